@@ -1,0 +1,46 @@
+#include "SystemLog.h"
+
+#include <QDateTime>
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace fnd {
+
+namespace {
+std::mutex g_logMutex;
+}
+
+void systemLog(const QString &line) {
+    QByteArray stamp = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss.zzz").toLatin1();
+    QByteArray text = line.toUtf8();
+    std::lock_guard lock(g_logMutex);
+    std::fprintf(stderr, "%s sonvela[%d:%ld] %.*s\n", stamp.constData(), int(::getpid()),
+                 long(::syscall(SYS_gettid)), int(text.size()), text.constData());
+    std::fflush(stderr);
+}
+
+void systemLogf(const char *format, ...) {
+    char buf[1024];
+    va_list ap;
+    va_start(ap, format);
+    int n = std::vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+    if (n < 0)
+        return;
+    if (size_t(n) < sizeof buf) {
+        systemLog(QString::fromUtf8(buf, n));
+        return;
+    }
+    QByteArray big(n + 1, '\0');
+    va_start(ap, format);
+    std::vsnprintf(big.data(), size_t(n) + 1, format, ap);
+    va_end(ap);
+    big.resize(n);
+    systemLog(QString::fromUtf8(big));
+}
+
+}  // namespace fnd

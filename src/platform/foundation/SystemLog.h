@@ -1,0 +1,14 @@
+#pragma once
+// The system log facility (NSLog's role): one line on standard error with a time stamp, the
+// program name and the process and thread ids. Lines from several threads never interleave.
+// Start-up redirects standard error into the log file, so these lines end up there.
+
+#include <QString>
+
+namespace fnd {
+
+void systemLog(const QString &line);
+// printf-style; the arguments follow C's rules (use %s with a UTF-8 char*).
+void systemLogf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace fnd

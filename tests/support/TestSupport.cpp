@@ -1,0 +1,68 @@
+#include "TestSupport.h"
+
+#include "Paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
+
+#include <memory>
+
+#ifndef SV_SOURCE_DIR_FALLBACK
+#define SV_SOURCE_DIR_FALLBACK ""
+#endif
+
+namespace sv::test {
+namespace {
+std::unique_ptr<QTemporaryDir> g_home;
+}
+
+QString sourceDir() {
+    QString s = qEnvironmentVariable("SV_SOURCE_DIR");
+    return s.isEmpty() ? QString(SV_SOURCE_DIR_FALLBACK) : s;
+}
+
+QString binaryDir() {
+    QString s = qEnvironmentVariable("SV_BINARY_DIR");
+    return s.isEmpty() ? QDir::currentPath() : s;
+}
+
+QString artifactDir() {
+    QString d = binaryDir() + "/test-artifacts";
+    QDir().mkpath(d);
+    return d;
+}
+
+void resetHome() {
+    g_home = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/sonvela-test-XXXXXX");
+    fnd::paths::setHome(g_home->path());
+}
+
+void installTestHome() {
+    resetHome();
+    if (!sourceDir().isEmpty())
+        fnd::paths::setBundle(sourceDir() + "/resources");
+}
+
+QString tempDir() {
+    QString d = fnd::paths::tmp() + "/" + QUuid::createUuid().toString(QUuid::Id128);
+    QDir().mkpath(d);
+    return d;
+}
+
+bool waitUntil(const std::function<bool()> &done, double seconds) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > qint64(seconds * 1000))
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+}  // namespace sv::test
