@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "Paths.h"
+#include "Value.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QUuid>
 
 #include <memory>
+#include <ostream>
 
 #ifndef SV_SOURCE_DIR_FALLBACK
 #define SV_SOURCE_DIR_FALLBACK ""
@@ -66,3 +68,9 @@ bool waitUntil(const std::function<bool()> &done, double seconds) {
 }
 
 }  // namespace sv::test
+
+namespace fnd {
+void PrintTo(const Value &value, std::ostream *os) {
+    *os << value.toJson().left(2000).constData();
+}
+}  // namespace fnd

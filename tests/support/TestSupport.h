@@ -4,6 +4,13 @@
 #include <QString>
 
 #include <functional>
+#include <iosfwd>
+
+namespace fnd {
+class Value;
+// GoogleTest prints values in failure messages through this.
+void PrintTo(const Value &value, std::ostream *os);
+}  // namespace fnd
 
 namespace sv::test {
 

@@ -1,0 +1,488 @@
+// JSON reading and writing for fnd::Value. A parser of our own rather than QJsonDocument: it keeps
+// every integer exact (int64, or uint64 above INT64_MAX), refuses input that is not UTF-8, limits
+// nesting, and builds the value tree in one pass.
+
+#include "Value.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace fnd {
+namespace {
+
+constexpr int kMaxDepth = 512;
+
+// True when bytes [p, end) are well-formed UTF-8 (no overlongs, no surrogates, <= U+10FFFF).
+bool validUtf8(const unsigned char *p, const unsigned char *end) {
+    while (p < end) {
+        // ASCII fast path, 8 bytes at a time.
+        while (end - p >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            if (w & 0x8080808080808080ULL)
+                break;
+            p += 8;
+        }
+        if (p >= end)
+            break;
+        unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int n;
+        std::uint32_t cp;
+        if ((c & 0xE0) == 0xC0) { n = 1; cp = c & 0x1F; }
+        else if ((c & 0xF0) == 0xE0) { n = 2; cp = c & 0x0F; }
+        else if ((c & 0xF8) == 0xF0) { n = 3; cp = c & 0x07; }
+        else return false;
+        if (end - p <= n)
+            return false;
+        for (int i = 1; i <= n; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        p += n + 1;
+    }
+    return true;
+}
+
+class Parser {
+public:
+    Parser(const char *begin, const char *end) : p_(begin), begin_(begin), end_(end) {}
+
+    bool parseDocument(Value *out) {
+        skipSpace();
+        if (!parseValue(out, 0))
+            return false;
+        skipSpace();
+        if (p_ != end_)
+            return fail("unexpected text after the JSON value");
+        return true;
+    }
+
+    QString error() const { return error_; }
+
+private:
+    bool fail(const char *what) {
+        if (error_.isEmpty())
+            error_ = QStringLiteral("JSON: %1 at offset %2").arg(QLatin1String(what)).arg(p_ - begin_);
+        return false;
+    }
+
+    void skipSpace() {
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
+            ++p_;
+    }
+
+    bool literal(const char *word, size_t n) {
+        if (size_t(end_ - p_) < n || std::memcmp(p_, word, n) != 0)
+            return fail("invalid literal");
+        p_ += n;
+        return true;
+    }
+
+    bool parseValue(Value *out, int depth) {
+        if (p_ >= end_)
+            return fail("unexpected end of input");
+        switch (*p_) {
+        case '{': return parseObject(out, depth + 1);
+        case '[': return parseArray(out, depth + 1);
+        case '"': {
+            QString s;
+            if (!parseString(&s))
+                return false;
+            *out = Value(s);
+            return true;
+        }
+        case 't': if (!literal("true", 4)) return false; *out = Value(true); return true;
+        case 'f': if (!literal("false", 5)) return false; *out = Value(false); return true;
+        case 'n': if (!literal("null", 4)) return false; *out = Value(); return true;
+        default: return parseNumber(out);
+        }
+    }
+
+    bool parseObject(Value *out, int depth) {
+        if (depth > kMaxDepth)
+            return fail("nesting too deep");
+        ++p_;  // {
+        std::vector<ValueEntry> entries;
+        skipSpace();
+        if (p_ < end_ && *p_ == '}') {
+            ++p_;
+            *out = Value::dictionary();
+            return true;
+        }
+        for (;;) {
+            skipSpace();
+            if (p_ >= end_ || *p_ != '"')
+                return fail("expected a key");
+            QString key;
+            if (!parseString(&key))
+                return false;
+            skipSpace();
+            if (p_ >= end_ || *p_ != ':')
+                return fail("expected ':'");
+            ++p_;
+            skipSpace();
+            entries.emplace_back(std::move(key), Value());
+            if (!parseValue(&entries.back().second, depth))
+                return false;
+            skipSpace();
+            if (p_ < end_ && *p_ == ',') {
+                ++p_;
+                continue;
+            }
+            if (p_ < end_ && *p_ == '}') {
+                ++p_;
+                break;
+            }
+            return fail("expected ',' or '}'");
+        }
+        // Sorted keys; of repeated keys the last one wins, as with the platform's reader.
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const ValueEntry &a, const ValueEntry &b) { return a.first < b.first; });
+        Value dict = Value::dictionary();
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (i + 1 < entries.size() && entries[i + 1].first == entries[i].first)
+                continue;
+            dict.set(entries[i].first, std::move(entries[i].second));
+        }
+        *out = std::move(dict);
+        return true;
+    }
+
+    bool parseArray(Value *out, int depth) {
+        if (depth > kMaxDepth)
+            return fail("nesting too deep");
+        ++p_;  // [
+        ValueArray items;
+        skipSpace();
+        if (p_ < end_ && *p_ == ']') {
+            ++p_;
+            *out = Value::array();
+            return true;
+        }
+        for (;;) {
+            skipSpace();
+            items.emplace_back();
+            if (!parseValue(&items.back(), depth))
+                return false;
+            skipSpace();
+            if (p_ < end_ && *p_ == ',') {
+                ++p_;
+                continue;
+            }
+            if (p_ < end_ && *p_ == ']') {
+                ++p_;
+                break;
+            }
+            return fail("expected ',' or ']'");
+        }
+        *out = Value(std::move(items));
+        return true;
+    }
+
+    static int hexDigit(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+
+    bool hex4(std::uint32_t *out) {
+        if (end_ - p_ < 4)
+            return fail("truncated \\u escape");
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) {
+            int d = hexDigit(p_[i]);
+            if (d < 0)
+                return fail("invalid \\u escape");
+            v = (v << 4) | std::uint32_t(d);
+        }
+        p_ += 4;
+        *out = v;
+        return true;
+    }
+
+    bool parseString(QString *out) {
+        ++p_;  // opening quote
+        const char *start = p_;
+        // Fast path: no escapes.
+        while (p_ < end_ && *p_ != '"' && *p_ != '\\') {
+            if (static_cast<unsigned char>(*p_) < 0x20)
+                return fail("control character in string");
+            ++p_;
+        }
+        if (p_ >= end_)
+            return fail("unterminated string");
+        if (*p_ == '"') {
+            *out = QString::fromUtf8(start, p_ - start);
+            ++p_;
+            return true;
+        }
+        // Slow path: decode escapes into UTF-8, then convert once.
+        std::string buf(start, size_t(p_ - start));
+        while (p_ < end_) {
+            char c = *p_;
+            if (c == '"') {
+                ++p_;
+                *out = QString::fromUtf8(buf.data(), qsizetype(buf.size()));
+                return true;
+            }
+            if (static_cast<unsigned char>(c) < 0x20)
+                return fail("control character in string");
+            if (c != '\\') {
+                buf.push_back(c);
+                ++p_;
+                continue;
+            }
+            ++p_;
+            if (p_ >= end_)
+                return fail("unterminated escape");
+            char e = *p_++;
+            switch (e) {
+            case '"': buf.push_back('"'); break;
+            case '\\': buf.push_back('\\'); break;
+            case '/': buf.push_back('/'); break;
+            case 'b': buf.push_back('\b'); break;
+            case 'f': buf.push_back('\f'); break;
+            case 'n': buf.push_back('\n'); break;
+            case 'r': buf.push_back('\r'); break;
+            case 't': buf.push_back('\t'); break;
+            case 'u': {
+                std::uint32_t cp = 0;
+                if (!hex4(&cp))
+                    return false;
+                if (cp >= 0xD800 && cp <= 0xDBFF) {
+                    std::uint32_t lo = 0;
+                    if (end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u') {
+                        p_ += 2;
+                        if (!hex4(&lo))
+                            return false;
+                        if (lo >= 0xDC00 && lo <= 0xDFFF)
+                            cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+                        else
+                            cp = 0xFFFD;  // a lone high surrogate
+                    } else {
+                        cp = 0xFFFD;
+                    }
+                } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+                    cp = 0xFFFD;
+                }
+                appendUtf8(buf, cp);
+                break;
+            }
+            default:
+                return fail("invalid escape");
+            }
+        }
+        return fail("unterminated string");
+    }
+
+    static void appendUtf8(std::string &s, std::uint32_t cp) {
+        if (cp < 0x80) {
+            s.push_back(char(cp));
+        } else if (cp < 0x800) {
+            s.push_back(char(0xC0 | (cp >> 6)));
+            s.push_back(char(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            s.push_back(char(0xE0 | (cp >> 12)));
+            s.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            s.push_back(char(0x80 | (cp & 0x3F)));
+        } else {
+            s.push_back(char(0xF0 | (cp >> 18)));
+            s.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+            s.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            s.push_back(char(0x80 | (cp & 0x3F)));
+        }
+    }
+
+    bool parseNumber(Value *out) {
+        const char *start = p_;
+        bool neg = false;
+        if (p_ < end_ && *p_ == '-') {
+            neg = true;
+            ++p_;
+        }
+        if (p_ >= end_ || *p_ < '0' || *p_ > '9')
+            return fail("invalid value");
+        if (*p_ == '0' && p_ + 1 < end_ && p_[1] >= '0' && p_[1] <= '9')
+            return fail("leading zero");
+        while (p_ < end_ && *p_ >= '0' && *p_ <= '9')
+            ++p_;
+        bool integral = true;
+        if (p_ < end_ && *p_ == '.') {
+            integral = false;
+            ++p_;
+            if (p_ >= end_ || *p_ < '0' || *p_ > '9')
+                return fail("invalid fraction");
+            while (p_ < end_ && *p_ >= '0' && *p_ <= '9')
+                ++p_;
+        }
+        if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+            integral = false;
+            ++p_;
+            if (p_ < end_ && (*p_ == '+' || *p_ == '-'))
+                ++p_;
+            if (p_ >= end_ || *p_ < '0' || *p_ > '9')
+                return fail("invalid exponent");
+            while (p_ < end_ && *p_ >= '0' && *p_ <= '9')
+                ++p_;
+        }
+        if (integral) {
+            const char *digits = start + (neg ? 1 : 0);
+            std::uint64_t u = 0;
+            auto r = std::from_chars(digits, p_, u);
+            if (r.ec == std::errc()) {
+                if (!neg) {
+                    *out = Value((unsigned long long)u);
+                    return true;
+                }
+                if (u <= std::uint64_t(std::numeric_limits<std::int64_t>::max()) + 1) {
+                    *out = Value((long long)(u == std::uint64_t(std::numeric_limits<std::int64_t>::max()) + 1
+                                                 ? std::numeric_limits<std::int64_t>::min()
+                                                 : -std::int64_t(u)));
+                    return true;
+                }
+            }
+            // Beyond 64 bits: read as a double like any other number.
+        }
+        double d = 0;
+        auto r = std::from_chars(start, p_, d);
+        if (r.ec == std::errc::result_out_of_range) {
+            // Too large is an infinity, too small (a negative exponent) is zero.
+            const char *ex = std::find_if(start, p_, [](char c) { return c == 'e' || c == 'E'; });
+            bool tiny = ex != p_ && ex + 1 < p_ && ex[1] == '-';
+            d = tiny ? 0.0 : (neg ? -HUGE_VAL : HUGE_VAL);
+        } else if (r.ec != std::errc())
+            return fail("invalid number");
+        *out = Value(d);
+        return true;
+    }
+
+    const char *p_;
+    const char *begin_;
+    const char *end_;
+    QString error_;
+};
+
+void writeString(QByteArray &out, const QString &s) {
+    QByteArray u = s.toUtf8();
+    out.reserve(out.size() + u.size() + 2);
+    out += '"';
+    for (char c : u) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(static_cast<unsigned char>(c)));
+                out += buf;
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+void writeJson(QByteArray &out, const Value &v) {
+    switch (v.type()) {
+    case Value::Type::Null: out += "null"; break;
+    case Value::Type::Bool: out += v.toBool() ? "true" : "false"; break;
+    case Value::Type::Integer:
+        out += v.isUnsigned() ? QByteArray::number(qulonglong(v.toUInt64())) : QByteArray::number(qlonglong(v.toInt64()));
+        break;
+    case Value::Type::Real: {
+        double d = v.toDouble();
+        if (!std::isfinite(d)) {
+            out += "null";  // JSON has no infinities
+            break;
+        }
+        char buf[32];
+        auto r = std::to_chars(buf, buf + sizeof buf, d);
+        out.append(buf, int(r.ptr - buf));
+        break;
+    }
+    case Value::Type::String: writeString(out, v.toString()); break;
+    case Value::Type::Data: writeString(out, QString::fromLatin1(v.toData().toBase64())); break;
+    case Value::Type::Date: {
+        char buf[32];
+        auto r = std::to_chars(buf, buf + sizeof buf, v.toDate());
+        out.append(buf, int(r.ptr - buf));
+        break;
+    }
+    case Value::Type::Array: {
+        out += '[';
+        bool first = true;
+        for (const Value &e : v.items()) {
+            if (!first)
+                out += ',';
+            first = false;
+            writeJson(out, e);
+        }
+        out += ']';
+        break;
+    }
+    case Value::Type::Dictionary: {
+        out += '{';
+        bool first = true;
+        for (const auto &e : v.entries()) {
+            if (!first)
+                out += ',';
+            first = false;
+            writeString(out, e.first);
+            out += ':';
+            writeJson(out, e.second);
+        }
+        out += '}';
+        break;
+    }
+    }
+}
+
+}  // namespace
+
+Value Value::fromJson(const QByteArray &utf8, QString *error) {
+    const char *b = utf8.constData();
+    const char *e = b + utf8.size();
+    if (e - b >= 3 && std::memcmp(b, "\xEF\xBB\xBF", 3) == 0)
+        b += 3;
+    if (!validUtf8(reinterpret_cast<const unsigned char *>(b), reinterpret_cast<const unsigned char *>(e))) {
+        if (error)
+            *error = QStringLiteral("JSON: the text is not valid UTF-8");
+        return Value();
+    }
+    Parser parser(b, e);
+    Value out;
+    if (!parser.parseDocument(&out)) {
+        if (error)
+            *error = parser.error();
+        return Value();
+    }
+    if (error)
+        error->clear();
+    return out;
+}
+
+QByteArray Value::toJson() const {
+    QByteArray out;
+    writeJson(out, *this);
+    return out;
+}
+
+}  // namespace fnd

@@ -1,0 +1,182 @@
+#include "TestSupport.h"
+#include "Value.h"
+
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using fnd::Value;
+
+namespace {
+
+Value reply() {
+    QString err;
+    Value v = Value::fromJson(R"({"n":5,"s":"5","arr":[1,2],"d":{"k":"v"},"b0":"0","bempty":"",
+        "b1":"1","b2":"2","byes":"yes","bnum":1,"bneg":"-0y","f":"2.5xyz","ws":"  -42abc","nul":null,
+        "url":"http://a.example/x?y=1","bad":" ","big":"99999999999999999999"})", &err);
+    EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+    return v;
+}
+
+}  // namespace
+
+TEST(ValueTyped, ReadsAcceptNumbersAndTheirText) {
+    Value r = reply();
+    EXPECT_EQ(r.integerForKey("n"), 5);
+    EXPECT_EQ(r.integerForKey("s"), 5);
+    EXPECT_EQ(r.QVMStringForKey("n"), "5");
+    EXPECT_EQ(r.QVMStringForKey("s"), "5");
+    EXPECT_EQ(r.integerForKey("arr"), 0);
+    EXPECT_EQ(r.QVMStringForKey("arr"), "(\n    1,\n    2\n)");
+    EXPECT_EQ(r.QVMStringForKey("d"), "{\n    k = v;\n}");
+    EXPECT_TRUE(r.QVMStringForKey("absent").isNull());
+    EXPECT_EQ(r.QVMStringForKey("nul"), "<null>");
+    EXPECT_EQ(r.integerForKey("ws"), -42);
+    EXPECT_EQ(r.integerForKey("big"), std::numeric_limits<std::int64_t>::max());
+    EXPECT_DOUBLE_EQ(r.doubleForKey("f"), 2.5);
+    EXPECT_FLOAT_EQ(float(r.floatForKey("f")), 2.5f);
+    EXPECT_EQ(r.arrayForKey("arr").count(), 2);
+    EXPECT_TRUE(r.arrayForKey("d").isNull());
+    EXPECT_EQ(r.dictionaryForKey("d").QVMStringForKey("k"), "v");
+    EXPECT_TRUE(r.dictionaryForKey("arr").isNull());
+    EXPECT_EQ(r.stringArrayForKey("arr"), (QStringList{"1", "2"}));
+    EXPECT_EQ(r.URLForKey("url").host(), "a.example");
+    EXPECT_TRUE(r.URLForKey("n").isEmpty());
+    EXPECT_TRUE(r.hasKey("nul"));
+    EXPECT_FALSE(r.hasKey("absent"));
+}
+
+TEST(ValueTyped, BoolReadsFollowTheLeadingCharacter) {
+    Value r = reply();
+    const struct { const char *key; bool expected; } cases[] = {
+        {"b0", false}, {"bempty", false}, {"absent", false}, {"bneg", true},
+        {"b1", true}, {"b2", true}, {"byes", true}, {"bnum", true}, {"bad", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(r.boolForKey(c.key), c.expected) << c.key;
+}
+
+TEST(ValueTyped, SettersStoreText) {
+    Value d = Value::dictionary();
+    d.setFloat(0.5, "f");
+    d.setDouble(1.5, "g");
+    d.setBool(true, "b");
+    d.setInteger(-7, "i");
+    d.setString(Value(), "none");
+    d.setString(Value(12), "num");
+    d.setArray(Value{{"x", 1}}, "arr");
+    d.setArray(Value::array({1}), "arr2");
+    d.setDictionary(Value::array({1}), "arr2");  // not a dictionary: earlier value stays
+    EXPECT_EQ(d.value("f"), Value("0.500000"));
+    EXPECT_EQ(d.value("g"), Value("1.500000"));
+    EXPECT_EQ(d.value("b"), Value("1"));
+    EXPECT_EQ(d.value("i"), Value("-7"));
+    EXPECT_FALSE(d.contains("none"));
+    EXPECT_EQ(d.value("num"), Value("12"));
+    EXPECT_FALSE(d.contains("arr"));
+    EXPECT_TRUE(d.value("arr2").isArray());
+}
+
+TEST(ValueTree, CopiesAreIndependent) {
+    Value a{{"list", Value::array({1, 2})}};
+    Value b = a;
+    Value list = b.value("list");
+    list.append(3);
+    b.set("list", list);
+    EXPECT_EQ(a.value("list").count(), 2);
+    EXPECT_EQ(b.value("list").count(), 3);
+    EXPECT_EQ(a.valueForKeyPath("list").count(), 2);
+    Value nested{{"content", Value{{"weibo", Value{{"new", "http://x/new.php"}}}}}};
+    EXPECT_EQ(nested.valueForKeyPath("content.weibo.new"), Value("http://x/new.php"));
+    EXPECT_TRUE(nested.valueForKeyPath("content.nope.new").isNull());
+    b.remove("list");
+    EXPECT_EQ(b.count(), 0);
+    EXPECT_EQ(a.count(), 1);
+}
+
+TEST(ValueJson, IntegersStayExact) {
+    Value v = Value::fromJson(R"({"tid": 9007199254740993, "neg": -9223372036854775808,
+                                  "u": 18446744073709551615, "r": 2.5, "t": true, "z": 0})");
+    EXPECT_EQ(v.value("tid").toInt64(), 9007199254740993LL);
+    EXPECT_EQ(v.integerForKey("tid"), 9007199254740993LL);
+    EXPECT_EQ(v.QVMStringForKey("tid"), "9007199254740993");
+    EXPECT_EQ(v.value("neg").toInt64(), std::numeric_limits<std::int64_t>::min());
+    EXPECT_TRUE(v.value("u").isUnsigned());
+    EXPECT_EQ(v.value("u").toUInt64(), 18446744073709551615ULL);
+    EXPECT_TRUE(v.value("t").isBool());
+    EXPECT_TRUE(v.value("z").isInteger());
+    EXPECT_EQ(v.QVMStringForKey("r"), "2.5");
+    EXPECT_EQ(v.QVMStringForKey("t"), "1");
+    QByteArray out = v.toJson();
+    EXPECT_TRUE(out.contains("\"tid\":9007199254740993")) << out.constData();
+    EXPECT_TRUE(out.contains("\"u\":18446744073709551615"));
+    EXPECT_EQ(Value::fromJson(out), v);
+}
+
+TEST(ValueJson, TextsAndEscapesRoundTrip) {
+    Value v = Value::fromJson(R"(["\u6b4c\u0041\n\"\\\/", "\ud83c\udfa4", "歌手", "\ud800x"])");
+    ASSERT_EQ(v.count(), 4);
+    EXPECT_EQ(v.at(0).toString(), QString::fromUtf8("歌A\n\"\\/"));
+    EXPECT_EQ(v.at(1).toString(), QString::fromUtf8("🎤"));
+    EXPECT_EQ(v.at(2).toString(), QString::fromUtf8("歌手"));
+    EXPECT_EQ(v.at(3).toString(), QString::fromUtf8("\xEF\xBF\xBDx"));
+    EXPECT_EQ(Value::fromJson(v.toJson()), v);
+    // The last of repeated keys wins.
+    EXPECT_EQ(Value::fromJson(R"({"a":1,"a":2})").integerForKey("a"), 2);
+}
+
+TEST(ValueJson, BadInputGivesAnErrorNotACrash) {
+    const char *cases[] = {
+        "", "{", "[1,]", "{\"a\" 1}", "tru", "01", "1.", "-", "\"abc", "\"\\x\"", "{} x",
+        "[\"\x01\"]", "\xff\xfe{}", "{\"a\":\"\xc3\x28\"}", "\"\xed\xa0\x80\"", "nan", "[1e]",
+    };
+    for (const char *c : cases) {
+        QString err;
+        Value v = Value::fromJson(QByteArray(c), &err);
+        EXPECT_TRUE(v.isNull()) << c;
+        EXPECT_FALSE(err.isEmpty()) << c;
+    }
+    QByteArray deep(100000, '[');
+    QString err;
+    EXPECT_TRUE(Value::fromJson(deep, &err).isNull());
+    EXPECT_TRUE(err.contains("deep")) << err.toStdString();
+    QByteArray ok = QByteArray(500, '[') + QByteArray(500, ']');
+    EXPECT_FALSE(Value::fromJson(ok, &err).isNull()) << err.toStdString();
+    EXPECT_TRUE(Value::fromJson("\xEF\xBB\xBF{}", &err).isDictionary());
+    EXPECT_EQ(Value::fromJson("1e999").toDouble(), HUGE_VAL);
+    EXPECT_EQ(Value::fromJson("1e-999").toDouble(), 0.0);
+}
+
+TEST(ValuePlist, RoundTripsEveryKindInBothFormats) {
+    Value tree{
+        {"dict", Value{{"s", QString::fromUtf8("歌词")}, {"i", -42}, {"big", 9007199254740993LL}}},
+        {"arr", Value::array({1, 2.25, true, false, "x"})},
+        {"data", Value(QByteArray("\x00\x01\xff", 3))},
+        {"date", Value::date(1369060200)},  // XML dates keep whole seconds
+        {"empty", Value::dictionary()},
+    };
+    for (auto format : {Value::PlistFormat::Xml, Value::PlistFormat::Binary}) {
+        QByteArray bytes = tree.toPlist(format);
+        ASSERT_FALSE(bytes.isEmpty());
+        QString err;
+        Value back = Value::fromPlist(bytes, &err);
+        EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+        EXPECT_EQ(back, tree) << bytes.constData();
+    }
+}
+
+TEST(ValuePlist, MalformedInputGivesAnError) {
+    QByteArray good = Value{{"a", Value::array({1, "two"})}}.toPlist(Value::PlistFormat::Binary);
+    QByteArray xml = Value{{"a", Value::array({1, "two"})}}.toPlist();
+    QList<QByteArray> cases = {QByteArray(), "garbage", "<plist><dict><key>a</key>", good.left(good.size() - 5),
+                               good.left(10), xml.left(xml.size() / 2), QByteArray(64, '\xff')};
+    for (const QByteArray &c : cases) {
+        QString err;
+        Value v = Value::fromPlist(c, &err);
+        EXPECT_TRUE(v.isNull());
+        EXPECT_FALSE(err.isEmpty());
+    }
+    // Every truncation of a valid binary list is refused or read, never a crash.
+    for (int n = 0; n < good.size(); ++n)
+        (void)Value::fromPlist(good.left(n));
+}
