@@ -180,3 +180,35 @@ TEST(ValuePlist, MalformedInputGivesAnError) {
     for (int n = 0; n < good.size(); ++n)
         (void)Value::fromPlist(good.left(n));
 }
+
+#include "BundleInfo.h"
+#include "Files.h"
+#include "UserDefaults.h"
+
+TEST(UserDefaults, PersistsAtomicallyAndReadsBack) {
+    fnd::UserDefaults &d = fnd::UserDefaults::standard();
+    d.setObject(Value("abc"), "SVDeviceToken");
+    d.setInteger(2, "VideoModel");
+    d.setBool(true, "mcEventHead");
+    d.setObject(Value{{"uid", "42"}}, "recordInfo");
+    d.reload();  // as a new process would see it
+    EXPECT_EQ(d.stringForKey("SVDeviceToken"), "abc");
+    EXPECT_EQ(d.integerForKey("VideoModel"), 2);
+    EXPECT_TRUE(d.boolForKey("mcEventHead"));
+    EXPECT_EQ(d.dictionaryForKey("recordInfo").QVMStringForKey("uid"), "42");
+    d.removeObject("SVDeviceToken");
+    d.reload();
+    EXPECT_TRUE(d.stringForKey("SVDeviceToken").isNull());
+    EXPECT_TRUE(d.filePath().contains("/Library/Preferences/"));
+
+    // A corrupt file starts empty instead of failing.
+    ASSERT_TRUE(fnd::files::writeAtomically(d.filePath(), "not a plist"));
+    d.reload();
+    EXPECT_EQ(d.dictionaryRepresentation().count(), 0);
+}
+
+TEST(BundleInfo, ReadsTheInfoValues) {
+    EXPECT_FALSE(fnd::BundleInfo::market().isEmpty());
+    EXPECT_FALSE(fnd::BundleInfo::bundleVersion().isEmpty());
+    EXPECT_FALSE(fnd::BundleInfo::bundleIdentifier().isEmpty());
+}
