@@ -242,6 +242,26 @@ Value Value::dictionary() {
     return v;
 }
 
+Value Value::dictionaryFromEntries(std::vector<ValueEntry> entries) {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const ValueEntry &a, const ValueEntry &b) { return a.first < b.first; });
+    // Keep the last of each run of equal keys.
+    size_t w = 0;
+    for (size_t r = 0; r < entries.size(); ++r) {
+        if (r + 1 < entries.size() && entries[r + 1].first == entries[r].first)
+            continue;
+        if (w != r)
+            entries[w] = std::move(entries[r]);
+        ++w;
+    }
+    entries.resize(w);
+    Value v;
+    v.type_ = Type::Dictionary;
+    v.c_ = std::make_shared<Container>();
+    v.c_->dict = std::move(entries);
+    return v;
+}
+
 Value::Container &Value::mutableContainer(Type want) {
     if (type_ != want) {
         *this = Value();

@@ -53,6 +53,8 @@ public:
     static Value date(double secondsSince1970);
     static Value array(ValueArray items = {});
     static Value dictionary();
+    // A dictionary from entries in any order; of repeated keys the last one wins.
+    static Value dictionaryFromEntries(std::vector<ValueEntry> entries);
 
     Type type() const { return type_; }
     bool isNull() const { return type_ == Type::Null; }

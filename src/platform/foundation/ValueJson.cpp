@@ -146,15 +146,8 @@ private:
             }
             return fail("expected ',' or '}'");
         }
-        // Sorted keys; of repeated keys the last one wins, as with the platform's reader.
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const ValueEntry &a, const ValueEntry &b) { return a.first < b.first; });
-        Value dict = Value::dictionary();
-        for (size_t i = 0; i < entries.size(); ++i) {
-            if (i + 1 < entries.size() && entries[i + 1].first == entries[i].first)
-                continue;
-            dict.set(entries[i].first, std::move(entries[i].second));
-        }
+        // Of repeated keys the last one wins, as with the platform's reader.
+        Value dict = Value::dictionaryFromEntries(std::move(entries));
         *out = std::move(dict);
         return true;
     }
