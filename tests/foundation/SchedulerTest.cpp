@@ -245,6 +245,22 @@ TEST_F(SchedulerTest, RealClockRunsThroughTheEventLoop) {
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
+TEST_F(SchedulerTest, ZeroDelayReArmingDoesNotStarveTheEventLoop) {
+    s.useRealClock();
+    QObject owner;
+    int spins = 0;
+    std::function<void()> spin = [&] {
+        ++spins;
+        afterDelay(&owner, 0, spin);
+    };
+    afterDelay(&owner, 0, spin);
+    bool posted = false;
+    mainAsync([&] { posted = true; });
+    EXPECT_TRUE(sv::test::waitUntil([&] { return posted && spins > 0; }));
+    cancelPrevious(&owner);
+    EXPECT_EQ(s.pendingCount(), 0);
+}
+
 TEST_F(SchedulerTest, CallsFromWorkerThreadsRunOnTheMainThread) {
     s.useRealClock();
     std::atomic<int> onMain{0}, ran{0};

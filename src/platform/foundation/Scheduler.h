@@ -51,7 +51,7 @@ public:
     bool isTestClock() const;
     // Runs every call due within `seconds` (calls scheduled meanwhile included when they fall
     // due inside the window), in order; the clock ends `seconds` later. Returns how many ran.
-    // Main thread only.
+    // Main thread only; on the real clock it does nothing and returns 0.
     int advance(double seconds);
     // Drops every pending call (between tests). The clock mode stays as it is.
     void reset();
