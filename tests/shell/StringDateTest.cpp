@@ -1,3 +1,4 @@
+#include "Scheduler.h"
 #include "ShellTestUtil.h"
 #include "StringDate.h"
 
@@ -20,9 +21,9 @@ class StringDateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         now_ = localSeconds(2013, 5, 20, 12, 0, 30) + 0.25;
-        date::setClock([this] { return now_; });
+        fnd::Scheduler::instance().useTestClock(now_);
     }
-    void TearDown() override { date::setClock({}); }
+    void TearDown() override { fnd::Scheduler::instance().useRealClock(); }
     double now_ = 0;
 };
 

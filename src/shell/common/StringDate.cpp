@@ -1,17 +1,15 @@
 #include "StringDate.h"
 
+#include "Scheduler.h"
+
 #include <QDateTime>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <mutex>
 
 namespace date {
 namespace {
-
-std::mutex g_clockMutex;
-std::function<double()> g_clock;
 
 QString localText(double secondsSince1970, const QString &pattern) {
     // Far-off moments (a malformed reply) are clamped so the conversion cannot overflow.
@@ -22,19 +20,7 @@ QString localText(double secondsSince1970, const QString &pattern) {
 
 }  // namespace
 
-double now() {
-    {
-        std::lock_guard lock(g_clockMutex);
-        if (g_clock)
-            return g_clock();
-    }
-    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-}
-
-void setClock(std::function<double()> clock) {
-    std::lock_guard lock(g_clockMutex);
-    g_clock = std::move(clock);
-}
+double now() { return fnd::wallTime(); }
 
 std::int64_t secondsValue(const QString &text) {
     qsizetype i = 0;

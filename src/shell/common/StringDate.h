@@ -5,14 +5,12 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 
 namespace date {
 
-// "Now" (seconds since 1970, with fractions) for the relative texts. Tests install a clock of
-// their own; an empty function restores the real one.
+// "Now" for the relative texts: the app's wall clock (seconds since 1970, with fractions), which
+// follows the scheduler's test clock in tests.
 double now();
-void setClock(std::function<double()> clock);
 
 // Leading white space, optional sign and decimal digits of the text; 0 when there are none.
 std::int64_t secondsValue(const QString &text);
