@@ -11,24 +11,6 @@ namespace {
 
 std::atomic<std::int32_t> g_logMask{0};
 
-void logFormatted(const char *format, va_list ap) {
-    char buf[1024];
-    va_list copy;
-    va_copy(copy, ap);
-    int n = std::vsnprintf(buf, sizeof buf, format, copy);
-    va_end(copy);
-    if (n < 0)
-        return;
-    if (size_t(n) < sizeof buf) {
-        fnd::systemLog(QString::fromUtf8(buf, n));
-        return;
-    }
-    QByteArray big(n + 1, '\0');
-    std::vsnprintf(big.data(), size_t(n) + 1, format, ap);
-    big.resize(n);
-    fnd::systemLog(QString::fromUtf8(big));
-}
-
 }  // namespace
 
 void appLog(const QString &message) {
@@ -48,7 +30,7 @@ void logIfMask2(const char *format, ...) {
         return;
     va_list ap;
     va_start(ap, format);
-    logFormatted(format, ap);
+    fnd::systemLogv(format, ap);
     va_end(ap);
 }
 
@@ -57,6 +39,6 @@ void logIfMask4(const char *format, ...) {
         return;
     va_list ap;
     va_start(ap, format);
-    logFormatted(format, ap);
+    fnd::systemLogv(format, ap);
     va_end(ap);
 }
