@@ -3,6 +3,7 @@
 #include "ApiLog.h"
 #include "BundleInfo.h"
 #include "Crypto.h"
+#include "StringMD5.h"
 #include "Files.h"
 #include "Paths.h"
 
@@ -53,18 +54,18 @@ QString DeviceIdentity::macaddress() {
 QString DeviceIdentity::uniqueDeviceIdentifier() {
     std::lock_guard lock(g_mutex);
     if (g_duid.isEmpty())
-        g_duid = fnd::md5Hex(addressText() + fnd::BundleInfo::bundleIdentifier());
+        g_duid = md5::stringFromMD5(addressText() + fnd::BundleInfo::bundleIdentifier());
     return g_duid;
 }
 
 QString DeviceIdentity::uniqueDeviceAndBundleId() {
     std::lock_guard lock(g_mutex);
-    return fnd::md5Hex(addressText() + QChar(0xFFFC) + fnd::md5Hex(fnd::BundleInfo::bundleIdentifier()));
+    return md5::stringFromMD5(addressText() + QChar(0xFFFC) + md5::stringFromMD5(fnd::BundleInfo::bundleIdentifier()));
 }
 
 QString DeviceIdentity::uniqueGlobalDeviceIdentifier() {
     std::lock_guard lock(g_mutex);
-    return fnd::md5Hex(addressText());
+    return md5::stringFromMD5(addressText());
 }
 
 void DeviceIdentity::resetForTests() {

@@ -10,6 +10,7 @@
 #include "SongContext.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QStringDecoder>
 
 namespace {

@@ -3,6 +3,7 @@
 #include "ApiLog.h"
 #include "BaseAPI.h"
 #include "Crypto.h"
+#include "StringMD5.h"
 #include "QVMAPI.h"
 #include "Session.h"
 #include "SessionDefaults.h"
@@ -43,7 +44,7 @@ Account::Account(QObject *parent) : RequestObj(parent) {
 Account::~Account() { endRequests(); }
 
 QString Account::passwordDigest(const QString &userName, const QString &password) {
-    return fnd::md5Hex(userName + fnd::md5Hex(password));
+    return md5::MD5StringLowercase(userName + md5::MD5StringLowercase(password));
 }
 
 void Account::initWithUser(const QString &name) {

@@ -12,6 +12,7 @@
 #include <QString>
 
 class Session;
+struct ParseArgs;
 
 class Account : public RequestObj, public CacheCoding {
     Q_OBJECT

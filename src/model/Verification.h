@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QString>
 
+struct ParseArgs;
+
 class Verification : public RequestObj {
     Q_OBJECT
 public:
