@@ -21,7 +21,12 @@ std::string makeLrcx(int lines) {
         std::snprintf(tag, sizeof tag, "[%02d:%02d.%02d]", i * 4 / 60, i * 4 % 60, i % 100);
         s += tag;
         for (int w = 0; w < 10; ++w)
-            s += "<" + std::to_string(w * 350) + ",300>" + words[(i + w) % 10];
+        {
+            s += '<';
+            s += std::to_string(w * 350);
+            s += ",300>";
+            s += words[(i + w) % 10];
+        }
         s += "\r\n";
     }
     return s;

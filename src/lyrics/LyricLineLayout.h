@@ -6,6 +6,7 @@
 // The line itself belongs to its parser and must outlive the layout.
 //
 // Layout happens once, in the constructor; the queries and drawSubLine do no text layout.
+// Fonts need the application's font database: make layouts after the QGuiApplication exists.
 
 #include <QRectF>
 

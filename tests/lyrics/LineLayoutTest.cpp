@@ -24,7 +24,12 @@ std::string wordItems(const std::vector<std::string> &words, int step = 300) {
     std::string s = "[00:10.00]";
     int t = 0;
     for (const std::string &w : words) {
-        s += "<" + std::to_string(t) + "," + std::to_string(step) + ">" + w;
+        s += '<';
+        s += std::to_string(t);
+        s += ',';
+        s += std::to_string(step);
+        s += '>';
+        s += w;
         t += step;
     }
     return s;

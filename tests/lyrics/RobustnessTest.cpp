@@ -100,6 +100,17 @@ TEST(LyricRobustness, MalformedFiles) {
             for (bool sing : {false, true})
                 exercise(c.bytes, lrcx, sing, 60000, true);
     }
+    // Over-long lines are not laid out (the layout cost grows with the square of the length);
+    // lines just below the limit are.
+    for (int length : {LyricLineLayout::kMaxLayoutLength, LyricLineLayout::kMaxLayoutLength + 1}) {
+        std::string items = "[00:01.00]";
+        for (int i = 0; i < length; ++i)
+            items += "<0,1>a";
+        auto p = lyrictest::parse(items, true);
+        QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+        LyricLineLayout layout(p->lines[0].get(), font, 100, true);
+        EXPECT_EQ(layout.subLineCount() > 0, length <= LyricLineLayout::kMaxLayoutLength) << length;
+    }
     auto offsets = lyrictest::parse(cases[2].bytes, false);
     EXPECT_EQ(offsets->lines[0]->start, 0);
     EXPECT_EQ(offsets->lines[1]->start, 2147483647);
