@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <mutex>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -545,7 +546,15 @@ struct AudioFile::Writer {
 AudioFile::AudioFile() = default;
 AudioFile::~AudioFile() { close(); }
 
+namespace {
+void quietFfmpeg() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+}
+}  // namespace
+
 int AudioFile::openURL(const std::string &path, std::unique_ptr<AudioFile> *out) {
+    quietFfmpeg();
     if (!out) return kAudioParamErr;
     out->reset();
     std::unique_ptr<AudioFile> file(new AudioFile);
@@ -587,6 +596,7 @@ int AudioFile::openURL(const std::string &path, std::unique_ptr<AudioFile> *out)
 
 int AudioFile::createWithURL(const std::string &path, FileType type, const AudioStreamFormat &fileFormat,
                              std::unique_ptr<AudioFile> *out) {
+    quietFfmpeg();
     if (!out) return kAudioParamErr;
     out->reset();
     std::unique_ptr<AudioFile> file(new AudioFile);
