@@ -107,6 +107,7 @@ struct AudioFile::Reader {
     std::int64_t length = 0;
     std::vector<Entry> index;  // in file order
     bool posSorted = true;
+    bool ptsSorted = true;
 
     // Decoding state.
     std::int64_t curPos = 0;         // file frame of the next decoded sample; -1 while not synced
@@ -178,6 +179,7 @@ struct AudioFile::Reader {
             std::int64_t pos = frame->pkt_pos;
             if (pos != last || pos < 0) {
                 if (!index.empty() && pos >= 0 && pos <= index.back().pos) posSorted = false;
+                if (!index.empty() && frame->best_effort_timestamp <= index.back().pts) ptsSorted = false;
                 index.push_back({pos, frame->best_effort_timestamp, total});
                 last = pos;
             }
@@ -194,10 +196,9 @@ struct AudioFile::Reader {
         return it != index.end() && it->pos == pos ? &*it : nullptr;
     }
     const Entry *findByPts(std::int64_t pts) const {
-        if (pts == AV_NOPTS_VALUE) return nullptr;
-        for (const Entry &e : index)
-            if (e.pts == pts) return &e;
-        return nullptr;
+        if (pts == AV_NOPTS_VALUE || !ptsSorted) return nullptr;
+        auto it = std::lower_bound(index.begin(), index.end(), pts, [](const Entry &e, std::int64_t p) { return e.pts < p; });
+        return it != index.end() && it->pts == pts ? &*it : nullptr;
     }
 
     int setupResampler() {
