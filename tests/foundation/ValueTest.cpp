@@ -176,6 +176,15 @@ TEST(ValuePlist, MalformedInputGivesAnError) {
         EXPECT_TRUE(v.isNull());
         EXPECT_FALSE(err.isEmpty());
     }
+    // An array that contains itself.
+    QByteArray cycle("bplist00\xA1\x00\x08", 11);
+    cycle += QByteArray(6, '\0') + QByteArray("\x01\x01", 2);
+    cycle += QByteArray("\0\0\0\0\0\0\0\x01", 8) + QByteArray(8, '\0') + QByteArray("\0\0\0\0\0\0\0\x0A", 8);
+    QString err;
+    EXPECT_TRUE(Value::fromPlist(cycle, &err).isNull());
+    EXPECT_TRUE(err.contains("cycle")) << err.toStdString();
+    // A damaged file can hold any date; describing it stays within range.
+    EXPECT_TRUE(Value::date(1.05e87).description().endsWith("+0000"));
     // Every truncation of a valid binary list is refused or read, never a crash.
     for (int n = 0; n < good.size(); ++n)
         (void)Value::fromPlist(good.left(n));
@@ -211,4 +220,35 @@ TEST(BundleInfo, ReadsTheInfoValues) {
     EXPECT_FALSE(fnd::BundleInfo::market().isEmpty());
     EXPECT_FALSE(fnd::BundleInfo::bundleVersion().isEmpty());
     EXPECT_FALSE(fnd::BundleInfo::bundleIdentifier().isEmpty());
+}
+
+#include <random>
+
+// Mutated replies and property lists (flipped, dropped and duplicated bytes) are read or refused,
+// never a crash or a hang.
+TEST(ValueRobustness, MutatedInputsNeverCrash) {
+    Value sample{{"list", Value::array({Value{{"tid", 9007199254740993LL}, {"nick", QString::fromUtf8("歌手")}},
+                                        Value{{"pic", Value(QByteArray("\x01\x02", 2))}, {"t", Value::date(1e9)}}})},
+                 {"n", 2.5}, {"ok", true}};
+    const QList<QByteArray> seeds = {sample.toJson(), sample.toPlist(), sample.toPlist(Value::PlistFormat::Binary)};
+    std::mt19937 rng(12345);
+    for (const QByteArray &seed : seeds) {
+        for (int round = 0; round < 1500; ++round) {
+            QByteArray b = seed;
+            int edits = 1 + int(rng() % 4);
+            for (int e = 0; e < edits && !b.isEmpty(); ++e) {
+                int at = int(rng() % b.size());
+                switch (rng() % 3) {
+                case 0: b[at] = char(rng()); break;
+                case 1: b.remove(at, 1 + int(rng() % 8)); break;
+                default: b.insert(at, b.mid(int(rng() % b.size()), 1 + int(rng() % 16))); break;
+                }
+            }
+            QString err;
+            Value v = seed.startsWith('{') ? Value::fromJson(b, &err) : Value::fromPlist(b, &err);
+            if (!err.isEmpty()) {
+                EXPECT_TRUE(v.isNull());
+            }
+        }
+    }
 }

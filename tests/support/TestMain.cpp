@@ -1,4 +1,6 @@
 // The main of every test binary: the offscreen platform, a private home folder, then GoogleTest.
+#include "Dispatch.h"
+#include "Scheduler.h"
 #include "TestSupport.h"
 
 #include <QtGlobal>
@@ -9,6 +11,20 @@
 #endif
 
 #include <gtest/gtest.h>
+
+namespace {
+
+// Keeps tests independent: whatever a test scheduled or queued is gone before the next one, and
+// every test starts on the real clock.
+class SchedulerReset : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo &) override {
+        fnd::drainMainQueue();
+        fnd::Scheduler::instance().reset();
+        fnd::Scheduler::instance().useRealClock();
+    }
+};
+
+}  // namespace
 
 int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -22,5 +38,6 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
 #endif
     sv::test::installTestHome();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new SchedulerReset);
     return RUN_ALL_TESTS();
 }

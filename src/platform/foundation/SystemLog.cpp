@@ -23,12 +23,12 @@ void systemLog(const QString &line) {
     std::fflush(stderr);
 }
 
-void systemLogf(const char *format, ...) {
+void systemLogv(const char *format, va_list args) {
     char buf[1024];
-    va_list ap;
-    va_start(ap, format);
-    int n = std::vsnprintf(buf, sizeof buf, format, ap);
-    va_end(ap);
+    va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(buf, sizeof buf, format, copy);
+    va_end(copy);
     if (n < 0)
         return;
     if (size_t(n) < sizeof buf) {
@@ -36,11 +36,16 @@ void systemLogf(const char *format, ...) {
         return;
     }
     QByteArray big(n + 1, '\0');
-    va_start(ap, format);
-    std::vsnprintf(big.data(), size_t(n) + 1, format, ap);
-    va_end(ap);
+    std::vsnprintf(big.data(), size_t(n) + 1, format, args);
     big.resize(n);
     systemLog(QString::fromUtf8(big));
+}
+
+void systemLogf(const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    systemLogv(format, ap);
+    va_end(ap);
 }
 
 }  // namespace fnd

@@ -5,10 +5,13 @@
 
 #include <QString>
 
+#include <cstdarg>
+
 namespace fnd {
 
 void systemLog(const QString &line);
 // printf-style; the arguments follow C's rules (use %s with a UTF-8 char*).
 void systemLogf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void systemLogv(const char *format, va_list args) __attribute__((format(printf, 1, 0)));
 
 }  // namespace fnd

@@ -1,0 +1,213 @@
+#include "FileOperation.h"
+#include "Files.h"
+#include "Paths.h"
+#include "ShellTestUtil.h"
+#include "TestSupport.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using shelltest::captureStderr;
+using shelltest::logMessages;
+
+namespace {
+
+class FileOperationTest : public ::testing::Test {
+protected:
+    void SetUp() override { sv::test::resetHome(); }
+    static QString item(const QString &name) { return FileOperation::logPath() + "/" + name; }
+};
+
+struct stat statOf(const QString &path) {
+    struct stat st {};
+    ::stat(path.toLocal8Bit().constData(), &st);
+    return st;
+}
+
+// Runs fn with standard output and standard error saved and put back afterwards, so whatever fn
+// redirects them to, the test runner's own output survives. Assert only after it returns.
+void withSavedStreams(const std::function<void()> &fn) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int out = ::dup(STDOUT_FILENO);
+    const int err = ::dup(STDERR_FILENO);
+    fn();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(err, STDERR_FILENO);
+    ::close(out);
+    ::close(err);
+}
+
+}  // namespace
+
+TEST_F(FileOperationTest, LogPathIsCreatedUnderCaches) {
+    const QString path = fnd::paths::caches() + "/Session/Log";
+    ASSERT_FALSE(fnd::files::exists(path));
+    EXPECT_EQ(FileOperation::logPath(), path);
+    EXPECT_TRUE(fnd::files::isDirectory(path));
+    EXPECT_EQ(FileOperation::logFilePath(), path + "/log.log");
+}
+
+TEST_F(FileOperationTest, RedirectRecreatesTheLogAndCatchesBothStreams) {
+    const QString log = FileOperation::logFilePath();
+    ASSERT_TRUE(fnd::files::writeAtomically(log, "lines of the last activation\n", 0644));
+
+    bool first = false, second = false;
+    QByteArray afterFirst;
+    withSavedStreams([&] {
+        first = FileOperation::stdoutRedirect();
+        std::printf("to stdout\n");
+        std::fflush(stdout);
+        std::fprintf(stderr, "to stderr\n");
+        afterFirst = fnd::files::readAll(log);
+        // The next activation starts the file over.
+        second = FileOperation::stdoutRedirect();
+        std::fprintf(stderr, "after activation\n");
+        std::printf("and stdout\n");
+    });
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(afterFirst, QByteArray("to stdout\nto stderr\n"));
+    EXPECT_EQ(fnd::files::readAll(log), QByteArray("after activation\nand stdout\n"));
+    EXPECT_EQ(statOf(log).st_mode & 0777, 0600u);
+}
+
+TEST_F(FileOperationTest, RedirectLeavesTheStreamsWhenTheLogCannotBeCreated) {
+    ASSERT_TRUE(fnd::files::createDirectories(FileOperation::logFilePath()));   // a folder in the way
+    struct stat before {}, after {};
+    bool ok = true;
+    withSavedStreams([&] {
+        ::fstat(STDERR_FILENO, &before);
+        ok = FileOperation::stdoutRedirect();
+        ::fstat(STDERR_FILENO, &after);
+    });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(before.st_dev, after.st_dev);
+}
+
+TEST_F(FileOperationTest, AppendCreatesAndAddsLines) {
+    FileOperation::appendToFile("day.log", "第一行");
+    FileOperation::appendToFile("day.log", "second");
+    EXPECT_EQ(FileOperation::readFromFile("day.log"), QStringLiteral("第一行\nsecond\n"));
+
+    FileOperation::appendToFile("h.log", "a", "HEADER\n");
+    FileOperation::appendToFile("h.log", "b", "HEADER\n");
+    EXPECT_EQ(FileOperation::readFromFile("h.log"), QStringLiteral("HEADER\nab"));
+
+    // A missing folder: nothing is written and nothing breaks.
+    FileOperation::appendToFile("no/such/dir.log", "x");
+    EXPECT_FALSE(FileOperation::fileExistedAt("no/such/dir.log"));
+}
+
+TEST_F(FileOperationTest, ConcurrentAppendsKeepWholeLines) {
+    const QString line = QString(200, u'k');
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 50; ++i)
+                FileOperation::appendToFile("busy.log", line);
+        });
+    for (auto &t : threads)
+        t.join();
+    const QStringList lines = FileOperation::readFromFile("busy.log").split(u'\n');
+    ASSERT_EQ(lines.size(), 201);
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(lines[i], line) << "line " << i;
+}
+
+TEST_F(FileOperationTest, ReadGivesNullForMissingOrNonUtf8AndEmptyForEmpty) {
+    EXPECT_TRUE(FileOperation::readFromFile("missing.log").isNull());
+    EXPECT_TRUE(FileOperation::readFromFile(QString()).isNull());
+    ASSERT_TRUE(fnd::files::writeAtomically(item("bad.log"), QByteArray("ok\xff\xfe", 4)));
+    EXPECT_TRUE(FileOperation::readFromFile("bad.log").isNull());
+    ASSERT_TRUE(fnd::files::writeAtomically(item("empty.log"), QByteArray()));
+    const QString empty = FileOperation::readFromFile("empty.log");
+    EXPECT_FALSE(empty.isNull());
+    EXPECT_TRUE(empty.isEmpty());
+    ASSERT_TRUE(fnd::files::createDirectories(item("folder")));
+    EXPECT_TRUE(FileOperation::readFromFile("folder").isNull());
+}
+
+TEST_F(FileOperationTest, ListsExistenceAndAttributes) {
+    FileOperation::appendToFile("2026-12-14.log", "e");
+    FileOperation::appendToFile(".hidden", "h");
+    ASSERT_TRUE(fnd::files::createDirectories(item("sub")));
+    FileOperation::appendToFile("sub/a", "a");
+
+    EXPECT_EQ(FileOperation::allResources(), (QStringList{".hidden", "2026-12-14.log", "sub"}));
+    EXPECT_EQ(FileOperation::allResources("sub"), QStringList{"a"});
+    EXPECT_EQ(FileOperation::allResources("missing"), std::nullopt);
+    EXPECT_EQ(FileOperation::allResources("2026-12-14.log"), std::nullopt);
+
+    EXPECT_TRUE(FileOperation::fileExistedAt("2026-12-14.log"));
+    EXPECT_TRUE(FileOperation::fileExistedAt("sub"));
+    EXPECT_FALSE(FileOperation::fileExistedAt("missing"));
+    EXPECT_FALSE(FileOperation::fileExistedAt(QString()));
+
+    EXPECT_TRUE(FileOperation::attrOfFile(QString()).isNull());
+    EXPECT_TRUE(FileOperation::attrOfFile("missing").isNull());
+    const double now = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+    const fnd::Value attrs = FileOperation::attrOfFile("2026-12-14.log");
+    ASSERT_TRUE(attrs.isDictionary());
+    EXPECT_EQ(attrs.value(FileOperation::kSize).toInt64(), 2);
+    EXPECT_EQ(attrs.value(FileOperation::kType).toString(), FileOperation::kTypeRegular);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(attrs.value(FileOperation::kPosixPermissions).toInt64(), 0644 & ~mask);
+    ASSERT_TRUE(attrs.value(FileOperation::kCreationDate).isDate());
+    ASSERT_TRUE(attrs.value(FileOperation::kModificationDate).isDate());
+    EXPECT_NEAR(attrs.value(FileOperation::kCreationDate).toDate(), now, 60);
+    EXPECT_LE(attrs.value(FileOperation::kCreationDate).toDate(),
+              attrs.value(FileOperation::kModificationDate).toDate());
+    EXPECT_EQ(FileOperation::attrOfFile("sub").value(FileOperation::kType).toString(),
+              FileOperation::kTypeDirectory);
+}
+
+TEST_F(FileOperationTest, DeleteLogsAndRemoves) {
+    FileOperation::appendToFile("old.log", "x");
+    const QString path = item("old.log");
+
+    EXPECT_TRUE(captureStderr([] { FileOperation::deleteFile(QString()); }).isEmpty());
+
+    QByteArray out = captureStderr([] { FileOperation::deleteFile("old.log"); });
+    EXPECT_EQ(logMessages(out), QList<QByteArray>{"deleteFile is " + path.toUtf8()});
+    EXPECT_FALSE(fnd::files::exists(path));
+
+    out = captureStderr([] { FileOperation::deleteFile("old.log"); });
+    EXPECT_EQ(logMessages(out),
+              (QList<QByteArray>{"deleteFile is " + path.toUtf8(), "erro File doesn't exist'"}));
+}
+
+TEST_F(FileOperationTest, WriteLogIntoFileAppendsUnderALock) {
+    const QString log = FileOperation::logFilePath();
+    ASSERT_FALSE(fnd::files::exists(log));
+    FileOperation::writeLogIntoFile("start;");
+    EXPECT_EQ(statOf(log).st_mode & 0777, 0600u);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 25; ++i)
+                FileOperation::writeLogIntoFile(QString(10, QChar(u'a' + t)) + "\n");
+        });
+    for (auto &t : threads)
+        t.join();
+    const QByteArray bytes = fnd::files::readAll(log);
+    ASSERT_TRUE(bytes.startsWith("start;"));
+    const QList<QByteArray> lines = bytes.mid(6).split('\n');
+    ASSERT_EQ(lines.size(), 101);
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(lines[i].size(), 10);
+        ASSERT_EQ(lines[i].count(lines[i][0]), 10) << lines[i].toStdString();
+    }
+}
