@@ -1,0 +1,65 @@
+#include "DevServerProcess.h"
+#include "TestSupport.h"
+
+#include <httplib.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <gtest/gtest.h>
+
+using sv::dev::DevServerProcess;
+
+namespace {
+
+TEST(DevServerProcessTest, StartsOnEphemeralPortAndAnswers) {
+    DevServerProcess process;
+    ASSERT_TRUE(process.start(SV_DEVSERVER_BINARY, SV_DEVSERVER_FIXTURES));
+    ASSERT_GT(process.port(), 0);
+    EXPECT_TRUE(process.isRunning());
+    EXPECT_EQ(process.baseUrl(), QString("http://127.0.0.1:%1").arg(process.port()));
+
+    httplib::Client c("127.0.0.1", process.port());
+    c.set_read_timeout(10, 0);
+    auto health = c.Get("/health");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->body, R"({"result":"ok"})");
+    auto fixture = c.Post("/api/content/weibo/favorite", "id=1", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(fixture);
+    EXPECT_EQ(fixture->status, 200);
+    EXPECT_EQ(fixture->body, "{\"result\":\"ok\"}\n");
+
+    process.stop();   // SIGTERM: a clean exit
+    EXPECT_FALSE(process.isRunning());
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_FALSE(c.Get("/health"));
+}
+
+TEST(DevServerProcessTest, FailsCleanlyWhenTheServerCannotRun) {
+    DevServerProcess process;
+    EXPECT_FALSE(process.start(sv::test::tempDir() + "/no-such-binary", SV_DEVSERVER_FIXTURES));
+    EXPECT_FALSE(process.start(SV_DEVSERVER_BINARY, sv::test::tempDir() + "/no-such-folder"));
+    EXPECT_FALSE(process.isRunning());
+    EXPECT_EQ(process.port(), 0);
+}
+
+// Every JSON fixture shipped with the server must parse, or the client under test would be
+// blamed for the server's typo.
+TEST(DevServerFixturesTest, ShippedJsonFixturesAreValid) {
+    QDirIterator it(SV_DEVSERVER_FIXTURES, {"*.json"}, QDir::Files, QDirIterator::Subdirectories);
+    int count = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        QJsonParseError error{};
+        QJsonDocument::fromJson(f.readAll(), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << path.toStdString() << ": " << error.errorString().toStdString();
+        ++count;
+    }
+    EXPECT_GT(count, 0);
+}
+
+}  // namespace

@@ -1,0 +1,751 @@
+#include "DevServer.h"
+
+#include <httplib.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace sv::dev {
+namespace {
+
+namespace fs = std::filesystem;
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Form-style decoding: "%XX" escapes and '+' as a space, as web servers decode both queries
+// and urlencoded bodies. A malformed escape stays as it was sent.
+QString decodeComponent(std::string_view s) {
+    QByteArray out;
+    out.reserve(qsizetype(s.size()));
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == '+') {
+            out.append(' ');
+        } else if (c == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
+            out.append(char(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2])));
+            i += 2;
+        } else {
+            out.append(c);
+        }
+    }
+    return QString::fromUtf8(out);
+}
+
+DevServer::Pairs parsePairs(std::string_view s) {
+    DevServer::Pairs pairs;
+    size_t start = 0;
+    while (start <= s.size()) {
+        size_t end = s.find('&', start);
+        if (end == std::string_view::npos)
+            end = s.size();
+        std::string_view piece = s.substr(start, end - start);
+        if (!piece.empty()) {
+            size_t eq = piece.find('=');
+            if (eq == std::string_view::npos)
+                pairs.append({decodeComponent(piece), QString("")});
+            else
+                pairs.append({decodeComponent(piece.substr(0, eq)),
+                              decodeComponent(piece.substr(eq + 1))});
+        }
+        start = end + 1;
+    }
+    return pairs;
+}
+
+QString firstValue(const DevServer::Pairs &pairs, const QString &key, Qt::CaseSensitivity cs) {
+    for (const auto &p : pairs)
+        if (p.first.compare(key, cs) == 0)
+            return p.second;
+    return QString();
+}
+
+QByteArray jsonBody(const QJsonObject &o) {
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+QByteArray jsonString(const QString &text) {
+    QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);   // the string without the array's brackets
+}
+
+// {"error":...,"code":...,"errmsg":...}, keys in the order the API's error replies use.
+DevServer::Reply errorReply(int status, const QString &error, const QString &message) {
+    DevServer::Reply r;
+    r.status = status;
+    r.body = "{\"error\":" + jsonString(error) + ",\"code\":" + QByteArray::number(status) +
+             ",\"errmsg\":" + jsonString(message) + "}";
+    return r;
+}
+
+QByteArray contentTypeFor(const fs::path &file) {
+    static const std::pair<const char *, const char *> kTypes[] = {
+        {".json", "application/json"},
+        {".txt", "text/plain; charset=utf-8"},
+        {".lrc", "text/plain; charset=utf-8"},
+        {".lrcx", "text/plain; charset=utf-8"},
+        {".html", "text/html; charset=utf-8"},
+        {".xml", "application/xml"},
+        {".plist", "application/xml"},
+        {".png", "image/png"},
+        {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},
+        {".gif", "image/gif"},
+        {".mp3", "audio/mpeg"},
+        {".m4a", "audio/mp4"},
+        {".aac", "audio/aac"},
+        {".mp4", "video/mp4"},
+    };
+    std::string ext = file.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    for (const auto &[e, type] : kTypes)
+        if (ext == e)
+            return type;
+    return "application/octet-stream";
+}
+
+bool isInside(const fs::path &candidate, const fs::path &root) {
+    auto r = root.begin();
+    auto c = candidate.begin();
+    for (; r != root.end(); ++r, ++c)
+        if (c == candidate.end() || *r != *c)
+            return false;
+    return c != candidate.end();
+}
+
+// The fixture file answering `urlPath`: <root>/<path>.json, else <root>/<path>. Paths with ".."
+// segments, and files that resolve (through symbolic links) outside the root, are refused.
+std::optional<fs::path> resolveFixture(const fs::path &root, std::string_view urlPath) {
+    if (root.empty() || urlPath.empty() || urlPath.front() != '/')
+        return std::nullopt;
+    if (urlPath.find('\0') != std::string_view::npos || urlPath.find('\\') != std::string_view::npos)
+        return std::nullopt;
+    fs::path relative;
+    size_t start = 1;
+    while (start <= urlPath.size()) {
+        size_t end = urlPath.find('/', start);
+        if (end == std::string_view::npos)
+            end = urlPath.size();
+        std::string_view seg = urlPath.substr(start, end - start);
+        if (seg == "..")
+            return std::nullopt;
+        if (!seg.empty() && seg != ".")
+            relative /= std::string(seg);
+        start = end + 1;
+    }
+    if (relative.empty())
+        return std::nullopt;
+    std::error_code ec;
+    fs::path canonicalRoot = fs::canonical(root, ec);
+    if (ec)
+        return std::nullopt;
+    fs::path withJson = root / relative;
+    withJson += ".json";
+    for (const fs::path &candidate : {withJson, root / relative}) {
+        fs::path resolved = fs::canonical(candidate, ec);
+        if (ec || !isInside(resolved, canonicalRoot))
+            continue;
+        if (fs::is_regular_file(resolved, ec))
+            return resolved;
+    }
+    return std::nullopt;
+}
+
+bool readFile(const fs::path &file, QByteArray *out) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return false;
+    *out = QByteArray(bytes.data(), qsizetype(bytes.size()));
+    return true;
+}
+
+// Shuts down every connection this process accepted on `port`. The HTTP library waits on an idle
+// keep-alive connection for seconds and offers no way to reach its sockets; a shut-down socket
+// wakes that wait at once. Each descriptor is examined through a duplicate, so a descriptor
+// closed and reused meanwhile is never touched.
+void shutDownAcceptedConnections(int port) {
+    DIR *dir = opendir("/proc/self/fd");
+    if (!dir)
+        return;
+    std::vector<int> fds;
+    while (dirent *entry = readdir(dir)) {
+        char *end = nullptr;
+        long fd = std::strtol(entry->d_name, &end, 10);
+        if (end != entry->d_name && *end == '\0' && fd >= 0)
+            fds.push_back(int(fd));
+    }
+    closedir(dir);
+    for (int fd : fds) {
+        int dup = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (dup < 0)
+            continue;
+        struct stat st {};
+        int listening = 0;
+        socklen_t optLen = sizeof listening;
+        sockaddr_storage local {};
+        socklen_t localLen = sizeof local;
+        if (fstat(dup, &st) == 0 && S_ISSOCK(st.st_mode) &&
+            getsockopt(dup, SOL_SOCKET, SO_ACCEPTCONN, &listening, &optLen) == 0 && !listening &&
+            getsockname(dup, reinterpret_cast<sockaddr *>(&local), &localLen) == 0) {
+            int localPort = -1;
+            if (local.ss_family == AF_INET)
+                localPort = ntohs(reinterpret_cast<sockaddr_in *>(&local)->sin_port);
+            else if (local.ss_family == AF_INET6)
+                localPort = ntohs(reinterpret_cast<sockaddr_in6 *>(&local)->sin6_port);
+            if (localPort == port)
+                ::shutdown(dup, SHUT_RDWR);
+        }
+        ::close(dup);
+    }
+}
+
+struct Route {
+    QString method;   // upper case, or "*"
+    QString path;     // without the trailing '*' of a prefix route
+    bool prefix = false;
+    DevServer::Handler handler;
+};
+
+// Collects one multipart body: text fields into the form, file parts into files on disk.
+class MultipartSink {
+public:
+    MultipartSink(DevServer::Request &record, QString uploadDir, std::atomic<int> &counter,
+                  std::int64_t limit)
+        : record_(record), uploadDir_(std::move(uploadDir)), counter_(counter), limit_(limit) {}
+    ~MultipartSink() { finishPart(); }
+
+    bool header(const httplib::MultipartFormData &part) {
+        finishPart();
+        inPart_ = true;
+        // A part is a file when it names a file or declares its type; plain form fields
+        // carry neither.
+        isFile_ = !part.filename.empty() || !part.content_type.empty();
+        field_ = QString::fromStdString(part.name);
+        text_.clear();
+        if (!isFile_)
+            return true;
+        file_ = DevServer::FilePart{};
+        file_.field = field_;
+        file_.fileName = QString::fromStdString(part.filename);
+        file_.contentType = QString::fromStdString(part.content_type);
+        if (uploadDir_.isEmpty()) {
+            failed_ = true;
+            return false;
+        }
+        file_.savedPath = QStringLiteral("%1/upload-%2").arg(uploadDir_).arg(++counter_, 6, 10, QChar('0'));
+        out_.open(QFile::encodeName(file_.savedPath).toStdString(), std::ios::binary | std::ios::trunc);
+        if (!out_) {
+            failed_ = true;
+            return false;
+        }
+        open_ = true;
+        return true;
+    }
+
+    bool content(const char *data, size_t length) {
+        total_ += std::int64_t(length);
+        if (total_ > limit_) {
+            tooLarge_ = true;
+            return false;
+        }
+        if (!open_ && !isFile_) {
+            text_.append(data, length);
+            return true;
+        }
+        if (!open_)
+            return true;
+        out_.write(data, std::streamsize(length));
+        file_.size += std::int64_t(length);
+        if (!out_) {
+            failed_ = true;
+            return false;
+        }
+        return true;
+    }
+
+    void finishPart() {
+        if (open_) {
+            out_.close();
+            open_ = false;
+            record_.files.append(file_);
+        } else if (inPart_ && !isFile_) {
+            record_.form.append({field_, QString::fromStdString(text_)});
+        }
+        inPart_ = false;
+        isFile_ = false;
+    }
+
+    bool tooLarge() const { return tooLarge_; }
+    bool failed() const { return failed_; }
+
+private:
+    DevServer::Request &record_;
+    QString uploadDir_;
+    std::atomic<int> &counter_;
+    std::int64_t limit_;
+    std::int64_t total_ = 0;
+    bool inPart_ = false;
+    bool isFile_ = false;
+    bool open_ = false;
+    bool tooLarge_ = false;
+    bool failed_ = false;
+    QString field_;
+    std::string text_;
+    DevServer::FilePart file_;
+    std::ofstream out_;
+};
+
+}  // namespace
+
+QByteArray DevServer::FilePart::readBytes() const {
+    QFile f(savedPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+QString DevServer::Request::queryValue(const QString &key) const {
+    return firstValue(query, key, Qt::CaseSensitive);
+}
+
+QString DevServer::Request::formValue(const QString &key) const {
+    return firstValue(form, key, Qt::CaseSensitive);
+}
+
+QString DevServer::Request::header(const QString &name) const {
+    return firstValue(headers, name, Qt::CaseInsensitive);
+}
+
+const DevServer::FilePart *DevServer::Request::file(const QString &field) const {
+    for (const FilePart &f : files)
+        if (f.field == field)
+            return &f;
+    return nullptr;
+}
+
+struct DevServer::Impl {
+    // Lifetime of one run (guarded by lifeMutex).
+    std::mutex lifeMutex;
+    std::unique_ptr<httplib::Server> server;
+    std::thread thread;
+    std::atomic<int> port{0};
+    std::atomic<bool> listenEnded{false};
+
+    // Wakes delayed replies when the server stops.
+    std::mutex stopMutex;
+    std::condition_variable stopCv;
+    bool stopping = false;
+
+    mutable std::mutex configMutex;
+    QString fixturesDir;
+    std::vector<Route> routes;
+    LogSink logSink;
+    std::atomic<std::int64_t> maxBodySize{kDefaultMaxBodySize};
+    std::atomic<bool> recording{true};
+
+    mutable std::mutex requestsMutex;
+    mutable std::condition_variable requestsCv;
+    QList<Request> requests;
+
+    QTemporaryDir uploads{QDir::tempPath() + "/sonvela-devserver-XXXXXX"};
+    std::atomic<int> uploadCounter{0};
+
+    void handle(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader *reader);
+    bool readBody(const httplib::Request &req, const httplib::ContentReader &reader, Request &record,
+                  Reply *failure);
+    Reply dispatch(const Request &record);
+    std::optional<Handler> findRoute(const QString &method, const QString &path) const;
+    void waitBeforeReply(int delayMs, Reply &reply);
+};
+
+bool DevServer::Impl::readBody(const httplib::Request &req, const httplib::ContentReader &reader,
+                               Request &record, Reply *failure) {
+    const std::int64_t limit = maxBodySize.load();
+    if (req.has_header("Content-Length")) {
+        const uint64_t declared = req.get_header_value<uint64_t>("Content-Length");
+        if (declared > uint64_t(limit)) {
+            *failure = errorReply(413, "payload too large", "the body exceeds the server's limit");
+            return false;
+        }
+    }
+    if (req.is_multipart_form_data()) {
+        MultipartSink sink(record, uploads.isValid() ? uploads.path() : QString(), uploadCounter, limit);
+        bool ok = reader([&](const httplib::MultipartFormData &part) { return sink.header(part); },
+                         [&](const char *data, size_t length) { return sink.content(data, length); });
+        sink.finishPart();
+        if (sink.tooLarge()) {
+            *failure = errorReply(413, "payload too large", "the body exceeds the server's limit");
+            return false;
+        }
+        if (sink.failed()) {
+            *failure = errorReply(500, "upload failed", "a file part could not be saved");
+            return false;
+        }
+        if (!ok) {
+            *failure = errorReply(400, "bad request", "the multipart body could not be read");
+            return false;
+        }
+        return true;
+    }
+    std::string body;
+    bool tooLarge = false;
+    bool ok = reader([&](const char *data, size_t length) {
+        if (std::int64_t(body.size() + length) > limit) {
+            tooLarge = true;
+            return false;
+        }
+        body.append(data, length);
+        return true;
+    });
+    record.body = QByteArray(body.data(), qsizetype(body.size()));
+    if (tooLarge) {
+        *failure = errorReply(413, "payload too large", "the body exceeds the server's limit");
+        return false;
+    }
+    if (!ok) {
+        *failure = errorReply(400, "bad request", "the body could not be read");
+        return false;
+    }
+    std::string type = req.get_header_value("Content-Type");
+    if (type.rfind("application/x-www-form-urlencoded", 0) == 0)
+        record.form = parsePairs(body);
+    return true;
+}
+
+std::optional<DevServer::Handler> DevServer::Impl::findRoute(const QString &method, const QString &path) const {
+    std::lock_guard lock(configMutex);
+    auto methodMatches = [&](const Route &r) { return r.method == "*" || r.method == method; };
+    // Exact routes first, a route for this method before a route for every method.
+    for (bool anyMethod : {false, true})
+        for (const Route &r : routes)
+            if (!r.prefix && (r.method == "*") == anyMethod && methodMatches(r) && r.path == path)
+                return r.handler;
+    const Route *best = nullptr;
+    for (const Route &r : routes) {
+        if (!r.prefix || !methodMatches(r) || !path.startsWith(r.path))
+            continue;
+        if (!best || r.path.size() > best->path.size() ||
+            (r.path.size() == best->path.size() && best->method == "*" && r.method != "*"))
+            best = &r;
+    }
+    if (best)
+        return best->handler;
+    return std::nullopt;
+}
+
+DevServer::Reply DevServer::Impl::dispatch(const Request &record) {
+    if (auto handler = findRoute(record.method, record.path))
+        return (*handler)(record);
+    if (record.path == "/health") {
+        Reply r;
+        r.body = jsonBody(QJsonObject{{"result", "ok"}});
+        return r;
+    }
+    QString dir;
+    {
+        std::lock_guard lock(configMutex);
+        dir = fixturesDir;
+    }
+    if (!dir.isEmpty()) {
+        if (auto file = resolveFixture(fs::path(QFile::encodeName(dir).toStdString()),
+                                       record.path.toStdString())) {
+            Reply r;
+            if (!readFile(*file, &r.body))
+                return errorReply(500, "read failed", "the fixture could not be read");
+            r.contentType = contentTypeFor(*file);
+            return r;
+        }
+    }
+    return errorReply(404, "not found", "nothing answers " + record.path);
+}
+
+void DevServer::Impl::waitBeforeReply(int delayMs, Reply &reply) {
+    std::unique_lock lock(stopMutex);
+    if (stopCv.wait_for(lock, std::chrono::milliseconds(delayMs), [this] { return stopping; }))
+        reply = errorReply(503, "unavailable", "the server is stopping");
+}
+
+void DevServer::Impl::handle(const httplib::Request &req, httplib::Response &res,
+                             const httplib::ContentReader *reader) {
+    Request record;
+    record.method = QString::fromStdString(req.method).toUpper();
+    record.path = QString::fromStdString(req.path);
+    record.target = QByteArray::fromStdString(req.target);
+    if (size_t q = req.target.find('?'); q != std::string::npos)
+        record.query = parsePairs(std::string_view(req.target).substr(q + 1));
+    for (const auto &[name, value] : req.headers)
+        record.headers.append({QString::fromStdString(name), QString::fromStdString(value)});
+
+    Reply reply;
+    bool bodyOk = true;
+    if (reader) {
+        bodyOk = readBody(req, *reader, record, &reply);
+    } else if (!req.body.empty()) {
+        record.body = QByteArray::fromStdString(req.body);
+        if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
+            record.form = parsePairs(req.body);
+    }
+
+    const bool keep = recording;
+    if (keep) {
+        {
+            std::lock_guard lock(requestsMutex);
+            requests.append(record);
+        }
+        requestsCv.notify_all();
+    }
+
+    if (bodyOk)
+        reply = dispatch(record);
+    if (reply.delayMs > 0)
+        waitBeforeReply(reply.delayMs, reply);
+
+    res.status = reply.status;
+    res.set_content(reply.body.constData(), size_t(reply.body.size()), reply.contentType.toStdString());
+    if (!bodyOk)
+        res.set_header("Connection", "close");
+    if (!keep)
+        for (const FilePart &part : record.files)
+            QFile::remove(part.savedPath);
+
+    LogSink sink;
+    {
+        std::lock_guard lock(configMutex);
+        sink = logSink;
+    }
+    if (sink)
+        sink(QStringLiteral("%1 %2 -> %3 (%4 bytes)")
+                 .arg(record.method, record.path)
+                 .arg(reply.status)
+                 .arg(reply.body.size()));
+}
+
+DevServer::DevServer(const QString &fixturesDir) : d(std::make_unique<Impl>()) {
+    d->fixturesDir = fixturesDir;
+}
+
+DevServer::~DevServer() {
+    stop();
+}
+
+bool DevServer::start(int port, const QString &host) {
+    std::lock_guard life(d->lifeMutex);
+    if (d->server)
+        return false;
+    auto server = std::make_unique<httplib::Server>();
+    Impl *impl = d.get();
+    auto plain = [impl](const httplib::Request &req, httplib::Response &res) { impl->handle(req, res, nullptr); };
+    auto withBody = [impl](const httplib::Request &req, httplib::Response &res,
+                           const httplib::ContentReader &reader) { impl->handle(req, res, &reader); };
+    server->Get(".*", plain);
+    server->Options(".*", plain);
+    server->Post(".*", withBody);
+    server->Put(".*", withBody);
+    server->Patch(".*", withBody);
+    server->Delete(".*", withBody);
+    server->set_payload_max_length(size_t(d->maxBodySize.load()));
+    // The library's default also sets SO_REUSEPORT, which would let a second server share a
+    // busy port silently; only SO_REUSEADDR (a quick restart on the same port) is wanted.
+    server->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+
+    const std::string h = host.toStdString();
+    int bound = port;
+    if (port == 0)
+        bound = server->bind_to_any_port(h);
+    else if (!server->bind_to_port(h, port))
+        bound = -1;
+    if (bound <= 0)
+        return false;
+
+    {
+        std::lock_guard lock(d->stopMutex);
+        d->stopping = false;
+    }
+    d->listenEnded = false;
+    httplib::Server *raw = server.get();
+    d->thread = std::thread([raw, impl] {
+        raw->listen_after_bind();
+        impl->listenEnded = true;
+    });
+    // stop() only takes effect once the accept loop runs, so wait for it before returning.
+    while (!raw->is_running() && !d->listenEnded)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!raw->is_running()) {
+        d->thread.join();
+        return false;
+    }
+    d->server = std::move(server);
+    d->port = bound;
+    return true;
+}
+
+void DevServer::stop() {
+    std::lock_guard life(d->lifeMutex);
+    if (!d->server)
+        return;
+    {
+        std::lock_guard lock(d->stopMutex);
+        d->stopping = true;
+    }
+    d->stopCv.notify_all();
+    d->server->stop();
+    shutDownAcceptedConnections(d->port);
+    d->thread.join();
+    d->server.reset();
+    d->port = 0;
+}
+
+bool DevServer::isRunning() const {
+    return d->port != 0;
+}
+
+int DevServer::port() const {
+    return d->port;
+}
+
+QString DevServer::baseUrl() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(d->port.load());
+}
+
+QString DevServer::fixturesDir() const {
+    std::lock_guard lock(d->configMutex);
+    return d->fixturesDir;
+}
+
+void DevServer::setFixturesDir(const QString &dir) {
+    std::lock_guard lock(d->configMutex);
+    d->fixturesDir = dir;
+}
+
+QString DevServer::uploadDir() const {
+    return d->uploads.isValid() ? d->uploads.path() : QString();
+}
+
+void DevServer::setMaxBodySize(std::int64_t bytes) {
+    d->maxBodySize = std::max<std::int64_t>(0, bytes);
+}
+
+void DevServer::setRoute(const QString &method, const QString &path, Handler handler) {
+    Route route;
+    route.method = method.toUpper();
+    route.prefix = path.endsWith('*');
+    route.path = route.prefix ? path.chopped(1) : path;
+    route.handler = std::move(handler);
+    std::lock_guard lock(d->configMutex);
+    for (Route &r : d->routes) {
+        if (r.method == route.method && r.path == route.path && r.prefix == route.prefix) {
+            r = std::move(route);
+            return;
+        }
+    }
+    d->routes.push_back(std::move(route));
+}
+
+void DevServer::setJson(const QString &path, const QByteArray &jsonText) {
+    setRoute("*", path, [jsonText](const Request &) {
+        Reply r;
+        r.body = jsonText;
+        return r;
+    });
+}
+
+void DevServer::setRaw(const QString &path, int status, const QByteArray &bytes, const QByteArray &contentType) {
+    setRoute("*", path, [status, bytes, contentType](const Request &) {
+        Reply r;
+        r.status = status;
+        r.contentType = contentType;
+        r.body = bytes;
+        return r;
+    });
+}
+
+void DevServer::removeRoute(const QString &method, const QString &path) {
+    const QString m = method.toUpper();
+    const bool prefix = path.endsWith('*');
+    const QString p = prefix ? path.chopped(1) : path;
+    std::lock_guard lock(d->configMutex);
+    std::erase_if(d->routes, [&](const Route &r) { return r.method == m && r.path == p && r.prefix == prefix; });
+}
+
+void DevServer::setRecording(bool on) {
+    d->recording = on;
+}
+
+QList<DevServer::Request> DevServer::requests() const {
+    std::lock_guard lock(d->requestsMutex);
+    return d->requests;
+}
+
+void DevServer::clearRequests() {
+    std::lock_guard lock(d->requestsMutex);
+    d->requests.clear();
+}
+
+bool DevServer::waitForRequests(int count, double seconds) const {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(std::max(0.0, seconds)));
+    QCoreApplication *app = QCoreApplication::instance();
+    const bool pumpEvents = app && QThread::currentThread() == app->thread();
+    auto enough = [&] { return d->requests.size() >= count; };
+    std::unique_lock lock(d->requestsMutex);
+    while (!enough()) {
+        if (Clock::now() >= deadline)
+            return false;
+        if (pumpEvents) {
+            lock.unlock();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            lock.lock();
+            d->requestsCv.wait_for(lock, std::chrono::milliseconds(2), enough);
+        } else {
+            d->requestsCv.wait_until(lock, deadline, enough);
+        }
+    }
+    return true;
+}
+
+void DevServer::setLogSink(LogSink sink) {
+    std::lock_guard lock(d->configMutex);
+    d->logSink = std::move(sink);
+}
+
+}  // namespace sv::dev

@@ -1,0 +1,118 @@
+#pragma once
+// A small HTTP server on loopback that stands in for the app's API server in runs and tests.
+//
+// A request for path P is answered, in this order, by a route a test set with setRoute() (exact
+// paths before "prefix*" routes, the longest prefix first), by the built-in "/health", by the
+// fixture file <fixtures>/<P>.json, by the exact fixture file <fixtures>/<P>, and otherwise by a
+// 404 {"error":"not found","code":404,"errmsg":...}. Every request is recorded (method, path,
+// query and form pairs in order, multipart text fields and file parts, headers) before it is
+// answered, so a test can look at what its client sent. Bodies are limited in size (64 MB by
+// default); file parts go to a temporary upload folder, not to memory.
+//
+// The server runs on its own thread pool; every member may be called from any thread.
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace sv::dev {
+
+class DevServer {
+public:
+    using Pairs = QList<QPair<QString, QString>>;
+
+    // One multipart part with a file name (or a content type): its bytes are saved under
+    // uploadDir() and `savedPath` names the copy; the client's file name is only recorded.
+    struct FilePart {
+        QString field;
+        QString fileName;
+        QString contentType;
+        std::int64_t size = 0;
+        QString savedPath;
+
+        QByteArray readBytes() const;   // the saved bytes (empty when the copy is gone)
+    };
+
+    struct Request {
+        QString method;       // "GET", "POST", ...
+        QString path;         // percent-decoded, without the query
+        QByteArray target;    // the request target exactly as sent (path and query)
+        Pairs query;          // decoded ('+' is a space), in the order sent
+        Pairs form;           // urlencoded body fields, then multipart text fields, in order
+        QList<FilePart> files;
+        Pairs headers;        // as received (names in their own case)
+        QByteArray body;      // the raw body, except for multipart bodies (see form and files)
+
+        QString queryValue(const QString &key) const;    // first value; null when absent
+        QString formValue(const QString &key) const;     // first value; null when absent
+        QString header(const QString &name) const;       // case-insensitive; null when absent
+        const FilePart *file(const QString &field) const; // first part of that field, or null
+    };
+
+    struct Reply {
+        int status = 200;
+        QByteArray contentType = "application/json";
+        QByteArray body;
+        int delayMs = 0;      // held back this long; stop() cuts the wait short
+    };
+
+    using Handler = std::function<Reply(const Request &)>;
+    using LogSink = std::function<void(const QString &line)>;
+
+    static constexpr std::int64_t kDefaultMaxBodySize = 64ll * 1024 * 1024;
+
+    // `fixturesDir` may be empty (no fixtures: only routes and /health answer).
+    explicit DevServer(const QString &fixturesDir = QString());
+    ~DevServer();   // stops the server and removes the upload folder
+    DevServer(const DevServer &) = delete;
+    DevServer &operator=(const DevServer &) = delete;
+
+    // Binds to `host`:`port` (0: an ephemeral port) and serves on a thread of its own. Returns
+    // false when the address cannot be bound or the server already runs. Connections are
+    // accepted as soon as start() returns.
+    bool start(int port = 0, const QString &host = QStringLiteral("127.0.0.1"));
+    // Stops accepting, cuts short delayed replies and waits for the server thread. Idempotent.
+    void stop();
+    bool isRunning() const;
+    int port() const;          // 0 when not running
+    QString baseUrl() const;   // "http://127.0.0.1:PORT"
+
+    QString fixturesDir() const;
+    void setFixturesDir(const QString &dir);
+    QString uploadDir() const;
+
+    // Bodies above this size are refused with 413 (default kDefaultMaxBodySize).
+    void setMaxBodySize(std::int64_t bytes);
+
+    // `method` is "GET", "POST", ... or "*" for every method; a `path` ending with '*' matches
+    // every path starting with what comes before it. Setting a route again replaces it.
+    void setRoute(const QString &method, const QString &path, Handler handler);
+    void setJson(const QString &path, const QByteArray &jsonText);   // 200, application/json
+    void setRaw(const QString &path, int status, const QByteArray &bytes,
+                const QByteArray &contentType = "application/octet-stream");
+    void removeRoute(const QString &method, const QString &path);
+
+    // On by default. A long-running server (the executable) turns it off: requests are then
+    // not kept, and saved file parts are removed once answered.
+    void setRecording(bool on);
+
+    QList<Request> requests() const;
+    void clearRequests();
+    // Waits until at least `count` requests are recorded or `seconds` pass; runs the Qt event
+    // loop meanwhile when called on the application's thread (so Qt clients can send).
+    bool waitForRequests(int count, double seconds = 5.0) const;
+
+    // One line per answered request ("GET /health -> 200 (15 bytes)").
+    void setLogSink(LogSink sink);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace sv::dev

@@ -1,0 +1,89 @@
+// sonvela-devserver: the local API server for runs of the app and for tests.
+//   sonvela-devserver [--port N] [--fixtures DIR]
+// Prints one line "devserver listening on http://127.0.0.1:PORT" when it accepts connections,
+// logs each request to stderr and exits on SIGINT or SIGTERM.
+
+#include "DevServer.h"
+
+#include <QFileInfo>
+#include <QString>
+
+#include <pthread.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#ifndef SV_DEVSERVER_FIXTURES
+#define SV_DEVSERVER_FIXTURES ""
+#endif
+
+namespace {
+
+int usage(const char *message) {
+    if (message)
+        std::fprintf(stderr, "sonvela-devserver: %s\n", message);
+    std::fprintf(stderr, "usage: sonvela-devserver [--port N (0: any free port)] [--fixtures DIR]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    int port = 8642;
+    QString fixtures = QString::fromUtf8(SV_DEVSERVER_FIXTURES);
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            usage(nullptr);
+            return 0;
+        }
+        const bool isPort = std::strcmp(arg, "--port") == 0;
+        const bool isFixtures = std::strcmp(arg, "--fixtures") == 0;
+        if (!isPort && !isFixtures)
+            return usage("unknown option");
+        if (i + 1 >= argc)
+            return usage("an option is missing its value");
+        const QString value = QString::fromLocal8Bit(argv[++i]);
+        if (isPort) {
+            bool ok = false;
+            port = value.toInt(&ok);
+            if (!ok || port < 0 || port > 65535)
+                return usage("the port must be a number from 0 to 65535");
+        } else {
+            fixtures = value;
+        }
+    }
+    if (!fixtures.isEmpty() && !QFileInfo(fixtures).isDir()) {
+        std::fprintf(stderr, "sonvela-devserver: no fixtures folder at %s\n", qPrintable(fixtures));
+        return 2;
+    }
+
+    // The signals are taken by sigwait below; block them before any server thread exists so
+    // none of those threads receives them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    sv::dev::DevServer server(fixtures);
+    server.setRecording(false);   // a run may last for days: keep neither requests nor uploads
+    server.setLogSink([](const QString &line) {
+        std::fprintf(stderr, "devserver: %s\n", qPrintable(line));
+        std::fflush(stderr);
+    });
+    if (!server.start(port)) {
+        std::fprintf(stderr, "sonvela-devserver: cannot listen on 127.0.0.1:%d\n", port);
+        return 1;
+    }
+    std::fprintf(stdout, "devserver listening on %s\n", qPrintable(server.baseUrl()));
+    std::fflush(stdout);
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    std::fprintf(stderr, "devserver: stopping (%s)\n", received == SIGINT ? "SIGINT" : "SIGTERM");
+    server.stop();
+    return 0;
+}
