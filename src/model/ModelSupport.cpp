@@ -7,6 +7,9 @@
 #include "RequestObj.h"
 #include "Session.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <mutex>
 
 namespace {
@@ -80,4 +83,19 @@ QString ModelSupport::staticURL(const QString &key, const fnd::Value &query) {
     for (const auto &e : query.entries())
         url.getParameter.set(e.first, e.second);
     return url.urlEncode();
+}
+
+void ModelSupport::adoptOnMainThread(QObject *object) {
+    QCoreApplication *app = QCoreApplication::instance();
+    if (object && app && object->thread() != app->thread())
+        object->moveToThread(app->thread());
+}
+
+void ModelSupport::deleteModel(QObject *object) {
+    if (!object)
+        return;
+    if (object->thread() == QThread::currentThread())
+        delete object;
+    else
+        object->deleteLater();
 }

@@ -8,6 +8,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+class QObject;
 
 struct ParseArgs;
 class KURL;
@@ -38,6 +41,17 @@ public:
 
     // A file in the session root folder (Caches/Session), the folder made when missing.
     static QString sessionRootFile(const QString &name);
+
+    // Models made while a reply is read (on the parse queue) belong to the main thread, where
+    // screens use them; the shared pointer deletes them on their own thread.
+    template <class T>
+    static std::shared_ptr<T> makeModel() {
+        T *m = new T();
+        adoptOnMainThread(m);
+        return std::shared_ptr<T>(m, &ModelSupport::deleteModel);
+    }
+    static void adoptOnMainThread(QObject *object);
+    static void deleteModel(QObject *object);
 
     // The URL of a static key with its query, URL-encoded as the server API object builds it
     // (empty when there is no session API object).
