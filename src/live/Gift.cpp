@@ -162,3 +162,39 @@ void Gift::fromDict(const fnd::Value &d) {
     sound = d.QVMStringForKey("sound");
     soundpath = d.QVMStringForKey("soundpath");
 }
+
+Gift *Gift::copyGift(QObject *parent) const {
+    auto *g = new Gift(parent);
+    g->gid = gid, g->giftcount = giftcount, g->icon = icon, g->iconPath_b = iconPath_b, g->iconPath_s = iconPath_s;
+    g->mesg = mesg, g->name = name, g->price = price, g->recvtime = recvtime, g->touid = touid, g->uidText = uidText;
+    g->tid = tid, g->filetype = filetype, g->sound = sound, g->soundpath = soundpath, g->viewAt = viewAt, g->rid = rid;
+    g->banzouID = banzouID, g->begintime = begintime, g->endtime = endtime, g->playtime = playtime;
+    g->repeats = repeats, g->stock = stock, g->total = total, g->balance = balance, g->amount = amount;
+    g->width = width, g->height = height, g->ifprecious = ifprecious, g->minLevel = minLevel, g->inTime = inTime;
+    g->account = account, g->count = count;
+    g->getGiftNickName = getGiftNickName, g->getGiftUserFace = getGiftUserFace, g->getGiftUserId = getGiftUserId;
+    g->toNickName = toNickName;
+    return g;
+}
+
+int Gift::getGiftViewShowLocationType() const {
+    if (viewAt == QLatin1String("NO"))
+        return 0;
+    if (viewAt == QLatin1String("MSG"))
+        return 1;
+    if (viewAt == QLatin1String("IMG"))
+        return 2;
+    return 3;
+}
+
+std::vector<std::shared_ptr<Gift>> Gift::decodeGiftArrayCacehFile(const fnd::Value &array) {
+    std::vector<std::shared_ptr<Gift>> out;
+    for (const fnd::Value &e : array.items()) {
+        if (!e.isDictionary())
+            continue;
+        auto g = ModelSupport::makeModel<Gift>();
+        g->fromDict(e);
+        out.push_back(g);
+    }
+    return out;
+}

@@ -6,6 +6,9 @@
 #include "CacheCoding.h"
 #include "RequestObj.h"
 
+#include <memory>
+#include <vector>
+
 class Gift : public RequestObj, public CacheCoding {
     Q_OBJECT
 public:
@@ -26,6 +29,17 @@ public:
     void SendGetMyBalance();
     // 0 small, 1 big picture; answered at once.
     QString getGiftImageUrlByGid(const QString &giftId, int imgType);
+
+    // Senders and receivers written by the live room when a gift message arrives.
+    QString getGiftNickName, getGiftUserFace, getGiftUserId, toNickName;
+    int count = 0;
+
+    // A new gift with every field copied (the caller owns it).
+    Gift *copyGift(QObject *parent = nullptr) const;
+    // 0 "NO", 1 "MSG", 2 "IMG", 3 "ALL" and anything else.
+    int getGiftViewShowLocationType() const;
+    // Gifts from cached catalogue dictionaries.
+    static std::vector<std::shared_ptr<Gift>> decodeGiftArrayCacehFile(const fnd::Value &array);
 
     // The catalogue key ("gid").
     QString uid() const override { return gid; }

@@ -6,6 +6,7 @@
 #include "ModelSupport.h"
 #include "ParserItem.h"
 #include "RadioRequestObj.h"
+#include "Session.h"
 
 namespace {
 const QString kRecent = QStringLiteral("content.live.recentgift");
@@ -183,4 +184,23 @@ void GiftList::fromDict(const fnd::Value &d) {
         g->fromDict(e);
         gifts.push_back(g);
     }
+}
+
+std::shared_ptr<Gift> GiftList::getGiftById(const QString &gid) const {
+    auto it = giftDict.find(gid);
+    return it == giftDict.end() ? nullptr : it->second;
+}
+
+bool GiftList::afterRequest(int status) {
+    RequestObj::afterRequest(status);
+    if (status == 3 && type == 0 && apiKey() == kCatalogue) {
+        giftDict.clear();
+        fnd::Value cached = fnd::Value::dictionary();
+        for (const auto &g : gifts) {
+            giftDict[g->gid] = g;
+            cached.set(g->gid, g->toDict());
+        }
+        Session::sharedSession()->setCacheMemValue(QStringLiteral("gift_dict"), cached);
+    }
+    return false;
 }

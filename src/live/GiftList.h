@@ -5,6 +5,7 @@
 #include "CacheCoding.h"
 #include "RequestObj.h"
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,11 @@ public:
     QString id_min, id_max, userId, rid;
     std::vector<std::shared_ptr<Gift>> gifts;
     std::shared_ptr<RadioRequestObj> adNews;
+    // The catalogue by gift id, rebuilt after each finished catalogue request; its cache form
+    // (gid -> gift dictionary) also goes to the session memory under "gift_dict".
+    std::map<QString, std::shared_ptr<Gift>> giftDict;
+    std::shared_ptr<Gift> getGiftById(const QString &gid) const;
+    bool afterRequest(int status) override;
 
     void getGiftList();                              // the catalogue
     void getUserGiftList(const QString &uid);        // received gifts, newer

@@ -16,6 +16,7 @@
 #include "Room.h"
 #include "Session.h"
 #include "SVSocketMessage.h"
+#include "VideoLivingSession.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,11 @@ TEST_F(LiveTest, CatalogueSendsTagAndPageAndReadsAdNews) {
     EXPECT_EQ(req.queryValue("page"), "1");
     ASSERT_TRUE(list.adNews);
     EXPECT_EQ(list.adNews->title, "ad");
+    ASSERT_TRUE(list.getGiftById("1"));
+    EXPECT_EQ(Session::sharedSession()->cacheMemValue("gift_dict").value("1").QVMStringForKey("price"), "10");
+    std::unique_ptr<Gift> copy(list.gifts[0]->copyGift());
+    EXPECT_EQ(copy->price, "10");
+    EXPECT_EQ(copy->getGiftViewShowLocationType(), 3);
     GiftList cached;
     cached.fromDict(list.toDict());
     ASSERT_EQ(cached.gifts.size(), 1u);
@@ -220,6 +226,34 @@ TEST_F(LiveTest, GiftShowRule) {
     EXPECT_FLOAT_EQ(rule.showTime, 3.f);
     EXPECT_EQ(rule.moneyLimit, 10);
     EXPECT_EQ(rule.freeGiftLimit, 60);
+}
+
+TEST(VideoLivingSessionTest, HiddenUsersAndFlags) {
+    EXPECT_FALSE(VideoLivingSession::showConfigRestrictKey(0));
+    EXPECT_FALSE(VideoLivingSession::showConfigRestrictKey(1));
+    VideoLivingSession::clearSession();
+    EXPECT_TRUE(VideoLivingSession::showConfigRestrictKey(0));
+    EXPECT_TRUE(VideoLivingSession::showConfigRestrictKey(1));
+    VideoLivingSession::configRestrictKey(2, false);
+    VideoLivingSession::configRestrictKey(1, false);
+    EXPECT_TRUE(VideoLivingSession::showConfigRestrictKey(0));
+    EXPECT_FALSE(VideoLivingSession::showConfigRestrictKey(1));
+    VideoLivingSession::addForbiddenUser("5");
+    VideoLivingSession::addForbiddenUser("5");
+    VideoLivingSession::removeForbiddenUser("6");
+    EXPECT_TRUE(VideoLivingSession::isForbidden("5"));
+    VideoLivingSession::removeForbiddenUser("5");
+    EXPECT_FALSE(VideoLivingSession::isForbidden("5"));
+}
+
+TEST(GiftShowRuleMessage, SetsChangeFlags) {
+    GiftShowRule rule;
+    rule.fillFromMessage(fnd::Value::fromJson(R"({"gift":{"mode":"1","time":"3","minmoney":"10.7"}})"));
+    EXPECT_TRUE(rule.giftShowRestrictChange);
+    EXPECT_FALSE(rule.giftFreeRestrictChange);
+    EXPECT_EQ(rule.ruleType, 1);
+    EXPECT_FLOAT_EQ(rule.showTime, 3.f);
+    EXPECT_EQ(rule.moneyLimit, 10);
 }
 
 TEST_F(LiveTest, InAppProducts) {
