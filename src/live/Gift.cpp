@@ -1,6 +1,11 @@
 #include "Gift.h"
 
 #include "BaseAPI.h"
+#include "Crypto.h"
+#include "Files.h"
+#include "Paths.h"
+
+#include <QRegularExpression>
 #include "KURL.h"
 #include "ModelSupport.h"
 #include "ParserItem.h"
@@ -197,4 +202,42 @@ std::vector<std::shared_ptr<Gift>> Gift::decodeGiftArrayCacehFile(const fnd::Val
         out.push_back(g);
     }
     return out;
+}
+
+namespace {
+bool isPlainWord(const QString &s, int maxLength) {
+    static const QRegularExpression word(QStringLiteral("^[A-Za-z0-9]+$"));
+    return !s.isEmpty() && s.size() <= maxLength && word.match(s).hasMatch();
+}
+}  // namespace
+
+QString Gift::getSoundDirectory() { return fnd::paths::documents() + QStringLiteral("/Session/giftSounds"); }
+
+QString Gift::getSoundOldPlist() { return fnd::paths::documents() + QStringLiteral("/Session/giftSoundsOld.plist"); }
+
+QString Gift::getSoundPath(const Gift &gift) {
+    if (gift.soundpath.isEmpty() || !isPlainWord(gift.sound, 8))
+        return QString();
+    return QStringLiteral("%1/%2.%3").arg(getSoundDirectory(), fnd::md5Hex(gift.soundpath.toUtf8()), gift.sound);
+}
+
+QString Gift::getSoundFilePath() const {
+    const QString current = getSoundPath(*this);
+    if (!current.isEmpty() && fnd::files::exists(current))
+        return current;
+    if (isPlainWord(sound, 8)) {
+        const fnd::Value old = fnd::Value::fromPlist(fnd::files::readAll(getSoundOldPlist()));
+        const QString name = old.QVMStringForKey(gid);
+        if (isPlainWord(name, 64)) {
+            const QString path = QStringLiteral("%1/%2.%3").arg(getSoundDirectory(), name, sound);
+            if (fnd::files::exists(path))
+                return path;
+        }
+    }
+    if (isPlainWord(gid, 20)) {
+        const QString bundled = fnd::paths::bundleFile(QStringLiteral("gift_gid_%1.mp3").arg(gid));
+        if (fnd::files::exists(bundled))
+            return bundled;
+    }
+    return QString();
 }

@@ -41,6 +41,15 @@ public:
     // Gifts from cached catalogue dictionaries.
     static std::vector<std::shared_ptr<Gift>> decodeGiftArrayCacehFile(const fnd::Value &array);
 
+    // Sound files: <Documents>/Session/giftSounds/<MD5 of soundpath>.<sound>. A server extension
+    // that is not a plain word gives no path, so server text never steers a file name.
+    static QString getSoundDirectory();
+    static QString getSoundPath(const Gift &gift);
+    static QString getSoundOldPlist();
+    // The downloaded sound, else the one downloaded last for this gift (current extension), else
+    // the bundle's "gift_gid_<gid>.mp3"; empty when there is none.
+    QString getSoundFilePath() const;
+
     // The catalogue key ("gid").
     QString uid() const override { return gid; }
     fnd::Value toDict() const override;

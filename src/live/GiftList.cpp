@@ -7,6 +7,14 @@
 #include "ParserItem.h"
 #include "RadioRequestObj.h"
 #include "Session.h"
+#include "ApiLog.h"
+#include "Crypto.h"
+#include "Files.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
 
 namespace {
 const QString kRecent = QStringLiteral("content.live.recentgift");
@@ -201,6 +209,45 @@ bool GiftList::afterRequest(int status) {
             cached.set(g->gid, g->toDict());
         }
         Session::sharedSession()->setCacheMemValue(QStringLiteral("gift_dict"), cached);
+        preDownloadGiftSound();
+    } else if (status == 4) {
+        preDownloadGiftSound();
     }
     return false;
+}
+
+void GiftList::preDownloadGiftSound() {
+    for (const auto &gift : gifts) {
+        const QString target = Gift::getSoundPath(*gift);
+        if (target.isEmpty() || fnd::files::exists(target))
+            continue;
+        if (!fnd::files::createDirectories(Gift::getSoundDirectory()))
+            apiLog(QStringLiteral("gift sound folder not created"));
+        if (!network_)
+            network_ = new QNetworkAccessManager(this);
+        QNetworkRequest request{QUrl(gift->soundpath)};
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        request.setTransferTimeout(10000);
+        QNetworkReply *reply = network_->get(request);
+        downloadQueue[target] = gift;
+        const QString gid = gift->gid;
+        const QString name = fnd::md5Hex(gift->soundpath.toUtf8());
+        QObject::connect(reply, &QNetworkReply::finished, this, [reply, target, gid, name] {
+            reply->deleteLater();
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (reply->error() != QNetworkReply::NoError || status >= 400) {
+                apiLog(QStringLiteral("gift sound download failed: %1").arg(reply->errorString()));
+                return;
+            }
+            if (!fnd::files::writeAtomically(target, reply->readAll())) {
+                apiLog(QStringLiteral("gift sound not written"));
+                return;
+            }
+            fnd::Value old = fnd::Value::fromPlist(fnd::files::readAll(Gift::getSoundOldPlist()));
+            if (!old.isDictionary())
+                old = fnd::Value::dictionary();
+            old.set(gid, name);
+            fnd::files::writeAtomically(Gift::getSoundOldPlist(), old.toPlist());
+        });
+    }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class Gift;
+class QNetworkAccessManager;
 class RadioRequestObj;
 
 class GiftList : public RequestObj, public CacheCoding {
@@ -30,6 +31,10 @@ public:
     std::map<QString, std::shared_ptr<Gift>> giftDict;
     std::shared_ptr<Gift> getGiftById(const QString &gid) const;
     bool afterRequest(int status) override;
+    // Downloads the sound of every gift that has none on disk yet (10 s time-out each); a
+    // finished download records its name in "giftSoundsOld.plist". Failures are only logged.
+    void preDownloadGiftSound();
+    std::map<QString, std::shared_ptr<Gift>> downloadQueue;   // target path -> gift
 
     void getGiftList();                              // the catalogue
     void getUserGiftList(const QString &uid);        // received gifts, newer
@@ -49,4 +54,5 @@ public:
 
 private:
     static void installRow();
+    QNetworkAccessManager *network_ = nullptr;
 };

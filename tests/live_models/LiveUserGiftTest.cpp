@@ -3,6 +3,10 @@
 #include "AlixPayOrderSonvela.h"
 #include "AlixPayOrderSonvelaList.h"
 #include "BaseAPI.h"
+#include "Files.h"
+#include "TestSupport.h"
+
+#include <QFileInfo>
 #include "CheapIcon.h"
 #include "Gift.h"
 #include "GiftList.h"
@@ -209,6 +213,26 @@ TEST_F(LiveTest, CatalogueSendsTagAndPageAndReadsAdNews) {
     ASSERT_EQ(cached.gifts.size(), 1u);
     EXPECT_EQ(cached.gifts[0]->price, "10");
     EXPECT_EQ(cached.tag(), "t2");
+}
+
+TEST_F(LiveTest, CatalogueDownloadsGiftSounds) {
+    env.server().setRaw("/sounds/rose.mp3", 200, "ID3-sound", "audio/mpeg");
+    const QByteArray url = (env.server().baseUrl() + "/sounds/rose.mp3").toUtf8();
+    env.reply("content.live.giftlist", R"({"result":{"gifts":[{"gid":"1","sound":"mp3","soundpath":")" + url +
+                                           R"("},{"gid":"2","sound":"../../x","soundpath":")" + url + R"("}]}})");
+    GiftList list;
+    ASSERT_EQ(env.run(list, [&] { list.getGiftList(); }), 3);
+    ASSERT_EQ(list.gifts.size(), 2u);
+    const Gift &rose = *list.gifts[0];
+    ASSERT_TRUE(sv::test::waitUntil([&] { return !rose.getSoundFilePath().isEmpty(); }));
+    EXPECT_EQ(fnd::files::readAll(rose.getSoundFilePath()), QByteArray("ID3-sound"));
+    EXPECT_TRUE(rose.getSoundFilePath().startsWith(Gift::getSoundDirectory()));
+    const fnd::Value old = fnd::Value::fromPlist(fnd::files::readAll(Gift::getSoundOldPlist()));
+    EXPECT_EQ(old.QVMStringForKey("1"), QFileInfo(rose.getSoundFilePath()).completeBaseName());
+    // An extension that is not a plain word never becomes part of a file name.
+    EXPECT_TRUE(Gift::getSoundPath(*list.gifts[1]).isEmpty());
+    EXPECT_TRUE(list.gifts[1]->getSoundFilePath().isEmpty());
+    EXPECT_EQ(list.downloadQueue.size(), 1u);
 }
 
 TEST_F(LiveTest, GiftShowRule) {
