@@ -48,7 +48,7 @@ const RowDef kRows[] = {
     {"LiveServer", "LiveServer", true, false, true},
     {"Gift", "Gift", true, true, true},
     {"GiftList", "GiftList", true, false, true},
-    {"AlixPayOrderSonvela", "AlixPayOrderSonvela", true, true, true},
+    {"AlixPayOrderSonvela", "AlixPayOrderSonvela", true, true, false},  // its own step reads "error":"0" as success
     {"AlixPayOrderSonvelaList", "AlixPayOrderSonvelaList", true, false, true},
     {"IAPProduct", "IAPProduct", true, true, true},
     {"IAPProductList", "IAPProductList", true, false, true},

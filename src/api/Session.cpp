@@ -6,6 +6,7 @@
 #include "Crypto.h"
 #include "Files.h"
 #include "Paths.h"
+#include "PZRAPI.h"
 #include "QVMAPI.h"
 #include "SecretStore.h"
 #include "SessionCacheEntry.h"
@@ -100,8 +101,11 @@ Session::~Session() = default;
 void Session::initWithAnonymous() {
     account_ = new Account(this);
     profile_ = std::make_unique<SessionProfile>();
-    // Only the current API variant exists; the legacy one is never selected by the app.
-    songAPI_ = std::make_unique<QVMAPI>();
+    // The app selects the current API (1) at start; any other setting gives the older interface.
+    if (g_defaultAPI.load() == 1)
+        songAPI_ = std::make_unique<QVMAPI>();
+    else
+        songAPI_ = std::make_unique<PZRAPI>();
 }
 
 QVMAPI *Session::qvmAPI() const { return dynamic_cast<QVMAPI *>(songAPI_.get()); }
