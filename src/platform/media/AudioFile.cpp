@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <mutex>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -106,6 +107,7 @@ struct AudioFile::Reader {
     std::int64_t length = 0;
     std::vector<Entry> index;  // in file order
     bool posSorted = true;
+    bool ptsSorted = true;
 
     // Decoding state.
     std::int64_t curPos = 0;         // file frame of the next decoded sample; -1 while not synced
@@ -177,6 +179,7 @@ struct AudioFile::Reader {
             std::int64_t pos = frame->pkt_pos;
             if (pos != last || pos < 0) {
                 if (!index.empty() && pos >= 0 && pos <= index.back().pos) posSorted = false;
+                if (!index.empty() && frame->best_effort_timestamp <= index.back().pts) ptsSorted = false;
                 index.push_back({pos, frame->best_effort_timestamp, total});
                 last = pos;
             }
@@ -193,10 +196,9 @@ struct AudioFile::Reader {
         return it != index.end() && it->pos == pos ? &*it : nullptr;
     }
     const Entry *findByPts(std::int64_t pts) const {
-        if (pts == AV_NOPTS_VALUE) return nullptr;
-        for (const Entry &e : index)
-            if (e.pts == pts) return &e;
-        return nullptr;
+        if (pts == AV_NOPTS_VALUE || !ptsSorted) return nullptr;
+        auto it = std::lower_bound(index.begin(), index.end(), pts, [](const Entry &e, std::int64_t p) { return e.pts < p; });
+        return it != index.end() && it->pts == pts ? &*it : nullptr;
     }
 
     int setupResampler() {
@@ -545,7 +547,15 @@ struct AudioFile::Writer {
 AudioFile::AudioFile() = default;
 AudioFile::~AudioFile() { close(); }
 
+namespace {
+void quietFfmpeg() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+}
+}  // namespace
+
 int AudioFile::openURL(const std::string &path, std::unique_ptr<AudioFile> *out) {
+    quietFfmpeg();
     if (!out) return kAudioParamErr;
     out->reset();
     std::unique_ptr<AudioFile> file(new AudioFile);
@@ -587,6 +597,7 @@ int AudioFile::openURL(const std::string &path, std::unique_ptr<AudioFile> *out)
 
 int AudioFile::createWithURL(const std::string &path, FileType type, const AudioStreamFormat &fileFormat,
                              std::unique_ptr<AudioFile> *out) {
+    quietFfmpeg();
     if (!out) return kAudioParamErr;
     out->reset();
     std::unique_ptr<AudioFile> file(new AudioFile);

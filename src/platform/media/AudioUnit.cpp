@@ -197,8 +197,9 @@ int AudioUnit::pullInput(std::uint32_t element, std::uint32_t *actionFlags, cons
         prepareList(list, in.format, in.scratch.data(), frames, maxFrames_ * (in.format.bytesPerFrame ? in.format.bytesPerFrame : 4));
     }
     if (in.source) return in.source->render(actionFlags, timeStamp, in.sourceOutput, frames, list);
-    if (in.callback.proc) return in.callback.proc(in.callback.ref, actionFlags, timeStamp, element, frames, list);
+    // A callback that leaves the buffers alone gives silence, never the previous slice.
     zeroList(list);
+    if (in.callback.proc) return in.callback.proc(in.callback.ref, actionFlags, timeStamp, element, frames, list);
     return kAudioNoErr;
 }
 
