@@ -3,6 +3,7 @@
 #include "AudioFile.h"
 #include "AudioProcess.h"
 #include "AudioSession.h"
+#include "AudioTcpProcess.h"
 
 #include "Effect.h"
 #include "EffectParam.h"
@@ -61,7 +62,7 @@ DareVizozu::DareVizozu(std::shared_ptr<EngineSession> session, float version, in
         engine::engineLog("DareVizozu: no packet-hub player, using the file player");
         player_ = std::make_unique<AudioProcess>(graphSampleRate_);
     } else {
-        player_ = std::make_unique<AudioProcess>(graphSampleRate_);
+        player_ = std::make_unique<AudioTcpProcess>(graphSampleRate_, tcpPort);
     }
     player_->setVersion(version);
     setTcpPort(tcpPort, mode);
