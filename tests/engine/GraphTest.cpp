@@ -175,6 +175,22 @@ TEST_F(GraphTest, MicrophoneFeedsMixerInputOneUnlessItsOutputIsDisabled) {
     EXPECT_FLOAT_EQ(graph->getInputVolume("nothere/0"), 0.0f);
 }
 
+TEST_F(GraphTest, RebuiltRootUnitPlaysOn) {
+    // After the sound system lost the I/O unit (an interruption), the root gets a new unit and
+    // the chain reaches it again through the default render callback.
+    graph = AudioGraphEx::initWithMicMixerSpeaker(engine::clientFormat(kRate), {&Source::render, &source}, {});
+    graph->start();
+    pump(2);
+    graph->rootNode()->fixIOS7_66628();
+    EXPECT_EQ(graph->rootNode()->status(), AudioNodeEx::kReady);
+    graph->start();
+    speaker.clear();
+    source.produced.clear();
+    pump(2);
+    ASSERT_EQ(speaker.size(), 4 * kBuffer);
+    for (std::size_t i = 0; i < 2 * kBuffer; i += 37) EXPECT_NEAR(speaker[2 * i] * 16777216.0, source.produced[i], 1.0);
+}
+
 TEST_F(GraphTest, FindNodeByPath) {
     graph = AudioGraphEx::initWithMicMixerEQSpeaker(engine::clientFormat(kRate), {}, {});
     AudioNodeEx *root = graph->rootNode();

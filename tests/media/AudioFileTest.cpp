@@ -52,6 +52,10 @@ protected:
                                              "mp3", "out"}));
         ASSERT_TRUE(makeFixture("tone.m4a", {"-i", fixture("tone44.wav"), "-c:a", "aac", "-b:a", "128k", "-f", "ipod",
                                              "out"}));
+        ASSERT_TRUE(makeFixture("mono22.wav", {"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=22050:duration=10",
+                                               "-c:a", "pcm_s16le", "-f", "wav", "out"}));
+        ASSERT_TRUE(makeFixture("surround.m4a", {"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=48000:duration=2",
+                                                 "-ac", "6", "-c:a", "aac", "-f", "ipod", "out"}));
         ASSERT_TRUE(makeFixture("tone.caf", {"-i", fixture("tone44.wav"), "-c:a", "pcm_s16le", "-f", "caf", "out"}));
     }
 
@@ -118,6 +122,34 @@ TEST_F(AudioFileTest, ClientRateConversionGivesTheConvertedLength) {
         ref += std::pow(double(l2[i]), 2);
     }
     EXPECT_LT(err / ref, 1e-3);
+}
+
+TEST_F(AudioFileTest, MonoAndSurroundBecomeStereo) {
+    auto mono = open(fixture("mono22.wav"));
+    ASSERT_TRUE(mono);
+    EXPECT_EQ(mono->fileDataFormat().channelsPerFrame, 1u);
+    EXPECT_EQ(mono->fileLengthFrames(), 220500);
+    ASSERT_EQ(mono->setClientDataFormat(AudioStreamFormat::fixed824(44100)), 0);
+    std::vector<std::int32_t> l, r;
+    readAll(mono.get(), &l, &r);
+    EXPECT_EQ(l.size(), 441000u);
+    EXPECT_TRUE(l == r);
+    auto surround = open(fixture("surround.m4a"));
+    ASSERT_TRUE(surround);
+    EXPECT_EQ(surround->fileDataFormat().channelsPerFrame, 6u);
+    ASSERT_EQ(surround->setClientDataFormat(AudioStreamFormat::floatNonInterleaved(44100)), 0);
+    std::vector<float> fl(4096), fr(4096);
+    media::AudioBufferList list;
+    list.numberBuffers = 2;
+    list.buffers[0] = {1, 4096 * 4, fl.data()};
+    list.buffers[1] = {1, 4096 * 4, fr.data()};
+    std::uint32_t n = 4096;
+    ASSERT_EQ(surround->seek(48000), 0);
+    ASSERT_EQ(surround->read(&n, &list), 0);
+    ASSERT_EQ(n, 4096u);
+    float peak = 0;
+    for (float v : fl) peak = std::max(peak, std::abs(v));
+    EXPECT_GT(peak, 0.05f);
 }
 
 TEST_F(AudioFileTest, SeekIsSampleAccurate) {

@@ -206,7 +206,7 @@ struct AudioFile::Reader {
         AVChannelLayout inLayout, outLayout;
         int fileCh = dec->ch_layout.nb_channels;
         fileChannels = fileCh <= 2 ? fileCh : 2;
-        if (fileCh <= 2) av_channel_layout_default(&inLayout, fileCh);
+        if (fileCh <= 2 || dec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) av_channel_layout_default(&inLayout, fileCh);
         else av_channel_layout_copy(&inLayout, &dec->ch_layout);
         av_channel_layout_default(&outLayout, fileChannels);
         int err = swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_FLTP, int(client.sampleRate), &inLayout,

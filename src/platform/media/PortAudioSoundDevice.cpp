@@ -4,6 +4,8 @@
 
 #include <portaudio.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <mutex>
 
@@ -29,12 +31,23 @@ int paCallback(const void *input, void *output, unsigned long frames, const PaSt
     return PortAudioSoundDevice::streamCallback(input, output, frames, timeInfo, flags, userData);
 }
 
+void quietJackLine(const char *) {}
+
+// PortAudio probes JACK, whose library prints to stderr when no JACK server runs; when that
+// library is loaded, its messages go nowhere.
+void quietJack() {
+    using Setter = void (*)(void (*)(const char *));
+    for (const char *name : {"jack_set_error_function", "jack_set_info_function"})
+        if (auto set = reinterpret_cast<Setter>(dlsym(RTLD_DEFAULT, name))) set(&quietJackLine);
+}
+
 bool acquire(std::string *error) {
     std::lock_guard<std::mutex> lock(paMutex());
     if (paUsers == 0) {
 #ifdef SV_HAVE_ALSA
         snd_lib_error_set_handler(quietAlsa);
 #endif
+        quietJack();
         PaError err = Pa_Initialize();
         if (err != paNoError) {
             if (error) *error = Pa_GetErrorText(err);
