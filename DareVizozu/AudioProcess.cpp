@@ -928,8 +928,11 @@ void AudioProcess::_record(std::shared_ptr<EngineSong> recorder, const std::stri
     recordEnable_ = true;
     recordGraphEx_->rootNode()->enableOutput(1);
     setMixerEnable(recordGraphEx_.get(), songBus_, true);
-    _start();
+    // The voice input is on before the device starts: enabled afterwards, the first buffers of
+    // the take (a number that depends on thread timing) would be lost and the voice would sit
+    // early against the accompaniment by a varying amount.
     setMixerEnable(recordGraphEx_.get(), recordBus_, true);
+    _start();
 }
 
 bool AudioProcess::createSaveFile(const std::string &url) {

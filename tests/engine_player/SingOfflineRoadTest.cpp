@@ -96,10 +96,8 @@ TEST(SingOfflineRoad, OfflineMixIsTheAccompanimentAndTheVoiceAtTheirVolumes) {
             bestLag = lag;
         }
     }
-    // The take drops its first device buffer; on some runs a second one is lost at the start
-    // (see the engine's open questions), so the lag is one or two whole buffers.
-    EXPECT_TRUE(std::abs(bestLag - buffer) <= 8 || std::abs(bestLag - 2 * buffer) <= 8)
-        << "voice lag " << bestLag << ", device buffer " << buffer;
+    // The take drops its first device buffer: the voice is ahead by exactly one buffer.
+    EXPECT_NEAR(bestLag, buffer, 4) << "voice lag " << bestLag << ", device buffer " << buffer;
 
     // Least squares of the mix on the accompaniment and the aligned voice.
     double aa = 0, av = 0, vv = 0, ma = 0, mv = 0;
