@@ -91,6 +91,7 @@ AudioProcess::~AudioProcess() {
     recordPool_->stop();
     savePool_->stop();
     recordGraphEx_.reset();
+    saveGraphPublished_.store(nullptr);
     saveGraphEx_.reset();
     for (auto &u : songs_) {
         u.effect.store(nullptr);
@@ -501,7 +502,9 @@ void AudioProcess::enableEffect(unsigned slot, bool enable) {
 void AudioProcess::setEQParam(int band, float gain) {
     if (band < 0 || band > 9) return;
     if (AudioNodeEx *eq = recordGraphEx_ ? recordGraphEx_->findNodeById("eq") : nullptr) eq->setGain(gain, unsigned(band));
-    if (AudioNodeEx *eq = saveGraphEx_ ? saveGraphEx_->findNodeById("eq") : nullptr) eq->setGain(gain, unsigned(band));
+    // The save graph is made on the control queue: read it through its published pointer.
+    AudioGraphEx *save = saveGraphPublished_.load(std::memory_order_acquire);
+    if (AudioNodeEx *eq = save ? save->findNodeById("eq") : nullptr) eq->setGain(gain, unsigned(band));
 }
 
 // ---- volumes ----------------------------------------------------------------------------------
@@ -651,7 +654,12 @@ void AudioProcess::_seek(std::int64_t frame, float seconds) {
         } else if (u.song && !u.song->ipodSongURL.empty()) {
             createAsset(i, frame);
         }
-        if (u.effectHold) u.effectHold->reset();
+        std::shared_ptr<Effect> effect;
+        {
+            std::lock_guard<std::mutex> lock(effectLock_);
+            effect = u.effectHold;
+        }
+        if (effect) effect->reset();
     }
     previewPool_->seek(frame);
     if (recordEnable_.load()) recordPool_->seek(frame);
@@ -995,6 +1003,7 @@ void AudioProcess::createSaveAUGraphEx(bool realTime) {
     const media::RenderCallbackStruct saver{realTime ? &AudioProcess::saverRealTime : &AudioProcess::saverOffline, this};
     if (!saveGraphEx_) {
         saveGraphEx_ = AudioGraphEx::initWithMixerEQSilence(engine::clientFormat(graphSampleRate_), input, input, saver, 0);
+        saveGraphPublished_.store(saveGraphEx_.get(), std::memory_order_release);
     } else {
         saveGraphEx_->setRenderSafelyById("root", 0, saver);
         saveGraphEx_->setRenderSafelyById("mixer", 0, input);

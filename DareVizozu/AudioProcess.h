@@ -154,6 +154,7 @@ protected:
     std::atomic<float> volumes_[kSlots];
     std::unique_ptr<AudioGraphEx> recordGraphEx_;
     std::unique_ptr<AudioGraphEx> saveGraphEx_;
+    std::atomic<AudioGraphEx *> saveGraphPublished_{nullptr};   // for the caller-thread EQ setter
     const unsigned songBus_ = 0;
     const unsigned recordBus_ = 1;
     std::atomic<bool> recordEnable_{false};

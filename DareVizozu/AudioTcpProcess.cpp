@@ -374,6 +374,7 @@ void AudioTcpProcess::createTcpSaveGraph() {
     const media::RenderCallbackStruct out{&AudioTcpProcess::saver, this};
     if (!saveGraphEx_) {
         saveGraphEx_ = AudioGraphEx::initWithMixerEQSilence(engine::clientFormat(graphSampleRate_), input, input, out, 0);
+        saveGraphPublished_.store(saveGraphEx_.get(), std::memory_order_release);
     } else {
         saveGraphEx_->setRenderSafelyById("root", 0, out);
         saveGraphEx_->setRenderSafelyById("mixer", 0, input);
