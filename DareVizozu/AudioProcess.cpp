@@ -73,7 +73,7 @@ AudioProcess::AudioProcess(double sampleRate) : graphSampleRate_(sampleRate) {
     recordGraphEx_ = AudioGraphEx::initWithMicMixerEQSpeaker(fmt, {&AudioProcess::mixerInputCallback, this},
                                                              {&AudioProcess::mixerInputCallback, this});
     setMixerEnable(recordGraphEx_.get(), recordBus_, false);
-    events_ = std::make_unique<RenderEvents>([this](unsigned bits) { onRenderEvents(bits); });
+    events_ = std::make_unique<RenderEvents>([this](unsigned bits) { onRenderEvents(bits); }, [this] { watchDevice(); });
     status_ = kIdle;
     announceStatus();
 }
@@ -122,6 +122,31 @@ void AudioProcess::onRenderEvents(unsigned bits) {
     for (unsigned slot = 0; slot < kSlots; ++slot)
         if (bits & (RenderEvents::kSilenceSlot0 << slot)) controlQueue().async([this, slot] { silence(slot); });
     if (bits & RenderEvents::kFinishSaving) controlQueue().async([this] { finishSaving(); });
+}
+
+// Twice a second: while playing or recording, the device must keep calling back. When it has
+// been silent for two seconds (the sound card went away, the stream failed), the take ends with
+// kErrorDevice instead of hanging at "recording" for ever; a take ended so is not kept.
+void AudioProcess::watchDevice() {
+    const int s = status_.load();
+    const std::uint64_t ticks = renderTicks_.load();
+    if ((s != kPlaying && s != kRecording) || ticks != lastRenderTicks_) {
+        lastRenderTicks_ = ticks;
+        stalledChecks_ = 0;
+        return;
+    }
+    if (++stalledChecks_ < 4) return;
+    stalledChecks_ = 0;
+    controlQueue().async([this, ticks] {
+        const int now = status_.load();
+        if ((now != kPlaying && now != kRecording) || renderTicks_.load() != ticks) return;
+        engine::engineLog("the sound device stopped calling back: stopping");
+        deviceFailed_ = true;
+        _stop();
+        deviceFailed_ = false;
+        lastError_ = kErrorDevice;
+        announceStatus();
+    });
 }
 
 void AudioProcess::queueEnd(bool asStop) {
@@ -701,6 +726,7 @@ void AudioProcess::setProgress(float fraction) {
 int AudioProcess::mixerInputCallback(void *ref, std::uint32_t *flags, const AudioTimeStamp *, std::uint32_t bus,
                                      std::uint32_t frames, AudioBufferList *data) {
     auto *p = static_cast<AudioProcess *>(ref);
+    if (bus == 0) p->renderTicks_.fetch_add(1, std::memory_order_relaxed);
     const unsigned ef = p->endFlag_.load();
     if (ef & 8) {
         zeroList(data, frames);
@@ -1032,15 +1058,17 @@ void AudioProcess::closeRecording() {
     savePool_->reset();
     recordEnable_ = false;
     // The take is kept only when the voice was written whole and holds something.
-    const bool voiceOk = closeErr == 0 && voiceWriteError_.load() == 0 && voiceFramesWritten_.load() > 0;
+    const bool voiceOk = closeErr == 0 && voiceWriteError_.load() == 0 && voiceFramesWritten_.load() > 0 &&
+                         !deviceFailed_.load();
     if (voiceOk) {
         if (!moveIntoPlace(voiceFilePart_, voiceFileFinal_)) lastError_ = kErrorVoiceFile;
         closeSaveFile(true);
     } else {
         removeQuietly(voiceFilePart_);
         closeSaveFile(false);
-        lastError_ = voiceFramesWritten_.load() == 0 && voiceWriteError_.load() == 0 && closeErr == 0 ? kErrorEmptyTake
-                                                                                                     : kErrorVoiceFile;
+        lastError_ = deviceFailed_.load()                                                              ? kErrorDevice
+                     : voiceFramesWritten_.load() == 0 && voiceWriteError_.load() == 0 && closeErr == 0 ? kErrorEmptyTake
+                                                                                                          : kErrorVoiceFile;
     }
 }
 

@@ -94,6 +94,7 @@ protected:
     void refreshSourceFlags();
     bool accompanimentReadable();
     virtual void onRenderEvents(unsigned bits);
+    void watchDevice();
     void _saveAudio(const std::string &url);
     void _play();
     void finishSaving();
@@ -188,4 +189,8 @@ protected:
     std::atomic<bool> voiceRecording_{false};
     std::mutex effectLock_;   // control side of the slots' effects
     std::unique_ptr<RenderEvents> events_;
+    std::atomic<std::uint64_t> renderTicks_{0};   // render passes of the accompaniment input
+    std::uint64_t lastRenderTicks_ = 0;           // watchdog (events thread)
+    int stalledChecks_ = 0;
+    std::atomic<bool> deviceFailed_{false};
 };

@@ -274,6 +274,7 @@ int AudioTcpProcess::tcpTransfer(void *ref, int, std::uint32_t *ioFrames, AudioB
 int AudioTcpProcess::songCallback(void *ref, std::uint32_t *flags, const AudioTimeStamp *, std::uint32_t bus,
                                   std::uint32_t frames, AudioBufferList *data) {
     auto *p = static_cast<AudioTcpProcess *>(ref);
+    if (bus == 0) p->renderTicks_.fetch_add(1, std::memory_order_relaxed);
     std::uint32_t got = 0;
     if (poolReadFrames(p->previewPool_.get(), int(bus), frames, data, &got) == media::kAudioEndOfStream) {
         *flags |= media::kRenderOutputIsSilence;
@@ -311,6 +312,7 @@ int AudioTcpProcess::voiceCallback(void *ref, std::uint32_t *flags, const AudioT
 int AudioTcpProcess::listenCallback(void *ref, std::uint32_t *flags, const AudioTimeStamp *, std::uint32_t bus,
                                     std::uint32_t frames, AudioBufferList *data) {
     auto *p = static_cast<AudioTcpProcess *>(ref);
+    if (bus == 0) p->renderTicks_.fetch_add(1, std::memory_order_relaxed);
     std::uint32_t got = 0;
     poolReadFrames(p->previewPool_.get(), int(bus), frames, data, &got);
     if (got == 0) *flags |= media::kRenderOutputIsSilence;

@@ -1,8 +1,10 @@
 #include "RenderEvents.h"
 
 #include <cerrno>
+#include <ctime>
 
-RenderEvents::RenderEvents(std::function<void(unsigned)> handler) : handler_(std::move(handler)) {
+RenderEvents::RenderEvents(std::function<void(unsigned)> handler, std::function<void()> idle, double idleSeconds)
+    : handler_(std::move(handler)), idle_(std::move(idle)), idleSeconds_(idleSeconds) {
     sem_init(&sem_, 0, 0);
     thread_ = std::thread([this] { run(); });
 }
@@ -21,7 +23,27 @@ void RenderEvents::post(unsigned bits) {
 
 void RenderEvents::run() {
     for (;;) {
-        while (sem_wait(&sem_) != 0 && errno == EINTR) {
+        if (idle_) {
+            timespec until;
+            clock_gettime(CLOCK_REALTIME, &until);
+            const long ns = long(idleSeconds_ * 1e9);
+            until.tv_sec += ns / 1000000000L;
+            until.tv_nsec += ns % 1000000000L;
+            if (until.tv_nsec >= 1000000000L) {
+                until.tv_sec += 1;
+                until.tv_nsec -= 1000000000L;
+            }
+            int r;
+            while ((r = sem_timedwait(&sem_, &until)) != 0 && errno == EINTR) {
+            }
+            if (quit_.load()) return;
+            if (r != 0) {
+                idle_();
+                continue;
+            }
+        } else {
+            while (sem_wait(&sem_) != 0 && errno == EINTR) {
+            }
         }
         if (quit_.load()) return;
         const unsigned bits = bits_.exchange(0, std::memory_order_acq_rel);

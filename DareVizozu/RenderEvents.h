@@ -20,7 +20,9 @@ public:
         kUser = 1u << 8,           // first bit free for subclasses
     };
 
-    explicit RenderEvents(std::function<void(unsigned)> handler);
+    // `idle`, when given, runs on the thread every `idleSeconds` without events (a watchdog).
+    explicit RenderEvents(std::function<void(unsigned)> handler, std::function<void()> idle = {},
+                          double idleSeconds = 0.5);
     ~RenderEvents();   // stops the thread; events still pending are dropped
     RenderEvents(const RenderEvents &) = delete;
     RenderEvents &operator=(const RenderEvents &) = delete;
@@ -31,6 +33,8 @@ private:
     void run();
 
     std::function<void(unsigned)> handler_;
+    std::function<void()> idle_;
+    double idleSeconds_;
     std::atomic<unsigned> bits_{0};
     std::atomic<bool> quit_{false};
     sem_t sem_;

@@ -3,7 +3,9 @@
 
 #include "AudioProcess.h"
 #include "Effect.h"
+#include "AudioSession.h"
 #include "EngineSong.h"
+#include "FileSoundDevice.h"
 #include "PlayerTestSupport.h"
 
 #include "TestSupport.h"
@@ -188,4 +190,32 @@ TEST_F(Recording, FailedTakesAndCommitsKeepTheEarlierFiles) {
     p.saveAudio(dir + "/mixer_tmp.aac");
     ASSERT_TRUE(log.waitFor(3));
     EXPECT_NE(p.lastError(), 0);
+}
+
+// The sound device stops calling back in the middle of a take (the card went away): the take
+// ends with a device error instead of hanging, and the earlier take is kept as it was.
+TEST_F(Recording, ADeviceThatGoesAwayEndsTheTakeWithAnError) {
+    installFileDevice(dir + "/mic.wav", "", 4.0);
+    AudioProcess p(44100);
+    p.setVersion(4.0f);
+    StatusLog log(&p);
+    p.attachAudio(0, std::make_shared<EngineSong>(dir + "/acc.mp3"));
+    take(p, log, 1.0);
+    const auto time = std::filesystem::last_write_time(voice);
+
+    writeTone(dir + "/short.wav", 0.5, kMic, 0.3);
+    const std::string shortMic = dir + "/short.wav";
+    media::AudioSession::shared().setDeviceFactory([shortMic] {
+        auto d = std::make_unique<media::FileSoundDevice>(shortMic, "", 1.0);
+        d->setStopAtInputEnd(true);   // no callbacks after half a second
+        return std::unique_ptr<media::SoundDevice>(std::move(d));
+    });
+    log.clear();
+    p.record(std::make_shared<EngineSong>(voice), mix);
+    ASSERT_TRUE(log.waitFor(2));
+    ASSERT_TRUE(log.waitFor(3, 10));
+    EXPECT_EQ(p.lastError(), int(PlayerProtocol::kErrorDevice));
+    EXPECT_EQ(std::filesystem::last_write_time(voice), time);
+    EXPECT_FALSE(std::filesystem::exists(voice + ".part"));
+    EXPECT_FALSE(std::filesystem::exists(mix + ".part"));
 }
