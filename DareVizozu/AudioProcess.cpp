@@ -125,17 +125,19 @@ void AudioProcess::onRenderEvents(unsigned bits) {
 }
 
 // Twice a second: while playing or recording, the device must keep calling back. When it has
-// been silent for two seconds (the sound card went away, the stream failed), the take ends with
+// been silent for three seconds (the sound card went away, the stream failed), the take ends with
 // kErrorDevice instead of hanging at "recording" for ever; a take ended so is not kept.
 void AudioProcess::watchDevice() {
     const int s = status_.load();
     const std::uint64_t ticks = renderTicks_.load();
-    if ((s != kPlaying && s != kRecording) || ticks != lastRenderTicks_) {
+    // Only a device that has called back since the start and then fell silent counts: a slow
+    // start on a loaded machine is not a failure.
+    if ((s != kPlaying && s != kRecording) || ticks != lastRenderTicks_ || ticks <= ticksAtStart_.load()) {
         lastRenderTicks_ = ticks;
         stalledChecks_ = 0;
         return;
     }
-    if (++stalledChecks_ < 4) return;
+    if (++stalledChecks_ < 6) return;   // three seconds without a callback
     stalledChecks_ = 0;
     controlQueue().async([this, ticks] {
         const int now = status_.load();
@@ -590,6 +592,7 @@ void AudioProcess::_start() {
     const int s = status_.load();
     if (s == kPlaying || s == kRecording) return;
     endFlag_ = 0;
+    ticksAtStart_ = renderTicks_.load();
     status_ = recordEnable_.load() ? kRecording : kPlaying;
     previewPool_->start();
     if (recordEnable_.load()) recordPool_->start();

@@ -190,6 +190,7 @@ protected:
     std::mutex effectLock_;   // control side of the slots' effects
     std::unique_ptr<RenderEvents> events_;
     std::atomic<std::uint64_t> renderTicks_{0};   // render passes of the accompaniment input
+    std::atomic<std::uint64_t> ticksAtStart_{0};
     std::uint64_t lastRenderTicks_ = 0;           // watchdog (events thread)
     int stalledChecks_ = 0;
     std::atomic<bool> deviceFailed_{false};

@@ -454,6 +454,7 @@ void AudioTcpProcess::_record(std::shared_ptr<EngineSong> recorder, const std::s
 
 void AudioTcpProcess::_start() {
     if (status_.load() == kRecording) return;
+    ticksAtStart_ = renderTicks_.load();
     status_ = kRecording;
     previewPool_->start();
     recordGraphEx_->start();
