@@ -856,7 +856,14 @@ void Song::sendRequests(const KURLList &requests) {
     state->remaining = int(requests.size());
     QPointer<Song> self(this);
     if (requests.empty()) {
-        endBlockList(stamp);
+        // Reported like any list end: after the parses queued before it, never before the
+        // caller has marked the request as sent.
+        ParseQueue::async([self, stamp] {
+            fnd::mainAsync([self, stamp] {
+                if (self)
+                    self->endBlockList(stamp);
+            });
+        });
         return;
     }
     for (const KURLPtr &r : requests) {

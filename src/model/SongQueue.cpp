@@ -109,7 +109,8 @@ SongQueue::SongList SongQueue::getSongs(int type) { return getSongs(type, QStrin
 
 SongQueue::SongList SongQueue::getSongs(int type, const QString &uid) {
     SongList out;
-    for (const fnd::Value &e : listValue(type).items()) {
+    const fnd::Value list = listValue(type);
+    for (const fnd::Value &e : list.items()) {
         if (!e.isDictionary() || (!uid.isNull() && e.QVMStringForKey("uid") != uid))
             continue;
         auto song = ModelFactory::make<Song>();
