@@ -85,7 +85,8 @@ void SongDownload::onMetaData() {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QString partial = partialPath(d->target);
     const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-    if (status == 206) {
+    // A reply that names its range continues the partial file (some servers send it with 200).
+    if (status == 206 || (status >= 200 && status < 300 && reply->hasRawHeader("Content-Range"))) {
         // "bytes START-END/TOTAL": the reply must continue where the partial file ends.
         static const QRegularExpression re(QStringLiteral("bytes\\s+(\\d+)-(\\d+)/(\\d+|\\*)"));
         const auto m = re.match(QString::fromLatin1(reply->rawHeader("Content-Range")));

@@ -298,6 +298,8 @@ void SongQueue::restore(std::function<void()> done) {
             for (const fnd::Value &e : d) {
                 auto song = ModelFactory::make<Song>();
                 song->fromDict(e);
+                if (e.contains("fileurl"))
+                    song->setFileURL(QUrl::fromLocalFile(e.QVMStringForKey("fileurl")));
                 song->setAction(Song::Download);
                 if (!queuedDownload(song->uid()))
                     downloadQueue_.append(song);
@@ -306,6 +308,7 @@ void SongQueue::restore(std::function<void()> done) {
             for (const fnd::Value &e : u) {
                 auto song = ModelFactory::make<Song>();
                 song->fromDict(e);
+                song->setFileURL(QUrl::fromLocalFile(e.QVMStringForKey("fileurl")));
                 if (!e.boolForKey("restore_exists"))
                     continue;   // the file is gone: it stays listed, not queued
                 if (song->isLoading())
