@@ -47,3 +47,9 @@ QString LogRedactor::redactText(const QString &text) {
     out.replace(listing, QStringLiteral("\\1\\2\\3***"));
     return out;
 }
+
+QString LogRedactor::redactReply(const QString &apiKey, const QString &text) {
+    if (apiKey == QLatin1String("content.common.validate"))
+        return QStringLiteral("(%1 characters, not shown)").arg(text.size());
+    return redactText(text);
+}

@@ -17,4 +17,7 @@ public:
     // Free text: "name=value" pairs (queries, forms), "name:value" lines, JSON members and
     // plist-like "name = value;" entries with a secret name get their value replaced.
     static QString redactText(const QString &text);
+    // A reply trace: replies whose payload is itself a secret (the new verification token) are
+    // not shown at all; others go through redactText.
+    static QString redactReply(const QString &apiKey, const QString &text);
 };

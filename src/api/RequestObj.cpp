@@ -153,7 +153,8 @@ void RequestObj::sendRequest(const KURL &request) {
                     text = QString();
                 else if (text.isNull())
                     text = QLatin1String("");
-                apiLogIfMask4(QStringLiteral("%1: requestFinished %2").arg(modelName(self), text.left(2048)));
+                apiLogIfMask4(QStringLiteral("%1: requestFinished %2")
+                                  .arg(modelName(self), LogRedactor::redactReply(self->apiKey(), text.left(4096))));
                 {
                     std::lock_guard lock(self->fieldsMutex_);
                     self->requestResultString_ = text;
