@@ -183,6 +183,8 @@ TEST(ValuePlist, MalformedInputGivesAnError) {
     QString err;
     EXPECT_TRUE(Value::fromPlist(cycle, &err).isNull());
     EXPECT_TRUE(err.contains("cycle")) << err.toStdString();
+    // A damaged file can hold any date; describing it stays within range.
+    EXPECT_TRUE(Value::date(1.05e87).description().endsWith("+0000"));
     // Every truncation of a valid binary list is refused or read, never a crash.
     for (int n = 0; n < good.size(); ++n)
         (void)Value::fromPlist(good.left(n));

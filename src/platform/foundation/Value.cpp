@@ -111,7 +111,9 @@ QString realText(double r) {
 }
 
 QString dateText(double secs) {
-    QDateTime t = QDateTime::fromMSecsSinceEpoch(std::int64_t(std::floor(secs * 1000.0)), QTimeZone::utc());
+    // Dates from damaged files can be anything: keep them within what a date can show.
+    double ms = std::isfinite(secs) ? std::clamp(std::floor(secs * 1000.0), -1e17, 1e17) : 0.0;
+    QDateTime t = QDateTime::fromMSecsSinceEpoch(std::int64_t(ms), QTimeZone::utc());
     return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000");
 }
 
@@ -201,7 +203,7 @@ void describe(const Value &v, int indent, QString &out, bool nested) {
 }  // namespace
 
 const Value &nullValue() {
-    static const Value n;
+    static const Value n = Value();
     return n;
 }
 
