@@ -230,6 +230,7 @@ Song::Song(QObject *parent) : RequestObj(parent) {
 }
 
 Song::~Song() {
+    endRequests();
     if (m_download)
         m_download->cancel();
 }

@@ -139,7 +139,7 @@ const bool kInstalled = BaseAPI::installSteps(QStringLiteral("WeiBo"), buildWeib
 
 WeiBo::WeiBo(QObject *parent) : RequestObj(parent) { (void)kInstalled; }
 
-WeiBo::~WeiBo() = default;
+WeiBo::~WeiBo() { endRequests(); }
 
 fnd::Value WeiBo::contentParameters(const QString &content) {
     fnd::Value out = fnd::Value::dictionary();
