@@ -240,7 +240,9 @@ TEST_F(RequestFlowTest, ReplyQueuedBeforeANewContextIsDropped) {
         cv.wait(lock, [&] { return release; });
     });
     m.doAPI("content.weibo.recent_topics");
-    ASSERT_TRUE(sv::test::waitUntil([&] { return !m.requestResultString().isEmpty(); }));
+    // The reply has arrived once the client has no operation left; its parse waits in the queue.
+    ASSERT_TRUE(server->waitForRequests(1));
+    ASSERT_TRUE(sv::test::waitUntil([&] { return m.operationCount() == 0; }));
     m.allocContext(Session::sharedSession());
     m.setRequestResult("before");
     {
