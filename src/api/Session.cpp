@@ -1,5 +1,7 @@
 #include "Session.h"
 
+#include "LocalFileName.h"
+
 #include "Account.h"
 #include "ApiLog.h"
 #include "CacheCoding.h"
@@ -228,7 +230,7 @@ QUrl Session::adjustFileURL(const QUrl &url) const { return QUrl::fromLocalFile(
 
 QString Session::stemFor(const SessionCacheEntry &entry) const {
     if ((entry.location & SessionCacheEntry::PerUser) && account_)
-        return account_->uid() + '_' + entry.ukey();
+        return LocalFileName::safe(account_->uid()) + '_' + entry.ukey();   // the uid is server input
     return entry.ukey();
 }
 
