@@ -4,6 +4,9 @@
 // logs each request to stderr and exits on SIGINT or SIGTERM.
 
 #include "DevServer.h"
+#include "UploadBank.h"
+
+#include <QDir>
 
 #include <QFileInfo>
 #include <QString>
@@ -74,6 +77,10 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "devserver: %s\n", qPrintable(line));
         std::fflush(stderr);
     });
+    // Recordings upload in resumable blocks: keep them across restarts of the server, as the real
+    // service does, so an interrupted upload resumes.
+    sv::dev::UploadBank uploads(QDir::tempPath() + QStringLiteral("/sonvela-devserver-uploads"));
+    uploads.install(server);
     if (!server.start(port)) {
         std::fprintf(stderr, "sonvela-devserver: cannot listen on 127.0.0.1:%d\n", port);
         return 1;
