@@ -10,3 +10,5 @@
 
 void apiLog(const QString &line);
 void apiLogIfMask4(const QString &line);
+// Whether request traces are written: callers check it before building an expensive line.
+bool apiTraceOn();

@@ -121,7 +121,8 @@ QString RequestObj::doAPI(const QString &key, const fnd::Value &addition) {
 }
 
 void RequestObj::sendRequest(const KURL &request) {
-    apiLogIfMask4(QStringLiteral("%1 sendRequest %2").arg(modelName(this), request.description()));
+    if (apiTraceOn())
+        apiLogIfMask4(QStringLiteral("%1 sendRequest %2").arg(modelName(this), request.description()));
     setBaseURL(QUrl(request.baseURL));
     fnd::ValueArray files;
     for (const auto &[name, part] : request.postBinaryParamter) {
@@ -146,21 +147,8 @@ void RequestObj::sendRequest(const KURL &request) {
             [self, stamp](const QByteArray &body) {
                 if (!self || self->generation() != stamp)
                     return;
-                // Bytes that are not UTF-8 are no reply at all: the request fails (code 17).
-                QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-                QString text = decoder(body);
-                if (decoder.hasError())
-                    text = QString();
-                else if (text.isNull())
-                    text = QLatin1String("");
-                apiLogIfMask4(QStringLiteral("%1: requestFinished %2")
-                                  .arg(modelName(self), LogRedactor::redactReply(self->apiKey(), text.left(4096))));
-                {
-                    std::lock_guard lock(self->fieldsMutex_);
-                    self->requestResultString_ = text;
-                }
                 RequestObj *model = self;
-                self->parse(self->apiKey(), text, [model] { model->finishRequest(); });
+                self->parseReply(self->apiKey(), body, [model] { model->finishRequest(); });
             },
             [self, stamp](const RequestError &platformError) {
                 if (!self || self->generation() != stamp)
@@ -183,16 +171,42 @@ void RequestObj::sendRequests(const KURLList &requests) {
 }
 
 void RequestObj::parse(const QString &key, const QString &text, std::function<void()> finished) {
+    enqueueParse(key, text, QByteArray(), false, std::move(finished));
+}
+
+void RequestObj::parseReply(const QString &key, const QByteArray &body, std::function<void()> finished) {
+    enqueueParse(key, QString(), body, true, std::move(finished));
+}
+
+void RequestObj::enqueueParse(const QString &key, const QString &givenText, const QByteArray &body, bool fromBytes,
+                              std::function<void()> finished) {
     std::shared_ptr<Guard> guard = guard_;
     const std::uint64_t stamp = generation();
     QPointer<RequestObj> self(this);
     RequestObj *model = this;
-    ParseQueue::async([guard, stamp, self, model, key, text, finished = std::move(finished)] {
+    ParseQueue::async([guard, stamp, self, model, key, givenText, body, fromBytes, finished = std::move(finished)] {
         NextCall next;
         {
             std::lock_guard lock(guard->mutex);
             if (!guard->alive || guard->generation.load() != stamp)
                 return;
+            QString text = givenText;
+            if (fromBytes) {
+                // Bytes that are not UTF-8 are no reply at all: the request fails (code 17).
+                QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+                text = decoder(body);
+                if (decoder.hasError())
+                    text = QString();
+                else if (text.isNull())
+                    text = QLatin1String("");
+                {
+                    std::lock_guard fields(model->fieldsMutex_);
+                    model->requestResultString_ = text;
+                }
+                if (apiTraceOn())
+                    apiLogIfMask4(QStringLiteral("%1: requestFinished %2")
+                                      .arg(modelName(model), LogRedactor::redactReply(key, text.left(4096))));
+            }
             next = Session::sharedSession()->songAPI()->parseRetValue(key, model, text);
         }
         fnd::mainAsync([guard, stamp, self, next, finished] {
@@ -223,7 +237,8 @@ void RequestObj::failRequest(const RequestError &platformError) {
         return;
     const RequestError e = ContextError::errorFromNumber(platformError.code());
     setError(e);
-    apiLogIfMask4(QStringLiteral("%1 requestFailed %2 %3").arg(modelName(this), platformError.description(), e.description()));
+    if (apiTraceOn())
+        apiLogIfMask4(QStringLiteral("%1 requestFailed %2 %3").arg(modelName(this), platformError.description(), e.description()));
     if (!afterRequest(4) && context_)
         context_->setStatus(4);
 }

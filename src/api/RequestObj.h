@@ -98,9 +98,13 @@ public:
 protected:
     // The finish step: 4 when an error is set, else 3; the status unless afterRequest took it.
     void finishRequest();
+    // Queues the parse of reply bytes: decoding, like parsing, happens on the parse queue.
+    void parseReply(const QString &key, const QByteArray &body, std::function<void()> finished);
     void failRequest(const RequestError &platformError);
 
 private:
+    void enqueueParse(const QString &key, const QString &text, const QByteArray &body, bool fromBytes,
+                      std::function<void()> finished);
     struct Guard;
     std::shared_ptr<Guard> guard_;
 
