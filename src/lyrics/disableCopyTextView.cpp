@@ -6,19 +6,21 @@
 #include <algorithm>
 #include <cmath>
 
-disableCopyTextView::disableCopyTextView(const QRectF &frame) : ui::View(frame) {
+disableCopyTextView::disableCopyTextView(const QRectF &frame) : ui::ScrollView(frame) {
     setBackgroundColor(Qt::white);
-    setClipsToBounds(true);
+    setShowsHorizontalScrollIndicator(false);
 }
 
 void disableCopyTextView::setText(const QString &text) {
     text_ = text;
-    offset_ = 0;
+    updateContentSize();
+    setContentOffset(QPointF(0, 0));
     setNeedsDisplay();
 }
 
 void disableCopyTextView::setFont(const ui::Font &font) {
     font_ = font;
+    updateContentSize();
     setNeedsDisplay();
 }
 
@@ -34,50 +36,41 @@ void disableCopyTextView::setTextAlignment(ui::TextAlignment a) {
 
 bool disableCopyTextView::canPerformAction(const QString &, QObject *) const { return false; }
 
-double disableCopyTextView::contentHeight() const {
-    if (text_.isEmpty())
-        return 2 * kInset;
-    const QFontMetricsF fm(font_.qfont());
-    const QRectF box(0, 0, std::max(1.0, width() - 2 * kInset), 1.0e7);
-    const QRectF used = fm.boundingRect(box, Qt::TextWordWrap, text_);
-    return std::ceil(used.height()) + 2 * kInset;
+void disableCopyTextView::layoutSubviews() {
+    ui::ScrollView::layoutSubviews();
+    updateContentSize();
 }
 
-void disableCopyTextView::setContentOffset(double y) {
-    const double limit = std::max(0.0, contentHeight() - height());
-    offset_ = std::clamp(y, 0.0, limit);
-    setNeedsDisplay();
-}
-
-void disableCopyTextView::drawRect(QPainter *painter, const QRectF &) {
-    if (text_.isEmpty())
-        return;
-    const QRectF b = bounds();
-    const QRectF box(b.x() + kInset, b.y() + kInset - offset_, std::max(1.0, b.width() - 2 * kInset), 1.0e7);
-    const int flags = Qt::TextWordWrap | Qt::AlignTop |
-                      (alignment_ == ui::TextAlignment::Center  ? Qt::AlignHCenter
-                       : alignment_ == ui::TextAlignment::Right ? Qt::AlignRight
-                                                                : Qt::AlignLeft);
-    painter->save();
-    painter->setFont(font_.qfont());
-    const ui::Layer *l = layer();
-    if (l->shadowOpacity() > 0) {
-        QColor shadow = l->shadowColor();
-        shadow.setAlphaF(float(shadow.alphaF() * l->shadowOpacity() * (l->shadowRadius() > 0 ? 0.6 : 1.0)));
-        painter->setPen(shadow);
-        painter->drawText(box.translated(l->shadowOffset()), flags, text_);
+void disableCopyTextView::updateContentSize() {
+    double h = 2 * kInset;
+    if (!text_.isEmpty()) {
+        const QFontMetricsF fm(font_.qfont());
+        const QRectF box(0, 0, std::max(1.0, width() - 2 * kInset), 1.0e7);
+        h += std::ceil(fm.boundingRect(box, Qt::TextWordWrap, text_).height());
     }
-    painter->setPen(textColor_);
-    painter->drawText(box, flags, text_);
-    painter->restore();
+    setContentSize(QSizeF(width(), h));
 }
 
-void disableCopyTextView::touchesBegan(const ui::Touch &touch) { lastTouch_ = touch.locationInView(this); }
-
-void disableCopyTextView::touchesMoved(const ui::Touch &touch) {
-    const QPointF p = touch.locationInView(this);
-    setContentOffset(offset_ - (p.y() - lastTouch_.y()));
-    lastTouch_ = p;
+void disableCopyTextView::drawRect(QPainter *painter, const QRectF &rect) {
+    if (!text_.isEmpty()) {
+        // Content coordinates: the bounds' origin is the scroll offset.
+        const QRectF box(kInset, kInset, std::max(1.0, width() - 2 * kInset), 1.0e7);
+        const int flags = Qt::TextWordWrap | Qt::AlignTop |
+                          (alignment_ == ui::TextAlignment::Center  ? Qt::AlignHCenter
+                           : alignment_ == ui::TextAlignment::Right ? Qt::AlignRight
+                                                                    : Qt::AlignLeft);
+        painter->save();
+        painter->setFont(font_.qfont());
+        const ui::Layer *l = layer();
+        if (l->shadowOpacity() > 0) {
+            QColor shadow = l->shadowColor();
+            shadow.setAlphaF(float(shadow.alphaF() * l->shadowOpacity() * (l->shadowRadius() > 0 ? 0.6 : 1.0)));
+            painter->setPen(shadow);
+            painter->drawText(box.translated(l->shadowOffset()), flags, text_);
+        }
+        painter->setPen(textColor_);
+        painter->drawText(box, flags, text_);
+        painter->restore();
+    }
+    ui::ScrollView::drawRect(painter, rect);
 }
-
-void disableCopyTextView::touchesEnded(const ui::Touch &) {}

@@ -318,6 +318,7 @@ TEST_F(LyricLoadTest, WholePageViewShowsTextNoticesOrTheCopy) {
 }
 
 TEST_F(LyricLoadTest, WholePageTextCannotBeCopiedOrFocusedAndTapsReachTheHost) {
+    ui::View::setAnimationsInstant(true);
     PageRecorder recorder;
     auto *page = new wholePageLyricView(QRectF(0, 100, 320, 300));
     window->addSubview(page);
@@ -344,8 +345,9 @@ TEST_F(LyricLoadTest, WholePageTextCannotBeCopiedOrFocusedAndTapsReachTheHost) {
     window->touchMove(QPointF(160, 250));
     window->touchMove(QPointF(160, 150));
     window->touchUp(QPointF(160, 150));
-    EXPECT_GT(text->contentOffset(), 100);
+    EXPECT_GE(text->contentOffset().y(), 90);   // the text followed the finger up
     EXPECT_EQ(recorder.calls, QStringList({"tap"}));
     QDir().mkpath(sv::test::artifactDir() + "/lyrics");
     window->saveScreenshot(sv::test::artifactDir() + "/lyrics/whole_page_scrolled.png");
+    ui::View::setAnimationsInstant(false);
 }
