@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
 
