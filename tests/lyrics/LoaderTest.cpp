@@ -347,7 +347,13 @@ TEST_F(LyricLoadTest, WholePageTextCannotBeCopiedOrFocusedAndTapsReachTheHost) {
     window->touchUp(QPointF(160, 150));
     EXPECT_GE(text->contentOffset().y(), 90);   // the text followed the finger up
     EXPECT_EQ(recorder.calls, QStringList({"tap"}));
+
+    // For the gallery: a page of lyrics over the dimmed background, as a host shows it.
+    page->loadLyric(QUrl::fromLocalFile(lyrictest::writeFile("page.lrc", "小星星\n\n一闪一闪亮晶晶\n满天都是小星星\n"
+                                                                         "挂在天上放光明\n好像许多小眼睛\n"
+                                                                         "一闪一闪亮晶晶\n满天都是小星星\n"))
+                        .toString());
     QDir().mkpath(sv::test::artifactDir() + "/lyrics");
-    window->saveScreenshot(sv::test::artifactDir() + "/lyrics/whole_page_scrolled.png");
+    window->saveScreenshot(sv::test::artifactDir() + "/lyrics/whole_page.png");
     ui::View::setAnimationsInstant(false);
 }
