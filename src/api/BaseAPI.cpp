@@ -12,14 +12,14 @@
 
 namespace {
 
-struct RowSpec {
+struct RowDef {
     const char *cls;
     const char *stem;
     bool auth, dict, error;
 };
 
 // The rows, the default row first.
-const RowSpec kRows[] = {
+const RowDef kRows[] = {
     {"RequestObj", "Default", false, false, false},
     {"Account", "Account", true, true, true},
     {"WeiBo", "Weibo", true, true, true},
@@ -68,7 +68,7 @@ struct Table {
     std::vector<ParserItem> rows;
 
     Table() {
-        for (const RowSpec &r : kRows) {
+        for (const RowDef &r : kRows) {
             ParserItem item;
             item.className = QString::fromLatin1(r.cls);
             item.stem = QString::fromLatin1(r.stem);
