@@ -1,10 +1,17 @@
-// Parsing a 300-line word-timed lyric (as loaded for every song), and laying its lines out for
-// the view's width (done on every new lyric or size change).
+// Parsing a 300-line word-timed lyric (as loaded for every song), laying its lines out for the
+// view's width (done on every new lyric or size change), and one redraw of the scrolling lyric
+// view at 320 x 568 points, scale 2 (done 20 times a second while lyrics play).
 #include "CLyricParser.h"
 #include "LyricLineLayout.h"
+#include "LyricScrollView.h"
+#include "View.h"
+#include "Window.h"
 
+#include <QApplication>
 #include <QFont>
-#include <QGuiApplication>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QPainter>
 
 #include <benchmark/benchmark.h>
 
@@ -62,11 +69,41 @@ void BM_LayOut300Lines(benchmark::State &state) {
 }
 BENCHMARK(BM_LayOut300Lines)->Unit(benchmark::kMillisecond);
 
+// One frame of the view as the window draws it (background, lines, shadows, the edge mask), at
+// a position inside a line of the 300-line lyric, for each display mode.
+void BM_ScrollViewRedraw(benchmark::State &state) {
+    const std::string file = makeLrcx(300);
+    ui::Window window(QRectF(0, 0, 320, 568));
+    auto *view = new LyricScrollView(QRectF(0, 0, 320, 568));
+    view->initExtraData();
+    view->setType(int(state.range(0)));
+    view->setDuration(300 * 4000);
+    view->setBackgroundColor(QColor(20, 20, 30));
+    window.addSubview(view);
+    auto parser = std::make_unique<CLyricParser>();
+    parser->singMode = view->type() >= 2;
+    parser->parseLyricBuffer(file.data(), std::int64_t(file.size()), true);
+    view->setLyricParser(std::move(parser));
+    view->setLyricStatus(1);
+    ui::View::flushLayouts();
+    view->setActive(false);
+    view->setSchedule(150 * 4000 + 1700);
+    QImage frame(640, 1136, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&frame);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+        window.graphicsScene()->render(&painter, QRectF(0, 0, 640, 1136), QRectF(0, 0, 320, 568));
+        painter.end();
+        benchmark::DoNotOptimize(frame.bits());
+    }
+}
+BENCHMARK(BM_ScrollViewRedraw)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->ArgName("type")->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
