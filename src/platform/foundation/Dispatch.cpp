@@ -80,17 +80,14 @@ void mainAsync(Task task) {
         QMetaObject::invokeMethod(app, [] { runMainTasks(); }, Qt::QueuedConnection);
 }
 
-void mainSync(Task task) {
-    if (!task)
-        return;
-    if (isMainThread()) {
-        task();
-        return;
-    }
+namespace {
+
+// Hands `task` to a queue through `post` and blocks until it has run there.
+void postAndWait(const std::function<void(Task)> &post, Task task) {
     std::mutex m;
     std::condition_variable cv;
     bool done = false;
-    mainAsync([&] {
+    post([&] {
         task();
         std::lock_guard<std::mutex> lock(m);
         done = true;
@@ -98,6 +95,18 @@ void mainSync(Task task) {
     });
     std::unique_lock<std::mutex> lock(m);
     cv.wait(lock, [&] { return done; });
+}
+
+}  // namespace
+
+void mainSync(Task task) {
+    if (!task)
+        return;
+    if (isMainThread()) {
+        task();
+        return;
+    }
+    postAndWait([](Task t) { mainAsync(std::move(t)); }, std::move(task));
 }
 
 void drainMainQueue() {
@@ -186,17 +195,7 @@ void SerialQueue::sync(Task task) {
         task();
         return;
     }
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    async([&] {
-        task();
-        std::lock_guard<std::mutex> lock(m);
-        done = true;
-        cv.notify_all();
-    });
-    std::unique_lock<std::mutex> lock(m);
-    cv.wait(lock, [&] { return done; });
+    postAndWait([this](Task t) { async(std::move(t)); }, std::move(task));
 }
 
 bool SerialQueue::isCurrent() const {

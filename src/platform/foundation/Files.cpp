@@ -16,22 +16,6 @@ namespace {
 
 fs::path P(const QString &s) { return fs::path(s.toStdString()); }
 
-bool writeFd(int fd, const QByteArray &bytes) {
-    const char *p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool exists(const QString &path) {
@@ -116,7 +100,7 @@ bool writeAtomically(const QString &path, const QByteArray &bytes, int mode) {
     int fd = ::mkstemp(tmpl.data());
     if (fd < 0)
         return false;
-    bool ok = ::fchmod(fd, mode_t(mode)) == 0 && writeFd(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, mode_t(mode)) == 0 && writeFully(fd, bytes) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok && ::rename(tmpl.constData(), target.constData()) == 0)
         return true;
@@ -124,11 +108,27 @@ bool writeAtomically(const QString &path, const QByteArray &bytes, int mode) {
     return false;
 }
 
+bool writeFully(int fd, const QByteArray &bytes) {
+    const char *p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
 bool append(const QString &path, const QByteArray &bytes) {
     int fd = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
-    bool ok = writeFd(fd, bytes);
+    bool ok = writeFully(fd, bytes);
     return (::close(fd) == 0) && ok;
 }
 

@@ -26,6 +26,8 @@ bool readRange(const QString &path, std::int64_t offset, std::int64_t length, QB
 // permission bits.
 bool writeAtomically(const QString &path, const QByteArray &bytes, int mode = 0644);
 bool append(const QString &path, const QByteArray &bytes);
+// Writes all of `bytes` to an open descriptor, going on after short writes and EINTR.
+bool writeFully(int fd, const QByteArray &bytes);
 bool moveItem(const QString &from, const QString &to);   // replaces the target
 bool copyItem(const QString &from, const QString &to);   // replaces the target
 

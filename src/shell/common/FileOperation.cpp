@@ -35,22 +35,6 @@ void installOn(int fd, int target) {
         ::dup2(fd, target);
 }
 
-bool writeAll(int fd, const QByteArray &bytes) {
-    const char *p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
 }  // namespace
 
 QString FileOperation::logPath() {
@@ -162,6 +146,6 @@ void FileOperation::writeLogIntoFile(const QString &text) {
     int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, kLogFileMode);
     if (fd < 0)
         return;
-    writeAll(fd, text.toUtf8());
+    fnd::files::writeFully(fd, text.toUtf8());
     ::close(fd);
 }
