@@ -15,9 +15,10 @@ std::mutex g_logMutex;
 }
 
 void systemLog(const QString &line) {
-    QByteArray stamp = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss.zzz").toLatin1();
     QByteArray text = line.toUtf8();
+    // The local-time conversion reads the process's time-zone state: one thread at a time.
     std::lock_guard lock(g_logMutex);
+    QByteArray stamp = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss.zzz").toLatin1();
     std::fprintf(stderr, "%s sonvela[%d:%ld] %.*s\n", stamp.constData(), int(::getpid()),
                  long(::syscall(SYS_gettid)), int(text.size()), text.constData());
     std::fflush(stderr);

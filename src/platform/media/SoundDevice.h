@@ -1,0 +1,36 @@
+#pragma once
+// A full-duplex sound device: one callback per buffer on the device's own thread (the render
+// thread), with the captured frames and room for the frames to play, both interleaved float in
+// -1..1. The callback must not lock, allocate or wait.
+
+#include <cstdint>
+#include <string>
+
+namespace media {
+
+struct SoundDeviceConfig {
+    double sampleRate = 44100;
+    std::uint32_t framesPerBuffer = 256;
+    int inputChannels = 2;    // 0: output only
+    int outputChannels = 2;   // 0: input only
+};
+
+// input: frames x inputChannels (null when there is no input); output: frames x outputChannels.
+using SoundDeviceCallback = void (*)(void *ref, const float *input, float *output, std::uint32_t frames);
+
+class SoundDevice {
+public:
+    virtual ~SoundDevice() = default;
+    // Opens the device; answers 0 or an error code (kAudioDeviceUnavailable and the like), with
+    // a readable reason in lastError().
+    virtual int open(const SoundDeviceConfig &config, SoundDeviceCallback callback, void *ref) = 0;
+    virtual int start() = 0;
+    virtual int stop() = 0;     // returns once no callback runs any more
+    virtual void close() = 0;
+    virtual bool isRunning() const = 0;
+    virtual std::string name() const = 0;
+    virtual SoundDeviceConfig config() const = 0;   // what was actually opened
+    virtual std::string lastError() const = 0;
+};
+
+}  // namespace media

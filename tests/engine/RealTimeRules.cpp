@@ -1,0 +1,145 @@
+// The render path allocates nothing and takes no lock: the whole of mic -> mixer -> EQ ->
+// root, with the accompaniment read from a pool fed by a writer thread and the voice written to
+// a pool emptied by a reader thread, runs under counting hooks of malloc, operator new and
+// pthread_mutex_lock that count only on the render thread while it renders.
+
+#include "AudioGraphEx.h"
+#include "AudioNodeEx.h"
+#include "AudioProcessPool.h"
+#include "ManualSoundDevice.h"
+#include "SampleFormat.h"
+
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+extern "C" void *__libc_malloc(std::size_t);
+extern "C" void *__libc_calloc(std::size_t, std::size_t);
+extern "C" void *__libc_realloc(void *, std::size_t);
+extern "C" void __libc_free(void *);
+
+namespace {
+thread_local bool t_counting = false;
+std::atomic<int> g_allocations{0};
+std::atomic<int> g_locks{0};
+}  // namespace
+
+extern "C" void *malloc(std::size_t n) {
+    if (t_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(n);
+}
+extern "C" void *calloc(std::size_t a, std::size_t b) {
+    if (t_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(a, b);
+}
+extern "C" void *realloc(void *p, std::size_t n) {
+    if (t_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, n);
+}
+extern "C" void free(void *p) { __libc_free(p); }
+
+void *operator new(std::size_t n) {
+    if (t_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    void *p = __libc_malloc(n ? n : 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+void *operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void *p) noexcept { __libc_free(p); }
+void operator delete[](void *p) noexcept { __libc_free(p); }
+void operator delete(void *p, std::size_t) noexcept { __libc_free(p); }
+void operator delete[](void *p, std::size_t) noexcept { __libc_free(p); }
+
+extern "C" int pthread_mutex_lock(pthread_mutex_t *m) {
+    using Fn = int (*)(pthread_mutex_t *);
+    static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+    if (t_counting) g_locks.fetch_add(1, std::memory_order_relaxed);
+    return real(m);
+}
+
+namespace {
+
+struct Player {
+    AudioProcessPool preview{0.1};
+    AudioProcessPool record{0.1};
+    std::atomic<std::uint64_t> voiceFrames{0};
+    std::uint64_t next = 0;
+
+    static int accompaniment(void *ref, std::uint32_t *flags, const media::AudioTimeStamp *, std::uint32_t bus,
+                             std::uint32_t frames, media::AudioBufferList *io) {
+        auto *self = static_cast<Player *>(ref);
+        std::uint32_t got = 0;
+        if (poolReadFrames(&self->preview, int(bus), frames, io, &got) != 0) *flags |= media::kRenderOutputIsSilence;
+        return 0;
+    }
+    static int voice(void *ref, std::uint32_t *, const media::AudioTimeStamp *, std::uint32_t, std::uint32_t frames,
+                     media::AudioBufferList *io) {
+        auto *self = static_cast<Player *>(ref);
+        std::uint32_t took = 0;
+        poolWriteFrames(&self->record, 0, frames, io, &took);
+        return 0;
+    }
+};
+
+TEST(RealTimeRules, RenderPathAllocatesNothingAndTakesNoLock) {
+    ManualSoundDevice::install();
+    Player player;
+    PoolCallback source;
+    source.callbackRef = &player;
+    source.transType = 1;
+    source.getBusCount = [](void *) { return 1; };
+    source.isOn = [](void *, int bus) { return bus == 0; };
+    source.transData = [](void *ref, int, std::uint32_t *frames, media::AudioBufferList *list, std::int64_t *) {
+        auto *self = static_cast<Player *>(ref);
+        for (std::uint32_t i = 0; i < *frames; ++i)
+            static_cast<std::int32_t *>(list->buffers[0].data)[i] = static_cast<std::int32_t *>(list->buffers[1].data)[i] =
+                std::int32_t((self->next + i) % 4096) * 1024;
+        self->next += *frames;
+        return 0;
+    };
+    PoolCallback sink;
+    sink.callbackRef = &player;
+    sink.transType = 0;
+    sink.getBusCount = [](void *) { return 1; };
+    sink.isOn = [](void *, int bus) { return bus == 0; };
+    sink.transData = [](void *ref, int, std::uint32_t *frames, media::AudioBufferList *, std::int64_t *) {
+        static_cast<Player *>(ref)->voiceFrames += *frames;
+        return 0;
+    };
+    player.preview.setCallback(source);
+    player.record.setCallback(sink);
+    player.preview.start();
+    player.record.start();
+
+    auto graph = AudioGraphEx::initWithMicMixerEQSpeaker(engine::clientFormat(44100), {&Player::accompaniment, &player},
+                                                         {&Player::voice, &player});
+    graph->findNodeById("eq")->setGain(6.0f, 3);
+    graph->start();
+    ASSERT_NE(ManualSoundDevice::last, nullptr);
+    std::vector<float> in(512 * 2, 0.25f), out(512 * 2);
+    // Warm-up buffer outside the counting (first use of statics, coefficients).
+    ManualSoundDevice::last->pump(in.data(), out.data(), 512);
+    for (int i = 0; i < 400; ++i) {
+        t_counting = true;
+        ManualSoundDevice::last->pump(in.data(), out.data(), 512);
+        t_counting = false;
+        if (i % 50 == 49) graph->findNodeById("eq")->setGain(float(i % 7), 5);   // parameter changes meanwhile
+    }
+    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(g_locks.load(), 0);
+    // The path did real work: sound came out and the voice reached the reader thread.
+    float peak = 0;
+    for (float v : out) peak = std::max(peak, std::abs(v));
+    EXPECT_GT(peak, 0.1f);
+    graph->stop();
+    player.record.stop();
+    player.preview.stop();
+    EXPECT_GT(player.voiceFrames.load(), 0u);
+}
+
+}  // namespace
