@@ -1,12 +1,21 @@
 #include "TFTableViewManager.h"
 
 #include "TFTableViewCell.h"
+#include "TFImageItem.h"
+#include "TFLabelItem.h"
+#include "TFTableViewImageCell.h"
 #include "TFTableViewItem.h"
+#include "TFTableViewLabelCell.h"
 #include "TableView.h"
 
 TFTableViewManager::TFTableViewManager(ui::TableView *tableView) : QObject(tableView), tableView_(tableView) {
     registerCell(&TFTableViewItem::staticMetaObject,
                  [](const QString &id) { return new TFTableViewCell(ui::TableViewCell::StyleValue1, id); });
+    // The app's two kinds of form rows.
+    registerCell(&TFLabelItem::staticMetaObject,
+                 [](const QString &id) { return new TFTableViewLabelCell(ui::TableViewCell::StyleValue1, id); });
+    registerCell(&TFImageItem::staticMetaObject,
+                 [](const QString &id) { return new TFTableViewImageCell(ui::TableViewCell::StyleDefault, id); });
     tableView->setDataSource(this);
     tableView->setDelegate(this);
 }

@@ -76,7 +76,7 @@ void UIMenuBar::initCommonUI() {
     cancel_->setTitle(QString::fromUtf8("取  消"));
     cancel_->setFont(ui::Font::boldSystemFontOfSize(19));
     cancel_->setTitleColor(Qt::white);
-    cancel_->setBackgroundImage(widgetimage::named("cancelButton"));
+    cancel_->setBackgroundImage(widgetimage::named("cancelButton").stretchable(15, 24));
     cancel_->addTarget(this, [this](ui::Control *) { dismiss(); }, ui::ControlEventTouchUpInside);
     addSubview(cancel_);
 }

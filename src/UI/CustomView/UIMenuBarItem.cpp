@@ -11,6 +11,7 @@ UIMenuBarItem::UIMenuBarItem(const QString &title, QObject *target, const ui::Im
     imageView_ = new ui::ImageView(QRectF(6.5, 0, 57, 57));
     imageView_->layer()->setCornerRadius(8);
     imageView_->setClipsToBounds(true);
+    imageView_->layer()->setMasksToBounds(true);
     imageView_->setBackgroundColor(Qt::transparent);
     imageView_->setImage(image);
     imageView_->setUserInteractionEnabled(false);
