@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 // Keeps tests independent: whatever a test scheduled or queued is gone before the next one, and
@@ -39,5 +42,12 @@ int main(int argc, char **argv) {
 #endif
     sv::test::installTestHome();
     ::testing::UnitTest::GetInstance()->listeners().Append(new SchedulerReset);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Leave without running static destructors: worker threads of process-wide objects (the
+    // reply parse queue, the network thread) may still be finishing work, and destroying the
+    // statics under them turns a passed run into a crash at exit.
+    fnd::drainMainQueue();
+    sv::test::removeHome();
+    std::fflush(nullptr);
+    std::_Exit(result);
 }

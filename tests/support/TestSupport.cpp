@@ -43,6 +43,8 @@ void resetHome() {
     fnd::paths::setHome(g_home->path());
 }
 
+void removeHome() { g_home.reset(); }
+
 void installTestHome() {
     resetHome();
     if (!sourceDir().isEmpty())

@@ -18,6 +18,7 @@ namespace sv::test {
 // tree's resources/. Called by the test main; tests may call resetHome() for a clean folder.
 void installTestHome();
 void resetHome();
+void removeHome();               // deletes the temporary home (at the end of the run)
 QString sourceDir();            // the source tree
 QString binaryDir();            // the build tree
 QString artifactDir();          // build/test-artifacts: PNGs and files for people to look at
