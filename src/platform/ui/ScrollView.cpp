@@ -1,0 +1,285 @@
+#include "ScrollView.h"
+
+#include "Animator.h"
+#include "PanGestureRecognizer.h"
+#include "ScrollViewDelegate.h"
+
+#include <QPainter>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace ui {
+
+ScrollView::ScrollView(const QRectF &frame) : View(frame) {
+    setClipsToBounds(true);
+    pan_ = new PanGestureRecognizer(this, [this](GestureRecognizer *) { handlePan(); });
+    pan_->beginTest = [this](const QPointF &d) {
+        if (!scrollEnabled_)
+            return false;
+        const bool x = canScrollX(), y = canScrollY();
+        if (x && y)
+            return true;
+        if (y)
+            return std::abs(d.y()) >= std::abs(d.x());
+        if (x)
+            return std::abs(d.x()) >= std::abs(d.y());
+        return false;
+    };
+    addGestureRecognizer(pan_);
+}
+
+ScrollView::~ScrollView() { stopOffsetAnimation(); }
+
+ScrollViewDelegate *ScrollView::delegate() const {
+    if (delegateTracked_ && !delegateObject_)
+        return nullptr;
+    return delegate_;
+}
+
+void ScrollView::setDelegate(ScrollViewDelegate *d) {
+    delegate_ = d;
+    delegateObject_ = dynamic_cast<QObject *>(d);
+    delegateTracked_ = delegateObject_ != nullptr;
+}
+
+bool ScrollView::canCancelContentTouches() const { return pan_->cancelsTouchesInView(); }
+void ScrollView::setCanCancelContentTouches(bool c) { pan_->setCancelsTouchesInView(c); }
+
+void ScrollView::setContentSize(const QSizeF &size) {
+    contentSize_ = size;
+    update();
+}
+
+void ScrollView::setContentInset(const EdgeInsets &inset) {
+    inset_ = inset;
+}
+
+QPointF ScrollView::minimumOffset() const { return QPointF(-inset_.left, -inset_.top); }
+
+QPointF ScrollView::maximumOffset() const {
+    const double mx = std::max(-inset_.left, contentSize_.width() + inset_.right - width());
+    const double my = std::max(-inset_.top, contentSize_.height() + inset_.bottom - height());
+    return QPointF(mx, my);
+}
+
+bool ScrollView::canScrollX() const { return bounceH_ || contentSize_.width() + inset_.left + inset_.right > width(); }
+bool ScrollView::canScrollY() const { return bounceV_ || contentSize_.height() + inset_.top + inset_.bottom > height(); }
+
+QPointF ScrollView::clampOffset(const QPointF &p) const {
+    const QPointF lo = minimumOffset(), hi = maximumOffset();
+    return QPointF(std::clamp(p.x(), lo.x(), hi.x()), std::clamp(p.y(), lo.y(), hi.y()));
+}
+
+QPointF ScrollView::rubberBand(const QPointF &p) const {
+    const QPointF c = clampOffset(p);
+    if (!bounces_)
+        return c;
+    // Past an edge the content follows the finger at half speed.
+    return QPointF(c.x() + (p.x() - c.x()) / 2, c.y() + (p.y() - c.y()) / 2);
+}
+
+void ScrollView::setContentOffset(const QPointF &offset) {
+    if (offset == contentOffset())
+        return;
+    setBounds(QRectF(offset, bounds().size()));
+    setNeedsLayout();
+    didScroll();
+}
+
+void ScrollView::setContentOffset(const QPointF &offset, bool animated) {
+    if (!animated || Animator::instant()) {
+        stopOffsetAnimation();
+        setContentOffset(offset);
+        if (animated)
+            if (auto *d = delegate())
+                d->scrollViewDidEndScrollingAnimation(this);
+        return;
+    }
+    animateOffset(offset, 0.3, false);
+}
+
+void ScrollView::didScroll() {
+    update();
+    if (auto *d = delegate())
+        d->scrollViewDidScroll(this);
+}
+
+void ScrollView::stopOffsetAnimation() {
+    if (offsetAnim_) {
+        offsetAnim_->stop();
+        offsetAnim_->deleteLater();
+        offsetAnim_ = nullptr;
+    }
+    decelerating_ = false;
+}
+
+void ScrollView::animateOffset(const QPointF &target, double duration, bool deceleration) {
+    stopOffsetAnimation();
+    if (Animator::instant() || duration <= 0) {
+        setContentOffset(target);
+        if (deceleration) {
+            if (auto *d = delegate())
+                d->scrollViewDidEndDecelerating(this);
+        } else if (auto *d = delegate()) {
+            d->scrollViewDidEndScrollingAnimation(this);
+        }
+        return;
+    }
+    decelerating_ = deceleration;
+    const QPointF from = contentOffset();
+    offsetAnim_ = new QVariantAnimation(this);
+    offsetAnim_->setStartValue(0.0);
+    offsetAnim_->setEndValue(1.0);
+    offsetAnim_->setDuration(int(duration * 1000));
+    offsetAnim_->setEasingCurve(deceleration ? QEasingCurve::OutCubic : QEasingCurve::InOutQuad);
+    connect(offsetAnim_, &QVariantAnimation::valueChanged, this, [this, from, target](const QVariant &v) {
+        const double t = v.toDouble();
+        setContentOffset(from + (target - from) * t);
+    });
+    QVariantAnimation *anim = offsetAnim_;
+    connect(offsetAnim_, &QVariantAnimation::finished, this, [this, anim, target, deceleration] {
+        if (offsetAnim_ != anim)
+            return;
+        offsetAnim_ = nullptr;
+        anim->deleteLater();
+        setContentOffset(target);
+        decelerating_ = false;
+        if (auto *d = delegate()) {
+            if (deceleration)
+                d->scrollViewDidEndDecelerating(this);
+            else
+                d->scrollViewDidEndScrollingAnimation(this);
+        }
+    });
+    offsetAnim_->start();
+}
+
+void ScrollView::handlePan() {
+    switch (pan_->state()) {
+    case GestureRecognizer::Began:
+        stopOffsetAnimation();
+        dragging_ = true;
+        dragStart_ = contentOffset();
+        if (auto *d = delegate())
+            d->scrollViewWillBeginDragging(this);
+        break;
+    case GestureRecognizer::Changed: {
+        QPointF t = pan_->translationInView(this);
+        if (!canScrollX())
+            t.setX(0);
+        if (!canScrollY())
+            t.setY(0);
+        setContentOffset(rubberBand(dragStart_ - t));
+        break;
+    }
+    case GestureRecognizer::Ended:
+    case GestureRecognizer::Cancelled: {
+        dragging_ = false;
+        QPointF v = pan_->velocityInView(this);
+        if (!canScrollX())
+            v.setX(0);
+        if (!canScrollY())
+            v.setY(0);
+        const QPointF now = contentOffset();
+        QPointF target;
+        if (paging_ && width() > 0 && height() > 0) {
+            // One page at most, in the direction of the flick or to the nearest page.
+            auto page = [](double offset, double size, double start, double vel) {
+                const double startPage = std::round(start / size);
+                double p = std::round(offset / size);
+                if (vel < -200) p = std::min(p, startPage - 1);
+                else if (vel > 200) p = std::max(p, startPage + 1);
+                p = std::clamp(p, startPage - 1, startPage + 1);
+                return p * size;
+            };
+            target = QPointF(page(now.x(), width(), dragStart_.x(), -v.x()), page(now.y(), height(), dragStart_.y(), -v.y()));
+            target = clampOffset(target);
+        } else {
+            const double tau = 0.325;
+            target = clampOffset(now - v * tau);
+            if (clampOffset(now) != now)
+                target = clampOffset(now);   // back from a bounce
+        }
+        const bool moves = (target - now).manhattanLength() > 0.5;
+        if (auto *d = delegate())
+            d->scrollViewDidEndDragging(this, moves);
+        if (moves) {
+            if (auto *d = delegate())
+                d->scrollViewWillBeginDecelerating(this);
+            const double dist = std::hypot(target.x() - now.x(), target.y() - now.y());
+            animateOffset(target, paging_ ? 0.3 : std::clamp(dist / 800.0 + 0.25, 0.3, 1.5), true);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ScrollView::scrollBy(const QPointF &delta) {
+    if (!scrollEnabled_)
+        return;
+    QPointF d = delta;
+    if (!canScrollX()) d.setX(0);
+    if (!canScrollY()) d.setY(0);
+    if (d.isNull())
+        return;
+    setContentOffset(clampOffset(contentOffset() + d));
+    if (auto *dl = delegate()) {
+        dl->scrollViewDidEndDragging(this, false);
+    }
+}
+
+void ScrollView::scrollRectToVisible(const QRectF &rect, bool animated) {
+    QPointF o = contentOffset();
+    const QRectF visible(o, bounds().size());
+    if (rect.top() < visible.top()) o.setY(rect.top());
+    else if (rect.bottom() > visible.bottom()) o.setY(rect.bottom() - height());
+    if (rect.left() < visible.left()) o.setX(rect.left());
+    else if (rect.right() > visible.right()) o.setX(rect.right() - width());
+    setContentOffset(clampOffset(o), animated);
+}
+
+void ScrollView::setZoomScale(double scale, bool animated) {
+    scale = std::clamp(scale, minZoom_, maxZoom_);
+    auto *d = delegate();
+    View *z = d ? d->viewForZoomingInScrollView(this) : nullptr;
+    zoom_ = scale;
+    if (!z)
+        return;
+    const QSizeF base = z->bounds().size();
+    auto apply = [z, scale, base, this] {
+        z->setTransform(QTransform::fromScale(scale, scale));
+        z->setCenter(QPointF(base.width() * scale / 2, base.height() * scale / 2));
+    };
+    if (animated)
+        View::animate(0.3, apply);
+    else
+        apply();
+    setContentSize(QSizeF(base.width() * scale, base.height() * scale));
+    setContentOffset(clampOffset(contentOffset()));
+    if (d) {
+        d->scrollViewDidZoom(this);
+        d->scrollViewDidEndZooming(this, z, scale);
+    }
+}
+
+void ScrollView::drawRect(QPainter *painter, const QRectF &rect) {
+    // Thin indicators while the content moves.
+    if (!(dragging_ || decelerating_))
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QColor c(0, 0, 0, 110);
+    if (showsV_ && contentSize_.height() > height()) {
+        const double h = std::max(20.0, height() * height() / contentSize_.height());
+        const double y = rect.top() + (height() - h) * std::clamp(contentOffset().y() / std::max(1.0, contentSize_.height() - height()), 0.0, 1.0);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(c);
+        painter->drawRoundedRect(QRectF(rect.right() - 4, y, 2.5, h), 1.25, 1.25);
+    }
+    painter->restore();
+}
+
+}  // namespace ui

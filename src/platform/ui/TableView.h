@@ -1,0 +1,144 @@
+#pragma once
+// ui::TableView: a scroll view of rows in sections (plain or grouped), with header and footer
+// titles or views per section, a table header and footer view, cell reuse by identifier (a cell
+// scrolled out waits in a pool and is handed out again by dequeueReusableCellWithIdentifier),
+// selection with highlight and animated deselection, swipe-to-delete ("删除"), section index
+// titles and scrolling to a row. The data source and delegate are weak.
+//
+// Row layout is computed on reload; cells exist only for the rows on screen.
+
+#include "IndexPath.h"
+#include "ScrollView.h"
+#include "TableViewCell.h"
+
+#include <QHash>
+#include <QMap>
+#include <vector>
+
+namespace ui {
+
+class TableViewDataSource;
+class TableViewDelegate;
+class Label;
+
+class TableView : public ScrollView {
+    Q_OBJECT
+public:
+    enum Style { Plain, Grouped };
+    enum ScrollPosition { ScrollPositionNone, ScrollPositionTop, ScrollPositionMiddle, ScrollPositionBottom };
+    enum RowAnimation { RowAnimationFade, RowAnimationRight, RowAnimationLeft, RowAnimationTop, RowAnimationBottom,
+                        RowAnimationNone, RowAnimationMiddle, RowAnimationAutomatic = 100 };
+    enum SeparatorStyle { SeparatorStyleNone, SeparatorStyleSingleLine, SeparatorStyleSingleLineEtched };
+
+    explicit TableView(const QRectF &frame = QRectF(), Style style = Plain);
+    ~TableView() override;
+    Style style() const { return style_; }
+
+    TableViewDataSource *dataSource() const;
+    void setDataSource(TableViewDataSource *ds);
+    TableViewDelegate *tableDelegate() const;
+    // Sets both the table delegate and the scroll view delegate.
+    void setDelegate(TableViewDelegate *d);
+
+    double rowHeight() const { return rowHeight_; }
+    void setRowHeight(double h) { rowHeight_ = h; }
+    double sectionHeaderHeight() const { return headerHeight_; }
+    void setSectionHeaderHeight(double h) { headerHeight_ = h; }
+    double sectionFooterHeight() const { return footerHeight_; }
+    void setSectionFooterHeight(double h) { footerHeight_ = h; }
+    QColor separatorColor() const { return separatorColor_; }
+    void setSeparatorColor(const QColor &c);
+    SeparatorStyle separatorStyle() const { return separatorStyle_; }
+    void setSeparatorStyle(SeparatorStyle s);
+    View *tableHeaderView() const { return header_; }
+    void setTableHeaderView(View *v);
+    View *tableFooterView() const { return footer_; }
+    void setTableFooterView(View *v);
+    View *backgroundView() const { return backgroundView_; }
+    void setBackgroundView(View *v);
+    bool allowsSelection() const { return allowsSelection_; }
+    void setAllowsSelection(bool a) { allowsSelection_ = a; }
+    bool isEditing() const { return editing_; }
+    void setEditing(bool editing, bool animated = false);
+
+    virtual void reloadData();
+    void reloadSections(const QList<int> &sections, RowAnimation animation = RowAnimationNone);
+    void reloadRowsAtIndexPaths(const QList<IndexPath> &paths, RowAnimation animation = RowAnimationNone);
+    void insertRowsAtIndexPaths(const QList<IndexPath> &paths, RowAnimation animation = RowAnimationNone);
+    void deleteRowsAtIndexPaths(const QList<IndexPath> &paths, RowAnimation animation = RowAnimationNone);
+    void insertSections(const QList<int> &sections, RowAnimation animation = RowAnimationNone);
+    void deleteSections(const QList<int> &sections, RowAnimation animation = RowAnimationNone);
+    void beginUpdates();
+    void endUpdates();
+
+    TableViewCell *dequeueReusableCellWithIdentifier(const QString &identifier);
+    TableViewCell *cellForRowAtIndexPath(const IndexPath &path) const;   // visible cells only
+    QList<TableViewCell *> visibleCells() const;
+    QList<IndexPath> indexPathsForVisibleRows() const;
+    IndexPath indexPathForCell(const TableViewCell *cell) const;
+    IndexPath indexPathForRowAtPoint(const QPointF &point) const;   // content coordinates
+    QRectF rectForRowAtIndexPath(const IndexPath &path) const;
+    QRectF rectForSection(int section) const;
+    QRectF rectForHeaderInSection(int section) const;
+    int numberOfSections() const { return int(sections_.size()); }
+    int numberOfRowsInSection(int section) const;
+
+    IndexPath indexPathForSelectedRow() const { return selected_; }
+    void selectRowAtIndexPath(const IndexPath &path, bool animated, ScrollPosition position);
+    void deselectRowAtIndexPath(const IndexPath &path, bool animated);
+    void scrollToRowAtIndexPath(const IndexPath &path, ScrollPosition position, bool animated);
+    void scrollToTop(bool animated) { setContentOffset(QPointF(0, -contentInset().top), animated); }
+
+    // The cells made and reused (tests and benchmarks look at these).
+    int cellsCreated() const { return created_; }
+    int reusePoolSize() const;
+
+    void layoutSubviews() override;
+    void touchesBegan(const Touch &touch) override;
+    void touchesMoved(const Touch &touch) override;
+    void touchesEnded(const Touch &touch) override;
+    void touchesCancelled(const Touch &touch) override;
+
+protected:
+    void didScroll() override;
+
+private:
+    struct Section {
+        double top = 0, headerHeight = 0, footerHeight = 0;
+        std::vector<double> rowTops, rowHeights;
+        QString headerTitle, footerTitle;
+        View *headerView = nullptr, *footerView = nullptr;
+        double bottom() const;
+    };
+    void computeGeometry();
+    void layoutCells();
+    void enqueue(TableViewCell *cell);
+    void hideDeleteConfirmation();
+    View *makeTitleView(const QString &title, bool header);
+    Style style_;
+    double rowHeight_ = 44, headerHeight_ = 22, footerHeight_ = 22;
+    QColor separatorColor_ = QColor(224, 224, 224);
+    SeparatorStyle separatorStyle_ = SeparatorStyleSingleLine;
+    View *header_ = nullptr, *footer_ = nullptr, *backgroundView_ = nullptr;
+    View *indexBar_ = nullptr;
+    QStringList indexTitles_;
+    std::vector<Section> sections_;
+    QList<View *> ownedSectionViews_;
+    QMap<IndexPath, TableViewCell *> visible_;
+    QHash<QString, QList<TableViewCell *>> pool_;
+    IndexPath selected_;
+    IndexPath pressed_;
+    QPointer<TableViewCell> deleting_;
+    bool allowsSelection_ = true, editing_ = false, loaded_ = false, swiped_ = false;
+    int updates_ = 0;
+    int created_ = 0;
+    double contentBottom_ = 0;
+    TableViewDataSource *dataSource_ = nullptr;
+    QPointer<QObject> dataSourceObject_;
+    bool dataSourceTracked_ = false;
+    TableViewDelegate *tableDelegate_ = nullptr;
+    QPointer<QObject> tableDelegateObject_;
+    bool tableDelegateTracked_ = false;
+};
+
+}  // namespace ui

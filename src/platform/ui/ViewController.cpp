@@ -1,0 +1,243 @@
+#include "ViewController.h"
+
+#include "Application.h"
+#include "NavigationController.h"
+#include "NavigationItem.h"
+#include "Screen.h"
+#include "TabBarController.h"
+#include "TabBarItem.h"
+#include "View.h"
+#include "Window.h"
+
+namespace ui {
+namespace {
+QList<ViewController *> &registry() {
+    static QList<ViewController *> r;
+    return r;
+}
+}  // namespace
+
+ViewController::ViewController(QObject *parent) : QObject(parent) { registry().append(this); }
+
+ViewController::~ViewController() {
+    registry().removeOne(this);
+    if (view_) {
+        View *v = view_;
+        view_ = nullptr;
+        delete v;
+    }
+}
+
+QList<ViewController *> ViewController::allControllers() { return registry(); }
+
+View *ViewController::view() {
+    if (!view_ && !loading_) {
+        loading_ = true;
+        loadView();
+        if (!view_)
+            setView(new View(Screen::mainScreen().bounds()));
+        loading_ = false;
+        viewDidLoad();
+    }
+    return view_;
+}
+
+void ViewController::setView(View *view) {
+    if (view_ == view)
+        return;
+    if (view_ && view_->viewController() == this)
+        view_->setViewController(nullptr);
+    view_ = view;
+    if (view)
+        view->setViewController(this);
+}
+
+void ViewController::loadView() {
+    auto *v = new View(Screen::mainScreen().bounds());
+    v->setBackgroundColor(Qt::white);
+    setView(v);
+}
+
+void ViewController::didReceiveMemoryWarning() {
+    // A view that is not on screen can go; it is loaded again when needed.
+    if (view_ && !view_->window() && appearance_ == Disappeared) {
+        viewWillUnload();
+        View *v = view_;
+        setView(nullptr);
+        delete v;
+        viewDidUnload();
+    }
+}
+
+void ViewController::setTitle(const QString &title) {
+    title_ = title;
+    navigationItem()->setTitle(title);
+    if (tabItem_)
+        tabItem_->setTitle(title);
+}
+
+NavigationItem *ViewController::navigationItem() {
+    if (!navItem_) {
+        navItem_ = new NavigationItem(this);
+        navItem_->setTitle(title_);
+    }
+    return navItem_;
+}
+
+TabBarItem *ViewController::tabBarItem() {
+    if (!tabItem_) {
+        tabItem_ = new TabBarItem(this);
+        tabItem_->setTitle(title_);
+    }
+    return tabItem_;
+}
+
+NavigationController *ViewController::navigationController() const {
+    for (ViewController *p = parentController_; p; p = p->parentController_)
+        if (auto *n = qobject_cast<NavigationController *>(p))
+            return n;
+    return nullptr;
+}
+
+TabBarController *ViewController::tabBarController() const {
+    for (ViewController *p = parentController_; p; p = p->parentController_)
+        if (auto *t = qobject_cast<TabBarController *>(p))
+            return t;
+    return nullptr;
+}
+
+QList<ViewController *> ViewController::childViewControllers() const {
+    QList<ViewController *> out;
+    for (const auto &c : children_)
+        if (c)
+            out << c;
+    return out;
+}
+
+void ViewController::addChildViewController(ViewController *child) {
+    if (!child || child == this)
+        return;
+    if (child->parentController_ && child->parentController_ != this)
+        child->removeFromParentViewController();
+    child->willMoveToParentViewController(this);
+    if (!children_.contains(child))
+        children_.append(child);
+    child->parentController_ = this;
+    child->setParent(this);
+}
+
+void ViewController::removeFromParentViewController() {
+    if (!parentController_)
+        return;
+    parentController_->children_.removeAll(this);
+    parentController_ = nullptr;
+    didMoveToParentViewController(nullptr);
+}
+
+void ViewController::presentViewController(ViewController *controller, bool animated, std::function<void()> completion) {
+    if (!controller || presented_)
+        return;
+    Window *w = view() ? view()->window() : nullptr;
+    if (!w)
+        w = Application::sharedApplication()->keyWindow();
+    if (!w)
+        return;
+    presented_ = controller;
+    controller->presenting_ = this;
+    controller->setParent(this);
+    View *v = controller->view();
+    const QRectF b = w->bounds();
+    v->setFrame(QRectF(0, animated ? b.height() : 0, b.width(), b.height()));
+    controller->beginAppearance(true, animated);
+    w->addSubview(v);
+    QPointer<ViewController> c(controller);
+    auto done = [c, completion](bool) {
+        if (c)
+            c->endAppearance();
+        if (completion)
+            completion();
+    };
+    if (animated)
+        View::animate(0.3, [v, b] { v->setFrame(b); }, done);
+    else
+        done(true);
+}
+
+void ViewController::dismissViewControllerAnimated(bool animated, std::function<void()> completion) {
+    // Called on the presented controller, or on the one that presented it.
+    ViewController *target = presented_ ? presented_.data() : this;
+    ViewController *presenter = target->presenting_;
+    if (!presenter)
+        return;
+    presenter->presented_ = nullptr;
+    target->presenting_ = nullptr;
+    target->beginAppearance(false, animated);
+    QPointer<ViewController> t(target);
+    auto done = [t, completion](bool) {
+        if (t) {
+            if (t->isViewLoaded())
+                t->view()->removeFromSuperview();
+            t->endAppearance();
+            t->deleteLater();
+        }
+        if (completion)
+            completion();
+    };
+    View *v = target->isViewLoaded() ? target->view() : nullptr;
+    if (animated && v && v->window()) {
+        const double h = v->window()->bounds().height();
+        View::animate(0.3, [v, h] { v->setFrame(QRectF(0, h, v->width(), v->height())); }, done);
+    } else {
+        done(true);
+    }
+}
+
+void ViewController::touchesBegan(const Touch &touch) {
+    if (view_ && view_->superview())
+        view_->superview()->touchesBegan(touch);
+}
+void ViewController::touchesMoved(const Touch &touch) {
+    if (view_ && view_->superview())
+        view_->superview()->touchesMoved(touch);
+}
+void ViewController::touchesEnded(const Touch &touch) {
+    if (view_ && view_->superview())
+        view_->superview()->touchesEnded(touch);
+}
+void ViewController::touchesCancelled(const Touch &touch) {
+    if (view_ && view_->superview())
+        view_->superview()->touchesCancelled(touch);
+}
+
+void ViewController::beginAppearance(bool appearing, bool animated) {
+    appearAnimated_ = animated;
+    if (appearing) {
+        if (appearance_ == Appeared || appearance_ == Appearing)
+            return;
+        view();
+        appearance_ = Appearing;
+        viewWillAppear(animated);
+    } else {
+        if (appearance_ == Disappeared || appearance_ == Disappearing)
+            return;
+        appearance_ = Disappearing;
+        viewWillDisappear(animated);
+    }
+    childAppearance(appearing, animated, false);
+}
+
+void ViewController::endAppearance() {
+    if (appearance_ == Appearing) {
+        appearance_ = Appeared;
+        viewDidAppear(appearAnimated_);
+        childAppearance(true, appearAnimated_, true);
+    } else if (appearance_ == Disappearing) {
+        appearance_ = Disappeared;
+        viewDidDisappear(appearAnimated_);
+        childAppearance(false, appearAnimated_, true);
+    }
+}
+
+void ViewController::childAppearance(bool, bool, bool) {}
+
+}  // namespace ui

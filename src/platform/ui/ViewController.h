@@ -1,0 +1,105 @@
+#pragma once
+// ui::ViewController: owns one view, loaded on first use (loadView, then viewDidLoad), and is told
+// when it appears and disappears. It has a title and a navigation item, can present another
+// controller modally and can contain child controllers. A memory warning unloads the view of a
+// controller that is not on screen (viewWillUnload / viewDidUnload; it loads again when needed).
+//
+// A controller deletes its view when it goes. Containers (navigation, tab, presented
+// controllers) own their children as QObject children.
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+namespace ui {
+
+class View;
+class NavigationItem;
+class NavigationController;
+class TabBarController;
+class TabBarItem;
+class Touch;
+
+class ViewController : public QObject {
+    Q_OBJECT
+public:
+    explicit ViewController(QObject *parent = nullptr);
+    ~ViewController() override;
+    static QList<ViewController *> allControllers();
+
+    View *view();
+    bool isViewLoaded() const { return view_ != nullptr; }
+    // Replaces the view (the navigation shell wraps a screen's view in a container this way).
+    void setView(View *view);
+    virtual void loadView();
+    virtual void viewDidLoad() {}
+    virtual void viewWillAppear(bool animated) { (void)animated; }
+    virtual void viewDidAppear(bool animated) { (void)animated; }
+    virtual void viewWillDisappear(bool animated) { (void)animated; }
+    virtual void viewDidDisappear(bool animated) { (void)animated; }
+    virtual void viewWillUnload() {}
+    virtual void viewDidUnload() {}
+    virtual void didReceiveMemoryWarning();
+    virtual bool shouldAutorotateToInterfaceOrientation(int orientation) { return orientation == 1; }
+    int interfaceOrientation() const { return 1; }
+
+    QString title() const { return title_; }
+    void setTitle(const QString &title);
+    NavigationItem *navigationItem();
+    TabBarItem *tabBarItem();
+    bool hidesBottomBarWhenPushed() const { return hidesBottomBar_; }
+    void setHidesBottomBarWhenPushed(bool h) { hidesBottomBar_ = h; }
+
+    ViewController *parentViewController() const { return parentController_; }
+    NavigationController *navigationController() const;
+    TabBarController *tabBarController() const;
+    QList<ViewController *> childViewControllers() const;
+    void addChildViewController(ViewController *child);
+    void removeFromParentViewController();
+    virtual void willMoveToParentViewController(ViewController *) {}
+    virtual void didMoveToParentViewController(ViewController *) {}
+
+    // ---- modal presentation (slides up from the bottom over the key window) ----
+    void presentViewController(ViewController *controller, bool animated, std::function<void()> completion = {});
+    void presentModalViewController(ViewController *controller, bool animated) { presentViewController(controller, animated); }
+    void dismissViewControllerAnimated(bool animated, std::function<void()> completion = {});
+    void dismissModalViewControllerAnimated(bool animated) { dismissViewControllerAnimated(animated); }
+    ViewController *presentedViewController() const { return presented_; }
+    ViewController *presentingViewController() const { return presenting_; }
+
+    // ---- touches that reach the controller through its view ----
+    virtual void touchesBegan(const Touch &touch);
+    virtual void touchesMoved(const Touch &touch);
+    virtual void touchesEnded(const Touch &touch);
+    virtual void touchesCancelled(const Touch &touch);
+
+    // ---- appearance, driven by containers ----
+    enum Appearance { Disappeared, Appearing, Appeared, Disappearing };
+    Appearance appearance() const { return appearance_; }
+    bool isVisible() const { return appearance_ == Appeared || appearance_ == Appearing; }
+    void beginAppearance(bool appearing, bool animated);
+    void endAppearance();
+    void setParentController(ViewController *p) { parentController_ = p; }
+
+protected:
+    virtual void childAppearance(bool appearing, bool animated, bool end);
+
+private:
+    QPointer<View> view_;
+    QString title_;
+    NavigationItem *navItem_ = nullptr;
+    TabBarItem *tabItem_ = nullptr;
+    QPointer<ViewController> parentController_;
+    QPointer<ViewController> presented_;
+    QPointer<ViewController> presenting_;
+    QList<QPointer<ViewController>> children_;
+    Appearance appearance_ = Disappeared;
+    bool appearAnimated_ = false;
+    bool hidesBottomBar_ = false;
+    bool loading_ = false;
+};
+
+}  // namespace ui

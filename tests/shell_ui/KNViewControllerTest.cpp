@@ -1,0 +1,114 @@
+// The per-tab navigation controller: wrapping, the drawn bar, hiding it, custom transitions.
+#include "UiTestSupport.h"
+
+#include "Button.h"
+#include "Label.h"
+#include "KNViewController.h"
+#include "NavigationBarFake.h"
+#include "NavigationItem.h"
+#include "UIParentView.h"
+
+#include <gtest/gtest.h>
+
+using namespace ui;
+
+namespace {
+struct KNFixture : ::testing::Test {
+    uitest::Instant instant;
+    uitest::ShownWindow window;
+    ViewController *root = new ViewController;
+    KNViewController *nav = new KNViewController(root);
+    void SetUp() override {
+        root->setTitle("首页");
+        window->setRootViewController(nav);
+    }
+    void TearDown() override { delete nav; }
+};
+}  // namespace
+
+TEST_F(KNFixture, RootHasNoBackButtonPushedScreensGetOne) {
+    NavigationBarFake *rootBar = nav->navItemForViewController(root);
+    ASSERT_NE(rootBar, nullptr);
+    EXPECT_EQ(rootBar->leftBarButtonItem(), nullptr);
+    EXPECT_EQ(rootBar->title(), QString::fromUtf8("首页"));
+    EXPECT_EQ(rootBar->frame(), QRectF(0, 20, 320, 40));
+
+    auto *next = new ViewController;
+    nav->pushViewController(next, true);
+    auto *parent = qobject_cast<UIParentView *>(next->view());
+    ASSERT_NE(parent, nullptr);
+    auto *back = qobject_cast<Button *>(parent->navFake->leftBarButtonItem());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->currentImage().name(), "nav_back");
+    // The screen's own view sits under the 20-point strip and the 40-point bar.
+    EXPECT_EQ(parent->vcView->frame(), QRectF(0, 60, 320, 568 - 60));
+    EXPECT_EQ(parent->statusBarHeight, 20);
+    EXPECT_EQ(parent->subviews().last(), parent->statusBar);
+    // Asking again gives the same bar.
+    EXPECT_EQ(nav->navItemForViewController(next), parent->navFake);
+    uitest::tapView(back);
+    EXPECT_EQ(nav->topViewController(), root);
+}
+
+TEST_F(KNFixture, HidingTheBarTwiceMovesTheViewOnce) {
+    auto *p = qobject_cast<UIParentView *>(root->view());
+    ASSERT_NE(p, nullptr);
+    nav->setNavigationBarHidden(true);
+    nav->setNavigationBarHidden(true);
+    EXPECT_EQ(p->vcView->frame(), QRectF(0, 20, 320, 548));
+    EXPECT_TRUE(p->navFake->isHidden());
+    nav->setNavigationBarHidden(false);
+    EXPECT_EQ(p->vcView->frame(), QRectF(0, 60, 320, 508));
+    EXPECT_EQ(p->statusBar->frame(), QRectF(0, 0, 320, 20));
+}
+
+TEST_F(KNFixture, TypeFourSlidesFromTheTopAndPopsTowardsTheBottom) {
+    auto *next = new ViewController;
+    const int before = nav->view()->layer()->transitionCount();
+    nav->pushController(next, fnd::Value{{"type", "4"}});
+    EXPECT_EQ(nav->topViewController(), next);
+    const Transition &in = nav->view()->layer()->lastTransition();
+    EXPECT_EQ(in.type, Transition::Push);
+    EXPECT_EQ(in.subtype, Transition::FromTop);
+    EXPECT_DOUBLE_EQ(in.duration, 0.2);
+    EXPECT_EQ(nav->view()->layer()->transitionCount(), before + 1);
+    // The back button pops with the transition reversed.
+    uitest::tapView(nav->navItemForViewController(next)->leftBarButtonItem());
+    EXPECT_EQ(nav->topViewController(), root);
+    const Transition &out = nav->view()->layer()->lastTransition();
+    EXPECT_EQ(out.type, Transition::Push);
+    EXPECT_EQ(out.subtype, Transition::FromBottom);
+}
+
+TEST_F(KNFixture, PlainInfoUsesTheStandardAnimation) {
+    const int before = nav->view()->layer()->transitionCount();
+    auto *next = new ViewController;
+    nav->pushController(next, fnd::Value{{"foo", "bar"}});
+    EXPECT_EQ(nav->view()->layer()->transitionCount(), before);   // no layer transition
+    // Fade bits read from a number as well as from text.
+    auto *third = new ViewController;
+    nav->pushController(third, fnd::Value{{"type", 1}});
+    EXPECT_EQ(nav->view()->layer()->lastTransition().type, Transition::Fade);
+    EXPECT_EQ(nav->view()->layer()->lastTransition().subtype, Transition::FromRight);
+    nav->popViewControllerAnimated(true);
+    EXPECT_EQ(nav->view()->layer()->lastTransition().subtype, Transition::FromLeft);
+}
+
+TEST_F(KNFixture, TitleViewBeatsALaterTitleAndButtonsSitByWidth) {
+    NavigationBarFake *bar = nav->topNavItem();
+    auto *titleView = new View(QRectF(0, 0, 100, 30));
+    bar->setTitleView(titleView);
+    nav->setTopNavTitle("later");
+    EXPECT_EQ(bar->titleView(), titleView);
+    EXPECT_EQ(bar->titleLabel(), nullptr);
+    EXPECT_EQ(titleView->frame(), QRectF(0, 0, 320, 40));
+
+    auto *plain = new Button;
+    bar->setRightBarButtonItem(plain);
+    EXPECT_EQ(plain->frame(), QRectF(280, 0, 40, 40));
+    auto *wide = new Button(QRectF(0, 0, 60, 30));
+    bar->setRightBarButtonItem(wide);
+    EXPECT_EQ(wide->frame(), QRectF(260, 0, 60, 40));
+    bar->setRightBarButtonItem(new View);   // not a button: ignored
+    EXPECT_EQ(bar->rightBarButtonItem(), wide);
+}

@@ -1,0 +1,157 @@
+// View controllers: appearance calls, navigation with queued pushes, modal presentation, alerts
+// and action sheets driven by clicks.
+#include "UiTestSupport.h"
+
+#include "ActionSheet.h"
+#include "ActionSheetDelegate.h"
+#include "AlertView.h"
+#include "AlertViewDelegate.h"
+#include "Button.h"
+#include "NavigationController.h"
+#include "TabBarController.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace ui;
+using uitest::ShownWindow;
+
+namespace {
+struct Screen : ViewController {
+    QString name;
+    QStringList *log;
+    Screen(const QString &n, QStringList *l) : name(n), log(l) {}
+    void viewDidLoad() override { *log << name + ":load"; }
+    void viewWillAppear(bool) override { *log << name + ":willAppear"; }
+    void viewDidAppear(bool) override { *log << name + ":didAppear"; }
+    void viewWillDisappear(bool) override { *log << name + ":willDisappear"; }
+    void viewDidDisappear(bool) override { *log << name + ":didDisappear"; }
+};
+}  // namespace
+
+TEST(Controller, PushAndPopCallAppearanceInOrder) {
+    uitest::Instant instant;
+    ShownWindow w;
+    QStringList log;
+    auto *root = new Screen("A", &log);
+    auto *nav = new NavigationController(root);
+    w->setRootViewController(nav);
+    EXPECT_EQ(log, (QStringList{"A:load", "A:willAppear", "A:didAppear"}));
+    log.clear();
+    auto *b = new Screen("B", &log);
+    nav->pushViewController(b, true);
+    EXPECT_EQ(log, (QStringList{"B:load", "A:willDisappear", "B:willAppear", "A:didDisappear", "B:didAppear"}));
+    EXPECT_EQ(b->navigationController(), nav);
+    EXPECT_EQ(b->view()->frame(), nav->contentFrame());
+    QPointer<ViewController> gone(b);
+    log.clear();
+    EXPECT_EQ(nav->popViewControllerAnimated(true), b);
+    EXPECT_EQ(log, (QStringList{"B:willDisappear", "A:willAppear", "B:didDisappear", "A:didAppear"}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());   // a popped screen goes
+    delete nav;
+}
+
+TEST(Controller, PushDuringARunningPushIsQueuedNotLost) {
+    ShownWindow w;
+    QStringList log;
+    auto *nav = new NavigationController(new Screen("A", &log));
+    w->setRootViewController(nav);
+    auto *b = new Screen("B", &log), *c = new Screen("C", &log);
+    nav->pushViewController(b, true);
+    ASSERT_TRUE(nav->isTransitioning());
+    nav->pushViewController(c, true);
+    EXPECT_EQ(nav->pendingOperations(), 1);
+    EXPECT_EQ(nav->topViewController(), b);
+    ASSERT_TRUE(sv::test::waitUntil([&] { return !nav->isTransitioning() && nav->pendingOperations() == 0; }, 3));
+    EXPECT_EQ(nav->viewControllers(), (QList<ViewController *>{nav->viewControllers().first(), b, c}));
+    EXPECT_TRUE(c->isVisible());
+    delete nav;
+}
+
+TEST(Controller, PopToRootAndSetControllers) {
+    uitest::Instant instant;
+    ShownWindow w;
+    QStringList log;
+    auto *a = new Screen("A", &log);
+    auto *nav = new NavigationController(a);
+    w->setRootViewController(nav);
+    nav->pushViewController(new Screen("B", &log), false);
+    nav->pushViewController(new Screen("C", &log), false);
+    EXPECT_EQ(nav->popToRootViewControllerAnimated(true).size(), 2);
+    EXPECT_EQ(nav->viewControllers(), (QList<ViewController *>{a}));
+    EXPECT_EQ(nav->popViewControllerAnimated(true), nullptr);   // the root stays
+    auto *d = new Screen("D", &log);
+    nav->setViewControllers({a, d});
+    EXPECT_EQ(nav->topViewController(), d);
+    EXPECT_TRUE(d->isVisible());
+    delete nav;
+}
+
+TEST(Controller, TabsShowTheSelectedScreen) {
+    uitest::Instant instant;
+    ShownWindow w;
+    QStringList log;
+    auto *tabs = new TabBarController;
+    auto *a = new Screen("A", &log), *b = new Screen("B", &log);
+    tabs->setViewControllers({a, b});
+    w->setRootViewController(tabs);
+    EXPECT_TRUE(a->isVisible());
+    uitest::tap(w.window, QPointF(240, 568 - 20));   // the second slot of the bar
+    EXPECT_EQ(tabs->selectedIndex(), 1);
+    EXPECT_TRUE(b->isVisible());
+    EXPECT_FALSE(a->isVisible());
+    EXPECT_EQ(b->tabBarController(), tabs);
+    delete tabs;
+}
+
+TEST(Controller, MemoryWarningUnloadsHiddenViews) {
+    QStringList log;
+    Screen s("S", &log);
+    s.view();
+    EXPECT_TRUE(s.isViewLoaded());
+    Application::sharedApplication()->receiveMemoryWarning();
+    EXPECT_FALSE(s.isViewLoaded());
+    s.view();
+    EXPECT_EQ(log.count("S:load"), 2);
+}
+
+namespace {
+struct AlertLog : QObject, AlertViewDelegate, ActionSheetDelegate {
+    QList<int> clicked, dismissed;
+    void clickedButtonAtIndex(AlertView *a, int i) override { clicked << a->tag() * 100 + i; }
+    void didDismissWithButtonIndex(AlertView *, int i) override { dismissed << i; }
+    void clickedButtonAtIndex(ActionSheet *, int i) override { clicked << i; }
+};
+}  // namespace
+
+TEST(Controller, AlertAndSheetButtonsAnswerByIndex) {
+    uitest::Instant instant;
+    ShownWindow w;
+    AlertLog del;
+    auto *alert = new AlertView("提示", "确定要退出吗？", &del, "取消", {"确定"});
+    alert->setTag(3);
+    alert->show();
+    ASSERT_EQ(AlertView::visibleAlerts().size(), 1);
+    EXPECT_EQ(alert->cancelButtonIndex(), 0);
+    uitest::tapView(alert->buttonAtIndex(1));
+    EXPECT_EQ(del.clicked, (QList<int>{301}));
+    EXPECT_EQ(del.dismissed, (QList<int>{1}));
+    EXPECT_TRUE(AlertView::visibleAlerts().isEmpty());
+
+    del.clicked.clear();
+    auto *sheet = new ActionSheet(QString(), &del, "取消", "删除", {"分享", "收藏"});
+    EXPECT_EQ(sheet->destructiveButtonIndex(), 0);
+    EXPECT_EQ(sheet->cancelButtonIndex(), 3);
+    sheet->showInView(w.window);
+    uitest::tapView(sheet->buttonAtIndex(2));
+    EXPECT_EQ(del.clicked, (QList<int>{2}));
+
+    // An alert whose delegate is gone still closes, silently.
+    auto gone = std::make_unique<AlertLog>();
+    auto *a2 = new AlertView("t", "m", gone.get(), "好", {});
+    a2->show();
+    gone.reset();
+    uitest::tapView(a2->buttonAtIndex(0));
+    EXPECT_TRUE(AlertView::visibleAlerts().isEmpty());
+}
