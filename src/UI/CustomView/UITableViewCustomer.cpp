@@ -1,0 +1,56 @@
+#include "UITableViewCustomer.h"
+
+#include "ActivityIndicatorView.h"
+#include "ImageView.h"
+#include "WidgetImage.h"
+
+UITableViewCustomer::UITableViewCustomer(const QRectF &frame, Style style) : ui::TableView(frame, style) {
+    myInit();
+    setDelegate(this);
+}
+
+void UITableViewCustomer::myInit() { lineNum_ = 0; }
+
+void UITableViewCustomer::reloadData() {
+    ui::TableView::reloadData();
+    if (!hiddenTabBar_) {
+        ui::EdgeInsets in = contentInset();
+        in.bottom = 60;
+        setContentInset(in);
+    }
+}
+
+void UITableViewCustomer::setTailViewWithStyle(int style) {
+    if (style >= 2)
+        return;
+    if (style < 0) {
+        setTableFooterView(nullptr);
+        return;
+    }
+    if (style == 0) {
+        const double h = sectionFooterHeight();
+        auto *footer = new ui::View(QRectF(0, 0, 320, h));
+        auto *spinner = new ui::ActivityIndicatorView(ui::ActivityIndicatorView::Gray);
+        spinner->setBackgroundColor(Qt::transparent);
+        spinner->setCenter(QPointF(160, h / 2));
+        spinner->startAnimating();
+        footer->addSubview(spinner);
+        setTableFooterView(footer);
+        return;
+    }
+    const ui::Image end = widgetimage::named("TableEndPic");
+    auto *footer = new ui::View(QRectF(0, 0, width(), 0));
+    auto *picture = new ui::ImageView(QRectF(0, 0, width(), end.size().height()));
+    picture->setImage(end);
+    footer->addSubview(picture);
+    footer->setHidden(false);
+    setTableFooterView(footer);
+}
+
+bool UITableViewCustomer::scrollToUp(double y, double nowY) const {
+    if (y <= lineNum_)
+        return true;
+    if (y >= contentSize().height() - height())
+        return false;
+    return nowY - y > 0;
+}

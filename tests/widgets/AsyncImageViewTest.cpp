@@ -1,0 +1,182 @@
+// The cached URL image view against the local server: cache hits, crops, failures, disk cache.
+#include "DevServer.h"
+#include "Crypto.h"
+#include "ImageCache.h"
+#include "ImageManager.h"
+#include "MyUIImageView.h"
+#include "TestSupport.h"
+#include "UIAsyncImageView.h"
+#include "WidgetTestSupport.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AsyncImageViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ImageCache::sharedImageCache().clearMemory();
+        ImageCache::sharedImageCache().clearDisk();
+        ASSERT_TRUE(server.start(0));
+    }
+    QString url(const QString &path) const { return server.baseUrl() + path; }
+    wt::InstantAnimations instant;
+    sv::dev::DevServer server;
+};
+
+TEST_F(AsyncImageViewTest, MemoryHitIsShownDuringTheCall) {
+    const QString u = url("/hit.png");
+    ImageCache::sharedImageCache().storeImage(ui::Image(wt::coordinateImage(40, 40)), {}, u, false);
+    UIAsyncImageView v(QRectF(0, 0, 40, 40));
+    int finished = 0;
+    v.LoadImage(u, [&](const ui::Image &) { ++finished; }, nullptr);
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(v.hasImage());
+    EXPECT_FALSE(v.m_isStarted());
+    EXPECT_EQ(v.image().size(), QSizeF(40, 40));
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_TRUE(UIAsyncImageView::isCachedForURL(u, false));
+}
+
+TEST_F(AsyncImageViewTest, CropsKeepTopBottomOrMiddle) {
+    struct Case { QSize picture; int style; QPoint origin; } cases[] = {
+        {{100, 200}, UIAsyncImageView::StyleCropTop, {0, 0}},
+        {{100, 200}, UIAsyncImageView::StyleCropBottom, {0, 100}},
+        {{100, 200}, UIAsyncImageView::StyleCropMiddle, {0, 50}},
+        {{200, 100}, UIAsyncImageView::StyleCropTop, {50, 0}},
+        {{200, 100}, UIAsyncImageView::StyleCropBottom, {50, 0}},
+        {{200, 100}, UIAsyncImageView::StyleCropMiddle, {50, 0}},
+        {{100, 100}, UIAsyncImageView::StyleCropMiddle, {0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.picture.width() << "x" << c.picture.height() << " style " << c.style);
+        UIAsyncImageView v(QRectF(0, 0, 100, 100));
+        v.setImageLoadStype(c.style);
+        v.setImage(ui::Image(wt::coordinateImage(c.picture.width(), c.picture.height())));
+        ASSERT_TRUE(v.hasImage());
+        const QImage shown = v.image().qimage();
+        EXPECT_EQ(shown.size(), QSize(100, 100));
+        EXPECT_EQ(qRed(shown.pixel(0, 0)), c.origin.y());
+        EXPECT_EQ(qGreen(shown.pixel(0, 0)), c.origin.x());
+    }
+}
+
+TEST_F(AsyncImageViewTest, DownloadShowsPictureAndDiskCacheServesANewView) {
+    const QString u = url("/pic.png");
+    server.setRaw("/pic.png", 200, wt::pngBytes(wt::coordinateImage(60, 60)), "image/png");
+    UIAsyncImageView v(QRectF(0, 0, 60, 60));
+    v.setImageLoadStype(UIAsyncImageView::StyleRounded);
+    bool done = false;
+    v.LoadImage(u, [&](const ui::Image &) { done = true; }, nullptr);
+    EXPECT_TRUE(v.m_isStarted());
+    ASSERT_TRUE(sv::test::waitUntil([&] { return done; }));
+    EXPECT_TRUE(v.hasImage());
+    EXPECT_FALSE(v.m_isStarted());
+    wt::saveGallery(&v, "async_image_rounded");
+
+    // The file is named by the digest of the URL, never by anything the server sent.
+    ImageCache::sharedImageCache().waitForDisk();
+    const QString path = ImageCache::sharedImageCache().cachePathForKey(u);
+    EXPECT_TRUE(path.endsWith("/" + fnd::md5Hex(u)));
+    EXPECT_TRUE(QFile::exists(path));
+
+    ImageCache::sharedImageCache().clearMemory();
+    server.clearRequests();
+    UIAsyncImageView second(QRectF(0, 0, 60, 60));
+    bool secondDone = false;
+    second.LoadImage(u, [&](const ui::Image &) { secondDone = true; }, nullptr);
+    ASSERT_TRUE(sv::test::waitUntil([&] { return secondDone; }));
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(second.image().size(), QSizeF(60, 60));
+}
+
+TEST_F(AsyncImageViewTest, BadAnswersKeepThePlaceholderAndCallTheFailure) {
+    server.setRaw("/garbage.png", 200, QByteArray(5000, 'x'), "image/png");
+    server.setRaw("/huge.png", 200, QByteArray(50 * 1024 * 1024, '\x89'), "image/png");
+    struct Case { const char *path; int code; } cases[] = {
+        {"/missing.png", ImageError::HttpStatus},
+        {"/garbage.png", ImageError::NotAnImage},
+        {"/huge.png", ImageError::TooLarge},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        UIAsyncImageView v(QRectF(0, 0, 50, 80));
+        const ui::Image placeholder(wt::coordinateImage(10, 10));
+        bool failed = false, finished = false;
+        ImageError error;
+        v.LoadImage(url(c.path), placeholder, [&](const ui::Image &) { finished = true; },
+                    [&](const ImageError &e) { failed = true; error = e; });
+        ASSERT_TRUE(sv::test::waitUntil([&] { return failed || finished; }, 20));
+        EXPECT_TRUE(failed);
+        EXPECT_FALSE(finished);
+        EXPECT_EQ(error.code, c.code);
+        EXPECT_FALSE(v.hasImage());
+        EXPECT_FALSE(v.m_isStarted());
+        EXPECT_EQ(v.m_pImageView()->image(), placeholder);
+        EXPECT_FALSE(ImageCache::sharedImageCache().diskImageExistsForKey(url(c.path)));
+    }
+}
+
+TEST_F(AsyncImageViewTest, EmptyUrlShowsPlaceholderAndCallsNoBlock) {
+    UIAsyncImageView v(QRectF(0, 0, 50, 50));
+    int calls = 0;
+    v.LoadImage(QString(), [&](const ui::Image &) { ++calls; }, [&](const ImageError &) { ++calls; });
+    sv::test::waitUntil([] { return false; }, 0.2);
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(v.hasImage());
+    EXPECT_FALSE(v.m_pImageView()->image().isNull());
+}
+
+TEST_F(AsyncImageViewTest, ClassLoadsAreCancelledTogether) {
+    server.setRoute("GET", "/slow.png", [](const sv::dev::DevServer::Request &) {
+        sv::dev::DevServer::Reply r;
+        r.body = wt::pngBytes(wt::coordinateImage(8, 8));
+        r.contentType = "image/png";
+        r.delayMs = 400;
+        return r;
+    });
+    int calls = 0;
+    UIAsyncImageView::classLoadImage(url("/slow.png"), [&](const ui::Image &) { ++calls; },
+                                     [&](const ImageError &) { ++calls; });
+    UIAsyncImageView::cancel();
+    sv::test::waitUntil([] { return false; }, 0.7);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(ImageManager::sharedManager()->runningCount(), 0);
+}
+
+TEST_F(AsyncImageViewTest, ClipRuleLooksAndHighlight) {
+    UIAsyncImageView wide(QRectF(0, 0, 100, 50));
+    const ui::Image square(wt::coordinateImage(80, 80));
+    const ui::Image clipped = wide.getClipImage(square);
+    EXPECT_EQ(clipped.size(), QSizeF(80, 40));
+    EXPECT_EQ(qRed(clipped.qimage().pixel(0, 0)), 20);   // centred vertically
+    UIAsyncImageView sq(QRectF(0, 0, 50, 50));
+    EXPECT_EQ(sq.getClipImage(square), square);
+
+    UIAsyncImageView portrait(QRectF(0, 0, 60, 60));
+    portrait.setImageLoadStype(UIAsyncImageView::StylePortrait);
+    EXPECT_EQ(portrait.m_pImageView()->frame(), QRectF(1, 1, 58, 58));
+    EXPECT_EQ(portrait.layer()->borderWidth(), 2);
+    EXPECT_EQ(portrait.layer()->cornerRadius(), 30);
+    portrait.setImage(ui::Image(wt::coordinateImage(60, 60)));
+    wt::saveGallery(&portrait, "async_image_portrait");
+
+    UIAsyncImageView rounded(QRectF(0, 0, 60, 60));
+    rounded.setNCorner(0);
+    rounded.setImageLoadStype(UIAsyncImageView::StyleRounded);
+    EXPECT_EQ(rounded.m_pImageView()->layer()->cornerRadius(), 6);
+
+    // Highlight with no picture changes only the control state; with one it brightens.
+    rounded.setHighlighted(true);
+    EXPECT_TRUE(rounded.isHighlighted());
+    rounded.setHighlighted(false);
+    rounded.setImage(ui::Image(wt::coordinateImage(60, 60)));
+    rounded.setHighlighted(true);
+    EXPECT_GT(qBlue(rounded.m_pImageView()->image().qimage().pixel(5, 5)), 128);
+    rounded.setHighlighted(false);
+    EXPECT_EQ(rounded.m_pImageView()->image(), rounded.image());
+}
+
+}  // namespace
