@@ -1,0 +1,127 @@
+#pragma once
+// The base of every server-backed model: the model is its own HTTP client and its own request
+// state. A screen gives it a fresh context (allocContext), observes the context's "status", and
+// starts a call with doAPI(key) or doAPI(key, addition). The session's API object builds the
+// request from the URL table and the model's parser row, the reply is parsed on the one shared
+// parse queue into this object, and status 3 (finished) or 4 (failed) is set on the main thread.
+//
+// Every send carries a generation stamp: cancelRequest and allocContext move the stamp on, so a
+// reply that arrives or is already queued for parsing after them is dropped instead of filling
+// the model or setting a status on the new context.
+
+#include "HttpClient.h"
+#include "KURL.h"
+#include "Observable.h"
+#include "RequestError.h"
+#include "Value.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class Session;
+class SongContext;
+
+class RequestObj : public HttpClient {
+    Q_OBJECT
+public:
+    explicit RequestObj(QObject *parent = nullptr);
+    ~RequestObj() override;
+
+    // allocContext with the shared session, then registers `observer` for "status" with this
+    // model (or `context`) as the observation context value.
+    void initWithObserver(QObject *observer, fnd::Observable::Handler handler);
+    void initWithObserverContext(QObject *observer, void *context, fnd::Observable::Handler handler);
+    void initWithURL(const QUrl &url);
+    void initWithURLAndRequestParam(const QUrl &url, const fnd::Value &requestParam);
+
+    // ---- requests ----
+    void allocContext(Session *session);
+    QString doAPI(const QString &key);
+    QString doAPI(const QString &key, const fnd::Value &addition);
+    void sendRequest(const KURL &request);
+    virtual void sendRequests(const KURLList &requests);
+    // Queues the parse of a reply; `finished` runs on the main thread afterwards (or the chain goes on).
+    void parse(const QString &key, const QString &text, std::function<void()> finished);
+    void cancelRequest();
+    void removeContextObserver(QObject *observer);
+
+    // ---- hooks ----
+    virtual void beforeRequest();
+    virtual void duringRequest() {}
+    // Called once on the main thread when a request completes (3 or 4). Returning false lets the
+    // caller set the context status; true means the model set it (or withholds it).
+    virtual bool afterRequest(int status);
+    virtual bool isSupport() const { return true; }
+
+    // ---- fields ----
+    fnd::Value requestParam() const { return requestParam_; }
+    void setRequestParam(const fnd::Value &v) { requestParam_ = v; }
+    QString apiKey() const;
+    RequestError error() const;
+    void setError(const RequestError &error);   // any thread (the parse queue sets it)
+    fnd::Value requestResult() const { return requestResult_; }
+    void setRequestResult(const fnd::Value &v) { requestResult_ = v; }
+    QByteArray data() const { return data_; }
+    void setData(const QByteArray &d) { data_ = d; }
+    QString requestResultString() const;
+    std::shared_ptr<SongContext> context() const { return context_; }
+    void setContext(std::shared_ptr<SongContext> context) { context_ = std::move(context); }
+    fnd::Value custom() const { return custom_; }
+    void setCustom(const fnd::Value &v) { custom_ = v; }
+    QString tag() const { return tag_; }
+    void setTag(const QString &t) { tag_ = t; }
+    bool isStarted() const { return isStarted_.load(); }
+    void setIsStarted(bool v) { isStarted_.store(v); }
+    QString uuid() const { return uuid_; }
+    int threadCount() const { return threadCount_; }
+    void setThreadCount(int n) { threadCount_ = n; }
+    int timeout() const { return timeout_; }
+    void setTimeout(int seconds) { timeout_ = seconds; }
+    int retryCount() const { return retryCount_; }
+    void setRetryCount(int n) { retryCount_ = n; }
+    QString directAPIPath() const { return directAPIPath_; }
+    void setDirectAPIPath(const QString &p) { directAPIPath_ = p; }
+
+    // Cancels, then waits for a parse of this model that is running and stops later ones. A model
+    // with fields of its own calls it first in its destructor, so no parse writes into a half
+    // destroyed object. Idempotent.
+    void endRequests();
+
+    // The stamp of the current send generation.
+    std::uint64_t generation() const;
+
+protected:
+    // The finish step: 4 when an error is set, else 3; the status unless afterRequest took it.
+    void finishRequest();
+    // Queues the parse of reply bytes: decoding, like parsing, happens on the parse queue.
+    void parseReply(const QString &key, const QByteArray &body, std::function<void()> finished);
+    void failRequest(const RequestError &platformError);
+
+private:
+    void enqueueParse(const QString &key, const QString &text, const QByteArray &body, bool fromBytes,
+                      std::function<void()> finished);
+    struct Guard;
+    std::shared_ptr<Guard> guard_;
+
+    fnd::Value requestParam_ = fnd::Value::dictionary();
+    QString apiKey_;
+    RequestError error_;
+    fnd::Value requestResult_;
+    QByteArray data_;
+    QString requestResultString_;
+    std::shared_ptr<SongContext> context_;
+    fnd::Value custom_ = fnd::Value::dictionary();
+    QString tag_;
+    std::atomic<bool> isStarted_{false};
+    QString uuid_;
+    int threadCount_ = 0;
+    int timeout_ = 0;
+    int retryCount_ = 0;
+    QString directAPIPath_;
+    mutable std::mutex fieldsMutex_;
+};

@@ -1,0 +1,47 @@
+// Secrets never reach a log line in the clear.
+#include "ApiTestFixture.h"
+
+#include "ApiConfig.h"
+#include "KURL.h"
+#include "LogRedactor.h"
+#include "QVMAPI.h"
+#include "Session.h"
+
+TEST(LogRedactorTest, TracesOfFormsQueriesAndRepliesHideSecrets) {
+    const QString secrets[] = {"S3cr3tApp", "sigTOKEN", "pw-digest", "devTok", "snsTok"};
+    KURL r("http://h/p");
+    r.getParameter = fnd::Value{{"uid", "42"}, {"token", "snsTok"}};
+    r.postParameter = fnd::Value{{"__API__[app_secret]", "S3cr3tApp"},
+                                 {"sig", "sigTOKEN"},
+                                 {"__API__[password]", "pw-digest"},
+                                 {"device_token", "devTok"},
+                                 {"__API__[app_key]", "1000000001"}};
+    const QString lines[] = {
+        r.description(),
+        r.postToString(),
+        LogRedactor::redactText(R"({"result":{"uid":"42","password":"pw-digest","authStr":{"a":1},"token":"snsTok"}})"),
+        LogRedactor::redactText("http://h/p?uid=1&sig=sigTOKEN&token=snsTok"),
+        LogRedactor::redactText("__API__[app_secret]=S3cr3tApp&__API__%5Bpassword%5D=pw-digest&n=1"),
+        LogRedactor::redactText(LogRedactor::redactDictionary(r.postParameter).description()),
+        LogRedactor::redactText(r.postParameter.description()),
+        LogRedactor::redactReply("content.common.validate", R"({"result":{"result":"sigTOKEN"}})"),
+    };
+    for (const QString &line : lines) {
+        for (const QString &s : secrets)
+            EXPECT_FALSE(line.contains(s)) << line.toStdString();
+    }
+    // Ordinary values stay readable.
+    EXPECT_TRUE(lines[0].contains("1000000001"));
+    EXPECT_TRUE(lines[2].contains("\"uid\":\"42\""));
+}
+
+class ApiSettingsTest : public ApiTest {};
+
+TEST_F(ApiSettingsTest, AppKeyAndSecretComeFromTheBundleSettings) {
+    const fnd::Value auth = Session::sharedSession()->qvmAPI()->authParam();
+    EXPECT_EQ(auth.QVMStringForKey("__API__[app_key]"), ApiConfig::appKey());
+    EXPECT_EQ(auth.QVMStringForKey("__API__[app_secret]"), ApiConfig::appSecret());
+    EXPECT_EQ(ApiConfig::appKey().size(), 10);
+    EXPECT_EQ(ApiConfig::appSecret().size(), 32);
+    EXPECT_EQ(ApiConfig::apiHost(), server->baseUrl());   // $SV_API_HOST wins
+}

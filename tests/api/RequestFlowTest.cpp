@@ -1,0 +1,321 @@
+// The whole road of a request against the local server: request kinds, file parts, time-outs,
+// cancel, stale replies, chained calls and the one parse queue.
+#include "ApiTestFixture.h"
+
+#include "BaseAPI.h"
+#include "Dispatch.h"
+#include "Files.h"
+#include "HttpClient.h"
+#include "ParseQueue.h"
+#include "Session.h"
+#include "TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+// A model whose build step adds form fields and file parts from its requestParam, and whose reply
+// step copies "result" into requestResult.
+class PartsModel : public RequestObj {
+    Q_OBJECT
+public:
+    using RequestObj::RequestObj;
+    std::vector<KPostContent> parts;
+    std::vector<QString> partNames;
+    fnd::Value form = fnd::Value::dictionary();
+    int afterCalls = 0;
+    bool afterRequest(int status) override {
+        ++afterCalls;
+        return RequestObj::afterRequest(status);
+    }
+};
+
+// Counts reply steps running at once, to show parses never overlap.
+std::atomic<int> g_inParse{0};
+std::atomic<int> g_maxInParse{0};
+
+class ProbeModel : public RequestObj {
+    Q_OBJECT
+public:
+    using RequestObj::RequestObj;
+    std::atomic<int> filled{0};
+};
+
+// A chained call: the first key's reply names the next key.
+class ChainModel : public RequestObj {
+    Q_OBJECT
+public:
+    using RequestObj::RequestObj;
+    int afterCalls = 0;
+    std::vector<int> statusAtAfter;
+    bool afterRequest(int status) override {
+        ++afterCalls;
+        statusAtAfter.push_back(context()->status());
+        return RequestObj::afterRequest(status);
+    }
+};
+
+const bool kInstalled = [] {
+    BaseAPI::installSteps(
+        "PartsModel",
+        [](ParseArgs &a) {
+            auto *m = static_cast<PartsModel *>(a.model);
+            a.request->postParameter = m->form;
+            for (size_t i = 0; i < m->parts.size(); ++i)
+                a.request->postBinaryParamter[m->partNames[i]] = m->parts[i];
+        },
+        [](ParseArgs &a) { a.model->setRequestResult(a.dict.value("result")); });
+    BaseAPI::installSteps(
+        "ProbeModel", [](ParseArgs &) {},
+        [](ParseArgs &a) {
+            const int now = ++g_inParse;
+            int seen = g_maxInParse.load();
+            while (now > seen && !g_maxInParse.compare_exchange_weak(seen, now)) {
+            }
+            QThread::usleep(500);
+            static_cast<ProbeModel *>(a.model)->filled++;
+            --g_inParse;
+        });
+    BaseAPI::installSteps(
+        "ChainModel", [](ParseArgs &) {}, [](ParseArgs &a) { a.model->setRequestResult(a.dict); },
+        [](ParseArgs &a) -> QString {
+            return a.dict.QVMStringForKey("next") == "go" ? QStringLiteral("content.weibo.show") : QString();
+        });
+    return true;
+}();
+
+QString writeFile(const QByteArray &bytes) {
+    const QString path = sv::test::tempDir() + "/song.bin";
+    fnd::files::writeAtomically(path, bytes);
+    return path;
+}
+
+}  // namespace
+
+class RequestFlowTest : public ApiTest {};
+
+TEST_F(RequestFlowTest, RequestKindsFollowTheirParts) {
+    (void)kInstalled;
+    QByteArray bytes(70000, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 % 251);
+    const QString path = writeFile(bytes);
+
+    struct Case {
+        const char *name;
+        bool form;
+        bool files;
+        QString method;
+    };
+    server->setJson("/api/content/weibo/new", R"({"result":"ok"})");
+    const Case cases[] = {{"get", false, false, "GET"}, {"form", true, false, "POST"}, {"multipart", true, true, "POST"}};
+    for (const Case &c : cases) {
+        server->clearRequests();
+        PartsModel m;
+        m.allocContext(Session::sharedSession());
+        if (c.form)
+            m.form = fnd::Value{{"text", "你好 world"}, {"n", 5}};
+        if (c.files) {
+            KPostContent ranged;
+            ranged.file_path = path;
+            ranged.range = {65536, 1};
+            KPostContent whole;
+            whole.file_path = path;
+            whole.range = {KPostContent::kNotFound, 10};
+            KPostContent noName;
+            noName.data = "abc";
+            noName.file_name = QString();
+            KPostContent zeroLength;
+            zeroLength.file_path = path;
+            zeroLength.range = {5, 0};
+            m.parts = {ranged, whole, noName, zeroLength};
+            m.partNames = {"upfile", "whole", "bytes", "zero"};
+        }
+        m.doAPI("content.weibo.new", fnd::Value{{"q", "1"}});
+        ASSERT_EQ(waitDone(m), 3) << c.name;
+        const auto req = onlyRequest("/api/content/weibo/new");
+        EXPECT_EQ(req.method, c.method) << c.name;
+        EXPECT_EQ(req.queryValue("os"), "ios") << c.name;   // the query always stays in the URL
+        if (!c.form) {
+            EXPECT_TRUE(req.body.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(req.formValue("text"), "你好 world") << c.name;
+        EXPECT_EQ(req.formValue("n"), "5") << c.name;
+        if (!c.files) {
+            EXPECT_TRUE(req.header("Content-Type").startsWith("application/x-www-form-urlencoded"));
+            continue;
+        }
+        ASSERT_NE(req.file("upfile"), nullptr);
+        EXPECT_EQ(req.file("upfile")->readBytes(), bytes.mid(65536, 1));   // exactly the 65537th byte
+        EXPECT_EQ(req.file("upfile")->contentType, "application/octet-stream");
+        EXPECT_EQ(req.file("upfile")->fileName, "song.bin");
+        EXPECT_EQ(req.file("whole")->readBytes(), bytes);
+        EXPECT_EQ(req.file("zero")->readBytes(), bytes);
+        ASSERT_NE(req.file("bytes"), nullptr);
+        EXPECT_EQ(req.file("bytes")->fileName, "file");
+        EXPECT_EQ(req.file("bytes")->contentType, "application/octet-stream");
+        EXPECT_EQ(req.file("bytes")->readBytes(), "abc");
+    }
+}
+
+TEST_F(RequestFlowTest, TimeoutZeroMeansFifteenAndAnUnansweredRequestTimesOut) {
+    EXPECT_EQ(HttpClient::effectiveTimeout(0), 15);
+    EXPECT_EQ(HttpClient::effectiveTimeout(30), 30);
+    server->setRoute("GET", "/api/content/common/home", [](const sv::dev::DevServer::Request &) {
+        sv::dev::DevServer::Reply r;
+        r.body = R"({"result":"late"})";
+        r.delayMs = 3000;
+        return r;
+    });
+    RequestObj m;
+    m.allocContext(Session::sharedSession());
+    m.setTimeout(1);
+    StatusRecorder rec;
+    rec.observe(m);
+    m.doAPI("content.common.home");
+    EXPECT_EQ(waitDone(m, 2.5), 4);
+    EXPECT_EQ(m.error().code(), -1001);
+    EXPECT_EQ(m.error().localizedDescription(), "网络超时");
+    ASSERT_EQ(rec.notices.size(), 2u);
+    EXPECT_EQ(rec.notices[0].status, 1);
+    EXPECT_EQ(rec.notices[1].status, 4);
+}
+
+TEST_F(RequestFlowTest, TransportFailuresMapToTheTableCodes) {
+    server->setRaw("/api/content/common/home", 500, "{}", "application/json");
+    RequestObj m;
+    m.allocContext(Session::sharedSession());
+    m.doAPI("content.common.home");
+    EXPECT_EQ(waitDone(m), 4);
+    EXPECT_EQ(m.error().code(), -1011);
+
+    // Nobody listens on the port any more: cannot connect.
+    server->stop();
+    RequestObj gone;
+    gone.allocContext(Session::sharedSession());
+    gone.doAPI("content.common.home");
+    EXPECT_EQ(waitDone(gone), 4);
+    EXPECT_EQ(gone.error().code(), -1004);
+}
+
+TEST_F(RequestFlowTest, CancelIsSilentAndKeepsStatusOne) {
+    server->setRoute("*", "/api/content/weibo/new", [](const sv::dev::DevServer::Request &) {
+        sv::dev::DevServer::Reply r;
+        r.body = R"({"result":"x"})";
+        r.delayMs = 300;
+        return r;
+    });
+    PartsModel m;
+    m.allocContext(Session::sharedSession());
+    StatusRecorder rec;
+    rec.observe(m);
+    m.doAPI("content.weibo.new");
+    EXPECT_TRUE(server->waitForRequests(1));
+    m.cancelRequest();
+    EXPECT_FALSE(m.isStarted());
+    EXPECT_EQ(m.context()->observerCount(), 0);
+    sv::test::waitUntil([] { return false; }, 0.6);
+    EXPECT_EQ(m.afterCalls, 0);
+    EXPECT_EQ(m.context()->status(), 1);
+    EXPECT_TRUE(m.error().isNull());
+    ASSERT_EQ(rec.notices.size(), 1u);
+}
+
+TEST_F(RequestFlowTest, ReplyQueuedBeforeANewContextIsDropped) {
+    PartsModel m;
+    m.allocContext(Session::sharedSession());
+    m.setRequestResult("before");
+    // Hold the parse queue so the reply waits in it.
+    std::mutex mu;
+    std::condition_variable cv;
+    bool release = false;
+    ParseQueue::async([&] {
+        std::unique_lock lock(mu);
+        cv.wait(lock, [&] { return release; });
+    });
+    m.doAPI("content.weibo.recent_topics");
+    // The reply has arrived once the client has no operation left; its parse waits in the queue.
+    ASSERT_TRUE(server->waitForRequests(1));
+    ASSERT_TRUE(sv::test::waitUntil([&] { return m.operationCount() == 0; }));
+    m.allocContext(Session::sharedSession());
+    m.setRequestResult("before");
+    {
+        std::lock_guard lock(mu);
+        release = true;
+    }
+    cv.notify_all();
+    ParseQueue::waitUntilIdle();
+    fnd::drainMainQueue();
+    EXPECT_EQ(m.context()->status(), 0);
+    EXPECT_EQ(m.requestResult(), fnd::Value("before"));
+    EXPECT_EQ(m.afterCalls, 0);
+}
+
+TEST_F(RequestFlowTest, ChainedCallStaysSentUntilItsLastStep) {
+    server->setJson("/api/content/upload/upload_request2", R"({"next":"go"})");
+    server->setJson("/api/content/weibo/show", R"({"result":"done"})");
+    ChainModel m;
+    m.allocContext(Session::sharedSession());
+    StatusRecorder rec;
+    rec.observe(m);
+    m.doAPI("content.upload.upload_request2");
+    ASSERT_EQ(waitDone(m), 3);
+    EXPECT_EQ(m.afterCalls, 1);
+    EXPECT_EQ(m.statusAtAfter, std::vector<int>{1});
+    std::vector<int> seen;
+    for (auto &n : rec.notices)
+        seen.push_back(n.status);
+    EXPECT_EQ(seen, (std::vector<int>{1, 1, 3}));
+    EXPECT_EQ(m.requestResult().QVMStringForKey("result"), "done");
+    EXPECT_EQ(m.apiKey(), "content.weibo.show");
+    EXPECT_EQ(onlyRequest("/api/content/weibo/show").method, "GET");
+}
+
+TEST_F(RequestFlowTest, ParsesNeverOverlap) {
+    g_inParse = 0;
+    g_maxInParse = 0;
+    std::vector<std::unique_ptr<ProbeModel>> models;
+    for (int i = 0; i < 24; ++i) {
+        models.push_back(std::make_unique<ProbeModel>());
+        models.back()->allocContext(Session::sharedSession());
+        models.back()->doAPI("content.weibo.recent_topics");
+    }
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        for (auto &m : models)
+            if (m->context()->status() != 3)
+                return false;
+        return true;
+    }, 10));
+    EXPECT_EQ(g_maxInParse.load(), 1);
+    for (auto &m : models)
+        EXPECT_EQ(m->filled.load(), 1);
+}
+
+TEST_F(RequestFlowTest, ModelDestroyedWithAReplyInFlightIsNeverTouched) {
+    server->setRoute("GET", "/api/content/common/home", [](const sv::dev::DevServer::Request &) {
+        sv::dev::DevServer::Reply r;
+        r.body = R"({"result":"x"})";
+        r.delayMs = 100;
+        return r;
+    });
+    std::vector<std::unique_ptr<RequestObj>> models;
+    for (int i = 0; i < 5; ++i) {
+        models.push_back(std::make_unique<RequestObj>());
+        models.back()->allocContext(Session::sharedSession());
+        models.back()->doAPI("content.common.home");
+    }
+    EXPECT_TRUE(server->waitForRequests(5));
+    models.clear();
+    sv::test::waitUntil([] { return false; }, 0.3);
+    ParseQueue::waitUntilIdle();
+    fnd::drainMainQueue();
+    SUCCEED();
+}
+
+#include "RequestFlowTest.moc"
