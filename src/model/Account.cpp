@@ -9,9 +9,25 @@
 #include "SessionDefaults.h"
 #include "UserDefaults.h"
 
+#include "AppLog.h"
+#include "ContextError.h"
+#include "Dispatch.h"
+#include "Files.h"
+#include "ModelFactory.h"
+#include "ParamList.h"
+#include "PhotoList.h"
+#include "SongContext.h"
+#include "StringCustom.h"
+
+#include <QPointer>
 #include <QSet>
 
 namespace {
+
+std::function<void(Account *, const fnd::Value &)> &finishedHook() {
+    static std::function<void(Account *, const fnd::Value &)> hook;
+    return hook;
+}
 
 const bool kStepsInstalled = BaseAPI::installSteps(QStringLiteral("Account"), &Account::parseAccount,
                                                     &Account::parseAccountRet);
@@ -187,7 +203,15 @@ void Account::logout() {
 }
 
 bool Account::afterRequest(int status) {
-    // Replaces the base hook: isStarted stays set until the next cancel or new context.
+    // The request is over whatever the outcome: screens read isStarted to know one is running.
+    setIsStarted(false);
+    if (status == 4) {
+        if (action() == UploadPhoto) {
+            appLog(QStringLiteral("Error Account Account_Action_UploadPhoto"));
+            continueUploadPhoto();
+        }
+        return false;
+    }
     if (status != 3)
         return false;
     setIsDirectAPI(false);
@@ -208,12 +232,18 @@ bool Account::afterRequest(int status) {
         session->removeAccount(uid());
         session->addAccount(this);
         break;
+    case UploadPhoto:
+        logIfMask4("Account upload photo finished");
+        continueUploadPhoto();
+        break;
     case Logout:
         session->removeAccount(uid());
         break;
     default:
         break;
     }
+    if (auto &hook = finishedHook())
+        hook(this, m_oAuthDict);
     return false;
 }
 
@@ -279,25 +309,106 @@ void Account::parseAccount(ParseArgs &args) {
     if (!account || !r)
         return;
     const QString &key = args.key;
+    fnd::Value &q = r->getParameter;
+    auto set = [](fnd::Value &dict, const char *name, const QString &v) {
+        // A value that is none removes its key.
+        if (v.isNull())
+            dict.remove(QLatin1String(name));
+        else
+            dict.set(QLatin1String(name), v);
+    };
+    // The image bytes of "img_path" travel as a file part, not as a form field.
+    auto imagePart = [&](const char *field) {
+        const fnd::Value img = args.addition.value(QLatin1String(field));
+        if (!img.isNull()) {
+            KPostContent part;
+            part.file_name = QStringLiteral("file.png");
+            part.data = img.isData() ? img.toData() : QByteArray();
+            r->postBinaryParamter[QLatin1String(field)] = part;
+        }
+    };
+    auto additionWithout = [&](const char *field) {
+        if (!args.hasAddition || !args.addition.isDictionary())
+            return;
+        for (const auto &e : args.addition.entries())
+            if (e.first != QLatin1String(field))
+                r->postParameter.set(e.first, e.second);
+    };
     if (key == QLatin1String("content.user.info") || key == QLatin1String("content.user.simple_user_info")) {
-        r->getParameter.set("mod", QStringLiteral("user"));
-        r->getParameter.set("code", QStringLiteral("show"));
-        r->getParameter.set("uid", account->uid());
+        q.set("mod", QStringLiteral("user"));
+        q.set("code", QStringLiteral("show"));
+        set(q, "uid", account->uid());
         addAuth(args);
     } else if (key == QLatin1String("api_url_static")) {
         addAuth(args);
+    } else if (key == QLatin1String("content.common.register")) {
+        q.set("mod", QStringLiteral("public"));
+        q.set("code", QStringLiteral("register2"));
+        addAuth(args);
+        addAddition(args);
+        set(r->postParameter, "email", account->mail());
+        set(r->postParameter, "username", account->userName());
+        set(r->postParameter, "password", account->password());
+        if (!account->nickName().isNull())
+            r->postParameter.set("nickname", account->nickName());
     } else if (key == QLatin1String("content.user.login")) {
         account->setPassMd5(passwordDigest(account->userName(), account->password()));
-        r->getParameter.set("mod", QStringLiteral("user"));
-        r->getParameter.set("code", QStringLiteral("show"));
+        q.set("mod", QStringLiteral("user"));
+        q.set("code", QStringLiteral("show"));
         addAuth(args);
         r->postParameter.set("__API__[username]", account->userName());
         r->postParameter.set("__API__[password]", account->passMd5());
         addAddition(args);
         addDeviceToken(*r);
+    } else if (key == QLatin1String("content.user.modify")) {
+        q.set("mod", QStringLiteral("user"));
+        q.set("code", QStringLiteral("modify"));
+        addAuth(args);
+        additionWithout("img_path");
+        imagePart("img_path");
+    } else if (key == QLatin1String("content.album.user_addimage")) {
+        q.set("type", QStringLiteral("add_image"));
+        addAuth(args);
+        additionWithout("file");
+        imagePart("file");
+    } else if (key == QLatin1String("content.user.homeimage")) {
+        addAuth(args);
+        additionWithout("img_path");
+        imagePart("img_path");
+    } else if (key == QLatin1String("content.user.uploadVideoCaptureImage")) {
+        set(q, "rid", args.addition.QVMStringForKey("rid"));
+        set(q, "nickname", account->nickName());
+        set(q, "uid", account->uid());
+        addAuth(args);
+        additionWithout("img_path");
+        imagePart("img_path");
+    } else if (key == QLatin1String("content.common.exchange")) {
+        q.set("mod", QStringLiteral("public"));
+        q.set("code", QStringLiteral("exchange2"));
+        if (!account->nickName().isNull())
+            q.set("nickname", account->nickName());
+        addAuth(args);
+        addAddition(args);
+        addDeviceToken(*r);
+    } else if (key == QLatin1String("content.user.bind") || key == QLatin1String("content.user.unbind") ||
+               key == QLatin1String("xxxx")) {
+        q.set("mod", key == QLatin1String("xxxx") ? QStringLiteral("public") : QStringLiteral("user"));
+        q.set("code", key == QLatin1String("content.user.bind")     ? QStringLiteral("bind")
+                      : key == QLatin1String("content.user.unbind") ? QStringLiteral("unbind")
+                                                                    : QStringLiteral("bindmaster"));
+        addAuth(args);
+        addAddition(args);
     } else if (key == QLatin1String("content.user.logout")) {
         addAuth(args);
         addDeviceToken(*r);
+    } else if (key == QLatin1String("content.level.userdetail")) {
+        set(q, "uid", account->uid());
+        for (const auto &e : args.api->authParam().entries())
+            q.set(e.first, e.second);
+    } else if (key == QLatin1String("content.level.levelimg")) {
+        if (args.addition.isDictionary())
+            for (const auto &e : args.addition.entries())
+                q.set(e.first, e.second);
     }
 }
 
@@ -306,37 +417,329 @@ void Account::readUser(const fnd::Value &user) {
         return;
     setUid(user.QVMStringForKey("uid"));
     checkAndSetName(user.QVMStringForKey("username"));
-    std::lock_guard lock(mutex_);
-    nickName_ = user.QVMStringForKey("nickname");
-    realNickName_ = nickName_;
-    gender_ = int(user.integerForKey("gender"));
-    isSingle_ = int(user.integerForKey("single"));
-    face_ = user.QVMStringForKey("face");
-    faceSmall_ = user.contains("face_small") ? user.QVMStringForKey("face_small") : face_;
-    faceOriginal_ = user.contains("face_original") ? user.QVMStringForKey("face_original") : face_;
-    homeimage_ = user.QVMStringForKey("homeimage");
-    level_ = user.QVMStringForKey("level");
-    levelName_ = user.QVMStringForKey("levelname");
-    if (user.contains("full"))
-        nickName_ = user.QVMStringForKey("full");
-    const fnd::Value room = user.dictionaryForKey("room");
-    if (room.isDictionary())
-        room_ = room;
+    auto present = [&user](const char *key) { return user.contains(QLatin1String(key)); };
+    auto text = [&user](const char *key) { return user.QVMStringForKey(QLatin1String(key)); };
+    {
+        std::lock_guard lock(mutex_);
+        nickName_ = text("nickname");
+        if (!nickName_.isNull())
+            nickName_ = custom::replaceEmojiBin(nickName_);
+        realNickName_ = nickName_;
+        gender_ = int(user.integerForKey("gender"));
+        isSingle_ = int(user.integerForKey("single"));
+        face_ = text("face");
+        faceSmall_ = present("face_small") ? text("face_small") : face_;
+        faceOriginal_ = present("face_original") ? text("face_original") : face_;
+        homeimage_ = text("homeimage");
+        level_ = text("level");
+        levelName_ = text("levelname");
+        if (present("full"))
+            nickName_ = text("full");
+        const fnd::Value room = user.dictionaryForKey("room");
+        if (room.isDictionary())
+            room_ = room;
+    }
+    m_nickName2 = text("sv_nickname");
+    m_province = text("province");
+    m_city = text("city");
+    m_topicCount = text("topic_count");
+    m_fansCount = text("fans_count");
+    m_followCount = text("follow_count");
+    if (present("topic_favorite_count"))
+        m_favoriteCount = text("topic_favorite_count");
+    if (present("liked_count"))
+        m_likedCount = text("liked_count");
+    if (present("listened_count"))
+        m_listenedCount = text("listened_count");
+    const QString sign = text("signature");
+    m_signature = sign.isNull() ? sign : custom::replaceEmojiBin(sign);
+    if (present("default_signature"))
+        m_defaultSign = text("default_signature");
+    if (present("pic_count"))
+        m_picCount = text("pic_count");
+    if (present("invite_count"))
+        m_inviteCount = text("invite_count");
+    const fnd::Value oauth = user.value("authStr");
+    if (oauth.isDictionary())
+        m_oAuthDict = oauth;
+    m_fans_img = text("fans_img");
+    m_photo_img = text("photo_img");
+    m_album_img = text("album_img");
+    m_fc_img = text("fc_img");
+    m_hc_img = text("hc_img");
+    m_favorite_img = text("favorite_img");
+    m_follow_img = text("follow_img");
+    m_birthday = text("birthday");
+    m_balance = int(user.integerForKey("balance"));
+    m_auth = text("auth");
+    const fnd::Value likes = user.arrayForKey("recent_like");
+    if (likes.isArray() && likes.count() > 0) {
+        m_recentLikedUserList.clear();
+        for (const fnd::Value &e : likes.items()) {
+            auto liker = ModelFactory::make<Account>();
+            liker->readUser(e);
+            m_recentLikedUserList.push_back(liker);
+        }
+    }
 }
 
 void Account::parseAccountRet(ParseArgs &args) {
     auto *account = qobject_cast<Account *>(args.model);
     if (!account)
         return;
+    const fnd::Value &d = args.dict;
+    if (d.contains("error")) {
+        BaseAPI::dealWithNormalError(account, d);
+        appLog(QStringLiteral("Account parse error: %1").arg(account->error().description()));
+        return;
+    }
     const QString &key = args.key;
+    if (key == QLatin1String("content.user.homeimage")) {
+        std::lock_guard lock(account->mutex_);
+        account->homeimage_ = d.dictionaryForKey("result").QVMStringForKey("homeimage");
+        return;
+    }
+    if (key == QLatin1String("content.user.uploadVideoCaptureImage"))
+        return;
+    if (key == QLatin1String("content.common.register")) {
+        const fnd::Value &v = d.value("result");
+        const QString uid = v.isNull() ? QStringLiteral("(null)") : (v.isString() ? v.toString() : v.description());
+        account->setUid(uid);
+        const qint64 n = d.integerForKey("result");
+        if (n < 1)
+            account->setError(ContextError::errorFromNumber(int(n)));
+        else
+            account->setPassMd5(passwordDigest(account->userName(), account->password()));
+        return;
+    }
+    if (key == QLatin1String("content.album.user_addimage")) {
+        account->photoList()->fillFromReply(key, d);
+        appLog(QStringLiteral("APIKey_UserUploadPhoto ret %1").arg(QString::fromUtf8(d.toJson().left(512))));
+        return;
+    }
     static const QSet<QString> userKeys = {"content.user.info", "content.user.simple_user_info", "content.user.login",
                                            "api_get_user_list", "content.common.exchange", "content.user.modify",
                                            "content.user.bind", "content.user.unbind", "xxxx", "api_url_static"};
     if (!userKeys.contains(key))
         return;
-    // A reply whose "result" is not an object leaves the account as it was.
-    const fnd::Value user = key == QLatin1String("api_get_user_list") ? args.dict : args.dict.dictionaryForKey("result");
-    account->readUser(user);
     if (key == QLatin1String("content.common.exchange"))
+        account->setIs_new(d.boolForKey("new"));
+    // A reply whose "result" is not an object leaves the account as it was.
+    const fnd::Value user = key == QLatin1String("api_get_user_list") ? d : d.dictionaryForKey("result");
+    account->readUser(user);
+    if (key == QLatin1String("content.common.exchange")) {
         account->setPassMd5(user.QVMStringForKey("password"));
+    } else if (key == QLatin1String("content.user.modify")) {
+        if (!account->passwordNew().isEmpty())
+            account->setPassMd5(passwordDigest(account->userName(), account->passwordNew()));
+        appLog(QStringLiteral("修改profile成功"));
+    }
 }
+
+// ---- further operations ----
+
+namespace {
+
+// One photo at a time for the whole process.
+fnd::SerialQueue &photoQueue() {
+    static fnd::SerialQueue *queue = new fnd::SerialQueue(QStringLiteral("photo"));
+    return *queue;
+}
+
+fnd::Value snsAddition(const QString &snsUid, int type) {
+    fnd::Value add = fnd::Value::dictionary();
+    add.set("qvm_uid", snsUid);
+    add.set("qvm_uid_encrpt", md5::MD5StringLowercase(snsUid));
+    const QString t = Account::typeToString(type);
+    if (!t.isNull())
+        add.set("type", t);
+    return add;
+}
+
+void addStoredToken(fnd::Value &add) {
+    const QByteArray token = Account::devToken();
+    if (!token.isEmpty())
+        add.set("devtoken", fnd::Value(token).description());
+}
+
+}  // namespace
+
+void Account::setAPIFinishedHook(std::function<void(Account *, const fnd::Value &)> hook) {
+    finishedHook() = std::move(hook);
+}
+
+QString Account::typeToString(int type) {
+    switch (type) {
+    case 1: return QStringLiteral("qq_login");
+    case 2: return QStringLiteral("qq");
+    case 3: return QStringLiteral("sina");
+    case 6: return QStringLiteral("renren");
+    default: return QString();
+    }
+}
+
+QByteArray Account::devToken() { return SessionDefaults::dataForKey(QStringLiteral("devtoken"), 0); }
+
+void Account::setDevToken(const QByteArray &token) {
+    SessionDefaults::setObject(token.isNull() ? fnd::Value() : fnd::Value(token), QStringLiteral("devtoken"), 0);
+}
+
+std::shared_ptr<Account> Account::copy() const {
+    auto a = ModelFactory::make<Account>();
+    a->initWithUser(userName());
+    a->setUid(uid());
+    return a;
+}
+
+PhotoList *Account::photoList() {
+    if (!photoList_)
+        photoList_ = ModelFactory::make<PhotoList>();
+    return photoList_.get();
+}
+
+void Account::regis(Session *) {
+    setAction(Register);
+    doAPI(QStringLiteral("content.common.register"));
+}
+
+void Account::regis(Session *, int type, const QString &snsUid, const QString &token, const fnd::Value &other) {
+    setAction(Register);
+    fnd::Value add = other.isDictionary() ? other : fnd::Value::dictionary();
+    if (!snsUid.isNull()) {
+        ParamList::merge(add, snsAddition(snsUid, type));
+        setAccount_type(type);
+        if (!token.isNull())
+            add.set("token", token);
+        addStoredToken(add);
+    }
+    doAPI(QStringLiteral("content.common.register"), add);
+}
+
+void Account::exchange(Session *, int type, const QString &snsUid, const QString &token) {
+    setAction(Exchange);
+    setAccount_type(type);
+    fnd::Value add = snsAddition(snsUid, type);
+    if (!token.isNull())
+        add.set("token", token);
+    addStoredToken(add);
+    doAPI(QStringLiteral("content.common.exchange"), add);
+}
+
+void Account::bindSNS(const QString &snsUid, int type, const QString &oAuthStr) {
+    setAction(Bind);
+    setAccount_type(type);
+    fnd::Value add = snsAddition(snsUid, type);
+    if (!oAuthStr.isNull())
+        add.set("auth", oAuthStr);
+    doAPI(QStringLiteral("content.user.bind"), add);
+}
+
+void Account::unbindSNS(const QString &snsUid, int type) {
+    setAction(Unbind);
+    setAccount_type(type);
+    doAPI(QStringLiteral("content.user.unbind"), snsAddition(snsUid, type));
+}
+
+void Account::bindMaster(int type) {
+    setAction(BindMaster);
+    setAccount_type(type);
+    fnd::Value add = fnd::Value::dictionary();
+    const QString t = typeToString(type);
+    if (!t.isNull())
+        add.set("type", t);
+    doAPI(QStringLiteral("xxxx"), add);
+}
+
+void Account::modifyProfile(Session *, const fnd::Value &fields) {
+    setAction(ModifyProfile);
+    doAPI(QStringLiteral("content.user.modify"), fields.isDictionary() ? fields : fnd::Value::dictionary());
+}
+
+void Account::modifyBackgroundImageProfile(Session *, const fnd::Value &fields) {
+    setAction(ModifyProfile);
+    doAPI(QStringLiteral("content.user.homeimage"), fields.isDictionary() ? fields : fnd::Value::dictionary());
+}
+
+void Account::uploadVideoCaptureImage(Session *, const fnd::Value &fields, const QString &rid) {
+    fnd::Value add = fields.isDictionary() ? fields : fnd::Value::dictionary();
+    if (!rid.isNull())
+        add.set("rid", rid);
+    doAPI(QStringLiteral("content.user.uploadVideoCaptureImage"), add);
+}
+
+void Account::uploadPhoto(Session *, const QByteArray &data) {
+    setAction(UploadPhoto);
+    photoList()->reset();
+    fnd::Value add = fnd::Value::dictionary();
+    add.set("file", fnd::Value(data));
+    doAPI(QStringLiteral("content.album.user_addimage"), add);
+}
+
+void Account::uploadPhotoes(Session *, const QStringList &paths) {
+    setAction(UploadPhoto);
+    photoList()->reset();
+    m_uploadImagesUrl = paths;
+    if (!paths.isEmpty())
+        queuePhoto(paths.first());
+}
+
+void Account::queuePhoto(const QString &path) {
+    QPointer<Account> self(this);
+    photoQueue().async([self, path] {
+        logIfMask4("fileUrl is %s", qUtf8Printable(path));
+        QByteArray bytes;
+        const bool ok = fnd::files::readAll(path, &bytes) && !bytes.isEmpty();
+        fnd::mainAsync([self, path, ok, bytes] {
+            if (!self)
+                return;
+            if (!ok) {
+                // A photo that cannot be read fails on its own; the batch goes on.
+                self->setError(ContextError::errorFromNumber(116));
+                if (!self->afterRequest(4) && self->context())
+                    self->context()->setStatus(4);
+                return;
+            }
+            fnd::Value add = fnd::Value::dictionary();
+            add.set("file", fnd::Value(bytes));
+            self->doAPI(QStringLiteral("content.album.user_addimage"), add);
+        });
+    });
+}
+
+void Account::continueUploadPhoto() {
+    if (m_uploadImagesUrl.isEmpty())
+        return;
+    logIfMask4("strImg is %s", qUtf8Printable(m_uploadImagesUrl.first()));
+    m_uploadImagesUrl.removeFirst();
+    if (!m_uploadImagesUrl.isEmpty())
+        queuePhoto(m_uploadImagesUrl.first());
+}
+
+void Account::getPhotos(QObject *observer, fnd::Observable::Handler handler, void *context) {
+    PhotoList *list = photoList();
+    list->setUid(uid());
+    list->allocContext(Session::sharedSession());
+    list->context()->addObserver(observer, QStringLiteral("status"), std::move(handler), context);
+    list->refresh();
+}
+
+void Account::removePhoto(const QString &pid, QObject *observer, fnd::Observable::Handler handler, void *context) {
+    PhotoList *list = photoList();
+    list->allocContext(Session::sharedSession());
+    list->context()->addObserver(observer, QStringLiteral("status"), std::move(handler), context);
+    list->removePhoto(pid);
+}
+
+QString Account::getLevelImage(int size, bool isGroup) {
+    fnd::Value add = fnd::Value::dictionary();
+    add.set("size", size == 0   ? QStringLiteral("s")
+                    : size == 1 ? QStringLiteral("t")
+                    : size == 2 ? QStringLiteral("b")
+                                : QStringLiteral(""));
+    if (!level().isNull())
+        add.set("lid", level());
+    add.set("type", isGroup ? QStringLiteral("group") : QStringLiteral("level"));
+    return doAPI(QStringLiteral("content.level.levelimg"), add);
+}
+
+QString Account::getLevelWebViewUrl() { return doAPI(QStringLiteral("content.level.userdetail")); }

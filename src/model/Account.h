@@ -1,16 +1,25 @@
 #pragma once
-// The user model: the current user of the session and every other user the app shows. It is a
-// server model (login, profile read, logout) and is kept in the session's account list.
-//
-// This holds the identity, login and profile fields the session and the request frame rely on;
-// the remaining operations (registration, SNS binding, profile changes, album uploads) join it
-// with the account screens.
+// The user model: the current user of the session and every other user the app shows (people
+// lists, likers, the other side of a conversation, a visited zone). It is a server model for
+// every operation on a user: profile read, login, registration, the SNS login exchange, SNS bind
+// and unbind, logout, profile and background-image changes, album photo uploads (one, or a batch
+// one at a time), and the addresses of the level badge and level page. `action` records which
+// operation the last request was. Accounts are kept in the session's account list (toDict).
 
 #include "CacheCoding.h"
 #include "RequestObj.h"
 
-#include <QString>
+#include "ModelProperty.h"
 
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class PhotoList;
 class Session;
 struct ParseArgs;
 
@@ -48,6 +57,35 @@ public:
     void refresh(Session *session);
     void login(Session *session);
     void logout();
+    void regis(Session *session);
+    // SNS registration: `other` holds the screen's fields ("username", "nickname", "password").
+    void regis(Session *session, int type, const QString &snsUid, const QString &token, const fnd::Value &other);
+    void exchange(Session *session, int type, const QString &snsUid, const QString &token);
+    void bindSNS(const QString &snsUid, int type, const QString &oAuthStr);
+    void unbindSNS(const QString &snsUid, int type);
+    void bindMaster(int type);
+    // `fields` may hold "img_path" (image bytes), sent as the file part "img_path" ("file.png").
+    void modifyProfile(Session *session, const fnd::Value &fields);
+    void modifyBackgroundImageProfile(Session *session, const fnd::Value &fields);
+    void uploadVideoCaptureImage(Session *session, const fnd::Value &fields, const QString &rid);
+    void uploadPhoto(Session *session, const QByteArray &data);
+    // Uploads the photo files one after the other; a failed one does not stop the batch.
+    void uploadPhotoes(Session *session, const QStringList &paths);
+    void getPhotos(QObject *observer, fnd::Observable::Handler handler, void *context = nullptr);
+    void removePhoto(const QString &pid, QObject *observer, fnd::Observable::Handler handler, void *context = nullptr);
+    // Static addresses: the level badge (size 0 "s", 1 "t", 2 "b") and the level page.
+    QString getLevelImage(int size, bool isGroup);
+    QString getLevelWebViewUrl();
+
+    static QString typeToString(int type);
+    bool isAuthAccount() const { return !m_auth.isEmpty(); }
+    std::shared_ptr<Account> copy() const;
+    // The push device token, kept under "devtoken" in the default scope of the user defaults.
+    static QByteArray devToken();
+    static void setDevToken(const QByteArray &token);
+    // The SNS layer's end hook, called with oAuthDict after every finished request.
+    static void setAPIFinishedHook(std::function<void(Account *account, const fnd::Value &oAuthDict)> hook);
+    PhotoList *photoList();
 
     bool afterRequest(int status) override;
 
@@ -82,12 +120,50 @@ public:
     void setIsShowSimpleInfo(bool v) { isShowSimpleInfo_ = v; }
     fnd::Value roomDict() const;
 
+    SV_PROPERTY(QString, nickName2, setNickName2)
+    SV_PROPERTY(QString, province, setProvince)
+    SV_PROPERTY(QString, city, setCity)
+    SV_PROPERTY(QString, birthday, setBirthday)
+    SV_PROPERTY(QString, signature, setSignature)
+    SV_PROPERTY(QString, defaultSign, setDefaultSign)
+    SV_PROPERTY(QString, topicCount, setTopicCount)
+    SV_PROPERTY(QString, fansCount, setFansCount)
+    SV_PROPERTY(QString, followCount, setFollowCount)
+    SV_PROPERTY(QString, favoriteCount, setFavoriteCount)
+    SV_PROPERTY(QString, likedCount, setLikedCount)
+    SV_PROPERTY(QString, listenedCount, setListenedCount)
+    SV_PROPERTY(QString, picCount, setPicCount)
+    SV_PROPERTY(QString, inviteCount, setInviteCount)
+    SV_PROPERTY(QString, fans_img, setFans_img)
+    SV_PROPERTY(QString, photo_img, setPhoto_img)
+    SV_PROPERTY(QString, album_img, setAlbum_img)
+    SV_PROPERTY(QString, fc_img, setFc_img)
+    SV_PROPERTY(QString, hc_img, setHc_img)
+    SV_PROPERTY(QString, favorite_img, setFavorite_img)
+    SV_PROPERTY(QString, follow_img, setFollow_img)
+    SV_PROPERTY(int, balance, setBalance)
+    SV_PROPERTY(QString, auth, setAuth)
+    SV_PROPERTY(fnd::Value, oAuthDict, setOAuthDict)
+    SV_PROPERTY(std::vector<std::shared_ptr<Account>>, recentLikedUserList, setRecentLikedUserList)
+    SV_PROPERTY(bool, is_new, setIs_new)
+    SV_PROPERTY(QString, passwordNew, setPasswordNew)
+    SV_PROPERTY(QString, mail, setMail)
+    SV_PROPERTY(QString, sortKey, setSortKey)
+    SV_PROPERTY(QString, giftvalue, setGiftvalue)
+    SV_PROPERTY(QStringList, uploadImagesUrl, setUploadImagesUrl)
+
+public:
     // The parser row's steps (installed into the "Account" row).
     static void parseAccount(ParseArgs &args);
     static void parseAccountRet(ParseArgs &args);
 
 private:
     void readUser(const fnd::Value &user);
+    void queuePhoto(const QString &path);
+    void continueUploadPhoto();
+    void sendImageData(const QString &path);
+
+    std::shared_ptr<PhotoList> photoList_;
 
     mutable std::mutex mutex_;
     QString uid_ = QStringLiteral("0");

@@ -1,0 +1,92 @@
+#include "PhotoList.h"
+
+#include "AppLog.h"
+#include "BaseAPI.h"
+#include "ParamList.h"
+
+namespace {
+
+const QString kAlbum = QStringLiteral("content.album.user_album");
+const QString kDelete = QStringLiteral("content.album.user_delimage");
+const QString kDeleteMany = QStringLiteral("content.album.user_delimages");
+const QString kAdd = QStringLiteral("content.album.user_addimage");
+
+void buildPhotoList(ParseArgs &a) {
+    auto *list = static_cast<PhotoList *>(a.model);
+    KURL &r = *a.request;
+    ParamList::merge(r.postParameter, a.api->authParam());
+    if (a.key == kAlbum) {
+        ParamList::fill(r.getParameter, {{"type", "album"}, {"uid", list->uid()}});
+        if (a.hasAddition && a.addition.isDictionary())
+            ParamList::merge(r.getParameter, a.addition);
+    } else if (a.key == kDelete || a.key == kDeleteMany) {
+        ParamList::fill(r.getParameter, {{"type", "delete_image"}, {"pids", list->pid()}});
+    }
+}
+
+void replyPhotoList(ParseArgs &a) {
+    if (a.key != kAlbum && a.key != kDelete && a.key != kDeleteMany && a.key != kAdd)
+        return;
+    static_cast<PhotoList *>(a.model)->fillFromReply(a.key, a.dict);
+}
+
+const bool kInstalled = BaseAPI::installSteps(QStringLiteral("PhotoList"), buildPhotoList, replyPhotoList);
+
+std::optional<QList<Photo>> photos(const fnd::Value &array) {
+    if (!array.isArray() || array.count() == 0)
+        return std::nullopt;
+    QList<Photo> out;
+    for (const fnd::Value &e : array.items())
+        out << Photo(e.QVMStringForKey("url"), e.QVMStringForKey("pid"));
+    return out;
+}
+
+}  // namespace
+
+PhotoList::PhotoList(QObject *parent) : RequestObj(parent) { (void)kInstalled; }
+
+PhotoList::~PhotoList() { endRequests(); }
+
+void PhotoList::refresh() {
+    if (uid_.isNull())
+        uid_ = QStringLiteral("0");
+    doAPI(kAlbum);
+}
+
+void PhotoList::refreshByFcid(const QString &fcid) {
+    if (uid_.isNull())
+        uid_ = QStringLiteral("0");
+    fnd::Value add = fnd::Value::dictionary();
+    ParamList::fill(add, {{"fcid", fcid}});
+    doAPI(kAlbum, add);
+}
+
+void PhotoList::removePhoto(const QString &pid) {
+    if (uid_.isNull())
+        uid_ = QStringLiteral("0");
+    pid_ = pid;
+    doAPI(kDelete);
+}
+
+void PhotoList::reset() {
+    bimages_.reset();
+    simages_.reset();
+    pid_ = QString();
+}
+
+void PhotoList::fillFromReply(const QString &key, const fnd::Value &d) {
+    if (!d.isDictionary())
+        return;
+    if (d.contains("error")) {
+        BaseAPI::dealWithNormalError(this, d);
+        appLog(QStringLiteral("PhotoList parse error: %1").arg(error().description()));
+        return;
+    }
+    if (key == kDelete)
+        return;
+    const fnd::Value result = d.dictionaryForKey("result");
+    if (auto big = photos(result.value("images")))
+        bimages_ = big;
+    if (auto small = photos(result.value("simages")))
+        simages_ = small;
+}

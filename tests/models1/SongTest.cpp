@@ -1,0 +1,296 @@
+// The song model: identity and copies, cache form, details reply, the queues with their badge
+// and their restore at start, and the resumable accompaniment download with its size check.
+
+#include "ModelTest.h"
+
+#include "Files.h"
+#include "LocalFileName.h"
+#include "ModelFactory.h"
+#include "ModelSession.h"
+#include "NotificationCenter.h"
+#include "Session.h"
+#include "Song.h"
+#include "SongDownload.h"
+#include "SongQueue.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrlQuery>
+
+namespace {
+
+class SongTest : public ModelTest {};
+
+TEST_F(SongTest, UidCarriesAccompanimentAndRecording) {
+    auto song = ModelFactory::make<Song>();
+    song->setUid(QStringLiteral("123:45/abc"));
+    EXPECT_EQ(song->bzid(), "123");
+    EXPECT_EQ(song->fcid(), "45");
+    EXPECT_EQ(song->realUID(), "123:45");
+
+    auto built = ModelFactory::make<Song>();
+    built->setBzid(QStringLiteral("123"));
+    built->setFcid(QStringLiteral("45"));
+    EXPECT_EQ(built->uid(), "123:45");
+
+    auto plain = ModelFactory::make<Song>();
+    plain->setUid(QStringLiteral("123"));
+    plain->setName(QStringLiteral("n"));
+    const auto copy = plain->copy();
+    EXPECT_EQ(copy->uid(), QStringLiteral("123/") + copy->uuid());
+    EXPECT_EQ(copy->hash(), copy->uuid());
+    EXPECT_EQ(copy->name(), "n");
+}
+
+TEST_F(SongTest, CacheFormRoundTripsAndFillsDefaults) {
+    fnd::Value d = fnd::Value::dictionary();
+    d.set("uid", "7:8");
+    d.set("fileurl", QStringLiteral("/old/container/Documents/Session/mixers/take.m4a"));
+    fnd::Value restored = d;
+    auto song = ModelFactory::make<Song>();
+    song->fromDict(restored);
+    EXPECT_EQ(song->size(), -1);
+    EXPECT_EQ(song->singer(), "Unknown");
+    EXPECT_EQ(song->name(), "take.m4a");
+    EXPECT_EQ(song->hash(), "take");
+    EXPECT_EQ(song->filePath(), ModelSession::path(-1, QStringLiteral("mixers/take.m4a")));
+    EXPECT_EQ(song->fcid(), "8");
+
+    song->setSize(99);
+    song->setM_status(Song::Paused);
+    const fnd::Value out = song->toDict();
+    EXPECT_EQ(out.value("size"), fnd::Value(qint64(99)));
+    EXPECT_EQ(out.value("status"), fnd::Value(4));
+    auto again = ModelFactory::make<Song>();
+    again->fromDict(out);
+    EXPECT_EQ(again->size(), 99);
+    EXPECT_EQ(again->m_status(), Song::Paused);
+    EXPECT_EQ(again->uid(), "7:8");
+}
+
+TEST_F(SongTest, DetailsFillTheSongAndBuildPictures) {
+    server->setJson(QStringLiteral("/content/common/banzou_detail"),
+                    R"({"result":{"bzid":"321","path":"/a.mp3","size":"1234","name":"歌","lrcpath":"/a.lrcx","lrctype":"x","singerpic_big":"http://p/big.jpg"}})");
+    auto song = ModelFactory::make<Song>();
+    song->setUid(QStringLiteral("321"));
+    song->allocContext(Session::sharedSession());
+    song->refresh(Session::sharedSession());
+    ASSERT_EQ(waitDone(*song), 3);
+    const auto req = onlyRequest(QStringLiteral("/content/common/banzou_detail"));
+    EXPECT_EQ(req.queryValue("type"), "info");
+    EXPECT_EQ(req.queryValue("bzid"), "321");
+    EXPECT_EQ(song->size(), 1234);
+    EXPECT_EQ(song->singer(), "Unknown");
+    EXPECT_EQ(song->name(), "歌");
+    EXPECT_EQ(song->lyrcPath(), "/a.lrcx");
+    EXPECT_EQ(song->singerPic_big(), "http://p/big.jpg");
+    const QUrl pic(song->singerPic());
+    EXPECT_TRUE(pic.path().endsWith(QStringLiteral("/content/url/songpic")));
+    const QUrlQuery q(pic);
+    EXPECT_EQ(q.queryItemValue("artist"), "Unknown");
+    EXPECT_EQ(q.queryItemValue("size"), "m");
+    EXPECT_EQ(q.queryItemValue("bzid"), "321");
+    EXPECT_EQ(QUrlQuery(QUrl(song->singerPic_small())).queryItemValue("size"), "s");
+}
+
+TEST_F(SongTest, VerifyCodeAsksOnlyWhenTheSizeIsUnknown) {
+    auto known = ModelFactory::make<Song>();
+    known->setSize(10);
+    int calls = 0;
+    known->getVerifyCode([&](Song *, bool k) {
+        ++calls;
+        EXPECT_FALSE(k);
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(server->requests().isEmpty());
+
+    server->setJson(QStringLiteral("/content/url/fanchang"), R"({"size":"4096","fullpath":"http://h/x.mp4"})");
+    auto unknown = ModelFactory::make<Song>();
+    unknown->setUid(QStringLiteral("5:6"));
+    unknown->setSize(-1);
+    bool answer = false;
+    unknown->getVerifyCode([&](Song *, bool k) {
+        ++calls;
+        answer = k;
+    });
+    waitDone(*unknown);
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(answer);
+    EXPECT_EQ(unknown->size(), 4096);
+    EXPECT_EQ(onlyRequest(QStringLiteral("/content/url/fanchang")).queryValue("fcid"), "6");
+}
+
+TEST_F(SongTest, SafeLocalNames) {
+    struct Case {
+        const char *in;
+        bool keeps;
+    } cases[] = {
+        {"http://h/dir/song.mp3", true},       {"http://h/dir/%E6%AD%8C.mp3", true},
+        {"http://h/dir/..", false},            {"http://h/dir/%2E%2E", false},
+        {"http://h/dir/a%2F..%2F..%2Fx.mp3", false}, {"http://h/dir/a%5Cb.mp3", false},
+        {"http://h/dir/a%00b.mp3", false},     {"http://h/dir/", false},
+    };
+    for (const Case &c : cases) {
+        const QString name = LocalFileName::fromAddress(QString::fromUtf8(c.in));
+        SCOPED_TRACE(c.in);
+        EXPECT_TRUE(LocalFileName::isPlain(name));
+        if (c.keeps)
+            EXPECT_EQ(name, QUrl::fromPercentEncoding(QUrl(QString::fromUtf8(c.in)).path(QUrl::FullyEncoded).section(u'/', -1).toUtf8()));
+        else
+            EXPECT_EQ(name.left(32).size(), 32);
+    }
+}
+
+// ---- queues ----
+
+TEST_F(SongTest, SameDownloadQueuedOnceWithOneBadge) {
+    std::vector<fnd::Value> badges;
+    QObject owner;
+    fnd::NotificationCenter::defaultCenter().addObserver(&owner, QStringLiteral("notif_set_badge"),
+                                                         [&](const fnd::Notification &n) { badges.push_back(n.userInfo); });
+    auto a = ModelFactory::make<Song>();
+    a->setUid(QStringLiteral("88"));
+    auto b = ModelFactory::make<Song>();
+    b->setUid(QStringLiteral("88"));
+    SongQueue::shared().addDownloadSong(a);
+    SongQueue::shared().addDownloadSong(b);
+    EXPECT_EQ(SongQueue::shared().downloadQueue().size(), 1);
+    ASSERT_EQ(badges.size(), 1u);
+    EXPECT_EQ(badges[0].QVMStringForKey("badge"), "1");
+    EXPECT_EQ(badges[0].QVMStringForKey("index"), "20");
+    const fnd::Value plist = fnd::Value::fromPlist(fnd::files::readAll(ModelSession::path(6, QStringLiteral("profile.plist"))));
+    ASSERT_EQ(plist.value("download").count(), 1);
+    EXPECT_EQ(plist.value("download").at(0).QVMStringForKey("uid"), "88");
+}
+
+TEST_F(SongTest, QueuesComeBackAfterARestart) {
+    const QString kept = makeFile(ModelSession::path(4, QStringLiteral("kept.mp4")), 100);
+    auto up = ModelFactory::make<Song>();
+    up->setUid(QStringLiteral("1:2"));
+    up->setFileURL(QUrl::fromLocalFile(kept));
+    up->setM_status(Song::Loading);
+    SongQueue::shared().addUploadSong(up);
+    auto gone = ModelFactory::make<Song>();
+    gone->setUid(QStringLiteral("3"));
+    gone->setFileURL(QUrl::fromLocalFile(ModelSession::path(4, QStringLiteral("gone.mp4"))));
+    SongQueue::shared().addUploadSong(gone);
+    auto down = ModelFactory::make<Song>();
+    down->setUid(QStringLiteral("9"));
+    down->setFileURL(QUrl::fromLocalFile(QStringLiteral("/elsewhere/Caches/Session/songs/nine.mp3")));
+    SongQueue::shared().addDownloadSong(down);
+
+    // A new process: empty queues, the lists on disk.
+    SongQueue::shared().resetForTests();
+    EXPECT_TRUE(SongQueue::shared().uploadQueue().isEmpty());
+    bool done = false;
+    SongQueue::shared().restore([&] { done = true; });
+    ASSERT_TRUE(sv::test::waitUntil([&] { return done; }));
+    const auto uploads = SongQueue::shared().uploadQueue();
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(uploads[0]->uid(), "1:2");
+    EXPECT_EQ(uploads[0]->m_status(), Song::Paused);
+    EXPECT_EQ(uploads[0]->action(), Song::Upload);
+    EXPECT_EQ(uploads[0]->filePath(), kept);
+    EXPECT_EQ(SongQueue::shared().getUploadSongs().size(), 2);   // the gone one stays listed
+    const auto downloads = SongQueue::shared().downloadQueue();
+    ASSERT_EQ(downloads.size(), 1);
+    EXPECT_EQ(downloads[0]->filePath(), ModelSession::path(0, QStringLiteral("nine.mp3")));
+    EXPECT_EQ(downloads[0]->action(), Song::Download);
+}
+
+// ---- download ----
+
+class DownloadTest : public ModelTest {
+protected:
+    QByteArray content(int size) {
+        QByteArray b(size, '\0');
+        for (int i = 0; i < size; ++i)
+            b[i] = char((i * 7 + i / 251) & 0xff);
+        return b;
+    }
+    std::shared_ptr<Song> accompaniment(const QString &file, qint64 size) {
+        auto song = ModelFactory::make<Song>();
+        song->setUid(QStringLiteral("555"));
+        song->setPath(server->baseUrl() + QStringLiteral("/files/") + file);
+        song->setSize(size);
+        song->allocContext(Session::sharedSession());
+        return song;
+    }
+};
+
+TEST_F(DownloadTest, CompleteDownloadIsVerifiedAndListed) {
+    const QByteArray bytes = content(200000);
+    server->setRaw(QStringLiteral("/files/acc.mp3"), 200, bytes, "audio/mpeg");
+    auto song = accompaniment(QStringLiteral("acc.mp3"), bytes.size());
+    song->download(Session::sharedSession());
+    ASSERT_EQ(waitDone(*song), 3);
+    EXPECT_EQ(song->m_status(), Song::Downloaded);
+    EXPECT_EQ(song->filePath(), ModelSession::path(0, QStringLiteral("acc.mp3")));
+    EXPECT_EQ(fnd::files::readAll(song->filePath()), bytes);
+    EXPECT_FLOAT_EQ(SongQueue::shared().getDownloadProgress(QStringLiteral("555")), 1.0f);
+    EXPECT_TRUE(SongQueue::shared().isSongDownloaded(QStringLiteral("555")));
+    EXPECT_EQ(SongQueue::shared().downloadQueue().size(), 1);
+    EXPECT_FALSE(song->isStarted());
+}
+
+TEST_F(DownloadTest, TruncatedTransferFailsAndResumesWhereItStopped) {
+    const QByteArray bytes = content(150000);
+    // First the server sends only part of the file it announced through the song's size.
+    server->setRaw(QStringLiteral("/files/cut.mp3"), 200, bytes.left(60000), "audio/mpeg");
+    auto song = accompaniment(QStringLiteral("cut.mp3"), bytes.size());
+    song->download(Session::sharedSession());
+    ASSERT_EQ(waitDone(*song), 4);
+    EXPECT_EQ(song->m_status(), Song::Paused);
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("下载伴奏失败")});
+    const QString partial = SongDownload::partialPath(song->filePath());
+    EXPECT_EQ(fnd::files::size(partial), 60000);
+    EXPECT_FALSE(fnd::files::exists(song->filePath()));
+
+    // Then the whole file is there: only the rest travels.
+    server->clearRequests();
+    server->setRaw(QStringLiteral("/files/cut.mp3"), 200, bytes, "audio/mpeg");
+    song->download(Session::sharedSession());
+    ASSERT_EQ(waitDone(*song), 3);
+    EXPECT_EQ(onlyRequest(QStringLiteral("/files/cut.mp3")).header("Range"), "bytes=60000-");
+    EXPECT_EQ(fnd::files::readAll(song->filePath()), bytes);
+    EXPECT_FALSE(fnd::files::exists(partial));
+    EXPECT_EQ(song->m_status(), Song::Downloaded);
+}
+
+TEST_F(DownloadTest, UnknownSizeAcceptsTheFile) {
+    // A cached song that never had a size (-1) takes the size the server announces.
+    const QByteArray bytes = content(5000);
+    server->setRaw(QStringLiteral("/files/nosize.mp3"), 200, bytes, "audio/mpeg");
+    auto song = accompaniment(QStringLiteral("nosize.mp3"), -1);
+    song->download(Session::sharedSession());
+    ASSERT_EQ(waitDone(*song), 3);
+    EXPECT_EQ(song->m_status(), Song::Downloaded);
+    EXPECT_EQ(song->size(), 5000);
+    EXPECT_EQ(fnd::files::readAll(song->filePath()), bytes);
+    EXPECT_TRUE(song->verify(song->filePath()));
+}
+
+TEST_F(DownloadTest, LongerThanExpectedIsDeleted) {
+    server->setRaw(QStringLiteral("/files/long.mp3"), 200, content(3000), "audio/mpeg");
+    auto song = accompaniment(QStringLiteral("long.mp3"), 2000);
+    song->download(Session::sharedSession());
+    ASSERT_EQ(waitDone(*song), 4);
+    EXPECT_FALSE(fnd::files::exists(song->filePath()));
+    EXPECT_FALSE(fnd::files::exists(SongDownload::partialPath(song->filePath())));
+    // verify() of a wrong-sized file deletes it.
+    const QString wrong = makeFile(sv::test::tempDir() + QStringLiteral("/w.mp3"), 10);
+    EXPECT_FALSE(song->verify(wrong));
+    EXPECT_FALSE(fnd::files::exists(wrong));
+}
+
+TEST_F(DownloadTest, MissingFileAndUnsafeNameFail) {
+    auto song = accompaniment(QStringLiteral("..%2F..%2Fescape.mp3"), 10);
+    song->download(Session::sharedSession());
+    ASSERT_EQ(waitDone(*song), 4);
+    EXPECT_EQ(QFileInfo(song->filePath()).absolutePath(), QFileInfo(ModelSession::path(0)).absoluteFilePath());
+    EXPECT_NE(QFileInfo(song->filePath()).fileName(), "escape.mp3");
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("下载伴奏失败")});
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#pragma once
+// The server side of the resumable block upload, with real state: the map request
+// ("content.upload.upload_request2") answers which blocks of an upload are stored ("bank", one
+// character per block, "1" stored) and the block size; each block ("content.upload.upload2",
+// file part "upfile") is checked and kept on disk under the bank folder. When every block is in,
+// the blocks are joined into the assembled file and the reply is the new post (a "result" object
+// whose "content" names the recording id "fcid"); until then the reply is the bank.
+//
+// An upload is known by its owner, accompaniment, recording id and file time ("uid", "bzid",
+// "fcid", "time"), so a client that comes back after an interruption (even to a new server over
+// the same folder) gets the bank of what already arrived.
+
+#include "DevServer.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace sv::dev {
+
+class UploadBank {
+public:
+    explicit UploadBank(const QString &folder);
+    ~UploadBank();
+    UploadBank(const UploadBank &) = delete;
+    UploadBank &operator=(const UploadBank &) = delete;
+
+    // Answers the two keys on `server` (the paths the URL table gives them).
+    void install(DevServer &server, const QString &mapPath = QStringLiteral("/content/upload/upload_request2"),
+                 const QString &blockPath = QStringLiteral("/content/upload/upload2"));
+
+    // The block size the map request announces (65536 by default; 0 announces none).
+    void setBlockSize(int bytes);
+    // Every block reply is held back this long (tests that interrupt an upload half-way).
+    void setBlockDelayMs(int ms);
+
+    QString folder() const;
+    // The joined files of the finished uploads, oldest first.
+    QStringList assembledFiles() const;
+    // Blocks accepted so far (over every upload), and indexes of the accepted blocks in order.
+    int blocksAccepted() const;
+    QList<int> acceptedIndexes() const;
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> d;
+};
+
+}  // namespace sv::dev
