@@ -1,0 +1,53 @@
+#pragma once
+// A paged list of accompaniments: a search by singer, by song or over everything, the hot list,
+// or a fixed list address. `type` selects the API key.
+//
+// Each song is kept as the song record of the reply, which is what the song details step reads;
+// screens make their `Song` objects from these records.
+
+#include "RadioRequestObj.h"
+
+class Session;
+
+class Channel : public RadioRequestObj {
+    Q_OBJECT
+public:
+    explicit Channel(QObject *parent = nullptr);
+    // A list for that address (or none) with a title, page size 20, at page 0.
+    void initWithURLAndTitle(const QString &url, const QString &channelTitle);
+
+    fnd::ValueArray songs;
+    int total = 0;
+    QString key;
+    int type = 0;
+    int retNumber = 20;
+    int pageNumber = 0;
+    fnd::Value other = fnd::Value::dictionary();   // {"title": ..., "songs": [...]}
+    int pageCount = 0;
+
+    // The API key of a list kind (the key already set for other kinds).
+    QString apiKeyForType() const;
+
+    void refresh();
+    void refresh(Session *session);
+    // The same with extra query parameters that override the list's own.
+    void refresh(const fnd::Value &extra);
+    void gotoNextPage() { refresh(); }
+    void selectItem(int index) override;
+    void reset();
+    void clearList() { reset(); }
+    bool hasMoreData() const { return pageNumber < pageCount; }
+    void fillWithArray(const fnd::ValueArray &cachedSongs);
+    QString description() const;
+
+    bool afterRequest(int status) override;
+
+    fnd::Value toDict() const override;
+    void fromDict(const fnd::Value &d) override;
+
+    // The channel reply on a decoded dictionary (the combined search uses it too).
+    void fillFromReply(const fnd::Value &d);
+
+private:
+    static void installRow();
+};

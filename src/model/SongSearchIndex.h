@@ -1,0 +1,31 @@
+#pragma once
+// The combined song and singer search ("content.search.search_all"). Pages count from 0; the
+// page size starts at 20. An error reply fails the request.
+
+#include "RequestObj.h"
+#include "Singer.h"
+
+#include <vector>
+
+class SongSearchIndex : public RequestObj {
+    Q_OBJECT
+public:
+    explicit SongSearchIndex(QObject *parent = nullptr);
+
+    QString key;
+    fnd::ValueArray songs;          // song records
+    std::vector<Singer> singers;
+    fnd::Value other = fnd::Value::dictionary();
+    int page = 0;
+    int limit = 20;
+    int total = 0;
+    int pageCount = 0;
+
+    void refresh();
+    void gotoNextPage() { refresh(); }
+    void reset();
+    bool afterRequest(int status) override;
+
+private:
+    static void installRow();
+};
