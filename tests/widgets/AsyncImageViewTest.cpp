@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "UIAsyncImageView.h"
 #include "WidgetTestSupport.h"
+#include "Window.h"
 
 #include <QFile>
 
@@ -155,13 +156,16 @@ TEST_F(AsyncImageViewTest, ClipRuleLooksAndHighlight) {
     UIAsyncImageView sq(QRectF(0, 0, 50, 50));
     EXPECT_EQ(sq.getClipImage(square), square);
 
-    UIAsyncImageView portrait(QRectF(0, 0, 60, 60));
-    portrait.setImageLoadStype(UIAsyncImageView::StylePortrait);
-    EXPECT_EQ(portrait.m_pImageView()->frame(), QRectF(1, 1, 58, 58));
-    EXPECT_EQ(portrait.layer()->borderWidth(), 2);
-    EXPECT_EQ(portrait.layer()->cornerRadius(), 30);
-    portrait.setImage(ui::Image(wt::coordinateImage(60, 60)));
-    wt::saveGallery(&portrait, "async_image_portrait");
+    ui::Window window(QRectF(0, 0, 80, 80));
+    window.setBackgroundColor(QColor(235, 235, 235));
+    auto *portrait = new UIAsyncImageView(QRectF(10, 10, 60, 60));
+    window.addSubview(portrait);
+    portrait->setImageLoadStype(UIAsyncImageView::StylePortrait);
+    EXPECT_EQ(portrait->m_pImageView()->frame(), QRectF(1, 1, 58, 58));
+    EXPECT_EQ(portrait->layer()->borderWidth(), 2);
+    EXPECT_EQ(portrait->layer()->cornerRadius(), 30);
+    portrait->setImage(ui::Image(wt::coordinateImage(60, 60)));
+    wt::saveGallery(&window, "async_image_portrait");
 
     UIAsyncImageView rounded(QRectF(0, 0, 60, 60));
     rounded.setNCorner(0);

@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "View.h"
+#include "Window.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -31,6 +32,13 @@ QString saveGallery(const ui::View *view, const QString &name) {
     const QString dir = sv::test::artifactDir() + "/widgets";
     QDir().mkpath(dir);
     const QString path = dir + "/" + name + ".png";
+    // Through the window's scene where there is one, so rounded clipping shows as on screen.
+    if (ui::Window *w = view->window()) {
+        const QImage all = w->renderImage(2.0);
+        const QRectF r = view->convertRectToView(view->bounds(), nullptr);
+        all.copy(QRectF(r.x() * 2, r.y() * 2, r.width() * 2, r.height() * 2).toRect()).save(path);
+        return path;
+    }
     view->snapshot(2.0).writeTo(path);
     return path;
 }

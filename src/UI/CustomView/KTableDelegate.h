@@ -5,6 +5,7 @@
 #include "IndexPath.h"
 
 #include <QList>
+#include <QObject>
 
 namespace ui {
 class TableView;

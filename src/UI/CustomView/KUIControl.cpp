@@ -43,11 +43,12 @@ void KUIControl::setImage(const ui::Image &image, unsigned state) {
 }
 
 void KUIControl::setBackgroundImage(const ui::Image &image) {
-    if (!backgroundView_)
+    if (!backgroundView_) {
         backgroundView_ = new ui::ImageView(bounds());
         backgroundView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    else
+    } else {
         backgroundView_->removeFromSuperview();
+    }
     insertSubview(backgroundView_, 0);
     backgroundView_->setImage(image);
 }

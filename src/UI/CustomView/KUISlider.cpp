@@ -1,6 +1,7 @@
 #include "KUISlider.h"
 
 #include "FlagView.h"
+#include "ImageView.h"
 #include "KSimpleProgressView.h"
 #include "SliderTrackControl.h"
 #include "WidgetImage.h"

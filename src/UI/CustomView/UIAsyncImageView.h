@@ -120,7 +120,7 @@ private:
     QSizeF shadowOffset_;
     QColor shadowColor_;
     double shadowOpacity_ = 0;
-    double brightness_ = -0.2;
+    double brightness_ = 0;   // the stored value; the highlight uses it plus 0.2
     ui::Image _defaultImage;
     ui::View *indicator_ = nullptr;
 };

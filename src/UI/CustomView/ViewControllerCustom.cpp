@@ -1,0 +1,68 @@
+#include "ViewControllerCustom.h"
+
+#include "NavigationItem.h"
+#include "ProgressBox.h"
+#include "Scheduler.h"
+#include "TitleBoard.h"
+#include "View.h"
+#include "ViewController.h"
+
+#include <QPointer>
+
+namespace vccustom {
+
+int progressBoxTag(const ui::ViewController *screen) { return int(quintptr(screen)) + 1; }
+int titleBoardTag(const ui::ViewController *screen) { return int(quintptr(screen)) + 2; }
+
+ui::View *simpleHUD(ui::ViewController *screen) { return screen->view()->viewWithTag(progressBoxTag(screen)); }
+
+void showSimpleHUD(ui::ViewController *screen) { showSimpleHUDWithPerform(screen, 10); }
+
+void showSimpleHUDWithPerform(ui::ViewController *screen, int seconds, const QString &text) {
+    ui::View *view = screen->view();
+    if (!simpleHUD(screen)) {
+        auto *box = new ProgressBox(view);
+        box->setTag(progressBoxTag(screen));
+        if (!text.isEmpty())
+            box->setLabelText(text);
+        view->addSubview(box);
+        box->setDimBackground(true);
+        box->show(true);
+    }
+    if (seconds > 0) {
+        QPointer<ui::ViewController> s(screen);
+        fnd::afterDelay(screen, seconds, [s]() {
+            if (s)
+                removeSimpleHUD(s);
+        });
+    }
+}
+
+void removeSimpleHUD(ui::ViewController *screen) {
+    if (ui::View *box = simpleHUD(screen))
+        box->removeFromSuperviewAndDelete();
+}
+
+TitleBoard *setTitleBoard(ui::ViewController *screen, const QList<TitleBoardItem> &items, int selected,
+                          QObject *delegate) {
+    if (!screen || items.isEmpty())
+        return nullptr;
+    const int tag = titleBoardTag(screen);
+    auto *board = qobject_cast<TitleBoard *>(screen->view()->viewWithTag(tag));
+    if (!board) {
+        // The board lives in the navigation title; find it there before making another.
+        auto *title = qobject_cast<TitleBoard *>(screen->navigationItem()->titleView());
+        if (title && title->tag() == tag)
+            board = title;
+    }
+    if (!board) {
+        board = new TitleBoard(QRectF(46, 0, 145, 44));
+        board->setDelegate(delegate);
+        board->setTag(tag);
+        screen->navigationItem()->setTitleView(board);
+    }
+    board->updateView(items, selected);
+    return board;
+}
+
+}  // namespace vccustom

@@ -1,0 +1,59 @@
+#include "kUISearchBar.h"
+
+#include "AppLog.h"
+#include "Button.h"
+#include "ImageView.h"
+#include "TextField.h"
+
+kUISearchBar::kUISearchBar(const QRectF &frame) : ui::View(frame) {
+    setBackgroundColor(Qt::transparent);
+    textField_ = new ui::TextField(bounds());
+    textField_->setTextColor(Qt::red);
+    textField_->setBackground(ui::Image());
+    textField_->setBorderStyle(ui::TextField::BorderNone);
+    addSubview(textField_);
+}
+
+void kUISearchBar::setBackImage(const ui::Image &image) {
+    if (!backgroundImageView_) {
+        backgroundImageView_ = new ui::ImageView(bounds());
+        backgroundImageView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+        insertSubview(backgroundImageView_, 0);
+    }
+    backgroundImageView_->setImage(image);
+}
+
+void kUISearchBar::setSearchButtonWithImage(const ui::Image &image, const ui::Image &selectedImage) {
+    if (!searchButton_) {
+        searchButton_ = new ui::Button;
+        searchButton_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight | ui::FlexibleTopMargin |
+                                           ui::FlexibleBottomMargin);
+        searchButton_->addTarget(this, [this](ui::Control *) { searchButtonClicked(); }, ui::ControlEventTouchUpInside);
+        addSubview(searchButton_);
+    }
+    searchButton_->setBackgroundImage(image, ui::ControlStateNormal);
+    searchButton_->setBackgroundImage(selectedImage, ui::ControlStateHighlighted);
+    const double ih = image.size().height();
+    const double w = (!image.isNull() && ih > 0) ? image.size().width() * height() / ih : 0;
+    searchButton_->setFrame(QRectF(width() - w, 0, w, height()));
+    rightWidth_ = w;
+    setNeedsLayout();
+}
+
+void kUISearchBar::setLeftButton(ui::View *button) {
+    if (!button)
+        return;
+    leftWidth_ = button->width();
+    addSubview(button);
+    setNeedsLayout();
+}
+
+void kUISearchBar::searchButtonClicked() {
+    appLog(QString("KUISearchBar click %1").arg(height(), 0, 'f', 6));
+    if (auto *d = dynamic_cast<kUISearchBarDelegate *>(delegate_.data()))
+        d->searchBarSearchButtonClicked(this);
+}
+
+void kUISearchBar::layoutSubviews() {
+    textField_->setFrame(QRectF(leftWidth_, 0, width() - leftWidth_ - rightWidth_, height()));
+}

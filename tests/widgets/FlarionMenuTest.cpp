@@ -1,0 +1,81 @@
+// The fan-out menu: opening by itself, item paths, choices and the end of the closing animation.
+#include "FlarionMenu.h"
+#include "Scheduler.h"
+#include "WidgetImage.h"
+#include "WidgetTestSupport.h"
+#include "Window.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct MenuListener : QObject, FlarionMenuDelegate {
+    QList<int> chosen;
+    int finished = 0, help = 0;
+    void FlarionMenuDidSelectIndex(FlarionMenu *, int index) override { chosen << index; }
+    void FlarionMenuDidSelectHelp(FlarionMenu *) override { ++help; }
+    void FlarionMenuAnimationFinished(FlarionMenu *) override { ++finished; }
+};
+
+QList<FlarionMenuItem *> fourItems() {
+    QList<FlarionMenuItem *> items;
+    for (int i = 0; i < 4; ++i)
+        items << new FlarionMenuItem(widgetimage::named("bg-addbutton.png"), ui::Image(),
+                                     widgetimage::named("icon-plus.png"), ui::Image());
+    return items;
+}
+
+TEST(FlarionMenu, OpensByItselfAndReportsChoices) {
+    fnd::Scheduler::instance().useTestClock();
+    wt::InstantAnimations instant;
+    ui::Window window(QRectF(0, 0, 320, 480));
+    window.setBackgroundColor(QColor(40, 40, 48));
+    auto *menu = new FlarionMenu(QRectF(0, 0, 320, 480), fourItems(), QPointF(160, 440));
+    window.addSubview(menu);
+    MenuListener listener;
+    menu->setDelegate(&listener);
+    EXPECT_EQ(menu->startPoint(), QPointF(160, 240));   // moved up to the middle at once (instant)
+    fnd::Scheduler::instance().advance(0.3);
+    EXPECT_TRUE(menu->isExpanding());
+    EXPECT_FALSE(menu->helpButton()->isHidden());
+    fnd::Scheduler::instance().advance(4 * 0.036 + 0.01);
+    EXPECT_FALSE(menu->isAnimating());
+    const QList<FlarionMenuItem *> items = menu->menusArray();
+    EXPECT_EQ(items[0]->tag(), 1000);
+    EXPECT_NEAR(items[0]->center().x(), 160, 1e-9);
+    EXPECT_NEAR(items[0]->center().y(), 240 - 120, 1e-9);
+    EXPECT_NEAR(items[1]->center().x(), 160 + 120, 1e-9);   // a quarter of the full turn
+    EXPECT_NEAR(items[1]->farPoint.x(), 160 + 140, 1e-9);
+    wt::saveGallery(&window, "fan_menu");
+
+    // Choosing an item reports its index and closes the fan.
+    menu->FlarionMenuItemTouchesEnd(items[2]);
+    EXPECT_EQ(listener.chosen, QList<int>{2});
+    EXPECT_FALSE(menu->isExpanding());
+    EXPECT_TRUE(items[2]->isHidden());
+
+    // Opened again and closed from the centre button: the last closing item ends the animation.
+    menu->setExpanding(true);
+    fnd::Scheduler::instance().advance(0.2);
+    menu->FlarionMenuItemTouchesEnd(menu->helpButton());
+    EXPECT_EQ(listener.help, 1);
+}
+
+TEST(FlarionMenu, ClosingAfterOpeningTellsTheEnd) {
+    fnd::Scheduler::instance().useTestClock();
+    wt::InstantAnimations instant;
+    FlarionMenu menu(QRectF(0, 0, 320, 480), fourItems(), QPointF(160, 440));
+    MenuListener listener;
+    menu.setDelegate(&listener);
+    fnd::Scheduler::instance().advance(0.5);
+    ASSERT_TRUE(menu.isExpanding());
+    menu.FlarionMenuItemTouchesBegan(menu.addButton());   // closes
+    fnd::Scheduler::instance().advance(0.5);
+    EXPECT_FALSE(menu.isExpanding());
+    EXPECT_EQ(listener.finished, 1);
+    EXPECT_EQ(menu.startPoint(), QPointF(160, 440));
+    for (FlarionMenuItem *item : menu.menusArray())
+        EXPECT_TRUE(item->isHidden());
+}
+
+}  // namespace

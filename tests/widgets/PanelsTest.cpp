@@ -1,0 +1,215 @@
+// The share menu, the title board with its drop-down, the screen's progress box and the crop view.
+#include "Application.h"
+#include "Button.h"
+#include "RQPageControl.h"
+#include "ImageCropView.h"
+#include "ImageView.h"
+#include "Label.h"
+#include "NavigationItem.h"
+#include "Scheduler.h"
+#include "ScrollView.h"
+#include "TableView.h"
+#include "TitleBoard.h"
+#include "UIMenuBar.h"
+#include "UIMenuBarItem.h"
+#include "ViewController.h"
+#include "ViewControllerCustom.h"
+#include "WidgetImage.h"
+#include "WidgetTestSupport.h"
+#include "Window.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QList<UIMenuBarItem *> makeItems(int n, QList<int> *tapped) {
+    const char *names[] = {"QQ空间", "腾讯微博", "新浪微博", "微信", "朋友圈", "QQ好友", "人人网", "复制链接", "更多", "收藏"};
+    QList<UIMenuBarItem *> items;
+    for (int i = 0; i < n; ++i) {
+        auto *item = new UIMenuBarItem(QString::fromUtf8(names[i % 10]), nullptr,
+                                       ui::Image(wt::coordinateImage(57, 57)),
+                                       [tapped](ui::Control *sender) { tapped->append(sender->tag()); });
+        item->containView()->setTag(i);
+        items << item;
+    }
+    return items;
+}
+
+class PanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = new ui::Window(QRectF(0, 0, 320, 568));
+        window->setBackgroundColor(Qt::white);
+        ui::Application::sharedApplication()->registerWindow(window);
+        ui::Application::sharedApplication()->setKeyWindow(window);
+    }
+    void TearDown() override {
+        ui::Application::sharedApplication()->unregisterWindow(window);
+        delete window;
+    }
+    wt::InstantAnimations instant;
+    ui::Window *window = nullptr;
+};
+
+TEST_F(PanelTest, MenuBarLaysOutRowsOfThree) {
+    QList<int> tapped;
+    UIMenuBar six(QRectF(0, 0, 320, 0), makeItems(6, &tapped));
+    EXPECT_EQ(six.frame(), QRectF(0, 568 - 228, 320, 333));
+    EXPECT_EQ(six.containerView()->height(), 210);
+    const double xs[] = {320.0 / 6, 160, 5 * 320.0 / 6};
+    for (int i = 0; i < 6; ++i) {
+        const QPointF c = six.items()[i]->containView()->center();
+        EXPECT_DOUBLE_EQ(c.x(), xs[i % 3]);
+        EXPECT_DOUBLE_EQ(c.y(), i < 3 ? 52.5 : 157.5);
+    }
+
+    UIMenuBar three(QRectF(0, 0, 320, 0), makeItems(3, &tapped));
+    EXPECT_EQ(three.height(), 208);
+    EXPECT_DOUBLE_EQ(three.items()[0]->containView()->center().y(), 52.5);
+    EXPECT_EQ(three.cancelButton()->frame(), QRectF(10, 140, 300, 48));
+
+    UIMenuBar none(QRectF(0, 0, 320, 0), {});
+    EXPECT_EQ(none.frame(), QRectF(0, 0, 320, 0));
+
+    UIMenuBar ten(QRectF(0, 0, 320, 400), makeItems(10, &tapped));
+    ASSERT_NE(ten.pageControl(), nullptr);
+    EXPECT_EQ(ten.pageControl()->numberOfPages(), 0);
+    EXPECT_DOUBLE_EQ(ten.items()[9]->containView()->center().x(), 320.0 / 6 + 320);
+}
+
+TEST_F(PanelTest, MenuBarShowsTapsAndDismissesFromAbove) {
+    QList<int> tapped;
+    auto *bar = new UIMenuBar(QRectF(0, 0, 320, 0), makeItems(6, &tapped));
+    bar->setTitleString(QString::fromUtf8("分享到"));
+    bar->show();
+    EXPECT_EQ(bar->superview(), window);
+    EXPECT_EQ(bar->frame(), QRectF(0, 568 - 333, 320, 333));
+    ASSERT_NE(bar->overlayView(), nullptr);
+    bar->show();   // a second show does nothing
+    int overlays = 0;
+    for (ui::View *v : window->subviews())
+        overlays += v == bar->overlayView();
+    EXPECT_EQ(overlays, 1);
+    wt::saveGallery(window, "share_menu");
+
+    const QPointF icon = bar->items()[4]->containView()->convertPointToView(QPointF(35, 30), nullptr);
+    window->touchDown(icon);
+    window->touchUp(icon);
+    EXPECT_EQ(tapped, QList<int>{4});
+
+    window->touchDown(QPointF(160, 100));
+    window->touchUp(QPointF(160, 100));
+    EXPECT_EQ(bar->superview(), nullptr);
+    EXPECT_TRUE(bar->overlayView() == nullptr || bar->overlayView()->superview() == nullptr);
+    delete bar;
+}
+
+struct BoardListener : QObject, TitleBoardDelegate {
+    QList<int> rows;
+    void didSelectAtIndex(const ui::IndexPath &p) override { rows << p.row; }
+};
+
+TEST_F(PanelTest, TitleBoardOpensAtMostSevenRowsAndClosesSilently) {
+    ui::ViewController screen;
+    screen.view()->setFrame(QRectF(0, 0, 320, 568));
+    BoardListener listener;
+    EXPECT_EQ(vccustom::setTitleBoard(&screen, {}, 0, &listener), nullptr);
+    EXPECT_EQ(screen.navigationItem()->titleView(), nullptr);
+
+    QList<TitleBoardItem> ten;
+    for (int i = 0; i < 10; ++i)
+        ten << TitleBoardItem{QString::fromUtf8("榜单 %1").arg(i + 1)};
+    TitleBoard *board = vccustom::setTitleBoard(&screen, ten, 2, &listener);
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(screen.navigationItem()->titleView(), board);
+    EXPECT_EQ(vccustom::setTitleBoard(&screen, ten, 3, &listener), board);
+    EXPECT_EQ(board->titleLabel()->text(), QString::fromUtf8("榜单 4"));
+    board->setFrame(QRectF(46, 20, 145, 44));
+    window->addSubview(board);   // stands in for the navigation bar
+
+    board->createView();
+    ASSERT_NE(board->borderView(), nullptr);
+    EXPECT_EQ(board->borderView()->frame(), QRectF(82, 54, 156, 7 * 34 + 16));
+    EXPECT_EQ(board->listTable()->frame(), QRectF(4, 12, 148, 7 * 34));
+    EXPECT_FALSE(board->fullWindowButton()->isHidden());
+    wt::saveGallery(window, "title_board");
+
+    // A tap outside the list closes it and tells nobody.
+    window->touchDown(QPointF(20, 500));
+    window->touchUp(QPointF(20, 500));
+    EXPECT_EQ(board->borderView()->height(), 0);
+    EXPECT_TRUE(board->fullWindowButton()->isHidden());
+    EXPECT_TRUE(listener.rows.isEmpty());
+
+    board->updateView(ten.mid(0, 3), 0);
+    board->createView();
+    EXPECT_EQ(board->borderView()->height(), 3 * 34 + 16);
+    board->didSelectRowAtIndexPath(board->listTable(), ui::IndexPath::make(1, 0));
+    EXPECT_EQ(listener.rows, QList<int>{1});
+    EXPECT_EQ(board->selectedText(), QString::fromUtf8("榜单 2"));
+    EXPECT_EQ(board->titleLabel()->text(), QString::fromUtf8("榜单 1"));
+    EXPECT_EQ(board->borderView()->height(), 0);
+
+    QPointer<ui::View> border(board->borderView());
+    board->removeFromSuperview();
+    delete board;
+    EXPECT_TRUE(border.isNull() || border->superview() == nullptr);
+}
+
+TEST_F(PanelTest, OneProgressBoxPerScreenGoneAtTheFirstRemoval) {
+    fnd::Scheduler::instance().useTestClock();
+    ui::ViewController screen;
+    screen.view()->setFrame(QRectF(0, 0, 320, 568));
+    vccustom::showSimpleHUD(&screen);
+    fnd::Scheduler::instance().advance(4);
+    vccustom::showSimpleHUDWithPerform(&screen, 10, QString::fromUtf8("加载中"));
+    int boxes = 0;
+    for (ui::View *v : screen.view()->subviews())
+        boxes += v->tag() == vccustom::progressBoxTag(&screen);
+    EXPECT_EQ(boxes, 1);
+    wt::saveGallery(screen.view(), "progress_box");
+    fnd::Scheduler::instance().advance(6.01);
+    EXPECT_EQ(vccustom::simpleHUD(&screen), nullptr);
+    fnd::Scheduler::instance().advance(10);   // the second removal finds nothing
+    EXPECT_EQ(vccustom::simpleHUD(&screen), nullptr);
+}
+
+struct CropListener : QObject, ImageCropDelegate {
+    int crops = 0, cancels = 0;
+    ImageCropInfo info;
+    void cropView(ImageCropView *, const ImageCropInfo &i) override { ++crops; info = i; }
+    void cropViewDidCancel(ImageCropView *) override { ++cancels; }
+};
+
+TEST_F(PanelTest, CropViewGivesTheSquareUnderTheWindow) {
+    auto *crop = new ImageCropView(QRectF(0, 0, 320, 480));
+    window->addSubview(crop);
+    CropListener listener;
+    crop->setCropDelegate(&listener);
+    crop->setEditImage(ui::Image(wt::coordinateImage(200, 200)));
+    EXPECT_DOUBLE_EQ(crop->scrollView()->zoomScale(), 1.0);
+    EXPECT_EQ(crop->windowView()->frame(), QRectF(0, 80, 320, 320));
+    crop->okClicked();
+    ASSERT_EQ(listener.crops, 1);
+    EXPECT_EQ(listener.info.cropImage.pixelSize(), QSize(640, 640));
+    EXPECT_EQ(listener.info.cropImage.scale(), 2.0);
+    // The whole square picture: its top-left pixel is the picture's.
+    EXPECT_LT(qRed(listener.info.cropImage.qimage().pixel(2, 2)), 3);
+    EXPECT_GT(qRed(listener.info.cropImage.qimage().pixel(2, 636)), 195);
+    wt::saveGallery(crop, "crop_view");
+
+    crop->scrollView()->setZoomScale(4);
+    EXPECT_DOUBLE_EQ(crop->scrollView()->zoomScale(), 2.5);
+
+    // A picture twice as tall as wide fills the width and moves until an edge meets the window.
+    crop->setEditImage(ui::Image(wt::coordinateImage(100, 200)));
+    EXPECT_NEAR(crop->scrollView()->zoomScale(), 320.0 / 240, 1e-9);
+    const double frameH = crop->imageView()->frame().height();
+    EXPECT_NEAR(crop->scrollView()->contentInset().top, 80 - (frameH - 640) / 2, 1e-6);
+
+    crop->cancelClicked();
+    EXPECT_EQ(listener.cancels, 1);
+    EXPECT_EQ(listener.crops, 1);
+}
+
+}  // namespace

@@ -1,0 +1,317 @@
+// Base list tables, their tails and insets, and the pull-to-refresh headers (test clock).
+#include "ActivityIndicatorView.h"
+#include "Application.h"
+#include "ImageView.h"
+#include "KPyxTableView.h"
+#include "Label.h"
+#include "ManageTableView.h"
+#include "NotificationCenter.h"
+#include "PYXHatRefreshTableHeaderView.h"
+#include "PYXMoreTableTailView.h"
+#include "PYXSimpleRefreshTableHeaderView.h"
+#include "PYXSubRefreshTableHeaderView.h"
+#include "Scheduler.h"
+#include "TableViewCell.h"
+#include "TableViewPyx.h"
+#include "UserDefaults.h"
+#include "WidgetTestSupport.h"
+#include "Window.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct HeaderDelegate : QObject, PYXRefreshTableHeaderDelegate {
+    int triggers = 0;
+    bool loading = false;
+    QDateTime last = QDateTime(QDate(2026, 12, 14), QTime(8, 30));
+    void pyxRefreshTableHeaderDidTriggerRefresh(PYXRefreshTableHeaderView *) override { ++triggers; }
+    bool pyxRefreshTableHeaderDataSourceIsLoading(PYXRefreshTableHeaderView *) override { return loading; }
+    QDateTime pyxRefreshTableHeaderDataSourceLastUpdated(PYXRefreshTableHeaderView *) override { return last; }
+};
+
+// A list that shows its items as plain rows.
+class SongList : public TableViewPyx, public ui::TableViewDataSource {
+public:
+    explicit SongList(const QRectF &frame) : TableViewPyx(frame) { setDataSource(this); }
+    int numberOfRowsInSection(ui::TableView *, int) override { return int(sourceDatas.size()); }
+    ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *t, const ui::IndexPath &p) override {
+        ui::TableViewCell *cell = t->dequeueReusableCellWithIdentifier("row");
+        if (!cell)
+            cell = new ui::TableViewCell(ui::TableViewCell::StyleDefault, "row");
+        cell->textLabel()->setText(sourceDatas[p.row].toString());
+        return cell;
+    }
+};
+
+void release(PYXRefreshTableHeaderView *header, ui::ScrollView *sv, double y) {
+    sv->setContentOffset(QPointF(0, y));
+    header->pyxRefreshScrollViewDidEndDragging(sv);
+}
+
+class RefreshTest : public ::testing::Test {
+protected:
+    void SetUp() override { fnd::Scheduler::instance().useTestClock(); }
+    wt::InstantAnimations instant;
+};
+
+TEST_F(RefreshTest, TailStylesAndTheBottomInset) {
+    SongList table(QRectF(0, 0, 320, 400));
+    table.setSectionFooterHeight(30);
+    table.setTailViewWithStyle(0);
+    ASSERT_NE(table.tableFooterView(), nullptr);
+    EXPECT_EQ(table.tableFooterView()->frame(), QRectF(0, 0, 320, 30));
+    auto *spinner = qobject_cast<ui::ActivityIndicatorView *>(table.tableFooterView()->subviews().value(0));
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_TRUE(spinner->isAnimating());
+    EXPECT_EQ(spinner->center(), QPointF(160, 15));
+    ui::View *footer = table.tableFooterView();
+    table.setTailViewWithStyle(2);
+    EXPECT_EQ(table.tableFooterView(), footer);
+    table.setTailViewWithStyle(1);
+    ASSERT_NE(table.tableFooterView(), nullptr);
+    EXPECT_EQ(table.tableFooterView()->frame().height(), 0);
+    auto *end = qobject_cast<ui::ImageView *>(table.tableFooterView()->subviews().value(0));
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->frame().width(), 320);
+    EXPECT_GT(end->frame().height(), 0);
+    table.setTailViewWithStyle(-5);
+    EXPECT_EQ(table.tableFooterView(), nullptr);
+
+    table.setContentInset(ui::EdgeInsets{5, 0, 10, 0});
+    table.reloadData();
+    EXPECT_EQ(table.contentInset(), (ui::EdgeInsets{5, 0, 60, 0}));
+    table.setContentInset(ui::EdgeInsets{5, 0, 10, 0});
+    table.reloadData();
+    EXPECT_EQ(table.contentInset().bottom, 60);
+    table.setHiddenTabBar(true);
+    table.setContentInset(ui::EdgeInsets{});
+    table.reloadData();
+    EXPECT_EQ(table.contentInset().bottom, 0);
+}
+
+TEST_F(RefreshTest, ReleaseThresholdAndTheMinimumInterval) {
+    ui::ScrollView sv(QRectF(0, 0, 320, 400));
+    sv.setContentSize(QSizeF(320, 1000));
+    auto *header = new PYXRefreshTableHeaderView(QRectF(0, -150, 320, 150));
+    sv.addSubview(header);
+    HeaderDelegate d;
+    header->setDelegate(&d);
+    EXPECT_EQ(header->refreshRestrict(), 7);
+
+    release(header, &sv, -64.9);
+    EXPECT_EQ(d.triggers, 0);
+    EXPECT_EQ(header->state(), PYXRefreshTableHeaderView::Normal);
+
+    release(header, &sv, -65);
+    EXPECT_EQ(d.triggers, 1);
+    EXPECT_EQ(header->state(), PYXRefreshTableHeaderView::Loading);
+    EXPECT_EQ(sv.contentInset().top, 75);
+    header->pyxRefreshScrollViewDataSourceDidFinishedLoading(&sv);
+    EXPECT_EQ(sv.contentInset().top, 0);
+    EXPECT_EQ(header->state(), PYXRefreshTableHeaderView::Normal);
+    EXPECT_TRUE(header->lastUpdatedLabel()->text().startsWith(QString::fromUtf8("更新时间: ")));
+    EXPECT_EQ(fnd::UserDefaults::standard().stringForKey("PYXRefreshTableView_LastRefresh"),
+              header->lastUpdatedLabel()->text());
+
+    // Five seconds later: Loading for one second, the delegate is not told.
+    fnd::Scheduler::instance().advance(5);
+    release(header, &sv, -80);
+    EXPECT_EQ(d.triggers, 1);
+    EXPECT_EQ(header->state(), PYXRefreshTableHeaderView::Loading);
+    fnd::Scheduler::instance().advance(0.99);
+    EXPECT_EQ(header->state(), PYXRefreshTableHeaderView::Loading);
+    fnd::Scheduler::instance().advance(0.02);
+    EXPECT_EQ(header->state(), PYXRefreshTableHeaderView::Normal);
+    EXPECT_EQ(sv.contentInset().top, 0);
+
+    // Seven seconds after the first accepted pull it refreshes again.
+    fnd::Scheduler::instance().advance(1);
+    release(header, &sv, -80);
+    EXPECT_EQ(d.triggers, 2);
+
+    // A delegate that is loading makes a release do nothing.
+    header->pyxRefreshScrollViewDataSourceDidFinishedLoading(&sv);
+    fnd::Scheduler::instance().advance(10);
+    d.loading = true;
+    release(header, &sv, -100);
+    EXPECT_EQ(d.triggers, 2);
+    EXPECT_EQ(header->state(), PYXRefreshTableHeaderView::Normal);
+}
+
+TEST_F(RefreshTest, RestrictZeroAndTheDesignatedInitialiser) {
+    ui::ScrollView sv(QRectF(0, 0, 320, 400));
+    auto *header = new PYXRefreshTableHeaderView(QRectF(), "blueArrow.png", Qt::gray);
+    sv.addSubview(header);
+    EXPECT_EQ(header->refreshRestrict(), 0);
+    const ui::Image bg = ui::Image::named("widgets/pyxPullRefreshBackground.png");
+    EXPECT_EQ(header->frame(), QRectF(0, -bg.size().height(), bg.size().width(), bg.size().height()));
+    HeaderDelegate d;
+    header->setDelegate(&d);
+    for (int i = 0; i < 3; ++i) {
+        release(header, &sv, -70);
+        header->pyxRefreshScrollViewDataSourceDidFinishedLoading(&sv);
+        fnd::Scheduler::instance().advance(0.5);
+    }
+    EXPECT_EQ(d.triggers, 3);
+}
+
+TEST_F(RefreshTest, DragStatesFollowTheOffset) {
+    ui::Window window(QRectF(0, 0, 320, 480));
+    auto *table = new SongList(QRectF(0, 0, 320, 480));
+    window.addSubview(table);
+    for (int i = 0; i < 30; ++i)
+        table->sourceDatas << QString::fromUtf8("第 %1 首歌").arg(i + 1);
+    table->reloadData();
+    auto *header = new PYXHatRefreshTableHeaderView;
+    HeaderDelegate d;
+    header->setDelegate(&d);
+    table->setPyxView(header);
+    table->setPyxView(header);   // the same header again changes nothing
+    EXPECT_EQ(header->superview(), table);
+
+    window.touchDown(QPointF(160, 100));
+    window.touchMove(QPointF(160, 140));
+    window.touchMove(QPointF(160, 180));
+    ASSERT_TRUE(table->isDragging());
+    table->setContentOffset(QPointF(0, -70));
+    EXPECT_EQ(header->state(), PYXRefreshTableHeaderView::Pulling);
+    EXPECT_EQ(header->statusLabel()->text(), QString::fromUtf8("松开即可刷新"));
+    wt::saveGallery(table, "refresh_header_pulling");
+    table->setContentOffset(QPointF(0, -30));
+    EXPECT_EQ(header->state(), PYXRefreshTableHeaderView::Normal);
+    d.loading = true;
+    table->setContentOffset(QPointF(0, -90));
+    EXPECT_EQ(header->state(), PYXRefreshTableHeaderView::Normal);
+    d.loading = false;
+    table->setContentOffset(QPointF(0, -91));
+    EXPECT_EQ(header->state(), PYXRefreshTableHeaderView::Pulling);
+    window.cancelTouch();
+
+    // A new header replaces the old one in the view hierarchy.
+    QPointer<PYXHatRefreshTableHeaderView> old(header);
+    auto *second = new PYXHatRefreshTableHeaderView;
+    table->setPyxView(second);
+    EXPECT_TRUE(old.isNull() || old->superview() == nullptr);
+    EXPECT_EQ(second->superview(), table);
+    EXPECT_EQ(second->state(), PYXRefreshTableHeaderView::Normal);
+}
+
+TEST_F(RefreshTest, HatHeaderClosesAfterATenthAndKeepsSevenSeconds) {
+    ui::ScrollView sv(QRectF(0, 0, 320, 400));
+    auto *header = new PYXHatRefreshTableHeaderView;
+    header->setRefreshRestrict(0);   // the hat header keeps its own fixed interval
+    sv.addSubview(header);
+    HeaderDelegate d;
+    header->setDelegate(&d);
+    release(header, &sv, -65);
+    EXPECT_EQ(d.triggers, 1);
+    EXPECT_EQ(sv.contentInset().top, 75);
+    header->pyxRefreshScrollViewDataSourceDidFinishedLoading(&sv);
+    EXPECT_EQ(header->state(), PYXRefreshTableHeaderView::Loading);
+    fnd::Scheduler::instance().advance(0.1);
+    EXPECT_EQ(header->state(), PYXRefreshTableHeaderView::Normal);
+    EXPECT_EQ(sv.contentInset().top, 0);
+    fnd::Scheduler::instance().advance(3);
+    release(header, &sv, -65);
+    EXPECT_EQ(d.triggers, 1);
+    fnd::Scheduler::instance().advance(1.1);
+    EXPECT_EQ(header->state(), PYXRefreshTableHeaderView::Normal);
+    fnd::Scheduler::instance().advance(3);
+    release(header, &sv, -65);
+    EXPECT_EQ(d.triggers, 2);
+}
+
+TEST_F(RefreshTest, SubHeaderShowsItsOwnLayer) {
+    ui::ScrollView sv(QRectF(0, 0, 320, 400));
+    auto *header = new PYXSubRefreshTableHeaderView;
+    sv.addSubview(header);
+    HeaderDelegate d;
+    header->setDelegate(&d);
+    release(header, &sv, -70);
+    EXPECT_EQ(d.triggers, 1);
+    EXPECT_EQ(header->state(), PYXRefreshTableHeaderView::Loading);
+    ASSERT_NE(header->panel(), nullptr);
+    EXPECT_EQ(header->panel()->frame(), header->bounds());
+}
+
+TEST_F(RefreshTest, MoreTailTriggersSixtyFivePastTheEnd) {
+    ui::ScrollView sv(QRectF(0, 0, 320, 400));
+    sv.setContentSize(QSizeF(320, 1000));
+    auto *tail = new PYXMoreTableTailView(QRectF(0, 1000, 320, 150));
+    sv.addSubview(tail);
+    struct More : QObject, PYXMoreTableTailDelegate {
+        int triggers = 0;
+        void pyxMoreTableTailDidTriggerMore(PYXMoreTableTailView *) override { ++triggers; }
+        bool pyxMoreTableTailDataSourceIsLoading(PYXMoreTableTailView *) override { return false; }
+    } d;
+    tail->setDelegate(&d);
+    sv.setContentOffset(QPointF(0, 600 + 64));
+    tail->pyxMoreScrollViewDidEndDragging(&sv);
+    EXPECT_EQ(d.triggers, 0);
+    sv.setContentOffset(QPointF(0, 600 + 65));
+    tail->pyxMoreScrollViewDidEndDragging(&sv);
+    EXPECT_EQ(d.triggers, 1);
+    EXPECT_EQ(tail->state(), PYXMoreTableTailView::Loading);
+    EXPECT_EQ(sv.contentInset().bottom, 60);
+    sv.setContentOffset(QPointF(0, 600 + 30));
+    tail->pyxMoreScrollViewDidScroll(&sv);
+    EXPECT_EQ(sv.contentInset().bottom, 30);
+    tail->pyxMoreScrollViewDataSourceDidFinishedLoading(&sv);
+    EXPECT_EQ(sv.contentInset(), ui::EdgeInsets{});
+    EXPECT_EQ(tail->statusLabel()->text(), QString::fromUtf8("上拉可以加载更多"));
+}
+
+TEST_F(RefreshTest, CircleHeaderTurnsWhileLoading) {
+    ui::ScrollView sv(QRectF(0, 0, 320, 400));
+    auto *header = new PYXSimpleRefreshTableHeaderView(QRectF(0, -460, 320, 460));
+    sv.addSubview(header);
+    HeaderDelegate d;
+    header->setDelegate(&d);
+    sv.setContentOffset(QPointF(0, -80));
+    header->pyxRefreshScrollViewDidScroll(&sv);
+    header->pyxRefreshScrollViewDidEndDragging(&sv);
+    EXPECT_EQ(d.triggers, 1);
+    EXPECT_TRUE(header->timerRunning());
+    const int before = PYXSimpleRefreshTableHeaderView::rotationCounter();
+    fnd::Scheduler::instance().advance(0.18);
+    EXPECT_GT(PYXSimpleRefreshTableHeaderView::rotationCounter(), before);   // pulled down: same way on
+    header->pyxRefreshScrollViewDataSourceDidFinishedLoading(&sv);
+    EXPECT_FALSE(header->timerRunning());
+    EXPECT_EQ(header->state(), PYXRefreshTableHeaderView::Normal);
+}
+
+TEST_F(RefreshTest, ManageTableInsetsForTheKeyboard) {
+    ManageTableView table(QRectF(0, 0, 320, 480));
+    struct Rows : QObject, ui::TableViewDataSource {
+        int numberOfRowsInSection(ui::TableView *, int) override { return 20; }
+        ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) override {
+            return new ui::TableViewCell;
+        }
+    } rows;
+    table.setDataSource(&rows);
+    table.reloadData();
+    table.scrollToRowAtIndexPath(ui::IndexPath::make(5, 0), ui::TableView::ScrollPositionTop, false);
+    EXPECT_EQ(table.currentIndex, ui::IndexPath::make(5, 0));
+    table.addKeybordNotification();
+    fnd::Value info = fnd::Value::dictionary();
+    info.set(ui::kKeyboardFrameEndKey, ui::valueFromRect(QRectF(0, 264, 320, 216)));
+    fnd::NotificationCenter::defaultCenter().post(ui::kKeyboardWillShowNotification, nullptr, info);
+    EXPECT_EQ(table.contentInset(), (ui::EdgeInsets{0, 0, 216, 0}));
+    EXPECT_EQ(table.contentOffset().y(), table.rectForRowAtIndexPath(ui::IndexPath::make(5, 0)).y());
+    fnd::NotificationCenter::defaultCenter().post(ui::kKeyboardWillHideNotification);
+    EXPECT_EQ(table.contentInset(), ui::EdgeInsets{});
+    table.removeKeybordNotification();
+    fnd::NotificationCenter::defaultCenter().post(ui::kKeyboardWillShowNotification, nullptr, info);
+    EXPECT_EQ(table.contentInset(), ui::EdgeInsets{});
+}
+
+TEST_F(RefreshTest, KPyxTableNeverRefreshes) {
+    KPyxTableView table(QRectF(0, 0, 320, 480));
+    ASSERT_NE(table.refreshHeaderView(), nullptr);
+    EXPECT_EQ(table.refreshHeaderView()->delegate(), &table);
+    release(table.refreshHeaderView(), &table, -100);
+    EXPECT_EQ(table.refreshHeaderView()->state(), PYXRefreshTableHeaderView::Normal);
+}
+
+}  // namespace
