@@ -27,8 +27,6 @@ const Config &config() {
             host = urls.QVMStringForKey("host");
         }
         if (host.isEmpty())
-            host = api.QVMStringForKey("default_host");
-        if (host.isEmpty())
             host = QStringLiteral("http://127.0.0.1:8642");
         while (host.endsWith('/'))
             host.chop(1);

@@ -1,8 +1,8 @@
 #pragma once
 // Deployment settings of the server API, read at run time from the bundle's "api_config.plist"
 // (never compiled in): the application key and secret the server issued, and the API host.
-// The host is, in order: $SV_API_HOST, the "host" of the bundle's "url_config.plist", the
-// "default_host" of "api_config.plist", and the local development server.
+// The API host is one setting: the "host" of the bundle's "url_config.plist" (the URL table's
+// paths are on it), overridden by $SV_API_HOST; without either, the local development server.
 
 #include <QString>
 

@@ -3,6 +3,7 @@
 #include "ApiLog.h"
 #include "Crypto.h"
 #include "FileRangeDevice.h"
+#include "Scheduler.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -101,7 +102,8 @@ struct HttpClient::Operation {
     int timeoutMs = 15000;
 
     QPointer<QNetworkReply> reply;
-    QTimer *timer = nullptr;
+    fnd::TaskId timeoutTask = 0;
+    double lastActivity = 0;
     bool timedOut = false;
     bool tooLarge = false;
     bool done = false;
@@ -248,28 +250,21 @@ void HttpClient::start(const std::shared_ptr<Operation> &op) {
     }
     op->reply = reply;
 
-    // The time-out counts from the last sign of life, as the platform's request time-out does.
-    op->timer = new QTimer(reply);
-    op->timer->setSingleShot(true);
-    op->timer->setInterval(op->timeoutMs);
+    // The time-out counts from the last sign of life, as the platform's request time-out does. It
+    // runs on the app's scheduler, so tests step it with the test clock.
     std::weak_ptr<Operation> weak = op;
-    connect(op->timer, &QTimer::timeout, this, [weak] {
-        if (auto o = weak.lock(); o && o->reply) {
-            o->timedOut = true;
-            o->reply->abort();
-        }
-    });
+    op->lastActivity = fnd::Scheduler::instance().now();
+    armTimeout(op, op->timeoutMs / 1000.0);
     auto alive = [weak] {
-        if (auto o = weak.lock(); o && o->timer)
-            o->timer->start();
+        if (auto o = weak.lock())
+            o->lastActivity = fnd::Scheduler::instance().now();
     };
     connect(reply, &QNetworkReply::uploadProgress, this, alive);
     connect(reply, &QNetworkReply::downloadProgress, this, [weak](qint64 received, qint64 total) {
         auto o = weak.lock();
         if (!o || !o->reply)
             return;
-        if (o->timer)
-            o->timer->start();
+        o->lastActivity = fnd::Scheduler::instance().now();
         if (received > kMaxReplyBytes || total > kMaxReplyBytes) {
             o->tooLarge = true;
             o->reply->abort();
@@ -279,7 +274,24 @@ void HttpClient::start(const std::shared_ptr<Operation> &op) {
         if (auto o = weak.lock())
             finish(o);
     });
-    op->timer->start();
+}
+
+void HttpClient::armTimeout(const std::shared_ptr<Operation> &op, double seconds) {
+    std::weak_ptr<Operation> weak = op;
+    QPointer<HttpClient> self(this);
+    op->timeoutTask = fnd::afterDelay(op->reply, seconds, [weak, self] {
+        auto o = weak.lock();
+        if (!o || !o->reply || o->done || !self)
+            return;
+        const double limit = o->timeoutMs / 1000.0;
+        const double idle = fnd::Scheduler::instance().now() - o->lastActivity;
+        if (idle + 1e-3 < limit) {
+            self->armTimeout(o, limit - idle);   // there was traffic meanwhile
+            return;
+        }
+        o->timedOut = true;
+        o->reply->abort();
+    });
 }
 
 void HttpClient::finish(const std::shared_ptr<Operation> &op) {
@@ -288,8 +300,7 @@ void HttpClient::finish(const std::shared_ptr<Operation> &op) {
     op->done = true;
     QNetworkReply *reply = op->reply;
     d->running.erase(std::remove(d->running.begin(), d->running.end(), op), d->running.end());
-    if (op->timer)
-        op->timer->stop();
+    fnd::Scheduler::instance().cancel(op->timeoutTask);
 
     QByteArray body;
     int code = 0;
@@ -327,8 +338,7 @@ void HttpClient::cancel() {
     d->pending.clear();
     for (auto &op : ops) {
         op->done = true;
-        if (op->timer)
-            op->timer->stop();
+        fnd::Scheduler::instance().cancel(op->timeoutTask);
         if (op->reply) {
             op->reply->disconnect(this);
             op->reply->abort();

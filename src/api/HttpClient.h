@@ -56,6 +56,7 @@ private:
     void startPending();
     void start(const std::shared_ptr<Operation> &op);
     void finish(const std::shared_ptr<Operation> &op);
+    void armTimeout(const std::shared_ptr<Operation> &op, double seconds);
 
     QUrl baseURL_;
     int maxConcurrent_ = 4;

@@ -7,6 +7,7 @@
 #include "Files.h"
 #include "HttpClient.h"
 #include "ParseQueue.h"
+#include "Scheduler.h"
 #include "Session.h"
 #include "TestSupport.h"
 
@@ -164,27 +165,39 @@ TEST_F(RequestFlowTest, RequestKindsFollowTheirParts) {
     }
 }
 
-TEST_F(RequestFlowTest, TimeoutZeroMeansFifteenAndAnUnansweredRequestTimesOut) {
+TEST_F(RequestFlowTest, UnansweredRequestsTimeOutAfterTheirTimeout) {
     EXPECT_EQ(HttpClient::effectiveTimeout(0), 15);
     EXPECT_EQ(HttpClient::effectiveTimeout(30), 30);
     server->setRoute("GET", "/api/content/common/home", [](const sv::dev::DevServer::Request &) {
         sv::dev::DevServer::Reply r;
         r.body = R"({"result":"late"})";
-        r.delayMs = 3000;
+        r.delayMs = 60000;   // cut short when the server stops
         return r;
     });
-    RequestObj m;
-    m.allocContext(Session::sharedSession());
-    m.setTimeout(1);
-    StatusRecorder rec;
-    rec.observe(m);
-    m.doAPI("content.common.home");
-    EXPECT_EQ(waitDone(m, 2.5), 4);
-    EXPECT_EQ(m.error().code(), -1001);
-    EXPECT_EQ(m.error().localizedDescription(), "网络超时");
-    ASSERT_EQ(rec.notices.size(), 2u);
-    EXPECT_EQ(rec.notices[0].status, 1);
-    EXPECT_EQ(rec.notices[1].status, 4);
+    fnd::Scheduler::instance().useTestClock();
+    struct Case {
+        int timeout;
+        double limit;
+    };
+    for (const Case c : {Case{0, 15.0}, Case{1, 1.0}, Case{30, 30.0}}) {
+        RequestObj m;
+        m.allocContext(Session::sharedSession());
+        m.setTimeout(c.timeout);
+        StatusRecorder rec;
+        rec.observe(m);
+        m.doAPI("content.common.home");
+        ASSERT_TRUE(server->waitForRequests(1));
+        server->clearRequests();
+        fnd::Scheduler::instance().advance(c.limit - 0.05);
+        EXPECT_EQ(m.context()->status(), 1) << c.timeout;
+        fnd::Scheduler::instance().advance(0.1);
+        EXPECT_EQ(waitDone(m), 4) << c.timeout;
+        EXPECT_EQ(m.error().code(), -1001);
+        EXPECT_EQ(m.error().localizedDescription(), "网络超时");
+        ASSERT_EQ(rec.notices.size(), 2u);
+        EXPECT_EQ(rec.notices[0].status, 1);
+        EXPECT_EQ(rec.notices[1].status, 4);
+    }
 }
 
 TEST_F(RequestFlowTest, TransportFailuresMapToTheTableCodes) {

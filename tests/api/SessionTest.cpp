@@ -175,3 +175,40 @@ TEST_F(SessionTest, CacheStoreIsSafeFromSeveralThreads) {
         fnd::Value::fromPlist(fnd::files::readAll(fnd::paths::caches() + "/Session/roomTop.plist"));
     EXPECT_EQ(onDisk.value("lists").count(), 200);
 }
+
+TEST_F(SessionTest, StartUpMigrationFoldsTheLegacyFilesIntoProfile) {
+    const QString docs = fnd::paths::documents() + "/Session";
+    const QString caches = fnd::paths::caches() + "/Session";
+    fnd::files::createDirectories(docs);
+    fnd::files::createDirectories(caches);
+    fnd::files::writeAtomically(docs + "/profile.plist",
+                                fnd::Value{{"account", fnd::Value{{"uid", "9"}}}, {"download", "d"}}.toPlist());
+    fnd::files::writeAtomically(caches + "/profileCache.plist", fnd::Value{{"upload", "u"}, {"download", "old"}}.toPlist());
+    Session::resetSharedSession();
+    session();
+    const fnd::Value profile = fnd::Value::fromPlist(fnd::files::readAll(docs + "/profile.plist"));
+    EXPECT_EQ(profile, (fnd::Value{{"download", "d"}, {"upload", "u"}}));
+    EXPECT_FALSE(fnd::files::exists(caches + "/profileCache.plist"));
+    EXPECT_TRUE(fnd::UserDefaults::standard().objectForKey("userDefaultUserInfomation").isNull());
+    EXPECT_EQ(session()->account()->uid(), "0");   // the legacy entry is not an account of the list
+}
+
+TEST_F(SessionTest, AccountCacheFormRoundTrips) {
+    Account a;
+    a.fromDict(fnd::Value{{"uid", 42}, {"username", "singer"}, {"nickname", "n"}, {"gender", "1"}, {"level", "3"},
+                          {"verification", "t"}, {"account_type", "3"}, {"room", fnd::Value{{"rid", "5"}}}});
+    EXPECT_EQ(a.uid(), "42");
+    EXPECT_TRUE(a.isMale());
+    EXPECT_EQ(a.realNickName(), "n");   // absent on load: the nickname
+    Account b;
+    b.fromDict(a.toDict());
+    EXPECT_EQ(b.toDict(), a.toDict());
+    EXPECT_EQ(b.account_type(), 3);
+    EXPECT_EQ(b.roomDict().QVMStringForKey("rid"), "5");
+    // A room that belongs to a family comes back empty.
+    Account c;
+    c.fromDict(fnd::Value{{"uid", "1"}, {"room", fnd::Value{{"rid", "5"}, {"fid", "8"}}}});
+    EXPECT_TRUE(c.roomDict().isNull());
+    EXPECT_FALSE(c.toDict().contains("room"));
+    EXPECT_TRUE(Account().isFemale());
+}
