@@ -70,14 +70,14 @@ TEST_F(SongTest, CacheFormRoundTripsAndFillsDefaults) {
 }
 
 TEST_F(SongTest, DetailsFillTheSongAndBuildPictures) {
-    server->setJson(QStringLiteral("/content/common/banzou_detail"),
+    server->setJson(QStringLiteral("/api/content/common/banzou_detail"),
                     R"({"result":{"bzid":"321","path":"/a.mp3","size":"1234","name":"歌","lrcpath":"/a.lrcx","lrctype":"x","singerpic_big":"http://p/big.jpg"}})");
     auto song = ModelFactory::make<Song>();
     song->setUid(QStringLiteral("321"));
     song->allocContext(Session::sharedSession());
     song->refresh(Session::sharedSession());
     ASSERT_EQ(waitDone(*song), 3);
-    const auto req = onlyRequest(QStringLiteral("/content/common/banzou_detail"));
+    const auto req = onlyRequest(QStringLiteral("/api/content/common/banzou_detail"));
     EXPECT_EQ(req.queryValue("type"), "info");
     EXPECT_EQ(req.queryValue("bzid"), "321");
     EXPECT_EQ(song->size(), 1234);
@@ -86,7 +86,7 @@ TEST_F(SongTest, DetailsFillTheSongAndBuildPictures) {
     EXPECT_EQ(song->lyrcPath(), "/a.lrcx");
     EXPECT_EQ(song->singerPic_big(), "http://p/big.jpg");
     const QUrl pic(song->singerPic());
-    EXPECT_TRUE(pic.path().endsWith(QStringLiteral("/content/url/songpic")));
+    EXPECT_TRUE(pic.path().endsWith(QStringLiteral("/api/content/url/songpic")));
     const QUrlQuery q(pic);
     EXPECT_EQ(q.queryItemValue("artist"), "Unknown");
     EXPECT_EQ(q.queryItemValue("size"), "m");
@@ -105,7 +105,7 @@ TEST_F(SongTest, VerifyCodeAsksOnlyWhenTheSizeIsUnknown) {
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(server->requests().isEmpty());
 
-    server->setJson(QStringLiteral("/content/url/fanchang"), R"({"size":"4096","fullpath":"http://h/x.mp4"})");
+    server->setJson(QStringLiteral("/api/content/url/fanchang"), R"({"size":"4096","fullpath":"http://h/x.mp4"})");
     auto unknown = ModelFactory::make<Song>();
     unknown->setUid(QStringLiteral("5:6"));
     unknown->setSize(-1);
@@ -118,7 +118,7 @@ TEST_F(SongTest, VerifyCodeAsksOnlyWhenTheSizeIsUnknown) {
     EXPECT_EQ(calls, 2);
     EXPECT_TRUE(answer);
     EXPECT_EQ(unknown->size(), 4096);
-    EXPECT_EQ(onlyRequest(QStringLiteral("/content/url/fanchang")).queryValue("fcid"), "6");
+    EXPECT_EQ(onlyRequest(QStringLiteral("/api/content/url/fanchang")).queryValue("fcid"), "6");
 }
 
 TEST_F(SongTest, SafeLocalNames) {

@@ -20,9 +20,9 @@
 
 namespace {
 
-const QString kMap = QStringLiteral("/content/upload/upload_request2");
-const QString kBlock = QStringLiteral("/content/upload/upload2");
-const QString kCover = QStringLiteral("/content/album/fc_addcover");
+const QString kMap = QStringLiteral("/api/content/upload/upload_request2");
+const QString kBlock = QStringLiteral("/api/content/upload/upload2");
+const QString kCover = QStringLiteral("/api/content/album/fc_addcover");
 
 QByteArray postReply(const QString &fcid) {
     return QStringLiteral(R"({"result":{"tid":"777","uid":"42","type":"first","totid":"0","content":"name=S&bzid=123&fcid=%1&real=hi"}})")
@@ -145,7 +145,7 @@ TEST_F(UploadTest, MapErrorSendsNothingAndFails) {
     EXPECT_EQ(toasts, QStringList{QStringLiteral("上传作品失败")});
     // The failure is reported to the share log, and the song stays queued and listed.
     EXPECT_TRUE(server->waitForRequests(2, 2.0));
-    const auto log = onlyRequest(QStringLiteral("/content/log/snslog"));
+    const auto log = onlyRequest(QStringLiteral("/api/content/log/snslog"));
     EXPECT_EQ(log.queryValue("type"), "localWeibo");
     EXPECT_EQ(log.queryValue("success"), "no");
     EXPECT_EQ(log.queryValue("info"), "上传歌曲不合法");

@@ -27,8 +27,8 @@ public:
     UploadBank &operator=(const UploadBank &) = delete;
 
     // Answers the two keys on `server` (the paths the URL table gives them).
-    void install(DevServer &server, const QString &mapPath = QStringLiteral("/content/upload/upload_request2"),
-                 const QString &blockPath = QStringLiteral("/content/upload/upload2"));
+    void install(DevServer &server, const QString &mapPath = QStringLiteral("/api/content/upload/upload_request2"),
+                 const QString &blockPath = QStringLiteral("/api/content/upload/upload2"));
 
     // The block size the map request announces (65536 by default; 0 announces none).
     void setBlockSize(int bytes);

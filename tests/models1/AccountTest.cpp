@@ -1,0 +1,194 @@
+// The account model against the local server: login, the user reply, registration results,
+// profile changes with an image, the photo batch, and the request flag after each end.
+
+#include "ModelTest.h"
+
+#include "Account.h"
+#include "Crypto.h"
+#include "PhotoList.h"
+#include "Session.h"
+#include "TestSupport.h"
+#include "UserDefaults.h"
+
+#include <QFile>
+
+namespace {
+
+const QString kLogin = QStringLiteral("/api/content/user/login");
+
+class AccountTest : public ModelTest {};
+
+TEST_F(AccountTest, LoginBecomesCurrentHeadsTheListAndSendsTheDeviceToken) {
+    fnd::UserDefaults::standard().setObject(fnd::Value(QStringLiteral("<abcd 1234>")), QStringLiteral("SVDeviceToken"));
+    server->setJson(kLogin, R"({"result":{"uid":"77","username":"ann","nickname":"Ann","full":"Ann Full","face":"http://f/1.jpg"}})");
+    Account other;
+    other.setUid(QStringLiteral("5"));
+    other.checkAndSetName(QStringLiteral("bob"));
+    other.setVerification(QStringLiteral("t5"));
+    Session::sharedSession()->addAccount(&other);
+
+    Account account;
+    account.allocContext(Session::sharedSession());
+    account.checkAndSetName(QStringLiteral("ann"));
+    account.setPassword(QStringLiteral(""));
+    account.login(Session::sharedSession());
+    EXPECT_TRUE(account.isStarted());
+    ASSERT_EQ(waitDone(account), 3);
+    EXPECT_FALSE(account.isStarted());
+    const auto req = onlyRequest(kLogin);
+    EXPECT_EQ(req.queryValue("mod"), "user");
+    EXPECT_EQ(req.queryValue("code"), "show");
+    EXPECT_EQ(req.formValue("__API__[password]"), fnd::md5Hex(QStringLiteral("ann") + fnd::md5Hex(QString(""))));
+    EXPECT_EQ(req.formValue("device_token"), "<abcd 1234>");
+    Account *current = Session::sharedSession()->account();
+    EXPECT_EQ(current->uid(), "77");
+    EXPECT_EQ(current->nickName(), "Ann Full");
+    EXPECT_EQ(current->realNickName(), "Ann");
+    const fnd::Value list = Session::sharedSession()->valueForKeyPath(QStringLiteral("local.userDefaultUserInfomation"));
+    ASSERT_GE(list.count(), 2);
+    EXPECT_EQ(list.at(0).QVMStringForKey("uid"), "77");
+    EXPECT_EQ(list.at(1).QVMStringForKey("uid"), "5");
+}
+
+TEST_F(AccountTest, UserReplyFillsTheProfile) {
+    server->setJson(QStringLiteral("/api/content/user/info"), R"({"result":{
+        "uid":"9","username":"u","nickname":"Nick","face":"http://f/9.jpg","gender":"0","single":"1",
+        "signature":"hi","topic_count":"3","fans_count":12,"follow_count":"4","pic_count":"2",
+        "authStr":{"qq":"tok"},"balance":"50","auth":"V","birthday":"2000-01-01",
+        "recent_like":[{"uid":"1","nickname":"L1"},{"uid":"2","nickname":"L2","face":"http://f/2.jpg"}]}})");
+    Account account;
+    account.setUid(QStringLiteral("9"));
+    account.allocContext(Session::sharedSession());
+    account.refresh(Session::sharedSession());
+    ASSERT_EQ(waitDone(account), 3);
+    EXPECT_EQ(onlyRequest(QStringLiteral("/api/content/user/info")).queryValue("uid"), "9");
+    EXPECT_EQ(account.nickName(), "Nick");
+    EXPECT_EQ(account.face_small(), "http://f/9.jpg");
+    EXPECT_EQ(account.face_original(), "http://f/9.jpg");
+    EXPECT_TRUE(account.isFemale());
+    EXPECT_EQ(account.fansCount(), "12");
+    EXPECT_EQ(account.picCount(), "2");
+    EXPECT_EQ(account.balance(), 50);
+    EXPECT_TRUE(account.isAuthAccount());
+    EXPECT_EQ(account.oAuthDict().QVMStringForKey("qq"), "tok");
+    ASSERT_EQ(account.recentLikedUserList().size(), 2u);
+    EXPECT_EQ(account.recentLikedUserList()[1]->face_small(), "http://f/2.jpg");
+    EXPECT_TRUE(account.likedCount().isNull());   // absent keys stay unset
+    EXPECT_FALSE(account.isStarted());
+}
+
+TEST_F(AccountTest, RegistrationResultIsTheUidOrAnErrorCode) {
+    const struct {
+        const char *result;
+        int status;
+        int code;
+    } cases[] = {{"0", 4, 0}, {"-3", 4, -3}, {"57", 3, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.result);
+        server->clearRequests();
+        server->setJson(QStringLiteral("/api/content/common/register"),
+                        QStringLiteral(R"({"result":%1})").arg(QLatin1String(c.result)).toUtf8());
+        Account account;
+        account.allocContext(Session::sharedSession());
+        account.checkAndSetName(QStringLiteral("newbie"));
+        account.setPassword(QStringLiteral("pw"));
+        account.setMail(QStringLiteral("a@b.c"));
+        fnd::Value other = fnd::Value::dictionary();
+        other.set("nickname", "N");
+        account.regis(Session::sharedSession(), 3, QStringLiteral("sns9"), QStringLiteral("tk"), other);
+        ASSERT_EQ(waitDone(account), c.status);
+        const auto req = onlyRequest(QStringLiteral("/api/content/common/register"));
+        EXPECT_EQ(req.queryValue("code"), "register2");
+        EXPECT_EQ(req.formValue("qvm_uid"), "sns9");
+        EXPECT_EQ(req.formValue("qvm_uid_encrpt"), fnd::md5Hex(QStringLiteral("sns9")));
+        EXPECT_EQ(req.formValue("type"), "sina");
+        EXPECT_EQ(req.formValue("email"), "a@b.c");
+        EXPECT_EQ(req.formValue("username"), "newbie");
+        if (c.status == 4) {
+            EXPECT_EQ(account.error().code(), c.code);
+            EXPECT_NE(Session::sharedSession()->account()->userName(), "newbie");
+        } else {
+            EXPECT_EQ(account.uid(), "57");
+            EXPECT_EQ(Session::sharedSession()->account()->uid(), "57");
+            EXPECT_EQ(account.passMd5(), fnd::md5Hex(QStringLiteral("newbie") + fnd::md5Hex(QStringLiteral("pw"))));
+        }
+    }
+}
+
+TEST_F(AccountTest, ModifySendsTheImageAsAFilePart) {
+    server->setJson(QStringLiteral("/api/content/user/modify"), R"({"result":{"uid":"3","username":"c","nickname":"New"}})");
+    Account account;
+    account.setUid(QStringLiteral("3"));
+    account.allocContext(Session::sharedSession());
+    fnd::Value fields = fnd::Value::dictionary();
+    fields.set("nickname", "New");
+    fields.set("img_path", fnd::Value(QByteArray("PNGDATA")));
+    account.modifyProfile(Session::sharedSession(), fields);
+    ASSERT_EQ(waitDone(account), 3);
+    const auto req = onlyRequest(QStringLiteral("/api/content/user/modify"));
+    EXPECT_EQ(req.queryValue("code"), "modify");
+    EXPECT_EQ(req.formValue("nickname"), "New");
+    EXPECT_TRUE(req.formValue("img_path").isNull());
+    const auto *part = req.file("img_path");
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->fileName, "file.png");
+    EXPECT_EQ(part->readBytes(), "PNGDATA");
+    EXPECT_EQ(Session::sharedSession()->account()->nickName(), "New");
+}
+
+TEST_F(AccountTest, PhotoBatchGoesInOrderAndSurvivesAFailure) {
+    int n = 0;
+    server->setRoute(QStringLiteral("POST"), QStringLiteral("/api/content/album/user_addimage"),
+                     [&n](const sv::dev::DevServer::Request &) {
+                         sv::dev::DevServer::Reply reply;
+                         ++n;
+                         reply.body = n == 2 ? QByteArray(R"({"error":"x","code":201,"errmsg":"图片转换错误"})")
+                                             : QStringLiteral(R"({"result":{"images":[{"url":"http://i/%1.jpg","pid":"%1"}]}})")
+                                                   .arg(n)
+                                                   .toUtf8();
+                         return reply;
+                     });
+    QStringList paths;
+    for (int i = 1; i <= 3; ++i) {
+        const QString p = sv::test::tempDir() + QStringLiteral("/p%1.jpg").arg(i);
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("photo-") + QByteArray::number(i));
+        paths << p;
+    }
+    Account account;
+    account.allocContext(Session::sharedSession());
+    StatusLog log;
+    log.observe(account);
+    account.uploadPhotoes(Session::sharedSession(), paths);
+    ASSERT_TRUE(sv::test::waitUntil([&] { return server->requests().size() == 3 && account.uploadImagesUrl().isEmpty(); }, 10));
+    settle();
+    const auto reqs = requestsTo(QStringLiteral("/api/content/album/user_addimage"));
+    ASSERT_EQ(reqs.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const auto *part = reqs[i].file("file");
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(part->readBytes(), QByteArray("photo-") + QByteArray::number(i + 1));
+        EXPECT_EQ(reqs[i].queryValue("type"), "add_image");
+    }
+    EXPECT_EQ(std::count(log.statuses.begin(), log.statuses.end(), 4), 1);
+    EXPECT_EQ(std::count(log.statuses.begin(), log.statuses.end(), 3), 2);
+    ASSERT_TRUE(account.photoList()->bimages().has_value());
+    EXPECT_EQ(account.photoList()->bimages()->front().pid(), "3");
+}
+
+TEST_F(AccountTest, CachedRoomOfAFamilyComesBackEmpty) {
+    fnd::Value dict = fnd::Value::dictionary();
+    dict.set("uid", "4");
+    dict.set("username", "d");
+    fnd::Value room = fnd::Value::dictionary();
+    room.set("rid", "1");
+    room.set("fid", "8");
+    dict.set("room", room);
+    Account a;
+    a.fromDict(dict);
+    EXPECT_FALSE(a.roomDict().QVMStringForKey("rid") == "1");
+    EXPECT_FALSE(a.toDict().contains("room") && a.toDict().value("room").contains("fid"));
+}
+
+}  // namespace
