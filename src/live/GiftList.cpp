@@ -1,0 +1,186 @@
+#include "GiftList.h"
+
+#include "BaseAPI.h"
+#include "Gift.h"
+#include "KURL.h"
+#include "ModelSupport.h"
+#include "ParserItem.h"
+#include "RadioRequestObj.h"
+
+namespace {
+const QString kRecent = QStringLiteral("content.live.recentgift");
+const QString kCatalogue = QStringLiteral("content.live.giftlist");
+const QString kGroup = QStringLiteral("content.live.getmygiftgroup");
+const QString kByUser = QStringLiteral("content.live.getgiftbyuser");
+}  // namespace
+
+GiftList::GiftList(QObject *parent) : RequestObj(parent) { installRow(); }
+
+GiftList::~GiftList() = default;
+
+void GiftList::installRow() {
+    static const bool installed = BaseAPI::installSteps(
+        QStringLiteral("GiftList"),
+        [](ParseArgs &args) {
+            auto *self = static_cast<GiftList *>(args.model);
+            fnd::Value &q = args.request->getParameter;
+            if (self->type == 1) {
+                if (self->action == 0)
+                    ModelSupport::setIfSet(q, QStringLiteral("id_max"), self->id_max);
+                else if (self->action == 1)
+                    ModelSupport::setIfSet(q, QStringLiteral("id_min"), self->id_min);
+            } else if (self->action == 0) {
+                q.set("page", QString::number(self->page_next));
+            } else if (self->action == 1) {
+                q.set("page", "1");
+            }
+            if (args.key == kRecent) {
+                ModelSupport::setIfSet(q, QStringLiteral("uid"), self->userId);
+            } else if (args.key == kCatalogue) {
+                ModelSupport::setIfSet(q, QStringLiteral("tag"), self->tag());
+                ModelSupport::setIfSet(q, QStringLiteral("rid"), self->rid);
+                q.set("page", QString::number(self->page));
+            } else if (args.key == kGroup || args.key == kByUser) {
+                ModelSupport::setIfSet(q, QStringLiteral("uid"), self->userId);
+            }
+            ModelSupport::addAuth(args);
+        },
+        [](ParseArgs &args) {
+            auto *self = static_cast<GiftList *>(args.model);
+            const fnd::Value r = args.dict.dictionaryForKey(QStringLiteral("result"));
+            self->count = int(r.integerForKey("count"));
+            self->page = int(r.integerForKey("page"));
+            self->page_next = int(r.integerForKey("page_next"));
+            self->page_previous = int(r.integerForKey("page_previous"));
+            self->limit = int(r.integerForKey("limit"));
+            self->offset = int(r.integerForKey("offset"));
+            self->page_count = int(r.integerForKey("page_count"));
+            const int total = int(r.integerForKey("total"));
+            self->total = total;
+            if (r.contains(QStringLiteral("tag")))
+                self->setTag(r.QVMStringForKey("tag"));
+            const fnd::Value ad = r.dictionaryForKey(QStringLiteral("ad_news"));
+            if (ad.isDictionary()) {
+                auto news = ModelSupport::makeModel<RadioRequestObj>();
+                news->fillListReply(ad);
+                self->adNews = news;
+            }
+            self->gifts.clear();
+            const fnd::Value list = r.arrayForKey(QStringLiteral("gifts"));
+            const QString &k = args.key;
+            if (list.isArray() && (k == kRecent || k == kCatalogue || k == kGroup || k == kByUser)) {
+                if (k != kByUser) {
+                    if (self->action == 0 || self->id_min.isEmpty())
+                        self->total = total;
+                    else if (self->action == 1)
+                        self->total_new = total;
+                }
+                for (const fnd::Value &e : list.items()) {
+                    if (!e.isDictionary())
+                        continue;
+                    auto g = ModelSupport::makeModel<Gift>();
+                    g->fillFromRecord(e);
+                    self->gifts.push_back(g);
+                }
+            }
+            if (self->type == 1)
+                self->moveIdWindow();
+        });
+    Q_UNUSED(installed);
+}
+
+void GiftList::moveIdWindow() {
+    // An empty page says nothing about the window: reading the missing ids as 0 would set the
+    // upper bound to -1 and lose every older record.
+    if (gifts.empty())
+        return;
+    const qint64 first = gifts.front()->tid.toLongLong();
+    const qint64 last = gifts.back()->tid.toLongLong();
+    if (id_max.isEmpty() || action == 0)
+        id_max = QString::number(last - 1);
+    if (count < 1 || (!id_min.isEmpty() && action != 1))
+        return;
+    id_min = QString::number(first);
+    if (total_new > limit)
+        id_max = QString::number(last - 1);
+}
+
+void GiftList::getGiftList() {
+    type = 0;
+    doAPI(kCatalogue);
+}
+
+void GiftList::getUserGiftList(const QString &uid) {
+    type = 1;
+    action = 1;
+    userId = uid;
+    doAPI(kRecent);
+}
+
+void GiftList::getUserGiftListMore(const QString &uid) {
+    type = 1;
+    action = 0;
+    userId = uid;
+    doAPI(kRecent);
+}
+
+void GiftList::getgiftbyuserRefresh(const QString &uid) {
+    action = 1;
+    userId = uid;
+    doAPI(kByUser);
+}
+
+void GiftList::getgiftbyuserMore(const QString &uid) {
+    action = 0;
+    userId = uid;
+    doAPI(kByUser);
+}
+
+void GiftList::getMyGiftGroup(const QString &uid) {
+    action = 1;
+    userId = uid;
+    doAPI(kGroup);
+}
+
+void GiftList::getMyGiftGroupMore(const QString &uid) {
+    action = 0;
+    userId = uid;
+    doAPI(kGroup);
+}
+
+bool GiftList::hasMoreData() const {
+    if (type == 1 && total > limit)
+        return true;
+    return page != page_next;
+}
+
+fnd::Value GiftList::toDict() const {
+    fnd::Value d = fnd::Value::dictionary();
+    if (!gifts.empty()) {
+        fnd::Value list = fnd::Value::array();
+        for (const auto &g : gifts)
+            list.append(g->toDict());
+        d.set("gifts", list);
+    }
+    d.set("uid", uid());
+    if (!tag().isNull())
+        d.set("tag", tag());
+    if (adNews)
+        d.set("ad_news", adNews->toDict());
+    return d;
+}
+
+void GiftList::fromDict(const fnd::Value &d) {
+    gifts.clear();
+    setTag(d.QVMStringForKey("tag"));
+    const fnd::Value ad = d.dictionaryForKey(QStringLiteral("ad_news"));
+    if (ad.isDictionary()) {
+        adNews = ModelSupport::makeModel<RadioRequestObj>();
+        adNews->fromDict(ad);
+    }
+    for (const fnd::Value &e : d.arrayForKey(QStringLiteral("gifts"))) {
+        auto g = ModelSupport::makeModel<Gift>();
+        g->fromDict(e);
+        gifts.push_back(g);
+    }
+}

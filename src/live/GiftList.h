@@ -1,0 +1,46 @@
+#pragma once
+// The gift catalogue of a room and the gift record lists (received gifts by id window, gifts by
+// user, the user's gift groups). An empty page leaves the id window as it was.
+
+#include "CacheCoding.h"
+#include "RequestObj.h"
+
+#include <memory>
+#include <vector>
+
+class Gift;
+class RadioRequestObj;
+
+class GiftList : public RequestObj, public CacheCoding {
+    Q_OBJECT
+public:
+    explicit GiftList(QObject *parent = nullptr);
+    ~GiftList() override;
+
+    int type = 0;     // 1: an id-ranged list
+    int action = 0;   // 0 older / next, 1 newer / first
+    int page = 0, page_next = 0, page_previous = 0, page_count = 0, limit = 0, offset = 0, count = 0, total = 0;
+    int total_new = 0;
+    QString id_min, id_max, userId, rid;
+    std::vector<std::shared_ptr<Gift>> gifts;
+    std::shared_ptr<RadioRequestObj> adNews;
+
+    void getGiftList();                              // the catalogue
+    void getUserGiftList(const QString &uid);        // received gifts, newer
+    void getUserGiftListMore(const QString &uid);    // received gifts, older
+    void getgiftbyuserRefresh(const QString &uid);
+    void getgiftbyuserMore(const QString &uid);
+    void getMyGiftGroup(const QString &uid);
+    void getMyGiftGroupMore(const QString &uid);
+    bool hasMoreData() const;
+
+    QString uid() const override { return QStringLiteral("giftlist"); }
+    fnd::Value toDict() const override;
+    void fromDict(const fnd::Value &d) override;
+
+    // The id window after a page of an id-ranged list.
+    void moveIdWindow();
+
+private:
+    static void installRow();
+};

@@ -1,0 +1,282 @@
+#include "Room.h"
+
+#include "BaseAPI.h"
+#include "DeviceIdentity.h"
+#include "KPostContent.h"
+#include "KURL.h"
+#include "ModelSupport.h"
+#include "ParserItem.h"
+
+namespace {
+const QString kEdit = QStringLiteral("content.live.edit");
+
+void roomSettings(const Room *r, fnd::Value &q) {
+    ModelSupport::setIfSet(q, QStringLiteral("talk_freq"), r->talkFreq);
+    ModelSupport::setIfSet(q, QStringLiteral("password"), r->password);
+    q.set("needpwd", QString::number(r->needPwd ? 1 : 0));
+    q.set("allowmic", QString::number(r->allowMic));
+    q.set("allowvideo", QString::number(r->canVideo ? 1 : 0));
+    ModelSupport::setIfSet(q, QStringLiteral("type"), r->roomtype);
+    ModelSupport::setIfSet(q, QStringLiteral("freegift_freq"), r->freeGiftFreq);
+    ModelSupport::setIfSet(q, QStringLiteral("level_restrict"), r->levelRestrict);
+}
+
+void coverPicture(Room *r, KURL &req) {
+    if (r->data().isEmpty())
+        return;
+    KPostContent part;
+    part.data = r->data();
+    part.file_name = QStringLiteral("file.png");
+    req.postBinaryParamter[QStringLiteral("img_path")] = part;
+    r->setData(QByteArray());
+}
+
+bool isOneOf(const QString &key, std::initializer_list<const char *> keys) {
+    for (const char *k : keys)
+        if (key == QLatin1String(k))
+            return true;
+    return false;
+}
+}  // namespace
+
+Room::Room(QObject *parent) : RequestObj(parent) { installRow(); }
+
+void Room::installRow() {
+    static const bool installed = BaseAPI::installSteps(
+        QStringLiteral("Room"),
+        [](ParseArgs &args) {
+            auto *self = static_cast<Room *>(args.model);
+            const QString &k = args.key;
+            KURL &req = *args.request;
+            fnd::Value &q = req.getParameter;
+            auto welcome = [&] { ModelSupport::setIfSet(req.postParameter, QStringLiteral("welcome"), self->welcome); };
+            if (isOneOf(k, {"content.live.getrid", "content.live.myroom", "api_url_static"})) {
+                ModelSupport::addAuth(args);
+            } else if (k == kEdit) {
+                if (self->rid.isNull())
+                    return;
+                q.set("rid", self->rid);
+                ModelSupport::setIfSet(q, QStringLiteral("roomname"), self->name);
+                roomSettings(self, q);
+                ModelSupport::addAuth(args);
+                welcome();
+                coverPicture(self, req);
+            } else if (isOneOf(k, {"content.family.add_family", "content.family.edit_family"})) {
+                ModelSupport::setIfSet(q, QStringLiteral("fid"), self->fid);
+                ModelSupport::setIfSet(q, QStringLiteral("roomname"), self->name);
+                ModelSupport::setIfSet(q, QStringLiteral("family_name"), self->familyName);
+                ModelSupport::setIfSet(q, QStringLiteral("qqgroup"), self->qqGroup);
+                roomSettings(self, q);
+                ModelSupport::addAuth(args);
+                welcome();
+                coverPicture(self, req);
+            } else if (k == QLatin1String("content.level.roomdetail")) {
+                ModelSupport::setIfSet(q, QStringLiteral("uid"), self->owner);
+                ModelSupport::setIfSet(q, QStringLiteral("rid"), self->rid);
+            } else if (isOneOf(k, {"content.family.del_family", "content.family.add_apply", "content.family.get_family",
+                                   "content.family.quit_family", "content.family.relation_family"})) {
+                ModelSupport::setIfSet(q, QStringLiteral("fid"), self->fid);
+                ModelSupport::addAuth(args);
+            } else if (isOneOf(k, {"content.family.del_apply", "content.family.add_member", "content.family.del_member"})) {
+                if (args.hasAddition) {
+                    ModelSupport::setIfSet(q, QStringLiteral("fid"), self->fid);
+                    q.set("touid", args.addition.isString() ? args.addition.toString() : args.addition.description());
+                }
+                ModelSupport::addAuth(args);
+            } else if (k == QLatin1String("content.live.kickuser")) {
+                if (args.hasAddition)
+                    for (const char *name : {"cmd", "uid", "rid", "touid"})
+                        if (args.addition.contains(QLatin1String(name)))
+                            q.set(QLatin1String(name), args.addition.QVMStringForKey(QLatin1String(name)));
+                ModelSupport::addAuth(args);
+            } else if (k == QLatin1String("content.live.roombg")) {
+                ModelSupport::setIfSet(q, QStringLiteral("fid"), self->fid);
+                ModelSupport::setIfSet(q, QStringLiteral("rid"), self->rid);
+            } else if (k == QLatin1String("content.live.videoauth")) {
+                ModelSupport::setIfSet(q, QStringLiteral("fid"), self->fid);
+                ModelSupport::setIfSet(q, QStringLiteral("rid"), self->rid);
+                const fnd::Value sig = args.api ? args.api->authParam().value(QStringLiteral("sig")) : fnd::Value();
+                if (!sig.isNull())
+                    q.set("sig", sig);
+                const QString device = DeviceIdentity::uniqueDeviceIdentifier();
+                if (!device.isEmpty())
+                    q.set("device_id", device);
+            }
+        },
+        [](ParseArgs &args) {
+            auto *self = static_cast<Room *>(args.model);
+            const fnd::Value &d = args.dict;
+            if (args.dictForm) {
+                self->fillFromRecord(d);
+                return;
+            }
+            const QString &k = args.key;
+            const fnd::Value result = d.dictionaryForKey(QStringLiteral("result"));
+            if (k == QLatin1String("content.live.myroom")) {
+                self->fillFromRecord(result.dictionaryForKey(QStringLiteral("room")));
+            } else if (isOneOf(k, {"content.live.getrid", "content.live.edit", "api_url_static", "content.family.add_family",
+                                   "content.family.edit_family", "content.family.get_family"})) {
+                self->fillFromRecord(result);
+            } else if (k == QLatin1String("content.family.relation_family")) {
+                const QString rel = result.QVMStringForKey("relation");
+                if (rel == QLatin1String("hasfamily"))
+                    self->familyRelationType = 3;
+                else if (rel == QLatin1String("member"))
+                    self->familyRelationType = 2;
+                else if (rel == QLatin1String("apply"))
+                    self->familyRelationType = 1;
+                else if (rel == QLatin1String("no"))
+                    self->familyRelationType = 0;
+            } else if (k == QLatin1String("content.family.apply_count")) {
+                self->familyApplyCount = int(result.integerForKey("applyCount"));
+            }
+        });
+    Q_UNUSED(installed);
+}
+
+void Room::fillFromRecord(const fnd::Value &d) {
+    if (!d.isDictionary())
+        return;
+    allowMic = int(d.integerForKey("allowmic"));
+    canVideo = allowVideo = d.boolForKey("allowvideo");
+    anchor = d.QVMStringForKey("anchor");
+    creator = d.QVMStringForKey("creator");
+    crtime = d.QVMStringForKey("crtime");
+    roomdesc = d.QVMStringForKey("roomdesc");
+    status = d.QVMStringForKey("status");
+    welcome = d.QVMStringForKey("welcome");
+    password = d.QVMStringForKey("password");
+    isOnline = d.boolForKey("isonline");
+    maxUser = d.QVMStringForKey("maxuser");
+    needPwd = d.boolForKey("needpwd");
+    isNew = d.boolForKey("new");
+    rid = d.QVMStringForKey("rid");
+    name = d.contains(QStringLiteral("roomname")) ? d.QVMStringForKey("roomname") : d.QVMStringForKey("name");
+    roomtype = d.contains(QStringLiteral("type")) ? d.QVMStringForKey("type") : d.QVMStringForKey("roomtype");
+    imgpathSmall = d.QVMStringForKey("img_path_s");
+    imgpathNormal = d.QVMStringForKey("img_path_m");
+    imgpathOriginal = d.QVMStringForKey("img_path_o");
+    userCount = int(d.integerForKey("usercount"));
+    fid = d.QVMStringForKey("fid");
+    familyName = d.QVMStringForKey("family_name");
+    familyOwner = d.QVMStringForKey("family_owner");
+    qqGroup = d.QVMStringForKey("qqgroup");
+    familyMemberCount = d.QVMStringForKey("population");
+    talkFreq = d.QVMStringForKey("talk_freq");
+    freeGiftFreq = d.QVMStringForKey("freegift_freq");
+    levelRestrict = d.QVMStringForKey("level_restrict");
+    const fnd::Value o = d.dictionaryForKey(QStringLiteral("owner"));
+    if (o.isDictionary()) {
+        ownerUser = std::make_shared<SocketUser>();
+        ownerUser->fillFromOwner(o);
+    }
+    const fnd::Value p = d.dictionaryForKey(QStringLiteral("privilege"));
+    if (!p.isDictionary())
+        return;
+    const fnd::Value show = p.dictionaryForKey(QStringLiteral("show"));
+    canShow = show.boolForKey("allow");
+    showMsg = show.QVMStringForKey("msg");
+    canMatch = p.dictionaryForKey(QStringLiteral("match")).boolForKey("allow");
+    const fnd::Value video = p.dictionaryForKey(QStringLiteral("videoenable"));
+    allowVideo = video.boolForKey("allow");
+    videoMsg = video.QVMStringForKey("msg");
+}
+
+void Room::editRoomInfo() { doAPI(kEdit); }
+void Room::addFamily() { doAPI(QStringLiteral("content.family.add_family")); }
+void Room::editFamily() { doAPI(QStringLiteral("content.family.edit_family")); }
+void Room::delFamily() { doAPI(QStringLiteral("content.family.del_family")); }
+void Room::addApply() { doAPI(QStringLiteral("content.family.add_apply")); }
+void Room::delApply(const QString &uid) { doAPI(QStringLiteral("content.family.del_apply"), uid); }
+void Room::getFamilyInfo(const QString &familyId) {
+    fid = familyId;
+    doAPI(QStringLiteral("content.family.get_family"));
+}
+void Room::addFamilyMember(const QString &uid) { doAPI(QStringLiteral("content.family.add_member"), uid); }
+void Room::delFamilyMember(const QString &uid) { doAPI(QStringLiteral("content.family.del_member"), uid); }
+void Room::quitFaimly() { doAPI(QStringLiteral("content.family.quit_family")); }
+void Room::getFamilyRelationWithUid(const QString &) { doAPI(QStringLiteral("content.family.relation_family")); }
+void Room::getFamilyApplyCount() { doAPI(QStringLiteral("content.family.apply_count")); }
+void Room::getRoomId() { doAPI(QStringLiteral("content.live.getrid")); }
+void Room::getMyRoomInfo() { doAPI(QStringLiteral("content.live.myroom")); }
+void Room::kickUserFromRoom(const fnd::Value &command) { doAPI(QStringLiteral("content.live.kickuser"), command); }
+
+void Room::refresh() {
+    if (!directAPIPath().isEmpty())
+        doAPI(QStringLiteral("api_url_static"));
+}
+
+QString Room::getRoomWebViewUrl() { return doAPI(QStringLiteral("content.level.roomdetail")); }
+QString Room::getRoomBackgroundImage() { return doAPI(QStringLiteral("content.live.roombg")); }
+QString Room::getRoomApplyVideoUrl() { return doAPI(QStringLiteral("content.live.videoauth")); }
+QString Room::getReceiveStreamUrl() { return doAPI(QStringLiteral("content.live.downurl")); }
+QString Room::getSendStreamUrl() { return doAPI(QStringLiteral("content.live.upurl")); }
+
+bool Room::isMyRoom() const {
+    const QString ownerId = ownerUser && !ownerUser->uid.isEmpty() ? ownerUser->uid : owner;
+    return !ownerId.isEmpty() && ownerId == ModelSupport::currentUid();
+}
+
+fnd::Value Room::toDict() const {
+    fnd::Value d = fnd::Value::dictionary();
+    auto put = [&](const char *k, const QString &v) {
+        if (!v.isNull())
+            d.set(QLatin1String(k), v);
+    };
+    put("rid", rid);
+    put("img_normal", imgpathNormal);
+    put("img_original", imgpathOriginal);
+    put("img_small", imgpathSmall);
+    put("name", name);
+    put("crtime", crtime);
+    if (ownerUser) {
+        put("owner_level", ownerUser->level);
+        put("owner_levelName", ownerUser->levelName);
+        put("owner_name", ownerUser->name);
+    }
+    return d;
+}
+
+void Room::fromDict(const fnd::Value &d) {
+    rid = d.QVMStringForKey("rid");
+    imgpathNormal = d.QVMStringForKey("img_normal");
+    imgpathOriginal = d.QVMStringForKey("img_original");
+    imgpathSmall = d.QVMStringForKey("img_small");
+    name = d.QVMStringForKey("name");
+    crtime = d.QVMStringForKey("crtime");
+    ownerUser = std::make_shared<SocketUser>();
+    ownerUser->level = d.QVMStringForKey("owner_level");
+    ownerUser->levelName = d.QVMStringForKey("owner_levelName");
+    ownerUser->name = d.QVMStringForKey("owner_name");
+}
+
+Room *Room::copy(QObject *parent) const {
+    auto *r = new Room(parent);
+    r->allowMic = allowMic;
+    r->allowVideo = allowVideo;
+    r->crtime = crtime;
+    r->canMatch = canMatch;
+    r->familyOwner = familyOwner;
+    r->familyName = familyName;
+    r->fid = fid;
+    r->imgpathSmall = imgpathSmall;
+    r->imgpathNormal = imgpathNormal;
+    r->imgpathOriginal = imgpathOriginal;
+    r->maxUser = maxUser;
+    r->needPwd = needPwd;
+    r->owner = owner;
+    r->familyMemberCount = familyMemberCount;
+    r->qqGroup = qqGroup;
+    r->rid = rid;
+    r->name = name;
+    r->roomtype = roomtype;
+    r->userCount = userCount;
+    r->welcome = welcome;
+    r->talkFreq = talkFreq;
+    r->showMsg = showMsg;
+    r->videoMsg = videoMsg;
+    r->canVideo = canVideo;
+    r->freeGiftFreq = freeGiftFreq;
+    r->levelRestrict = levelRestrict;
+    return r;
+}

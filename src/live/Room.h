@@ -1,0 +1,77 @@
+#pragma once
+// One live room or family, filled from the HTTP API (settings, family operations, the user's own
+// room), from room messages and from the session cache. A room with a `fid` is a family.
+
+#include "CacheCoding.h"
+#include "RequestObj.h"
+#include "SocketUser.h"
+
+#include <QStringList>
+
+#include <memory>
+
+class Room : public RequestObj, public CacheCoding {
+    Q_OBJECT
+public:
+    explicit Room(QObject *parent = nullptr);
+
+    QString rid, name, roomtype, owner, anchor, creator, crtime, roomdesc, status, welcome, password, maxUser;
+    QString imgpathSmall, imgpathNormal, imgpathOriginal, showMsg, videoMsg, fid, familyName, familyOwner, qqGroup;
+    QString familyMemberCount, talkFreq, freeGiftFreq, levelRestrict;
+    int allowMic = 1;
+    int userCount = 0;
+    int familyRelationType = 0;   // 0 none, 1 applied, 2 member, 3 has a family
+    int familyApplyCount = 0;
+    int heartBeatInterval = 0;
+    bool allowVideo = false, canVideo = false, isOnline = false, needPwd = false, isNew = false;
+    bool canShow = false, canMatch = false;
+    std::shared_ptr<SocketUser> ownerUser;
+    QStringList admins;
+
+    void setRid(const QString &r) { rid = r; }
+
+    // ---- requests ----
+    void editRoomInfo();
+    void addFamily();
+    void editFamily();
+    void delFamily();
+    void addApply();
+    void delApply(const QString &uid);
+    void getFamilyInfo(const QString &familyId);
+    void addFamilyMember(const QString &uid);
+    void delFamilyMember(const QString &uid);
+    void quitFaimly();
+    void getFamilyRelationWithUid(const QString &uid);
+    void getFamilyApplyCount();
+    void getRoomId();
+    void getMyRoomInfo();
+    void kickUserFromRoom(const fnd::Value &command);
+    // "api_url_static" to the room's address; nothing without one.
+    void refresh();
+    // Addresses answered at once (static keys).
+    QString getRoomWebViewUrl();
+    QString getRoomBackgroundImage();
+    QString getRoomApplyVideoUrl();
+    QString getReceiveStreamUrl();
+    QString getSendStreamUrl();
+
+    // ---- answers ----
+    QString uid() const override { return rid; }
+    bool isShowRoom() const { return roomtype == QLatin1String("show"); }
+    bool isMatchRoom() const { return roomtype == QLatin1String("match"); }
+    bool isFamilyRoom() const { return !fid.isEmpty(); }
+    bool isDeputyAdmin(const QString &uid) const { return admins.contains(uid); }
+    bool isRoomOwner(const QString &uid) const { return !uid.isEmpty() && uid == owner; }
+    bool isMyRoom() const;
+
+    fnd::Value toDict() const override;
+    void fromDict(const fnd::Value &d) override;
+    // A new room with the settings and identity of this one.
+    Room *copy(QObject *parent = nullptr) const;
+
+    // A room record of an HTTP reply.
+    void fillFromRecord(const fnd::Value &d);
+
+private:
+    static void installRow();
+};

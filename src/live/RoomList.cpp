@@ -1,0 +1,203 @@
+#include "RoomList.h"
+
+#include "ApiLog.h"
+#include "BaseAPI.h"
+#include "KURL.h"
+#include "ModelSupport.h"
+#include "ParserItem.h"
+#include "Room.h"
+#include "SquareCategoryItem.h"
+
+namespace {
+const QString kMyFamily = QStringLiteral("content.family.my_family");
+const QString kSearchFamily = QStringLiteral("content.family.search_family");
+
+// Boards build their room-list blocks through this maker.
+const bool g_boardMaker = [] {
+    SquareCategoryItem::registerListClass(13, [] { return ModelSupport::makeModel<RoomList>(); });
+    return true;
+}();
+
+bool isListKey(const QString &k) {
+    for (const char *key : {"content.live.xxx", "content.live.hotroom", "content.live.followroom", "content.live.searchroom",
+                            "content.family.search_family", "api_url_static", "content.live.tuijian_room"})
+        if (k == QLatin1String(key))
+            return true;
+    return false;
+}
+}  // namespace
+
+RoomList::RoomList(QObject *parent) : RadioRequestObj(parent) {
+    Q_UNUSED(g_boardMaker);
+    installRow();
+}
+
+RoomList::~RoomList() = default;
+
+QString RoomList::apiKeyForType(int t) {
+    switch (t) {
+    case 0: return QStringLiteral("content.live.hotroom");
+    case 1: return QStringLiteral("content.live.followroom");
+    case 2: return QStringLiteral("content.live.searchroom");
+    case 3: return QStringLiteral("api_url_static");
+    case 4: return QStringLiteral("content.live.tuijian_room");
+    case 5: return kSearchFamily;
+    default: return QString();
+    }
+}
+
+void RoomList::installRow() {
+    static const bool installed = BaseAPI::installSteps(
+        QStringLiteral("RoomList"),
+        [](ParseArgs &args) {
+            auto *self = static_cast<RoomList *>(args.model);
+            fnd::Value &q = args.request->getParameter;
+            const QString &k = args.key;
+            q.set("count", QString::number(self->limit > 0 ? self->limit : 21));
+            if (self->accessType == 2) {
+                if (self->action == 1)
+                    q.set("page", "1");
+                else if (self->action == 0)
+                    q.set("page", QString::number(self->page_next));
+            } else if (self->accessType == 3) {
+                if (self->action == 0)
+                    ModelSupport::setIfSet(q, QStringLiteral("id_max"), self->id_max);
+                else if (self->action == 1)
+                    ModelSupport::setIfSet(q, QStringLiteral("id_min"), self->id_min);
+            }
+            if (k == QLatin1String("content.live.searchroom") || k == kSearchFamily) {
+                ModelSupport::setIfSet(q, QStringLiteral("keywords"), self->searchText);
+            } else if (k == kMyFamily) {
+                ModelSupport::addAuth(args);
+                if (args.hasAddition && args.addition.contains(QStringLiteral("hot")))
+                    q.set("hot", args.addition.QVMStringForKey("hot"));
+            } else if (k == QLatin1String("content.live.kickuser")) {
+                ModelSupport::addAuth(args);
+                apiLog(QStringLiteral("APIKey_Live_KickUserFromRoom APIKey_Live_KickUserFromRoom"));
+            } else if (isListKey(k)) {
+                ModelSupport::addAuth(args);
+            }
+        },
+        [](ParseArgs &args) { static_cast<RoomList *>(args.model)->fillFromReply(args.key, args.dict); });
+    Q_UNUSED(installed);
+}
+
+void RoomList::fillFromReply(const QString &k, const fnd::Value &d) {
+    if (!d.isDictionary())
+        return;
+    if (d.contains(QStringLiteral("error"))) {
+        BaseAPI::dealWithNormalError(this, d);
+        return;
+    }
+    const fnd::Value r = d.dictionaryForKey(QStringLiteral("result"));
+    auto readRooms = [this](const fnd::Value &array) {
+        for (const fnd::Value &e : array.items()) {
+            if (!e.isDictionary())
+                continue;
+            auto room = ModelSupport::makeModel<Room>();
+            room->fillFromRecord(e);
+            roomList.push_back(room);
+        }
+    };
+    auto readPaging = [this](const fnd::Value &p) {
+        page = int(p.integerForKey("page"));
+        page_next = int(p.integerForKey("page_next"));
+        page_previous = int(p.integerForKey("page_previous"));
+        offset = int(p.integerForKey("offset"));
+        limit = int(p.integerForKey("limit"));
+        page_count = int(p.integerForKey("page_count"));
+        count = int(p.integerForKey("count"));
+    };
+    if (isListKey(k)) {
+        clearList();
+        readRooms(r.arrayForKey(k == kSearchFamily ? QStringLiteral("family") : QStringLiteral("rooms")));
+        readPaging(r);
+    } else if (k == kMyFamily) {
+        const fnd::Value mine = r.dictionaryForKey(QStringLiteral("my_family"));
+        myFamilyTitle = mine.QVMStringForKey("title");
+        myFamilyMsg = mine.QVMStringForKey("msg");
+        allowCreateMyFamily = mine.boolForKey("allow");
+        const fnd::Value fam = mine.dictionaryForKey(QStringLiteral("family"));
+        myFamily.reset();
+        if (fam.isDictionary()) {
+            myFamily = ModelSupport::makeModel<Room>();
+            myFamily->fillFromRecord(fam);
+        }
+        const fnd::Value hot = r.dictionaryForKey(QStringLiteral("hot_family"));
+        otherFamilyTitle = hot.QVMStringForKey("title");
+        const fnd::Value families = hot.dictionaryForKey(QStringLiteral("families"));
+        readPaging(families);
+        if (families.count() > 0) {
+            clearList();
+            readRooms(families.arrayForKey(QStringLiteral("family")));
+        }
+    }
+}
+
+void RoomList::first(int t) {
+    apiType = t;
+    action = 1;
+    refresh();
+}
+
+void RoomList::more(int t) {
+    apiType = t;
+    if (t == 0 || t == 1 || t == 4) {
+        gotoNextPage();
+        return;
+    }
+    action = 0;
+    refresh();
+}
+
+void RoomList::refresh() {
+    clearList();
+    accessType = apiType == 3 ? 3 : 2;
+    const QString key = apiKeyForType(apiType);
+    if (key.isEmpty() || (apiType == 3 && directAPIPath().isEmpty()))
+        return;
+    doAPI(key);
+}
+
+void RoomList::gotoNextPage() {
+    action = 0;
+    page = page_next;
+    refresh();
+}
+
+void RoomList::myFamilyRequest(bool hot) {
+    clearList();
+    accessType = 2;
+    fnd::Value addition;
+    if (hot) {
+        addition = fnd::Value::dictionary();
+        addition.set("hot", "1");
+    }
+    doAPI(kMyFamily, addition);
+}
+
+void RoomList::getMyFamilyInfoWithHotFamilys(bool hot) {
+    action = 1;
+    myFamily.reset();
+    myFamilyRequest(hot);
+}
+
+void RoomList::getMyFamilyInfoWithHotFamilysMore(bool hot) {
+    action = 0;
+    myFamilyRequest(hot);
+}
+
+void RoomList::reset() {
+    page = page_next = page_previous = offset = count = total = total_new = 0;
+    page_count = 1;
+    clearList();
+}
+
+bool RoomList::hasMoreData() const { return accessType == 3 ? total > limit : page != page_next; }
+
+void RoomList::fillWithArray(const std::vector<std::shared_ptr<Room>> &rooms) {
+    roomList = rooms;
+    page = 0;
+    page_next = 1;
+    total = limit + 1;
+}
