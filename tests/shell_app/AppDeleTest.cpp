@@ -4,6 +4,7 @@
 
 #include "AlertView.h"
 #include "AppDele.h"
+#include "Dispatch.h"
 #include "Application.h"
 #include "DeviceInformation.h"
 #include "KBaseViewController.h"

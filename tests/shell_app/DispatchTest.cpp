@@ -1,6 +1,7 @@
 // The item dispatcher and the navigation helpers: which screen each item opens and with what.
 
 #include "Application.h"
+#include "Dispatch.h"
 #include "DeviceInformation.h"
 #include "KBaseViewController.h"
 #include "KNViewController.h"
@@ -74,8 +75,9 @@ TEST_F(Dispatch, DataTypesOpenTheirScreens) {
         root->pushRadioItemView(item(c.data, c.access, c.view));
         ASSERT_NE(pushed(), nullptr);
         EXPECT_EQ(pushed()->screenClassName(), c.screen);
-        if (*c.key)
+        if (*c.key) {
             EXPECT_EQ(pushed()->screenSetup().QVMStringForKey(c.key), c.value);
+        }
     }
 }
 

@@ -2,8 +2,10 @@
 // screen against the local server, and a picture of the running shell.
 
 #include "AppDele.h"
+#include "Dispatch.h"
 #include "Application.h"
 #include "BrisaTableView.h"
+#include "Button.h"
 #include "BrisaTableViewController.h"
 #include "Files.h"
 #include "KBaseViewController.h"

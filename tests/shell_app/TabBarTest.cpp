@@ -3,6 +3,7 @@
 
 #include "AlertView.h"
 #include "AppDele.h"
+#include "Dispatch.h"
 #include "Button.h"
 #include "KBaseViewController.h"
 #include "KUITabBarController.h"

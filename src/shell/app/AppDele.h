@@ -12,6 +12,8 @@
 
 #include "AlertViewDelegate.h"
 #include "ApplicationDelegate.h"
+#include "KUITabBarController.h"
+#include "Window.h"
 #include "Scheduler.h"
 #include "SVTallyxLogDelegate.h"
 #include "Value.h"

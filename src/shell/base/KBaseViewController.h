@@ -5,6 +5,7 @@
 // helpers that create the app's screens (through ScreenFactory) and push them on this screen's
 // navigation stack. pushRadioItemView opens whatever a server-described item points at.
 
+#include "BrisaTableViewController.h"
 #include "BrisaTableViewControllerDelegate.h"
 #include "Value.h"
 #include "View.h"

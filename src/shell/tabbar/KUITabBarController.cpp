@@ -78,7 +78,7 @@ void KUITabBarController::setSelectedIndex(int index) {
         if (isViewLoaded())
             showSelected();
     }
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_tabbar_switched"),
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_tabbar_switched"), nullptr,
                                                   fnd::Value{{"selectedIndex", index}});
     appLog(QStringLiteral("setSelectedIndex %1").arg(fnd::wallTime(), 0, 'f', 6));
 }

@@ -7,6 +7,8 @@
 
 #include "AlertViewDelegate.h"
 #include "MainPageButtonsDelegate.h"
+#include "MainPageButtonsView.h"
+#include "SuspensionTabView.h"
 #include "SuspensionDelegate.h"
 #include "View.h"
 #include "ViewController.h"

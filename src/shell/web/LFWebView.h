@@ -8,6 +8,7 @@
 #include "View.h"
 
 #include <QList>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QUrl>
 
