@@ -110,7 +110,10 @@ AppDele *ShellAppEnv::launch(const QByteArray &pushPayloadJson) {
 
 void ShellAppEnv::setUser(const QString &uid) {
     Account account;
+    account.initWithUser(uid == "0" ? QStringLiteral("Anonymous") : QStringLiteral("user") + uid);
     account.setUid(uid);
+    if (uid != "0")
+        account.setVerification(QStringLiteral("sig-") + uid);   // a signed-in user has a token
     Session::sharedSession()->setAccount(&account);
 }
 

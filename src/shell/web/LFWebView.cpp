@@ -166,8 +166,9 @@ void LFWebView::pageArrived(const QUrl &url, const QByteArray &html, bool addToH
     doc_->setTextWidth(width() > 0 ? width() - 16 : 304);
     doc_->setHtml(QString::fromUtf8(html));
     loading_ = false;
-    finishResource();
+    // The page's pictures are requested before the page counts as finished, so one load covers both.
     fetchImages(url);
+    finishResource();
     update();
     if (delegate_)
         delegate_->webViewDidFinishLoad(this);
