@@ -12,14 +12,14 @@
 
 namespace {
 
-struct RowSpec {
+struct RowDef {
     const char *cls;
     const char *stem;
     bool auth, dict, error;
 };
 
 // The rows, the default row first.
-const RowSpec kRows[] = {
+const RowDef kRows[] = {
     {"RequestObj", "Default", false, false, false},
     {"Account", "Account", true, true, true},
     {"WeiBo", "Weibo", true, true, true},
@@ -48,7 +48,7 @@ const RowSpec kRows[] = {
     {"LiveServer", "LiveServer", true, false, true},
     {"Gift", "Gift", true, true, true},
     {"GiftList", "GiftList", true, false, true},
-    {"AlixPayOrderSonvela", "AlixPayOrderSonvela", true, true, true},
+    {"AlixPayOrderSonvela", "AlixPayOrderSonvela", true, true, false},  // its own step reads "error":"0" as success
     {"AlixPayOrderSonvelaList", "AlixPayOrderSonvelaList", true, false, true},
     {"IAPProduct", "IAPProduct", true, true, true},
     {"IAPProductList", "IAPProductList", true, false, true},
@@ -68,7 +68,7 @@ struct Table {
     std::vector<ParserItem> rows;
 
     Table() {
-        for (const RowSpec &r : kRows) {
+        for (const RowDef &r : kRows) {
             ParserItem item;
             item.className = QString::fromLatin1(r.cls);
             item.stem = QString::fromLatin1(r.stem);

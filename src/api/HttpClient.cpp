@@ -45,6 +45,16 @@ std::vector<std::pair<QString, fnd::Value>> flatFields(const fnd::Value &params)
     return out;
 }
 
+// A name or file name inside a Content-Disposition header: quotes escaped and line breaks dropped,
+// so a file name can never end the header or start a part of its own.
+QString headerToken(const QString &text) {
+    QString out = text;
+    out.remove('\r');
+    out.remove('\n');
+    out.replace('"', QStringLiteral("%22"));
+    return out;
+}
+
 int mapError(QNetworkReply::NetworkError e) {
     switch (e) {
     case QNetworkReply::ConnectionRefusedError:
@@ -198,7 +208,7 @@ void HttpClient::start(const std::shared_ptr<Operation> &op) {
         for (const auto &f : flatFields(op->postParameters)) {
             QHttpPart part;
             part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                           QStringLiteral("form-data; name=\"%1\"").arg(f.first));
+                           QStringLiteral("form-data; name=\"%1\"").arg(headerToken(f.first)));
             part.setBody(f.second.isData() ? f.second.toData()
                          : f.second.isNull() ? QByteArray()
                                              : text(f.second).toUtf8());
@@ -226,7 +236,7 @@ void HttpClient::start(const std::shared_ptr<Operation> &op) {
                 }
                 part.setHeader(QNetworkRequest::ContentDispositionHeader,
                                QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"")
-                                   .arg(name, QFileInfo(filePath).fileName()));
+                                   .arg(headerToken(name), headerToken(QFileInfo(filePath).fileName())));
                 part.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
                 part.setBodyDevice(device);
             } else {
@@ -235,7 +245,7 @@ void HttpClient::start(const std::shared_ptr<Operation> &op) {
                     mime = QStringLiteral("application/octet-stream");
                 part.setHeader(QNetworkRequest::ContentDispositionHeader,
                                QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"")
-                                   .arg(name, file.QVMStringForKey("filename")));
+                                   .arg(headerToken(name), headerToken(file.QVMStringForKey("filename"))));
                 part.setHeader(QNetworkRequest::ContentTypeHeader, mime.toUtf8());
                 part.setBody(data.toData());
             }

@@ -162,9 +162,10 @@ bool QVMAPI::didAPIhasErrorJson(const QString &key, RequestObj *model, const fnd
     if (key == QLatin1String("content.upload.upload_request2") || key == QLatin1String("content.upload.upload2") ||
         key == QLatin1String("content.log.snslog"))
         return false;
-    // A reply is one JSON object; anything else (empty, not JSON, too deep, a bare array or
-    // scalar) and the placeholder "api is ok" fail the request.
-    if (!json.isDictionary() ||
+    // A reply is a JSON object or array (list replies such as the singer list are arrays);
+    // anything else (empty, not JSON, too deep, a bare scalar) and the placeholder "api is ok"
+    // fail the request.
+    if (!(json.isDictionary() || json.isArray()) ||
         (json.value(QStringLiteral("result")).isString() && json.value(QStringLiteral("result")).toString() == QLatin1String("api is ok"))) {
         apiLog(QStringLiteral("didAPIhasError error %1, %2").arg(key, model ? QString::fromLatin1(model->metaObject()->className()) : QString()));
         if (model)

@@ -1,11 +1,14 @@
 #include "Session.h"
 
+#include "LocalFileName.h"
+
 #include "Account.h"
 #include "ApiLog.h"
 #include "CacheCoding.h"
 #include "Crypto.h"
 #include "Files.h"
 #include "Paths.h"
+#include "PZRAPI.h"
 #include "QVMAPI.h"
 #include "SecretStore.h"
 #include "SessionCacheEntry.h"
@@ -100,8 +103,11 @@ Session::~Session() = default;
 void Session::initWithAnonymous() {
     account_ = new Account(this);
     profile_ = std::make_unique<SessionProfile>();
-    // Only the current API variant exists; the legacy one is never selected by the app.
-    songAPI_ = std::make_unique<QVMAPI>();
+    // The app selects the current API (1) at start; any other setting gives the older interface.
+    if (g_defaultAPI.load() == 1)
+        songAPI_ = std::make_unique<QVMAPI>();
+    else
+        songAPI_ = std::make_unique<PZRAPI>();
 }
 
 QVMAPI *Session::qvmAPI() const { return dynamic_cast<QVMAPI *>(songAPI_.get()); }
@@ -224,7 +230,7 @@ QUrl Session::adjustFileURL(const QUrl &url) const { return QUrl::fromLocalFile(
 
 QString Session::stemFor(const SessionCacheEntry &entry) const {
     if ((entry.location & SessionCacheEntry::PerUser) && account_)
-        return account_->uid() + '_' + entry.ukey();
+        return LocalFileName::safe(account_->uid()) + '_' + entry.ukey();   // the uid is server input
     return entry.ukey();
 }
 

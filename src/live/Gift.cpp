@@ -1,6 +1,11 @@
 #include "Gift.h"
 
 #include "BaseAPI.h"
+#include "Crypto.h"
+#include "Files.h"
+#include "Paths.h"
+
+#include <QRegularExpression>
 #include "KURL.h"
 #include "ModelSupport.h"
 #include "ParserItem.h"
@@ -161,4 +166,78 @@ void Gift::fromDict(const fnd::Value &d) {
     ifprecious = int(d.integerForKey("ifprecious"));
     sound = d.QVMStringForKey("sound");
     soundpath = d.QVMStringForKey("soundpath");
+}
+
+Gift *Gift::copyGift(QObject *parent) const {
+    auto *g = new Gift(parent);
+    g->gid = gid, g->giftcount = giftcount, g->icon = icon, g->iconPath_b = iconPath_b, g->iconPath_s = iconPath_s;
+    g->mesg = mesg, g->name = name, g->price = price, g->recvtime = recvtime, g->touid = touid, g->uidText = uidText;
+    g->tid = tid, g->filetype = filetype, g->sound = sound, g->soundpath = soundpath, g->viewAt = viewAt, g->rid = rid;
+    g->banzouID = banzouID, g->begintime = begintime, g->endtime = endtime, g->playtime = playtime;
+    g->repeats = repeats, g->stock = stock, g->total = total, g->balance = balance, g->amount = amount;
+    g->width = width, g->height = height, g->ifprecious = ifprecious, g->minLevel = minLevel, g->inTime = inTime;
+    g->account = account, g->count = count;
+    g->getGiftNickName = getGiftNickName, g->getGiftUserFace = getGiftUserFace, g->getGiftUserId = getGiftUserId;
+    g->toNickName = toNickName;
+    return g;
+}
+
+int Gift::getGiftViewShowLocationType() const {
+    if (viewAt == QLatin1String("NO"))
+        return 0;
+    if (viewAt == QLatin1String("MSG"))
+        return 1;
+    if (viewAt == QLatin1String("IMG"))
+        return 2;
+    return 3;
+}
+
+std::vector<std::shared_ptr<Gift>> Gift::decodeGiftArrayCacehFile(const fnd::Value &array) {
+    std::vector<std::shared_ptr<Gift>> out;
+    for (const fnd::Value &e : array.items()) {
+        if (!e.isDictionary())
+            continue;
+        auto g = ModelSupport::makeModel<Gift>();
+        g->fromDict(e);
+        out.push_back(g);
+    }
+    return out;
+}
+
+namespace {
+bool isPlainWord(const QString &s, int maxLength) {
+    static const QRegularExpression word(QStringLiteral("^[A-Za-z0-9]+$"));
+    return !s.isEmpty() && s.size() <= maxLength && word.match(s).hasMatch();
+}
+}  // namespace
+
+QString Gift::getSoundDirectory() { return fnd::paths::documents() + QStringLiteral("/Session/giftSounds"); }
+
+QString Gift::getSoundOldPlist() { return fnd::paths::documents() + QStringLiteral("/Session/giftSoundsOld.plist"); }
+
+QString Gift::getSoundPath(const Gift &gift) {
+    if (gift.soundpath.isEmpty() || !isPlainWord(gift.sound, 8))
+        return QString();
+    return QStringLiteral("%1/%2.%3").arg(getSoundDirectory(), fnd::md5Hex(gift.soundpath.toUtf8()), gift.sound);
+}
+
+QString Gift::getSoundFilePath() const {
+    const QString current = getSoundPath(*this);
+    if (!current.isEmpty() && fnd::files::exists(current))
+        return current;
+    if (isPlainWord(sound, 8)) {
+        const fnd::Value old = fnd::Value::fromPlist(fnd::files::readAll(getSoundOldPlist()));
+        const QString name = old.QVMStringForKey(gid);
+        if (isPlainWord(name, 64)) {
+            const QString path = QStringLiteral("%1/%2.%3").arg(getSoundDirectory(), name, sound);
+            if (fnd::files::exists(path))
+                return path;
+        }
+    }
+    if (isPlainWord(gid, 20)) {
+        const QString bundled = fnd::paths::bundleFile(QStringLiteral("gift_gid_%1.mp3").arg(gid));
+        if (fnd::files::exists(bundled))
+            return bundled;
+    }
+    return QString();
 }

@@ -6,6 +6,9 @@
 #include "CacheCoding.h"
 #include "RequestObj.h"
 
+#include <memory>
+#include <vector>
+
 class Gift : public RequestObj, public CacheCoding {
     Q_OBJECT
 public:
@@ -26,6 +29,26 @@ public:
     void SendGetMyBalance();
     // 0 small, 1 big picture; answered at once.
     QString getGiftImageUrlByGid(const QString &giftId, int imgType);
+
+    // Senders and receivers written by the live room when a gift message arrives.
+    QString getGiftNickName, getGiftUserFace, getGiftUserId, toNickName;
+    int count = 0;
+
+    // A new gift with every field copied (the caller owns it).
+    Gift *copyGift(QObject *parent = nullptr) const;
+    // 0 "NO", 1 "MSG", 2 "IMG", 3 "ALL" and anything else.
+    int getGiftViewShowLocationType() const;
+    // Gifts from cached catalogue dictionaries.
+    static std::vector<std::shared_ptr<Gift>> decodeGiftArrayCacehFile(const fnd::Value &array);
+
+    // Sound files: <Documents>/Session/giftSounds/<MD5 of soundpath>.<sound>. A server extension
+    // that is not a plain word gives no path, so server text never steers a file name.
+    static QString getSoundDirectory();
+    static QString getSoundPath(const Gift &gift);
+    static QString getSoundOldPlist();
+    // The downloaded sound, else the one downloaded last for this gift (current extension), else
+    // the bundle's "gift_gid_<gid>.mp3"; empty when there is none.
+    QString getSoundFilePath() const;
 
     // The catalogue key ("gid").
     QString uid() const override { return gid; }

@@ -6,6 +6,15 @@
 #include "ModelSupport.h"
 #include "ParserItem.h"
 #include "RadioRequestObj.h"
+#include "Session.h"
+#include "ApiLog.h"
+#include "Crypto.h"
+#include "Files.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
 
 namespace {
 const QString kRecent = QStringLiteral("content.live.recentgift");
@@ -182,5 +191,63 @@ void GiftList::fromDict(const fnd::Value &d) {
         auto g = ModelSupport::makeModel<Gift>();
         g->fromDict(e);
         gifts.push_back(g);
+    }
+}
+
+std::shared_ptr<Gift> GiftList::getGiftById(const QString &gid) const {
+    auto it = giftDict.find(gid);
+    return it == giftDict.end() ? nullptr : it->second;
+}
+
+bool GiftList::afterRequest(int status) {
+    RequestObj::afterRequest(status);
+    if (status == 3 && type == 0 && apiKey() == kCatalogue) {
+        giftDict.clear();
+        fnd::Value cached = fnd::Value::dictionary();
+        for (const auto &g : gifts) {
+            giftDict[g->gid] = g;
+            cached.set(g->gid, g->toDict());
+        }
+        Session::sharedSession()->setCacheMemValue(QStringLiteral("gift_dict"), cached);
+        preDownloadGiftSound();
+    } else if (status == 4) {
+        preDownloadGiftSound();
+    }
+    return false;
+}
+
+void GiftList::preDownloadGiftSound() {
+    for (const auto &gift : gifts) {
+        const QString target = Gift::getSoundPath(*gift);
+        if (target.isEmpty() || fnd::files::exists(target))
+            continue;
+        if (!fnd::files::createDirectories(Gift::getSoundDirectory()))
+            apiLog(QStringLiteral("gift sound folder not created"));
+        if (!network_)
+            network_ = new QNetworkAccessManager(this);
+        QNetworkRequest request{QUrl(gift->soundpath)};
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        request.setTransferTimeout(10000);
+        QNetworkReply *reply = network_->get(request);
+        downloadQueue[target] = gift;
+        const QString gid = gift->gid;
+        const QString name = fnd::md5Hex(gift->soundpath.toUtf8());
+        QObject::connect(reply, &QNetworkReply::finished, this, [reply, target, gid, name] {
+            reply->deleteLater();
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (reply->error() != QNetworkReply::NoError || status >= 400) {
+                apiLog(QStringLiteral("gift sound download failed: %1").arg(reply->errorString()));
+                return;
+            }
+            if (!fnd::files::writeAtomically(target, reply->readAll())) {
+                apiLog(QStringLiteral("gift sound not written"));
+                return;
+            }
+            fnd::Value old = fnd::Value::fromPlist(fnd::files::readAll(Gift::getSoundOldPlist()));
+            if (!old.isDictionary())
+                old = fnd::Value::dictionary();
+            old.set(gid, name);
+            fnd::files::writeAtomically(Gift::getSoundOldPlist(), old.toPlist());
+        });
     }
 }

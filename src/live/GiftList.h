@@ -5,10 +5,12 @@
 #include "CacheCoding.h"
 #include "RequestObj.h"
 
+#include <map>
 #include <memory>
 #include <vector>
 
 class Gift;
+class QNetworkAccessManager;
 class RadioRequestObj;
 
 class GiftList : public RequestObj, public CacheCoding {
@@ -24,6 +26,15 @@ public:
     QString id_min, id_max, userId, rid;
     std::vector<std::shared_ptr<Gift>> gifts;
     std::shared_ptr<RadioRequestObj> adNews;
+    // The catalogue by gift id, rebuilt after each finished catalogue request; its cache form
+    // (gid -> gift dictionary) also goes to the session memory under "gift_dict".
+    std::map<QString, std::shared_ptr<Gift>> giftDict;
+    std::shared_ptr<Gift> getGiftById(const QString &gid) const;
+    bool afterRequest(int status) override;
+    // Downloads the sound of every gift that has none on disk yet (10 s time-out each); a
+    // finished download records its name in "giftSoundsOld.plist". Failures are only logged.
+    void preDownloadGiftSound();
+    std::map<QString, std::shared_ptr<Gift>> downloadQueue;   // target path -> gift
 
     void getGiftList();                              // the catalogue
     void getUserGiftList(const QString &uid);        // received gifts, newer
@@ -43,4 +54,5 @@ public:
 
 private:
     static void installRow();
+    QNetworkAccessManager *network_ = nullptr;
 };

@@ -33,4 +33,18 @@ void GiftShowRule::fillFromResult(const fnd::Value &r) {
         freeGiftLimit = int(r.integerForKey("freegift_freq"));
 }
 
+void GiftShowRule::fillFromMessage(const fnd::Value &r) {
+    giftShowRestrictChange = r.contains(QStringLiteral("gift"));
+    giftFreeRestrictChange = r.contains(QStringLiteral("freegift_freq"));
+    const fnd::Value gift = r.dictionaryForKey(QStringLiteral("gift"));
+    if (gift.count() > 0) {
+        showTime = float(gift.floatForKey("time"));
+        ruleType = int(gift.integerForKey("mode"));
+        moneyLimit = int(gift.floatForKey("minmoney"));
+    }
+    const QString freq = r.QVMStringForKey("freegift_freq");
+    if (!freq.isEmpty())
+        freeGiftLimit = int(r.integerForKey("freegift_freq"));
+}
+
 void GiftShowRule::getGiftShowRule() { doAPI(QStringLiteral("content.live.roomparam")); }

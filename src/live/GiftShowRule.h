@@ -21,6 +21,10 @@ public:
     // "freegift_freq" only when it is non-empty text.
     void fillFromResult(const fnd::Value &result);
 
+    // The "value"."result" of a "roomparam" room message: the same fields (the minimum price is
+    // the integer part of its number) and the two change flags.
+    void fillFromMessage(const fnd::Value &result);
+
 private:
     static void installRow();
 };

@@ -42,5 +42,5 @@ protected:
     std::unique_ptr<sv::dev::DevServer> server;
 };
 
-// Resets every process-wide piece of the server layer (home, session, error store, identity).
+// Resets every process-wide object of the server layer (home, session, error store, identity).
 void resetApiState();

@@ -110,7 +110,7 @@ TEST_F(ReplyParseTest, ApiIsOkAndUnusableRepliesFailWithCode17) {
         {"empty", "", 4},
         {"not json", "<html>oops</html>", 4},
         {"truncated", R"({"result":{"uid":"4)", 4},
-        {"bare array", "[1,2,3]", 4},
+        {"array (list replies are arrays)", "[1,2,3]", 3},
         {"bare number", "12", 4},
         {"too deep", deep, 4},
         {"not UTF-8", QByteArray("{\"result\":\"\xff\xfe\"}"), 4},

@@ -165,6 +165,24 @@ TEST_F(RequestFlowTest, RequestKindsFollowTheirParts) {
     }
 }
 
+TEST_F(RequestFlowTest, FileNamesCannotBreakThePartHeaders) {
+    server->setJson("/api/content/weibo/new", R"({"result":"ok"})");
+    PartsModel m;
+    m.allocContext(Session::sharedSession());
+    KPostContent evil;
+    evil.data = "payload";
+    evil.file_name = "a\"\r\nContent-Disposition: form-data; name=\"injected\"\r\n\r\nx.txt";
+    m.parts = {evil};
+    m.partNames = {"upfile"};
+    m.doAPI("content.weibo.new");
+    ASSERT_EQ(waitDone(m), 3);
+    const auto req = onlyRequest("/api/content/weibo/new");
+    ASSERT_EQ(req.files.size(), 1);
+    EXPECT_EQ(req.file("upfile")->readBytes(), "payload");
+    EXPECT_TRUE(req.formValue("injected").isNull());
+    EXPECT_FALSE(req.file("upfile")->fileName.contains('\n'));
+}
+
 TEST_F(RequestFlowTest, UnansweredRequestsTimeOutAfterTheirTimeout) {
     EXPECT_EQ(HttpClient::effectiveTimeout(0), 15);
     EXPECT_EQ(HttpClient::effectiveTimeout(30), 30);

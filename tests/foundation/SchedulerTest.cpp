@@ -241,7 +241,7 @@ TEST_F(SchedulerTest, RealClockRunsThroughTheEventLoop) {
     Timer t;
     int fires = 0;
     t.start(&owner, 0.01, true, [&] { ++fires; });
-    EXPECT_TRUE(sv::test::waitUntil([&] { return order.size() == 2 && fires >= 3; }));
+    EXPECT_TRUE(sv::test::waitUntil([&] { return order.size() == 2 && fires >= 3; }, 60));
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 

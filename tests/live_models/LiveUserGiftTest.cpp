@@ -3,6 +3,10 @@
 #include "AlixPayOrderSonvela.h"
 #include "AlixPayOrderSonvelaList.h"
 #include "BaseAPI.h"
+#include "Files.h"
+#include "TestSupport.h"
+
+#include <QFileInfo>
 #include "CheapIcon.h"
 #include "Gift.h"
 #include "GiftList.h"
@@ -16,6 +20,7 @@
 #include "Room.h"
 #include "Session.h"
 #include "SVSocketMessage.h"
+#include "VideoLivingSession.h"
 
 #include <gtest/gtest.h>
 
@@ -198,11 +203,36 @@ TEST_F(LiveTest, CatalogueSendsTagAndPageAndReadsAdNews) {
     EXPECT_EQ(req.queryValue("page"), "1");
     ASSERT_TRUE(list.adNews);
     EXPECT_EQ(list.adNews->title, "ad");
+    ASSERT_TRUE(list.getGiftById("1"));
+    EXPECT_EQ(Session::sharedSession()->cacheMemValue("gift_dict").value("1").QVMStringForKey("price"), "10");
+    std::unique_ptr<Gift> copy(list.gifts[0]->copyGift());
+    EXPECT_EQ(copy->price, "10");
+    EXPECT_EQ(copy->getGiftViewShowLocationType(), 3);
     GiftList cached;
     cached.fromDict(list.toDict());
     ASSERT_EQ(cached.gifts.size(), 1u);
     EXPECT_EQ(cached.gifts[0]->price, "10");
     EXPECT_EQ(cached.tag(), "t2");
+}
+
+TEST_F(LiveTest, CatalogueDownloadsGiftSounds) {
+    env.server().setRaw("/sounds/rose.mp3", 200, "ID3-sound", "audio/mpeg");
+    const QByteArray url = (env.server().baseUrl() + "/sounds/rose.mp3").toUtf8();
+    env.reply("content.live.giftlist", R"({"result":{"gifts":[{"gid":"1","sound":"mp3","soundpath":")" + url +
+                                           R"("},{"gid":"2","sound":"../../x","soundpath":")" + url + R"("}]}})");
+    GiftList list;
+    ASSERT_EQ(env.run(list, [&] { list.getGiftList(); }), 3);
+    ASSERT_EQ(list.gifts.size(), 2u);
+    const Gift &rose = *list.gifts[0];
+    ASSERT_TRUE(sv::test::waitUntil([&] { return !rose.getSoundFilePath().isEmpty(); }));
+    EXPECT_EQ(fnd::files::readAll(rose.getSoundFilePath()), QByteArray("ID3-sound"));
+    EXPECT_TRUE(rose.getSoundFilePath().startsWith(Gift::getSoundDirectory()));
+    const fnd::Value old = fnd::Value::fromPlist(fnd::files::readAll(Gift::getSoundOldPlist()));
+    EXPECT_EQ(old.QVMStringForKey("1"), QFileInfo(rose.getSoundFilePath()).completeBaseName());
+    // An extension that is not a plain word never becomes part of a file name.
+    EXPECT_TRUE(Gift::getSoundPath(*list.gifts[1]).isEmpty());
+    EXPECT_TRUE(list.gifts[1]->getSoundFilePath().isEmpty());
+    EXPECT_EQ(list.downloadQueue.size(), 1u);
 }
 
 TEST_F(LiveTest, GiftShowRule) {
@@ -220,6 +250,34 @@ TEST_F(LiveTest, GiftShowRule) {
     EXPECT_FLOAT_EQ(rule.showTime, 3.f);
     EXPECT_EQ(rule.moneyLimit, 10);
     EXPECT_EQ(rule.freeGiftLimit, 60);
+}
+
+TEST(VideoLivingSessionTest, HiddenUsersAndFlags) {
+    EXPECT_FALSE(VideoLivingSession::showConfigRestrictKey(0));
+    EXPECT_FALSE(VideoLivingSession::showConfigRestrictKey(1));
+    VideoLivingSession::clearSession();
+    EXPECT_TRUE(VideoLivingSession::showConfigRestrictKey(0));
+    EXPECT_TRUE(VideoLivingSession::showConfigRestrictKey(1));
+    VideoLivingSession::configRestrictKey(2, false);
+    VideoLivingSession::configRestrictKey(1, false);
+    EXPECT_TRUE(VideoLivingSession::showConfigRestrictKey(0));
+    EXPECT_FALSE(VideoLivingSession::showConfigRestrictKey(1));
+    VideoLivingSession::addForbiddenUser("5");
+    VideoLivingSession::addForbiddenUser("5");
+    VideoLivingSession::removeForbiddenUser("6");
+    EXPECT_TRUE(VideoLivingSession::isForbidden("5"));
+    VideoLivingSession::removeForbiddenUser("5");
+    EXPECT_FALSE(VideoLivingSession::isForbidden("5"));
+}
+
+TEST(GiftShowRuleMessage, SetsChangeFlags) {
+    GiftShowRule rule;
+    rule.fillFromMessage(fnd::Value::fromJson(R"({"gift":{"mode":"1","time":"3","minmoney":"10.7"}})"));
+    EXPECT_TRUE(rule.giftShowRestrictChange);
+    EXPECT_FALSE(rule.giftFreeRestrictChange);
+    EXPECT_EQ(rule.ruleType, 1);
+    EXPECT_FLOAT_EQ(rule.showTime, 3.f);
+    EXPECT_EQ(rule.moneyLimit, 10);
 }
 
 TEST_F(LiveTest, InAppProducts) {

@@ -11,6 +11,7 @@
 #include "UserDefaults.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -189,6 +190,27 @@ TEST_F(AccountTest, CachedRoomOfAFamilyComesBackEmpty) {
     a.fromDict(dict);
     EXPECT_FALSE(a.roomDict().QVMStringForKey("rid") == "1");
     EXPECT_FALSE(a.toDict().contains("room") && a.toDict().value("room").contains("fid"));
+}
+
+}  // namespace
+
+namespace {
+
+// A user id from the server never steers the per-user cache files out of the session folder.
+TEST_F(AccountTest, PerUserCacheFileNameIsSafe) {
+    for (const char *uid : {"42", "../../evil", "a/b", ".."}) {
+        SCOPED_TRACE(uid);
+        Account a;
+        a.setUid(QString::fromLatin1(uid));
+        a.checkAndSetName(QStringLiteral("x"));
+        a.setVerification(QStringLiteral("t"));
+        Session::sharedSession()->addAccount(&a);
+        const QString file = Session::sharedSession()->cacheFilePath(QStringLiteral("myweibo.mypost"));
+        EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(Session::sharedSession()->getPath(7)).absoluteFilePath());
+        if (QLatin1String(uid) == QLatin1String("42")) {
+            EXPECT_EQ(QFileInfo(file).fileName(), "42_myweibo.plist");
+        }
+    }
 }
 
 }  // namespace

@@ -187,6 +187,26 @@ TEST_F(UploadTest, ProgressFollowsTheBank) {
     EXPECT_LT(Song::bankProgress(fnd::Value::fromJson(R"(["x"])")), 0);
 }
 
+TEST_F(UploadTest, BankRepliesMoveTheSessionProgressWithANotice) {
+    server->setJson(kMap, R"({"result":{"bank":"","block_size":"65536"}})");
+    server->setRoute(QStringLiteral("POST"), kBlock, [](const sv::dev::DevServer::Request &r) {
+        sv::dev::DevServer::Reply reply;
+        reply.body = r.formValue("block") == "3" ? postReply(QStringLiteral("12")) : QByteArray(R"({"result":{"bank":"1101"}})");
+        return reply;
+    });
+    QObject observer;
+    std::vector<double> notices;
+    SongQueue::shared().addUploadObserver(&observer, [&](const fnd::KeyChange &c) {
+        notices.push_back(c.newValue.value(QStringLiteral("123")).toDouble(-1));
+    });
+    auto song = recording(4 * 65536);
+    song->upload(Session::sharedSession(), QString());
+    ASSERT_EQ(waitDone(*song), 3);
+    EXPECT_NE(std::find(notices.begin(), notices.end(), 0.75), notices.end());
+    EXPECT_EQ(notices.back(), 1.0);
+    SongQueue::shared().removeUploadObserver(&observer);
+}
+
 TEST_F(UploadTest, NoFileOrARunningUploadSendsNothing) {
     auto song = ModelFactory::make<Song>();
     song->setUid(QStringLiteral("1"));

@@ -151,4 +151,17 @@ TEST_F(HomePlazaTest, SwitchesMissingReadNo) {
     EXPECT_FALSE(env.last("content.common.property").formValue("__API__[output]").isNull());
 }
 
+TEST(ShippedFixtures, BoardAndSwitchesParse) {
+    ModelTestEnv env(true);
+    SquareV3 board;
+    ASSERT_EQ(env.run(board, [&] { board.refreshWithSquare(); }), 3);
+    ASSERT_EQ(board.allItems.size(), 2u);
+    EXPECT_EQ(board.allItems[0].type, 1);
+    EXPECT_NE(dynamic_cast<UserList *>(board.allItems[1].rrobj.get()), nullptr);
+    OnOffSwitch sw;
+    ASSERT_EQ(env.run(sw, [&] { sw.checkIadBannerShow(); }), 3);
+    EXPECT_TRUE(sw.isShowQQ);
+    EXPECT_EQ(sw.getRoomRestricts(0).count(), 3);
+}
+
 }  // namespace

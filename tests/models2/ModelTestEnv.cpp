@@ -51,7 +51,8 @@ const char *const kKeys[] = {
 };
 }  // namespace
 
-ModelTestEnv::ModelTestEnv() : server_(std::make_unique<sv::dev::DevServer>()) {
+ModelTestEnv::ModelTestEnv(bool withFixtures)
+    : server_(std::make_unique<sv::dev::DevServer>(withFixtures ? sourceDir() + "/tools/devserver/fixtures" : QString())) {
     resetHome();
     server_->start(0);
     fnd::Value content = fnd::Value::dictionary();

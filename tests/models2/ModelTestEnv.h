@@ -16,7 +16,8 @@ namespace sv::test {
 
 class ModelTestEnv {
 public:
-    ModelTestEnv();
+    // `withFixtures`: the server also answers from tools/devserver/fixtures.
+    explicit ModelTestEnv(bool withFixtures = false);
     ~ModelTestEnv();
 
     sv::dev::DevServer &server() { return *server_; }

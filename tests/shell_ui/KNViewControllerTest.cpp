@@ -7,6 +7,9 @@
 #include "NavigationBarFake.h"
 #include "NavigationItem.h"
 #include "UIParentView.h"
+#include "TestSupport.h"
+
+#include <QGraphicsItem>
 
 #include <gtest/gtest.h>
 
@@ -111,4 +114,51 @@ TEST_F(KNFixture, TitleViewBeatsALaterTitleAndButtonsSitByWidth) {
     EXPECT_EQ(wide->frame(), QRectF(260, 0, 60, 40));
     bar->setRightBarButtonItem(new View);   // not a button: ignored
     EXPECT_EQ(bar->rightBarButtonItem(), wide);
+}
+
+TEST_F(KNFixture, ZoomPopFliesTheImageBackWhereItCameFrom) {
+    auto *next = new ViewController;
+    AnimationInfo info(fnd::Value{{"type", "2"}, {"x0", "10"}, {"y0", "20"}, {"x1", "0"}, {"y1", "60"},
+                                  {"width", "100"}, {"height", "80"}});
+    info.image = Image::named("avatar_default");
+    nav->pushController(next, info);
+    EXPECT_EQ(nav->topViewController(), next);
+    auto *container = qobject_cast<UIParentView *>(next->view());
+    ASSERT_NE(container, nullptr);
+    // The pop keeps the way back: it now ends where the push started, from a new start point.
+    AnimationInfo back(fnd::Value{{"x0", "30"}, {"y0", "40"}});
+    QPointer<UIParentView> watch(container);
+    nav->popControllerWithAnimation(back);
+    ASSERT_FALSE(watch.isNull());   // deleted later, after the pop
+    const AnimationInfo &stored = watch->animationInfo;
+    EXPECT_TRUE(stored.isPop());
+    EXPECT_EQ(stored.number("x1"), 10);
+    EXPECT_EQ(stored.number("y1"), 20);
+    EXPECT_EQ(stored.number("x0"), 30);
+    EXPECT_EQ(nav->topViewController(), root);
+    // The zoom overlay's views are gone once its animation ended.
+    EXPECT_EQ(window->subviews().size(), 1);
+}
+
+TEST(KNLive, RealTransitionPlaysAndCleansUp) {
+    // Not instant: the slide really runs (0.2 s), drawing the old and new looks over the stack.
+    uitest::ShownWindow window;
+    auto *root = new ViewController;
+    auto *nav = new KNViewController(root);
+    window->setRootViewController(nav);
+    auto *next = new ViewController;
+    nav->pushController(next, fnd::Value{{"type", "4"}});
+    auto overlays = [nav] {
+        int n = 0;
+        for (QGraphicsItem *child : nav->view()->childItems())
+            n += dynamic_cast<View *>(child) == nullptr;
+        return n;
+    };
+    EXPECT_EQ(overlays(), 1);
+    const QImage mid = window->renderImage(1.0);
+    EXPECT_FALSE(mid.isNull());
+    ASSERT_TRUE(sv::test::waitUntil([&] { return overlays() == 0; }, 2.0));
+    nav->popViewControllerAnimated(true);
+    ASSERT_TRUE(sv::test::waitUntil([&] { return overlays() == 0 && nav->topViewController() == root; }, 2.0));
+    delete nav;
 }

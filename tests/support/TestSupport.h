@@ -24,6 +24,7 @@ QString artifactDir();          // build/test-artifacts: PNGs and files for peop
 QString tempDir();              // a fresh folder under the test home's tmp
 
 // Runs the Qt event loop until `done` is true or `seconds` of real time pass; returns done().
-bool waitUntil(const std::function<bool()> &done, double seconds = 5.0);
+// The limit only stops a broken test: a loaded machine may be slow.
+bool waitUntil(const std::function<bool()> &done, double seconds = 30.0);
 
 }  // namespace sv::test

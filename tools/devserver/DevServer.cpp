@@ -569,6 +569,8 @@ bool DevServer::start(int port, const QString &host) {
     if (d->server)
         return false;
     auto server = std::make_unique<httplib::Server>();
+    // Without it every small loopback reply waits on the peer's delayed acknowledgement.
+    server->set_tcp_nodelay(true);
     Impl *impl = d.get();
     auto plain = [impl](const httplib::Request &req, httplib::Response &res) { impl->handle(req, res, nullptr); };
     auto withBody = [impl](const httplib::Request &req, httplib::Response &res,

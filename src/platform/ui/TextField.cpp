@@ -99,9 +99,8 @@ TextField::TextField(const QRectF &frame) : Control(frame) {
 }
 
 TextField::~TextField() {
-    if (isFirstResponder())
-        if (Window *w = window())
-            w->setFirstResponder(nullptr);
+    if (Window *w = window())
+        w->forgetFirstResponder(this);
 }
 
 TextFieldDelegate *TextField::delegate() const {

@@ -43,6 +43,9 @@ View::View(const QRectF &frame) {
 }
 
 View::~View() {
+    if (superview_)
+        if (Window *w = window())
+            w->forgetFirstResponder(this);
     // Children go first, while this is still a whole view.
     const QList<View *> kids = subviews_;
     for (View *v : kids)

@@ -4,6 +4,7 @@
 #include "Control.h"
 #include "GestureRecognizer.h"
 #include "Screen.h"
+#include "ScrollView.h"
 #include "TapGestureRecognizer.h"
 #include "ViewController.h"
 
@@ -12,6 +13,7 @@
 #include <QGraphicsView>
 #include <QLineF>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 
 namespace ui {
@@ -77,6 +79,19 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *e) override {
         // A second press within the double-click time is one more tap.
         mousePressEvent(e);
+    }
+    void wheelEvent(QWheelEvent *e) override {
+        // A wheel turn scrolls the nearest scroll view under the pointer.
+        if (!window_)
+            return;
+        View::flushLayouts();
+        const QPointF p = mapToScene(e->position().toPoint());
+        for (View *v = window_->hitTest(p); v; v = v->superview())
+            if (auto *sv = qobject_cast<ScrollView *>(v); sv && sv->isScrollEnabled()) {
+                const QPointF d = e->angleDelta() / -120.0 * 40.0;
+                sv->scrollBy(sv->transformToWindow().inverted().map(d) - sv->transformToWindow().inverted().map(QPointF()));
+                return;
+            }
     }
     void paintEvent(QPaintEvent *e) override {
         View::flushLayouts();
@@ -166,6 +181,17 @@ bool Window::setFirstResponder(View *view) {
             keyboard = true;
     Application::sharedApplication()->setKeyboardShown(keyboard);
     return true;
+}
+
+void Window::forgetFirstResponder(View *view) {
+    if (firstResponder_ != view)
+        return;
+    firstResponder_ = nullptr;
+    bool keyboard = false;
+    for (Window *w : Application::sharedApplication()->windows())
+        if (w->firstResponder_ && w->firstResponder_->showsKeyboard())
+            keyboard = true;
+    Application::sharedApplication()->setKeyboardShown(keyboard);
 }
 
 void Window::viewLeaving(View *view) {

@@ -40,6 +40,8 @@ public:
 
     View *firstResponder() const { return firstResponder_; }
     bool setFirstResponder(View *view);
+    // A first responder being destroyed: dropped without any calls to it.
+    void forgetFirstResponder(View *view);
 
     // ---- touches in window coordinates (the host calls these; tests may too) ----
     void touchDown(const QPointF &point);

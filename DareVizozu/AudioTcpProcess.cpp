@@ -1,0 +1,503 @@
+#include "AudioTcpProcess.h"
+
+#include "AudioFIFO.h"
+#include "AudioFIFOBuffer.h"
+#include "AudioFile.h"
+#include "AudioGraphEx.h"
+#include "AudioNodeEx.h"
+#include "AudioProcessPool.h"
+#include "Dispatch.h"
+#include "EngineLog.h"
+#include "EngineSong.h"
+#include "NotificationCenter.h"
+#include "PoolCallback.h"
+#include "RenderEvents.h"
+#include "SampleFormat.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+using media::AudioBufferList;
+using media::AudioTimeStamp;
+
+namespace {
+
+void zeroList(AudioBufferList *list, std::uint32_t frames) {
+    for (std::uint32_t c = 0; c < list->numberBuffers && c < 2; ++c)
+        std::memset(list->buffers[c].data, 0, std::size_t(frames) * 4);
+}
+
+constexpr char kBufBegin[9] = "bufbegin";
+
+}  // namespace
+
+AudioTcpProcess::AudioTcpProcess(double sampleRate, int tcpPort) : AudioProcess(sampleRate), port_(tcpPort) {
+    savePool_->setDuration(0.05);
+    recordGraphEx_->setRenderSafelyById("mixer", 0, {&AudioTcpProcess::songCallback, this});
+    recordGraphEx_->setRenderSafelyById("mixer", 1, {&AudioTcpProcess::songCallback, this});
+    setMixerEnable(recordGraphEx_.get(), recordBus_, false);
+    tcpBuffer_ = std::make_unique<AudioFIFO>(3, std::int32_t(sampleRate * 4 * 20));
+    receiveScratch_.resize(8192);
+    tcpThread_ = std::thread([this] { initTcpServer(); });
+    tcpRWThread_ = std::thread([this] { tcpRWLoop(); });
+    status_ = kIdle;
+    announceStatus();
+}
+
+AudioTcpProcess::~AudioTcpProcess() {
+    engine::engineLog("AudioTcpProcess dealloc");
+    controlQueue().sync([this] {
+        if (status_.load() != kStopped && status_.load() != kIdle) _stop();
+    });
+    tcpDone_ = true;
+    const int s = tcpSocket_.exchange(-1);
+    if (s >= 0) {
+        ::shutdown(s, SHUT_RDWR);   // wakes the blocked accept
+        ::close(s);
+    }
+    closeClient();
+    if (tcpThread_.joinable()) tcpThread_.join();
+    tcpBuffer_->drainOut();
+    tcpRWDone_ = true;
+    if (tcpRWThread_.joinable()) tcpRWThread_.join();
+    if (recordGraphEx_) recordGraphEx_->stop();
+    if (saveGraphEx_) saveGraphEx_->stop();
+    previewPool_->stop();
+    savePool_->stop();
+}
+
+void AudioTcpProcess::setMode(int mode, int port) {
+    if (mode != mode_.load() || port != port_) mode_ = mode;   // the server keeps its creation port
+}
+
+void AudioTcpProcess::closeClient() {
+    const int fd = clientFd_.exchange(-1);
+    if (fd >= 0) {
+        engine::engineLog("close client %d", fd);
+        ::shutdown(fd, SHUT_RDWR);
+        ::close(fd);
+    }
+}
+
+// ---- server and receive threads ----------------------------------------------------------------
+
+void AudioTcpProcess::initTcpServer() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0) {
+        engine::engineLog("socket error: %s(errno: %d)\n", std::strerror(errno), errno);
+        serverFailed_ = true;
+        return;
+    }
+    int on = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(std::uint16_t(port_));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);   // local peers only
+    if (::bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr) < 0) {
+        engine::engineLog("bind socket error: %s(errno: %d)\n", std::strerror(errno), errno);
+        ::close(s);
+        tcpReady_ = false;
+        serverFailed_ = true;
+        return;
+    }
+    if (::listen(s, 10) < 0) {
+        engine::engineLog("listen socket error: %s(errno: %d)\n", std::strerror(errno), errno);
+        ::close(s);
+        tcpReady_ = false;
+        serverFailed_ = true;
+        return;
+    }
+    tcpSocket_ = s;
+    tcpReady_ = true;
+    while (!tcpDone_.load()) {
+        engine::engineLog("waiting client");
+        const int c = ::accept(s, nullptr, nullptr);
+        if (c < 0) {
+            if (!tcpDone_.load()) engine::engineLog("accept socket error: %s(errno: %d)", std::strerror(errno), errno);
+            break;
+        }
+        if (tcpDone_.load()) {
+            ::close(c);
+            break;
+        }
+        probed_ = false;
+        // A new peer replaces the old one, which is closed (not left open behind it).
+        const int old = clientFd_.exchange(c);
+        if (old >= 0) {
+            ::shutdown(old, SHUT_RDWR);
+            ::close(old);
+        }
+        engine::engineLog("get client %d", c);
+    }
+    tcpReady_ = false;
+}
+
+void AudioTcpProcess::tcpRWLoop() {
+    char buf[2048];
+    int idleSleeps = 0, timeouts = 0;
+    while (!tcpRWDone_.load()) {
+        const int fd = clientFd_.load();
+        if (fd < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const int s = status_.load();
+            if (s == kPlaying || s == kRecording) {
+                if (++idleSleeps % 100 == 0) fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_nosource"));
+            } else {
+                idleSleeps = 0;
+            }
+            continue;
+        }
+        idleSleeps = 0;
+        const int m = mode_.load();
+        if (m == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));   // the mic side only sends
+            continue;
+        }
+        if (m != 1) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(fd, &set);
+        timeval tv{0, 100000};
+        const int r = ::select(fd + 1, &set, nullptr, nullptr, &tv);
+        if (r == 0) {
+            if (++timeouts >= 50) {
+                fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_input_stalled"));
+                timeouts = 0;
+            }
+            continue;
+        }
+        timeouts = 0;
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            engine::engineLog("select error %s", std::strerror(errno));
+            int expected = fd;
+            if (clientFd_.compare_exchange_strong(expected, -1)) ::close(fd);
+            retryCount_ = 0;
+            continue;
+        }
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n > 0) {
+            tcpBuffer_->write(buf, std::int32_t(n));   // what does not fit is dropped
+        } else {
+            engine::engineLog("clientFd %d closed", fd);
+            int expected = fd;
+            if (clientFd_.compare_exchange_strong(expected, -1)) ::close(fd);
+            retryCount_ = 0;
+        }
+    }
+}
+
+// ---- transfer records -------------------------------------------------------------------------
+
+int AudioTcpProcess::micBusCount(void *) { return 2; }
+
+bool AudioTcpProcess::micIsOn(void *ref, int bus) {
+    auto *p = static_cast<AudioTcpProcess *>(ref);
+    return unsigned(bus) == p->songBus_ && p->sourceOpen_[bus].load();
+}
+
+bool AudioTcpProcess::alwaysOn(void *, int) { return true; }
+int AudioTcpProcess::audienceBusCount(void *) { return 1; }
+bool AudioTcpProcess::audienceIsOn(void *, int bus) { return bus == 0; }
+
+int AudioTcpProcess::micTransfer(void *ref, int bus, std::uint32_t *ioFrames, AudioBufferList *list,
+                                 std::int64_t *outMark) {
+    auto *p = static_cast<AudioTcpProcess *>(ref);
+    SongUnit &u = p->songs_[bus];
+    if (!u.file && !u.assetReader) {
+        *ioFrames = 0;
+        return media::kAudioEndOfStream;
+    }
+    if (unsigned(bus) == p->songBus_ && !p->hasSentFirstBuf_.load()) {
+        zeroList(list, *ioFrames);
+        std::memcpy(list->buffers[0].data, kBufBegin, sizeof kBufBegin);
+        *ioFrames = 512;
+        p->hasSentFirstBuf_ = true;
+        return 0;
+    }
+    const std::uint32_t want = *ioFrames;
+    int err = transDataPreview(ref, bus, ioFrames, list, outMark);
+    if (err && err != media::kAudioRenderDone) {
+        p->hasReachEndOfMusic_ = true;
+        engine::engineLog("_transData_Preview preview bus %i is off, size %lu, oldSize %lu", bus,
+                          (unsigned long)*ioFrames, (unsigned long)want);
+    }
+    if (u.file && outMark) {
+        const std::int64_t pos = u.file->tell();
+        *outMark = pos >= 0 ? std::int64_t(double(pos) * 1000.0 / u.sampleRate) : -1;
+    }
+    return err;
+}
+
+int AudioTcpProcess::tcpTransfer(void *ref, int, std::uint32_t *ioFrames, AudioBufferList *list, std::int64_t *) {
+    auto *p = static_cast<AudioTcpProcess *>(ref);
+    const double preroll = p->retryCount_.load() >= 1 ? 4.0 : 2.0;
+    const std::uint32_t want = *ioFrames;
+    AudioFIFOBuffer *fifo = p->tcpBuffer_->CppFifo();
+    if (!p->probed_.load() && double(fifo->left()) < preroll * p->graphSampleRate_ * 4) {
+        *ioFrames = 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));   // pre-rolling: ask again shortly
+        return 0;
+    }
+    p->probed_ = true;
+    if (p->receiveScratch_.size() < std::size_t(want) * 2) p->receiveScratch_.resize(std::size_t(want) * 2);
+    const std::int32_t got = fifo->read(p->receiveScratch_.data(), std::int32_t(want * 4));
+    if (got < std::int32_t(want * 4)) {
+        p->probed_ = false;
+        p->bufRcved_ = false;
+        ++p->retryCount_;
+        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_buffering"), nullptr, fnd::Value(int(preroll)));
+    } else if (!p->bufRcved_.load()) {
+        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_buffer_recieved"));
+        p->bufRcved_ = true;
+    }
+    const std::uint32_t frames = std::uint32_t(got / 4);
+    engine::convert16ToEngine(p->receiveScratch_.data(), frames, list, 0);
+    *ioFrames = frames;
+    if (frames == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return 0;
+}
+
+// ---- render callbacks -------------------------------------------------------------------------
+
+int AudioTcpProcess::songCallback(void *ref, std::uint32_t *flags, const AudioTimeStamp *, std::uint32_t bus,
+                                  std::uint32_t frames, AudioBufferList *data) {
+    auto *p = static_cast<AudioTcpProcess *>(ref);
+    if (bus == 0) p->renderTicks_.fetch_add(1, std::memory_order_relaxed);
+    std::uint32_t got = 0;
+    if (poolReadFrames(p->previewPool_.get(), int(bus), frames, data, &got) == media::kAudioEndOfStream) {
+        *flags |= media::kRenderOutputIsSilence;
+        if (bus == p->songBus_ && p->mode_.load() == 0) {
+            if (p->hasSong_[bus].load() && p->hasReachEndOfMusic_.load() && p->hasSentFirstBuf_.load()) {
+                zeroList(data, frames);
+                p->hasReachEndOfMusic_ = false;
+                p->events_->post(kMusicEnd);
+            }
+            p->framePlayed_ = 0;
+        }
+    } else if (bus == p->songBus_) {
+        p->framePlayed_ += p->hasSong_[bus].load() ? got : 0;
+        if (std::memcmp(data->buffers[0].data, kBufBegin, 8) == 0) {
+            *flags |= media::kRenderOutputIsSilence;
+            zeroList(data, frames);
+            p->framePlayed_ = 0;
+        }
+    }
+    p->doEffect(bus, data, frames);
+    if (p->recordEnable_.load()) poolWriteFrames(p->savePool_.get(), int(bus), frames, data, nullptr);
+    return 0;
+}
+
+int AudioTcpProcess::voiceCallback(void *ref, std::uint32_t *flags, const AudioTimeStamp *, std::uint32_t bus,
+                                   std::uint32_t frames, AudioBufferList *data) {
+    auto *p = static_cast<AudioTcpProcess *>(ref);
+    if (p->isHeadphone_.load()) std::memcpy(data->buffers[1].data, data->buffers[0].data, std::size_t(frames) * 4);
+    else *flags |= media::kRenderOutputIsSilence;   // not in the speaker; the buffers keep it
+    p->doEffect(bus, data, frames);
+    poolWriteFrames(p->savePool_.get(), int(p->recordBus_), frames, data, nullptr);
+    return 0;
+}
+
+int AudioTcpProcess::listenCallback(void *ref, std::uint32_t *flags, const AudioTimeStamp *, std::uint32_t bus,
+                                    std::uint32_t frames, AudioBufferList *data) {
+    auto *p = static_cast<AudioTcpProcess *>(ref);
+    if (bus == 0) p->renderTicks_.fetch_add(1, std::memory_order_relaxed);
+    std::uint32_t got = 0;
+    poolReadFrames(p->previewPool_.get(), int(bus), frames, data, &got);
+    if (got == 0) *flags |= media::kRenderOutputIsSilence;
+    return 0;
+}
+
+int AudioTcpProcess::saveInput(void *ref, std::uint32_t *flags, const AudioTimeStamp *, std::uint32_t bus,
+                               std::uint32_t frames, AudioBufferList *data) {
+    auto *p = static_cast<AudioTcpProcess *>(ref);
+    if (p->clientFd_.load() > 0) {
+        poolReadFrames(p->savePool_.get(), int(bus), frames, data, nullptr);
+    } else {
+        zeroList(data, frames);
+        *flags |= media::kRenderOutputIsSilence;
+    }
+    return 0;
+}
+
+int AudioTcpProcess::saver(void *ref, std::uint32_t *, const AudioTimeStamp *, std::uint32_t, std::uint32_t frames,
+                           AudioBufferList *data) {
+    auto *p = static_cast<AudioTcpProcess *>(ref);
+    if (!p->recordEnable_.load()) return media::kAudioRenderDone;
+    const int fd = p->clientFd_.load();
+    if (fd <= 0) {
+        // No peer: nothing is mixed or sent; do not spin.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return 0;
+    }
+    if (p->sendBuffer_.size() < std::size_t(frames) * 2) p->sendBuffer_.resize(std::size_t(frames) * 2);
+    const std::uint32_t n = engine::convertEngineTo16(data, 0, frames, p->sendBuffer_.data());
+    const char *bytes = reinterpret_cast<const char *>(p->sendBuffer_.data());
+    std::size_t left = std::size_t(n) * 4;
+    while (left > 0 && p->recordEnable_.load()) {
+        const ssize_t sent = ::send(fd, bytes, left, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            bytes += sent;
+            left -= std::size_t(sent);
+        } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } else {
+            break;   // the peer went away: give this pass up
+        }
+    }
+    return 0;
+}
+
+// ---- control ----------------------------------------------------------------------------------
+
+void AudioTcpProcess::onRenderEvents(unsigned bits) {
+    if (bits & kMusicEnd) {
+        fnd::mainAsync([] {
+            engine::engineLog("audiotcp music end");
+            fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_music_end"));
+        });
+    }
+    AudioProcess::onRenderEvents(bits & ~kMusicEnd);
+}
+
+void AudioTcpProcess::createTcpSaveGraph() {
+    const media::RenderCallbackStruct input{&AudioTcpProcess::saveInput, this};
+    const media::RenderCallbackStruct out{&AudioTcpProcess::saver, this};
+    if (!saveGraphEx_) {
+        saveGraphEx_ = AudioGraphEx::initWithMixerEQSilence(engine::clientFormat(graphSampleRate_), input, input, out, 0);
+        saveGraphPublished_.store(saveGraphEx_.get(), std::memory_order_release);
+    } else {
+        saveGraphEx_->setRenderSafelyById("root", 0, out);
+        saveGraphEx_->setRenderSafelyById("mixer", 0, input);
+        saveGraphEx_->setRenderSafelyById("mixer", 1, input);
+    }
+    for (unsigned i = 0; i < 2; ++i) {
+        setMixerEnable(saveGraphEx_.get(), i, true);
+        saveGraphEx_->setInputVolumeById("mixer", i, volumes_[i].load());
+    }
+}
+
+void AudioTcpProcess::_record(std::shared_ptr<EngineSong> recorder, const std::string &) {
+    engine::engineLog("starting record");
+    _stop();
+    probed_ = false;
+    tcpBuffer_->reset();
+    retryCount_ = 0;
+    lastError_ = kErrorNone;
+    if (serverFailed_.load()) {
+        lastError_ = kErrorDevice;   // no server: nothing can be sent or received
+        return;
+    }
+    const int m = mode_.load();
+    if (m == 0) {
+        recordGraphEx_->setRenderSafelyById("mixer", recordBus_, {&AudioTcpProcess::voiceCallback, this});
+        recordGraphEx_->setRenderSafelyById("mixer", songBus_, {&AudioTcpProcess::songCallback, this});
+        SongUnit &voice = songs_[recordBus_];
+        voice.file.reset();
+        voice.song = recorder;
+        voice.isRecord = true;
+        if (songs_[songBus_].file) songs_[songBus_].file->seek(0);
+        hasSentFirstBuf_ = false;
+        hasReachEndOfMusic_ = false;
+        refreshSourceFlags();
+        createTcpSaveGraph();
+        previewPool_->setDuration(0.5);
+        PoolCallback mic;
+        mic.callbackRef = this;
+        mic.transType = 1;
+        mic.getBusCount = &micBusCount;
+        mic.getTotalSize = &totalSizePreview;
+        mic.isOn = &micIsOn;
+        mic.transData = &micTransfer;
+        previewPool_->setCallback(mic);
+        PoolCallback save;
+        save.callbackRef = this;
+        save.transType = 0;
+        save.getBusCount = &micBusCount;
+        save.isOn = &alwaysOn;
+        savePool_->setCallback(save);
+        recordEnable_ = true;
+        recordGraphEx_->rootNode()->enableOutput(1);
+        setMixerEnable(recordGraphEx_.get(), songBus_, true);
+        setMixerEnable(recordGraphEx_.get(), recordBus_, true);
+    } else if (m == 1) {
+        recordGraphEx_->setRenderSafelyById("mixer", songBus_, {&AudioTcpProcess::listenCallback, this});
+        recordGraphEx_->setRenderSafelyById("mixer", recordBus_, {nullptr, nullptr});
+        previewPool_->setDuration(0.01);
+        PoolCallback audience;
+        audience.callbackRef = this;
+        audience.transType = 1;
+        audience.getBusCount = &audienceBusCount;
+        audience.isOn = &audienceIsOn;
+        audience.transData = &tcpTransfer;
+        previewPool_->setCallback(audience);
+        recordGraphEx_->rootNode()->disableOutput(1);
+        setMixerEnable(recordGraphEx_.get(), songBus_, true);
+        setMixerEnable(recordGraphEx_.get(), recordBus_, false);
+        recordEnable_ = false;
+    } else {
+        return;
+    }
+    _start();
+}
+
+void AudioTcpProcess::_start() {
+    if (status_.load() == kRecording) return;
+    ticksAtStart_ = renderTicks_.load();
+    status_ = kRecording;
+    previewPool_->start();
+    recordGraphEx_->start();
+    if (recordEnable_.load() && saveGraphEx_) saveGraphEx_->start();
+}
+
+void AudioTcpProcess::_stop() {
+    const int s = status_.load();
+    if (s == kStopped) return;
+    if (s == kRecording || s == kPaused || s == kPlaying) {
+        engine::engineLog("stop recordGraphEx");
+        recordGraphEx_->stop();
+        if (recordEnable_.load()) {
+            SongUnit &voice = songs_[recordBus_];
+            voice.song.reset();
+            voice.file.reset();
+            voice.isRecord = false;
+            refreshSourceFlags();
+            savePool_->drainOut();
+            recordEnable_ = false;   // ends the saver's pass loop
+            if (saveGraphEx_) saveGraphEx_->stop();
+            savePool_->reset();
+        }
+        closeClient();   // a running take ends with its peer; an idle player keeps a waiting peer
+    }
+    engine::engineLog("stop previewPool");
+    previewPool_->stop();
+    engine::engineLog("_stop seek to Head");
+    _seek(0, 0);
+    endFlag_ = 0;
+    status_ = kStopped;
+    framePlayed_ = 0;
+}
+
+void AudioTcpProcess::_seek(std::int64_t frame, float seconds) {
+    if (frame == -1) frame = std::int64_t(double(seconds) * graphSampleRate_);
+    framePlayed_ = std::uint64_t(frame < 0 ? 0 : frame);
+}
+
+void AudioTcpProcess::pause() { stop(); }
+
+float AudioTcpProcess::progress() const {
+    const SongUnit &u = songs_[status_.load() == kRecording ? songBus_ : recordBus_];
+    const std::int64_t total = u.totalSize.load();
+    return total > 0 ? float(double(framePlayed_.load()) / double(total)) : 0.0f;
+}

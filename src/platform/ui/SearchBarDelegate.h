@@ -1,0 +1,21 @@
+#pragma once
+// What a search bar tells its delegate. Every call is optional.
+
+#include <QString>
+
+namespace ui {
+
+class SearchBar;
+
+class SearchBarDelegate {
+public:
+    virtual ~SearchBarDelegate() = default;
+    virtual bool searchBarShouldBeginEditing(SearchBar *) { return true; }
+    virtual void searchBarTextDidBeginEditing(SearchBar *) {}
+    virtual void searchBarTextDidEndEditing(SearchBar *) {}
+    virtual void textDidChange(SearchBar *, const QString &) {}
+    virtual void searchBarSearchButtonClicked(SearchBar *) {}
+    virtual void searchBarCancelButtonClicked(SearchBar *) {}
+};
+
+}  // namespace ui

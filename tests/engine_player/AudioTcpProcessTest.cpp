@@ -1,0 +1,189 @@
+// The player over a local TCP PCM peer, against real sockets on loopback.
+
+#include "AudioTcpProcess.h"
+#include "EngineSong.h"
+#include "NotificationCenter.h"
+#include "PlayerTestSupport.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QObject>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+
+using namespace playertest;
+
+namespace {
+
+int freePort() {
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+int connectTo(int port) {
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(std::uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        ::close(s);
+        return -1;
+    }
+    timeval tv{5, 0};
+    ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    return s;
+}
+
+// Reads until `bytes` arrived, the peer closed (answers what came) or 10 s passed.
+std::vector<std::int16_t> receive(int s, std::size_t bytes, bool *closed) {
+    std::vector<std::int16_t> out;
+    std::vector<char> buf(8192);
+    std::string raw;
+    *closed = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (raw.size() < bytes && std::chrono::steady_clock::now() < end) {
+        ssize_t n = ::recv(s, buf.data(), buf.size(), 0);
+        if (n == 0) {
+            *closed = true;
+            break;
+        }
+        if (n < 0) continue;
+        raw.append(buf.data(), std::size_t(n));
+    }
+    out.resize(raw.size() / 2);
+    std::memcpy(out.data(), raw.data(), out.size() * 2);
+    return out;
+}
+
+bool peerClosed(int s) {
+    std::vector<char> c(65536);
+    for (int i = 0; i < 200; ++i) {
+        ssize_t n = ::recv(s, c.data(), c.size(), MSG_DONTWAIT);
+        if (n > 0) continue;   // what was still in flight
+        if (n == 0) return true;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+class TcpPlayer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = sv::test::tempDir().toStdString();
+        resetSession();
+    }
+    void TearDown() override { resetSession(); }
+    std::string dir;
+};
+
+}  // namespace
+
+TEST_F(TcpPlayer, OnTheMicTheMixGoesToThePeerAndANewPeerReplacesTheOld) {
+    writeEncodedTone(dir + "/acc.mp3", 20.0, 440, 0.25);
+    installFileDevice("", "", 2.0);
+    const int port = freePort();
+    AudioTcpProcess p(44100, port);
+    p.setMode(0, port);
+    ASSERT_TRUE(waitUntil([&] { return p.tcpReady(); }, 5));
+    StatusLog log(&p);
+    p.attachAudio(0, std::make_shared<EngineSong>(dir + "/acc.mp3"));
+
+    const int first = connectTo(port);
+    ASSERT_GE(first, 0);
+    ASSERT_TRUE(waitUntil([&] { return p.hasClient(); }, 5));
+    const int second = connectTo(port);
+    ASSERT_GE(second, 0);
+    EXPECT_TRUE(peerClosed(first));   // replaced and closed
+    ::close(first);
+
+    p.record(std::make_shared<EngineSong>(), "");
+    ASSERT_TRUE(log.waitFor(2));
+    bool closed = false;
+    auto pcm = receive(second, 44100 * 4, &closed);
+    ASSERT_GE(pcm.size(), std::size_t(44100 * 2));
+    std::vector<float> x(pcm.size());
+    for (std::size_t i = 0; i < pcm.size(); ++i) x[i] = pcm[i] / 32768.0f;
+    // 16-bit on the wire is the engine sample / 512: the file's level comes out unchanged.
+    EXPECT_NEAR(toneLevel(x, 0, 440, 44100, 11025, 22050), 0.25, 0.03);
+
+    p.stop();   // disconnects the peer; the server keeps accepting
+    ASSERT_TRUE(log.waitFor(3));
+    EXPECT_TRUE(peerClosed(second));
+    ::close(second);
+    const int third = connectTo(port);
+    EXPECT_GE(third, 0);
+    ::close(third);
+}
+
+TEST_F(TcpPlayer, InTheAudienceThePeersPcmIsPlayedAfterThePreRoll) {
+    installFileDevice("", dir + "/speaker.wav", 1.0);
+    const int port = freePort();
+    AudioTcpProcess p(44100, port);
+    p.setMode(1, port);
+    ASSERT_TRUE(waitUntil([&] { return p.tcpReady(); }, 5));
+    QObject observer;
+    std::atomic<int> received{0};
+    fnd::NotificationCenter::defaultCenter().addObserver(&observer, QStringLiteral("notif_buffer_recieved"),
+                                                         [&](const fnd::Notification &) { ++received; });
+    StatusLog log(&p);
+    p.record(std::make_shared<EngineSong>(), "");
+    ASSERT_TRUE(log.waitFor(2));
+    const int s = connectTo(port);
+    ASSERT_GE(s, 0);
+    // 3 s of a 1000 Hz tone at a quarter of full scale, sent at once.
+    std::vector<std::int16_t> pcm(44100 * 3 * 2);
+    for (std::size_t i = 0; i < pcm.size() / 2; ++i)
+        pcm[2 * i] = pcm[2 * i + 1] = std::int16_t(8192 * std::sin(2 * M_PI * 1000 * double(i) / 44100));
+    ASSERT_EQ(::send(s, pcm.data(), pcm.size() * 2, MSG_NOSIGNAL), ssize_t(pcm.size() * 2));
+    ASSERT_TRUE(waitUntil([&] { return received.load() > 0; }, 10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    p.stop();
+    ASSERT_TRUE(log.waitFor(3));
+    ::close(s);
+    auto sp = readWav(dir + "/speaker.wav");
+    // The peer's 16-bit samples become engine samples x 256: half of their scale when played.
+    double best = 0;
+    for (std::size_t from = 0; from + 4410 < sp.size() / 2; from += 4410)
+        best = std::max(best, toneLevel(sp, 0, 1000, 44100, from, 4410));
+    EXPECT_NEAR(best, 0.125, 0.03);
+    fnd::NotificationCenter::defaultCenter().removeObserver(&observer);
+}
+
+TEST_F(TcpPlayer, APortInUseFailsInsteadOfWaiting) {
+    installFileDevice("", "", 1.0);
+    const int port = freePort();
+    const int blocker = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(std::uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(blocker, 1), 0);
+    AudioTcpProcess p(44100, port);
+    p.setMode(0, port);
+    ASSERT_TRUE(waitUntil([&] { return p.serverFailed(); }, 5));
+    StatusLog log(&p);
+    p.record(std::make_shared<EngineSong>(), "");
+    ASSERT_TRUE(log.waitFor(3));
+    EXPECT_EQ(log.count(2), 0);
+    EXPECT_EQ(p.lastError(), int(PlayerProtocol::kErrorDevice));
+    ::close(blocker);
+}

@@ -1,0 +1,66 @@
+#pragma once
+// Helpers of the player and facade tests: generated sounds, the file-backed device installed in
+// the audio session, a recorder of announced statuses, and media files read back with FFmpeg's
+// command-line tools.
+
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fnd {
+class Observable;
+}
+
+namespace playertest {
+
+// A stereo 16-bit WAV of a sine (amplitude 0..1 of full scale); both channels the same.
+void writeTone(const std::string &path, double seconds, double freq, double amplitude, int rate = 44100);
+// The same, encoded as MP3 (or any format the extension names) by the ffmpeg tool.
+void writeEncodedTone(const std::string &path, double seconds, double freq, double amplitude);
+
+// The file-backed device for every device the session opens: the microphone from `micWav`
+// (none: silence), the speaker into `speakerWav` (none: dropped), `speed` times real time.
+void installFileDevice(const std::string &micWav, const std::string &speakerWav, double speed);
+void resetSession();
+
+// Statuses announced by a player, in order, with the thread they came on.
+class StatusLog : public QObject {
+public:
+    explicit StatusLog(fnd::Observable *player);
+    ~StatusLog() override;
+    std::vector<int> statuses() const;
+    bool waitFor(int status, double seconds = 20.0) const;   // seen at least once since clear()
+    bool sawOtherThreadOnly() const;                         // none on the test's thread
+    void clear();
+    int count(int status) const;
+
+private:
+    fnd::Observable *player_;
+    mutable std::mutex lock_;
+    std::vector<int> statuses_;
+    std::vector<std::thread::id> threads_;
+    std::thread::id testThread_;
+};
+
+struct MediaInfo {
+    std::string format, codec;
+    int sampleRate = 0, channels = 0;
+    double duration = 0;
+};
+MediaInfo probe(const std::string &path);
+// Decoded to 16-bit stereo at `rate`, interleaved, normalised to -1..1.
+std::vector<float> decode(const std::string &path, int rate = 44100);
+// The amplitude of a frequency in one channel of interleaved stereo (Goertzel over the range).
+double toneLevel(const std::vector<float> &interleaved, int channel, double freq, int rate, std::size_t fromFrame,
+                 std::size_t frames);
+std::vector<float> readWav(const std::string &path);   // interleaved stereo, -1..1
+
+bool waitUntil(const std::function<bool()> &done, double seconds);
+
+}  // namespace playertest

@@ -1,0 +1,106 @@
+// Switch, slider, segmented control, page control, date picker, text view and search bar driven
+// by clicks and drags; images by name and the placeholder for a missing one.
+#include "UiTestSupport.h"
+
+#include "DatePicker.h"
+#include "Image.h"
+#include "PageControl.h"
+#include "SearchBar.h"
+#include "SearchBarDelegate.h"
+#include "SegmentedControl.h"
+#include "Slider.h"
+#include "Switch.h"
+#include "TextView.h"
+#include "TextViewDelegate.h"
+
+#include <gtest/gtest.h>
+
+using namespace ui;
+using uitest::ShownWindow;
+
+TEST(MoreControls, SwitchSliderSegmentsAndDots) {
+    ShownWindow w;
+    auto *sw = new Switch(QRectF(10, 10, 0, 0));
+    auto *slider = new Slider(QRectF(10, 60, 200, 30));
+    auto *seg = new SegmentedControl({"a", "b", "c"});
+    seg->setFrame(QRectF(10, 110, 180, 30));
+    auto *dots = new PageControl(QRectF(10, 160, 100, 20));
+    dots->setNumberOfPages(3);
+    for (View *v : QList<View *>{sw, slider, seg, dots})
+        w->addSubview(v);
+    int changes = 0;
+    for (Control *c : QList<Control *>{sw, slider, seg, dots})
+        c->addTarget(nullptr, [&](Control *) { ++changes; }, ControlEventValueChanged);
+
+    uitest::tapView(sw);
+    EXPECT_TRUE(sw->isOn());
+    uitest::drag(w.window, QPointF(20, 75), QPointF(210, 75), 4, 1);
+    EXPECT_DOUBLE_EQ(slider->value(), 1.0);
+    uitest::tap(w.window, QPointF(10 + 150, 125));
+    EXPECT_EQ(seg->selectedSegmentIndex(), 2);
+    uitest::tap(w.window, QPointF(105, 170));   // right of the current dot
+    EXPECT_EQ(dots->currentPage(), 1);
+    EXPECT_GE(changes, 4);
+}
+
+TEST(MoreControls, DatePickerStaysInsideItsRange) {
+    DatePicker picker;
+    picker.setMinimumDate(QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+    picker.setMaximumDate(QDateTime(QDate(2010, 12, 31), QTime(0, 0)));
+    picker.setDate(QDateTime(QDate(2009, 6, 15), QTime(0, 0)));
+    picker.stepColumn(0, 5);   // five years on: clamped to the maximum
+    EXPECT_EQ(picker.date().date(), QDate(2010, 12, 31));
+    picker.stepColumn(1, -2);
+    EXPECT_EQ(picker.date().date(), QDate(2010, 10, 31));
+}
+
+namespace {
+struct Limit : QObject, TextViewDelegate, SearchBarDelegate {
+    int searches = 0;
+    QString lastChange;
+    bool shouldChangeTextInRange(TextView *v, int, int length, const QString &s) override {
+        return v->text().size() - length + s.size() <= 5;
+    }
+    void searchBarSearchButtonClicked(SearchBar *) override { ++searches; }
+    void textDidChange(SearchBar *, const QString &t) override { lastChange = t; }
+};
+}  // namespace
+
+TEST(MoreControls, TextViewLimitAndSearchBar) {
+    ShownWindow w;
+    Limit limit;
+    auto *tv = new TextView(QRectF(10, 10, 300, 100));
+    tv->setDelegate(&limit);
+    w->addSubview(tv);
+    uitest::tapView(tv);
+    ASSERT_TRUE(tv->isFirstResponder());
+    QTest::keyClicks(w->hostView(), "abcdefgh");
+    EXPECT_EQ(tv->text(), "abcde");
+    tv->resignFirstResponder();
+
+    auto *bar = new SearchBar(QRectF(0, 200, 320, 44));
+    bar->setDelegate(&limit);
+    bar->setPlaceholder(QString::fromUtf8("搜索歌曲"));
+    w->addSubview(bar);
+    ASSERT_TRUE(bar->becomeFirstResponder());
+    QTest::keyClicks(w->hostView(), "love");
+    EXPECT_EQ(limit.lastChange, "love");
+    QTest::keyClick(w->hostView(), Qt::Key_Return);
+    EXPECT_EQ(limit.searches, 1);
+}
+
+TEST(MoreControls, ImagesByNameAndPlaceholder) {
+    const Image back = Image::named("nav_back");
+    ASSERT_FALSE(back.isNull());
+    EXPECT_FALSE(back.isPlaceholder());
+    EXPECT_EQ(back.scale(), 2.0);   // the @2x file is preferred
+    EXPECT_EQ(back.size(), QSizeF(24, 24));
+    const Image missing = Image::named("no_such_picture");
+    EXPECT_TRUE(missing.isPlaceholder());
+    EXPECT_FALSE(missing.isNull());
+    EXPECT_TRUE(Image::fromData("not an image").isNull());
+    const Image fromPng = Image::fromData(back.pngData(), 2.0);
+    EXPECT_EQ(fromPng.pixelSize(), back.pixelSize());
+    EXPECT_FALSE(back.jpegData(0.5).isEmpty());
+    EXPECT_EQ(back.blurred(2).pixelSize(), back.pixelSize());
+}
