@@ -183,4 +183,46 @@ TEST_F(AsyncImageViewTest, ClipRuleLooksAndHighlight) {
     EXPECT_EQ(rounded.m_pImageView()->image(), rounded.image());
 }
 
+TEST_F(AsyncImageViewTest, DirectBlurAndIndicatorModes) {
+    server.setRaw("/a.png", 200, wt::pngBytes(wt::coordinateImage(64, 64)), "image/png");
+    const QImage original = wt::coordinateImage(64, 64);
+    struct Case { int style; bool blurred; } cases[] = {
+        {UIAsyncImageView::StyleDirect, false},
+        {UIAsyncImageView::StyleBlur | UIAsyncImageView::StyleCropMiddle, true},
+        {UIAsyncImageView::StyleIndicator, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.style);
+        ImageCache::sharedImageCache().clearMemory();
+        UIAsyncImageView v(QRectF(0, 0, 64, 64));
+        v.setImageLoadStype(c.style);
+        ui::Image got;
+        v.LoadImage(url("/a.png"), [&](const ui::Image &img) { got = img; }, nullptr);
+        ASSERT_TRUE(sv::test::waitUntil([&] { return !got.isNull(); }));
+        EXPECT_TRUE(v.hasImage());
+        EXPECT_EQ(v.m_pImageView()->viewWithTag(int(quintptr(v.m_pImageView())) + 1), nullptr);
+        const bool same = got.qimage().convertToFormat(QImage::Format_RGB32) == original;
+        EXPECT_EQ(same, !c.blurred);
+    }
+}
+
+TEST_F(AsyncImageViewTest, IndicatorShowsWhileDownloading) {
+    server.setRoute("GET", "/slow.png", [](const sv::dev::DevServer::Request &) {
+        sv::dev::DevServer::Reply r;
+        r.body = wt::pngBytes(wt::coordinateImage(8, 8));
+        r.contentType = "image/png";
+        r.delayMs = 300;
+        return r;
+    });
+    UIAsyncImageView v(QRectF(0, 0, 64, 64));
+    v.setImageLoadStype(UIAsyncImageView::StyleIndicator);
+    bool done = false;
+    v.LoadImage(url("/slow.png"), [&](const ui::Image &) { done = true; }, nullptr);
+    const int tag = int(quintptr(v.m_pImageView())) + 1;
+    EXPECT_TRUE(sv::test::waitUntil([&] { return v.m_pImageView()->viewWithTag(tag) != nullptr || done; }));
+    EXPECT_FALSE(done);
+    ASSERT_TRUE(sv::test::waitUntil([&] { return done; }));
+    EXPECT_EQ(v.m_pImageView()->viewWithTag(tag), nullptr);
+}
+
 }  // namespace

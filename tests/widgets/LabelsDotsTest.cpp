@@ -2,6 +2,7 @@
 #include "KUIMovingLabel.h"
 #include "RQPageControl.h"
 #include "Scheduler.h"
+#include "StringEqual.h"
 #include "UnderLineLabel.h"
 #include "WidgetTestSupport.h"
 #include "Window.h"
@@ -125,6 +126,12 @@ TEST(Marquee, LongTextScrollsAndRepeatsFittingTextStaysStill) {
     m.setBackgroundColor(QColor(40, 40, 40));
     m.setTextColor(Qt::white);
     wt::saveGallery(&m, "marquee");
+}
+
+TEST(StringEqual, CaseOnlyIsIgnored) {
+    EXPECT_TRUE(stringequal::compareInsensitive("ok", "OK"));
+    EXPECT_FALSE(stringequal::compareInsensitive("OK", "OK "));
+    EXPECT_TRUE(stringequal::compareInsensitive(QString::fromUtf8("好Ok"), QString::fromUtf8("好oK")));
 }
 
 }  // namespace

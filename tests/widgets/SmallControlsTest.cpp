@@ -7,7 +7,7 @@
 #include "KUIControl.h"
 #include "KUISlider.h"
 #include "Label.h"
-#include "SliderTrackControl.h"
+#include "Slider.h"
 #include "WidgetImage.h"
 #include "WidgetTestSupport.h"
 #include "Window.h"

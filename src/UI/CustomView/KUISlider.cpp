@@ -3,14 +3,14 @@
 #include "FlagView.h"
 #include "ImageView.h"
 #include "KSimpleProgressView.h"
-#include "SliderTrackControl.h"
+#include "Slider.h"
 #include "WidgetImage.h"
 
 KUISlider::KUISlider(const QRectF &frame) : ui::Control(frame) {
     back_ = new KSimpleProgressView(QRectF(0, (height() - 10) / 2, width(), 10));
     back_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin | ui::FlexibleBottomMargin);
     addSubview(back_);
-    slider_ = new SliderTrackControl(QRectF(-2, 0, width() + 4, height()));
+    slider_ = new ui::Slider(QRectF(-2, 0, width() + 4, height()));
     slider_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     const ui::Image clear = widgetimage::named("player_record_clear").stretchable(1, 1);
     slider_->setMinimumTrackImage(clear);

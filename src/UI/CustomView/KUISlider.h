@@ -1,6 +1,6 @@
 #pragma once
 // KUISlider: the seek slider of the players and the recording screen: a KSimpleProgressView
-// drawn under a transparent plain slider (only its thumb shows), with flag marks at chosen values.
+// drawn under a transparent platform slider (only its thumb shows), with flag marks at chosen values.
 // The inner slider keeps the range 0..1, so every value is a fraction of the track. Actions are
 // passed on to the inner slider and arrive with it as sender.
 
@@ -9,7 +9,9 @@
 #include <QList>
 
 class KSimpleProgressView;
-class SliderTrackControl;
+namespace ui {
+class Slider;
+}
 class FlagView;
 
 class KUISlider : public ui::Control {
@@ -32,7 +34,7 @@ public:
     // The mark's frame in `view`'s coordinates; a zero rectangle for an index outside the list.
     QRectF getFlagPoint(int index, ui::View *view) const;
 
-    SliderTrackControl *sliderView() const { return slider_; }
+    ui::Slider *sliderView() const { return slider_; }
     KSimpleProgressView *sliderBackProgressView() const { return back_; }
     const QList<FlagView *> &flagsArray() const { return flags_; }
 
@@ -43,6 +45,6 @@ public:
 
 private:
     KSimpleProgressView *back_ = nullptr;
-    SliderTrackControl *slider_ = nullptr;
+    ui::Slider *slider_ = nullptr;
     QList<FlagView *> flags_;
 };
