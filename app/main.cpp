@@ -1,0 +1,95 @@
+// sonvela: the program. Starts the application object with AppDele and the six-tab shell.
+//   sonvela [URL]                a link of the app's own scheme, or the payment return
+//   --push JSON                  a remote-notification payload (at launch, or to the running instance)
+//   --push-token HEX             the device token the push stand-in hands out
+//   --remote-control N           a remote-control event subtype (100 play ... 105 previous)
+//   --screenshot PNG             with --quit-after: save the window before quitting
+//   --quit-after SECONDS         end after that many seconds
+// A second start hands its link or payload to the running instance and ends.
+
+#include "AppDele.h"
+#include "Application.h"
+#include "NowPlaying.h"
+#include "Paths.h"
+#include "PushService.h"
+#include "ShellScreens.h"
+#include "SingleInstance.h"
+#include "Value.h"
+#include "Window.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
+#include <QUrl>
+
+int main(int argc, char **argv) {
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("sonvela"));
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("A link to open."));
+    const QCommandLineOption push(QStringLiteral("push"), QStringLiteral("Remote-notification payload (JSON)."), QStringLiteral("json"));
+    const QCommandLineOption token(QStringLiteral("push-token"), QStringLiteral("Push device token (hex)."), QStringLiteral("hex"));
+    const QCommandLineOption remote(QStringLiteral("remote-control"), QStringLiteral("Remote-control subtype."), QStringLiteral("n"));
+    const QCommandLineOption shot(QStringLiteral("screenshot"), QStringLiteral("Save a PNG before quitting."), QStringLiteral("png"));
+    const QCommandLineOption quit(QStringLiteral("quit-after"), QStringLiteral("Quit after seconds."), QStringLiteral("seconds"));
+    parser.addOptions({push, token, remote, shot, quit});
+    parser.process(qapp);
+
+    QStringList messages;
+    for (const QString &url : parser.positionalArguments())
+        messages << QStringLiteral("url ") + url;
+    if (parser.isSet(push))
+        messages << QStringLiteral("push ") + parser.value(push);
+    if (parser.isSet(remote))
+        messages << QStringLiteral("remote ") + parser.value(remote);
+
+    SingleInstance instance(fnd::paths::home());
+    if (!messages.isEmpty() && instance.handOver(messages))
+        return 0;
+    if (messages.isEmpty() && instance.handOver({}))
+        return 0;   // already running: one window only
+
+    AppDele::initialize(true);
+    ShellScreens::registerAll();
+    if (parser.isSet(token))
+        PushService::setDeviceToken(QByteArray::fromHex(parser.value(token).toLatin1()));
+
+    AppDele delegate;
+    ui::Application *app = ui::Application::sharedApplication();
+    app->setDelegate(&delegate);
+
+    auto deliver = [app, &delegate](const QString &message) {
+        if (message.startsWith(QLatin1String("url ")))
+            delegate.openURL(app, QUrl(message.mid(4)), QString());
+        else if (message.startsWith(QLatin1String("push ")))
+            PushService::injectPayloadJson(message.mid(5).toUtf8());
+        else if (message.startsWith(QLatin1String("remote ")))
+            NowPlaying::sendRemoteControlEvent(message.mid(7).toInt());
+    };
+    instance.listen(deliver);
+
+    fnd::Value options = fnd::Value::dictionary();
+    if (parser.isSet(push)) {
+        const fnd::Value payload = fnd::Value::fromJson(parser.value(push).toUtf8());
+        if (payload.isDictionary())
+            options.set(QString::fromLatin1(AppDele::kRemoteNotificationKey), payload);
+    }
+    app->launch(options);
+    for (const QString &m : messages) {
+        if (!m.startsWith(QLatin1String("push ")))
+            QTimer::singleShot(0, &qapp, [deliver, m] { deliver(m); });
+    }
+
+    if (parser.isSet(quit)) {
+        const int ms = int(parser.value(quit).toDouble() * 1000);
+        const QString png = parser.value(shot);
+        QTimer::singleShot(ms, &qapp, [&delegate, png] {
+            if (!png.isEmpty() && delegate.window())
+                delegate.window()->saveScreenshot(png);
+            QApplication::quit();
+        });
+    }
+    QObject::connect(&qapp, &QCoreApplication::aboutToQuit, [app] { app->terminate(); });
+    return qapp.exec();
+}

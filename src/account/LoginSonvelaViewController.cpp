@@ -1,0 +1,5 @@
+#include "LoginSonvelaViewController.h"
+
+LoginSonvelaViewController::LoginSonvelaViewController(QObject *parent) : PlaceholderScreen(QStringLiteral("LoginSonvelaViewController"), parent) {
+    setTitle(QStringLiteral("登录"));
+}

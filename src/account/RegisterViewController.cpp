@@ -1,0 +1,5 @@
+#include "RegisterViewController.h"
+
+RegisterViewController::RegisterViewController(QObject *parent) : PlaceholderScreen(QStringLiteral("RegisterViewController"), parent) {
+    setTitle(QStringLiteral("注册"));
+}

@@ -1,0 +1,5 @@
+#include "NewsViewController.h"
+
+NewsViewController::NewsViewController(QObject *parent) : PlaceholderScreen(QStringLiteral("NewsViewController"), parent) {
+    setTitle(QStringLiteral("消息"));
+}

@@ -1,0 +1,5 @@
+#include "PlazaViewController.h"
+
+PlazaViewController::PlazaViewController(QObject *parent) : PlaceholderScreen(QStringLiteral("PlazaViewController"), parent) {
+    setTitle(QStringLiteral("广场"));
+}

@@ -1,0 +1,4 @@
+#include "WeiboTableViewController.h"
+
+WeiboTableViewController::WeiboTableViewController(QObject *parent) : PlaceholderScreen(QStringLiteral("WeiboTableViewController"), parent) {
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The registry through which the shell creates screens of other subsystems by class name.
+// A subsystem registers a maker for each of its screens; the maker receives the set-up the
+// navigation helper gives (a dictionary: the setters' values and the models' identifying fields)
+// and answers the configured screen. A name nobody registered gives a PlaceholderScreen of that
+// name, so navigation and dispatch work before the real screen exists.
+//
+// The same registry carries the few questions the shell asks of later subsystems (is a live room
+// running, how many items a play list holds, ...): each is a hook with a safe default.
+
+#include "Value.h"
+
+#include <QString>
+
+#include <functional>
+
+class KBaseViewController;
+
+class ScreenFactory {
+public:
+    ScreenFactory() = delete;
+
+    using Maker = std::function<KBaseViewController *(const fnd::Value &setup)>;
+    static void registerScreen(const QString &className, Maker maker);
+    static bool isRegistered(const QString &className);
+    // Never null: the registered screen or a placeholder; the set-up is stored on the screen.
+    static KBaseViewController *create(const QString &className, const fnd::Value &setup = {});
+
+    // ---- hooks (defaults in brackets) ----
+    // VideoLivingViewController isRunning [false].
+    static std::function<bool()> isLiveRoomRunning;
+    // Items of a play list by name ("playlist.plist", "localPlaylist.plist") [0].
+    static std::function<int(const QString &listName)> playListCount;
+    // PlayList removeAllItem of the named list [nothing].
+    static std::function<void(const QString &listName)> removeAllPlayListItems;
+    // FileDownloadManager removeAll [nothing].
+    static std::function<void()> removeAllDownloads;
+    // FileDownloadManager urlForItem: the downloader's local file for a song uid [empty].
+    static std::function<QString(const QString &songUid)> downloadedFileForSong;
+    // KSNSCenter logOut: forgets every SNS platform's tokens [nothing].
+    static std::function<void()> logOutSNS;
+
+    static void resetForTests();
+};

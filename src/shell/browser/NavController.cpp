@@ -1,0 +1,253 @@
+#include "NavController.h"
+
+#include "AppLog.h"
+#include "Application.h"
+#include "BundleInfo.h"
+#include "Crypto.h"
+#include "Files.h"
+#include "ImageView.h"
+#include "Label.h"
+#include "NavigationController.h"
+#include "NavigationItem.h"
+#include "Paths.h"
+#include "ScreenCommon.h"
+#include "TableView.h"
+#include "TableViewCell.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+std::function<bool(const NavController::Mail &)> NavController::mailComposer;
+
+namespace {
+const char *const kKinds[] = {"Audio", "Video", "Image", "Other", "Unknown", "Folder"};
+}
+
+QString NavController::supportAddress() {
+    const QString configured = fnd::BundleInfo::value(QStringLiteral("SupportEmail")).toString();
+    return configured.isEmpty() ? QStringLiteral("support@sonvela.com") : configured;
+}
+
+NavController::NavController(const QString &workingDir, bool isRoot, QObject *parent)
+    : ui::ViewController(parent), dir_(workingDir), isRoot_(isRoot) {}
+
+void NavController::setWorkingDirectory(const QString &dir) {
+    appLog(QStringLiteral("setWorkingDirectory"));
+    dir_ = dir;
+}
+
+QString NavController::getPathForFileName(const QString &name) const { return dir_ + QLatin1Char('/') + name; }
+
+fnd::Value NavController::classify(const QString &name, bool isFolder) {
+    const QString n = name.toLower();
+    auto entry = [&name](const char *text, const char *icon, int type) {
+        return fnd::Value{{"title", name}, {"explainText", QString::fromUtf8(text)}, {"IconFile", QString::fromUtf8(icon)},
+                          {"fileType", type}};
+    };
+    for (const char *ext : {".mov", ".mp4", ".m4v", ".mpg"}) {
+        if (n.endsWith(QLatin1String(ext)))
+            return entry("Video", "mp4.png", 1);
+    }
+    if (n.endsWith(QLatin1String(".txt")))
+        return entry("Text", "rtf.png", 3);
+    if (n.endsWith(QLatin1String(".html")) || n.endsWith(QLatin1String(".htm")))
+        return entry("HTML", "html.png", 3);
+    if (n.endsWith(QLatin1String(".wav")))
+        return entry("Audio", "mp3.png", 0);
+    if (n.endsWith(QLatin1String(".rtf")))
+        return entry("Text", "rtf.png", 3);
+    if (n.endsWith(QLatin1String(".mp3")))
+        return entry("Audio", "mp3.png", 0);
+    if (n.endsWith(QLatin1String(".png")) || n.endsWith(QLatin1String(".gif")) || n.endsWith(QLatin1String(".jpg")))
+        return entry("Image", "jpg.png", 2);
+    if (n.endsWith(QLatin1String(".pdf")))
+        return entry("PDF", "pdf.png", 3);
+    if (isFolder)
+        return entry("Folder", "Folder.png", 5);
+    return entry("Unknown filetype", "unknown.png", 4);
+}
+
+int NavController::kindCount(int fileType) const { return fileType >= 0 && fileType < 6 ? counts_[fileType] : 0; }
+
+void NavController::viewDidLoad() {
+    ui::ViewController::viewDidLoad();
+    common::hideTabBar(this, true);
+    setTitle(QFileInfo(dir_).completeBaseName().isEmpty() ? QFileInfo(dir_).fileName() : QFileInfo(dir_).completeBaseName());
+    const double w = view()->width(), h = view()->height();
+    list_ = new ui::TableView(QRectF(0, 64, w, (h - 64) / 2));
+    kinds_ = new ui::TableView(QRectF(0, 64 + (h - 64) / 2, w, (h - 64) / 2));
+    for (ui::TableView *t : {list_, kinds_}) {
+        t->setDataSource(this);
+        t->setDelegate(this);
+        view()->addSubview(t);
+    }
+    refresh();
+}
+
+void NavController::viewWillAppear(bool animated) {
+    ui::ViewController::viewWillAppear(animated);
+    for (ui::TableView *t : {list_, kinds_}) {
+        if (t && t->indexPathForSelectedRow().isValid())
+            t->deselectRowAtIndexPath(t->indexPathForSelectedRow(), false);
+    }
+}
+
+void NavController::refresh() {
+    appLog(QStringLiteral("path : %1").arg(dir_));
+    menuList_ = fnd::Value::array();
+    for (int &c : counts_)
+        c = 0;
+    for (const QString &name : fnd::files::list(dir_)) {
+        if (isRoot_ && name != QLatin1String("Documents") && name != QLatin1String("Library"))
+            continue;
+        if (name.startsWith(QLatin1Char('.')))
+            continue;
+        const fnd::Value entry = classify(name, fnd::files::isDirectory(getPathForFileName(name)));
+        ++counts_[entry.integerForKey(QStringLiteral("fileType"))];
+        menuList_.append(entry);
+    }
+    if (list_)
+        list_->reloadData();
+    if (kinds_)
+        kinds_->reloadData();
+}
+
+void NavController::toggleEditMode() {
+    editing_ = !editing_;
+    list_->setEditing(editing_, true);
+    kinds_->setEditing(editing_, true);
+    if (!editing_)
+        refresh();
+}
+
+void NavController::reload() {
+    common::hideTabBar(this, false);
+    common::popView(this);
+}
+
+fnd::Value NavController::entriesOfKind(int kind) const {
+    fnd::Value out = fnd::Value::array();
+    for (const fnd::Value &e : menuList_) {
+        if (e.integerForKey(QStringLiteral("fileType")) == kind)
+            out.append(e);
+    }
+    return out;
+}
+
+int NavController::numberOfSectionsInTableView(ui::TableView *tableView) { return tableView == kinds_ ? 6 : 1; }
+
+int NavController::numberOfRowsInSection(ui::TableView *tableView, int section) {
+    if (tableView == kinds_)
+        return kindCount(section);
+    return menuList_.count();
+}
+
+ui::TableViewCell *NavController::cellForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {
+    const bool list = tableView == list_;
+    const fnd::Value entry = list ? menuList_.at(indexPath.row) : entriesOfKind(indexPath.section).at(indexPath.row);
+    const QString id = list ? QStringLiteral("list") : QStringLiteral("kind");
+    ui::TableViewCell *cell = tableView->dequeueReusableCellWithIdentifier(id);
+    if (!cell)
+        cell = new ui::TableViewCell(list ? ui::TableViewCell::StyleSubtitle : ui::TableViewCell::StyleDefault, id);
+    cell->textLabel()->setText(entry.QVMStringForKey(QStringLiteral("title")));
+    if (list)
+        cell->detailTextLabel()->setText(entry.QVMStringForKey(QStringLiteral("explainText")));
+    cell->imageView()->setImage(ui::Image::named(entry.QVMStringForKey(QStringLiteral("IconFile"))));
+    cell->setAccessoryType(ui::TableViewCell::AccessoryDisclosureIndicator);
+    cell->setSelectionStyle(ui::TableViewCell::SelectionStyleGray);
+    cell->setTag(int(entry.integerForKey(QStringLiteral("fileType"))));
+    return cell;
+}
+
+void NavController::deleteRow(int row) {
+    appLog(QStringLiteral("removing file"));
+    if (menuList_.count() == 0 || row < 0 || row >= menuList_.count())
+        return;
+    const fnd::Value entry = menuList_.at(row);
+    const int kind = int(entry.integerForKey(QStringLiteral("fileType")));
+    const int k = kind >= 0 && kind < 6 ? kind : 4;
+    if (counts_[k] > 0)
+        --counts_[k];
+    fnd::files::removeRecursively(getPathForFileName(entry.QVMStringForKey(QStringLiteral("title"))));
+    menuList_.removeAt(row);
+    if (list_)
+        list_->deleteRowsAtIndexPaths({ui::IndexPath::make(row, 0)}, ui::TableView::RowAnimationLeft);
+    if (kinds_)
+        kinds_->reloadData();
+}
+
+void NavController::commitEditingStyle(ui::TableView *tableView, ui::TableViewCellEditingStyle style,
+                                       const ui::IndexPath &indexPath) {
+    if (style != ui::TableViewCellEditingStyle::Delete)
+        return;
+    if (tableView == list_) {
+        deleteRow(indexPath.row);
+    } else {
+        const fnd::Value entry = entriesOfKind(indexPath.section).at(indexPath.row);
+        for (int i = 0; i < menuList_.count(); ++i) {
+            if (menuList_.at(i) == entry) {
+                deleteRow(i);
+                break;
+            }
+        }
+    }
+}
+
+void NavController::didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {
+    const fnd::Value entry = tableView == list_ ? menuList_.at(indexPath.row) : entriesOfKind(indexPath.section).at(indexPath.row);
+    const QString path = getPathForFileName(entry.QVMStringForKey(QStringLiteral("title")));
+    if (fnd::files::isDirectory(path)) {
+        if (auto *nav = navigationController())
+            nav->pushViewController(new NavController(path, false), true);
+        return;
+    }
+    sentEmail(path, QString(), QString());
+}
+
+void NavController::sendFileList() {
+    fnd::Value paths = fnd::Value::array();
+    for (const fnd::Value &e : menuList_) {
+        const QString p = getPathForFileName(e.QVMStringForKey(QStringLiteral("title")));
+        appLog(QStringLiteral("strTmpPath is %1").arg(p));
+        paths.append(p);
+    }
+    const QString file = fnd::paths::documents() + QStringLiteral("/filePaths");
+    fnd::files::writeAtomically(file, paths.toPlist());
+    sentEmail(file, QStringLiteral("上传本目录结构"), QString());
+    fnd::files::removeRecursively(file);
+}
+
+bool NavController::isSecretFile(const QString &path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const QString prefs = QFileInfo(fnd::paths::preferences()).canonicalFilePath();
+    if (!prefs.isEmpty() && (canonical == prefs || canonical.startsWith(prefs + QLatin1Char('/'))))
+        return true;
+    // The secret store and the session's account list stay on the device too.
+    const QString name = QFileInfo(path).fileName().toLower();
+    return name.contains(QLatin1String("secret")) || name.contains(QLatin1String("token"));
+}
+
+bool NavController::sentEmail(const QString &filePath, const QString &title, const QString &body) {
+    if (!filePath.isEmpty() && isSecretFile(filePath)) {
+        appLog(QStringLiteral("Result: not sent"));
+        return false;
+    }
+    Mail mail;
+    mail.recipient = supportAddress();
+    mail.subject = title.isEmpty() ? QStringLiteral("错误日志上传") : title;
+    mail.body = body.isEmpty() ? QStringLiteral("上传资源文件") : body;
+    if (!filePath.isEmpty()) {
+        mail.attachmentPath = filePath;
+        mail.attachmentName = QFileInfo(filePath).fileName();
+        mail.mimeType = QStringLiteral("text/xml");
+    }
+    if (mailComposer) {
+        const bool sent = mailComposer(mail);
+        appLog(sent ? QStringLiteral("Result: sent") : QStringLiteral("Result: failed"));
+        return sent;
+    }
+    const QUrl url(QStringLiteral("mailto:?to=%1&subject=%2&body=%3")
+                       .arg(fnd::escapeURLArgument(mail.recipient), fnd::escapeURLArgument(mail.subject),
+                            fnd::escapeURLArgument(mail.body)));
+    return ui::Application::sharedApplication()->openURL(url);
+}

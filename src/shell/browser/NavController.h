@@ -1,0 +1,78 @@
+#pragma once
+// NavController: the hidden support tool that lists the app's folders and files. The root
+// browser (the home folder) shows only Documents and Library; names starting with "." never
+// show. Entries can be opened (folders), deleted, and mailed to the support address: one file,
+// or the list of the folder's files. Preference files, which may hold secrets, are never attached.
+
+#include "TableViewDataSource.h"
+#include "TableViewDelegate.h"
+#include "Value.h"
+#include "View.h"
+#include "ViewController.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace ui {
+class TableView;
+}
+
+class NavController : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
+    Q_OBJECT
+public:
+    struct Mail {
+        QString recipient, subject, body, attachmentPath, attachmentName, mimeType;
+    };
+    // A mail composer, when the system has one; without it the message goes out as a mailto link.
+    static std::function<bool(const Mail &)> mailComposer;
+    // The support address (configuration: the Info value "SupportEmail").
+    static QString supportAddress();
+
+    NavController(const QString &workingDir, bool isRoot, QObject *parent = nullptr);
+
+    void setWorkingDirectory(const QString &dir);
+    QString workingDirectory() const { return dir_; }
+    bool isRoot() const { return isRoot_; }
+    QString getPathForFileName(const QString &name) const;
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void refresh();
+    void toggleEditMode();
+    bool isEditingList() const { return editing_; }
+    void reload();
+
+    // The entry of one item: {"title", "explainText", "IconFile", "fileType"}.
+    static fnd::Value classify(const QString &name, bool isFolder);
+    const fnd::Value &menuList() const { return menuList_; }
+    int kindCount(int fileType) const;
+
+    // Deletes the entry at the row (the list table's delete action).
+    void deleteRow(int row);
+    // Mails the list of the folder's files (the "filePaths" property list in Documents).
+    void sendFileList();
+    // Mails one file, or only a text when the path is empty. False when nothing was sent.
+    bool sentEmail(const QString &filePath, const QString &title, const QString &body);
+    static bool isSecretFile(const QString &path);
+
+    int numberOfSectionsInTableView(ui::TableView *tableView) override;
+    int numberOfRowsInSection(ui::TableView *tableView, int section) override;
+    ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+    bool canEditRowAtIndexPath(ui::TableView *, const ui::IndexPath &) override { return true; }
+    void commitEditingStyle(ui::TableView *tableView, ui::TableViewCellEditingStyle style, const ui::IndexPath &indexPath) override;
+    void didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+
+    ui::TableView *listTableView() const { return list_; }
+    ui::TableView *kindTableView() const { return kinds_; }
+
+private:
+    fnd::Value entriesOfKind(int kind) const;
+    QString dir_;
+    bool isRoot_ = false;
+    bool editing_ = false;
+    fnd::Value menuList_ = fnd::Value::array();
+    int counts_[6] = {0, 0, 0, 0, 0, 0};
+    ui::TableView *list_ = nullptr;
+    ui::TableView *kinds_ = nullptr;
+};

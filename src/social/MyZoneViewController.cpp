@@ -1,0 +1,5 @@
+#include "MyZoneViewController.h"
+
+MyZoneViewController::MyZoneViewController(QObject *parent) : PlaceholderScreen(QStringLiteral("MyZoneViewController"), parent) {
+    setTitle(QStringLiteral("我的主页"));
+}

@@ -1,0 +1,4 @@
+#include "PersonTableViewController.h"
+
+PersonTableViewController::PersonTableViewController(QObject *parent) : PlaceholderScreen(QStringLiteral("PersonTableViewController"), parent) {
+}

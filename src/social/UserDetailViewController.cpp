@@ -1,0 +1,4 @@
+#include "UserDetailViewController.h"
+
+UserDetailViewController::UserDetailViewController(QObject *parent) : PlaceholderScreen(QStringLiteral("UserDetailViewController"), parent) {
+}

@@ -1,0 +1,4 @@
+#include "UserTotalRankingViewController.h"
+
+UserTotalRankingViewController::UserTotalRankingViewController(QObject *parent) : PlaceholderScreen(QStringLiteral("UserTotalRankingViewController"), parent) {
+}

@@ -1,0 +1,153 @@
+// The device-service stand-ins: the crash reporter's line written from a real signal, the
+// payment return's parsing and RSA check, reachability changes and push registration.
+
+#include "AlipayResult.h"
+#include "CrashReporter.h"
+#include "Dispatch.h"
+#include "Files.h"
+#include "NotificationCenter.h"
+#include "PushService.h"
+#include "Reachability.h"
+#include "TestSupport.h"
+#include "Value.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
+#include <openssl/x509.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+TEST(CrashReporter, FormatsTheEventLineWithLocalTime) {
+    char line[256];
+    // 2014-03-09 23:59:59.999 UTC, shown one hour ahead.
+    const long long ms = 1394409599999LL;
+    CrashReporter::formatLine(line, sizeof line, ms, 3600, "Crash: Signal SIGSEGV");
+    const fnd::Value v = fnd::Value::fromJson(QByteArray(line).trimmed());
+    EXPECT_EQ(v.QVMStringForKey("time"), "2014-03-10 00:59:59:999");
+    EXPECT_EQ(v.QVMStringForKey("event"), "Crash");
+    EXPECT_EQ(v.QVMStringForKey("describe"), "Crash: Signal SIGSEGV");
+    EXPECT_TRUE(QByteArray(line).endsWith("}\n"));
+    char name[64];
+    CrashReporter::formatDayFile(name, sizeof name, ms, -3600);
+    EXPECT_STREQ(name, "log_ed_2014-03-09");
+}
+
+TEST(CrashReporter, ASegfaultLeavesOneLineInTodaysFileAndEndsWithTheSignal) {
+    const QString dir = sv::test::tempDir();
+    CrashReporter::install(dir);
+    const pid_t child = fork();
+    if (child == 0) {
+        ::raise(SIGSEGV);
+        _exit(0);   // not reached
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    CrashReporter::uninstall();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    const QString file = dir + "/log_ed_" + QDateTime::currentDateTime().toString("yyyy-MM-dd");
+    const QList<QByteArray> lines = fnd::files::readAll(file).trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1);
+    const fnd::Value v = fnd::Value::fromJson(lines[0]);
+    EXPECT_EQ(v.QVMStringForKey("event"), "Crash");
+    EXPECT_TRUE(v.QVMStringForKey("describe").contains("SIGSEGV"));
+}
+
+namespace {
+struct Keys {
+    QString publicKey;
+    EVP_PKEY *key = nullptr;
+    Keys() {
+        EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_RSA, nullptr);
+        EVP_PKEY_keygen_init(ctx);
+        EVP_PKEY_CTX_set_rsa_keygen_bits(ctx, 1024);
+        EVP_PKEY_keygen(ctx, &key);
+        EVP_PKEY_CTX_free(ctx);
+        unsigned char *der = nullptr;
+        const int len = i2d_PUBKEY(key, &der);
+        publicKey = QString::fromLatin1(QByteArray(reinterpret_cast<char *>(der), len).toBase64());
+        OPENSSL_free(der);
+    }
+    ~Keys() { EVP_PKEY_free(key); }
+    QString sign(const QByteArray &content) const {
+        EVP_MD_CTX *ctx = EVP_MD_CTX_new();
+        size_t len = 0;
+        EVP_DigestSignInit(ctx, nullptr, EVP_sha1(), nullptr, key);
+        EVP_DigestSignUpdate(ctx, content.constData(), size_t(content.size()));
+        EVP_DigestSignFinal(ctx, nullptr, &len);
+        QByteArray sig(int(len), 0);
+        EVP_DigestSignFinal(ctx, reinterpret_cast<unsigned char *>(sig.data()), &len);
+        EVP_MD_CTX_free(ctx);
+        return QString::fromLatin1(sig.left(int(len)).toBase64());
+    }
+};
+
+QUrl paymentURL(int status, const QString &result) {
+    const fnd::Value memo{{"memo", fnd::Value{{"ResultStatus", QString::number(status)}, {"memo", QString("message")}, {"result", result}}}};
+    return QUrl(QStringLiteral("AlixPaySonvela://safepay/?") + QString::fromLatin1(memo.toJson().toPercentEncoding()));
+}
+}  // namespace
+
+TEST(AlipayResult, ParsesAndVerifiesTheSignedOrder) {
+    Keys keys;
+    const QString content = QStringLiteral("partner=\"2088\"&out_trade_no=\"A1\"&total_fee=\"6.00\"&success=\"true\"");
+    const QString good = content + "&sign_type=\"RSA\"&sign=\"" + keys.sign(content.toUtf8()) + "\"";
+    const auto parsed = AlipayResult::fromURL(paymentURL(9000, good));
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->statusCode, 9000);
+    EXPECT_EQ(parsed->signedContent, content);
+    EXPECT_TRUE(parsed->verify(keys.publicKey));
+
+    // The amount changed after signing: the signature no longer matches.
+    QString tampered = good;
+    tampered.replace("6.00", "0.01");
+    EXPECT_FALSE(AlipayResult::fromURL(paymentURL(9000, tampered))->verify(keys.publicKey));
+    EXPECT_FALSE(parsed->verify(QString()));
+    EXPECT_FALSE(AlipayResult::fromURL(QUrl("AlixPaySonvela://safepay/?nothing")).has_value());
+    EXPECT_FALSE(AlipayResult::fromURL(QUrl("AlixPaySonvela://safepay/")).has_value());
+}
+
+TEST(Reachability, AScriptedChangeIsAnnouncedOnce) {
+    Reachability monitor(QStringLiteral("www.example.com"));
+    QObject owner;
+    int changes = 0;
+    fnd::NotificationCenter::defaultCenter().addObserver(&owner, Reachability::kReachabilityChangedNotification,
+                                                         [&](const fnd::Notification &) { ++changes; }, &monitor);
+    Reachability::setStatusOverride(2);
+    monitor.startNotifier();
+    fnd::drainMainQueue();
+    const int initial = changes;   // the first status is announced
+    EXPECT_EQ(initial, 1);
+    Reachability::setStatusOverride(1);
+    fnd::drainMainQueue();
+    EXPECT_EQ(monitor.currentReachabilityStatus(), Reachability::ReachableViaWWAN);
+    EXPECT_EQ(changes, initial + 1);
+    Reachability::setStatusOverride(1);   // no change, no announcement
+    fnd::drainMainQueue();
+    EXPECT_EQ(changes, initial + 1);
+    Reachability::setStatusOverride(-1);
+}
+
+TEST(PushService, RegistrationAnswersWithTheTokenOrAFailure) {
+    PushService::reset();
+    QByteArray got;
+    QString failure;
+    PushService::setHandlers([&](const QByteArray &t) { got = t; }, [&](const QString &e) { failure = e; }, {});
+    PushService::setDeviceToken(QByteArray());
+    PushService::registerForRemoteNotificationTypes(7);
+    fnd::drainMainQueue();
+    EXPECT_FALSE(failure.isEmpty());
+    PushService::setDeviceToken(QByteArray::fromHex("0a1b2c"));
+    PushService::registerForRemoteNotificationTypes(7);
+    fnd::drainMainQueue();
+    EXPECT_EQ(got, QByteArray::fromHex("0a1b2c"));
+    EXPECT_EQ(PushService::registeredTypes(), 7);
+    PushService::reset();
+}

@@ -1,0 +1,243 @@
+// The guide pager and its once-per-version record, the diagnostic file browser, the web page
+// screen against the local server, and a picture of the running shell.
+
+#include "AppDele.h"
+#include "Dispatch.h"
+#include "Application.h"
+#include "BrisaTableView.h"
+#include "Button.h"
+#include "BrisaTableViewController.h"
+#include "Files.h"
+#include "KBaseViewController.h"
+#include "KNViewController.h"
+#include "KUITabBarController.h"
+#include "KVersion.h"
+#include "LFWebView.h"
+#include "NavController.h"
+#include "Paths.h"
+#include "ShellAppEnv.h"
+#include "SuspensionTabView.h"
+#include "TestSupport.h"
+#include "UiTestSupport.h"
+#include "WebViewController.h"
+#include "Window.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+using sv::test::ShellAppEnv;
+
+namespace {
+class GuidedScreen : public KBaseViewController {
+public:
+    QString screenClassName() const override { return "GuidedScreen"; }
+};
+
+struct Guide : ::testing::Test {
+    ShellAppEnv env;
+    uitest::ShownWindow window;
+    void SetUp() override {
+        const QString bundle = sv::test::tempDir();
+        fnd::Value list{{"GuidedScreen", fnd::ValueArray{QString("g1"), QString("g2")}}};
+        fnd::files::writeAtomically(bundle + "/guide_i5.plist", list.toPlist());
+        fnd::files::writeAtomically(bundle + "/guide.plist", list.toPlist());
+        fnd::paths::setBundle(bundle);
+    }
+    void TearDown() override { fnd::paths::setBundle(sv::test::sourceDir() + "/resources"); }
+};
+}  // namespace
+
+TEST_F(Guide, ShowsOncePerVersionAndClosesOnTheLastPage) {
+    auto *screen = new GuidedScreen;
+    auto *nav = new KNViewController(screen);
+    window->setRootViewController(nav);
+    fnd::drainMainQueue();
+    BrisaTableViewController *guide = screen->guideController();
+    ASSERT_NE(guide, nullptr);
+    EXPECT_EQ(guide->arrImages(), QStringList({"g1", "g2"}));
+    const fnd::Value cache = fnd::Value::fromPlist(fnd::files::readAll(KBaseViewController::guideCachePath()));
+    EXPECT_TRUE(cache.dictionaryForKey(KVersion::currentVersion()).boolForKey("GuidedScreen"));
+    EXPECT_TRUE(cache.dictionaryForKey(KVersion::currentVersion()).boolForKey("isPlaylistRemove"));
+    // Only the last page has the close button; an over-pull of 20 points does not close, 21 does.
+    ASSERT_NE(guide->closeButton(), nullptr);
+    EXPECT_EQ(guide->closeButton()->superview(), guide->horizontalView()->viewAtIndex(1));
+    guide->scrolledToOffset(guide->horizontalView(), QPointF(340, 0));
+    EXPECT_EQ(guide->closeRequests(), 0);
+    guide->scrolledToOffset(guide->horizontalView(), QPointF(341, 0));
+    EXPECT_EQ(guide->closeRequests(), 1);
+    ShellAppEnv::advance(1.0);
+    fnd::drainMainQueue();
+    EXPECT_EQ(screen->guideController(), nullptr);
+    // The next appearance shows nothing.
+    screen->viewWillAppear(false);
+    EXPECT_EQ(screen->guideController(), nullptr);
+}
+
+TEST_F(Guide, ATapOnTheLastPageCloses) {
+    BrisaTableViewController pager;
+    pager.setArrImages({"only"});
+    pager.view()->setFrame(QRectF(0, 0, 320, 568));
+    window->addSubview(pager.view());
+    uitest::tap(window.window, QPointF(100, 300));
+    EXPECT_EQ(pager.closeRequests(), 1);
+    pager.view()->removeFromSuperview();
+}
+
+namespace {
+struct Browser : ::testing::Test {
+    ShellAppEnv env;
+    QString home = sv::test::tempDir();
+    void SetUp() override {
+        for (const char *d : {"Documents", "Library", "tmp", ".hidden"})
+            fnd::files::createDirectories(home + "/" + d);
+        fnd::files::writeAtomically(home + "/Documents/X.MP4", "v");
+        fnd::files::writeAtomically(home + "/Documents/a.txt.pdf", "p");
+        fnd::files::writeAtomically(home + "/Documents/.secret", "s");
+        fnd::files::createDirectories(home + "/Documents/songs.mp3");
+    }
+};
+}  // namespace
+
+TEST_F(Browser, RootShowsDocumentsAndLibraryOnly) {
+    NavController root(home, true);
+    root.refresh();
+    QStringList names;
+    for (const fnd::Value &e : root.menuList())
+        names << e.QVMStringForKey("title");
+    EXPECT_EQ(names, QStringList({"Documents", "Library"}));
+    EXPECT_EQ(root.kindCount(5), 2);
+}
+
+TEST_F(Browser, KindsByEndingAndDeletion) {
+    struct Case {
+        const char *name;
+        bool folder;
+        const char *text;
+        int type;
+    };
+    for (const Case &c : {Case{"X.MP4", false, "Video", 1}, Case{"a.txt.pdf", false, "PDF", 3}, Case{"songs.mp3", true, "Audio", 0},
+                          Case{"page.HTM", false, "HTML", 3}, Case{"pic.jpg", false, "Image", 2}, Case{"dir", true, "Folder", 5},
+                          Case{"data.bin", false, "Unknown filetype", 4}}) {
+        const fnd::Value e = NavController::classify(c.name, c.folder);
+        EXPECT_EQ(e.QVMStringForKey("explainText"), c.text) << c.name;
+        EXPECT_EQ(e.integerForKey("fileType"), c.type) << c.name;
+    }
+    NavController docs(home + "/Documents", false);
+    docs.refresh();
+    ASSERT_EQ(docs.menuList().count(), 3);   // the dot-file stays hidden
+    EXPECT_EQ(docs.kindCount(1), 1);
+    int row = -1;
+    for (int i = 0; i < docs.menuList().count(); ++i)
+        if (docs.menuList().at(i).QVMStringForKey("title") == "X.MP4")
+            row = i;
+    docs.deleteRow(row);
+    EXPECT_EQ(docs.kindCount(1), 0);
+    EXPECT_EQ(docs.menuList().count(), 2);
+    EXPECT_FALSE(fnd::files::exists(home + "/Documents/X.MP4"));
+}
+
+TEST_F(Browser, PreferenceFilesAreNeverMailed) {
+    QList<NavController::Mail> sent;
+    NavController::mailComposer = [&](const NavController::Mail &m) {
+        sent << m;
+        return true;
+    };
+    const QString prefs = fnd::paths::preferences() + "/com.sonvela.desktop.plist";
+    fnd::files::writeAtomically(prefs, "secret");
+    NavController browser(fnd::paths::preferences(), false);
+    EXPECT_FALSE(browser.sentEmail(prefs, QString(), QString()));
+    const QString log = fnd::paths::documents() + "/note.txt";
+    fnd::files::writeAtomically(log, "x");
+    EXPECT_TRUE(browser.sentEmail(log, QString(), QString()));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].attachmentName, "note.txt");
+    EXPECT_EQ(sent[0].subject, "错误日志上传");
+    NavController::mailComposer = {};
+}
+
+TEST(WebPage, LoadsTitleCountsAndFollowsOnlySafeLinks) {
+    ShellAppEnv env;
+    env.server().setRaw("/page", 200,
+                        "<html><head><title>活动页</title></head><body><a href=\"mailto:a@b.c\">m</a>"
+                        "<img src=\"/pic.png\"></body></html>",
+                        "text/html");
+    env.server().setRaw("/pic.png", 404, "", "image/png");
+    uitest::ShownWindow window;
+    auto *root = new KBaseViewController;
+    auto *nav = new KNViewController(root);
+    window->setRootViewController(nav);
+    auto *web = new WebViewController;
+    web->setUrl(QUrl(env.server().baseUrl() + "/page"));
+    nav->pushViewController(web, false);
+    fnd::drainMainQueue();
+    ASSERT_TRUE(sv::test::waitUntil([&] { return web->title() == "活动页"; }));
+    EXPECT_TRUE(web->hasCloseButton());
+    LFWebView *page = web->webView();
+    ASSERT_TRUE(sv::test::waitUntil([&] { return page->loadCount() == page->resourceCount(); }));
+    EXPECT_EQ(page->resourceCount(), 2);   // the page and its picture
+    EXPECT_GT(page->endTime(), 0);
+    // A mailto link leaves the app through the allow-listed opener; a bundle file from a network
+    // page is refused.
+    QList<QUrl> opened;
+    ui::Application::sharedApplication()->setURLOpener([&](const QUrl &u) {
+        opened << u;
+        return true;
+    });
+    EXPECT_FALSE(web->shouldStartLoadWithRequest(page, QUrl("mailto:a@b.c")));
+    EXPECT_EQ(opened.size(), 1);
+    ui::Application::sharedApplication()->setURLOpener({});
+    const QUrl bundleFile = QUrl::fromLocalFile(fnd::paths::bundleFile("Info.plist"));
+    EXPECT_TRUE(LFWebView::isAllowedFileURL(bundleFile));
+    EXPECT_FALSE(LFWebView::isAllowedFileURL(QUrl::fromLocalFile("/etc/passwd")));
+    // Back with one page pops the screen.
+    web->handleBack();
+    fnd::drainMainQueue();
+    ShellAppEnv::advance(1.0);
+    EXPECT_EQ(nav->topViewController(), root);
+}
+
+TEST(WebPage, ACompleteLoadStartsAFreshCountAtTheNextResource) {
+    LFWebView view(QRectF(0, 0, 320, 400));
+    view.resourceWillBeRequested();
+    view.resourceDidFinish();
+    EXPECT_GT(view.endTime(), 0);
+    ShellAppEnv::advance(0);
+    view.resourceWillBeRequested();
+    EXPECT_EQ(view.resourceCount(), 1);
+    EXPECT_EQ(view.loadCount(), 0);
+    EXPECT_EQ(view.endTime(), 0);
+}
+
+TEST(RunningShell, ScreenshotShowsTheHomeTabAndTheFloatingBar) {
+    ShellAppEnv env;
+    AppDele *app = env.launch();
+    ui::Window *window = app->window();
+    ASSERT_NE(window, nullptr);
+    auto *home = qobject_cast<KBaseViewController *>(app->tabBarController()->topViewController());
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->screenClassName(), "HomeViewControllerV4");
+    EXPECT_TRUE(home->view()->isShowing());
+    SuspensionTabView *bar = app->tabBarController()->floatingBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isShowing());
+    const QString png = sv::test::artifactDir() + "/shell_home.png";
+    ASSERT_TRUE(window->saveScreenshot(png));
+    EXPECT_EQ(QImage(png).size(), QSize(640, 1136));
+}
+
+#include "KTableViewDataSource.h"
+
+TEST(SectionedDataSource, LookupsHeadersAndFooters) {
+    const fnd::Value dict{{"A", fnd::ValueArray{QString("a1"), QString("a2")}}, {"B", fnd::ValueArray{QString("b1")}}};
+    KTableViewDataSource ds(nullptr, {"A", "B"}, dict);
+    EXPECT_EQ(ds.numberOfSectionsInTableView(nullptr), 2);
+    EXPECT_EQ(ds.dataSourceNum(0), 2);
+    EXPECT_EQ(ds.oneDataSource(ui::IndexPath::make(1, 0)).toString(), "a2");
+    EXPECT_TRUE(ds.oneDataSource(ui::IndexPath::make(5, 1)).isNull());
+    EXPECT_EQ(ds.dataSourceNum(7), 2);   // beyond the list: the first rows
+    EXPECT_EQ(ds.sectionForSectionIndexTitle(nullptr, "Z", 3), 0);
+    EXPECT_EQ(ds.titleForHeaderInSection(nullptr, 1), "B");
+    EXPECT_EQ(ds.titleForFooterInSection(nullptr, 0), "B");
+    EXPECT_EQ(ds.titleForFooterInSection(nullptr, 1), "");
+}
