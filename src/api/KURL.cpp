@@ -83,3 +83,24 @@ QString KURL::description() const {
     return QStringLiteral("KURL: %1, get: %2, post: %3, binary (%4)")
         .arg(baseURL, LogRedactor::redactDictionary(getParameter).description(), postToString(), names.join(", "));
 }
+
+fnd::Value KURL::filePartsValue() const {
+    fnd::ValueArray files;
+    for (const auto &[name, part] : postBinaryParamter) {
+        fnd::Value f = fnd::Value::dictionary();
+        f.set("key", name);
+        if (!part.content_type.isNull())
+            f.set("mime", part.content_type);
+        f.set("filename", part.file_name.isNull() ? QStringLiteral("file") : part.file_name);
+        if (!part.file_path.isNull())
+            f.set("data", part.file_path);
+        else
+            f.set("data", fnd::Value(part.data));
+        if (part.hasRange()) {
+            f.set("location", fnd::Value(qint64(part.range.location)));
+            f.set("length", fnd::Value(qint64(part.range.length)));
+        }
+        files.push_back(f);
+    }
+    return fnd::Value(std::move(files));
+}

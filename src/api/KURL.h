@@ -34,6 +34,9 @@ public:
     // Diagnostic listing of the form fields (secrets masked).
     QString postToString() const;
     QString description() const;
+    // The file parts as the HTTP client takes them: {key, mime, filename ("file" when unnamed),
+    // data (a path or the bytes), location and length for a byte range}.
+    fnd::Value filePartsValue() const;
 
     // The advertising identifier hash; there is none on this platform, so always empty.
     static QString getADID();

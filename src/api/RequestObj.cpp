@@ -124,26 +124,9 @@ void RequestObj::sendRequest(const KURL &request) {
     if (apiTraceOn())
         apiLogIfMask4(QStringLiteral("%1 sendRequest %2").arg(modelName(this), request.description()));
     setBaseURL(QUrl(request.baseURL));
-    fnd::ValueArray files;
-    for (const auto &[name, part] : request.postBinaryParamter) {
-        fnd::Value f = fnd::Value::dictionary();
-        f.set("key", name);
-        if (!part.content_type.isNull())
-            f.set("mime", part.content_type);
-        f.set("filename", part.file_name.isNull() ? QStringLiteral("file") : part.file_name);
-        if (!part.file_path.isNull())
-            f.set("data", part.file_path);
-        else
-            f.set("data", fnd::Value(part.data));
-        if (part.hasRange()) {
-            f.set("location", fnd::Value(qint64(part.range.location)));
-            f.set("length", fnd::Value(qint64(part.range.length)));
-        }
-        files.push_back(f);
-    }
     const std::uint64_t stamp = generation();
     QPointer<RequestObj> self(this);
-    apiPath(QString(), request.fullGetParameter(), request.postParameter, fnd::Value(std::move(files)),
+    apiPath(QString(), request.fullGetParameter(), request.postParameter, request.filePartsValue(),
             [self, stamp](const QByteArray &body) {
                 if (!self || self->generation() != stamp)
                     return;

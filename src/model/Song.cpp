@@ -827,26 +827,6 @@ struct ListState {
     int remaining = 0;
 };
 
-fnd::Value fileParts(const KURL &request) {
-    fnd::ValueArray files;
-    for (const auto &[name, part] : request.postBinaryParamter) {
-        fnd::Value f = fnd::Value::dictionary();
-        f.set("key", name);
-        if (!part.content_type.isNull())
-            f.set("mime", part.content_type);
-        f.set("filename", part.file_name.isNull() ? QStringLiteral("file") : part.file_name);
-        if (!part.file_path.isNull())
-            f.set("data", part.file_path);
-        else
-            f.set("data", fnd::Value(part.data));
-        if (part.hasRange()) {
-            f.set("location", fnd::Value(qint64(part.range.location)));
-            f.set("length", fnd::Value(qint64(part.range.length)));
-        }
-        files.push_back(f);
-    }
-    return fnd::Value(std::move(files));
-}
 }  // namespace
 
 void Song::sendRequests(const KURLList &requests) {
@@ -876,7 +856,7 @@ void Song::sendRequests(const KURLList &requests) {
             if (--state->remaining == 0)
                 self->endBlockList(stamp);
         };
-        apiPath(QString(), r->fullGetParameter(), r->postParameter, fileParts(*r),
+        apiPath(QString(), r->fullGetParameter(), r->postParameter, r->filePartsValue(),
                 [self, stamp, oneEnded](const QByteArray &body) {
                     if (!self || self->generation() != stamp)
                         return;
