@@ -1,6 +1,6 @@
 #pragma once
 // KSimpleProgressView: a horizontal bar of two pictures, the done part on the left over the rest,
-// with a centred label. The fraction is not clamped (1.5 draws a done part 1.5 times as wide).
+// with a centred label. The fraction is not clamped (1.5 draws the done portion 1.5 times as wide).
 
 #include "View.h"
 
