@@ -2,8 +2,10 @@
 
 #include "BaseAPI.h"
 #include "KURL.h"
+#include "ModelFactory.h"
 #include "ModelSupport.h"
 #include "ParserItem.h"
+#include "Song.h"
 
 #include <QUrl>
 
@@ -82,10 +84,8 @@ void Channel::fillFromReply(const fnd::Value &d) {
         header = d;
     header.setBool(!hasHead, QStringLiteral("is_self"));
     fillListReply(header);
-    songs.clear();
-    for (const fnd::Value &s : d.arrayForKey(QStringLiteral("songs")))
-        if (s.isDictionary())
-            songs.push_back(s);
+    songs = ModelFactory::makeEach<Song>(d.arrayForKey(QStringLiteral("songs")),
+                                         [](Song &song, const fnd::Value &e) { song.fillFromDetails(e); });
     other = fnd::Value::dictionary();
     const fnd::Value o = d.dictionaryForKey(QStringLiteral("other"));
     if (o.isDictionary()) {
@@ -123,7 +123,7 @@ void Channel::reset() {
     pageNumber = total = pageCount = 0;
 }
 
-void Channel::fillWithArray(const fnd::ValueArray &cachedSongs) {
+void Channel::fillWithArray(const std::vector<SongPtr> &cachedSongs) {
     songs = cachedSongs;
     total = retNumber + 1;
     pageNumber = 1;
@@ -134,8 +134,9 @@ QString Channel::description() const {
     QString s = QStringLiteral("Channel baseURL %1, title %2, songs:\n").arg(directAPIPath(), title);
     if (songs.empty())
         return s + QStringLiteral("NULL");
-    for (const fnd::Value &song : songs)
-        s += song.description() + QLatin1Char('\n');
+    for (const SongPtr &song : songs)
+        if (song)
+            s += song->toDict().description() + QLatin1Char('\n');
     return s;
 }
 
@@ -155,7 +156,7 @@ fnd::Value Channel::toDict() const {
     fnd::Value hit = fnd::Value::dictionary();
     hit.set("hit", total);
     d.set("hitinfo", hit);
-    d.set("songs", fnd::Value(songs));
+    d.set("songs", ModelFactory::toDicts(songs));
     return d;
 }
 
@@ -163,8 +164,5 @@ void Channel::fromDict(const fnd::Value &d) {
     const fnd::Value sup = d.dictionaryForKey(QStringLiteral("super"));
     RadioRequestObj::fromDict(sup.isDictionary() ? sup : d);
     total = int(d.dictionaryForKey(QStringLiteral("hitinfo")).integerForKey("hit"));
-    songs.clear();
-    for (const fnd::Value &s : d.arrayForKey(QStringLiteral("songs")))
-        if (s.isDictionary())
-            songs.push_back(s);
+    songs = ModelFactory::fromDicts<Song>(d.arrayForKey(QStringLiteral("songs")));
 }

@@ -2,12 +2,15 @@
 // A paged list of accompaniments: a search by singer, by song or over everything, the hot list,
 // or a fixed list address. `type` selects the API key.
 //
-// Each song is kept as the song record of the reply, which is what the song details step reads;
-// screens make their `Song` objects from these records.
+// Each song of the last page is a `Song` filled by the song details step from its record.
 
 #include "RadioRequestObj.h"
 
+#include <memory>
+#include <vector>
+
 class Session;
+class Song;
 
 class Channel : public RadioRequestObj {
     Q_OBJECT
@@ -16,7 +19,8 @@ public:
     // A list for that address (or none) with a title, page size 20, at page 0.
     void initWithURLAndTitle(const QString &url, const QString &channelTitle);
 
-    fnd::ValueArray songs;
+    using SongPtr = std::shared_ptr<Song>;
+    std::vector<SongPtr> songs;
     int total = 0;
     QString key;
     int type = 0;
@@ -37,7 +41,7 @@ public:
     void reset();
     void clearList() { reset(); }
     bool hasMoreData() const { return pageNumber < pageCount; }
-    void fillWithArray(const fnd::ValueArray &cachedSongs);
+    void fillWithArray(const std::vector<SongPtr> &cachedSongs);
     QString description() const;
 
     bool afterRequest(int status) override;

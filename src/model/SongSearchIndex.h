@@ -5,7 +5,10 @@
 #include "RequestObj.h"
 #include "Singer.h"
 
+#include <memory>
 #include <vector>
+
+class Song;
 
 class SongSearchIndex : public RequestObj {
     Q_OBJECT
@@ -13,7 +16,7 @@ public:
     explicit SongSearchIndex(QObject *parent = nullptr);
 
     QString key;
-    fnd::ValueArray songs;          // song records
+    std::vector<std::shared_ptr<Song>> songs;
     std::vector<Singer> singers;
     fnd::Value other = fnd::Value::dictionary();
     int page = 0;

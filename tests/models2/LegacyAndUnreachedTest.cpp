@@ -20,16 +20,23 @@ namespace {
 TEST(LegacyApi, FixedTableOnRoleHosts) {
     PZRAPI api;
     const QString h = ApiConfig::apiHost();
+    // Each role's host is a setting of the bundle; the shipped ones are paths on the API host.
     struct Case { const char *key, *path; };
-    const Case cases[] = {{"content.url.lyric", "/kg/php/getlrcx.php"},
-                          {"content.search.song", "/kg/php/bzsearch.php"},
-                          {"content.common.version_check", "/app/version_check.php?os=ios"},
-                          {"content.pm.unreadinfo", "/msg/msg.php"},
-                          {"content.user.user_friends", "/msg/relation.php"},
-                          {"content.anything.else", "/quon/api.php"}};
+    const Case cases[] = {{"content.url.lyric", "/legacy/lyric/kg/php/getlrcx.php"},
+                          {"content.url.song", "/legacy/api/kg/php/getsong.php"},
+                          {"content.url.singerpic", "/legacy/singerpic/star_header.php"},
+                          {"content.search.song", "/legacy/search/kg/php/bzsearch.php"},
+                          {"content.upload.upload2", "/legacy/upload/upload/upload.php"},
+                          {"content.category.aod_yq", "/legacy/category/singer/categoryv3.php"},
+                          {"content.album.user_delimages", "/legacy/pic/upload/user.php"},
+                          {"content.common.version_check", "/legacy/posts/app/version_check.php?os=ios"},
+                          {"content.log.activelog", "/legacy/log/log/activate.php"},
+                          {"content.pm.unreadinfo", "/legacy/chat/msg/msg.php"},
+                          {"content.user.user_friends", "/legacy/chat/msg/relation.php"},
+                          {"content.anything.else", "/legacy/posts/quon/api.php"}};
     for (const Case &c : cases)
         EXPECT_EQ(api.urlForApiKey(c.key), h + c.path) << c.key;
-    EXPECT_EQ(api.urlForApiKey("api_default"), h);
+    EXPECT_EQ(api.urlForApiKey("api_default"), h + "/legacy/api");
     EXPECT_TRUE(api.isURLStatic("content.url.song"));
     EXPECT_FALSE(api.isURLStatic("content.user.getface"));
     EXPECT_TRUE(api.hasFollowedAPI("content.upload.upload_request2"));
