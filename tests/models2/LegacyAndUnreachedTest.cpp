@@ -10,6 +10,8 @@
 #include "ModelTestEnv.h"
 #include "PZRAPI.h"
 #include "RequestObj.h"
+#include "TestSupport.h"
+#include "Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +43,33 @@ TEST(LegacyApi, FixedTableOnRoleHosts) {
     EXPECT_FALSE(api.isURLStatic("content.user.getface"));
     EXPECT_TRUE(api.hasFollowedAPI("content.upload.upload_request2"));
     EXPECT_TRUE(api.hasListForApiKey("content.upload.upload2"));
+}
+
+TEST(LegacyApi, HostsComeFromTheBundleSettings) {
+    const QString shipped = fnd::paths::bundle();
+    const QString dir = sv::test::tempDir() + QStringLiteral("/bundle");
+    fnd::files::createDirectories(dir);
+    fnd::Value hosts = fnd::Value::dictionary();
+    hosts.set("lyric", "https://lyrics.example/");
+    hosts.set("chat", "/chat");
+    hosts.set("posts", "ftp://not.a.web.host");   // refused: the API host serves instead
+    fnd::Value root = fnd::Value::dictionary();
+    root.set("legacy_hosts", hosts);
+    ASSERT_TRUE(fnd::files::writeAtomically(dir + QStringLiteral("/url_config.plist"), root.toPlist()));
+    fnd::paths::setBundle(dir);
+    PZRAPI api;
+    fnd::paths::setBundle(shipped);
+    const QString h = ApiConfig::apiHost();
+    EXPECT_EQ(api.urlForApiKey("content.url.lyric"), "https://lyrics.example/kg/php/getlrcx.php");
+    EXPECT_EQ(api.urlForApiKey("content.pm.add"), h + "/chat/msg/msg.php");
+    EXPECT_EQ(api.urlForApiKey("content.user.info"), h + "/quon/api.php");
+    EXPECT_EQ(api.urlForApiKey("content.log.snslog"), h + "/log/sns.php");   // no setting: the API host
+    fnd::Value reply = fnd::Value::dictionary();
+    reply.set("lrcpath", "x/1.lrc");
+    reply.set("face", "https://cdn/f.jpg");
+    const fnd::Value done = api.completeAddresses("content.url.song", reply);
+    EXPECT_EQ(done.QVMStringForKey("lrcpath"), "https://lyrics.example/lrcx/x/1.lrc");
+    EXPECT_EQ(done.QVMStringForKey("face"), "https://cdn/f.jpg");
 }
 
 TEST(LegacyApi, AuthCarriesNameAndDigestButNoSig) {
