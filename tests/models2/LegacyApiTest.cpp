@@ -23,6 +23,7 @@
 #include "TestSupport.h"
 #include "UserList.h"
 #include "UserRelation.h"
+#include "WeiBo.h"
 #include "WeiBoList.h"
 
 #include <QFile>
@@ -175,6 +176,40 @@ TEST_F(LegacyApiTest, RequestsGoToTheFixedTableWithModAndCode) {
              e.run(w, [&] { w.refresh(); });
          },
          {{"mod", "public"}, {"code", "topic"}, {"count", "20"}},
+         {}},
+        {"comment on a post", "/legacy/posts/quon/api.php",
+         [](ModelTestEnv &e) {
+             WeiBo w;
+             w.setTid(QStringLiteral("5"));
+             e.run(w, [&] { w.doAPI(QStringLiteral("content.weibo.new_comment"), fnd::Value(QStringLiteral("nice"))); });
+         },
+         {{"mod", "topic"}, {"code", "add"}, {"type", "reply"}, {"totid", "5"}},
+         {{"content", "nice"}}},
+        {"like goes to its own path", "/legacy/api/kg/php/fanchang.php",
+         [](ModelTestEnv &e) {
+             WeiBo w;
+             w.setFcid(QStringLiteral("8"));
+             e.run(w, [&] { w.doAPI(QStringLiteral("content.weibo.like")); });
+         },
+         {{"type", "like"}, {"fcid", "8"}},
+         {}},
+        {"registration", "/legacy/posts/quon/api.php",
+         [](ModelTestEnv &e) {
+             Account a;
+             a.checkAndSetName(QStringLiteral("bob"));
+             a.setPassword(QStringLiteral("pw"));
+             a.setMail(QStringLiteral("b@x"));
+             a.setNickName(QStringLiteral("B"));
+             e.run(a, [&] { a.doAPI(QStringLiteral("content.common.register"), fnd::Value{{"city", "3"}}); });
+         },
+         {{"mod", "public"}, {"code", "register2"}},
+         {{"email", "b@x"}, {"username", "bob"}, {"password", "pw"}, {"nickname", "B"}, {"city", "3"}}},
+        {"photo removal", "/legacy/pic/upload/user.php",
+         [](ModelTestEnv &e) {
+             PhotoList p;
+             e.run(p, [&] { p.removePhoto(QStringLiteral("11")); });
+         },
+         {{"type", "delete_image"}, {"pids", "11"}},
          {}},
         {"plaza board", "/legacy/api/kg/php/guangchang.php",
          [](ModelTestEnv &e) {
