@@ -9,6 +9,13 @@
 
 #include <QUrl>
 
+namespace {
+// Songs of a reply array, each filled by the song details step.
+std::vector<Channel::SongPtr> songsOf(const fnd::Value &array) {
+    return ModelFactory::makeEach<Song>(array, [](Song &song, const fnd::Value &e) { song.fillFromDetails(e); });
+}
+}  // namespace
+
 Channel::Channel(QObject *parent) : RadioRequestObj(parent) { installRow(); }
 
 void Channel::initWithURLAndTitle(const QString &url, const QString &channelTitle) {
@@ -16,7 +23,7 @@ void Channel::initWithURLAndTitle(const QString &url, const QString &channelTitl
         setDirectAPIPath(url);
     title = channelTitle;
     songs.clear();
-    other = fnd::Value::dictionary();
+    other = {};
     retNumber = 20;
     pageNumber = 0;
 }
@@ -84,17 +91,12 @@ void Channel::fillFromReply(const fnd::Value &d) {
         header = d;
     header.setBool(!hasHead, QStringLiteral("is_self"));
     fillListReply(header);
-    songs = ModelFactory::makeEach<Song>(d.arrayForKey(QStringLiteral("songs")),
-                                         [](Song &song, const fnd::Value &e) { song.fillFromDetails(e); });
-    other = fnd::Value::dictionary();
+    songs = songsOf(d.arrayForKey(QStringLiteral("songs")));
+    other = {};
     const fnd::Value o = d.dictionaryForKey(QStringLiteral("other"));
     if (o.isDictionary()) {
-        other.set("title", o.QVMStringForKey("title"));
-        fnd::Value list = fnd::Value::array();
-        for (const fnd::Value &s : o.arrayForKey(QStringLiteral("songs")))
-            if (s.isDictionary())
-                list.append(s);
-        other.set("songs", list);
+        other.title = o.QVMStringForKey("title");
+        other.songs = songsOf(o.arrayForKey(QStringLiteral("songs")));
     }
 }
 
@@ -119,7 +121,7 @@ void Channel::selectItem(int index) {
 
 void Channel::reset() {
     songs.clear();
-    other = fnd::Value::dictionary();
+    other = {};
     pageNumber = total = pageCount = 0;
 }
 

@@ -26,7 +26,12 @@ public:
     int type = 0;
     int retNumber = 20;
     int pageNumber = 0;
-    fnd::Value other = fnd::Value::dictionary();   // {"title": ..., "songs": [...]}
+    // The reply's extra block ("other"): a title and its songs.
+    struct Other {
+        QString title;
+        std::vector<SongPtr> songs;
+    };
+    Other other;
     int pageCount = 0;
 
     // The API key of a list kind (the key already set for other kinds).

@@ -2,6 +2,7 @@
 // The combined song and singer search ("content.search.search_all"). Pages count from 0; the
 // page size starts at 20. An error reply fails the request.
 
+#include "Channel.h"
 #include "RequestObj.h"
 #include "Singer.h"
 
@@ -18,7 +19,7 @@ public:
     QString key;
     std::vector<std::shared_ptr<Song>> songs;
     std::vector<Singer> singers;
-    fnd::Value other = fnd::Value::dictionary();
+    Channel::Other other;
     int page = 0;
     int limit = 20;
     int total = 0;

@@ -41,8 +41,9 @@ TEST_F(CatalogueTest, HotListPagesFromHitInfo) {
     ASSERT_EQ(c.songs.size(), 2u);
     EXPECT_EQ(c.songs[1]->bzid(), "2");
     EXPECT_EQ(c.songs[1]->name(), "b");
-    EXPECT_EQ(c.other.QVMStringForKey("title"), "More");
-    EXPECT_EQ(c.other.value("songs").count(), 1);
+    EXPECT_EQ(c.other.title, "More");
+    ASSERT_EQ(c.other.songs.size(), 1u);
+    EXPECT_EQ(c.other.songs[0]->bzid(), "3");
     EXPECT_TRUE(c.hasMoreData());
 
     env.reply("content.hot.banzou", R"({"hitinfo":{"hit":45,"rn":0,"pn":1},"songs":[]})");
