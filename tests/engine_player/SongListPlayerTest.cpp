@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         dir = sv::test::tempDir().toStdString();
         resetSession();
-        installFileDevice("", "", 8.0);
+        installFileDevice("", "", 1.0);   // the item must not end while the test clock is stepped
         fnd::Scheduler::instance().useTestClock();
     }
     void TearDown() override {
@@ -67,7 +67,7 @@ TEST_F(SongListPlayerTest, KeepsOneObserverThatCallsTheReceiverWhilePlaying) {
     EXPECT_EQ(p.timeObserverCount(), 1);
 
     p.play();
-    ASSERT_TRUE(waitUntil([&] { return p.currentTime().seconds > 0.1; }, 10));
+    ASSERT_TRUE(waitUntil([&] { return p.currentTime().seconds > 0.02; }, 10));
     fnd::Scheduler::instance().advance(1.0);
     EXPECT_EQ(calls, 4);
 

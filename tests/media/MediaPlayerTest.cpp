@@ -63,9 +63,9 @@ protected:
         dir = sv::test::tempDir().toStdString();
         AudioSession::shared().reset();
         speaker = dir + "/speaker.wav";
-        const std::string out = speaker;
+        // Made when a player starts: a test may change the speed before that.
         AudioSession::shared().setDeviceFactory(
-            [out] { return std::unique_ptr<SoundDevice>(new FileSoundDevice("", out, 8.0)); });
+            [this] { return std::unique_ptr<SoundDevice>(new FileSoundDevice("", speaker, speed)); });
     }
     void TearDown() override {
         fnd::Scheduler::instance().reset();
@@ -77,6 +77,7 @@ protected:
         return sv::test::waitUntil([&] { return p.reachedEnd(); }, 20);
     }
     std::string dir, speaker;
+    double speed = 8.0;
 };
 
 TEST_F(MediaPlayerTest, PlaysTheItemToItsEndAndStops) {
@@ -115,6 +116,7 @@ TEST_F(MediaPlayerTest, SeeksWhilePausedAndClampsToTheItem) {
 }
 
 TEST_F(MediaPlayerTest, PeriodicObserversRunOnTheSchedulerWhilePlaying) {
+    speed = 1.0;   // the item must not end while the test clock is stepped
     fnd::Scheduler::instance().useTestClock();
     MediaPlayer p(writeTone(dir, 30.0));
     std::vector<double> times;
@@ -129,7 +131,7 @@ TEST_F(MediaPlayerTest, PeriodicObserversRunOnTheSchedulerWhilePlaying) {
     fnd::Scheduler::instance().advance(0.5);
     EXPECT_TRUE(times.empty());   // paused: no calls
     p.play();
-    ASSERT_TRUE(sv::test::waitUntil([&] { return p.currentTime().seconds > 0.2; }, 10));
+    ASSERT_TRUE(sv::test::waitUntil([&] { return p.currentTime().seconds > 0.05; }, 10));
     fnd::Scheduler::instance().advance(0.3);
     ASSERT_EQ(times.size(), 3u);
     EXPECT_GT(times.front(), 0.0);
@@ -146,6 +148,7 @@ TEST_F(MediaPlayerTest, PeriodicObserversRunOnTheSchedulerWhilePlaying) {
 }
 
 TEST_F(MediaPlayerTest, AnObserverOutlivingItsPlayerIsNeverCalled) {
+    speed = 1.0;
     fnd::Scheduler::instance().useTestClock();
     int calls = 0;
     MediaPlayer::TimeObserverHandle kept;
@@ -153,7 +156,7 @@ TEST_F(MediaPlayerTest, AnObserverOutlivingItsPlayerIsNeverCalled) {
         MediaPlayer p(writeTone(dir, 30.0));
         kept = p.addPeriodicTimeObserver(0.1, nullptr, [&](MediaPlayer::Time) { ++calls; });
         p.play();
-        ASSERT_TRUE(sv::test::waitUntil([&] { return p.currentTime().seconds > 0.1; }, 10));
+        ASSERT_TRUE(sv::test::waitUntil([&] { return p.currentTime().seconds > 0.02; }, 10));
     }
     fnd::Scheduler::instance().advance(1.0);
     EXPECT_EQ(calls, 0);
