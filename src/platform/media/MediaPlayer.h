@@ -67,9 +67,8 @@ public:
     void removeTimeObserver(const TimeObserverHandle &observer);
     int timeObserverCount() const;
 
-    struct Impl;
-
 private:
+    struct Impl;
     void checkEnd();
     std::unique_ptr<Impl> d;
 };
