@@ -9,6 +9,7 @@
 
 #include "AppDele.h"
 #include "Application.h"
+#include "ImagePicker.h"
 #include "NowPlaying.h"
 #include "Paths.h"
 #include "PushService.h"
@@ -19,6 +20,8 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileDialog>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
@@ -54,6 +57,28 @@ int main(int argc, char **argv) {
     ShellScreens::registerAll();
     if (parser.isSet(token))
         PushService::setDeviceToken(QByteArray::fromHex(parser.value(token).toLatin1()));
+
+    // The photo library is the user's pictures folder through a file dialog; there is no camera
+    // capture screen on the desktop, so a camera picker ends as a cancel.
+    ImagePicker::setChooser([](ImagePicker *picker, std::function<void(const QString &)> done) {
+        if (picker->sourceType() == ImagePicker::Camera) {
+            done(QString());
+            return;
+        }
+        QStringList patterns{QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.gif")};
+        if (picker->mediaTypes().contains(QStringLiteral("public.movie")))
+            patterns << QStringLiteral("*.mp4") << QStringLiteral("*.mov") << QStringLiteral("*.m4v");
+        auto *dialog = new QFileDialog(nullptr, QStringLiteral("选择照片"),
+                                       QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                                       QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' '))));
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
+            const QStringList files = dialog->selectedFiles();
+            done(result == QDialog::Accepted && !files.isEmpty() ? files.first() : QString());
+        });
+        dialog->open();
+    });
 
     AppDele delegate;
     ui::Application *app = ui::Application::sharedApplication();

@@ -37,6 +37,9 @@ public:
     static std::function<void()> removeAllDownloads;
     // FileDownloadManager urlForItem: the downloader's local file for a song uid [empty].
     static std::function<QString(const QString &songUid)> downloadedFileForSong;
+    // WDPurchaseManage purchaseInstance: makes the one in-app purchase object [the store's
+    // payment queue only].
+    static std::function<void()> purchaseInstance;
     // KSNSCenter logOut: forgets every SNS platform's tokens [nothing].
     static std::function<void()> logOutSNS;
 
