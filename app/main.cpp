@@ -5,6 +5,7 @@
 //   --remote-control N           a remote-control event subtype (100 play ... 105 previous)
 //   --screenshot PNG             with --quit-after: save the window before quitting
 //   --quit-after SECONDS         end after that many seconds
+//   --quit                       asks the running instance to end (as a quit from the desktop)
 // A second start hands its link or payload to the running instance and ends.
 
 #include "AppDele.h"
@@ -36,7 +37,8 @@ int main(int argc, char **argv) {
     const QCommandLineOption remote(QStringLiteral("remote-control"), QStringLiteral("Remote-control subtype."), QStringLiteral("n"));
     const QCommandLineOption shot(QStringLiteral("screenshot"), QStringLiteral("Save a PNG before quitting."), QStringLiteral("png"));
     const QCommandLineOption quit(QStringLiteral("quit-after"), QStringLiteral("Quit after seconds."), QStringLiteral("seconds"));
-    parser.addOptions({push, token, remote, shot, quit});
+    const QCommandLineOption quitNow(QStringLiteral("quit"), QStringLiteral("Ask the running instance to quit."));
+    parser.addOptions({push, token, remote, shot, quit, quitNow});
     parser.process(qapp);
 
     QStringList messages;
@@ -46,10 +48,14 @@ int main(int argc, char **argv) {
         messages << QStringLiteral("push ") + parser.value(push);
     if (parser.isSet(remote))
         messages << QStringLiteral("remote ") + parser.value(remote);
+    if (parser.isSet(quitNow))
+        messages << QStringLiteral("quit");
 
     SingleInstance instance(fnd::paths::home());
     if (!messages.isEmpty() && instance.handOver(messages))
         return 0;
+    if (parser.isSet(quitNow))
+        return 1;   // nothing running to quit
     if (messages.isEmpty() && instance.handOver({}))
         return 0;   // already running: one window only
 
@@ -91,6 +97,8 @@ int main(int argc, char **argv) {
             PushService::injectPayloadJson(message.mid(5).toUtf8());
         else if (message.startsWith(QLatin1String("remote ")))
             NowPlaying::sendRemoteControlEvent(message.mid(7).toInt());
+        else if (message == QLatin1String("quit"))
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     };
     instance.listen(deliver);
 

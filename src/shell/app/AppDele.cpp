@@ -25,6 +25,7 @@
 #include "NotificationCenter.h"
 #include "NowPlaying.h"
 #include "OnOffSwitch.h"
+#include "ParseQueue.h"
 #include "Paths.h"
 #include "PushService.h"
 #include "Reachability.h"
@@ -566,6 +567,10 @@ void AppDele::endBackgroundTask() {
 void AppDele::applicationWillTerminate(ui::Application *) {
     SVTallyxLog::mcEvent(3, QStringLiteral("application_will_terminate"), QStringLiteral("user_click_home_application_will_terminate"));
     SVTallyxLog::waitForBackgroundAppends();
+    // Nothing of the network or the parse queue may outlive the application object: requests
+    // stop without calling back, then the queued parses finish and the parse thread is joined.
+    HttpClient::shutdown();
+    ParseQueue::shutdown();
 }
 
 // ---- event-log delegate ----
