@@ -4,5 +4,5 @@
 #include "WeiboDetailViewControllerV3.h"
 
 void PlayerScreens::registerAll() {
-    ScreenFactory::registerScreen(QStringLiteral("WeiboDetailViewControllerV3"), [](const fnd::Value &) -> KBaseViewController * { return new WeiboDetailViewControllerV3; });
+    ScreenFactory::registerScreen<WeiboDetailViewControllerV3>();
 }

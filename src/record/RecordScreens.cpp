@@ -6,7 +6,7 @@
 #include "IpodMusicViewController.h"
 
 void RecordScreens::registerAll() {
-    ScreenFactory::registerScreen(QStringLiteral("RecordRoomViewControllerV5"), [](const fnd::Value &) -> KBaseViewController * { return new RecordRoomViewControllerV5; });
-    ScreenFactory::registerScreen(QStringLiteral("InviteSongViewController"), [](const fnd::Value &) -> KBaseViewController * { return new InviteSongViewController; });
-    ScreenFactory::registerScreen(QStringLiteral("IpodMusicViewController"), [](const fnd::Value &) -> KBaseViewController * { return new IpodMusicViewController; });
+    ScreenFactory::registerScreen<RecordRoomViewControllerV5>();
+    ScreenFactory::registerScreen<InviteSongViewController>();
+    ScreenFactory::registerScreen<IpodMusicViewController>();
 }

@@ -6,7 +6,7 @@
 #include "SongTableViewController.h"
 
 void StudioScreens::registerAll() {
-    ScreenFactory::registerScreen(QStringLiteral("DareVizozuViewController"), [](const fnd::Value &) -> KBaseViewController * { return new DareVizozuViewController; });
-    ScreenFactory::registerScreen(QStringLiteral("AccompanyProfileController"), [](const fnd::Value &) -> KBaseViewController * { return new AccompanyProfileController; });
-    ScreenFactory::registerScreen(QStringLiteral("SongTableViewController"), [](const fnd::Value &) -> KBaseViewController * { return new SongTableViewController; });
+    ScreenFactory::registerScreen<DareVizozuViewController>();
+    ScreenFactory::registerScreen<AccompanyProfileController>();
+    ScreenFactory::registerScreen<SongTableViewController>();
 }

@@ -8,9 +8,9 @@
 #include "RechargeViewController.h"
 
 void LiveScreens::registerAll() {
-    ScreenFactory::registerScreen(QStringLiteral("VideoLivingViewController"), [](const fnd::Value &) -> KBaseViewController * { return new VideoLivingViewController; });
-    ScreenFactory::registerScreen(QStringLiteral("LiveRoomViewTypesController"), [](const fnd::Value &) -> KBaseViewController * { return new LiveRoomViewTypesController; });
-    ScreenFactory::registerScreen(QStringLiteral("FamilyViewController"), [](const fnd::Value &) -> KBaseViewController * { return new FamilyViewController; });
-    ScreenFactory::registerScreen(QStringLiteral("NewManageRoomViewController"), [](const fnd::Value &) -> KBaseViewController * { return new NewManageRoomViewController; });
-    ScreenFactory::registerScreen(QStringLiteral("RechargeViewController"), [](const fnd::Value &) -> KBaseViewController * { return new RechargeViewController; });
+    ScreenFactory::registerScreen<VideoLivingViewController>();
+    ScreenFactory::registerScreen<LiveRoomViewTypesController>();
+    ScreenFactory::registerScreen<FamilyViewController>();
+    ScreenFactory::registerScreen<NewManageRoomViewController>();
+    ScreenFactory::registerScreen<RechargeViewController>();
 }

@@ -22,8 +22,6 @@ void ShellScreens::registerAll() {
     LiveScreens::registerAll();
     ScreenFactory::registerScreen(QStringLiteral("WebViewController"),
                                   [](const fnd::Value &setup) -> KBaseViewController * { return WebViewController::fromSetup(setup); });
-    ScreenFactory::registerScreen(QStringLiteral("VideoModelChoiceViewController"),
-                                  [](const fnd::Value &) -> KBaseViewController * { return new VideoModelChoiceViewController; });
-    ScreenFactory::registerScreen(QStringLiteral("GongyueViewController"),
-                                  [](const fnd::Value &) -> KBaseViewController * { return new GongyueViewController; });
+    ScreenFactory::registerScreen<VideoModelChoiceViewController>();
+    ScreenFactory::registerScreen<GongyueViewController>();
 }

@@ -381,22 +381,18 @@ void KBaseViewController::pushVideoModelSettingViewController() {
     push(ScreenFactory::create(QStringLiteral("VideoModelChoiceViewController")));
 }
 
-void KBaseViewController::pushPostMessageWithSong(const fnd::Value &song) {
-    if (Session::sharedSession()->isAnonymous()) {
-        pushLoginView();
-        return;
-    }
-    pushFromTop(ScreenFactory::create(QStringLiteral("PostMessageViewController"),
-                                      fnd::Value{{"nib", QString("PostMessageView")}, {"uSong", song}}));
-}
+void KBaseViewController::pushPostMessageWithSong(const fnd::Value &song) { pushPostMessage(QStringLiteral("uSong"), song); }
 
-void KBaseViewController::pushPostMessageWithWeibo(const fnd::Value &weibo) {
+void KBaseViewController::pushPostMessageWithWeibo(const fnd::Value &weibo) { pushPostMessage(QStringLiteral("outsideWeibo"), weibo); }
+
+void KBaseViewController::pushPostMessage(const QString &key, const fnd::Value &item) {
     if (Session::sharedSession()->isAnonymous()) {
         pushLoginView();
         return;
     }
-    pushFromTop(ScreenFactory::create(QStringLiteral("PostMessageViewController"),
-                                      fnd::Value{{"nib", QString("PostMessageView")}, {"outsideWeibo", weibo}}));
+    fnd::Value setup{{"nib", QString("PostMessageView")}};
+    setup.set(key, item);
+    pushFromTop(ScreenFactory::create(QStringLiteral("PostMessageViewController"), setup));
 }
 
 void KBaseViewController::pushProvisionController() { push(ScreenFactory::create(QStringLiteral("GongyueViewController"))); }

@@ -130,6 +130,8 @@ public:
 private:
     void push(KBaseViewController *next);
     void pushFromTop(KBaseViewController *next);
+    // The composer with the song ("uSong") or post ("outsideWeibo") to send; login first.
+    void pushPostMessage(const QString &key, const fnd::Value &item);
     void openURLOutside(const RadioItem &item);
     ui::ActionSheet *showActionMenu(ui::ActionSheetDelegate *delegate, const QString &title);
     void actionMenuWithTitle(ui::ActionSheetDelegate *delegate, const QString &title);
