@@ -2,6 +2,7 @@
 // its failure toast reaches the toast queue, the engine's lines reach the app log, and the SNS
 // hub receives the app's links and the songs' end hooks.
 
+#include "Account.h"
 #include "AppDele.h"
 #include "Dispatch.h"
 #include "EngineLog.h"
@@ -140,5 +141,32 @@ TEST(Wiring, LinksAndSongHooksGoToTheSNSHub) {
         EXPECT_EQ(shared, c.posted ? QStringList{"好歌"} : QStringList{}) << c.action << " " << c.status;
     }
     fnd::NotificationCenter::defaultCenter().removeObserver(&observer);
+    SNSCenter::resetForTests();
+}
+
+TEST(Wiring, TheUsersOwnAccountCallsRestoreTheServersSNSTokens) {
+    ShellAppEnv env;
+    ShellAppEnv::setUser("42");
+    AppDele::wireSubsystems();
+    QList<fnd::Value> applied;
+    SNSCenter::applyServerTokens = [&](const fnd::Value &tokens) { applied << tokens; };
+    const fnd::Value tokens{{"sina", QString("{\"uid\":\"1\"}")}};
+    struct Case {
+        const char *uid;
+        int action;
+        bool restores;
+    };
+    for (const Case c : {Case{"42", 0, true}, Case{"42", 1, true}, Case{"42", 8, true}, Case{"42", 11, true}, Case{"42", 2, false},
+                         Case{"42", 12, false}, Case{"43", 0, false}}) {
+        applied.clear();
+        Account account;
+        account.setUid(c.uid);
+        account.setAction(c.action);
+        SNSCenter::accountAPIFinished(&account, tokens);
+        ASSERT_EQ(applied.size(), c.restores ? 1 : 0) << c.uid << " " << c.action;
+        if (c.restores) {
+            EXPECT_EQ(applied[0], tokens);
+        }
+    }
     SNSCenter::resetForTests();
 }
