@@ -209,3 +209,35 @@ TEST(Store, PaymentsFollowThePolicyAndStayUntilFinished) {
     queue->removeTransactionObserver(&r);
     PaymentQueue::resetForTests();
 }
+
+TEST(Store, AnUnfinishedPurchaseIsOfferedAgainAtTheNextRun) {
+    PaymentQueue::resetForTests();
+    PaymentQueue::setPolicy(PaymentQueue::Approve);
+    Recorder first;
+    PaymentQueue::defaultQueue()->addTransactionObserver(&first);
+    const QString id = PaymentQueue::defaultQueue()->addPayment("coins.60", 2);
+    ASSERT_TRUE(sv::test::waitUntil([&] { return first.seen.size() == 2; }, 5));
+    const QByteArray receipt = first.seen[1].transactionReceipt;
+    PaymentQueue::resetForTests(true);   // the app ended before the server answered
+
+    Recorder second;
+    PaymentQueue::defaultQueue()->addTransactionObserver(&second);
+    ASSERT_TRUE(sv::test::waitUntil([&] { return second.seen.size() == 1; }, 5));
+    EXPECT_EQ(second.seen[0].transactionIdentifier, id);
+    EXPECT_EQ(second.seen[0].transactionState, PaymentTransaction::Purchased);
+    EXPECT_EQ(second.seen[0].quantity, 2);
+    EXPECT_EQ(second.seen[0].transactionReceipt, receipt);
+    // A new payment does not reuse the kept one's identifier.
+    EXPECT_NE(PaymentQueue::defaultQueue()->addPayment("coins.60"), id);
+    PaymentQueue::defaultQueue()->finishTransaction(id);
+    PaymentQueue::defaultQueue()->removeTransactionObserver(&second);
+    PaymentQueue::resetForTests(true);
+
+    Recorder third;
+    PaymentQueue::defaultQueue()->addTransactionObserver(&third);
+    sv::test::waitUntil([] { return false; }, 0.2);
+    for (const PaymentTransaction &t : third.seen)
+        EXPECT_NE(t.transactionIdentifier, id);   // finished: gone for good
+    PaymentQueue::defaultQueue()->removeTransactionObserver(&third);
+    PaymentQueue::resetForTests();
+}

@@ -1,6 +1,9 @@
 #include "PaymentQueue.h"
 
 #include "PaymentTransactionObserver.h"
+#include "Files.h"
+#include "Paths.h"
+#include "Value.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -21,7 +24,44 @@ PaymentQueue::Policy initialPolicy() {
 PaymentQueue::Policy g_policy = initialPolicy();
 }  // namespace
 
-PaymentQueue::PaymentQueue() = default;
+PaymentQueue::PaymentQueue() { load(); }
+
+QString PaymentQueue::storePath() { return fnd::paths::home() + QStringLiteral("/Library/Store/transactions.json"); }
+
+void PaymentQueue::save() const {
+    fnd::Value list = fnd::Value::array();
+    for (const PaymentTransaction &t : transactions_) {
+        if (t.transactionState == PaymentTransaction::Purchasing)
+            continue;   // an answer still to come is not kept
+        list.append(fnd::Value{{"id", t.transactionIdentifier},
+                               {"product", t.productIdentifier},
+                               {"quantity", t.quantity},
+                               {"state", t.transactionState},
+                               {"receipt", QString::fromLatin1(t.transactionReceipt.toBase64())},
+                               {"error", t.errorCode}});
+    }
+    fnd::files::createDirectories(fnd::paths::home() + QStringLiteral("/Library/Store"));
+    fnd::files::writeAtomically(storePath(), list.toJson());
+}
+
+void PaymentQueue::load() {
+    const fnd::Value list = fnd::Value::fromJson(fnd::files::readAll(storePath()));
+    for (const fnd::Value &e : list.items()) {
+        if (!e.isDictionary())
+            continue;
+        PaymentTransaction t;
+        t.transactionIdentifier = e.QVMStringForKey(QStringLiteral("id"));
+        t.productIdentifier = e.QVMStringForKey(QStringLiteral("product"));
+        t.quantity = int(e.integerForKey(QStringLiteral("quantity")));
+        t.transactionState = int(e.integerForKey(QStringLiteral("state")));
+        t.transactionReceipt = QByteArray::fromBase64(e.QVMStringForKey(QStringLiteral("receipt")).toLatin1());
+        t.errorCode = int(e.integerForKey(QStringLiteral("error")));
+        if (t.transactionIdentifier.isEmpty() || t.transactionState == PaymentTransaction::Purchasing)
+            continue;
+        transactions_ << t;
+        nextId_ = std::max(nextId_, t.transactionIdentifier.mid(3).toInt());
+    }
+}
 
 PaymentQueue *PaymentQueue::defaultQueue() {
     if (!g_queue)
@@ -37,8 +77,22 @@ void PaymentQueue::setCatalogue(const QList<StoreProduct> &products) { g_catalog
 QList<StoreProduct> PaymentQueue::catalogue() { return g_catalogue; }
 
 void PaymentQueue::addTransactionObserver(PaymentTransactionObserver *observer) {
-    if (observer && !observers_.contains(observer))
-        observers_ << observer;
+    if (!observer || observers_.contains(observer))
+        return;
+    observers_ << observer;
+    if (offeredAgain_ || transactions_.isEmpty())
+        return;
+    offeredAgain_ = true;
+    QList<PaymentTransaction> kept;
+    for (const PaymentTransaction &t : transactions_) {
+        if (t.transactionState != PaymentTransaction::Purchasing)
+            kept << t;
+    }
+    QPointer<PaymentQueue> self(this);
+    QTimer::singleShot(0, this, [self, kept] {
+        if (self && !kept.isEmpty())
+            self->notify(kept);
+    });
 }
 
 void PaymentQueue::removeTransactionObserver(PaymentTransactionObserver *observer) { observers_.removeAll(observer); }
@@ -88,6 +142,7 @@ bool PaymentQueue::complete(const QString &transactionIdentifier, int state, int
                                                 : QStringLiteral("Cannot connect to the store.");
         }
         const PaymentTransaction copy = t;
+        save();
         notify({copy});
         return true;
     }
@@ -99,6 +154,7 @@ void PaymentQueue::finishTransaction(const QString &transactionIdentifier) {
         if (transactions_[i].transactionIdentifier == transactionIdentifier &&
             transactions_[i].transactionState != PaymentTransaction::Purchasing) {
             transactions_.removeAt(i);
+            save();
             return;
         }
     }
@@ -122,7 +178,9 @@ void PaymentQueue::restoreCompletedTransactions() {
     });
 }
 
-void PaymentQueue::resetForTests() {
+void PaymentQueue::resetForTests(bool keepStore) {
+    if (!keepStore)
+        fnd::files::removeRecursively(storePath());
     delete g_queue;
     g_queue = nullptr;
     g_canPay = true;

@@ -2,7 +2,9 @@
 // PaymentQueue: the store stand-in's payment queue. A payment added to it is "purchasing" and is
 // then answered by the store's policy: approved (purchased, with a receipt), declined (failed),
 // or left for a test to settle with complete(). Observers hear every change on the main thread.
-// A transaction stays in the queue until finishTransaction. The desktop has no store account, so
+// A transaction stays in the queue until finishTransaction, across runs too: a settled but
+// unfinished one is kept in Library/Store/transactions.json and offered again to the first
+// observer of the next run. The desktop has no store account, so
 // runs decline payments unless configured otherwise ("SVStorePolicy" in the environment:
 // "approve", "decline" or "manual").
 
@@ -38,14 +40,20 @@ public:
     static QList<StoreProduct> catalogue();
     // Settles a purchasing transaction: Purchased (a receipt is made up) or Failed with the code.
     bool complete(const QString &transactionIdentifier, int state, int errorCode = 0);
-    static void resetForTests();
+    // Tests: drops the queue object (as a new run would); the kept transactions go too unless
+    // `keepStore`.
+    static void resetForTests(bool keepStore = false);
 
 private:
     PaymentQueue();
     void notify(const QList<PaymentTransaction> &changed);
+    void save() const;
+    void load();
+    static QString storePath();
 
     QList<PaymentTransaction> transactions_;
     QList<PaymentTransactionObserver *> observers_;
     QList<PaymentTransaction> finishedPurchases_;   // what a restore brings back
     int nextId_ = 0;
+    bool offeredAgain_ = false;   // the kept transactions went to an observer
 };
