@@ -46,5 +46,7 @@ function(sv_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SV_SOURCE_DIR=${CMAKE_SOURCE_DIR};SV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # The tree's folders are compiled into the test support library: a list-valued ENVIRONMENT is
+  # split at its semicolons on the way through test discovery, so only one variable would arrive.
 endfunction()

@@ -11,6 +11,9 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <memory>
+#include <vector>
+
 #include <thread>
 
 namespace {
@@ -295,6 +298,9 @@ void SongQueue::restore(std::function<void()> done) {
         }
         fnd::mainAsync([this, d = std::move(d), u = std::move(u), done = std::move(done)] {
             QList<Song *> dl, ul;
+            // A song already queued is not queued again, but the list still names it: keep every
+            // restored song alive until the list has been written.
+            std::vector<std::shared_ptr<Song>> restoredSongs;
             for (const fnd::Value &e : d) {
                 auto song = ModelFactory::make<Song>();
                 song->fromDict(e);
@@ -304,6 +310,7 @@ void SongQueue::restore(std::function<void()> done) {
                 if (!queuedDownload(song->uid()))
                     downloadQueue_.append(song);
                 dl.append(song.get());
+                restoredSongs.push_back(std::move(song));
             }
             for (const fnd::Value &e : u) {
                 auto song = ModelFactory::make<Song>();

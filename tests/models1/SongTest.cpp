@@ -199,6 +199,28 @@ TEST_F(SongTest, QueuesComeBackAfterARestart) {
     EXPECT_EQ(downloads[0]->action(), Song::Download);
 }
 
+TEST_F(SongTest, ASongQueuedBeforeTheRestoreIsListedOnceAndIntact) {
+    auto listed = ModelFactory::make<Song>();
+    listed->setUid(QStringLiteral("9"));
+    listed->setName(QStringLiteral("九"));
+    SongQueue::shared().addDownloadSong(listed);
+
+    // A new process in which a download starts before the saved lists are read back.
+    SongQueue::shared().resetForTests();
+    auto again = ModelFactory::make<Song>();
+    again->setUid(QStringLiteral("9"));
+    again->setName(QStringLiteral("九"));
+    SongQueue::shared().addDownloadSong(again);
+    bool done = false;
+    SongQueue::shared().restore([&] { done = true; });
+    ASSERT_TRUE(sv::test::waitUntil([&] { return done; }));
+    EXPECT_EQ(SongQueue::shared().downloadQueue().size(), 1);
+    const auto list = SongQueue::shared().getSongs(SongQueue::DownloadList);
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list[0]->uid(), "9");
+    EXPECT_EQ(list[0]->name(), QStringLiteral("九"));
+}
+
 // ---- download ----
 
 class DownloadTest : public ModelTest {

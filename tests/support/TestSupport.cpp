@@ -16,6 +16,9 @@
 #ifndef SV_SOURCE_DIR_FALLBACK
 #define SV_SOURCE_DIR_FALLBACK ""
 #endif
+#ifndef SV_BINARY_DIR_FALLBACK
+#define SV_BINARY_DIR_FALLBACK ""
+#endif
 
 namespace sv::test {
 namespace {
@@ -29,6 +32,8 @@ QString sourceDir() {
 
 QString binaryDir() {
     QString s = qEnvironmentVariable("SV_BINARY_DIR");
+    if (s.isEmpty())
+        s = QString(SV_BINARY_DIR_FALLBACK);
     return s.isEmpty() ? QDir::currentPath() : s;
 }
 
