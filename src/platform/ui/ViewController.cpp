@@ -8,6 +8,7 @@
 #include "TabBarController.h"
 #include "TabBarItem.h"
 #include "View.h"
+#include "WeakRef.h"
 #include "Window.h"
 
 namespace ui {
@@ -36,13 +37,7 @@ ViewController::~ViewController() {
 
 QList<ViewController *> ViewController::allControllers() { return registry(); }
 
-QList<View *> ViewController::toolbarItems() const {
-    QList<View *> out;
-    for (const QPointer<View> &item : toolbarItems_)
-        if (item)
-            out << item;
-    return out;
-}
+QList<View *> ViewController::toolbarItems() const { return liveObjects(toolbarItems_); }
 
 void ViewController::setToolbarItems(const QList<View *> &items, bool animated) {
     for (const QPointer<View> &old : toolbarItems_)
