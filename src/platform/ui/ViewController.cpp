@@ -48,7 +48,7 @@ void ViewController::setToolbarItems(const QList<View *> &items, bool animated) 
         }
     ownedToolbarItems_.removeAll(nullptr);
     NavigationController *nav = navigationController();
-    if (nav && nav->isViewLoaded() && nav->topViewController() == this)
+    if (nav && nav->isViewLoaded() && nav->topViewController() == this && nav->toolbar())
         nav->toolbar()->setItems(items, animated);
 }
 
