@@ -13,7 +13,9 @@
 #include "Scheduler.h"
 #include "TableViewCell.h"
 #include "TableViewPyx.h"
+#include "TestSupport.h"
 #include "UserDefaults.h"
+#include "ViewController.h"
 #include "WidgetTestSupport.h"
 #include "Window.h"
 
@@ -304,6 +306,74 @@ TEST_F(RefreshTest, ManageTableInsetsForTheKeyboard) {
     table.removeKeybordNotification();
     fnd::NotificationCenter::defaultCenter().post(ui::kKeyboardWillShowNotification, nullptr, info);
     EXPECT_EQ(table.contentInset(), ui::EdgeInsets{});
+}
+
+TEST_F(RefreshTest, InsetChangesBringTheContentIntoTheNewRange) {
+    ui::ScrollView sv(QRectF(0, 0, 320, 400));
+    sv.setContentSize(QSizeF(320, 1000));
+    auto *header = new PYXRefreshTableHeaderView(QRectF(0, -150, 320, 150));
+    sv.addSubview(header);
+    HeaderDelegate d;
+    header->setDelegate(&d);
+    // Released further than the loading inset: the content settles on it; finished: back to 0.
+    release(header, &sv, -90);
+    EXPECT_EQ(sv.contentInset().top, 75);
+    EXPECT_EQ(sv.contentOffset().y(), -75);
+    header->pyxRefreshScrollViewDataSourceDidFinishedLoading(&sv);
+    EXPECT_EQ(sv.contentOffset().y(), 0);
+
+    // The load-more tail closes the same way past the end of the content.
+    PYXMoreTableTailView tail(QRectF(0, 1000, 320, 60));
+    sv.setContentOffset(QPointF(0, 600 + 70));
+    tail.pyxMoreScrollViewDidEndDragging(&sv);
+    EXPECT_EQ(sv.contentInset().bottom, 60);
+    EXPECT_EQ(sv.contentOffset().y(), 660);
+    tail.pyxMoreScrollViewDataSourceDidFinishedLoading(&sv);
+    EXPECT_EQ(sv.contentOffset().y(), 600);
+}
+
+TEST(RefreshAnimated, HeaderClosesOverTimeWhileTheInsetReadsFinal) {
+    fnd::Scheduler::instance().useTestClock();
+    ASSERT_FALSE(ui::View::animationsInstant());
+    ui::ScrollView sv(QRectF(0, 0, 320, 400));
+    sv.setContentSize(QSizeF(320, 1000));
+    auto *header = new PYXRefreshTableHeaderView(QRectF(0, -150, 320, 150));
+    sv.addSubview(header);
+    HeaderDelegate d;
+    header->setDelegate(&d);
+    sv.setContentOffset(QPointF(0, -75));
+    header->pyxRefreshScrollViewDidEndDragging(&sv);
+    ASSERT_EQ(header->state(), PYXRefreshTableHeaderView::Loading);
+    header->pyxRefreshScrollViewDataSourceDidFinishedLoading(&sv);
+    EXPECT_EQ(sv.contentInset().top, 0);            // the model value at once
+    EXPECT_LT(sv.contentOffset().y(), -70);         // the content has not jumped
+    EXPECT_TRUE(sv::test::waitUntil([&] { return sv.contentOffset().y() == 0; }, 3));
+}
+
+struct HostingList : QObject, KTableDelegate {
+    ui::ViewController *screen = nullptr;
+    bool needMore(ui::TableView *) override { return false; }
+    void doMore(ui::TableView *) override {}
+    ui::ViewController *viewController() override { return screen; }
+};
+
+TEST_F(RefreshTest, HideSelfTabBarAsksTheHostingScreen) {
+    QList<bool> asked;
+    QObject observer;
+    fnd::NotificationCenter::defaultCenter().addObserver(&observer, "hideTabBar", [&](const fnd::Notification &n) {
+        asked << n.userInfo.toBool();
+    });
+    TableViewPyx table(QRectF(0, 0, 320, 400));
+    table.hideSelfTabBar(true);   // no kdelegate: nobody asked
+    HostingList host;
+    table.setKdelegate(&host);
+    table.hideSelfTabBar(true);   // a kdelegate without a screen: nobody asked
+    ui::ViewController screen;
+    host.screen = &screen;
+    table.hideSelfTabBar(true);
+    table.hideSelfTabBar(false);
+    EXPECT_EQ(asked, (QList<bool>{true, false}));
+    fnd::NotificationCenter::defaultCenter().removeObserver(&observer);
 }
 
 TEST_F(RefreshTest, KPyxTableNeverRefreshes) {

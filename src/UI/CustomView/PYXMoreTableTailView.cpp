@@ -1,6 +1,7 @@
 #include "PYXMoreTableTailView.h"
 
 #include "ActivityIndicatorView.h"
+#include "ContentInsetAnimation.h"
 #include "ImageView.h"
 #include "Label.h"
 #include "ScrollView.h"
@@ -103,11 +104,11 @@ void PYXMoreTableTailView::pyxMoreScrollViewDidEndDragging(ui::ScrollView *sv) {
         if (auto *d = dynamic_cast<PYXMoreTableTailDelegate *>(delegate_.data()))
             d->pyxMoreTableTailDidTriggerMore(this);
         setState(Loading);
-        sv->setContentInset(ui::EdgeInsets{0, 0, 60, 0});
+        ContentInsetAnimation::animate(sv, ui::EdgeInsets{0, 0, 60, 0}, 0.2);
     }
 }
 
 void PYXMoreTableTailView::pyxMoreScrollViewDataSourceDidFinishedLoading(ui::ScrollView *sv) {
-    sv->setContentInset(ui::EdgeInsets{});
+    ContentInsetAnimation::animate(sv, ui::EdgeInsets{}, 0.3);
     setState(Normal);
 }

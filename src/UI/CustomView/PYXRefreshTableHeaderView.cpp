@@ -2,6 +2,7 @@
 
 #include "ActivityIndicatorView.h"
 #include "AppLog.h"
+#include "ContentInsetAnimation.h"
 #include "ImageView.h"
 #include "Label.h"
 #include "Scheduler.h"
@@ -147,9 +148,7 @@ void PYXRefreshTableHeaderView::setState(State state) {
 void PYXRefreshTableHeaderView::setTopInset(ui::ScrollView *scrollView, double top, double duration) {
     ui::EdgeInsets in = scrollView->contentInset();
     in.top = top;
-    // Insets are not an animated property of the platform layer; they take their value at once.
-    (void)duration;
-    scrollView->setContentInset(in);
+    ContentInsetAnimation::animate(scrollView, in, duration);
 }
 
 void PYXRefreshTableHeaderView::pyxRefreshScrollViewDidScroll(ui::ScrollView *scrollView) {

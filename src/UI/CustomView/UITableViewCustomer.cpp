@@ -2,6 +2,7 @@
 
 #include "ActivityIndicatorView.h"
 #include "ImageView.h"
+#include "ScreenCommon.h"
 #include "WidgetImage.h"
 
 UITableViewCustomer::UITableViewCustomer(const QRectF &frame, Style style) : ui::TableView(frame, style) {
@@ -53,4 +54,10 @@ bool UITableViewCustomer::scrollToUp(double y, double nowY) const {
     if (y >= contentSize().height() - height())
         return false;
     return nowY - y > 0;
+}
+
+void UITableViewCustomer::hideSelfTabBar(bool hide) {
+    KTableDelegate *owner = tableOwner();
+    if (ui::ViewController *screen = owner ? owner->viewController() : nullptr)
+        common::hideTabBar(screen, hide);
 }
