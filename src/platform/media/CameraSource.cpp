@@ -123,6 +123,9 @@ int CameraSource::openDevice(const std::string &path) {
     stopping_ = false;
     dev->format->interrupt_callback.callback = interruptRead;
     dev->format->interrupt_callback.opaque = &stopping_;
+    // Non-blocking reads: a device that stops sending never holds the capture thread (and with
+    // it stop()) in a driver call; the loop polls and checks for stop between tries.
+    dev->format->flags |= AVFMT_FLAG_NONBLOCK;
     AVDictionary *options = nullptr;
     av_dict_set(&options, "framerate", std::to_string(fps_).c_str(), 0);
     int rc = avformat_open_input(&dev->format, path.c_str(), v4l2, &options);
