@@ -51,6 +51,18 @@ void release(PYXRefreshTableHeaderView *header, ui::ScrollView *sv, double y) {
     header->pyxRefreshScrollViewDidEndDragging(sv);
 }
 
+// A 320 x 400 scroll view over 1000 points of content with the plain header above it.
+struct PulledList {
+    ui::ScrollView sv{QRectF(0, 0, 320, 400)};
+    PYXRefreshTableHeaderView *header = new PYXRefreshTableHeaderView(QRectF(0, -150, 320, 150));
+    HeaderDelegate d;
+    PulledList() {
+        sv.setContentSize(QSizeF(320, 1000));
+        sv.addSubview(header);
+        header->setDelegate(&d);
+    }
+};
+
 class RefreshTest : public ::testing::Test {
 protected:
     void SetUp() override { fnd::Scheduler::instance().useTestClock(); }
@@ -93,12 +105,10 @@ TEST_F(RefreshTest, TailStylesAndTheBottomInset) {
 }
 
 TEST_F(RefreshTest, ReleaseThresholdAndTheMinimumInterval) {
-    ui::ScrollView sv(QRectF(0, 0, 320, 400));
-    sv.setContentSize(QSizeF(320, 1000));
-    auto *header = new PYXRefreshTableHeaderView(QRectF(0, -150, 320, 150));
-    sv.addSubview(header);
-    HeaderDelegate d;
-    header->setDelegate(&d);
+    PulledList list;
+    ui::ScrollView &sv = list.sv;
+    PYXRefreshTableHeaderView *header = list.header;
+    HeaderDelegate &d = list.d;
     EXPECT_EQ(header->refreshRestrict(), 7);
 
     release(header, &sv, -64.9);
@@ -309,12 +319,9 @@ TEST_F(RefreshTest, ManageTableInsetsForTheKeyboard) {
 }
 
 TEST_F(RefreshTest, InsetChangesBringTheContentIntoTheNewRange) {
-    ui::ScrollView sv(QRectF(0, 0, 320, 400));
-    sv.setContentSize(QSizeF(320, 1000));
-    auto *header = new PYXRefreshTableHeaderView(QRectF(0, -150, 320, 150));
-    sv.addSubview(header);
-    HeaderDelegate d;
-    header->setDelegate(&d);
+    PulledList list;
+    ui::ScrollView &sv = list.sv;
+    PYXRefreshTableHeaderView *header = list.header;
     // Released further than the loading inset: the content settles on it; finished: back to 0.
     release(header, &sv, -90);
     EXPECT_EQ(sv.contentInset().top, 75);
@@ -335,12 +342,9 @@ TEST_F(RefreshTest, InsetChangesBringTheContentIntoTheNewRange) {
 TEST(RefreshAnimated, HeaderClosesOverTimeWhileTheInsetReadsFinal) {
     fnd::Scheduler::instance().useTestClock();
     ASSERT_FALSE(ui::View::animationsInstant());
-    ui::ScrollView sv(QRectF(0, 0, 320, 400));
-    sv.setContentSize(QSizeF(320, 1000));
-    auto *header = new PYXRefreshTableHeaderView(QRectF(0, -150, 320, 150));
-    sv.addSubview(header);
-    HeaderDelegate d;
-    header->setDelegate(&d);
+    PulledList list;
+    ui::ScrollView &sv = list.sv;
+    PYXRefreshTableHeaderView *header = list.header;
     sv.setContentOffset(QPointF(0, -75));
     header->pyxRefreshScrollViewDidEndDragging(&sv);
     ASSERT_EQ(header->state(), PYXRefreshTableHeaderView::Loading);

@@ -4,6 +4,7 @@
 #include "ContentInsetAnimation.h"
 #include "ImageView.h"
 #include "Label.h"
+#include "PYXRefreshTableHeaderView.h"
 #include "ScrollView.h"
 #include "WidgetImage.h"
 
@@ -25,20 +26,10 @@ PYXMoreTableTailView::PYXMoreTableTailView(const QRectF &frame, const QString &a
     auto *container = new ui::View(QRectF(0, 0, W, 480));
     container->setBackgroundColor(Qt::transparent);
     addSubview(container);
-    auto makeLabel = [&](const QRectF &r, const ui::Font &font) {
-        auto *l = new ui::Label(r);
-        l->setAutoresizingMask(ui::FlexibleWidth);
-        l->setFont(font);
-        l->setTextColor(textColor);
-        l->setShadowColor(QColor::fromRgbF(0.9, 0.9, 0.9));
-        l->setShadowOffset(QPointF(0, 1));
-        l->setBackgroundColor(Qt::transparent);
-        l->setTextAlignment(ui::TextAlignment::Center);
-        container->addSubview(l);
-        return l;
-    };
-    lastUpdatedLabel_ = makeLabel(QRectF(0, 0, W, 20), ui::Font::systemFontOfSize(12));
-    statusLabel_ = makeLabel(QRectF(0, 18, W, 20), ui::Font::boldSystemFontOfSize(13));
+    lastUpdatedLabel_ = PYXRefreshTableHeaderView::addStatusLabel(container, QRectF(0, 0, W, 20),
+                                                                  ui::Font::systemFontOfSize(12), textColor);
+    statusLabel_ = PYXRefreshTableHeaderView::addStatusLabel(container, QRectF(0, 18, W, 20),
+                                                             ui::Font::boldSystemFontOfSize(13), textColor);
     arrow_ = new ui::ImageView(QRectF(25, 10, 30, 55));
     arrow_->setContentMode(ui::ContentMode::ScaleAspectFit);
     arrow_->setImage(widgetimage::named(arrowImageName));

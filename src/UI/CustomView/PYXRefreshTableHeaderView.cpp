@@ -68,20 +68,8 @@ void PYXRefreshTableHeaderView::build(const QString &arrowImageName, const QColo
     background_->setImage(bg);
     addSubview(background_);
 
-    auto makeLabel = [&](const QRectF &r, const ui::Font &font) {
-        auto *l = new ui::Label(r);
-        l->setAutoresizingMask(ui::FlexibleWidth);
-        l->setFont(font);
-        l->setTextColor(textColor);
-        l->setShadowColor(QColor::fromRgbF(0.9, 0.9, 0.9));
-        l->setShadowOffset(QPointF(0, 1));
-        l->setBackgroundColor(Qt::transparent);
-        l->setTextAlignment(ui::TextAlignment::Center);
-        addSubview(l);
-        return l;
-    };
-    lastUpdatedLabel_ = makeLabel(QRectF(0, H - 30 - h, W, 20), ui::Font::systemFontOfSize(12));
-    statusLabel_ = makeLabel(QRectF(0, H - 48 - h, W, 20), ui::Font::boldSystemFontOfSize(13));
+    lastUpdatedLabel_ = addStatusLabel(this, QRectF(0, H - 30 - h, W, 20), ui::Font::systemFontOfSize(12), textColor);
+    statusLabel_ = addStatusLabel(this, QRectF(0, H - 48 - h, W, 20), ui::Font::boldSystemFontOfSize(13), textColor);
     arrow_ = new ui::ImageView(QRectF(25, H - 65 - h, 30, 55));
     arrow_->setContentMode(ui::ContentMode::ScaleAspectFit);
     arrow_->setImage(widgetimage::named(arrowImageName));
@@ -91,6 +79,20 @@ void PYXRefreshTableHeaderView::build(const QString &arrowImageName, const QColo
     addSubview(spinner_);
     state_ = Normal;
     setState(Normal);
+}
+
+ui::Label *PYXRefreshTableHeaderView::addStatusLabel(ui::View *parent, const QRectF &frame, const ui::Font &font,
+                                                     const QColor &color) {
+    auto *l = new ui::Label(frame);
+    l->setAutoresizingMask(ui::FlexibleWidth);
+    l->setFont(font);
+    l->setTextColor(color);
+    l->setShadowColor(QColor::fromRgbF(0.9, 0.9, 0.9));
+    l->setShadowOffset(QPointF(0, 1));
+    l->setBackgroundColor(Qt::transparent);
+    l->setTextAlignment(ui::TextAlignment::Center);
+    parent->addSubview(l);
+    return l;
 }
 
 PYXRefreshTableHeaderDelegate *PYXRefreshTableHeaderView::headerDelegate() const {
