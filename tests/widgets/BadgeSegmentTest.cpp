@@ -84,9 +84,10 @@ TEST(Badge, PictureBadgeShowsItsNumberOverTheTipsPicture) {
     window.addSubview(host);
     auto *badge = new UIBadgeView2(QRectF(10, 5, 30, 20));
     host->addSubview(badge);
-    // The label takes the rectangle given to the badge; the stretched picture lies behind it.
+    // The label covers the badge (not the badge's rectangle in its superview, which would push
+    // the number off the picture); the stretched picture lies behind it.
     ui::Label *label = badge->notificationNumberLabel();
-    EXPECT_EQ(label->frame(), QRectF(10, 5, 30, 20));
+    EXPECT_EQ(label->frame(), QRectF(0, 0, 30, 20));
     EXPECT_EQ(label->textColor(), QColor(Qt::white));
     EXPECT_EQ(label->textAlignment(), ui::TextAlignment::Center);
     auto *picture = qobject_cast<ui::ImageView *>(badge->subviews().value(0));

@@ -85,3 +85,15 @@ c = Canvas(100, 100); c.circle(50, 50, 46, hexc('b8304f')); c.save(P('bg-addbutt
 c = Canvas(100, 100); c.rect(46, 26, 54, 74, hexc('ffffff')); c.rect(26, 46, 74, 54, hexc('ffffff')); c.save(P('icon-plus'))
 c = Canvas(100, 100); c.rect(46, 26, 54, 74, hexc('eeeeee')); c.rect(26, 46, 74, 54, hexc('eeeeee')); c.save(P('icon-plus-highlighted'))
 c = Canvas(150, 150); c.vgrad(hexc('8aa4c8'), hexc('4a5f80')); c.poly([(58,45),(58,105),(108,75)], hexc('ffffff')); c.save(P('videoDefault'))
+c = Canvas(40, 40); c.rrect(0, 0, 40, 40, 18, hexc('f04848')); c.rrect(3, 3, 37, 37, 15, hexc('ff5c5c')); c.save(P('privatemessage_tips'))
+c = Canvas(130, 130); c.rrect(0, 0, 130, 130, 14, hexc('e0466e')); c.rrect(6, 6, 124, 124, 9, (0, 0, 0, 0)); c.save(P('filterSelect'))
+# The camera looks' picker pictures: a little landscape in each look's colours.
+looks = [('filter_nomal', 'a9c4e0', '6f8fb3', 'f2f2f2'), ('filter_liunian', 'e8c48a', 'a8743a', 'fff1d0'),
+         ('filter_sunset', 'f7a07a', 'c0506e', 'ffe08a'), ('filter_lomo', '3fa6a0', '1b3f4a', 'f5f08a'),
+         ('filter_white', 'c8c8c8', '585858', 'f8f8f8'), ('filter_huaijiu', 'd8c0a0', '8a7058', 'f4e6cc'),
+         ('filter_jiaopian', 'b8c880', '5a6e3c', 'f6f2c0')]
+for name, top, bottom, sun in looks:
+    c = Canvas(120, 162); c.vgrad(hexc(top), hexc(bottom))
+    c.circle(84, 44, 18, hexc(sun))
+    c.poly([(0, 120), (40, 78), (76, 112), (100, 92), (120, 108), (120, 162), (0, 162)], hexc(bottom, 230))
+    c.rect(0, 0, 120, 4, (255, 255, 255, 120)); c.save(P(name))

@@ -7,8 +7,9 @@
 UIBadgeView2::UIBadgeView2(const QRectF &frame) : UIBadgeView(frame) {
     setFont(ui::Font::boldSystemFontOfSize(14));
     setBackgroundColor(Qt::transparent);
-    // The label takes the rectangle given to the badge as its frame (not the badge's bounds).
-    notificationNumberLabel_ = new ui::Label(frame);
+    // The label covers the badge. (Placed at the badge's own frame rectangle, as it once was, the
+    // number drifted off the picture by the badge's position in its superview.)
+    notificationNumberLabel_ = new ui::Label(bounds());
     notificationNumberLabel_->setBackgroundColor(Qt::transparent);
     notificationNumberLabel_->setTextColor(Qt::white);
     notificationNumberLabel_->setTextAlignment(ui::TextAlignment::Center);
