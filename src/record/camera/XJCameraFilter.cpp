@@ -159,14 +159,20 @@ void XJCameraFilter::applyGamma(QImage &image, double gamma) {
     }
 }
 
-void XJCameraFilter::processFrame(const media::CameraFrame &frame) {
-    // Capture thread. The square of the upright picture: x 0, y 0.125, width 1, height 0.75.
+QImage XJCameraFilter::cropSquare(const media::CameraFrame &frame) {
     const int cropY = int(std::lround(frame.height * 0.125));
     const int cropH = std::min(int(std::lround(frame.height * 0.75)), frame.height - cropY);
-    if (frame.width <= 0 || cropH <= 0)
-        return;
+    if (frame.width <= 0 || cropH <= 0 || frame.rgb.size() < size_t(frame.width) * frame.height * 3)
+        return {};
     const QImage whole(frame.rgb.data(), frame.width, frame.height, frame.width * 3, QImage::Format_RGB888);
-    QImage square = whole.copy(0, cropY, frame.width, cropH);
+    return whole.copy(0, cropY, frame.width, cropH);
+}
+
+void XJCameraFilter::processFrame(const media::CameraFrame &frame) {
+    // Capture thread.
+    QImage square = cropSquare(frame);
+    if (square.isNull())
+        return;
     LookFilter look;
     int index;
     {

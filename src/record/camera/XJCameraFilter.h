@@ -86,6 +86,8 @@ public:
 
     // The plain look: each colour channel c becomes c^gamma.
     static void applyGamma(QImage &image, double gamma);
+    // The region (0, 0.125, 1, 0.75) of the upright picture (its centred square), as a copy.
+    static QImage cropSquare(const media::CameraFrame &frame);
 
 private:
     XJCameraFilter(std::unique_ptr<media::CameraSource> source, CameraPosition position);
