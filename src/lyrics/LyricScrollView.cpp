@@ -68,8 +68,6 @@ LyricScrollView::~LyricScrollView() {
 
 void LyricScrollView::initExtraData() {
     delegate_ = nullptr;
-    delegateObject_ = nullptr;
-    delegateTracked_ = false;
     textFont_ = QStringLiteral("Helvetica");
     textSize_ = 16;
     lineHeight_ = 48;
@@ -98,15 +96,11 @@ void LyricScrollView::initExtraData() {
 // ---------------------------------------------------------------- delegate
 
 PlayerUIEventDelegate *LyricScrollView::delegate() const {
-    if (delegateTracked_ && !delegateObject_)
-        return nullptr;
     return delegate_;
 }
 
 void LyricScrollView::setDelegate(PlayerUIEventDelegate *delegate) {
     delegate_ = delegate;
-    delegateObject_ = dynamic_cast<QObject *>(delegate);
-    delegateTracked_ = delegateObject_ != nullptr;
 }
 
 LyricScrollViewDelegate *LyricScrollView::seekDelegate() const {

@@ -17,6 +17,7 @@
 
 #include "LyricSplitedLineDelegate.h"
 #include "View.h"
+#include "WeakRef.h"
 
 #include <QColor>
 #include <QImage>
@@ -168,9 +169,7 @@ private:
     void endSeek(qreal dy);
     void cancelSeek();
 
-    PlayerUIEventDelegate *delegate_ = nullptr;
-    QPointer<QObject> delegateObject_;
-    bool delegateTracked_ = false;
+    ui::WeakRef<PlayerUIEventDelegate> delegate_;
     QString textFont_ = QStringLiteral("Helvetica");
     int textSize_ = 16;
     int lineHeight_ = 48;

@@ -39,15 +39,11 @@ wholePageLyricView::~wholePageLyricView() {
 }
 
 wholePageLyricViewDelegate *wholePageLyricView::delegate() const {
-    if (delegateTracked_ && !delegateObject_)
-        return nullptr;
     return delegate_;
 }
 
 void wholePageLyricView::setDelegate(wholePageLyricViewDelegate *delegate) {
     delegate_ = delegate;
-    delegateObject_ = dynamic_cast<QObject *>(delegate);
-    delegateTracked_ = delegateObject_ != nullptr;
 }
 
 void wholePageLyricView::setRequest(LyricDownload *request) {

@@ -7,6 +7,7 @@
 
 #include "GestureRecognizer.h"
 #include "View.h"
+#include "WeakRef.h"
 
 #include <QPointer>
 #include <QString>
@@ -50,9 +51,7 @@ private:
     void setText(const QString &text);
     void setRequest(LyricDownload *request);
 
-    wholePageLyricViewDelegate *delegate_ = nullptr;
-    QPointer<QObject> delegateObject_;
-    bool delegateTracked_ = false;
+    ui::WeakRef<wholePageLyricViewDelegate> delegate_;
     int viewMode_ = 0;
     LyricDownload *request_ = nullptr;
     disableCopyTextView *lyricTextView_ = nullptr;

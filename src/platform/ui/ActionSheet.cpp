@@ -34,15 +34,11 @@ ActionSheet::~ActionSheet() { shown().removeOne(this); }
 QList<ActionSheet *> ActionSheet::visibleSheets() { return shown(); }
 
 ActionSheetDelegate *ActionSheet::delegate() const {
-    if (delegateTracked_ && !delegateObject_)
-        return nullptr;
     return delegate_;
 }
 
 void ActionSheet::setDelegate(ActionSheetDelegate *d) {
     delegate_ = d;
-    delegateObject_ = dynamic_cast<QObject *>(d);
-    delegateTracked_ = delegateObject_ != nullptr;
 }
 
 int ActionSheet::addButtonWithTitle(const QString &title) {

@@ -5,6 +5,7 @@
 // removes and deletes itself. A tap on the dimmed area above counts as cancel.
 
 #include "View.h"
+#include "WeakRef.h"
 
 namespace ui {
 
@@ -45,9 +46,7 @@ private:
     View *panel_ = nullptr;
     QList<Button *> buttons_;
     bool visible_ = false, dismissing_ = false;
-    ActionSheetDelegate *delegate_ = nullptr;
-    QPointer<QObject> delegateObject_;
-    bool delegateTracked_ = false;
+    WeakRef<ActionSheetDelegate> delegate_;
 };
 
 }  // namespace ui

@@ -32,15 +32,11 @@ AlertView::~AlertView() { shown().removeOne(this); }
 QList<AlertView *> AlertView::visibleAlerts() { return shown(); }
 
 AlertViewDelegate *AlertView::delegate() const {
-    if (delegateTracked_ && !delegateObject_)
-        return nullptr;
     return delegate_;
 }
 
 void AlertView::setDelegate(AlertViewDelegate *d) {
     delegate_ = d;
-    delegateObject_ = dynamic_cast<QObject *>(d);
-    delegateTracked_ = delegateObject_ != nullptr;
 }
 
 void AlertView::setAlertViewStyle(Style s) {

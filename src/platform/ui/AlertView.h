@@ -6,6 +6,7 @@
 // deletes itself. Screens create it with new, configure it and call show().
 
 #include "View.h"
+#include "WeakRef.h"
 
 namespace ui {
 
@@ -57,9 +58,7 @@ private:
     QList<Button *> buttons_;
     QList<TextField *> fields_;
     bool visible_ = false, dismissing_ = false;
-    AlertViewDelegate *delegate_ = nullptr;
-    QPointer<QObject> delegateObject_;
-    bool delegateTracked_ = false;
+    WeakRef<AlertViewDelegate> delegate_;
 };
 
 }  // namespace ui

@@ -41,15 +41,11 @@ Application *Application::sharedApplication() {
 }
 
 ApplicationDelegate *Application::delegate() const {
-    if (delegateTracked_ && !delegateObject_)
-        return nullptr;
     return delegate_;
 }
 
 void Application::setDelegate(ApplicationDelegate *delegate) {
     delegate_ = delegate;
-    delegateObject_ = dynamic_cast<QObject *>(delegate);
-    delegateTracked_ = delegateObject_ != nullptr;
 }
 
 static void postApp(Application *app, const char *name) {

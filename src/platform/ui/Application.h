@@ -16,6 +16,7 @@
 //   "UIKeyboardWillChangeFrameNotification".
 
 #include "Value.h"
+#include "WeakRef.h"
 
 #include <QList>
 #include <QObject>
@@ -103,9 +104,7 @@ public:
 
 private:
     Application();
-    QPointer<QObject> delegateObject_;
-    ApplicationDelegate *delegate_ = nullptr;
-    bool delegateTracked_ = false;
+    WeakRef<ApplicationDelegate> delegate_;
     State state_ = Inactive;
     QList<QPointer<Window>> windows_;
     QPointer<Window> keyWindow_;

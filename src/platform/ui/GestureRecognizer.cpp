@@ -22,15 +22,11 @@ void GestureRecognizer::removeTarget(QObject *owner) {
 }
 
 GestureRecognizerDelegate *GestureRecognizer::delegate() const {
-    if (delegateTracked_ && !delegateObject_)
-        return nullptr;
     return delegate_;
 }
 
 void GestureRecognizer::setDelegate(GestureRecognizerDelegate *d) {
     delegate_ = d;
-    delegateObject_ = dynamic_cast<QObject *>(d);
-    delegateTracked_ = delegateObject_ != nullptr;
 }
 
 QPointF GestureRecognizer::locationInView(const View *view) const { return touch_.locationInView(view); }

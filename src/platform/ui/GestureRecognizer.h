@@ -6,6 +6,7 @@
 // Targets are weak: an action whose owner is gone is never called.
 
 #include "Touch.h"
+#include "WeakRef.h"
 
 #include <QList>
 #include <QObject>
@@ -82,9 +83,7 @@ private:
     State state_ = Possible;
     bool enabled_ = true;
     bool cancelsTouches_ = true;
-    GestureRecognizerDelegate *delegate_ = nullptr;
-    QPointer<QObject> delegateObject_;
-    bool delegateTracked_ = false;
+    WeakRef<GestureRecognizerDelegate> delegate_;
 };
 
 }  // namespace ui

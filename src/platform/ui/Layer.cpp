@@ -6,6 +6,7 @@
 
 #include <QGraphicsItem>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -15,6 +16,44 @@
 namespace ui {
 
 void Layer::setCornerRadius(double r) { cornerRadius_ = std::max(0.0, r); view_->layerChanged(); }
+void Layer::setMaskedCorners(unsigned corners) { maskedCorners_ = corners & AllCorners; view_->layerChanged(); }
+
+QPainterPath Layer::roundedPath(const QRectF &rect, double radius) const {
+    QPainterPath p;
+    radius = std::min({radius, rect.width() / 2, rect.height() / 2});
+    if (radius <= 0) {
+        p.addRect(rect);
+        return p;
+    }
+    if (maskedCorners_ == AllCorners) {
+        p.addRoundedRect(rect, radius, radius);
+        return p;
+    }
+    const double d = 2 * radius;
+    const double l = rect.left(), t = rect.top(), r = rect.right(), b = rect.bottom();
+    // Clockwise from the top-left corner; a square corner is a plain point.
+    if (maskedCorners_ & CornerTopLeft) {
+        p.moveTo(l, t + radius);
+        p.arcTo(QRectF(l, t, d, d), 180, -90);
+    } else {
+        p.moveTo(l, t);
+    }
+    if (maskedCorners_ & CornerTopRight)
+        p.arcTo(QRectF(r - d, t, d, d), 90, -90);
+    else
+        p.lineTo(r, t);
+    if (maskedCorners_ & CornerBottomRight)
+        p.arcTo(QRectF(r - d, b - d, d, d), 0, -90);
+    else
+        p.lineTo(r, b);
+    if (maskedCorners_ & CornerBottomLeft)
+        p.arcTo(QRectF(l, b - d, d, d), 270, -90);
+    else
+        p.lineTo(l, b);
+    p.closeSubpath();
+    return p;
+}
+
 void Layer::setBorderWidth(double w) { borderWidth_ = std::max(0.0, w); view_->layerChanged(); }
 void Layer::setBorderColor(const QColor &c) { borderColor_ = c; view_->layerChanged(); }
 bool Layer::masksToBounds() const { return view_->clipsToBounds(); }

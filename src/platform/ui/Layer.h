@@ -9,6 +9,9 @@
 #include <QPointF>
 #include <QString>
 
+class QPainterPath;
+class QRectF;
+
 namespace ui {
 
 class View;
@@ -21,6 +24,14 @@ public:
 
     double cornerRadius() const { return cornerRadius_; }
     void setCornerRadius(double r);
+    // Which corners the radius rounds (all unless told): grouped table rows round only the
+    // outer corners of their section.
+    enum Corner : unsigned { CornerTopLeft = 1, CornerTopRight = 2, CornerBottomLeft = 4, CornerBottomRight = 8, AllCorners = 15 };
+    unsigned maskedCorners() const { return maskedCorners_; }
+    void setMaskedCorners(unsigned corners);
+    // The outline of `rect` with the given radius on the masked corners (a plain rectangle
+    // when the radius is 0).
+    QPainterPath roundedPath(const QRectF &rect, double radius) const;
     double borderWidth() const { return borderWidth_; }
     void setBorderWidth(double w);
     QColor borderColor() const { return borderColor_; }
@@ -49,6 +60,7 @@ public:
 
 private:
     View *view_;
+    unsigned maskedCorners_ = AllCorners;
     double cornerRadius_ = 0, borderWidth_ = 0, shadowOpacity_ = 0, shadowRadius_ = 3;
     QColor borderColor_ = Qt::black, shadowColor_ = Qt::black;
     QPointF shadowOffset_{0, -3};

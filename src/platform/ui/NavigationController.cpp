@@ -46,17 +46,15 @@ ViewController *NavigationController::visibleViewController() const {
 }
 
 NavigationControllerDelegate *NavigationController::delegate() const {
-    if (delegateTracked_ && !delegateObject_)
-        return nullptr;
     return delegate_;
 }
 
 void NavigationController::setDelegate(NavigationControllerDelegate *d) {
-    delegate_ = d;
-    delegateObject_ = dynamic_cast<QObject *>(d);
-    delegateTracked_ = delegateObject_ != nullptr && delegateObject_ != this;
-    if (delegateObject_ == this)
-        delegateTracked_ = false;
+    // A navigation controller that is its own delegate is not watched: it asks only while alive.
+    if (dynamic_cast<QObject *>(d) == this)
+        delegate_.resetUntracked(d);
+    else
+        delegate_ = d;
 }
 
 NavigationBar *NavigationController::navigationBar() {

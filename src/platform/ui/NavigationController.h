@@ -5,6 +5,7 @@
 // is lost. Popped screens are deleted once their transition has finished.
 
 #include "ViewController.h"
+#include "WeakRef.h"
 
 #include <QRectF>
 
@@ -79,9 +80,7 @@ private:
     bool barHidden_ = false;
     bool toolbarHidden_ = true;
     NavigationBar *bar_ = nullptr;
-    NavigationControllerDelegate *delegate_ = nullptr;
-    QPointer<QObject> delegateObject_;
-    bool delegateTracked_ = false;
+    WeakRef<NavigationControllerDelegate> delegate_;
 };
 
 }  // namespace ui

@@ -56,15 +56,11 @@ SearchBar::SearchBar(const QRectF &frame) : View(QRectF(frame.topLeft(), QSizeF(
 }
 
 SearchBarDelegate *SearchBar::delegate() const {
-    if (delegateTracked_ && !delegateObject_)
-        return nullptr;
     return delegate_;
 }
 
 void SearchBar::setDelegate(SearchBarDelegate *d) {
     delegate_ = d;
-    delegateObject_ = dynamic_cast<QObject *>(d);
-    delegateTracked_ = delegateObject_ != nullptr;
 }
 
 QString SearchBar::text() const { return field_->text(); }

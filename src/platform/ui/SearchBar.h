@@ -3,6 +3,7 @@
 // placeholder; Return is the search button.
 
 #include "View.h"
+#include "WeakRef.h"
 
 namespace ui {
 
@@ -39,9 +40,7 @@ private:
     bool showsCancel_ = false;
     Image background_;
     QColor tint_ = QColor(201, 201, 206);
-    SearchBarDelegate *delegate_ = nullptr;
-    QPointer<QObject> delegateObject_;
-    bool delegateTracked_ = false;
+    WeakRef<SearchBarDelegate> delegate_;
 };
 
 }  // namespace ui

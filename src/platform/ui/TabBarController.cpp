@@ -57,15 +57,11 @@ void TabBarController::setSelectedIndex(int index) {
 }
 
 TabBarControllerDelegate *TabBarController::delegate() const {
-    if (delegateTracked_ && !delegateObject_)
-        return nullptr;
     return delegate_;
 }
 
 void TabBarController::setDelegate(TabBarControllerDelegate *d) {
     delegate_ = d;
-    delegateObject_ = dynamic_cast<QObject *>(d);
-    delegateTracked_ = delegateObject_ != nullptr;
 }
 
 void TabBarController::userSelect(int index) {

@@ -3,6 +3,7 @@
 // bottom (which can be hidden). A delegate may refuse a selection and is told of each one.
 
 #include "ViewController.h"
+#include "WeakRef.h"
 
 namespace ui {
 
@@ -47,9 +48,7 @@ private:
     bool barHidden_ = false;
     TabBar *bar_ = nullptr;
     QPointer<ViewController> shown_;
-    TabBarControllerDelegate *delegate_ = nullptr;
-    QPointer<QObject> delegateObject_;
-    bool delegateTracked_ = false;
+    WeakRef<TabBarControllerDelegate> delegate_;
 };
 
 }  // namespace ui

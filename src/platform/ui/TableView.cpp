@@ -1,6 +1,7 @@
 #include "TableView.h"
 
 #include "Label.h"
+#include "SystemLog.h"
 #include "TableViewDataSource.h"
 #include "TableViewDelegate.h"
 
@@ -46,7 +47,36 @@ private:
     TableView *table_;
 };
 
+// Where an item that stays through an update lands: its rank among the items that stay,
+// counted again among the places the inserts leave free. -1 when the item itself goes. Both
+// lists are sorted.
+int mapForward(int index, const std::vector<int> &removed, const std::vector<int> &inserted) {
+    if (std::binary_search(removed.begin(), removed.end(), index))
+        return -1;
+    int n = index - int(std::lower_bound(removed.begin(), removed.end(), index) - removed.begin());
+    for (int i : inserted) {
+        if (i > n)
+            break;
+        ++n;
+    }
+    return n;
+}
+
+// The other way: where an item after the update was before it; -1 for an inserted one.
+int mapBack(int index, const std::vector<int> &removed, const std::vector<int> &inserted) {
+    return mapForward(index, inserted, removed);
+}
+
+std::vector<int> sortedKeys(const QMap<int, TableView::RowAnimation> &m) { return {m.keyBegin(), m.keyEnd()}; }
+
 }  // namespace
+
+// What a batch of updates changes. Deletes and reloads name rows and sections as they were,
+// inserts as they will be.
+struct TableView::Updates {
+    QMap<IndexPath, RowAnimation> deletedRows, insertedRows, reloadedRows;
+    QMap<int, RowAnimation> deletedSections, insertedSections, reloadedSections;
+};
 
 double TableView::Section::bottom() const {
     double y = top + headerHeight;
@@ -68,29 +98,21 @@ TableView::TableView(const QRectF &frame, Style style) : ScrollView(frame), styl
 TableView::~TableView() = default;
 
 TableViewDataSource *TableView::dataSource() const {
-    if (dataSourceTracked_ && !dataSourceObject_)
-        return nullptr;
     return dataSource_;
 }
 
 void TableView::setDataSource(TableViewDataSource *ds) {
     dataSource_ = ds;
-    dataSourceObject_ = dynamic_cast<QObject *>(ds);
-    dataSourceTracked_ = dataSourceObject_ != nullptr;
     loaded_ = false;
     setNeedsLayout();
 }
 
 TableViewDelegate *TableView::tableDelegate() const {
-    if (tableDelegateTracked_ && !tableDelegateObject_)
-        return nullptr;
     return tableDelegate_;
 }
 
 void TableView::setDelegate(TableViewDelegate *d) {
     tableDelegate_ = d;
-    tableDelegateObject_ = dynamic_cast<QObject *>(d);
-    tableDelegateTracked_ = tableDelegateObject_ != nullptr;
     ScrollView::setDelegate(d);
 }
 
@@ -186,6 +208,8 @@ void TableView::computeGeometry() {
         double hh = del ? del->heightForHeaderInSection(this, s) : -1;
         if (hh < 0)
             hh = (hv || !sec.headerTitle.isEmpty()) ? headerHeight_ : (style_ == Grouped ? 10 : 0);
+        if (style_ == Grouped && !hv && !sec.headerTitle.isEmpty() && !headerHeightSet_ && hh == headerHeight_)
+            hh = 36;   // a grouped title needs room above its rows
         if (!hv && !sec.headerTitle.isEmpty() && hh > 0)
             hv = makeTitleView(sec.headerTitle, true);
         sec.headerHeight = hh;
@@ -206,6 +230,8 @@ void TableView::computeGeometry() {
         double fh = del ? del->heightForFooterInSection(this, s) : -1;
         if (fh < 0)
             fh = (fv || !sec.footerTitle.isEmpty()) ? footerHeight_ : (style_ == Grouped ? 10 : 0);
+        if (style_ == Grouped && !fv && !sec.footerTitle.isEmpty() && !footerHeightSet_ && fh == footerHeight_)
+            fh = 30;
         if (!fv && !sec.footerTitle.isEmpty() && fh > 0)
             fv = makeTitleView(sec.footerTitle, false);
         sec.footerHeight = fh;
@@ -241,21 +267,247 @@ void TableView::reloadData() {
     layoutCells();
 }
 
-void TableView::reloadSections(const QList<int> &, RowAnimation) { reloadData(); }
-void TableView::reloadRowsAtIndexPaths(const QList<IndexPath> &, RowAnimation) { reloadData(); }
-void TableView::insertRowsAtIndexPaths(const QList<IndexPath> &, RowAnimation) { if (!updates_) reloadData(); }
-void TableView::deleteRowsAtIndexPaths(const QList<IndexPath> &, RowAnimation) {
-    if (selected_.isValid())
-        selected_ = IndexPath();
-    if (!updates_)
-        reloadData();
+TableView::Updates &TableView::pending() {
+    if (!pending_)
+        pending_ = std::make_unique<Updates>();
+    return *pending_;
 }
-void TableView::insertSections(const QList<int> &, RowAnimation) { if (!updates_) reloadData(); }
-void TableView::deleteSections(const QList<int> &, RowAnimation) { if (!updates_) reloadData(); }
+
+void TableView::reloadSections(const QList<int> &sections, RowAnimation animation) {
+    for (int s : sections)
+        pending().reloadedSections.insert(s, animation);
+    commitUpdates();
+}
+
+void TableView::reloadRowsAtIndexPaths(const QList<IndexPath> &paths, RowAnimation animation) {
+    for (const IndexPath &p : paths)
+        pending().reloadedRows.insert(p, animation);
+    commitUpdates();
+}
+
+void TableView::insertRowsAtIndexPaths(const QList<IndexPath> &paths, RowAnimation animation) {
+    for (const IndexPath &p : paths)
+        pending().insertedRows.insert(p, animation);
+    commitUpdates();
+}
+
+void TableView::deleteRowsAtIndexPaths(const QList<IndexPath> &paths, RowAnimation animation) {
+    for (const IndexPath &p : paths)
+        pending().deletedRows.insert(p, animation);
+    commitUpdates();
+}
+
+void TableView::insertSections(const QList<int> &sections, RowAnimation animation) {
+    for (int s : sections)
+        pending().insertedSections.insert(s, animation);
+    commitUpdates();
+}
+
+void TableView::deleteSections(const QList<int> &sections, RowAnimation animation) {
+    for (int s : sections)
+        pending().deletedSections.insert(s, animation);
+    commitUpdates();
+}
+
 void TableView::beginUpdates() { ++updates_; }
+
 void TableView::endUpdates() {
-    if (updates_ > 0 && --updates_ == 0)
+    if (updates_ > 0 && --updates_ == 0) {
+        // An empty batch still moves the rows to heights the delegate now answers.
+        pending();
+        commitUpdates();
+    }
+}
+
+void TableView::commitUpdates() {
+    if (updates_ > 0 || !pending_)
+        return;
+    const std::unique_ptr<Updates> u = std::move(pending_);
+    applyUpdates(*u);
+}
+
+void TableView::applyUpdates(const Updates &u) {
+    TableViewDataSource *ds = dataSource();
+    if (!loaded_ || !ds) {
         reloadData();
+        return;
+    }
+    const std::vector<Section> old = sections_;
+    const int oldCount = int(old.size());
+    const std::vector<int> delS = sortedKeys(u.deletedSections), insS = sortedKeys(u.insertedSections);
+    const int newCount = std::max(0, ds->numberOfSectionsInTableView(this));
+
+    // The data source must agree with what the update says, as it does on the phone.
+    QString problem;
+    auto outside = [](int i, int count) { return i < 0 || i >= count; };
+    for (int s : delS)
+        if (outside(s, oldCount))
+            problem = QString("deleting section %1 of %2").arg(s).arg(oldCount);
+    for (auto it = u.reloadedSections.keyBegin(); it != u.reloadedSections.keyEnd(); ++it)
+        if (outside(*it, oldCount))
+            problem = QString("reloading section %1 of %2").arg(*it).arg(oldCount);
+    for (int s : insS)
+        if (outside(s, newCount))
+            problem = QString("inserting section %1 of %2").arg(s).arg(newCount);
+    if (problem.isEmpty() && newCount != oldCount - int(delS.size()) + int(insS.size()))
+        problem = QString("%1 sections after the update, %2 before, %3 inserted, %4 deleted")
+                      .arg(newCount).arg(oldCount).arg(insS.size()).arg(delS.size());
+    std::vector<std::vector<int>> delR(std::max(0, oldCount)), insR(std::max(0, newCount));
+    if (problem.isEmpty()) {
+        for (const auto *rows : {&u.deletedRows, &u.reloadedRows})
+            for (auto it = rows->keyBegin(); it != rows->keyEnd(); ++it)
+                if (outside(it->section, oldCount) || outside(it->row, int(old[it->section].rowHeights.size())))
+                    problem = QString("row %1 of section %2 did not exist").arg(it->row).arg(it->section);
+        for (auto it = u.insertedRows.keyBegin(); it != u.insertedRows.keyEnd(); ++it)
+            if (outside(it->section, newCount) || it->row < 0)
+                problem = QString("inserting row %1 into section %2").arg(it->row).arg(it->section);
+    }
+    if (problem.isEmpty()) {
+        for (auto it = u.deletedRows.keyBegin(); it != u.deletedRows.keyEnd(); ++it)
+            delR[it->section].push_back(it->row);   // keys come sorted, so each list is too
+        for (auto it = u.insertedRows.keyBegin(); it != u.insertedRows.keyEnd(); ++it)
+            insR[it->section].push_back(it->row);
+        for (int t = 0; t < newCount && problem.isEmpty(); ++t) {
+            const int rows = std::max(0, ds->numberOfRowsInSection(this, t));
+            if (!insR[t].empty() && insR[t].back() >= rows)
+                problem = QString("inserting row %1 into section %2 of %3 rows").arg(insR[t].back()).arg(t).arg(rows);
+            const int s = mapBack(t, delS, insS);
+            if (s < 0 || u.reloadedSections.contains(s))
+                continue;
+            const int before = int(old[s].rowHeights.size());
+            const int expected = before - int(delR[s].size()) + int(insR[t].size());
+            if (rows != expected)
+                problem = QString("%1 rows in section %2 after the update, %3 before, %4 inserted, %5 deleted")
+                              .arg(rows).arg(t).arg(before).arg(insR[t].size()).arg(delR[s].size());
+        }
+    }
+    if (!problem.isEmpty()) {
+        fnd::systemLog("Invalid table update (" + problem + "); reloading the whole table");
+        reloadData();
+        return;
+    }
+
+    // Old place to new place and back; invalid where a row goes or comes.
+    auto forward = [&](const IndexPath &ip) -> IndexPath {
+        if (outside(ip.section, oldCount) || u.reloadedSections.contains(ip.section) || u.reloadedRows.contains(ip))
+            return {};
+        const int t = mapForward(ip.section, delS, insS);
+        const int r = t < 0 ? -1 : mapForward(ip.row, delR[ip.section], insR[t]);
+        return r < 0 ? IndexPath() : IndexPath::make(r, t);
+    };
+    auto back = [&](const IndexPath &ip) -> IndexPath {
+        const int s = mapBack(ip.section, delS, insS);
+        if (s < 0 || u.reloadedSections.contains(s))
+            return {};
+        const int r = mapBack(ip.row, delR[s], insR[ip.section]);
+        const IndexPath was = IndexPath::make(r, s);
+        return r < 0 || u.reloadedRows.contains(was) ? IndexPath() : was;
+    };
+    auto leaving = [&](const IndexPath &ip) {
+        if (u.deletedSections.contains(ip.section))
+            return u.deletedSections.value(ip.section);
+        if (u.reloadedSections.contains(ip.section))
+            return u.reloadedSections.value(ip.section);
+        return u.deletedRows.value(ip, u.reloadedRows.value(ip, RowAnimationNone));
+    };
+    auto coming = [&](const IndexPath &ip) {
+        if (u.insertedSections.contains(ip.section))
+            return u.insertedSections.value(ip.section);
+        const int s = mapBack(ip.section, delS, insS);
+        if (u.reloadedSections.contains(s))
+            return u.reloadedSections.value(s);
+        const IndexPath was = IndexPath::make(mapBack(ip.row, delR[s], insR[ip.section]), s);
+        return u.insertedRows.value(ip, u.reloadedRows.value(was, RowAnimationNone));
+    };
+
+    hideDeleteConfirmation();
+    QMap<IndexPath, TableViewCell *> kept;
+    QList<QPair<QPointer<TableViewCell>, RowAnimation>> gone;
+    for (auto it = visible_.begin(); it != visible_.end(); ++it) {
+        const IndexPath to = forward(it.key());
+        if (to.isValid()) {
+            kept.insert(to, it.value());
+            continue;
+        }
+        const RowAnimation a = leaving(it.key());
+        if (a == RowAnimationNone || View::animationsInstant())
+            enqueue(it.value());
+        else
+            gone << qMakePair(QPointer<TableViewCell>(it.value()), a);
+    }
+    if (selected_.isValid())
+        selected_ = forward(selected_);
+    visible_ = kept;
+    QSet<View *> oldSectionViews;
+    for (const Section &sec : old)
+        oldSectionViews << sec.headerView << sec.footerView;
+    computeGeometry();
+
+    QPointF offset = contentOffset();
+    if (offset.y() > maximumOffset().y())
+        offset.setY(maximumOffset().y());   // the content got shorter
+    const QRectF target(offset, bounds().size());
+    const double w = width();
+    // Rows coming into view start where they were, or outside for new ones.
+    QList<QPointer<TableViewCell>> fadingIn;
+    for (const IndexPath &ip : rowsIn(target)) {
+        if (visible_.contains(ip))
+            continue;
+        TableViewCell *cell = makeCell(ip);
+        if (!cell)
+            continue;
+        const QRectF r = cell->frame();
+        const IndexPath was = back(ip);
+        if (was.isValid()) {
+            cell->setFrame(QRectF(r.x(), old[was.section].rowTops[was.row], r.width(), r.height()));
+            continue;
+        }
+        switch (coming(ip)) {
+        case RowAnimationNone: break;
+        case RowAnimationLeft: cell->setFrame(r.translated(-w, 0)); break;
+        case RowAnimationRight: cell->setFrame(r.translated(w, 0)); break;
+        case RowAnimationTop: cell->setFrame(r.translated(0, -r.height())); cell->setAlpha(0); break;
+        case RowAnimationBottom: cell->setFrame(r.translated(0, r.height())); cell->setAlpha(0); break;
+        default: cell->setAlpha(0); break;
+        }
+        if (cell->alpha() < 1)
+            fadingIn << cell;
+    }
+    // Section views made by this update appear in place; the others move with their rows.
+    for (const Section &sec : sections_)
+        for (View *v : {sec.headerView, sec.footerView})
+            if (v && !oldSectionViews.contains(v))
+                v->setFrame(QRectF(0, v == sec.headerView ? sec.top : sec.bottom() - sec.footerHeight, w,
+                                   v == sec.headerView ? sec.headerHeight : sec.footerHeight));
+    for (const auto &g : gone)
+        insertSubview(g.first, backgroundView_ ? 1 : 0);   // under the rows that stay
+
+    QPointer<TableView> self(this);
+    View::animate(kUpdateDuration, [&] {
+        if (offset != contentOffset())
+            setContentOffset(offset);
+        layoutCells();
+        for (const auto &c : fadingIn)
+            if (c)
+                c->setAlpha(1);
+        for (const auto &g : gone) {
+            TableViewCell *c = g.first;
+            const QRectF f = c->frame();
+            switch (g.second) {
+            case RowAnimationLeft: c->setFrame(f.translated(-w, 0)); break;
+            case RowAnimationRight: c->setFrame(f.translated(w, 0)); break;
+            case RowAnimationTop: c->setFrame(f.translated(0, -f.height())); c->setAlpha(0); break;
+            case RowAnimationBottom: c->setFrame(f.translated(0, f.height())); c->setAlpha(0); break;
+            default: c->setAlpha(0); break;
+            }
+        }
+    }, [self, gone](bool) {
+        for (const auto &g : gone)
+            if (self && g.first) {
+                g.first->setAlpha(1);
+                self->enqueue(g.first);
+            }
+    });
 }
 
 void TableView::enqueue(TableViewCell *cell) {
@@ -347,12 +599,8 @@ void TableView::didScroll() {
         layoutCells();
 }
 
-void TableView::layoutCells() {
-    TableViewDataSource *ds = dataSource();
-    const QRectF visible(contentOffset(), bounds().size());
-    const double inset = style_ == Grouped ? 10 : 0;
-    const double w = width();
-    QList<IndexPath> needed;
+QList<IndexPath> TableView::rowsIn(const QRectF &visible) const {
+    QList<IndexPath> rows;
     for (int s = 0; s < int(sections_.size()); ++s) {
         const Section &sec = sections_[s];
         if (sec.rowTops.empty())
@@ -363,8 +611,61 @@ void TableView::layoutCells() {
         int r = std::max(0, int(it - sec.rowTops.begin()) - 1);
         for (; r < int(sec.rowTops.size()) && sec.rowTops[r] < visible.bottom(); ++r)
             if (sec.rowTops[r] + sec.rowHeights[r] > visible.top())
-                needed << IndexPath::make(r, s);
+                rows << IndexPath::make(r, s);
     }
+    return rows;
+}
+
+void TableView::placeCell(TableViewCell *cell, const IndexPath &ip) {
+    const Section &sec = sections_[ip.section];
+    const double inset = style_ == Grouped ? 10 : 0;
+    const QRectF r(inset, sec.rowTops[ip.row], width() - 2 * inset, sec.rowHeights[ip.row]);
+    if (cell->frame() != r)
+        cell->setFrame(r);
+    if (style_ != Grouped)
+        return;
+    // The first and last rows of a section round their outer corners.
+    unsigned corners = 0;
+    if (ip.row == 0)
+        corners |= Layer::CornerTopLeft | Layer::CornerTopRight;
+    if (ip.row == int(sec.rowTops.size()) - 1)
+        corners |= Layer::CornerBottomLeft | Layer::CornerBottomRight;
+    Layer *layer = cell->layer();
+    const double radius = corners ? 8 : 0;
+    if (layer->cornerRadius() != radius || (corners && layer->maskedCorners() != corners)) {
+        layer->setCornerRadius(radius);
+        if (corners)
+            layer->setMaskedCorners(corners);
+        layer->setMasksToBounds(corners != 0);
+    }
+}
+
+TableViewCell *TableView::makeCell(const IndexPath &ip) {
+    TableViewDataSource *ds = dataSource();
+    TableViewCell *cell = ds ? ds->cellForRowAtIndexPath(this, ip) : nullptr;
+    if (!cell)
+        return nullptr;
+    if (cell->superview() != this) {
+        ++created_;
+        insertSubview(cell, backgroundView_ ? 1 : 0);
+    }
+    cell->setHidden(false);
+    placeCell(cell, ip);
+    cell->setSeparatorColor(separatorStyle_ == SeparatorStyleNone ? QColor(Qt::transparent) : separatorColor_);
+    cell->setSelected(ip == selected_, false);
+    visible_.insert(ip, cell);
+    if (TableViewDelegate *del = tableDelegate())
+        del->willDisplayCell(this, cell, ip);
+    QPointer<TableViewCell> c(cell);
+    cell->setEditingControlHandler([this, c] { toggleDeleteConfirmation(c); });
+    cell->setEditing(editing_ && canDeleteRow(ip), false);
+    return cell;
+}
+
+void TableView::layoutCells() {
+    const QRectF visible(contentOffset(), bounds().size());
+    const double w = width();
+    const QList<IndexPath> needed = rowsIn(visible);
     for (auto it = visible_.begin(); it != visible_.end();) {
         if (!needed.contains(it.key())) {
             if (it.value() == deleting_)
@@ -375,47 +676,13 @@ void TableView::layoutCells() {
             ++it;
         }
     }
-    TableViewDelegate *del = tableDelegate();
-    const QColor sep = separatorStyle_ == SeparatorStyleNone ? QColor(Qt::transparent) : separatorColor_;
     for (const IndexPath &ip : needed) {
-        TableViewCell *cell = visible_.value(ip, nullptr);
-        const QRectF r(inset, sections_[ip.section].rowTops[ip.row], w - 2 * inset, sections_[ip.section].rowHeights[ip.row]);
-        if (!cell) {
-            cell = ds ? ds->cellForRowAtIndexPath(this, ip) : nullptr;
-            if (!cell)
-                continue;
-            if (cell->superview() != this) {
-                ++created_;
-                insertSubview(cell, backgroundView_ ? 1 : 0);
-            }
-            cell->setHidden(false);
-            cell->setFrame(r);
-            cell->setSeparatorColor(sep);
-            cell->setSelected(ip == selected_, false);
-            visible_.insert(ip, cell);
-            if (del)
-                del->willDisplayCell(this, cell, ip);
-            if (editing_ && ds && ds->canEditRowAtIndexPath(this, ip))
-                cell->showDeleteButton(del ? del->titleForDeleteConfirmationButtonForRowAtIndexPath(this, ip)
-                                           : QString::fromUtf8("删除"),
-                                       [this, ip] {
-                                           if (auto *d = dataSource())
-                                               d->commitEditingStyle(this, TableViewCellEditingStyle::Delete, ip);
-                                       });
-        } else if (cell->frame() != r) {
-            cell->setFrame(r);
-        }
+        if (TableViewCell *cell = visible_.value(ip, nullptr))
+            placeCell(cell, ip);
+        else
+            makeCell(ip);
     }
-    for (const Section &sec : sections_) {
-        if (sec.headerView) {
-            sec.headerView->setFrame(QRectF(0, sec.top, w, sec.headerHeight));
-            bringSubviewToFront(sec.headerView);
-        }
-        if (sec.footerView) {
-            sec.footerView->setFrame(QRectF(0, sec.bottom() - sec.footerHeight, w, sec.footerHeight));
-            bringSubviewToFront(sec.footerView);
-        }
-    }
+    layoutSectionViews(visible);
     if (header_)
         header_->setFrame(QRectF(0, 0, w, header_->height()));
     if (footer_)
@@ -447,23 +714,75 @@ void TableView::layoutCells() {
     }
 }
 
-void TableView::setEditing(bool editing, bool) {
-    editing_ = editing;
-    if (!editing) {
-        for (TableViewCell *c : visible_)
-            c->hideDeleteButton();
-        deleting_ = nullptr;
+void TableView::layoutSectionViews(const QRectF &visible) {
+    const double w = width();
+    // Plain headers stay at the top of what shows (below the inset) while their section is
+    // under it; the end of the section pushes them up.
+    const double pinAt = visible.top() + contentInset().top;
+    for (const Section &sec : sections_) {
+        if (sec.headerView) {
+            double y = sec.top;
+            if (style_ == Plain)
+                y = std::max(sec.top, std::min(pinAt, sec.bottom() - sec.headerHeight));
+            const QRectF r(0, y, w, sec.headerHeight);
+            if (sec.headerView->frame() != r)
+                sec.headerView->setFrame(r);
+            bringSubviewToFront(sec.headerView);
+        }
+        if (sec.footerView) {
+            const QRectF r(0, sec.bottom() - sec.footerHeight, w, sec.footerHeight);
+            if (sec.footerView->frame() != r)
+                sec.footerView->setFrame(r);
+            bringSubviewToFront(sec.footerView);
+        }
     }
-    for (TableViewCell *c : visible_)
-        enqueue(c);
-    visible_.clear();
-    layoutCells();
+}
+
+bool TableView::canDeleteRow(const IndexPath &ip) {
+    TableViewDataSource *ds = dataSource();
+    TableViewDelegate *del = tableDelegate();
+    return ds && ds->canEditRowAtIndexPath(this, ip) &&
+           (!del || del->editingStyleForRowAtIndexPath(this, ip) == TableViewCellEditingStyle::Delete);
+}
+
+void TableView::setEditing(bool editing, bool animated) {
+    editing_ = editing;
+    hideDeleteConfirmation();
+    for (auto it = visible_.begin(); it != visible_.end(); ++it)
+        it.value()->setEditing(editing && canDeleteRow(it.key()), animated);
+}
+
+void TableView::showDeleteConfirmation(TableViewCell *cell) {
+    hideDeleteConfirmation();
+    const IndexPath ip = indexPathForCell(cell);
+    if (!ip.isValid())
+        return;
+    TableViewDelegate *del = tableDelegate();
+    QPointer<TableViewCell> c(cell);
+    cell->showDeleteButton(del ? del->titleForDeleteConfirmationButtonForRowAtIndexPath(this, ip) : QString::fromUtf8("删除"),
+                           [this, c] {
+                               // The row is looked up now: updates since may have moved it.
+                               const IndexPath at = indexPathForCell(c);
+                               deleting_ = nullptr;
+                               if (auto *d = dataSource(); d && at.isValid())
+                                   d->commitEditingStyle(this, TableViewCellEditingStyle::Delete, at);
+                           });
+    deleting_ = cell;
 }
 
 void TableView::hideDeleteConfirmation() {
-    if (deleting_ && !editing_)
+    if (deleting_)
         deleting_->hideDeleteButton();
     deleting_ = nullptr;
+}
+
+void TableView::toggleDeleteConfirmation(TableViewCell *cell) {
+    if (!cell)
+        return;
+    if (cell == deleting_)
+        hideDeleteConfirmation();
+    else
+        showDeleteConfirmation(cell);
 }
 
 void TableView::selectRowAtIndexPath(const IndexPath &path, bool animated, ScrollPosition position) {
@@ -521,7 +840,11 @@ void TableView::touchesBegan(const Touch &touch) {
     }
     if (!allowsSelection_ || editing_)
         return;
-    const IndexPath ip = indexPathForRowAtPoint(touch.locationInView(this));
+    const QPointF at = touch.locationInView(this);
+    for (const Section &sec : sections_)
+        if (sec.headerView && sec.headerView->frame().contains(at))
+            return;   // a pinned header covers the row
+    const IndexPath ip = indexPathForRowAtPoint(at);
     if (!ip.isValid())
         return;
     pressed_ = ip;
@@ -537,21 +860,11 @@ void TableView::touchesMoved(const Touch &touch) {
     const QTransform inv = transformToWindow().inverted();
     const QPointF moved = inv.map(touch.windowLocation()) - inv.map(touch.start_);
     if (moved.x() < -30 && std::abs(moved.y()) < 20) {
-        TableViewDataSource *ds = dataSource();
-        TableViewDelegate *del = tableDelegate();
         const IndexPath ip = pressed_;
-        if (ds && ds->canEditRowAtIndexPath(this, ip) &&
-            (!del || del->editingStyleForRowAtIndexPath(this, ip) == TableViewCellEditingStyle::Delete)) {
+        if (canDeleteRow(ip)) {
             if (TableViewCell *c = cellForRowAtIndexPath(ip)) {
                 c->setHighlighted(false, false);
-                c->showDeleteButton(del ? del->titleForDeleteConfirmationButtonForRowAtIndexPath(this, ip)
-                                        : QString::fromUtf8("删除"),
-                                    [this, ip] {
-                                        deleting_ = nullptr;
-                                        if (auto *d2 = dataSource())
-                                            d2->commitEditingStyle(this, TableViewCellEditingStyle::Delete, ip);
-                                    });
-                deleting_ = c;
+                showDeleteConfirmation(c);
             }
             pressed_ = IndexPath();
             swiped_ = true;

@@ -5,14 +5,29 @@
 // selection with highlight and animated deselection, swipe-to-delete ("删除"), section index
 // titles and scrolling to a row. The data source and delegate are weak.
 //
-// Row layout is computed on reload; cells exist only for the rows on screen.
+// Row layout is computed on reload; cells exist only for the rows on screen. In the plain
+// style a section's header stays pinned to the top of the visible area while its rows scroll
+// under it, until the next section pushes it up. Grouped rows are inset from the sides and
+// the first and last row of a section have rounded outer corners.
+//
+// Row and section inserts, deletes and reloads (alone or between beginUpdates/endUpdates)
+// animate: leaving rows fade or slide out, new rows come in, the rows below slide to their new
+// places. Deletes and reloads name rows as they were before the update, inserts as they are
+// after it. The data source's counts must agree with the changes; when they do not, the
+// mismatch is logged and the table reloads everything.
+//
+// Edit mode (setEditing) shows a red minus circle on each deletable row; tapping it reveals the
+// same "删除" button a left swipe does, and tapping that commits the delete to the data source.
 
 #include "IndexPath.h"
 #include "ScrollView.h"
 #include "TableViewCell.h"
+#include "WeakRef.h"
 
 #include <QHash>
 #include <QMap>
+
+#include <memory>
 #include <vector>
 
 namespace ui {
@@ -43,9 +58,9 @@ public:
     double rowHeight() const { return rowHeight_; }
     void setRowHeight(double h) { rowHeight_ = h; }
     double sectionHeaderHeight() const { return headerHeight_; }
-    void setSectionHeaderHeight(double h) { headerHeight_ = h; }
+    void setSectionHeaderHeight(double h) { headerHeight_ = h; headerHeightSet_ = true; }
     double sectionFooterHeight() const { return footerHeight_; }
-    void setSectionFooterHeight(double h) { footerHeight_ = h; }
+    void setSectionFooterHeight(double h) { footerHeight_ = h; footerHeightSet_ = true; }
     QColor separatorColor() const { return separatorColor_; }
     void setSeparatorColor(const QColor &c);
     SeparatorStyle separatorStyle() const { return separatorStyle_; }
@@ -70,6 +85,8 @@ public:
     void deleteSections(const QList<int> &sections, RowAnimation animation = RowAnimationNone);
     void beginUpdates();
     void endUpdates();
+    // Row and section animations last this long (seconds).
+    static constexpr double kUpdateDuration = 0.3;
 
     TableViewCell *dequeueReusableCellWithIdentifier(const QString &identifier);
     TableViewCell *cellForRowAtIndexPath(const IndexPath &path) const;   // visible cells only
@@ -103,6 +120,7 @@ protected:
     void didScroll() override;
 
 private:
+    struct Updates;
     struct Section {
         double top = 0, headerHeight = 0, footerHeight = 0;
         std::vector<double> rowTops, rowHeights;
@@ -112,11 +130,22 @@ private:
     };
     void computeGeometry();
     void layoutCells();
+    QList<IndexPath> rowsIn(const QRectF &rect) const;
+    TableViewCell *makeCell(const IndexPath &ip);
+    void placeCell(TableViewCell *cell, const IndexPath &ip);
+    void layoutSectionViews(const QRectF &visible);
     void enqueue(TableViewCell *cell);
+    bool canDeleteRow(const IndexPath &ip);
+    void showDeleteConfirmation(TableViewCell *cell);
     void hideDeleteConfirmation();
+    void toggleDeleteConfirmation(TableViewCell *cell);
+    Updates &pending();
+    void commitUpdates();
+    void applyUpdates(const Updates &u);
     View *makeTitleView(const QString &title, bool header);
     Style style_;
     double rowHeight_ = 44, headerHeight_ = 22, footerHeight_ = 22;
+    bool headerHeightSet_ = false, footerHeightSet_ = false;
     QColor separatorColor_ = QColor(224, 224, 224);
     SeparatorStyle separatorStyle_ = SeparatorStyleSingleLine;
     View *header_ = nullptr, *footer_ = nullptr, *backgroundView_ = nullptr;
@@ -131,14 +160,11 @@ private:
     QPointer<TableViewCell> deleting_;
     bool allowsSelection_ = true, editing_ = false, loaded_ = false, swiped_ = false;
     int updates_ = 0;
+    std::unique_ptr<Updates> pending_;
     int created_ = 0;
     double contentBottom_ = 0;
-    TableViewDataSource *dataSource_ = nullptr;
-    QPointer<QObject> dataSourceObject_;
-    bool dataSourceTracked_ = false;
-    TableViewDelegate *tableDelegate_ = nullptr;
-    QPointer<QObject> tableDelegateObject_;
-    bool tableDelegateTracked_ = false;
+    WeakRef<TableViewDataSource> dataSource_;
+    WeakRef<TableViewDelegate> tableDelegate_;
 };
 
 }  // namespace ui

@@ -7,7 +7,32 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <cmath>
+
 namespace ui {
+namespace {
+
+constexpr double kEditingInset = 32;
+
+// The red minus circle of edit mode, drawn once at scale 2.
+const Image &minusCircle() {
+    static const Image image = [] {
+        QImage img(58, 58, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(2, 2);
+        p.setPen(QPen(Qt::white, 2));
+        p.setBrush(QColor(229, 34, 34));
+        p.drawEllipse(QPointF(14.5, 14.5), 10, 10);
+        p.fillRect(QRectF(9, 13, 11, 3), Qt::white);
+        p.end();
+        return Image(img, 2.0);
+    }();
+    return image;
+}
+
+}  // namespace
 
 TableViewCell::TableViewCell(CellStyle style, const QString &reuseIdentifier)
     : View(QRectF(0, 0, 320, 44)), reuseId_(reuseIdentifier), style_(style) {
@@ -126,8 +151,38 @@ void TableViewCell::prepareForReuse() {
     setHidden(false);
 }
 
+void TableViewCell::setEditing(bool editing, bool animated) {
+    if (editing_ == editing && (editingControl_ != nullptr) == editing)
+        return;
+    editing_ = editing;
+    if (!editing)
+        hideDeleteButton();
+    if (editing && !editingControl_) {
+        editingControl_ = new Button(QRectF(0, 0, 29, 29));
+        editingControl_->setImage(minusCircle());
+        editingControl_->setAdjustsImageWhenHighlighted(false);
+        editingControl_->setCenter(QPointF(-kEditingInset / 2, height() / 2));
+        editingControl_->addTarget(this, [this](Control *) {
+            if (editingControlTapped_)
+                editingControlTapped_();
+        }, ControlEventTouchUpInside);
+        addSubview(editingControl_);
+    } else if (!editing && editingControl_) {
+        editingControl_->removeFromSuperviewAndDelete();
+        editingControl_ = nullptr;
+    }
+    if (animated && !View::animationsInstant()) {
+        View::animate(0.3, [this] { layoutSubviews(); });
+    } else {
+        layoutSubviews();
+    }
+    update();
+}
+
 void TableViewCell::showDeleteButton(const QString &title, std::function<void()> onTap) {
     hideDeleteButton();
+    if (editingControl_)
+        editingControl_->setTransform(ui::rotation(-M_PI_2));
     deleteButton_ = new Button(QRectF(width() - 73, (height() - 30) / 2, 63, 30));
     deleteButton_->setTitle(title);
     deleteButton_->setBackgroundColor(QColor(204, 22, 22));
@@ -137,6 +192,8 @@ void TableViewCell::showDeleteButton(const QString &title, std::function<void()>
 }
 
 void TableViewCell::hideDeleteButton() {
+    if (editingControl_)
+        editingControl_->setTransform(QTransform());
     if (deleteButton_) {
         deleteButton_->removeFromSuperviewAndDelete();
         deleteButton_ = nullptr;
@@ -150,14 +207,21 @@ void TableViewCell::layoutSubviews() {
     if (selectedBackground_)
         selectedBackground_->setFrame(b);
     double accessoryWidth = 0;
-    if (accessoryView_) {
+    const double lead = editingControl_ ? kEditingInset : 0;
+    if (editingControl_)
+        editingControl_->setCenter(QPointF(kEditingInset / 2 + 1, b.height() / 2));
+    if (accessoryView_)
+        accessoryView_->setHidden(editing_);
+    if (editing_) {
+        // No accessory while editing.
+    } else if (accessoryView_) {
         const QSizeF s = accessoryView_->bounds().size();
         accessoryView_->setFrame(QRectF(b.width() - s.width() - 10, (b.height() - s.height()) / 2, s.width(), s.height()));
         accessoryWidth = s.width() + 20;
     } else if (accessory_ != AccessoryNone) {
         accessoryWidth = 30;
     }
-    content_->setFrame(QRectF(0, 0, b.width() - accessoryWidth, b.height()));
+    content_->setFrame(QRectF(lead, 0, b.width() - accessoryWidth - lead, b.height()));
     if (deleteButton_)
         deleteButton_->setFrame(QRectF(b.width() - 73, (b.height() - 30) / 2, 63, 30));
     const QRectF c = content_->bounds();
@@ -227,7 +291,7 @@ void TableViewCell::drawRect(QPainter *p, const QRectF &rect) {
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     const QColor mark = on ? Qt::white : QColor(128, 128, 128);
-    switch (accessory_) {
+    switch (editing_ ? AccessoryNone : accessory_) {
     case AccessoryDisclosureIndicator:
         p->setPen(QPen(mark, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p->drawPolyline(QPolygonF({QPointF(cx - 3, cy - 6), QPointF(cx + 3, cy), QPointF(cx - 3, cy + 6)}));

@@ -48,9 +48,19 @@ public:
     virtual void setHighlighted(bool highlighted, bool animated);
     virtual void prepareForReuse();
 
-    // Swipe-to-delete: the red confirmation button at the right end.
+    // Swipe-to-delete and edit mode: the red confirmation button at the right end.
     void showDeleteButton(const QString &title, std::function<void()> onTap);
     void hideDeleteButton();
+
+    // Edit mode: a row that can be deleted shows a red minus circle at its left and its content
+    // moves right; tapping the circle calls the handler its table set (which shows the delete
+    // button, and the circle turns upright while it shows). Accessories hide while editing.
+    bool isEditing() const { return editing_; }
+    void setEditing(bool editing) { setEditing(editing, false); }
+    virtual void setEditing(bool editing, bool animated);
+    bool showsEditingControl() const { return editingControl_ != nullptr; }
+    void setEditingControlHandler(std::function<void()> onTap) { editingControlTapped_ = std::move(onTap); }
+    Button *editingControl() const { return editingControl_; }
     bool isShowingDeleteConfirmation() const { return deleteButton_ != nullptr; }
     Button *deleteButton() const { return deleteButton_; }
     void setSeparatorColor(const QColor &c) { separatorColor_ = c; update(); }
@@ -70,11 +80,13 @@ private:
     View *background_ = nullptr;
     View *selectedBackground_ = nullptr;
     Button *deleteButton_ = nullptr;
+    Button *editingControl_ = nullptr;
+    std::function<void()> editingControlTapped_;
     AccessoryType accessory_ = AccessoryNone;
     SelectionStyle selectionStyle_ = SelectionStyleBlue;
     QColor separatorColor_ = QColor(224, 224, 224);
     int indent_ = 0;
-    bool selected_ = false, highlighted_ = false;
+    bool selected_ = false, highlighted_ = false, editing_ = false;
 };
 
 }  // namespace ui

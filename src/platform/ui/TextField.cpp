@@ -104,15 +104,11 @@ TextField::~TextField() {
 }
 
 TextFieldDelegate *TextField::delegate() const {
-    if (delegateTracked_ && !delegateObject_)
-        return nullptr;
     return delegate_;
 }
 
 void TextField::setDelegate(TextFieldDelegate *d) {
     delegate_ = d;
-    delegateObject_ = dynamic_cast<QObject *>(d);
-    delegateTracked_ = delegateObject_ != nullptr;
 }
 
 QString TextField::text() const { return edit_->text(); }

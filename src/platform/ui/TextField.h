@@ -10,6 +10,7 @@
 #include "Control.h"
 #include "Font.h"
 #include "Label.h"
+#include "WeakRef.h"
 
 class QLineEdit;
 class QGraphicsProxyWidget;
@@ -92,9 +93,7 @@ private:
     ReturnKeyType returnKey_ = ReturnDefault;
     bool secure_ = false, clearsOnBegin_ = false, resigning_ = false;
     Image background_;
-    TextFieldDelegate *delegate_ = nullptr;
-    QPointer<QObject> delegateObject_;
-    bool delegateTracked_ = false;
+    WeakRef<TextFieldDelegate> delegate_;
 };
 
 }  // namespace ui

@@ -88,15 +88,11 @@ TextView::~TextView() {
 }
 
 TextViewDelegate *TextView::delegate() const {
-    if (delegateTracked_ && !delegateObject_)
-        return nullptr;
     return delegate_;
 }
 
 void TextView::setDelegate(TextViewDelegate *d) {
     delegate_ = d;
-    delegateObject_ = dynamic_cast<QObject *>(d);
-    delegateTracked_ = delegateObject_ != nullptr;
 }
 
 QString TextView::text() const { return edit_->toPlainText(); }

@@ -8,6 +8,7 @@
 #include "Font.h"
 #include "Label.h"
 #include "View.h"
+#include "WeakRef.h"
 
 class QPlainTextEdit;
 class QGraphicsProxyWidget;
@@ -58,9 +59,7 @@ private:
     QColor color_ = Qt::black;
     TextAlignment alignment_ = TextAlignment::Left;
     bool editable_ = true, scrollEnabled_ = true, resigning_ = false;
-    TextViewDelegate *delegate_ = nullptr;
-    QPointer<QObject> delegateObject_;
-    bool delegateTracked_ = false;
+    WeakRef<TextViewDelegate> delegate_;
 };
 
 }  // namespace ui

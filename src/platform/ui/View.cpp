@@ -478,12 +478,7 @@ void View::sizeToFit() {
 }
 
 QPainterPath View::shape() const {
-    QPainterPath p;
-    if (layer_.cornerRadius() > 0)
-        p.addRoundedRect(presBounds_, layer_.cornerRadius(), layer_.cornerRadius());
-    else
-        p.addRect(presBounds_);
-    return p;
+    return layer_.roundedPath(presBounds_, layer_.cornerRadius());
 }
 
 void View::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) {
@@ -496,16 +491,12 @@ void View::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
         const QRectF sr = r.translated(layer_.shadowOffset());
         for (int i = 0; i < 3; ++i) {
             const double grow = layer_.shadowRadius() * (i + 1) / 3.0;
-            QPainterPath p;
-            p.addRoundedRect(sr.adjusted(-grow, -grow, grow, grow), radius + grow, radius + grow);
-            painter->fillPath(p, sc);
+            painter->fillPath(layer_.roundedPath(sr.adjusted(-grow, -grow, grow, grow), radius + grow), sc);
         }
     }
     if (presBackground_.alpha() > 0) {
         if (radius > 0) {
-            QPainterPath p;
-            p.addRoundedRect(r, radius, radius);
-            painter->fillPath(p, presBackground_);
+            painter->fillPath(layer_.roundedPath(r, radius), presBackground_);
         } else {
             painter->fillRect(r, presBackground_);
         }
@@ -518,7 +509,7 @@ void View::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
         painter->setBrush(Qt::NoBrush);
         const QRectF br = r.adjusted(bw / 2, bw / 2, -bw / 2, -bw / 2);
         if (radius > 0)
-            painter->drawRoundedRect(br, std::max(0.0, radius - bw / 2), std::max(0.0, radius - bw / 2));
+            painter->drawPath(layer_.roundedPath(br, std::max(0.0, radius - bw / 2)));
         else
             painter->drawRect(br);
     }
@@ -531,7 +522,16 @@ void View::renderTree(QPainter *painter) const {
     std::stable_sort(kids.begin(), kids.end(), [](QGraphicsItem *a, QGraphicsItem *b) { return a->zValue() < b->zValue(); });
     QStyleOptionGraphicsItem opt;
     opt.exposedRect = presBounds_;
-    const_cast<View *>(this)->paint(painter, &opt, nullptr);
+    // A rounded view that clips keeps its own drawing (an image, a gradient) inside its corners,
+    // as the scene draws it.
+    if (flags() & ItemClipsToShape) {
+        painter->save();
+        painter->setClipPath(shape(), Qt::IntersectClip);
+        const_cast<View *>(this)->paint(painter, &opt, nullptr);
+        painter->restore();
+    } else {
+        const_cast<View *>(this)->paint(painter, &opt, nullptr);
+    }
     const bool clip = flags() & ItemClipsChildrenToShape;
     for (QGraphicsItem *child : kids) {
         if (!child->isVisible() || child->opacity() <= 0)
