@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 namespace {
 
 struct HeaderDelegate : QObject, PYXRefreshTableHeaderDelegate {
@@ -352,6 +354,44 @@ TEST(RefreshAnimated, HeaderClosesOverTimeWhileTheInsetReadsFinal) {
     EXPECT_EQ(sv.contentInset().top, 0);            // the model value at once
     EXPECT_LT(sv.contentOffset().y(), -70);         // the content has not jumped
     EXPECT_TRUE(sv::test::waitUntil([&] { return sv.contentOffset().y() == 0; }, 3));
+}
+
+TEST(RefreshAnimated, ReleasedListStaysOpenWhileLoading) {
+    // A real pull and release: the list must settle with the header showing, not bounce shut.
+    fnd::Scheduler::instance().useTestClock();
+    ui::Window window(QRectF(0, 0, 320, 480));
+    auto *table = new SongList(QRectF(0, 0, 320, 480));
+    window.addSubview(table);
+    for (int i = 0; i < 30; ++i)
+        table->sourceDatas << QString::number(i + 1);
+    table->reloadData();
+    auto *header = new PYXHatRefreshTableHeaderView;
+    HeaderDelegate d;
+    header->setDelegate(&d);
+    table->setPyxView(header);
+
+    window.touchDown(QPointF(160, 100));
+    for (int y = 120; y <= 300; y += 20) {
+        window.touchMove(QPointF(160, y));
+        QTest::qWait(10);
+    }
+    QTest::qWait(150);   // hold still so the release has no speed
+    ASSERT_LT(table->contentOffset().y(), -65);
+    window.touchUp(QPointF(160, 300));
+    EXPECT_EQ(d.triggers, 1);
+    EXPECT_EQ(header->state(), PYXRefreshTableHeaderView::Loading);
+    auto settled = [&] {
+        const double y = table->contentOffset().y();
+        QTest::qWait(50);
+        return !table->isDecelerating() && table->contentOffset().y() == y;
+    };
+    ASSERT_TRUE(sv::test::waitUntil(settled, 3));
+    EXPECT_LE(table->contentOffset().y(), -60);
+
+    header->pyxRefreshScrollViewDataSourceDidFinishedLoading(table);
+    fnd::Scheduler::instance().advance(0.1);   // the hat header closes a tenth later
+    ASSERT_TRUE(sv::test::waitUntil(settled, 3));
+    EXPECT_EQ(table->contentOffset().y(), 0);
 }
 
 struct HostingList : QObject, KTableDelegate {

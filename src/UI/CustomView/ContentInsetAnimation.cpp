@@ -1,6 +1,7 @@
 #include "ContentInsetAnimation.h"
 
 #include "ScrollView.h"
+#include "ScrollViewDelegate.h"
 #include "View.h"
 
 #include <QTimer>
@@ -61,11 +62,19 @@ void ContentInsetAnimation::settle(double duration, const ui::EdgeInsets &oldIns
         return;
     }
     stop();
+    // Taking over from the scroll view's own settling: its end is reported when ours ends.
+    const bool tookOverDeceleration = sv->isDecelerating();
+    sv->setContentOffset(now, false);   // ends the scroll view's own settling
+    auto finished = [sv = QPointer<ui::ScrollView>(sv), tookOverDeceleration] {
+        if (sv && tookOverDeceleration)
+            if (ui::ScrollViewDelegate *d = sv->delegate())
+                d->scrollViewDidEndDecelerating(sv);
+    };
     if (ui::View::animationsInstant()) {
         sv->setContentOffset(target);
+        finished();
         return;
     }
-    sv->setContentOffset(now);   // ends the scroll view's own settling
     auto *anim = new QVariantAnimation(this);
     anim->setStartValue(now);
     anim->setEndValue(target);
@@ -81,10 +90,11 @@ void ContentInsetAnimation::settle(double duration, const ui::EdgeInsets &oldIns
         }
         s->setContentOffset(v.toPointF());
     });
-    connect(anim, &QVariantAnimation::finished, this, [this, anim] {
+    connect(anim, &QVariantAnimation::finished, this, [this, anim, finished] {
         if (running_ == anim)
             running_ = nullptr;
         anim->deleteLater();
+        finished();
     });
     running_ = anim;
     anim->start();
