@@ -172,6 +172,15 @@ TEST_F(CameraFilterTest, PickerStripChoosesLooks) {
     const QRectF last = table->rectForRowAtIndexPath(ui::IndexPath::make(lastVisible, 0));
     EXPECT_NEAR(table->contentOffset().y() + table->height(), last.bottom(), 1e-6);
 
+    // A finger moving left along the strip scrolls the rows (the table's vertical axis).
+    table->setContentOffset(QPointF(0, 0));
+    window.touchDown(QPointF(250, 270));
+    for (int x = 230; x >= 150; x -= 20)
+        window.touchMove(QPointF(x, 270));
+    EXPECT_EQ(table->contentOffset().y(), 80);   // 100 points, counted from the first move (where the pan took over)
+
+    window.cancelTouch();
+
     camera->hideFilterView();
     EXPECT_EQ(camera->filterSelectView()->transform(), QTransform::fromTranslate(0, 93));
 
