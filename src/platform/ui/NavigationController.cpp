@@ -3,6 +3,7 @@
 #include "NavigationBar.h"
 #include "NavigationItem.h"
 #include "Screen.h"
+#include "Toolbar.h"
 #include "View.h"
 #include "Window.h"
 
@@ -72,6 +73,47 @@ void NavigationController::loadView() {
     bar_->setHidden(barHidden_);
     connect(bar_, &NavigationBar::backTapped, this, [this] { popViewControllerAnimated(true); });
     v->addSubview(bar_);
+    toolbar_ = new Toolbar(QRectF(0, v->height() - Toolbar::kHeight, v->width(), Toolbar::kHeight));
+    toolbar_->setAutoresizingMask(FlexibleWidth | FlexibleTopMargin);
+    toolbar_->setHidden(toolbarHidden_);
+    v->addSubview(toolbar_);
+}
+
+Toolbar *NavigationController::toolbar() {
+    view();
+    return toolbar_;
+}
+
+void NavigationController::setToolbarHidden(bool hidden, bool animated) {
+    if (hidden == toolbarHidden_)
+        return;
+    toolbarHidden_ = hidden;
+    if (!isViewLoaded())
+        return;
+    View *v = view();
+    const QRectF shown(0, v->height() - Toolbar::kHeight, v->width(), Toolbar::kHeight);
+    ViewController *top = topViewController();
+    View *topView = top && top->isViewLoaded() && top->view()->superview() == v ? top->view() : nullptr;
+    if (!hidden)
+        toolbar_->setHidden(false);
+    auto move = [this, shown, topView, hidden] {
+        toolbar_->setFrame(hidden ? shown.translated(0, Toolbar::kHeight) : shown);
+        if (topView)
+            topView->setFrame(contentFrame());
+    };
+    QPointer<Toolbar> bar(toolbar_);
+    auto done = [bar, this](bool) {
+        if (bar && toolbarHidden_)
+            bar->setHidden(true);
+    };
+    if (animated && !View::animationsInstant()) {
+        if (!hidden)
+            toolbar_->setFrame(shown.translated(0, Toolbar::kHeight));
+        View::animate(0.3, move, done);
+    } else {
+        move();
+        done(true);
+    }
 }
 
 void NavigationController::viewDidLoad() {
@@ -89,7 +131,8 @@ void NavigationController::viewDidLoad() {
 QRectF NavigationController::contentFrame() const {
     View *v = const_cast<NavigationController *>(this)->view();
     const double top = barHidden_ ? 0 : kBarHeight;
-    return QRectF(0, top, v->width(), v->height() - top);
+    const double bottom = toolbarHidden_ ? 0 : Toolbar::kHeight;
+    return QRectF(0, top, v->width(), v->height() - top - bottom);
 }
 
 void NavigationController::setNavigationBarHidden(bool hidden) { setNavigationBarHidden(hidden, false); }
@@ -108,6 +151,7 @@ void NavigationController::updateBar() {
         return;
     ViewController *top = topViewController();
     bar_->showItem(top ? top->navigationItem() : nullptr, stack_.size() > 1);
+    toolbar_->setItems(top ? top->toolbarItems() : QList<View *>());
 }
 
 void NavigationController::willShowViewController(ViewController *, bool) {}

@@ -16,6 +16,7 @@ namespace ui {
 
 class NavigationBar;
 class NavigationController;
+class Toolbar;
 
 class NavigationControllerDelegate {
 public:
@@ -50,8 +51,11 @@ public:
     bool isNavigationBarHidden() const { return barHidden_; }
     virtual void setNavigationBarHidden(bool hidden);
     virtual void setNavigationBarHidden(bool hidden, bool animated);
+    // The toolbar at the bottom, showing the top screen's toolbarItems; hidden until asked for.
+    // While it shows, the screens stand above it.
+    Toolbar *toolbar();
     bool isToolbarHidden() const { return toolbarHidden_; }
-    void setToolbarHidden(bool hidden, bool animated = false) { toolbarHidden_ = hidden; (void)animated; }
+    void setToolbarHidden(bool hidden, bool animated = false);
 
     bool isTransitioning() const { return transitioning_; }
     int pendingOperations() const { return int(queue_.size()); }
@@ -80,6 +84,7 @@ private:
     bool barHidden_ = false;
     bool toolbarHidden_ = true;
     NavigationBar *bar_ = nullptr;
+    Toolbar *toolbar_ = nullptr;
     WeakRef<NavigationControllerDelegate> delegate_;
 };
 

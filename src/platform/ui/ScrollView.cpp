@@ -5,6 +5,7 @@
 #include "ScrollViewDelegate.h"
 
 #include <QPainter>
+#include <QPointer>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -32,15 +33,11 @@ ScrollView::ScrollView(const QRectF &frame) : View(frame) {
 ScrollView::~ScrollView() { stopOffsetAnimation(); }
 
 ScrollViewDelegate *ScrollView::delegate() const {
-    if (delegateTracked_ && !delegateObject_)
-        return nullptr;
     return delegate_;
 }
 
 void ScrollView::setDelegate(ScrollViewDelegate *d) {
     delegate_ = d;
-    delegateObject_ = dynamic_cast<QObject *>(d);
-    delegateTracked_ = delegateObject_ != nullptr;
 }
 
 bool ScrollView::canCancelContentTouches() const { return pan_->cancelsTouchesInView(); }
@@ -241,28 +238,86 @@ void ScrollView::scrollRectToVisible(const QRectF &rect, bool animated) {
     setContentOffset(clampOffset(o), animated);
 }
 
+View *ScrollView::zoomableView() const {
+    ScrollViewDelegate *d = delegate();
+    return d && maxZoom_ > minZoom_ ? d->viewForZoomingInScrollView(const_cast<ScrollView *>(this)) : nullptr;
+}
+
 void ScrollView::setZoomScale(double scale, bool animated) {
-    scale = std::clamp(scale, minZoom_, maxZoom_);
-    auto *d = delegate();
+    zoomTo(scale, contentOffset() + QPointF(width() / 2, height() / 2), nullptr, animated, true);
+}
+
+void ScrollView::zoomToRect(const QRectF &rect, bool animated) {
+    if (rect.width() <= 0 || rect.height() <= 0)
+        return;
+    const double scale = std::clamp(std::min(width() / rect.width(), height() / rect.height()), minZoom_,
+                                    std::max(minZoom_, maxZoom_));
+    const QPointF offset = rect.center() * scale - QPointF(width() / 2, height() / 2);
+    zoomTo(scale, QPointF(), &offset, animated, true);
+}
+
+void ScrollView::zoomTo(double scale, const QPointF &anchor, const QPointF *offset, bool animated, bool ends) {
+    scale = std::clamp(scale, minZoom_, std::max(minZoom_, maxZoom_));
+    ScrollViewDelegate *d = delegate();
     View *z = d ? d->viewForZoomingInScrollView(this) : nullptr;
+    // What the view shows now may differ from zoom_ when its owner reset its transform.
+    const QTransform now = z ? z->transform() : QTransform();
+    const double before = z && now.m11() > 0 ? now.m11() : zoom_;
     zoom_ = scale;
     if (!z)
         return;
-    const QSizeF base = z->bounds().size();
-    auto apply = [z, scale, base, this] {
+    const QSizeF size = z->bounds().size() * scale;
+    setContentSize(size);
+    // The content point under the anchor stays under it.
+    const QPointF target = clampOffset(offset ? *offset : anchor / before * scale - (anchor - contentOffset()));
+    auto apply = [z, scale, size, target, this] {
         z->setTransform(QTransform::fromScale(scale, scale));
-        z->setCenter(QPointF(base.width() * scale / 2, base.height() * scale / 2));
+        z->setCenter(QPointF(size.width() / 2, size.height() / 2));
+        setContentOffset(target);
     };
-    if (animated)
-        View::animate(0.3, apply);
-    else
-        apply();
-    setContentSize(QSizeF(base.width() * scale, base.height() * scale));
-    setContentOffset(clampOffset(contentOffset()));
-    if (d) {
-        d->scrollViewDidZoom(this);
-        d->scrollViewDidEndZooming(this, z, scale);
+    QPointer<ScrollView> self(this);
+    QPointer<View> zoomed(z);
+    auto ended = [self, zoomed, scale](bool) {
+        if (self)
+            if (auto *dl = self->delegate())
+                dl->scrollViewDidEndZooming(self, zoomed, scale);
+    };
+    if (animated && !Animator::instant()) {
+        stopOffsetAnimation();
+        View::animate(0.3, apply, ends ? std::function<void(bool)>(ended) : std::function<void(bool)>());
+        if (auto *dl = delegate())
+            dl->scrollViewDidZoom(this);
+        return;
     }
+    apply();
+    if (auto *dl = delegate())
+        dl->scrollViewDidZoom(this);
+    if (ends)
+        ended(true);
+}
+
+void ScrollView::pinchBegan() {
+    View *z = zoomableView();
+    if (!z || zooming_)
+        return;
+    stopOffsetAnimation();
+    zooming_ = true;
+    if (auto *d = delegate())
+        d->scrollViewWillBeginZooming(this, z);
+}
+
+void ScrollView::pinchChanged(double factor, const QPointF &center) {
+    if (!zooming_ || factor <= 0)
+        return;
+    zoomTo(zoom_ * factor, center, nullptr, false, false);
+}
+
+void ScrollView::pinchEnded() {
+    if (!zooming_)
+        return;
+    zooming_ = false;
+    if (auto *d = delegate())
+        d->scrollViewDidEndZooming(this, d->viewForZoomingInScrollView(this), zoom_);
 }
 
 void ScrollView::drawRect(QPainter *painter, const QRectF &rect) {

@@ -7,6 +7,7 @@
 // Offsets are driven frame by frame (didScroll on each), and complete at once in instant mode.
 
 #include "View.h"
+#include "WeakRef.h"
 
 class QVariantAnimation;
 
@@ -61,13 +62,27 @@ public:
     bool isDecelerating() const { return decelerating_; }
     bool isTracking() const { return dragging_; }
 
+    // Zooming scales the delegate's viewForZoomingInScrollView (kept at the content's top-left)
+    // between the minimum and maximum scale; the content size follows it. setZoomScale keeps
+    // the middle of what shows in place; zoomToRect makes a rectangle of the zoomed view (in
+    // its own, unscaled coordinates) fill the scroll view. A pinch zooms about the point between
+    // the fingers: the window feeds it from a pinch gesture, a touchpad pinch or Ctrl and the
+    // wheel. The delegate hears scrollViewDidZoom on each change and scrollViewDidEndZooming at
+    // the end of each zoom (after the animation when animated).
     double zoomScale() const { return zoom_; }
     void setZoomScale(double scale, bool animated = false);
+    void zoomToRect(const QRectF &rect, bool animated);
     double minimumZoomScale() const { return minZoom_; }
     void setMinimumZoomScale(double s) { minZoom_ = s; }
     double maximumZoomScale() const { return maxZoom_; }
     void setMaximumZoomScale(double s) { maxZoom_ = s; }
-    bool isZooming() const { return false; }
+    bool isZooming() const { return zooming_; }
+    // The delegate's view for zooming when the scales leave room to zoom, else nullptr.
+    View *zoomableView() const;
+    // A pinch: the factor multiplies the scale so far; the centre is in own coordinates.
+    void pinchBegan();
+    void pinchChanged(double factor, const QPointF &center);
+    void pinchEnded();
 
     ScrollViewDelegate *delegate() const;
     void setDelegate(ScrollViewDelegate *delegate);   // weak when a QObject
@@ -85,6 +100,9 @@ private:
     void handlePan();
     void animateOffset(const QPointF &target, double duration, bool deceleration);
     void stopOffsetAnimation();
+    // Scales the zoom view to `scale` with the content under `anchor` (own coordinates) staying
+    // under it, or with `offset` as the new content offset when one is given.
+    void zoomTo(double scale, const QPointF &anchor, const QPointF *offset, bool animated, bool ends);
     QPointF clampOffset(const QPointF &p) const;
     QPointF rubberBand(const QPointF &p) const;
     bool canScrollX() const;
@@ -94,15 +112,13 @@ private:
     EdgeInsets inset_, indicatorInset_;
     bool paging_ = false, bounces_ = true, bounceV_ = false, bounceH_ = false, scrollEnabled_ = true;
     bool showsH_ = true, showsV_ = true, delays_ = true, scrollsToTop_ = true;
-    bool dragging_ = false, decelerating_ = false;
+    bool dragging_ = false, decelerating_ = false, zooming_ = false;
     double deceleration_ = 0.998;
     double zoom_ = 1.0, minZoom_ = 1.0, maxZoom_ = 1.0;
     QPointF dragStart_;
     PanGestureRecognizer *pan_ = nullptr;
     QVariantAnimation *offsetAnim_ = nullptr;
-    ScrollViewDelegate *delegate_ = nullptr;
-    QPointer<QObject> delegateObject_;
-    bool delegateTracked_ = false;
+    WeakRef<ScrollViewDelegate> delegate_;
 };
 
 }  // namespace ui

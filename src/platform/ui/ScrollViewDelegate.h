@@ -19,6 +19,7 @@ public:
     virtual void scrollViewDidEndScrollingAnimation(ScrollView *) {}
     virtual bool scrollViewShouldScrollToTop(ScrollView *) { return true; }
     virtual View *viewForZoomingInScrollView(ScrollView *) { return nullptr; }
+    virtual void scrollViewWillBeginZooming(ScrollView *, View *) {}
     virtual void scrollViewDidZoom(ScrollView *) {}
     virtual void scrollViewDidEndZooming(ScrollView *, View *, double /*scale*/) {}
 };

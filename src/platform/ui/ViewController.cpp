@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "NavigationController.h"
 #include "NavigationItem.h"
+#include "Toolbar.h"
 #include "Screen.h"
 #include "TabBarController.h"
 #include "TabBarItem.h"
@@ -21,6 +22,11 @@ ViewController::ViewController(QObject *parent) : QObject(parent) { registry().a
 
 ViewController::~ViewController() {
     registry().removeOne(this);
+    for (const QPointer<View> &item : toolbarItems_)
+        if (item) {
+            item->removeFromSuperview();
+            delete item.data();
+        }
     if (view_) {
         View *v = view_;
         view_ = nullptr;
@@ -29,6 +35,29 @@ ViewController::~ViewController() {
 }
 
 QList<ViewController *> ViewController::allControllers() { return registry(); }
+
+QList<View *> ViewController::toolbarItems() const {
+    QList<View *> out;
+    for (const QPointer<View> &item : toolbarItems_)
+        if (item)
+            out << item;
+    return out;
+}
+
+void ViewController::setToolbarItems(const QList<View *> &items, bool animated) {
+    for (const QPointer<View> &old : toolbarItems_)
+        if (old && !items.contains(old)) {
+            old->removeFromSuperview();
+            delete old.data();
+        }
+    toolbarItems_.clear();
+    for (View *v : items)
+        if (v)
+            toolbarItems_ << v;
+    NavigationController *nav = navigationController();
+    if (nav && nav->isViewLoaded() && nav->topViewController() == this)
+        nav->toolbar()->setItems(items, animated);
+}
 
 View *ViewController::view() {
     if (!view_ && !loading_) {

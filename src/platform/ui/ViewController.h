@@ -52,6 +52,10 @@ public:
     TabBarItem *tabBarItem();
     bool hidesBottomBarWhenPushed() const { return hidesBottomBar_; }
     void setHidesBottomBarWhenPushed(bool h) { hidesBottomBar_ = h; }
+    // The items the navigation controller's toolbar shows while this screen is on top. The
+    // screen owns them.
+    QList<View *> toolbarItems() const;
+    void setToolbarItems(const QList<View *> &items, bool animated = false);
 
     ViewController *parentViewController() const { return parentController_; }
     NavigationController *navigationController() const;
@@ -96,6 +100,7 @@ private:
     QPointer<ViewController> presented_;
     QPointer<ViewController> presenting_;
     QList<QPointer<ViewController>> children_;
+    QList<QPointer<View>> toolbarItems_;
     Appearance appearance_ = Disappeared;
     bool appearAnimated_ = false;
     bool hidesBottomBar_ = false;

@@ -10,11 +10,16 @@
 
 #include <QElapsedTimer>
 #include <QGraphicsScene>
+#include <QGesture>
+#include <QGestureEvent>
 #include <QGraphicsView>
 #include <QLineF>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QWheelEvent>
 #include <QPainter>
+
+#include <cmath>
 
 namespace ui {
 namespace {
@@ -41,6 +46,7 @@ public:
         setBackgroundBrush(Qt::black);
         setWindowTitle("Sonvela");
         setMouseTracking(false);
+        viewport()->grabGesture(Qt::PinchGesture);
     }
     void setup(const QRectF &rect, double scale) {
         setSceneRect(rect);
@@ -81,11 +87,17 @@ protected:
         mousePressEvent(e);
     }
     void wheelEvent(QWheelEvent *e) override {
-        // A wheel turn scrolls the nearest scroll view under the pointer.
+        // A wheel turn scrolls the nearest scroll view under the pointer; with Ctrl it zooms the
+        // nearest one that zooms, about the pointer.
         if (!window_)
             return;
         View::flushLayouts();
         const QPointF p = mapToScene(e->position().toPoint());
+        if (e->modifiers() & Qt::ControlModifier) {
+            pinch(Qt::GestureStarted, p, 1);
+            pinch(Qt::GestureFinished, p, std::pow(1.1, e->angleDelta().y() / 120.0));
+            return;
+        }
         for (View *v = window_->hitTest(p); v; v = v->superview())
             if (auto *sv = qobject_cast<ScrollView *>(v); sv && sv->isScrollEnabled()) {
                 const QPointF d = e->angleDelta() / -120.0 * 40.0;
@@ -93,12 +105,54 @@ protected:
                 return;
             }
     }
+    bool viewportEvent(QEvent *e) override {
+        if (e->type() == QEvent::Gesture) {
+            if (auto *g = static_cast<QPinchGesture *>(static_cast<QGestureEvent *>(e)->gesture(Qt::PinchGesture))) {
+                const QPointF p = mapToScene(viewport()->mapFromGlobal(g->centerPoint().toPoint()));
+                pinch(g->state(), p, g->scaleFactor());
+            }
+            return true;
+        }
+        if (e->type() == QEvent::NativeGesture) {
+            // A touchpad pinch: begin, zoom steps (the value is the change of scale), end.
+            auto *n = static_cast<QNativeGestureEvent *>(e);
+            const QPointF p = mapToScene(n->position().toPoint());
+            switch (n->gestureType()) {
+            case Qt::BeginNativeGesture: pinch(Qt::GestureStarted, p, 1); return true;
+            case Qt::ZoomNativeGesture: pinch(Qt::GestureUpdated, p, 1 + n->value()); return true;
+            case Qt::EndNativeGesture: pinch(Qt::GestureFinished, p, 1); return true;
+            default: break;
+            }
+        }
+        return QGraphicsView::viewportEvent(e);
+    }
     void paintEvent(QPaintEvent *e) override {
         View::flushLayouts();
         QGraphicsView::paintEvent(e);
     }
 
 private:
+    // Pinches go to the scroll view that zooms under the point where they start.
+    void pinch(Qt::GestureState state, const QPointF &scenePoint, double factor) {
+        if (!window_)
+            return;
+        if (!pinchTarget_ && state != Qt::GestureCanceled) {
+            View::flushLayouts();
+            for (View *v = window_->hitTest(scenePoint); v && !pinchTarget_; v = v->superview())
+                if (auto *sv = qobject_cast<ScrollView *>(v); sv && sv->zoomableView())
+                    pinchTarget_ = sv;
+            if (pinchTarget_)
+                pinchTarget_->pinchBegan();
+        }
+        if (!pinchTarget_)
+            return;
+        if (factor > 0 && factor != 1)
+            pinchTarget_->pinchChanged(factor, pinchTarget_->convertPointFromView(scenePoint, nullptr));
+        if (state == Qt::GestureFinished || state == Qt::GestureCanceled) {
+            pinchTarget_->pinchEnded();
+            pinchTarget_ = nullptr;
+        }
+    }
     bool nativeInputAt(const QPointF &p) const {
         for (QGraphicsItem *it : scene()->items(p))
             if (it->isWidget() && it->isVisible())
@@ -106,6 +160,7 @@ private:
         return false;
     }
     QPointer<Window> window_;
+    QPointer<ScrollView> pinchTarget_;
     bool native_ = false;
 };
 

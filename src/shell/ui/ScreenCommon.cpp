@@ -12,6 +12,7 @@
 #include "SystemLog.h"
 #include "TabBar.h"
 #include "TabBarController.h"
+#include "Toolbar.h"
 #include "View.h"
 #include "Window.h"
 
@@ -220,6 +221,11 @@ ui::ViewController *topController(ui::ViewController *controller) {
     if (auto *nav = qobject_cast<ui::NavigationController *>(controller))
         return nav->topViewController();
     return controller;
+}
+
+void setToolBar(ui::ViewController *screen, ui::Toolbar *toolbar) {
+    if (screen && toolbar)
+        toolbar->setItems(screen->toolbarItems());
 }
 
 void hideToolBar(ui::ViewController *screen, bool hidden) {

@@ -15,6 +15,7 @@
 
 namespace ui {
 class ViewController;
+class Toolbar;
 class View;
 }
 
@@ -56,6 +57,8 @@ void popWithAnimation(ui::ViewController *screen, const std::optional<ui::Transi
 // A tab container gives its selected screen's top, a navigation controller its top screen.
 ui::ViewController *topController(ui::ViewController *controller);
 
+// The screen's toolbar items become the toolbar's items.
+void setToolBar(ui::ViewController *screen, ui::Toolbar *toolbar);
 void hideToolBar(ui::ViewController *screen, bool hidden);
 void setNavBarFrame(ui::ViewController *screen, const QRectF &frame);
 void setNavBarFrameHeight(ui::ViewController *screen, double y);
