@@ -181,12 +181,12 @@ TEST_F(CameraFilterTest, PickerStripChoosesLooks) {
 
     window.cancelTouch();
 
-    camera->hideFilterView();
-    EXPECT_EQ(camera->filterSelectView()->transform(), QTransform::fromTranslate(0, 93));
-
     camera->startRecordingMovie();
     waitFrames(*camera);
     ui::Screenshot::save(&window, sv::test::artifactDir() + "/camera/filter_camera.png");
+
+    camera->hideFilterView();
+    EXPECT_EQ(camera->filterSelectView()->transform(), QTransform::fromTranslate(0, 93));
 }
 
 }  // namespace
