@@ -4,6 +4,8 @@
 #include "SystemLog.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -11,6 +13,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace ui {
@@ -19,6 +22,59 @@ namespace {
 QHash<QString, Image> &cache() {
     static QHash<QString, Image> c;
     return c;
+}
+
+// Where each bundle picture is, built once: "x.png" and "widgets/x.png" both find
+// images/widgets/x@2x.png when no images/x exists. A name with a folder is found by its path;
+// a bare name is looked for in images/ first, then in its subfolders (the first folder in
+// alphabetical order wins a tie). "@2x" files are preferred to plain ones.
+struct NameIndex {
+    struct Entry {
+        QString file, folder;
+        bool doubled = false;
+    };
+    QString root;
+    QHash<QString, Entry> byPath;    // "widgets/x.png" or "x.png"
+    QHash<QString, Entry> inFolder;  // "x.png" for a picture in some subfolder
+};
+
+std::unique_ptr<NameIndex> &nameIndexSlot() {
+    static std::unique_ptr<NameIndex> index;
+    return index;
+}
+
+const NameIndex &nameIndex() {
+    std::unique_ptr<NameIndex> &slot = nameIndexSlot();
+    const QString root = fnd::paths::bundle() + "/images";
+    if (slot && slot->root == root)
+        return *slot;
+    slot = std::make_unique<NameIndex>();
+    slot->root = root;
+    QStringList files;
+    QDirIterator it(root, {"*.png", "*.jpg", "*.jpeg"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(root).relativeFilePath(it.next());
+    files.sort();
+    for (const QString &rel : files) {
+        const QFileInfo fi(rel);
+        QString stem = rel.left(rel.size() - fi.suffix().size() - 1);
+        NameIndex::Entry entry{root + "/" + rel, fi.path(), stem.endsWith("@2x")};
+        if (entry.doubled)
+            stem.chop(3);
+        const QString key = stem + "." + fi.suffix().toLower();
+        // The first folder wins; in it, the @2x file wins over its plain twin.
+        auto keep = [&entry](QHash<QString, NameIndex::Entry> &map, const QString &k) {
+            auto found = map.find(k);
+            if (found == map.end())
+                map.insert(k, entry);
+            else if (found->folder == entry.folder && entry.doubled && !found->doubled)
+                *found = entry;
+        };
+        keep(slot->byPath, key);
+        if (entry.folder != ".")
+            keep(slot->inFolder, QFileInfo(key).fileName());
+    }
+    return *slot;
 }
 
 Image placeholder(const QString &name) {
@@ -45,7 +101,6 @@ Image Image::named(const QString &name) {
     auto it = c.find(name);
     if (it != c.end())
         return *it;
-    const QString dir = fnd::paths::bundle() + "/images/";
     QString base = name;
     QString ext;
     const QFileInfo fi(name);
@@ -55,19 +110,17 @@ Image Image::named(const QString &name) {
     }
     if (base.endsWith("@2x"))
         base.chop(3);
-    QStringList candidates;
-    const QStringList exts = ext.isEmpty() ? QStringList{"png", "jpg"} : QStringList{ext};
-    for (const QString &e : exts) {
-        candidates << base + "@2x." + e << base + "." + e;
-    }
-    Image img;
-    for (const QString &cand : candidates) {
-        if (QFile::exists(dir + cand)) {
-            img = fromFile(dir + cand);
-            if (!img.isNull())
-                break;
-        }
-    }
+    const QStringList exts = ext.isEmpty() ? QStringList{"png", "jpg"} : QStringList{ext.toLower()};
+    const NameIndex &index = nameIndex();
+    QString file;
+    for (const QString &e : exts)
+        if (file.isEmpty())
+            file = index.byPath.value(base + "." + e).file;
+    if (!base.contains('/'))
+        for (const QString &e : exts)
+            if (file.isEmpty())
+                file = index.inFolder.value(base + "." + e).file;
+    Image img = file.isEmpty() ? Image() : fromFile(file);
     if (img.isNull()) {
         fnd::systemLog(QString("image \"%1\" is missing from the bundle; drawing a placeholder").arg(name));
         img = placeholder(name);
@@ -95,7 +148,10 @@ Image Image::fromData(const QByteArray &data, double scale) {
     return Image(q, scale);
 }
 
-void Image::clearCache() { cache().clear(); }
+void Image::clearCache() {
+    cache().clear();
+    nameIndexSlot().reset();
+}
 
 QSizeF Image::size() const {
     if (image_.isNull())

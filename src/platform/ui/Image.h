@@ -3,8 +3,11 @@
 // size divided by the scale) and optional stretch caps (nine-slice drawing). A value type, cheap
 // to copy (the pixels are shared).
 //
-// Image::named(name) loads from the bundle's images/ folder, preferring "name@2x.png"; a missing
-// name gives a neutral grey placeholder (isPlaceholder()) and is logged once.
+// Image::named(name) loads from the bundle's images/ folder, preferring "name@2x.png"; a bare
+// name not found there is looked for in its subfolders (images/widgets/x.png answers "x"), a
+// name with a folder ("widgets/x") by its path. The folder is indexed once (clearCache forgets
+// the index too). A missing name gives a neutral grey placeholder (isPlaceholder()) and is
+// logged once.
 
 #include "Geometry.h"
 

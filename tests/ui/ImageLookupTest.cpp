@@ -1,0 +1,89 @@
+// Pictures by bundle name through the folders of images/, and snapshots of rounded views.
+#include "UiTestSupport.h"
+#include "TestSupport.h"
+
+#include "Image.h"
+#include "Paths.h"
+
+#include <QDir>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using namespace ui;
+
+namespace {
+
+// A bundle of its own with pictures of telling sizes; the real bundle comes back afterwards.
+struct TempBundle {
+    QString saved = fnd::paths::bundle();
+    QString root = sv::test::tempDir() + "/bundle";
+    TempBundle(const QList<QPair<QString, int>> &files) {
+        for (const auto &[rel, px] : files) {
+            const QString path = root + "/images/" + rel;
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QImage img(px, px, QImage::Format_RGB32);
+            img.fill(Qt::red);
+            img.save(path);
+        }
+        fnd::paths::setBundle(root);
+        Image::clearCache();
+    }
+    ~TempBundle() {
+        fnd::paths::setBundle(saved);
+        Image::clearCache();
+    }
+};
+
+}  // namespace
+
+TEST(ImageLookup, BareNamesReachSubfoldersAfterTheTopFolder) {
+    TempBundle bundle({{"x.png", 10}, {"sub/x@2x.png", 40}, {"sub/only.png", 12}, {"sub/only@2x.png", 24},
+                       {"a/dup.png", 14}, {"b/dup@2x.png", 28}, {"photo.jpg", 16}, {"deep/er/leaf@2x.png", 18}});
+    struct Case { const char *name; int pixels; double scale; };
+    for (const Case &c : {Case{"x", 10, 1}, Case{"x.png", 10, 1}, Case{"sub/x", 40, 2}, Case{"only", 24, 2},
+                          Case{"only@2x.png", 24, 2}, Case{"dup", 14, 1}, Case{"b/dup", 28, 2}, Case{"photo", 16, 1},
+                          Case{"leaf", 18, 2}}) {
+        const Image img = Image::named(c.name);
+        EXPECT_FALSE(img.isPlaceholder()) << c.name;
+        EXPECT_EQ(img.pixelSize(), QSize(c.pixels, c.pixels)) << c.name;
+        EXPECT_EQ(img.scale(), c.scale) << c.name;
+    }
+    for (const char *missing : {"x.jpg", "nothing", "sub/dup", "sub"})
+        EXPECT_TRUE(Image::named(missing).isPlaceholder()) << missing;
+}
+
+TEST(ImageLookup, TheRealWidgetPicturesAnswerByTheirBareNames) {
+    Image::clearCache();
+    const Image panel = Image::named("panel");
+    EXPECT_FALSE(panel.isPlaceholder());
+    EXPECT_EQ(panel.scale(), 2.0);
+    EXPECT_EQ(panel.qimage(), Image::named("widgets/panel").qimage());
+    // A name in both folders: the top folder's picture, the widget one by its path.
+    const QImage top = Image::fromFile(fnd::paths::bundle() + "/images/avatar_default@2x.png").qimage();
+    EXPECT_EQ(Image::named("avatar_default").qimage(), top);
+    EXPECT_NE(Image::named("widgets/avatar_default").qimage(), top);
+}
+
+TEST(Snapshot, RoundedViewsThatClipKeepTheirOwnDrawingInsideTheCorners) {
+    // Draws over its whole rectangle, as an image view does.
+    struct Filled : View {
+        using View::View;
+        void drawRect(QPainter *p, const QRectF &r) override { p->fillRect(r, Qt::blue); }
+    };
+    for (bool clips : {true, false}) {
+        SCOPED_TRACE(clips ? "clips" : "does not clip");
+        auto *v = new Filled(QRectF(0, 0, 40, 40));
+        v->layer()->setCornerRadius(12);
+        v->setClipsToBounds(clips);
+        auto *child = new View(QRectF(-10, 20, 60, 30));
+        child->setBackgroundColor(Qt::green);
+        v->addSubview(child);
+        const QImage img = v->snapshot(1).qimage();
+        delete v;
+        EXPECT_EQ(qAlpha(img.pixel(0, 0)), clips ? 0 : 255);                 // own drawing
+        EXPECT_EQ(qBlue(img.pixel(20, 5)), 255);
+        EXPECT_EQ(qAlpha(img.pixel(0, 39)), clips ? 0 : 255);                // the child
+        EXPECT_EQ(img.pixel(20, 30), qRgb(0, 255, 0));
+    }
+}
