@@ -85,8 +85,17 @@ c = Canvas(100, 100); c.circle(50, 50, 46, hexc('b8304f')); c.save(P('bg-addbutt
 c = Canvas(100, 100); c.rect(46, 26, 54, 74, hexc('ffffff')); c.rect(26, 46, 74, 54, hexc('ffffff')); c.save(P('icon-plus'))
 c = Canvas(100, 100); c.rect(46, 26, 54, 74, hexc('eeeeee')); c.rect(26, 46, 74, 54, hexc('eeeeee')); c.save(P('icon-plus-highlighted'))
 c = Canvas(150, 150); c.vgrad(hexc('8aa4c8'), hexc('4a5f80')); c.poly([(58,45),(58,105),(108,75)], hexc('ffffff')); c.save(P('videoDefault'))
+# The bundle names this picture "videoDefault.jpg": keep it as a JPEG.
+import subprocess
+subprocess.run(['ffmpeg', '-loglevel', 'error', '-y', '-i', P('videoDefault'), '-q:v', '2',
+                P('videoDefault')[:-4] + '.jpg'], check=True)
+os.remove(P('videoDefault'))
 c = Canvas(40, 40); c.rrect(0, 0, 40, 40, 18, hexc('f04848')); c.rrect(3, 3, 37, 37, 15, hexc('ff5c5c')); c.save(P('privatemessage_tips'))
-c = Canvas(130, 130); c.rrect(0, 0, 130, 130, 14, hexc('e0466e')); c.rrect(6, 6, 124, 124, 9, (0, 0, 0, 0)); c.save(P('filterSelect'))
+def in_rrect(x, y, x0, y0, x1, y1, r):
+    if not (x0 <= x < x1 and y0 <= y < y1): return False
+    cx = min(max(x, x0+r), x1-r); cy = min(max(y, y0+r), y1-r)
+    return (x-cx)**2 + (y-cy)**2 <= r*r
+c = Canvas(130, 130); c.fill(lambda x, y: in_rrect(x, y, 0, 0, 130, 130, 14) and not in_rrect(x, y, 6, 6, 124, 124, 9), hexc('e0466e')); c.save(P('filterSelect'))
 # The camera looks' picker pictures: a little landscape in each look's colours.
 looks = [('filter_nomal', 'a9c4e0', '6f8fb3', 'f2f2f2'), ('filter_liunian', 'e8c48a', 'a8743a', 'fff1d0'),
          ('filter_sunset', 'f7a07a', 'c0506e', 'ffe08a'), ('filter_lomo', '3fa6a0', '1b3f4a', 'f5f08a'),

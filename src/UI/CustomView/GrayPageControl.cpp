@@ -1,11 +1,11 @@
 #include "GrayPageControl.h"
 
+#include "Image.h"
 #include "ImageView.h"
-#include "WidgetImage.h"
 
 GrayPageControl::GrayPageControl(const QRectF &frame) : ui::PageControl(frame) {
-    activeImage = widgetimage::named("BalckPoint.png");
-    inactiveImage = widgetimage::named("GrayPoint.png");
+    activeImage = ui::Image::named("BalckPoint.png");
+    inactiveImage = ui::Image::named("GrayPoint.png");
 }
 
 void GrayPageControl::setNumberOfPages(int n) {

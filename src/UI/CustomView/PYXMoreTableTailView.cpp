@@ -2,11 +2,11 @@
 
 #include "ActivityIndicatorView.h"
 #include "ContentInsetAnimation.h"
+#include "Image.h"
 #include "ImageView.h"
 #include "Label.h"
 #include "PYXRefreshTableHeaderView.h"
 #include "ScrollView.h"
-#include "WidgetImage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,8 +18,8 @@ PYXMoreTableTailView::PYXMoreTableTailView(const QRectF &frame, const QString &a
                                            const QColor &textColor)
     : ui::View(frame) {
     const double W = width();
-    auto *picture = new ui::ImageView(QRectF(QPointF(0, 0), widgetimage::named("default_bg").size()));
-    picture->setImage(widgetimage::named("default_bg"));
+    auto *picture = new ui::ImageView(QRectF(QPointF(0, 0), ui::Image::named("default_bg").size()));
+    picture->setImage(ui::Image::named("default_bg"));
     addSubview(picture);
     setAutoresizingMask(ui::FlexibleWidth);
     setBackgroundColor(QColor(226, 231, 237));
@@ -32,7 +32,7 @@ PYXMoreTableTailView::PYXMoreTableTailView(const QRectF &frame, const QString &a
                                                              ui::Font::boldSystemFontOfSize(13), textColor);
     arrow_ = new ui::ImageView(QRectF(25, 10, 30, 55));
     arrow_->setContentMode(ui::ContentMode::ScaleAspectFit);
-    arrow_->setImage(widgetimage::named(arrowImageName));
+    arrow_->setImage(ui::Image::named(arrowImageName));
     container->addSubview(arrow_);
     spinner_ = new ui::ActivityIndicatorView(ui::ActivityIndicatorView::Gray);
     spinner_->setFrame(QRectF(25, 8, 20, 20));

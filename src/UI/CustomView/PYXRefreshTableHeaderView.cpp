@@ -3,12 +3,12 @@
 #include "ActivityIndicatorView.h"
 #include "AppLog.h"
 #include "ContentInsetAnimation.h"
+#include "Image.h"
 #include "ImageView.h"
 #include "Label.h"
 #include "Scheduler.h"
 #include "ScrollView.h"
 #include "UserDefaults.h"
-#include "WidgetImage.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -58,7 +58,7 @@ void PYXRefreshTableHeaderView::build(const QString &arrowImageName, const QColo
     arrowName_ = arrowImageName;
     textColor_ = textColor;
     lastRefreshTime_ = 0;
-    const ui::Image bg = widgetimage::named("pyxPullRefreshBackground");
+    const ui::Image bg = ui::Image::named("pyxPullRefreshBackground");
     const double W = bg.size().width(), H = bg.size().height();
     const double h = hatHeight_;
     setFrame(QRectF(0, -H, W, H));
@@ -72,7 +72,7 @@ void PYXRefreshTableHeaderView::build(const QString &arrowImageName, const QColo
     statusLabel_ = addStatusLabel(this, QRectF(0, H - 48 - h, W, 20), ui::Font::boldSystemFontOfSize(13), textColor);
     arrow_ = new ui::ImageView(QRectF(25, H - 65 - h, 30, 55));
     arrow_->setContentMode(ui::ContentMode::ScaleAspectFit);
-    arrow_->setImage(widgetimage::named(arrowImageName));
+    arrow_->setImage(ui::Image::named(arrowImageName));
     addSubview(arrow_);
     spinner_ = new ui::ActivityIndicatorView(ui::ActivityIndicatorView::Gray);
     spinner_->setFrame(QRectF(25, H - 38 - h, 20, 20));

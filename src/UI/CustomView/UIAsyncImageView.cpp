@@ -1,9 +1,9 @@
 #include "UIAsyncImageView.h"
 
 #include "AppLog.h"
+#include "Image.h"
 #include "ImageCache.h"
 #include "MyUIImageView.h"
-#include "WidgetImage.h"
 
 #if __has_include("ActivityIndicatorView.h")
 #include "ActivityIndicatorView.h"
@@ -23,7 +23,7 @@ QObject *classDelegate() {
 }
 
 ui::Image appDefaultAvatar() {
-    static const ui::Image avatar = widgetimage::named("avatar_default");
+    static const ui::Image avatar = ui::Image::named("avatar_default");
     return avatar;
 }
 

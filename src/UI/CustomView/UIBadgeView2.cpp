@@ -1,8 +1,8 @@
 #include "UIBadgeView2.h"
 
+#include "Image.h"
 #include "Label.h"
 #include "ViewChat.h"
-#include "WidgetImage.h"
 
 UIBadgeView2::UIBadgeView2(const QRectF &frame) : UIBadgeView(frame) {
     setFont(ui::Font::boldSystemFontOfSize(14));
@@ -15,7 +15,7 @@ UIBadgeView2::UIBadgeView2(const QRectF &frame) : UIBadgeView(frame) {
     notificationNumberLabel_->setTextAlignment(ui::TextAlignment::Center);
     notificationNumberLabel_->setFont(font());
     addSubview(notificationNumberLabel_);
-    Chat::addChatImage(this, widgetimage::named("privatemessage_tips"), QPointF(4, 8));
+    Chat::addChatImage(this, ui::Image::named("privatemessage_tips"), QPointF(4, 8));
 }
 
 void UIBadgeView2::setNumberString(const QString &text) {

@@ -1,9 +1,9 @@
 #include "UITableViewCustomer.h"
 
 #include "ActivityIndicatorView.h"
+#include "Image.h"
 #include "ImageView.h"
 #include "ScreenCommon.h"
-#include "WidgetImage.h"
 
 UITableViewCustomer::UITableViewCustomer(const QRectF &frame, Style style) : ui::TableView(frame, style) {
     myInit();
@@ -39,7 +39,7 @@ void UITableViewCustomer::setTailViewWithStyle(int style) {
         setTableFooterView(footer);
         return;
     }
-    const ui::Image end = widgetimage::named("TableEndPic");
+    const ui::Image end = ui::Image::named("TableEndPic");
     auto *footer = new ui::View(QRectF(0, 0, width(), 0));
     auto *picture = new ui::ImageView(QRectF(0, 0, width(), end.size().height()));
     picture->setImage(end);
