@@ -6,8 +6,6 @@
 #include <sstream>
 #include <vector>
 
-using media::RenderCallbackStruct;
-
 AudioGraphEx::~AudioGraphEx() {
     // Threads and devices first, then the nodes (downstream ones hold raw links upstream).
     for (auto &n : nodes_)
@@ -47,183 +45,101 @@ void AudioGraphEx::readyAll() {
     for (auto &n : nodes_) n.second->ready();
 }
 
-std::unique_ptr<AudioGraphEx> AudioGraphEx::initWithMic(const Format &asbd) {
+void AudioGraphEx::Source::applyTo(AudioNodeEx *node, std::uint32_t bus) const {
+    if (target) node->setRender(bus, target, selector);
+    else if (callback.proc) node->setRender(bus, callback);
+}
+
+std::unique_ptr<AudioGraphEx> AudioGraphEx::build(const Format &asbd, int rootType, const Source &root, int fps,
+                                                  std::initializer_list<Source> inputs, bool eq) {
     std::unique_ptr<AudioGraphEx> g(new AudioGraphEx);
-    g->makeRoot(3, asbd);
+    AudioNodeEx *r = g->makeRoot(rootType, asbd);
+    root.applyTo(r, 0);
+    if (fps) r->framesPerSecond = fps;
+    if (inputs.size() > 0) {
+        AudioNodeEx *mixer = g->makeMixer(std::uint32_t(inputs.size()));
+        std::uint32_t bus = 0;
+        for (const Source &s : inputs) s.applyTo(mixer, bus++);
+        // The captured audio (the mic's output bus 1) reaches mixer input 1 through its default
+        // callback, before that input's own callback.
+        if (rootType == kRootMic) mixer->connectBy(1, r, 1, true);
+        // A root with a callback of its own (a saver) or the equaliser chain pulls the mix
+        // through the root's default callback, so the saver runs after the mix.
+        r->connectBy(0, eq ? g->makeEQChain(mixer) : mixer, 0, eq || root.given());
+    }
     g->readyAll();
     return g;
 }
 
+std::unique_ptr<AudioGraphEx> AudioGraphEx::initWithMic(const Format &asbd) { return build(asbd, kRootMic, {}, 0, {}, false); }
+
 std::unique_ptr<AudioGraphEx> AudioGraphEx::initWithMic(const Format &asbd, Callback callback) {
-    std::unique_ptr<AudioGraphEx> g(new AudioGraphEx);
-    g->makeRoot(3, asbd)->setRender(0, callback);
-    g->readyAll();
-    return g;
+    return build(asbd, kRootMic, callback, 0, {}, false);
 }
 
 std::unique_ptr<AudioGraphEx> AudioGraphEx::initWithSpeaker(const Format &asbd) {
-    std::unique_ptr<AudioGraphEx> g(new AudioGraphEx);
-    g->makeRoot(0, asbd);
-    g->readyAll();
-    return g;
+    return build(asbd, kRootSpeaker, {}, 0, {}, false);
 }
 
 std::unique_ptr<AudioGraphEx> AudioGraphEx::initWithSpeaker(const Format &asbd, Callback callback) {
-    std::unique_ptr<AudioGraphEx> g(new AudioGraphEx);
-    g->makeRoot(0, asbd)->setRender(0, callback);
-    g->readyAll();
-    return g;
+    return build(asbd, kRootSpeaker, callback, 0, {}, false);
 }
 
 std::unique_ptr<AudioGraphEx> AudioGraphEx::initWithSilence(const Format &asbd, Callback callback, int fps) {
-    std::unique_ptr<AudioGraphEx> g(new AudioGraphEx);
-    AudioNodeEx *root = g->makeRoot(6, asbd);
-    root->setRender(0, callback);
-    root->framesPerSecond = fps;
-    g->readyAll();
-    return g;
+    return build(asbd, kRootSilence, callback, fps, {}, false);
 }
 
 std::unique_ptr<AudioGraphEx> AudioGraphEx::initWithSilence(const Format &asbd, std::shared_ptr<RenderTarget> sobj,
                                                             RenderSelector selector) {
-    std::unique_ptr<AudioGraphEx> g(new AudioGraphEx);
-    g->makeRoot(6, asbd)->setRender(0, std::move(sobj), selector);
-    g->readyAll();
-    return g;
+    return build(asbd, kRootSilence, {sobj, selector}, 0, {}, false);
 }
 
 std::unique_ptr<AudioGraphEx> AudioGraphEx::initWithMixerSpeaker(const Format &asbd, Callback i0, Callback i1) {
-    std::unique_ptr<AudioGraphEx> g(new AudioGraphEx);
-    AudioNodeEx *root = g->makeRoot(0, asbd);
-    AudioNodeEx *mixer = g->makeMixer(2);
-    mixer->setRender(0, i0);
-    mixer->setRender(1, i1);
-    root->connectBy(0, mixer, 0);
-    g->readyAll();
-    return g;
+    return build(asbd, kRootSpeaker, {}, 0, {i0, i1}, false);
 }
 
 std::unique_ptr<AudioGraphEx> AudioGraphEx::initWithMixerSpeaker(const Format &asbd, std::shared_ptr<RenderTarget> sobj,
                                                                  RenderSelector s0, RenderSelector s1) {
-    std::unique_ptr<AudioGraphEx> g(new AudioGraphEx);
-    AudioNodeEx *root = g->makeRoot(0, asbd);
-    AudioNodeEx *mixer = g->makeMixer(2);
-    mixer->setRender(0, sobj, s0);
-    mixer->setRender(1, sobj, s1);
-    root->connectBy(0, mixer, 0);
-    g->readyAll();
-    return g;
+    return build(asbd, kRootSpeaker, {}, 0, {{sobj, s0}, {sobj, s1}}, false);
 }
 
 std::unique_ptr<AudioGraphEx> AudioGraphEx::initWithMixerSilence(const Format &asbd, Callback i0, Callback i1,
                                                                  Callback saver, int fps) {
-    std::unique_ptr<AudioGraphEx> g(new AudioGraphEx);
-    AudioNodeEx *root = g->makeRoot(6, asbd);
-    root->setRender(0, saver);
-    root->framesPerSecond = fps;
-    AudioNodeEx *mixer = g->makeMixer(2);
-    mixer->setRender(0, i0);
-    mixer->setRender(1, i1);
-    root->connectBy(0, mixer, 0, true);
-    g->readyAll();
-    return g;
+    return build(asbd, kRootSilence, saver, fps, {i0, i1}, false);
 }
 
 std::unique_ptr<AudioGraphEx> AudioGraphEx::initWithMixerSilence(const Format &asbd, std::shared_ptr<RenderTarget> sobj,
                                                                  RenderSelector s0, RenderSelector s1,
                                                                  RenderSelector saver) {
-    std::unique_ptr<AudioGraphEx> g(new AudioGraphEx);
-    AudioNodeEx *root = g->makeRoot(6, asbd);
-    root->setRender(0, sobj, saver);
-    AudioNodeEx *mixer = g->makeMixer(2);
-    mixer->setRender(0, sobj, s0);
-    mixer->setRender(1, sobj, s1);
-    // Pulled through the root's default callback so that the saver runs after the mix.
-    root->connectBy(0, mixer, 0, true);
-    g->readyAll();
-    return g;
+    return build(asbd, kRootSilence, {sobj, saver}, 0, {{sobj, s0}, {sobj, s1}}, false);
 }
 
 std::unique_ptr<AudioGraphEx> AudioGraphEx::initWithMixerEQSilence(const Format &asbd, Callback i0, Callback i1,
                                                                    Callback saver, int fps) {
-    std::unique_ptr<AudioGraphEx> g(new AudioGraphEx);
-    AudioNodeEx *root = g->makeRoot(6, asbd);
-    root->setRender(0, saver);
-    root->framesPerSecond = fps;
-    AudioNodeEx *mixer = g->makeMixer(2);
-    mixer->setRender(0, i0);
-    mixer->setRender(1, i1);
-    root->connectBy(0, g->makeEQChain(mixer), 0, true);
-    g->readyAll();
-    return g;
+    return build(asbd, kRootSilence, saver, fps, {i0, i1}, true);
 }
-
-namespace {
-void micMixer(AudioGraphEx *, AudioNodeEx *root, AudioNodeEx *mixer, const RenderCallbackStruct *callbacks, int n) {
-    for (int i = 0; i < n; ++i) mixer->setRender(std::uint32_t(i), callbacks[i]);
-    // The captured audio (the mic's output bus 1) reaches mixer input 1 through its default
-    // callback, before that input's own callback.
-    mixer->connectBy(1, root, 1, true);
-}
-}  // namespace
 
 std::unique_ptr<AudioGraphEx> AudioGraphEx::initWithMicMixerSpeaker(const Format &asbd, Callback i0, Callback i1) {
-    std::unique_ptr<AudioGraphEx> g(new AudioGraphEx);
-    AudioNodeEx *root = g->makeRoot(3, asbd);
-    AudioNodeEx *mixer = g->makeMixer(2);
-    RenderCallbackStruct cbs[2] = {i0, i1};
-    micMixer(g.get(), root, mixer, cbs, 2);
-    root->connectBy(0, mixer, 0);
-    g->readyAll();
-    return g;
+    return build(asbd, kRootMic, {}, 0, {i0, i1}, false);
 }
 
 std::unique_ptr<AudioGraphEx> AudioGraphEx::initWithMicMixerEQSpeaker(const Format &asbd, Callback i0, Callback i1) {
-    std::unique_ptr<AudioGraphEx> g(new AudioGraphEx);
-    AudioNodeEx *root = g->makeRoot(3, asbd);
-    AudioNodeEx *mixer = g->makeMixer(2);
-    RenderCallbackStruct cbs[2] = {i0, i1};
-    micMixer(g.get(), root, mixer, cbs, 2);
-    root->connectBy(0, g->makeEQChain(mixer), 0, true);
-    g->readyAll();
-    return g;
+    return build(asbd, kRootMic, {}, 0, {i0, i1}, true);
 }
 
 std::unique_ptr<AudioGraphEx> AudioGraphEx::initWithMicMixerSpeaker(const Format &asbd, Callback i0, Callback i1,
                                                                     Callback i2) {
-    std::unique_ptr<AudioGraphEx> g(new AudioGraphEx);
-    AudioNodeEx *root = g->makeRoot(3, asbd);
-    AudioNodeEx *mixer = g->makeMixer(3);
-    RenderCallbackStruct cbs[3] = {i0, i1, i2};
-    micMixer(g.get(), root, mixer, cbs, 3);
-    root->connectBy(0, mixer, 0);
-    g->readyAll();
-    return g;
+    return build(asbd, kRootMic, {}, 0, {i0, i1, i2}, false);
 }
 
 std::unique_ptr<AudioGraphEx> AudioGraphEx::initWithMicMixerEQSpeaker(const Format &asbd, Callback i0, Callback i1,
                                                                       Callback i2) {
-    std::unique_ptr<AudioGraphEx> g(new AudioGraphEx);
-    AudioNodeEx *root = g->makeRoot(3, asbd);
-    AudioNodeEx *mixer = g->makeMixer(3);
-    RenderCallbackStruct cbs[3] = {i0, i1, i2};
-    micMixer(g.get(), root, mixer, cbs, 3);
-    root->connectBy(0, g->makeEQChain(mixer), 0, true);
-    g->readyAll();
-    return g;
+    return build(asbd, kRootMic, {}, 0, {i0, i1, i2}, true);
 }
 
 std::unique_ptr<AudioGraphEx> AudioGraphEx::initWithMicMixerSpeakerSaver(const Format &asbd, Callback i0, Callback i1,
                                                                          Callback saver) {
-    std::unique_ptr<AudioGraphEx> g(new AudioGraphEx);
-    AudioNodeEx *root = g->makeRoot(3, asbd);
-    root->setRender(0, saver);
-    AudioNodeEx *mixer = g->makeMixer(2);
-    RenderCallbackStruct cbs[2] = {i0, i1};
-    micMixer(g.get(), root, mixer, cbs, 2);
-    root->connectBy(0, mixer, 0, true);
-    g->readyAll();
-    return g;
+    return build(asbd, kRootMic, saver, 0, {i0, i1}, false);
 }
 
 void AudioGraphEx::start() {
@@ -270,128 +186,91 @@ bool splitBus(const std::string &path, std::string *nodePath, std::uint32_t *bus
 }
 }  // namespace
 
-void AudioGraphEx::setInputVolume(const std::string &path, float volume) {
+AudioNodeEx *AudioGraphEx::findLogged(const std::string &key, bool byPath, const char *what) const {
+    AudioNodeEx *node = byPath ? findNodeByPath(key) : findNodeById(key);
+    if (!node) engine::engineLog("%s:findNodeByPath %s fail", what, key.c_str());
+    return node;
+}
+
+AudioNodeEx *AudioGraphEx::findBusLogged(const std::string &path, std::uint32_t *bus, const char *what) const {
     std::string nodePath;
+    AudioNodeEx *node = splitBus(path, &nodePath, bus) ? findNodeByPath(nodePath) : nullptr;
+    if (!node) engine::engineLog("%s:findNodeByPath %s fail", what, path.c_str());
+    return node;
+}
+
+void AudioGraphEx::setInputVolume(const std::string &path, float volume) {
     std::uint32_t bus = 0;
-    AudioNodeEx *node = splitBus(path, &nodePath, &bus) ? findNodeByPath(nodePath) : nullptr;
-    if (!node) {
-        engine::engineLog("setInputVolume:findNodeByPath %s fail", path.c_str());
-        return;
-    }
-    node->setInputVolume(bus, volume);
+    if (AudioNodeEx *node = findBusLogged(path, &bus, "setInputVolume")) node->setInputVolume(bus, volume);
 }
 
 void AudioGraphEx::setInputVolumeById(const std::string &id, std::uint32_t bus, float volume) {
-    AudioNodeEx *node = findNodeById(id);
-    if (!node) {
-        engine::engineLog("setInputVolume:findNodeByPath %s fail", id.c_str());
-        return;
-    }
-    node->setInputVolume(bus, volume);
+    if (AudioNodeEx *node = findLogged(id, false, "setInputVolume")) node->setInputVolume(bus, volume);
 }
 
-void AudioGraphEx::setOutputVolume(const std::string &path, float volume) {
-    AudioNodeEx *node = findNodeByPath(path);
-    if (!node) {
-        engine::engineLog("setOutputVolume:findNodeByPath %s fail", path.c_str());
-        return;
-    }
+namespace {
+void setSingleOutputVolume(AudioNodeEx *node, float volume) {
+    if (!node) return;
     if (node->oBusCount != 1) {
         engine::engineLog("node.oBusCount == 1");
         return;
     }
     node->setOutputVolume(0, volume);
+}
+
+void setRenderSafely(AudioNodeEx *node, std::uint32_t bus, media::RenderCallbackStruct callback) {
+    if (!node) return;
+    node->unready();
+    node->setRender(bus, callback);
+    node->ready();
+}
+}  // namespace
+
+void AudioGraphEx::setOutputVolume(const std::string &path, float volume) {
+    setSingleOutputVolume(findLogged(path, true, "setOutputVolume"), volume);
 }
 
 void AudioGraphEx::setOutputVolumeById(const std::string &id, float volume) {
-    AudioNodeEx *node = findNodeById(id);
-    if (!node) {
-        engine::engineLog("setOutputVolume:findNodeByPath %s fail", id.c_str());
-        return;
-    }
-    if (node->oBusCount != 1) {
-        engine::engineLog("node.oBusCount == 1");
-        return;
-    }
-    node->setOutputVolume(0, volume);
+    setSingleOutputVolume(findLogged(id, false, "setOutputVolume"), volume);
 }
 
 float AudioGraphEx::getInputVolume(const std::string &path) const {
-    std::string nodePath;
     std::uint32_t bus = 0;
-    AudioNodeEx *node = splitBus(path, &nodePath, &bus) ? findNodeByPath(nodePath) : nullptr;
-    if (!node) {
-        engine::engineLog("getInputVolume:findNodeByPath %s fail", path.c_str());
-        return 0;
-    }
-    return node->getInputVolume(bus);
+    AudioNodeEx *node = findBusLogged(path, &bus, "getInputVolume");
+    return node ? node->getInputVolume(bus) : 0;
 }
 
 float AudioGraphEx::getInputVolumeById(const std::string &id, std::uint32_t bus) const {
-    AudioNodeEx *node = findNodeById(id);
-    if (!node) {
-        engine::engineLog("getInputVolume:findNodeByPath %s fail", id.c_str());
-        return 0;
-    }
-    return node->getInputVolume(bus);
+    AudioNodeEx *node = findLogged(id, false, "getInputVolume");
+    return node ? node->getInputVolume(bus) : 0;
 }
 
 float AudioGraphEx::getOutputVolume(const std::string &path) const {
-    AudioNodeEx *node = findNodeByPath(path);
-    if (!node) {
-        engine::engineLog("getInputVolume:findNodeByPath %s fail", path.c_str());
-        return 0;
-    }
-    return node->getOutputVolume(0);
+    AudioNodeEx *node = findLogged(path, true, "getInputVolume");
+    return node ? node->getOutputVolume(0) : 0;
 }
 
 float AudioGraphEx::getOutputVolumeById(const std::string &id) const {
-    AudioNodeEx *node = findNodeById(id);
-    if (!node) {
-        engine::engineLog("getInputVolume:findNodeByPath %s fail", id.c_str());
-        return 0;
-    }
-    return node->getOutputVolume(0);
+    AudioNodeEx *node = findLogged(id, false, "getInputVolume");
+    return node ? node->getOutputVolume(0) : 0;
 }
 
 void AudioGraphEx::setRenderSafelyByPath(const std::string &path, std::uint32_t bus, Callback callback) {
-    AudioNodeEx *node = findNodeByPath(path);
-    if (!node) {
-        engine::engineLog("setRenderSafelyByPath:findNodeByPath %s fail", path.c_str());
-        return;
-    }
-    node->unready();
-    node->setRender(bus, callback);
-    node->ready();
+    setRenderSafely(findLogged(path, true, "setRenderSafelyByPath"), bus, callback);
 }
 
 void AudioGraphEx::setRenderSafelyById(const std::string &id, std::uint32_t bus, Callback callback) {
-    AudioNodeEx *node = findNodeById(id);
-    if (!node) {
-        engine::engineLog("setRenderSafelyByPath:findNodeByPath %s fail", id.c_str());
-        return;
-    }
-    node->unready();
-    node->setRender(bus, callback);
-    node->ready();
+    setRenderSafely(findLogged(id, false, "setRenderSafelyByPath"), bus, callback);
 }
 
 void AudioGraphEx::setParameterByPath(const std::string &path, std::uint32_t inID, std::uint32_t inScope,
                                       std::uint32_t inElement, float inValue, std::uint32_t) {
-    AudioNodeEx *node = findNodeByPath(path);
-    if (!node) {
-        engine::engineLog("setParameterByPath:findNodeByPath %s fail", path.c_str());
-        return;
-    }
-    node->setParameter(inID, inScope, inElement, inValue);
+    if (AudioNodeEx *node = findLogged(path, true, "setParameterByPath"))
+        node->setParameter(inID, inScope, inElement, inValue);
 }
 
 void AudioGraphEx::setParameterById(const std::string &id, std::uint32_t inID, std::uint32_t inScope,
                                     std::uint32_t inElement, float inValue, std::uint32_t) {
-    AudioNodeEx *node = findNodeById(id);
-    if (!node) {
-        engine::engineLog("setParameterByPath:findNodeByPath %s fail", id.c_str());
-        return;
-    }
-    node->setParameter(inID, inScope, inElement, inValue);
+    if (AudioNodeEx *node = findLogged(id, false, "setParameterByPath"))
+        node->setParameter(inID, inScope, inElement, inValue);
 }

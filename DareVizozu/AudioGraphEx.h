@@ -9,6 +9,7 @@
 #include "AudioTypes.h"
 #include "RenderParam.h"
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -77,7 +78,27 @@ public:
     void connectNode(AudioNodeEx *, std::uint32_t, AudioNodeEx *, std::uint32_t) {}   // does nothing
 
 private:
+    enum RootType { kRootSpeaker = 0, kRootMic = 3, kRootSilence = 6 };
+    // What feeds a bus: a render callback, a target's selector, or nothing.
+    struct Source {
+        Source() = default;
+        Source(Callback c) : callback(c) {}
+        Source(std::shared_ptr<RenderTarget> t, RenderSelector s) : target(std::move(t)), selector(s) {}
+        bool given() const { return target || callback.proc; }
+        void applyTo(AudioNodeEx *node, std::uint32_t bus) const;
+        Callback callback{};
+        std::shared_ptr<RenderTarget> target;
+        RenderSelector selector{};
+    };
+    // Every chain: the root of `rootType` fed by `root`, optionally a mixer of the inputs
+    // (the microphone's capture joins input 1 of a mic root) and the equaliser chain after it.
+    static std::unique_ptr<AudioGraphEx> build(const Format &asbd, int rootType, const Source &root, int fps,
+                                               std::initializer_list<Source> inputs, bool eq);
     AudioGraphEx() = default;
+    // Finds a node by path or id, logging "<what>:findNodeByPath <key> fail" when there is none.
+    AudioNodeEx *findLogged(const std::string &key, bool byPath, const char *what) const;
+    // The same for a path whose last component is a bus number.
+    AudioNodeEx *findBusLogged(const std::string &path, std::uint32_t *bus, const char *what) const;
     AudioNodeEx *add(const std::string &id, std::unique_ptr<AudioNodeEx> node);
     AudioNodeEx *makeRoot(int type, const Format &asbd);
     AudioNodeEx *makeMixer(std::uint32_t inputs);

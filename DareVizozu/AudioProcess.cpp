@@ -11,6 +11,7 @@
 #include "EngineSong.h"
 #include "MixerUnit.h"
 #include "PoolCallback.h"
+#include "RemoteIOUnit.h"
 #include "RenderEvents.h"
 #include "SampleFormat.h"
 
@@ -598,6 +599,21 @@ void AudioProcess::_start() {
     if (recordEnable_.load()) recordPool_->start();
     recordGraphEx_->start();
     if (recordEnable_.load() && saveGraphEx_) saveGraphEx_->start();
+    noteDeviceError();
+}
+
+void AudioProcess::noteDeviceError() {
+    media::AudioUnit *unit = recordGraphEx_ && recordGraphEx_->rootNode() ? recordGraphEx_->rootNode()->unit() : nullptr;
+    if (!unit || unit->kind() != media::kUnitRemoteIO) return;
+    const std::string error = static_cast<media::RemoteIOUnit *>(unit)->lastDeviceError();
+    if (!error.empty()) engine::engineLog("no sound card (%s): going on with the file-backed device", error.c_str());
+    std::lock_guard<std::mutex> lock(deviceErrorLock_);
+    deviceError_ = error;
+}
+
+std::string AudioProcess::soundDeviceError() const {
+    std::lock_guard<std::mutex> lock(deviceErrorLock_);
+    return deviceError_;
 }
 
 void AudioProcess::stop() {

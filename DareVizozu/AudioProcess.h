@@ -76,6 +76,7 @@ public:
     void barrier() override;
     int lastError() const override { return lastError_.load(); }
     int mixWriteError() const override { return mixWriteError_.load(); }
+    std::string soundDeviceError() const override;
 
     void doEffect(unsigned slot, media::AudioBufferList *list, std::uint32_t frames);
     double graphSampleRate() const { return graphSampleRate_; }
@@ -95,6 +96,7 @@ protected:
     bool accompanimentReadable();
     virtual void onRenderEvents(unsigned bits);
     void watchDevice();
+    void noteDeviceError();
     void _saveAudio(const std::string &url);
     void _play();
     void finishSaving();
@@ -194,4 +196,6 @@ protected:
     std::uint64_t lastRenderTicks_ = 0;           // watchdog (events thread)
     int stalledChecks_ = 0;
     std::atomic<bool> deviceFailed_{false};
+    mutable std::mutex deviceErrorLock_;
+    std::string deviceError_;   // the sound card's refusal at the last start
 };

@@ -75,4 +75,7 @@ public:
 
     virtual int lastError() const { return kErrorNone; }
     virtual int mixWriteError() const { return 0; }
+    // Why the sound card could not be opened at the last start: the player then goes on with the
+    // file-backed device (silence in, nothing heard). Empty when the card opened.
+    virtual std::string soundDeviceError() const { return {}; }
 };

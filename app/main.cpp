@@ -5,10 +5,12 @@
 //   --remote-control N           a remote-control event subtype (100 play ... 105 previous)
 //   --screenshot PNG             with --quit-after: save the window before quitting
 //   --quit-after SECONDS         end after that many seconds
+//   --quit                       asks the running instance to end (as a quit from the desktop)
 // A second start hands its link or payload to the running instance and ends.
 
 #include "AppDele.h"
 #include "Application.h"
+#include "ImagePicker.h"
 #include "NowPlaying.h"
 #include "Paths.h"
 #include "PushService.h"
@@ -19,6 +21,8 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileDialog>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
@@ -33,7 +37,8 @@ int main(int argc, char **argv) {
     const QCommandLineOption remote(QStringLiteral("remote-control"), QStringLiteral("Remote-control subtype."), QStringLiteral("n"));
     const QCommandLineOption shot(QStringLiteral("screenshot"), QStringLiteral("Save a PNG before quitting."), QStringLiteral("png"));
     const QCommandLineOption quit(QStringLiteral("quit-after"), QStringLiteral("Quit after seconds."), QStringLiteral("seconds"));
-    parser.addOptions({push, token, remote, shot, quit});
+    const QCommandLineOption quitNow(QStringLiteral("quit"), QStringLiteral("Ask the running instance to quit."));
+    parser.addOptions({push, token, remote, shot, quit, quitNow});
     parser.process(qapp);
 
     QStringList messages;
@@ -43,10 +48,14 @@ int main(int argc, char **argv) {
         messages << QStringLiteral("push ") + parser.value(push);
     if (parser.isSet(remote))
         messages << QStringLiteral("remote ") + parser.value(remote);
+    if (parser.isSet(quitNow))
+        messages << QStringLiteral("quit");
 
     SingleInstance instance(fnd::paths::home());
     if (!messages.isEmpty() && instance.handOver(messages))
         return 0;
+    if (parser.isSet(quitNow))
+        return 1;   // nothing running to quit
     if (messages.isEmpty() && instance.handOver({}))
         return 0;   // already running: one window only
 
@@ -54,6 +63,28 @@ int main(int argc, char **argv) {
     ShellScreens::registerAll();
     if (parser.isSet(token))
         PushService::setDeviceToken(QByteArray::fromHex(parser.value(token).toLatin1()));
+
+    // The photo library is the user's pictures folder through a file dialog; there is no camera
+    // capture screen on the desktop, so a camera picker ends as a cancel.
+    ImagePicker::setChooser([](ImagePicker *picker, std::function<void(const QString &)> done) {
+        if (picker->sourceType() == ImagePicker::Camera) {
+            done(QString());
+            return;
+        }
+        QStringList patterns{QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.gif")};
+        if (picker->mediaTypes().contains(QStringLiteral("public.movie")))
+            patterns << QStringLiteral("*.mp4") << QStringLiteral("*.mov") << QStringLiteral("*.m4v");
+        auto *dialog = new QFileDialog(nullptr, QStringLiteral("选择照片"),
+                                       QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                                       QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' '))));
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
+            const QStringList files = dialog->selectedFiles();
+            done(result == QDialog::Accepted && !files.isEmpty() ? files.first() : QString());
+        });
+        dialog->open();
+    });
 
     AppDele delegate;
     ui::Application *app = ui::Application::sharedApplication();
@@ -66,6 +97,8 @@ int main(int argc, char **argv) {
             PushService::injectPayloadJson(message.mid(5).toUtf8());
         else if (message.startsWith(QLatin1String("remote ")))
             NowPlaying::sendRemoteControlEvent(message.mid(7).toInt());
+        else if (message == QLatin1String("quit"))
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     };
     instance.listen(deliver);
 

@@ -2,6 +2,7 @@
 // loopback to the local server, parse on the parse queue, status on the main thread), and the
 // parse queue's throughput on a 200 KB timeline reply.
 #include "BaseAPI.h"
+#include "BenchReplies.h"
 #include "DevServer.h"
 #include "HttpClient.h"
 #include "Dispatch.h"
@@ -41,23 +42,6 @@ const bool kInstalled = BaseAPI::installSteps(
         static_cast<TimelineModel *>(a.model)->posts = n;
     });
 
-QByteArray timelineReply() {
-    QByteArray out = R"({"result":"ok","total":"500","list":[)";
-    for (int i = 0; i < 500; ++i) {
-        if (i)
-            out += ',';
-        out += QString::asprintf(
-                   R"({"tid":%lld,"uid":"%d","nick":"歌手%d","face":"http://img.example/face/%d.jpg",)"
-                   R"("content":"今天唱了一首新歌，大家来听听吧 #%d","ctime":"1369060200","comments":%d,)"
-                   R"("reposts":"%d","favs":%d,"song":{"sid":"%d","name":"月亮代表我的心","singer":"邓丽君",)"
-                   R"("url":"http://media.example/song/%d.m4a","duration":245.5,"hot":true},"pics":[],"extra":null})",
-                   9007199254740993LL + i, 10000 + i, i, i, i, i % 17, i % 5, i % 9, 300 + i, 300 + i)
-                   .toUtf8();
-    }
-    out += "]}";
-    return out;
-}
-
 sv::dev::DevServer *g_server = nullptr;
 
 void BM_SmallGetWholePath(benchmark::State &state) {
@@ -90,7 +74,7 @@ void BM_SmallGetClientOnly(benchmark::State &state) {
 }
 
 void BM_ParseQueueTimeline200KB(benchmark::State &state) {
-    const QString text = QString::fromUtf8(timelineReply());
+    const QString text = QString::fromUtf8(BenchReplies::timeline200KB());
     const int batch = 20;
     std::vector<std::unique_ptr<TimelineModel>> models;
     for (int i = 0; i < batch; ++i)

@@ -1,14 +1,19 @@
 // sing-offline: drives the singing engine headless. It plays an accompaniment, takes a voice
-// WAV as the microphone on the file-backed device, records ("record.caf" and the live mix
-// "mixer_tmp.mp4") and then mixes offline ("mixer_tmp.aac"), all in the output folder.
+// file as the microphone on the file-backed device, records ("record.caf" and the live mix
+// "mixer_tmp.mp4"), optionally previews the take, and then mixes offline ("mixer_tmp.aac"), all
+// in the output folder.
 //
-//   sing-offline ACCOMPANIMENT VOICE.wav EFFECT OUTDIR [--speed N] [--acc-volume V]
-//                [--voice-volume V] [--bass L]
+//   sing-offline ACCOMPANIMENT VOICE EFFECT OUTDIR [--speed N] [--acc-volume V]
+//                [--voice-volume V] [--bass L] [--preview SPEAKER.wav]
 //
-// EFFECT is one of the engine's effect names ("reverb", "echo", "chorus", "flanger") or "none".
-// The device runs N times faster than real time (default 16; the engine's real-time paths need
-// a paced device). Prints the timings; exits 0 when every file was written.
+// VOICE is any audio file FFmpeg reads (a WAV from espeak-ng at 22050 Hz mono will do); it is
+// brought to the device's 44100 Hz stereo first. EFFECT is one of the engine's effect names
+// ("reverb", "echo", "chorus", "flanger") or "none". The device runs N times faster than real
+// time (default 16; the engine's real-time paths need a paced device). With --preview the take
+// is played back with the accompaniment after recording and the speaker's output is written to
+// that WAV. Prints the timings; exits 0 when every file was written.
 
+#include "AudioFile.h"
 #include "AudioSession.h"
 #include "DareVizozu.h"
 #include "EngineSession.h"
@@ -56,9 +61,30 @@ double now() {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: sing-offline ACCOMPANIMENT VOICE.wav EFFECT OUTDIR [--speed N] [--acc-volume V] "
-                 "[--voice-volume V] [--bass L]\n");
+                 "usage: sing-offline ACCOMPANIMENT VOICE EFFECT OUTDIR [--speed N] [--acc-volume V] "
+                 "[--voice-volume V] [--bass L] [--preview SPEAKER.wav]\n");
     return 2;
+}
+
+// The voice at the device's format (44100 Hz, 16-bit stereo) in a WAV the file-backed device
+// reads as its microphone; answers the voice's length in seconds (0 when it cannot be read).
+double prepareVoice(const std::string &voice, const std::string &micWav) {
+    std::unique_ptr<media::AudioFile> file;
+    if (media::AudioFile::openURL(voice, &file) != media::kAudioNoErr ||
+        file->setClientDataFormat(media::AudioStreamFormat::int16Interleaved(44100, 2)) != media::kAudioNoErr)
+        return 0;
+    std::vector<std::int16_t> all, chunk(4096 * 2);
+    for (;;) {
+        std::uint32_t n = 4096;
+        media::AudioBufferList list;
+        list.numberBuffers = 1;
+        list.buffers[0] = {2, std::uint32_t(chunk.size() * 2), chunk.data()};
+        if (file->read(&n, &list) != media::kAudioNoErr || n == 0) break;
+        all.insert(all.end(), chunk.begin(), chunk.begin() + std::ptrdiff_t(n) * 2);
+    }
+    const std::size_t frames = all.size() / 2;
+    if (frames == 0 || !media::WavFile::write(micWav, all.data(), frames, 2, 44100)) return 0;
+    return double(frames) / 44100.0;
 }
 
 }  // namespace
@@ -68,8 +94,11 @@ int main(int argc, char **argv) {
     if (argc < 5) return usage();
     const std::string acc = argv[1], voiceWav = argv[2], effect = argv[3], out = argv[4];
     double speed = 16, accVolume = 1, voiceVolume = 1, bass = 0.2;
-    for (int i = 5; i + 1 < argc; i += 2) {
+    std::string previewWav;
+    for (int i = 5; i < argc; i += 2) {
+        if (i + 1 >= argc) return usage();
         if (!std::strcmp(argv[i], "--speed")) speed = std::atof(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--preview")) previewWav = argv[i + 1];
         else if (!std::strcmp(argv[i], "--acc-volume")) accVolume = std::atof(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--voice-volume")) voiceVolume = std::atof(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--bass")) bass = std::atof(argv[i + 1]);
@@ -77,15 +106,23 @@ int main(int argc, char **argv) {
     }
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
-    std::vector<std::int16_t> samples;
-    int channels = 0, rate = 0;
-    if (!media::WavFile::read(voiceWav, &samples, &channels, &rate) || channels <= 0 || rate <= 0) {
-        std::fprintf(stderr, "sing-offline: cannot read the voice WAV %s\n", voiceWav.c_str());
+    const std::string micWav = out + "/.sing-offline-mic.wav";
+    struct RemoveAtExit {
+        std::string path;
+        ~RemoveAtExit() {
+            std::error_code e;
+            std::filesystem::remove(path, e);
+        }
+    } removeMic{micWav};
+    const double voiceSeconds = prepareVoice(voiceWav, micWav);
+    if (voiceSeconds <= 0) {
+        std::fprintf(stderr, "sing-offline: cannot read the voice %s\n", voiceWav.c_str());
         return 1;
     }
-    const double voiceSeconds = double(samples.size() / std::size_t(channels)) / rate;
-    media::AudioSession::shared().setDeviceFactory([voiceWav, speed] {
-        return std::unique_ptr<media::SoundDevice>(new media::FileSoundDevice(voiceWav, "", speed));
+    // Recording: the voice is the microphone and nothing is heard; preview: the speaker is kept.
+    auto device = std::make_shared<std::pair<std::string, std::string>>(micWav, "");
+    media::AudioSession::shared().setDeviceFactory([device, speed] {
+        return std::unique_ptr<media::SoundDevice>(new media::FileSoundDevice(device->first, device->second, speed));
     });
 
     int result = 0;
@@ -127,6 +164,20 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "sing-offline: recording failed (error %d, mix write %d)\n", player->lastError(),
                          player->mixWriteError());
             result = 1;
+        }
+
+        if (!previewWav.empty() && result == 0) {
+            *device = {std::string(), previewWav};
+            engine.preview();
+            player->barrier();
+            const bool started = player->status() == 1;
+            waitFor([&] { return player->status() != 1; }, duration / (speed > 0 ? speed : 1) + 30);
+            player->barrier();
+            if (!started || player->lastError()) {
+                std::fprintf(stderr, "sing-offline: preview failed (error %d)\n", player->lastError());
+                result = 1;
+            }
+            *device = {std::string(), std::string()};
         }
 
         const double t1 = now();

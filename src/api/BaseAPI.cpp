@@ -144,9 +144,41 @@ QStringList BaseAPI::rowClassNames() {
     return out;
 }
 
+void BaseAPI::installOwnRow(ParserItem row) {
+    std::lock_guard lock(ownMutex_);
+    for (auto &r : ownRows_)
+        if (r.className == row.className) {
+            r = std::move(row);
+            return;
+        }
+    ownRows_.push_back(std::move(row));
+}
+
+void BaseAPI::setOwnRowsOnly(bool only) {
+    std::lock_guard lock(ownMutex_);
+    ownRowsOnly_ = only;
+}
+
+ParserItem BaseAPI::rowForClass(const QMetaObject *cls) const {
+    {
+        std::lock_guard lock(ownMutex_);
+        if (!ownRows_.empty() || ownRowsOnly_) {
+            for (const QMetaObject *m = cls; m; m = m->superClass()) {
+                const QString name = QString::fromLatin1(m->className());
+                for (const auto &r : ownRows_)
+                    if (r.className == name)
+                        return r;
+            }
+            if (ownRowsOnly_)
+                return parseItemForClassName(QStringLiteral("RequestObj"));
+        }
+    }
+    return parseItemForRClass(cls);
+}
+
 KURLList BaseAPI::parse(const QString &key, RequestObj *model, const fnd::Value &addition, bool hasAddition) {
     KURLList list;
-    ParserItem row = parseItemForRClass(model->metaObject());
+    ParserItem row = rowForClass(model->metaObject());
     const ParserItem defaultRow = parseItemForClassName(QStringLiteral("RequestObj"));
     ParseArgs args;
     args.key = key;
@@ -200,7 +232,7 @@ NextCall BaseAPI::parseObjClass(const QString &key, RequestObj *model, const QMe
     args.api = this;
     args.text = text;
     args.dict = json.isDictionary() ? removeNull(json) : fnd::Value();
-    return runReply(parseItemForRClass(cls), args);
+    return runReply(rowForClass(cls), args);
 }
 
 NextCall BaseAPI::parseRetDict(const QString &key, RequestObj *model, const fnd::Value &dict) {
@@ -210,7 +242,7 @@ NextCall BaseAPI::parseRetDict(const QString &key, RequestObj *model, const fnd:
     args.api = this;
     args.dict = dict;
     args.dictForm = true;
-    return runReply(parseItemForRClass(model->metaObject()), args);
+    return runReply(rowForClass(model->metaObject()), args);
 }
 
 NextCall BaseAPI::runReply(const ParserItem &row, ParseArgs &args) {

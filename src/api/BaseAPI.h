@@ -14,6 +14,9 @@
 
 #include <QString>
 
+#include <mutex>
+#include <vector>
+
 class QMetaObject;
 class RequestObj;
 
@@ -43,6 +46,17 @@ public:
     static bool installSteps(const QString &className, ParserItem::Step sel, ParserItem::Step selRet,
                              ParserItem::NextStep selNext = {}, ParserItem::ValidStep selValid = {});
     static QStringList rowClassNames();   // in table order
+
+    // ---- rows of one API object ----
+    // A row that belongs to this object alone: it serves its class (and subclasses) for this
+    // object, ahead of the class table. Install them before the object is used.
+    void installOwnRow(ParserItem row);
+    // When set, a class without an own row gets the default row (the object's default steps and
+    // no reply step) instead of the class table's row.
+    void setOwnRowsOnly(bool only);
+    // The row this object runs for a class: its own rows first, then the class table (unless
+    // own rows only), walking up the class's ancestors.
+    ParserItem rowForClass(const QMetaObject *cls) const;
 
     // ---- building and parsing ----
     // Builds the request(s) of a call (main thread).
@@ -84,4 +98,8 @@ public:
 
 private:
     NextCall runReply(const ParserItem &row, ParseArgs &args);
+
+    mutable std::mutex ownMutex_;
+    std::vector<ParserItem> ownRows_;
+    bool ownRowsOnly_ = false;
 };

@@ -16,7 +16,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <deque>
+#include <mutex>
+#include <set>
 #include <vector>
 
 const QString HttpClient::kErrorDomain = QStringLiteral("NSURLErrorDomain");
@@ -99,6 +102,12 @@ int mapError(QNetworkReply::NetworkError e) {
     }
 }
 
+// Every live client, so that quit can stop them all; and the per-thread managers.
+std::mutex g_clientsMutex;
+std::set<HttpClient *> g_clients;
+std::atomic<bool> g_shutDown{false};
+thread_local QNetworkAccessManager *t_manager = nullptr;
+
 }  // namespace
 
 struct HttpClient::Operation {
@@ -124,29 +133,65 @@ struct HttpClient::Impl {
     std::vector<std::shared_ptr<Operation>> running;
 };
 
-HttpClient::HttpClient(QObject *parent) : QObject(parent), d(std::make_unique<Impl>()) {}
+HttpClient::HttpClient(QObject *parent) : QObject(parent), d(std::make_unique<Impl>()) {
+    std::lock_guard<std::mutex> lock(g_clientsMutex);
+    g_clients.insert(this);
+}
 
 HttpClient::~HttpClient() {
-    // Nothing is delivered after the client is gone.
+    {
+        std::lock_guard<std::mutex> lock(g_clientsMutex);
+        g_clients.erase(this);
+    }
+    abandon();
+}
+
+void HttpClient::abandon() {
+    // Nothing is delivered after this: callbacks are dropped, replies aborted.
     for (auto &op : d->running) {
         op->done = true;
+        op->success = nullptr;
+        op->failure = nullptr;
+        fnd::Scheduler::instance().cancel(op->timeoutTask);
         if (op->reply) {
             op->reply->disconnect(this);
             op->reply->abort();
             op->reply->deleteLater();
         }
     }
+    d->running.clear();
+    d->pending.clear();
 }
+
+void HttpClient::shutdown() {
+    if (g_shutDown.exchange(true))
+        return;
+    std::vector<HttpClient *> mine;
+    {
+        std::lock_guard<std::mutex> lock(g_clientsMutex);
+        for (HttpClient *c : g_clients) {
+            if (c->thread() == QThread::currentThread())
+                mine.push_back(c);
+        }
+    }
+    for (HttpClient *c : mine)
+        c->abandon();
+    // The manager goes with its connections (and the threads Qt runs them on) while the
+    // application object still exists; its replies are its children.
+    delete t_manager;
+    t_manager = nullptr;
+}
+
+bool HttpClient::isShutDown() { return g_shutDown.load(); }
 
 QNetworkAccessManager *HttpClient::networkManager() {
     // One manager per thread: connections to the same host are reused across models.
-    static thread_local QNetworkAccessManager *manager = nullptr;
-    if (!manager) {
-        manager = new QNetworkAccessManager();
-        manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-        QObject::connect(QThread::currentThread(), &QThread::finished, manager, &QObject::deleteLater);
+    if (!t_manager) {
+        t_manager = new QNetworkAccessManager();
+        t_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        QObject::connect(QThread::currentThread(), &QThread::finished, t_manager, &QObject::deleteLater);
     }
-    return manager;
+    return t_manager;
 }
 
 QString HttpClient::queryString(const fnd::Value &parameters) {
@@ -158,6 +203,8 @@ QString HttpClient::queryString(const fnd::Value &parameters) {
 
 void HttpClient::apiPath(const QString &path, const fnd::Value &getParameters, const fnd::Value &postParameters,
                          const fnd::Value &files, Success success, Failure failure, int timeout) {
+    if (g_shutDown.load())
+        return;   // the app is quitting: nothing starts, nothing is delivered
     auto op = std::make_shared<Operation>();
     QString url = baseURL_.toString(QUrl::FullyEncoded);
     if (!path.isEmpty())

@@ -50,9 +50,15 @@ public:
     // The query text of a parameter dictionary: names and values escaped, in name order.
     static QString queryString(const fnd::Value &parameters);
     static QNetworkAccessManager *networkManager();
+    // At quit (main thread, before the application object goes): every client of this thread
+    // drops its operations without calling back, and the thread's network manager is deleted.
+    // Requests made afterwards are dropped. Safe to call more than once.
+    static void shutdown();
+    static bool isShutDown();
 
 private:
     struct Operation;
+    void abandon();
     void startPending();
     void start(const std::shared_ptr<Operation> &op);
     void finish(const std::shared_ptr<Operation> &op);

@@ -2,12 +2,46 @@
 
 #include "Dispatch.h"
 
-fnd::SerialQueue &ParseQueue::queue() {
-    // Never destroyed: replies may still be queued while the process exits.
-    static fnd::SerialQueue *q = new fnd::SerialQueue(QStringLiteral("parse"));
-    return *q;
+#include <mutex>
+
+namespace {
+std::mutex g_mutex;
+fnd::SerialQueue *g_queue = nullptr;   // guarded by g_mutex
+bool g_stopped = false;                // guarded by g_mutex
+}  // namespace
+
+void ParseQueue::async(std::function<void()> task) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_stopped)
+        return;
+    if (!g_queue)
+        g_queue = new fnd::SerialQueue(QStringLiteral("parse"));
+    g_queue->async(std::move(task));
 }
 
-void ParseQueue::async(std::function<void()> task) { queue().async(std::move(task)); }
+void ParseQueue::waitUntilIdle() {
+    fnd::SerialQueue *q = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        q = g_queue;
+    }
+    if (q)
+        q->waitUntilIdle();
+}
 
-void ParseQueue::waitUntilIdle() { queue().waitUntilIdle(); }
+void ParseQueue::shutdown() {
+    fnd::SerialQueue *q = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_stopped = true;
+        q = g_queue;
+        g_queue = nullptr;
+    }
+    // Runs what is queued, then joins; a parse that hands over more work now finds the queue shut.
+    delete q;
+}
+
+bool ParseQueue::isShutDown() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_stopped;
+}

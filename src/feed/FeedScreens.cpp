@@ -8,9 +8,9 @@
 #include "PostMessageViewController.h"
 
 void FeedScreens::registerAll() {
-    ScreenFactory::registerScreen(QStringLiteral("HomeViewControllerV4"), [](const fnd::Value &) -> KBaseViewController * { return new HomeViewControllerV4; });
-    ScreenFactory::registerScreen(QStringLiteral("NewsViewController"), [](const fnd::Value &) -> KBaseViewController * { return new NewsViewController; });
-    ScreenFactory::registerScreen(QStringLiteral("PlazaViewController"), [](const fnd::Value &) -> KBaseViewController * { return new PlazaViewController; });
-    ScreenFactory::registerScreen(QStringLiteral("WeiboTableViewController"), [](const fnd::Value &) -> KBaseViewController * { return new WeiboTableViewController; });
-    ScreenFactory::registerScreen(QStringLiteral("PostMessageViewController"), [](const fnd::Value &) -> KBaseViewController * { return new PostMessageViewController; });
+    ScreenFactory::registerScreen<HomeViewControllerV4>();
+    ScreenFactory::registerScreen<NewsViewController>();
+    ScreenFactory::registerScreen<PlazaViewController>();
+    ScreenFactory::registerScreen<WeiboTableViewController>();
+    ScreenFactory::registerScreen<PostMessageViewController>();
 }

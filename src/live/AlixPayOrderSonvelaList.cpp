@@ -3,6 +3,7 @@
 #include "AlixPayOrderSonvela.h"
 #include "BaseAPI.h"
 #include "KURL.h"
+#include "LivePaging.h"
 #include "ModelSupport.h"
 #include "ParserItem.h"
 
@@ -21,24 +22,14 @@ void AlixPayOrderSonvelaList::installRow() {
         QStringLiteral("AlixPayOrderSonvelaList"),
         [](ParseArgs &args) {
             auto *self = static_cast<AlixPayOrderSonvelaList *>(args.model);
-            if (self->action == 0)
-                args.request->getParameter.set("page", QString::number(self->page_next));
-            else if (self->action == 1)
-                args.request->getParameter.set("page", "1");
+            LivePaging::pageParameter(args.request->getParameter, self->action, self->page_next);
             ModelSupport::addAuth(args);
         },
         [](ParseArgs &args) {
             auto *self = static_cast<AlixPayOrderSonvelaList *>(args.model);
             const fnd::Value &d = args.dict;
             const fnd::Value r = d.dictionaryForKey(QStringLiteral("result"));
-            self->count = int(r.integerForKey("count"));
-            self->page = int(r.integerForKey("page"));
-            self->page_next = int(r.integerForKey("page_next"));
-            self->page_previous = int(r.integerForKey("page_previous"));
-            self->limit = int(r.integerForKey("limit"));
-            self->offset = int(r.integerForKey("offset"));
-            self->page_count = int(r.integerForKey("page_count"));
-            self->total = int(r.integerForKey("total"));
+            LivePaging::read(*self, r, true);
             auto addOrder = [&](const QString &key, const fnd::Value &e) {
                 auto o = ModelSupport::makeModel<AlixPayOrderSonvela>();
                 o->fillFromRecord(key, e);

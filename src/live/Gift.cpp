@@ -1,5 +1,6 @@
 #include "Gift.h"
 
+#include "Account.h"
 #include "BaseAPI.h"
 #include "Crypto.h"
 #include "Files.h"
@@ -7,10 +8,11 @@
 
 #include <QRegularExpression>
 #include "KURL.h"
+#include "ModelFactory.h"
 #include "ModelSupport.h"
 #include "ParserItem.h"
 
-Gift::Gift(QObject *parent) : RequestObj(parent) { installRow(); }
+Gift::Gift(QObject *parent) : RequestObj(parent), account(ModelFactory::make<Account>()) { installRow(); }
 
 void Gift::installRow() {
     static const bool installed = BaseAPI::installSteps(
@@ -71,15 +73,13 @@ void Gift::fillFromRecord(const fnd::Value &d) {
     iconPath_b = d.QVMStringForKey("iconpath_b");
     iconPath_s = d.QVMStringForKey("iconpath_s");
     tid = d.QVMStringForKey("id");
-    fnd::Value a = fnd::Value::dictionary();
-    a.setString(d.value(QStringLiteral("uid")), QStringLiteral("uid"));
-    a.setInteger(d.integerForKey("gender"), QStringLiteral("gender"));
-    a.setString(d.contains(QStringLiteral("full")) ? d.value(QStringLiteral("full")) : d.value(QStringLiteral("nickname")),
-                QStringLiteral("nickname"));
-    a.setString(d.value(QStringLiteral("userName")), QStringLiteral("userName"));
-    a.setString(d.value(QStringLiteral("face")), QStringLiteral("face"));
-    a.setString(d.value(QStringLiteral("giftvalue")), QStringLiteral("giftvalue"));
-    account = a;
+    account->setUid(d.QVMStringForKey("uid"));
+    account->setGender(int(d.integerForKey("gender")));
+    account->setNickName(d.QVMStringForKey(d.contains(QStringLiteral("full")) ? QStringLiteral("full")
+                                                                               : QStringLiteral("nickname")));
+    account->checkAndSetName(d.QVMStringForKey("userName"));
+    account->setFace(d.QVMStringForKey("face"));
+    account->setGiftvalue(d.QVMStringForKey("giftvalue"));
     begintime = d.doubleForKey("begintime");
     endtime = d.doubleForKey("endtime");
     filetype = d.QVMStringForKey("filetype");
@@ -176,7 +176,9 @@ Gift *Gift::copyGift(QObject *parent) const {
     g->banzouID = banzouID, g->begintime = begintime, g->endtime = endtime, g->playtime = playtime;
     g->repeats = repeats, g->stock = stock, g->total = total, g->balance = balance, g->amount = amount;
     g->width = width, g->height = height, g->ifprecious = ifprecious, g->minLevel = minLevel, g->inTime = inTime;
-    g->account = account, g->count = count;
+    g->account->assignFrom(*account);
+    g->account->setGiftvalue(account->giftvalue());
+    g->count = count;
     g->getGiftNickName = getGiftNickName, g->getGiftUserFace = getGiftUserFace, g->getGiftUserId = getGiftUserId;
     g->toNickName = toNickName;
     return g;

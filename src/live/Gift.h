@@ -1,13 +1,15 @@
 #pragma once
-// One gift: a catalogue entry, a gift record, or a purchase. The user a record is about is kept
-// as the account fields of the reply ("uid", "gender", "nickname", "userName", "face",
-// "giftvalue").
+// One gift: a catalogue entry, a gift record, or a purchase. The user a record is about is the
+// gift's `account`, made with the gift and filled from the record's "uid", "gender", "nickname"
+// (or "full"), "userName", "face" and "giftvalue".
 
 #include "CacheCoding.h"
 #include "RequestObj.h"
 
 #include <memory>
 #include <vector>
+
+class Account;
 
 class Gift : public RequestObj, public CacheCoding {
     Q_OBJECT
@@ -20,7 +22,7 @@ public:
     float playtime = 0.f;
     int repeats = 0, stock = 0, total = 0, balance = 0, amount = 0, width = 0, height = 0, ifprecious = 0, minLevel = 0;
     bool inTime = false;
-    fnd::Value account = fnd::Value::dictionary();
+    std::shared_ptr<Account> account;
 
     void SendGiftToUid(const QString &toUid, const QString &giftId, const QString &message, int count,
                        const QString &roomId, const QString &bzid = QStringLiteral("0"));

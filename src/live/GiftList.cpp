@@ -3,6 +3,7 @@
 #include "BaseAPI.h"
 #include "Gift.h"
 #include "KURL.h"
+#include "LivePaging.h"
 #include "ModelSupport.h"
 #include "ParserItem.h"
 #include "RadioRequestObj.h"
@@ -33,16 +34,10 @@ void GiftList::installRow() {
         [](ParseArgs &args) {
             auto *self = static_cast<GiftList *>(args.model);
             fnd::Value &q = args.request->getParameter;
-            if (self->type == 1) {
-                if (self->action == 0)
-                    ModelSupport::setIfSet(q, QStringLiteral("id_max"), self->id_max);
-                else if (self->action == 1)
-                    ModelSupport::setIfSet(q, QStringLiteral("id_min"), self->id_min);
-            } else if (self->action == 0) {
-                q.set("page", QString::number(self->page_next));
-            } else if (self->action == 1) {
-                q.set("page", "1");
-            }
+            if (self->type == 1)
+                LivePaging::idWindow(q, self->action, self->id_max, self->id_min);
+            else
+                LivePaging::pageParameter(q, self->action, self->page_next);
             if (args.key == kRecent) {
                 ModelSupport::setIfSet(q, QStringLiteral("uid"), self->userId);
             } else if (args.key == kCatalogue) {
@@ -57,15 +52,8 @@ void GiftList::installRow() {
         [](ParseArgs &args) {
             auto *self = static_cast<GiftList *>(args.model);
             const fnd::Value r = args.dict.dictionaryForKey(QStringLiteral("result"));
-            self->count = int(r.integerForKey("count"));
-            self->page = int(r.integerForKey("page"));
-            self->page_next = int(r.integerForKey("page_next"));
-            self->page_previous = int(r.integerForKey("page_previous"));
-            self->limit = int(r.integerForKey("limit"));
-            self->offset = int(r.integerForKey("offset"));
-            self->page_count = int(r.integerForKey("page_count"));
-            const int total = int(r.integerForKey("total"));
-            self->total = total;
+            LivePaging::read(*self, r, true);
+            const int total = self->total;
             if (r.contains(QStringLiteral("tag")))
                 self->setTag(r.QVMStringForKey("tag"));
             const fnd::Value ad = r.dictionaryForKey(QStringLiteral("ad_news"));

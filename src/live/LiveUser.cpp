@@ -7,15 +7,6 @@
 #include "ParserItem.h"
 #include "Room.h"
 
-namespace {
-bool isOneOf(const QString &key, std::initializer_list<const char *> keys) {
-    for (const char *k : keys)
-        if (key == QLatin1String(k))
-            return true;
-    return false;
-}
-}  // namespace
-
 LiveUser::LiveUser(QObject *parent) : RequestObj(parent) { installRow(); }
 
 LiveUser::~LiveUser() = default;
@@ -26,11 +17,11 @@ void LiveUser::installRow() {
         [](ParseArgs &args) {
             auto *self = static_cast<LiveUser *>(args.model);
             fnd::Value &q = args.request->getParameter;
-            if (isOneOf(args.key, {"content.live.songscore", "content.live.checkinwhitelist",
+            if (ModelSupport::isOneOf(args.key, {"content.live.songscore", "content.live.checkinwhitelist",
                                    "content.live.delfromwhitelist", "content.live.addtowhitelist"})) {
                 ModelSupport::setIfSet(q, QStringLiteral("uid"), self->uid);
                 ModelSupport::setIfSet(q, QStringLiteral("rid"), self->rid);
-            } else if (isOneOf(args.key, {"content.room_admin.add_admin", "content.room_admin.del_admin"})) {
+            } else if (ModelSupport::isOneOf(args.key, {"content.room_admin.add_admin", "content.room_admin.del_admin"})) {
                 ModelSupport::setIfSet(q, QStringLiteral("touid"), self->uid);
                 ModelSupport::setIfSet(q, QStringLiteral("rid"), self->rid);
             }
@@ -59,7 +50,7 @@ void LiveUser::fillFromRecord(const QString &k, const fnd::Value &d, const fnd::
             banzou->bztime = float(b.floatForKey("bztime"));
         }
         mid = d.QVMStringForKey("mid");
-    } else if (isOneOf(k, {"content.live.followplay", "content.live.interest"})) {
+    } else if (ModelSupport::isOneOf(k, {"content.live.followplay", "content.live.interest"})) {
         const fnd::Value r = d.dictionaryForKey(QStringLiteral("room"));
         if (r.isDictionary()) {
             room = ModelSupport::makeModel<Room>();
@@ -77,7 +68,7 @@ void LiveUser::fillFromRecord(const QString &k, const fnd::Value &d, const fnd::
         else if (r == QLatin1String("no"))
             isAllowed = false;
         return;
-    } else if (isOneOf(k, {"content.room_admin.add_admin", "content.room_admin.del_admin"})) {
+    } else if (ModelSupport::isOneOf(k, {"content.room_admin.add_admin", "content.room_admin.del_admin"})) {
         apiLog(k.endsWith(QLatin1String("add_admin")) ? QStringLiteral("APIKey_LiveUser_AddDeputyAdmin")
                                                        : QStringLiteral("APIKey_LiveUser_DelDeputyAdmin"));
         if (d.contains(QStringLiteral("touid")))

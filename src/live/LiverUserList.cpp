@@ -2,20 +2,15 @@
 
 #include "BaseAPI.h"
 #include "KURL.h"
+#include "LivePaging.h"
 #include "LiveUser.h"
 #include "ModelSupport.h"
 #include "ParserItem.h"
 
 namespace {
 const QString kGetUsers = QStringLiteral("content.live.getusers");
-bool isOneOf(const QString &key, std::initializer_list<const char *> keys) {
-    for (const char *k : keys)
-        if (key == QLatin1String(k))
-            return true;
-    return false;
-}
 bool isAudienceKey(const QString &k) {
-    return isOneOf(k, {"content.live.getusers", "content.live.getusers_myfriend", "content.family.list_member",
+    return ModelSupport::isOneOf(k, {"content.live.getusers", "content.live.getusers_myfriend", "content.family.list_member",
                        "content.family.apply_list"});
 }
 std::shared_ptr<LiveUser> makeUser(const QString &key, const fnd::Value &record) {
@@ -47,17 +42,17 @@ void LiverUserList::installRow() {
             const QString &k = args.key;
             if (self->page_next > 0)
                 q.set("page", QString::number(self->page_next));
-            if (isOneOf(k, {"content.live.getmics", "content.live.getusers"})) {
+            if (ModelSupport::isOneOf(k, {"content.live.getmics", "content.live.getusers"})) {
                 q.set("count", "500");
                 ModelSupport::setIfSet(q, QStringLiteral("uid"), self->uid);
-            } else if (isOneOf(k, {"content.live.roomrank", "content.live.whitelist"})) {
+            } else if (ModelSupport::isOneOf(k, {"content.live.roomrank", "content.live.whitelist"})) {
                 ModelSupport::setIfSet(q, QStringLiteral("uid"), self->uid);
                 ModelSupport::setIfSet(q, QStringLiteral("rid"), self->rid);
             } else if (k == QLatin1String("content.live.getusers_myfriend")) {
                 ModelSupport::setIfSet(q, QStringLiteral("uid"), self->uid);
                 q.set("myfriend", "1");
                 q.set("count", "500");
-            } else if (isOneOf(k, {"content.family.list_member", "content.family.apply_list"})) {
+            } else if (ModelSupport::isOneOf(k, {"content.family.list_member", "content.family.apply_list"})) {
                 if (args.hasAddition)
                     q.set("fid", args.addition.isString() ? args.addition.toString() : args.addition.description());
             }
@@ -82,17 +77,7 @@ void LiverUserList::add(const std::shared_ptr<LiveUser> &user) {
 
 void LiverUserList::fillFromReply(const QString &k, const fnd::Value &d) {
     const fnd::Value r = d.dictionaryForKey(QStringLiteral("result"));
-    auto paging = [this](const fnd::Value &p) {
-        page = int(p.integerForKey("page"));
-        total = int(p.integerForKey("total"));
-        page_next = int(p.integerForKey("page_next"));
-        page_previous = int(p.integerForKey("page_previous"));
-        offset = int(p.integerForKey("offset"));
-        limit = int(p.integerForKey("limit"));
-        page_count = int(p.integerForKey("page_count"));
-        count = int(p.integerForKey("count"));
-    };
-    paging(r);
+    LivePaging::read(*this, r, true);
     auto replaceFrom = [&](const fnd::Value &array, const QString &fillKey) {
         if (array.count() == 0)
             return;   // an empty page keeps the previous list
@@ -104,7 +89,7 @@ void LiverUserList::fillFromReply(const QString &k, const fnd::Value &d) {
     };
     if (isAudienceKey(k)) {
         const fnd::Value users = r.dictionaryForKey(QStringLiteral("users"));
-        paging(users);
+        LivePaging::read(*this, users, true);
         if (page_next == 0)
             page_next = page == page_count ? page : page + 1;
         const fnd::Value ownerRec = r.dictionaryForKey(QStringLiteral("owner"));
@@ -144,7 +129,7 @@ void LiverUserList::fillFromReply(const QString &k, const fnd::Value &d) {
         forbidReason = r.QVMStringForKey("forbidreason");
         allowMic = r.boolForKey("allowmic");
         replaceFrom(r.arrayForKey(QStringLiteral("users")), k);
-    } else if (isOneOf(k, {"content.live.followplay", "content.live.interest"})) {
+    } else if (ModelSupport::isOneOf(k, {"content.live.followplay", "content.live.interest"})) {
         replaceFrom(r.arrayForKey(QStringLiteral("sv_users")), QStringLiteral("content.live.followplay"));
     } else if (k == QLatin1String("content.live.roomrank")) {
         replaceFrom(r.arrayForKey(QStringLiteral("top")), QStringLiteral("content.live.songscore"));

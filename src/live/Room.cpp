@@ -30,13 +30,6 @@ void coverPicture(Room *r, KURL &req) {
     req.postBinaryParamter[QStringLiteral("img_path")] = part;
     r->setData(QByteArray());
 }
-
-bool isOneOf(const QString &key, std::initializer_list<const char *> keys) {
-    for (const char *k : keys)
-        if (key == QLatin1String(k))
-            return true;
-    return false;
-}
 }  // namespace
 
 Room::Room(QObject *parent) : RequestObj(parent) { installRow(); }
@@ -50,7 +43,7 @@ void Room::installRow() {
             KURL &req = *args.request;
             fnd::Value &q = req.getParameter;
             auto welcome = [&] { ModelSupport::setIfSet(req.postParameter, QStringLiteral("welcome"), self->welcome); };
-            if (isOneOf(k, {"content.live.getrid", "content.live.myroom", "api_url_static"})) {
+            if (ModelSupport::isOneOf(k, {"content.live.getrid", "content.live.myroom", "api_url_static"})) {
                 ModelSupport::addAuth(args);
             } else if (k == kEdit) {
                 if (self->rid.isNull())
@@ -61,7 +54,7 @@ void Room::installRow() {
                 ModelSupport::addAuth(args);
                 welcome();
                 coverPicture(self, req);
-            } else if (isOneOf(k, {"content.family.add_family", "content.family.edit_family"})) {
+            } else if (ModelSupport::isOneOf(k, {"content.family.add_family", "content.family.edit_family"})) {
                 ModelSupport::setIfSet(q, QStringLiteral("fid"), self->fid);
                 ModelSupport::setIfSet(q, QStringLiteral("roomname"), self->name);
                 ModelSupport::setIfSet(q, QStringLiteral("family_name"), self->familyName);
@@ -73,11 +66,11 @@ void Room::installRow() {
             } else if (k == QLatin1String("content.level.roomdetail")) {
                 ModelSupport::setIfSet(q, QStringLiteral("uid"), self->owner);
                 ModelSupport::setIfSet(q, QStringLiteral("rid"), self->rid);
-            } else if (isOneOf(k, {"content.family.del_family", "content.family.add_apply", "content.family.get_family",
+            } else if (ModelSupport::isOneOf(k, {"content.family.del_family", "content.family.add_apply", "content.family.get_family",
                                    "content.family.quit_family", "content.family.relation_family"})) {
                 ModelSupport::setIfSet(q, QStringLiteral("fid"), self->fid);
                 ModelSupport::addAuth(args);
-            } else if (isOneOf(k, {"content.family.del_apply", "content.family.add_member", "content.family.del_member"})) {
+            } else if (ModelSupport::isOneOf(k, {"content.family.del_apply", "content.family.add_member", "content.family.del_member"})) {
                 if (args.hasAddition) {
                     ModelSupport::setIfSet(q, QStringLiteral("fid"), self->fid);
                     q.set("touid", args.addition.isString() ? args.addition.toString() : args.addition.description());
@@ -114,7 +107,7 @@ void Room::installRow() {
             const fnd::Value result = d.dictionaryForKey(QStringLiteral("result"));
             if (k == QLatin1String("content.live.myroom")) {
                 self->fillFromRecord(result.dictionaryForKey(QStringLiteral("room")));
-            } else if (isOneOf(k, {"content.live.getrid", "content.live.edit", "api_url_static", "content.family.add_family",
+            } else if (ModelSupport::isOneOf(k, {"content.live.getrid", "content.live.edit", "api_url_static", "content.family.add_family",
                                    "content.family.edit_family", "content.family.get_family"})) {
                 self->fillFromRecord(result);
             } else if (k == QLatin1String("content.family.relation_family")) {

@@ -3,6 +3,7 @@
 #include "ApiLog.h"
 #include "BaseAPI.h"
 #include "KURL.h"
+#include "LivePaging.h"
 #include "ModelSupport.h"
 #include "ParserItem.h"
 #include "Room.h"
@@ -54,17 +55,10 @@ void RoomList::installRow() {
             fnd::Value &q = args.request->getParameter;
             const QString &k = args.key;
             q.set("count", QString::number(self->limit > 0 ? self->limit : 21));
-            if (self->accessType == 2) {
-                if (self->action == 1)
-                    q.set("page", "1");
-                else if (self->action == 0)
-                    q.set("page", QString::number(self->page_next));
-            } else if (self->accessType == 3) {
-                if (self->action == 0)
-                    ModelSupport::setIfSet(q, QStringLiteral("id_max"), self->id_max);
-                else if (self->action == 1)
-                    ModelSupport::setIfSet(q, QStringLiteral("id_min"), self->id_min);
-            }
+            if (self->accessType == 2)
+                LivePaging::pageParameter(q, self->action, self->page_next);
+            else if (self->accessType == 3)
+                LivePaging::idWindow(q, self->action, self->id_max, self->id_min);
             if (k == QLatin1String("content.live.searchroom") || k == kSearchFamily) {
                 ModelSupport::setIfSet(q, QStringLiteral("keywords"), self->searchText);
             } else if (k == kMyFamily) {
@@ -99,19 +93,10 @@ void RoomList::fillFromReply(const QString &k, const fnd::Value &d) {
             roomList.push_back(room);
         }
     };
-    auto readPaging = [this](const fnd::Value &p) {
-        page = int(p.integerForKey("page"));
-        page_next = int(p.integerForKey("page_next"));
-        page_previous = int(p.integerForKey("page_previous"));
-        offset = int(p.integerForKey("offset"));
-        limit = int(p.integerForKey("limit"));
-        page_count = int(p.integerForKey("page_count"));
-        count = int(p.integerForKey("count"));
-    };
     if (isListKey(k)) {
         clearList();
         readRooms(r.arrayForKey(k == kSearchFamily ? QStringLiteral("family") : QStringLiteral("rooms")));
-        readPaging(r);
+        LivePaging::read(*this, r, false);
     } else if (k == kMyFamily) {
         const fnd::Value mine = r.dictionaryForKey(QStringLiteral("my_family"));
         myFamilyTitle = mine.QVMStringForKey("title");
@@ -126,7 +111,7 @@ void RoomList::fillFromReply(const QString &k, const fnd::Value &d) {
         const fnd::Value hot = r.dictionaryForKey(QStringLiteral("hot_family"));
         otherFamilyTitle = hot.QVMStringForKey("title");
         const fnd::Value families = hot.dictionaryForKey(QStringLiteral("families"));
-        readPaging(families);
+        LivePaging::read(*this, families, false);
         if (families.count() > 0) {
             clearList();
             readRooms(families.arrayForKey(QStringLiteral("family")));

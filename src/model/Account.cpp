@@ -63,6 +63,17 @@ QString Account::passwordDigest(const QString &userName, const QString &password
     return md5::MD5StringLowercase(userName + md5::MD5StringLowercase(password));
 }
 
+std::shared_ptr<Account> Account::fromUserRecord(const fnd::Value &user) {
+    auto account = ModelFactory::make<Account>();
+    ParseArgs args;
+    args.key = QStringLiteral("api_get_user_list");
+    args.model = account.get();
+    args.dict = user;
+    args.dictForm = true;
+    parseAccountRet(args);
+    return account;
+}
+
 void Account::initWithUser(const QString &name) {
     checkAndSetName(name);
     std::lock_guard lock(mutex_);
@@ -279,6 +290,11 @@ QString Account::face_original() const {
 fnd::Value Account::roomDict() const {
     std::lock_guard lock(mutex_);
     return room_;
+}
+
+void Account::setFace(const QString &v) {
+    std::lock_guard lock(mutex_);
+    face_ = v;
 }
 
 void Account::setNickName(const QString &v) {

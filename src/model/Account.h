@@ -37,6 +37,10 @@ public:
     // Lower-case hex MD5 of the user name followed by the lower-case hex MD5 of the password.
     static QString passwordDigest(const QString &userName, const QString &password);
 
+    // A new account filled from a user record of a people list, by the account reply step under
+    // "api_get_user_list" (usable on the parse queue: the account belongs to the main thread).
+    static std::shared_ptr<Account> fromUserRecord(const fnd::Value &user);
+
     void initWithUser(const QString &name);
     void checkAndSetName(const QString &name);
     bool isAnonymous() const;
@@ -96,6 +100,7 @@ public:
     void setNickName(const QString &v);
     QString realNickName() const;
     QString face() const;
+    void setFace(const QString &v);
     QString face_small() const;
     QString face_original() const;
     int gender() const { return gender_; }

@@ -2,10 +2,19 @@
 
 #include "BaseAPI.h"
 #include "KURL.h"
+#include "ModelFactory.h"
 #include "ModelSupport.h"
 #include "ParserItem.h"
+#include "Song.h"
 
 #include <QUrl>
+
+namespace {
+// Songs of a reply array, each filled by the song details step.
+std::vector<Channel::SongPtr> songsOf(const fnd::Value &array) {
+    return ModelFactory::makeEach<Song>(array, [](Song &song, const fnd::Value &e) { song.fillFromDetails(e); });
+}
+}  // namespace
 
 Channel::Channel(QObject *parent) : RadioRequestObj(parent) { installRow(); }
 
@@ -14,7 +23,7 @@ void Channel::initWithURLAndTitle(const QString &url, const QString &channelTitl
         setDirectAPIPath(url);
     title = channelTitle;
     songs.clear();
-    other = fnd::Value::dictionary();
+    other = {};
     retNumber = 20;
     pageNumber = 0;
 }
@@ -82,19 +91,12 @@ void Channel::fillFromReply(const fnd::Value &d) {
         header = d;
     header.setBool(!hasHead, QStringLiteral("is_self"));
     fillListReply(header);
-    songs.clear();
-    for (const fnd::Value &s : d.arrayForKey(QStringLiteral("songs")))
-        if (s.isDictionary())
-            songs.push_back(s);
-    other = fnd::Value::dictionary();
+    songs = songsOf(d.arrayForKey(QStringLiteral("songs")));
+    other = {};
     const fnd::Value o = d.dictionaryForKey(QStringLiteral("other"));
     if (o.isDictionary()) {
-        other.set("title", o.QVMStringForKey("title"));
-        fnd::Value list = fnd::Value::array();
-        for (const fnd::Value &s : o.arrayForKey(QStringLiteral("songs")))
-            if (s.isDictionary())
-                list.append(s);
-        other.set("songs", list);
+        other.title = o.QVMStringForKey("title");
+        other.songs = songsOf(o.arrayForKey(QStringLiteral("songs")));
     }
 }
 
@@ -119,11 +121,11 @@ void Channel::selectItem(int index) {
 
 void Channel::reset() {
     songs.clear();
-    other = fnd::Value::dictionary();
+    other = {};
     pageNumber = total = pageCount = 0;
 }
 
-void Channel::fillWithArray(const fnd::ValueArray &cachedSongs) {
+void Channel::fillWithArray(const std::vector<SongPtr> &cachedSongs) {
     songs = cachedSongs;
     total = retNumber + 1;
     pageNumber = 1;
@@ -134,8 +136,9 @@ QString Channel::description() const {
     QString s = QStringLiteral("Channel baseURL %1, title %2, songs:\n").arg(directAPIPath(), title);
     if (songs.empty())
         return s + QStringLiteral("NULL");
-    for (const fnd::Value &song : songs)
-        s += song.description() + QLatin1Char('\n');
+    for (const SongPtr &song : songs)
+        if (song)
+            s += song->toDict().description() + QLatin1Char('\n');
     return s;
 }
 
@@ -155,7 +158,7 @@ fnd::Value Channel::toDict() const {
     fnd::Value hit = fnd::Value::dictionary();
     hit.set("hit", total);
     d.set("hitinfo", hit);
-    d.set("songs", fnd::Value(songs));
+    d.set("songs", ModelFactory::toDicts(songs));
     return d;
 }
 
@@ -163,8 +166,5 @@ void Channel::fromDict(const fnd::Value &d) {
     const fnd::Value sup = d.dictionaryForKey(QStringLiteral("super"));
     RadioRequestObj::fromDict(sup.isDictionary() ? sup : d);
     total = int(d.dictionaryForKey(QStringLiteral("hitinfo")).integerForKey("hit"));
-    songs.clear();
-    for (const fnd::Value &s : d.arrayForKey(QStringLiteral("songs")))
-        if (s.isDictionary())
-            songs.push_back(s);
+    songs = ModelFactory::fromDicts<Song>(d.arrayForKey(QStringLiteral("songs")));
 }

@@ -2,12 +2,15 @@
 // A paged list of accompaniments: a search by singer, by song or over everything, the hot list,
 // or a fixed list address. `type` selects the API key.
 //
-// Each song is kept as the song record of the reply, which is what the song details step reads;
-// screens make their `Song` objects from these records.
+// Each song of the last page is a `Song` filled by the song details step from its record.
 
 #include "RadioRequestObj.h"
 
+#include <memory>
+#include <vector>
+
 class Session;
+class Song;
 
 class Channel : public RadioRequestObj {
     Q_OBJECT
@@ -16,13 +19,19 @@ public:
     // A list for that address (or none) with a title, page size 20, at page 0.
     void initWithURLAndTitle(const QString &url, const QString &channelTitle);
 
-    fnd::ValueArray songs;
+    using SongPtr = std::shared_ptr<Song>;
+    std::vector<SongPtr> songs;
     int total = 0;
     QString key;
     int type = 0;
     int retNumber = 20;
     int pageNumber = 0;
-    fnd::Value other = fnd::Value::dictionary();   // {"title": ..., "songs": [...]}
+    // The reply's extra block ("other"): a title and its songs.
+    struct Other {
+        QString title;
+        std::vector<SongPtr> songs;
+    };
+    Other other;
     int pageCount = 0;
 
     // The API key of a list kind (the key already set for other kinds).
@@ -37,7 +46,7 @@ public:
     void reset();
     void clearList() { reset(); }
     bool hasMoreData() const { return pageNumber < pageCount; }
-    void fillWithArray(const fnd::ValueArray &cachedSongs);
+    void fillWithArray(const std::vector<SongPtr> &cachedSongs);
     QString description() const;
 
     bool afterRequest(int status) override;

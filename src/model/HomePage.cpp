@@ -6,19 +6,28 @@
 #include "ModelSupport.h"
 #include "ParserItem.h"
 #include "UserList.h"
+#include "Account.h"
+#include "ModelFactory.h"
+#include "WeiBo.h"
+#include "WeiBoList.h"
 
 namespace {
-// The records of a timeline reply object ("result"."list", else "list", else "items").
-fnd::ValueArray workRecords(const fnd::Value &obj) {
+// The posts of a timeline reply object, read by the timeline reply step under `key`; records
+// under "result"."list" (or "list") are read as posts too.
+std::vector<std::shared_ptr<WeiBo>> works(const QString &key, const fnd::Value &obj) {
+    if (!obj.isDictionary())
+        return {};
+    WeiBoList timeline;
+    timeline.fillFromReply(key, obj);
+    std::vector<std::shared_ptr<WeiBo>> out = timeline.weiboList();
+    if (!out.empty())
+        return out;
     fnd::Value list = obj.dictionaryForKey(QStringLiteral("result")).arrayForKey(QStringLiteral("list"));
     if (!list.isArray())
         list = obj.arrayForKey(QStringLiteral("list"));
-    fnd::ValueArray out;
-    for (const fnd::Value &e : list.items())
-        if (e.isDictionary())
-            out.push_back(e);
-    return out;
+    return ModelFactory::makeEach<WeiBo>(list, [](WeiBo &post, const fnd::Value &e) { post.fillFromPost(e); });
 }
+
 }  // namespace
 
 HomePage::HomePage(QObject *parent) : RequestObj(parent) { installRow(); }
@@ -47,8 +56,8 @@ void HomePage::installRow() {
                 users.fillFromReply(QStringLiteral("api_get_user_list"), singer);
                 self->topUsers = users.userList;
             }
-            self->topFCs = workRecords(d.dictionaryForKey(QStringLiteral("song")));
-            self->curFCs = workRecords(d.dictionaryForKey(QStringLiteral("recent")));
+            self->topFCs = works(QStringLiteral("content.hot.today_topics"), d.dictionaryForKey(QStringLiteral("song")));
+            self->curFCs = works(QStringLiteral("content.weibo.recent_topics"), d.dictionaryForKey(QStringLiteral("recent")));
         });
     Q_UNUSED(installed);
 }
@@ -70,12 +79,12 @@ void HomePage::reset() {
     setTag(QString());
 }
 
-void HomePage::fillWithArray(const fnd::ValueArray &three) {
-    if (three.size() < 3)
-        return;
-    topFCs = three[0].items();
-    topUsers = three[1].items();
-    curFCs = three[2].items();
+void HomePage::fillWithArray(const std::vector<std::shared_ptr<WeiBo>> &top,
+                             const std::vector<std::shared_ptr<Account>> &users,
+                             const std::vector<std::shared_ptr<WeiBo>> &recent) {
+    topFCs = top;
+    topUsers = users;
+    curFCs = recent;
     limit = 20;
 }
 
@@ -93,15 +102,15 @@ fnd::Value HomePage::toDict() const {
     d.set("uid", "0");
     if (!tag().isNull())
         d.set("tag", tag());
-    d.set("top_fanchang", fnd::Value(topFCs));
-    d.set("recent_fanchang", fnd::Value(curFCs));
-    d.set("top_users", fnd::Value(topUsers));
+    d.set("top_fanchang", ModelFactory::toDicts(topFCs));
+    d.set("recent_fanchang", ModelFactory::toDicts(curFCs));
+    d.set("top_users", ModelFactory::toDicts(topUsers));
     return d;
 }
 
 void HomePage::fromDict(const fnd::Value &d) {
     setTag(d.QVMStringForKey("tag"));
-    topFCs = d.arrayForKey(QStringLiteral("top_fanchang")).items();
-    curFCs = d.arrayForKey(QStringLiteral("recent_fanchang")).items();
-    topUsers = d.arrayForKey(QStringLiteral("top_users")).items();
+    topFCs = ModelFactory::fromDicts<WeiBo>(d.arrayForKey(QStringLiteral("top_fanchang")));
+    curFCs = ModelFactory::fromDicts<WeiBo>(d.arrayForKey(QStringLiteral("recent_fanchang")));
+    topUsers = ModelFactory::fromDicts<Account>(d.arrayForKey(QStringLiteral("top_users")));
 }

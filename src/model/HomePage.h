@@ -1,17 +1,23 @@
 #pragma once
-// The old home screen's content ("content.common.home"): top works, top users and recent works.
-// Users are kept as user records; works as the work records of the reply (what the post model
-// reads), so this folder does not depend on the timeline models.
+// The old home screen's content ("content.common.home"): top works, top users and recent works,
+// as `WeiBo` and `Account` objects read by their own reply steps.
 
 #include "CacheCoding.h"
 #include "RequestObj.h"
+
+#include <memory>
+#include <vector>
+
+class Account;
+class WeiBo;
 
 class HomePage : public RequestObj, public CacheCoding {
     Q_OBJECT
 public:
     explicit HomePage(QObject *parent = nullptr);
 
-    fnd::ValueArray topFCs, curFCs, topUsers;
+    std::vector<std::shared_ptr<WeiBo>> topFCs, curFCs;
+    std::vector<std::shared_ptr<Account>> topUsers;
     int page = 1, limit = 20, total = 0, page_count = 0;
 
     void refresh();
@@ -19,8 +25,9 @@ public:
     bool hasMoreData() const { return false; }
     void reset();
     void clearList() { reset(); }
-    // [top works, top users, recent works].
-    void fillWithArray(const fnd::ValueArray &three);
+    // Top works, top users, recent works.
+    void fillWithArray(const std::vector<std::shared_ptr<WeiBo>> &top, const std::vector<std::shared_ptr<Account>> &users,
+                       const std::vector<std::shared_ptr<WeiBo>> &recent);
     bool afterRequest(int status) override;
 
     QString uid() const override { return QStringLiteral("0"); }

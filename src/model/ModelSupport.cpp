@@ -52,6 +52,13 @@ void ModelSupport::setIfSet(fnd::Value &params, const QString &key, const QStrin
         params.set(key, value);
 }
 
+bool ModelSupport::isOneOf(const QString &key, std::initializer_list<const char *> keys) {
+    for (const char *k : keys)
+        if (key == QLatin1String(k))
+            return true;
+    return false;
+}
+
 bool ModelSupport::failOnErrorReply(ParseArgs &args) {
     if (args.dictForm || !args.dict.contains(QStringLiteral("error")))
         return false;

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 class QObject;
@@ -21,6 +22,8 @@ public:
 
     // Copies the API object's authentication fields into the request's form.
     static void addAuth(ParseArgs &args);
+    // Whether an API key is one of `keys`.
+    static bool isOneOf(const QString &key, std::initializer_list<const char *> keys);
     // Sets `key` to `value` in a parameter dictionary only when the value is not null.
     static void setIfSet(fnd::Value &params, const QString &key, const QString &value);
 

@@ -8,7 +8,9 @@
 #include "Paths.h"
 #include "RequestObj.h"
 
+#include <functional>
 #include <map>
+#include <vector>
 
 namespace {
 struct Route {
@@ -50,6 +52,15 @@ const std::map<QString, Route> &routes() {
     }();
     return table;
 }
+
+const char *const kRoles[] = {"lyric", "api", "singerpic", "search", "upload", "category",
+                               "pic",   "posts", "log",      "chat",   "song"};
+
+bool hasWebScheme(const QString &s) {
+    return s.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           s.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
 }  // namespace
 
 PZRAPI::PZRAPI() {
@@ -61,6 +72,27 @@ PZRAPI::PZRAPI() {
     a.set("__API__[username]", "");
     a.set("__API__[password]", "");
     authParam_ = a;
+
+    const fnd::Value settings =
+        fnd::Value::fromPlist(fnd::files::readAll(fnd::paths::bundleFile(QStringLiteral("url_config.plist"))))
+            .dictionaryForKey(QStringLiteral("legacy_hosts"));
+    const QString apiHost = ApiConfig::apiHost();
+    for (const char *role : kRoles) {
+        QString h = settings.QVMStringForKey(QLatin1String(role)).trimmed();
+        if (h.isEmpty())
+            h = apiHost;
+        else if (h.startsWith(QLatin1Char('/')))
+            h = apiHost + h;
+        else if (!hasWebScheme(h)) {
+            apiLog(QStringLiteral("PZRAPI: host of %1 is not a web address, the API host is used").arg(QLatin1String(role)));
+            h = apiHost;
+        }
+        while (h.endsWith(QLatin1Char('/')))
+            h.chop(1);
+        hosts_.insert(QLatin1String(role), h);
+    }
+    setOwnRowsOnly(true);
+    installRows();
 }
 
 PZRAPI::~PZRAPI() = default;
@@ -77,15 +109,52 @@ int PZRAPI::setAuth(const QString &userName, const QString &passwordDigest) {
     return 0;
 }
 
-QString PZRAPI::host(const QString &role) {
-    static const fnd::Value hosts = fnd::Value::fromPlist(fnd::files::readAll(fnd::paths::bundleFile(QStringLiteral("api_config.plist"))))
-                                        .dictionaryForKey(QStringLiteral("legacy_hosts"));
-    QString h = hosts.QVMStringForKey(role);
-    if (h.isEmpty())
-        h = ApiConfig::apiHost();
-    while (h.endsWith(QLatin1Char('/')))
-        h.chop(1);
-    return h;
+QString PZRAPI::host(const QString &role) const { return hosts_.value(role, ApiConfig::apiHost()); }
+
+fnd::Value PZRAPI::completeAddresses(const QString &key, const fnd::Value &reply) const {
+    struct Prefix {
+        const char *role;
+        const char *folder;
+    };
+    static const QHash<QString, Prefix> fields = {
+        {QStringLiteral("path"), {"song", "banzou/"}},       {QStringLiteral("fullpath"), {"song", "banzou/"}},
+        {QStringLiteral("lrcpath"), {"lyric", "lrcx/"}},     {QStringLiteral("fulllrcpath"), {"lyric", "lrcx/"}},
+        {QStringLiteral("face"), {"posts", "quon/"}},        {QStringLiteral("face_small"), {"posts", "quon/"}},
+        {QStringLiteral("face_original"), {"posts", "quon/"}}};
+    const bool album = key.startsWith(QLatin1String("content.album."));
+    const std::function<fnd::Value(const fnd::Value &)> walk = [&](const fnd::Value &v) -> fnd::Value {
+        if (v.isArray()) {
+            fnd::ValueArray items;
+            items.reserve(v.items().size());
+            for (const fnd::Value &e : v.items())
+                items.push_back(walk(e));
+            return fnd::Value(std::move(items));
+        }
+        if (!v.isDictionary())
+            return v;
+        std::vector<fnd::ValueEntry> entries;
+        entries.reserve(v.entries().size());
+        for (const auto &e : v.entries()) {
+            const QString text = e.second.isString() ? e.second.toString() : QString();
+            auto it = fields.constFind(e.first);
+            Prefix p{nullptr, nullptr};
+            if (it != fields.constEnd())
+                p = *it;
+            else if (album && e.first == QLatin1String("url"))
+                p = {"pic", ""};
+            if (p.role && !text.isEmpty() && !hasWebScheme(text)) {
+                QString rel = text;
+                while (rel.startsWith(QLatin1Char('/')))
+                    rel.remove(0, 1);
+                entries.emplace_back(e.first, fnd::Value(host(QLatin1String(p.role)) + QLatin1Char('/') +
+                                                         QLatin1String(p.folder) + rel));
+            } else {
+                entries.emplace_back(e.first, walk(e.second));
+            }
+        }
+        return fnd::Value::dictionaryFromEntries(std::move(entries));
+    };
+    return walk(reply);
 }
 
 QString PZRAPI::urlForApiKey(const QString &key) const {
@@ -93,7 +162,8 @@ QString PZRAPI::urlForApiKey(const QString &key) const {
     auto it = t.find(key);
     const Route r = it != t.end() ? it->second : Route{"posts", "quon/api.php"};
     const QString path = QString::fromLatin1(r.path);
-    return path.isEmpty() ? host(QString::fromLatin1(r.host)) : host(QString::fromLatin1(r.host)) + QLatin1Char('/') + path;
+    const QString h = host(QString::fromLatin1(r.host));
+    return path.isEmpty() ? h : h + QLatin1Char('/') + path;
 }
 
 bool PZRAPI::isURLStatic(const QString &key) const {

@@ -117,22 +117,10 @@ void buildSong(ParseArgs &a) {
         fnd::Value form = uploadForm(s, a.api);
         form.set("blocks", QString::number(blocks));
         form.set("song_size", QString::number(size));
-        const QString url = a.api->urlForApiKey(kBlock);
         const bool useBank = !bank.isEmpty() && !bank.startsWith(u'-');
-        for (qint64 i = 0; i < blocks; ++i) {
-            if (useBank && bank.size() > i && bank.at(i) == u'1')
-                continue;
-            auto r = std::make_shared<KURL>(url);
-            r->postParameter = form;
-            r->postParameter.set("block", QString::number(i));
-            r->postParameter.set("block_size", QString::number(blockSize));
-            KPostContent part;
-            part.file_path = path;
-            part.range.location = std::uint32_t(i * blockSize);
-            part.range.length = std::uint32_t(std::min<qint64>(blockSize, size - i * blockSize));
-            r->postBinaryParamter["upfile"] = part;
-            a.list->push_back(r);
-        }
+        Song::appendBlockRequests(*a.list, a.api->urlForApiKey(kBlock), form, path, size, blockSize, [&](qint64 i) {
+            return useBank && bank.size() > i && bank.at(i) == u'1';
+        });
         return;
     }
     KURL &r = *a.request;
@@ -393,6 +381,27 @@ void Song::fromDict(const fnd::Value &d) {
         auto w = ModelFactory::make<WeiBo>();
         w->fromDict(post);
         m_weibo = w;
+    }
+}
+
+void Song::appendBlockRequests(KURLList &list, const QString &url, const fnd::Value &form, const QString &path,
+                               qint64 size, qint64 blockSize, const std::function<bool(qint64)> &stored) {
+    if (blockSize < 1)
+        return;
+    const qint64 blocks = size / blockSize + (size % blockSize ? 1 : 0);
+    for (qint64 i = 0; i < blocks; ++i) {
+        if (stored && stored(i))
+            continue;
+        auto r = std::make_shared<KURL>(url);
+        r->postParameter = form;
+        r->postParameter.set("block", QString::number(i));
+        r->postParameter.set("block_size", QString::number(blockSize));
+        KPostContent part;
+        part.file_path = path;
+        part.range.location = std::uint32_t(i * blockSize);
+        part.range.length = std::uint32_t(std::min<qint64>(blockSize, size - i * blockSize));
+        r->postBinaryParamter["upfile"] = part;
+        list.push_back(r);
     }
 }
 

@@ -151,6 +151,11 @@ public:
 
     // The details reply on a decoded song entry (also used by the catalogue lists). Parse queue.
     void fillFromDetails(const fnd::Value &entry);
+    // One request per block of `size` bytes of the file at `path` that `stored(index)` does not
+    // report as stored: `form` plus "block" (index from 0) and "block_size", the block's byte
+    // range as the file part "upfile". The last block holds the rest.
+    static void appendBlockRequests(KURLList &list, const QString &url, const fnd::Value &form, const QString &path,
+                                    qint64 size, qint64 blockSize, const std::function<bool(qint64)> &stored);
     // Progress from a block reply's bank ("1101" -> 0.75); negative when it has no bank.
     static double bankProgress(const fnd::Value &reply);
 

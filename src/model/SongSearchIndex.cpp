@@ -50,7 +50,7 @@ void SongSearchIndex::refresh() { doAPI(QStringLiteral("content.search.search_al
 void SongSearchIndex::reset() {
     songs.clear();
     singers.clear();
-    other = fnd::Value::dictionary();
+    other = {};
     total = page = pageCount = 0;
     limit = 20;
 }

@@ -2,10 +2,14 @@
 // The combined song and singer search ("content.search.search_all"). Pages count from 0; the
 // page size starts at 20. An error reply fails the request.
 
+#include "Channel.h"
 #include "RequestObj.h"
 #include "Singer.h"
 
+#include <memory>
 #include <vector>
+
+class Song;
 
 class SongSearchIndex : public RequestObj {
     Q_OBJECT
@@ -13,9 +17,9 @@ public:
     explicit SongSearchIndex(QObject *parent = nullptr);
 
     QString key;
-    fnd::ValueArray songs;          // song records
+    std::vector<std::shared_ptr<Song>> songs;
     std::vector<Singer> singers;
-    fnd::Value other = fnd::Value::dictionary();
+    Channel::Other other;
     int page = 0;
     int limit = 20;
     int total = 0;

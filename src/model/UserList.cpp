@@ -1,9 +1,11 @@
 #include "UserList.h"
 
+#include "Account.h"
 #include "ApiLog.h"
 #include "BaseAPI.h"
 #include "Files.h"
 #include "KURL.h"
+#include "ModelFactory.h"
 #include "ModelSupport.h"
 #include "ParserItem.h"
 #include "Session.h"
@@ -121,7 +123,7 @@ void UserList::fillFromReply(const QString &key, const fnd::Value &d) {
         const fnd::Value x = ext.at(i);
         for (const auto &e : x.entries())
             u.set(e.first, e.second);
-        addUser(u);
+        addUser(Account::fromUserRecord(u));
     }
 }
 
@@ -164,7 +166,7 @@ void UserList::reset() {
     userList.clear();
 }
 
-void UserList::fillWithArray(const fnd::ValueArray &users) {
+void UserList::fillWithArray(const std::vector<AccountPtr> &users) {
     page = 0;
     page_next = 1;
     total = limit + 1;
@@ -184,7 +186,7 @@ fnd::Value UserList::toDict() const {
     d.set("page", page);
     d.set("page_count", page_count);
     d.set("total", total);
-    d.set("users", fnd::Value(userList));
+    d.set("users", ModelFactory::toDicts(userList));
     return d;
 }
 
@@ -194,10 +196,7 @@ void UserList::fromDict(const fnd::Value &d) {
     page = int(d.integerForKey("page"));
     page_count = int(d.integerForKey("page_count"));
     total = int(d.integerForKey("total"));
-    userList.clear();
-    for (const fnd::Value &u : d.arrayForKey(QStringLiteral("users")))
-        if (u.isDictionary())
-            userList.push_back(u);
+    userList = ModelFactory::fromDicts<Account>(d.arrayForKey(QStringLiteral("users")));
 }
 
 UserList *UserList::copy(QObject *parent) const {

@@ -3,9 +3,8 @@
 // search, ranking, server-given lists, recent likers, friends, friends found on outside services
 // and the black list. `type` selects the API key.
 //
-// Each user is kept as the user record of the reply (with its "extension" entries merged in),
-// which is exactly what the account reply step reads under "api_get_user_list"; screens make
-// their `Account` objects from these records.
+// Each user of the last page is an `Account` filled by the account reply step under
+// "api_get_user_list" from its user record (with the record's "extension" entries merged in).
 //
 // A next page asks `page_next` and moves `page` only when the reply arrives, so a failed page is
 // asked again instead of skipped; a reply without "limit" keeps the page size.
@@ -14,6 +13,10 @@
 
 #include <QString>
 
+#include <memory>
+#include <vector>
+
+class Account;
 class Session;
 
 class UserList : public RadioRequestObj {
@@ -22,7 +25,8 @@ public:
     explicit UserList(QObject *parent = nullptr);
     void initWithPageCount(int page, int limit);
 
-    fnd::ValueArray userList;
+    using AccountPtr = std::shared_ptr<Account>;
+    std::vector<AccountPtr> userList;
     int type = -1;
     QString user_id;
     QString searchNickName;
@@ -42,9 +46,9 @@ public:
     void gotoPreviouPage(Session *session);
     void reset();
     void clearList() { userList.clear(); }
-    void addUser(const fnd::Value &user) { userList.push_back(user); }
+    void addUser(const AccountPtr &user) { userList.push_back(user); }
     bool hasMoreData() const { return page < page_count; }
-    void fillWithArray(const fnd::ValueArray &users);
+    void fillWithArray(const std::vector<AccountPtr> &users);
     void selectItem(int index) override;
 
     fnd::Value toDict() const override;
@@ -56,6 +60,9 @@ public:
 
     // The file the popular-people list is kept in between runs.
     static QString topUsersFile();
+
+    // The page the next request asks for (1 on a refresh).
+    int requestedPage() const { return requestedPage_; }
 
     // The reply step on a decoded reply (used by the boards too).
     void fillFromReply(const QString &key, const fnd::Value &d);

@@ -4,9 +4,11 @@
 #include "Files.h"
 #include "ModelFactory.h"
 #include "ModelSession.h"
+#include "ModelSupport.h"
 #include "ParamList.h"
 #include "Session.h"
 #include "SongContext.h"
+#include "SquareCategoryItem.h"
 #include "WeiBo.h"
 
 #include <QPointer>
@@ -28,15 +30,7 @@ void buildWeiboList(ParseArgs &a) {
     KURL &r = *a.request;
     fnd::Value &q = r.getParameter;
     const QString &key = a.key;
-    q.set("count", QString::number(l->limit()));
-    if (l->accessType == 2) {
-        q.set("page", l->action() == 1 ? QStringLiteral("1") : QString::number(l->page_next()));
-    } else if (l->action() == 1) {
-        if (!l->id_min().isNull())
-            q.set("id_min", l->id_min());
-    } else if (!l->id_max().isNull()) {
-        q.set("id_max", l->id_max());
-    }
+    l->addPaging(q, l->accessType == 2);
     using P = ParamList::Pair;
     std::vector<P> params;
     if (key == QLatin1String("content.user.commentme_topics"))
@@ -88,6 +82,12 @@ void replyWeiboList(ParseArgs &a) {
 
 const bool kInstalled = BaseAPI::installSteps(QStringLiteral("WeiBoList"), buildWeiboList, replyWeiboList);
 
+// Boards build their timeline blocks through this maker.
+const bool kBoardMaker = [] {
+    SquareCategoryItem::registerListClass(4, [] { return ModelSupport::makeModel<WeiBoList>(); });
+    return true;
+}();
+
 struct Favourites {
     std::optional<QStringList> ids;
     std::shared_ptr<WeiBoList> loader;
@@ -102,6 +102,7 @@ Favourites &favourites() {
 
 WeiBoList::WeiBoList(QObject *parent) : RadioRequestObj(parent) {
     (void)kInstalled;
+    (void)kBoardMaker;
     initWithPageCount(1, 20);
 }
 
@@ -115,6 +116,18 @@ void WeiBoList::initWithPageCount(int page, int limit) {
     m_action = 0;
     m_weiboList.clear();
     m_weiboIds.clear();
+}
+
+void WeiBoList::addPaging(fnd::Value &query, bool pageNumbers) const {
+    query.set("count", QString::number(m_limit));
+    if (pageNumbers) {
+        query.set("page", m_action == 1 ? QStringLiteral("1") : QString::number(m_page_next));
+    } else if (m_action == 1) {
+        if (!m_id_min.isNull())
+            query.set("id_min", m_id_min);
+    } else if (!m_id_max.isNull()) {
+        query.set("id_max", m_id_max);
+    }
 }
 
 void WeiBoList::addWeiBo(const WeiBoPtr &post) { m_weiboList.push_back(post); }

@@ -81,6 +81,9 @@ public:
 
     // The reply step on a decoded reply (parse queue).
     void fillFromReply(const QString &key, const fnd::Value &reply);
+    // The paging of a request: "count" (the page size), then "page" for page-numbered lists
+    // ("1" on a refresh, page_next otherwise) or the id cursor of a timeline.
+    void addPaging(fnd::Value &query, bool pageNumbers) const;
     // The key and paging style of `type`.
     QString keyForType(int *accessType) const;
 

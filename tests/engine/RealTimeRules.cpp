@@ -7,7 +7,11 @@
 #include "AudioNodeEx.h"
 #include "AudioProcessPool.h"
 #include "ManualSoundDevice.h"
+#include "MediaPlayer.h"
 #include "SampleFormat.h"
+#include "WavFile.h"
+
+#include "TestSupport.h"
 
 #include <dlfcn.h>
 #include <pthread.h>
@@ -15,6 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
 #include <cstdlib>
 #include <new>
 
@@ -140,6 +147,35 @@ TEST(RealTimeRules, RenderPathAllocatesNothingAndTakesNoLock) {
     player.record.stop();
     player.preview.stop();
     EXPECT_GT(player.voiceFrames.load(), 0u);
+}
+
+// The media player's render callback drains the ring its reader thread fills: nothing
+// allocated, no lock taken, while the reader decodes beside it.
+TEST(RealTimeRules, MediaPlayerRenderAllocatesNothingAndTakesNoLock) {
+    ManualSoundDevice::install();
+    const std::string wav = sv::test::tempDir().toStdString() + "/tone.wav";
+    std::vector<std::int16_t> pcm(44100 * 4 * 2);
+    for (std::size_t i = 0; i < pcm.size() / 2; ++i)
+        pcm[2 * i] = pcm[2 * i + 1] = std::int16_t(std::lround(8192 * std::sin(2 * M_PI * 440 * double(i) / 44100)));
+    media::WavFile::write(wav, pcm.data(), pcm.size() / 2, 2, 44100);
+    media::MediaPlayer player(wav);
+    ManualSoundDevice::last = nullptr;
+    player.play();
+    ASSERT_NE(ManualSoundDevice::last, nullptr);
+    std::vector<float> out(512 * 2);
+    float peak = 0;
+    for (int i = 0; i < 300; ++i) {
+        if (i % 20 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));   // let the reader keep up
+        t_counting = true;
+        ManualSoundDevice::last->pump(nullptr, out.data(), 512);
+        t_counting = false;
+        for (float v : out) peak = std::max(peak, std::abs(v));
+    }
+    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(g_locks.load(), 0);
+    EXPECT_NEAR(peak, 0.25f, 0.01f);
+    EXPECT_GT(player.currentTime().seconds, 1.0);
+    player.pause();
 }
 
 }  // namespace

@@ -4,10 +4,7 @@
 #include "EngineSong.h"
 #include "NotificationCenter.h"
 #include "PlayerTestSupport.h"
-
-#include "TestSupport.h"
-
-#include <gtest/gtest.h>
+#include "TcpPeerFixture.h"
 
 #include <QObject>
 
@@ -23,33 +20,6 @@
 using namespace playertest;
 
 namespace {
-
-int freePort() {
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
-
-int connectTo(int port) {
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(std::uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-        ::close(s);
-        return -1;
-    }
-    timeval tv{5, 0};
-    ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    return s;
-}
 
 // Reads until `bytes` arrived, the peer closed (answers what came) or 10 s passed.
 std::vector<std::int16_t> receive(int s, std::size_t bytes, bool *closed) {
@@ -84,15 +54,7 @@ bool peerClosed(int s) {
     return false;
 }
 
-class TcpPlayer : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir = sv::test::tempDir().toStdString();
-        resetSession();
-    }
-    void TearDown() override { resetSession(); }
-    std::string dir;
-};
+using TcpPlayer = TcpPeerFixture;
 
 }  // namespace
 
@@ -148,35 +110,22 @@ TEST_F(TcpPlayer, InTheAudienceThePeersPcmIsPlayedAfterThePreRoll) {
     ASSERT_TRUE(log.waitFor(2));
     const int s = connectTo(port);
     ASSERT_GE(s, 0);
-    // 3 s of a 1000 Hz tone at a quarter of full scale, sent at once.
-    std::vector<std::int16_t> pcm(44100 * 3 * 2);
-    for (std::size_t i = 0; i < pcm.size() / 2; ++i)
-        pcm[2 * i] = pcm[2 * i + 1] = std::int16_t(8192 * std::sin(2 * M_PI * 1000 * double(i) / 44100));
-    ASSERT_EQ(::send(s, pcm.data(), pcm.size() * 2, MSG_NOSIGNAL), ssize_t(pcm.size() * 2));
+    ASSERT_TRUE(sendAll(s, tone(3.0, 1000, 0.25)));   // 3 s at a quarter of full scale, sent at once
     ASSERT_TRUE(waitUntil([&] { return received.load() > 0; }, 10));
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     p.stop();
     ASSERT_TRUE(log.waitFor(3));
     ::close(s);
-    auto sp = readWav(dir + "/speaker.wav");
     // The peer's 16-bit samples become engine samples x 256: half of their scale when played.
-    double best = 0;
-    for (std::size_t from = 0; from + 4410 < sp.size() / 2; from += 4410)
-        best = std::max(best, toneLevel(sp, 0, 1000, 44100, from, 4410));
-    EXPECT_NEAR(best, 0.125, 0.03);
+    EXPECT_NEAR(loudestTone(dir + "/speaker.wav", 1000), 0.125, 0.03);
     fnd::NotificationCenter::defaultCenter().removeObserver(&observer);
 }
 
 TEST_F(TcpPlayer, APortInUseFailsInsteadOfWaiting) {
     installFileDevice("", "", 1.0);
     const int port = freePort();
-    const int blocker = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(std::uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(blocker, 1), 0);
+    const int blocker = blockPort(port);
+    ASSERT_GE(blocker, 0);
     AudioTcpProcess p(44100, port);
     p.setMode(0, port);
     ASSERT_TRUE(waitUntil([&] { return p.serverFailed(); }, 5));

@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include "CheapIcon.h"
+#include "Account.h"
 #include "Gift.h"
 #include "GiftList.h"
 #include "GiftShowRule.h"
@@ -175,12 +176,24 @@ TEST_F(LiveTest, GiftPurchaseRechargeAndRecords) {
 
 TEST_F(LiveTest, GiftListIdWindowKeptOnEmptyPage) {
     env.reply("content.live.recentgift", R"({"result":{"count":2,"total":30,"limit":20,
-        "gifts":[{"id":"50","gid":"1","nickname":"a","full":"A"},{"id":"41","gid":"2"}]}})");
+        "gifts":[{"id":"50","gid":"1","nickname":"a","full":"A","uid":"u5","gender":"1","userName":"un",
+                  "face":"http://f/5.jpg","giftvalue":"12"},{"id":"41","gid":"2","nickname":"b"}]}})");
     GiftList list;
     ASSERT_EQ(env.run(list, [&] { list.getUserGiftList("9"); }), 3);
     EXPECT_EQ(env.last("content.live.recentgift").queryValue("uid"), "9");
     ASSERT_EQ(list.gifts.size(), 2u);
-    EXPECT_EQ(list.gifts[0]->account.QVMStringForKey("nickname"), "A");
+    const Account &sender = *list.gifts[0]->account;
+    EXPECT_EQ(sender.nickName(), "A");
+    EXPECT_EQ(sender.uid(), "u5");
+    EXPECT_EQ(sender.gender(), 1);
+    EXPECT_EQ(sender.userName(), "un");
+    EXPECT_EQ(sender.face(), "http://f/5.jpg");
+    EXPECT_EQ(sender.giftvalue(), "12");
+    EXPECT_EQ(list.gifts[1]->account->nickName(), "b");
+    std::unique_ptr<Gift> copy(list.gifts[0]->copyGift());
+    EXPECT_NE(copy->account, list.gifts[0]->account);
+    EXPECT_EQ(copy->account->face(), "http://f/5.jpg");
+    EXPECT_EQ(copy->account->giftvalue(), "12");
     EXPECT_EQ(list.id_min, "50");
     EXPECT_EQ(list.id_max, "40");
     env.reply("content.live.recentgift", R"({"result":{"count":0,"gifts":[]}})");

@@ -164,6 +164,14 @@ TEST_F(RoomTest, RoomListCountAndPaging) {
     req = env.last("content.live.hotroom");
     EXPECT_EQ(req.queryValue("count"), "30");
     EXPECT_EQ(req.queryValue("page"), "2");
+    // A page without "limit" keeps the page size the server gave last.
+    env.reply("content.live.hotroom", R"({"result":{"rooms":[{"rid":"3"}],"page":2,"page_next":3,"page_count":3,"limit":25}})");
+    ASSERT_EQ(env.run(list, [&] { list.getRoomHotMore(); }), 3);
+    env.reply("content.live.hotroom", R"({"result":{"rooms":[{"rid":"4"}],"page":3,"page_next":3,"page_count":3}})");
+    ASSERT_EQ(env.run(list, [&] { list.getRoomHotMore(); }), 3);
+    EXPECT_EQ(list.limit, 25);
+    ASSERT_EQ(env.run(list, [&] { list.getRoomHotMore(); }), 3);
+    EXPECT_EQ(env.last("content.live.hotroom").queryValue("count"), "25");
 
     env.reply("content.live.searchroom", R"({"result":{"rooms":[]}})");
     list.searchText = "abc";

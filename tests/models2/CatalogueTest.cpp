@@ -1,6 +1,7 @@
 // Catalogue models: channels, singers, the square list, name checks and the self-owned share log.
 
 #include "Channel.h"
+#include "Song.h"
 #include "CheckLegal.h"
 #include "ModelTestEnv.h"
 #include "Singer.h"
@@ -38,9 +39,11 @@ TEST_F(CatalogueTest, HotListPagesFromHitInfo) {
     EXPECT_EQ(c.pageNumber, 1);   // the reply's "pn" plus one
     EXPECT_EQ(c.title, "Hot");
     ASSERT_EQ(c.songs.size(), 2u);
-    EXPECT_EQ(c.songs[1].QVMStringForKey("bzid"), "2");
-    EXPECT_EQ(c.other.QVMStringForKey("title"), "More");
-    EXPECT_EQ(c.other.value("songs").count(), 1);
+    EXPECT_EQ(c.songs[1]->bzid(), "2");
+    EXPECT_EQ(c.songs[1]->name(), "b");
+    EXPECT_EQ(c.other.title, "More");
+    ASSERT_EQ(c.other.songs.size(), 1u);
+    EXPECT_EQ(c.other.songs[0]->bzid(), "3");
     EXPECT_TRUE(c.hasMoreData());
 
     env.reply("content.hot.banzou", R"({"hitinfo":{"hit":45,"rn":0,"pn":1},"songs":[]})");
@@ -79,13 +82,17 @@ TEST_F(CatalogueTest, ErrorReplyFailsAndDoesNotAdvance) {
 
 TEST_F(CatalogueTest, CacheFillOffersOneMorePage) {
     Channel c;
-    c.fillWithArray({fnd::Value{{"bzid", "1"}}});
+    auto song = std::make_shared<Song>();
+    song->fillFromDetails(fnd::Value{{"bzid", "1"}, {"name", "a"}});
+    c.fillWithArray({song});
     EXPECT_EQ(c.pageNumber, 1);
     EXPECT_EQ(c.pageCount, 2);
     EXPECT_TRUE(c.hasMoreData());
     Channel d;
     d.fromDict(c.toDict());
-    EXPECT_EQ(d.songs.size(), 1u);
+    ASSERT_EQ(d.songs.size(), 1u);
+    EXPECT_EQ(d.songs[0]->bzid(), "1");
+    EXPECT_EQ(d.songs[0]->name(), "a");
     EXPECT_EQ(d.total, 21);
 }
 

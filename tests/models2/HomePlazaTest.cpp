@@ -3,6 +3,10 @@
 #include "Channel.h"
 #include "FeedBack.h"
 #include "ModelTestEnv.h"
+#include "WeiBoList.h"
+#include "WeiBo.h"
+#include "Song.h"
+#include "Account.h"
 #include "OnOffSwitch.h"
 #include "SongSearchIndex.h"
 #include "SquareV3.h"
@@ -29,12 +33,14 @@ TEST_F(HomePlazaTest, BoardBlocksByTypeAndDataType) {
          "result":{"page":1,"users":[{"uid":"3"}]}},
         {"type":"square_item","data_type":5,"title":"Songs","url":"http://s",
          "result":{"hitinfo":{"hit":2,"rn":20,"pn":0},"songs":[{"bzid":"1"}]}},
+        {"type":"square_item","data_type":4,"title":"Works","url":"http://w","access_type":2,
+         "result":{"topics":[{"tid":"77","uid":"5","type":"first"}]}},
         {"type":"square_item","data_type":16,"title":"Dropped"},
         {"type":"square_item","data_type":99,"title":"Nothing"},
         {"type":"other"}]})");
     SquareV3 board;
     ASSERT_EQ(env.run(board, [&] { board.refreshWithSquare(); }), 3);
-    ASSERT_EQ(board.allItems.size(), 5u);
+    ASSERT_EQ(board.allItems.size(), 6u);
     EXPECT_EQ(board.allItems[0].type, 1);
     EXPECT_EQ(board.allItems[0].rrobj->dataType, 8);
     EXPECT_EQ(board.allItems[0].rrobj->title, "Ads");
@@ -45,7 +51,9 @@ TEST_F(HomePlazaTest, BoardBlocksByTypeAndDataType) {
     EXPECT_EQ(people.type, 3);
     auto *users = dynamic_cast<UserList *>(people.rrobj.get());
     ASSERT_NE(users, nullptr);
-    EXPECT_EQ(users->userList.size(), 1u);
+    ASSERT_EQ(users->userList.size(), 1u);
+    EXPECT_EQ(users->userList[0]->uid(), "3");
+    EXPECT_EQ(users->userList[0]->thread(), QThread::currentThread());
     EXPECT_EQ(users->dataType, 2);
     EXPECT_EQ(users->accessType, 2);
     EXPECT_EQ(users->viewType, 1);
@@ -54,9 +62,18 @@ TEST_F(HomePlazaTest, BoardBlocksByTypeAndDataType) {
     EXPECT_EQ(users->thread(), QThread::currentThread());   // made on the parse queue, lives here
     auto *songs = dynamic_cast<Channel *>(board.allItems[4].rrobj.get());
     ASSERT_NE(songs, nullptr);
-    EXPECT_EQ(songs->songs.size(), 1u);
+    ASSERT_EQ(songs->songs.size(), 1u);
+    EXPECT_EQ(songs->songs[0]->bzid(), "1");
     EXPECT_EQ(songs->total, 2);
     EXPECT_EQ(songs->directAPIPath(), "http://s");
+    auto *works = dynamic_cast<WeiBoList *>(board.allItems[5].rrobj.get());
+    ASSERT_NE(works, nullptr);
+    EXPECT_EQ(board.allItems[5].type, 3);
+    EXPECT_EQ(works->dataType, 4);
+    EXPECT_EQ(works->title, "Works");
+    EXPECT_EQ(works->directAPIPath(), "http://w");
+    ASSERT_EQ(works->weiboList().size(), 1u);
+    EXPECT_EQ(works->weiboList()[0]->tid(), "77");
     EXPECT_EQ(board.tag(), "v7");
 
     // The tag goes back, and the cache form rebuilds the blocks.
@@ -67,12 +84,14 @@ TEST_F(HomePlazaTest, BoardBlocksByTypeAndDataType) {
 
 TEST_F(HomePlazaTest, BoardCacheFormRoundTrips) {
     env.reply("content.category.aod_yq", R"({"items":[{"type":"adv","title":"A","items":[{"url":"u","data_type":1}]},
-        {"type":"square_item","data_type":2,"title":"P","result":{"users":[{"uid":"3"}]}}]})");
+        {"type":"square_item","data_type":2,"title":"P","result":{"users":[{"uid":"3"}]}},
+        {"type":"square_item","data_type":4,"title":"W","result":{"topics":[]}}]})");
     SquareV3 board;
     ASSERT_EQ(env.run(board, [&] { board.refresh(); }), 3);
     SquareV3 copy;
     copy.fromDict(board.toDict());
-    ASSERT_EQ(copy.allItems.size(), 2u);
+    ASSERT_EQ(copy.allItems.size(), 3u);
+    EXPECT_NE(dynamic_cast<WeiBoList *>(copy.allItems[2].rrobj.get()), nullptr);
     EXPECT_EQ(copy.allItems[0].type, 1);
     EXPECT_EQ(copy.allItems[0].rrobj->items.size(), 1u);
     EXPECT_NE(dynamic_cast<UserList *>(copy.allItems[1].rrobj.get()), nullptr);
@@ -103,7 +122,8 @@ TEST_F(HomePlazaTest, SearchStartsAtTwentyAndKeepsSingersWithoutSingerObject) {
     env.reply("content.search.search_all", R"({"song":{"songs":[{"bzid":"2"},{"bzid":"3"}]}})");
     ASSERT_EQ(env.run(s, [&] { s.gotoNextPage(); }), 3);
     EXPECT_EQ(env.last("content.search.search_all").queryValue("pn"), "1");
-    EXPECT_EQ(s.songs.size(), 2u);
+    ASSERT_EQ(s.songs.size(), 2u);
+    EXPECT_EQ(s.songs[1]->bzid(), "3");
     EXPECT_EQ(s.singers.size(), 1u);
     env.reply("content.search.search_all", R"({"error":"e","code":"202","errmsg":"x"})");
     ASSERT_EQ(env.run(s, [&] { s.gotoNextPage(); }), 4);

@@ -10,6 +10,8 @@
 #include "ModelTestEnv.h"
 #include "PZRAPI.h"
 #include "RequestObj.h"
+#include "TestSupport.h"
+#include "Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -20,20 +22,54 @@ namespace {
 TEST(LegacyApi, FixedTableOnRoleHosts) {
     PZRAPI api;
     const QString h = ApiConfig::apiHost();
+    // Each role's host is a setting of the bundle; the shipped ones are paths on the API host.
     struct Case { const char *key, *path; };
-    const Case cases[] = {{"content.url.lyric", "/kg/php/getlrcx.php"},
-                          {"content.search.song", "/kg/php/bzsearch.php"},
-                          {"content.common.version_check", "/app/version_check.php?os=ios"},
-                          {"content.pm.unreadinfo", "/msg/msg.php"},
-                          {"content.user.user_friends", "/msg/relation.php"},
-                          {"content.anything.else", "/quon/api.php"}};
+    const Case cases[] = {{"content.url.lyric", "/legacy/lyric/kg/php/getlrcx.php"},
+                          {"content.url.song", "/legacy/api/kg/php/getsong.php"},
+                          {"content.url.singerpic", "/legacy/singerpic/star_header.php"},
+                          {"content.search.song", "/legacy/search/kg/php/bzsearch.php"},
+                          {"content.upload.upload2", "/legacy/upload/upload/upload.php"},
+                          {"content.category.aod_yq", "/legacy/category/singer/categoryv3.php"},
+                          {"content.album.user_delimages", "/legacy/pic/upload/user.php"},
+                          {"content.common.version_check", "/legacy/posts/app/version_check.php?os=ios"},
+                          {"content.log.activelog", "/legacy/log/log/activate.php"},
+                          {"content.pm.unreadinfo", "/legacy/chat/msg/msg.php"},
+                          {"content.user.user_friends", "/legacy/chat/msg/relation.php"},
+                          {"content.anything.else", "/legacy/posts/quon/api.php"}};
     for (const Case &c : cases)
         EXPECT_EQ(api.urlForApiKey(c.key), h + c.path) << c.key;
-    EXPECT_EQ(api.urlForApiKey("api_default"), h);
+    EXPECT_EQ(api.urlForApiKey("api_default"), h + "/legacy/api");
     EXPECT_TRUE(api.isURLStatic("content.url.song"));
     EXPECT_FALSE(api.isURLStatic("content.user.getface"));
     EXPECT_TRUE(api.hasFollowedAPI("content.upload.upload_request2"));
     EXPECT_TRUE(api.hasListForApiKey("content.upload.upload2"));
+}
+
+TEST(LegacyApi, HostsComeFromTheBundleSettings) {
+    const QString shipped = fnd::paths::bundle();
+    const QString dir = sv::test::tempDir() + QStringLiteral("/bundle");
+    fnd::files::createDirectories(dir);
+    fnd::Value hosts = fnd::Value::dictionary();
+    hosts.set("lyric", "https://lyrics.example/");
+    hosts.set("chat", "/chat");
+    hosts.set("posts", "ftp://not.a.web.host");   // refused: the API host serves instead
+    fnd::Value root = fnd::Value::dictionary();
+    root.set("legacy_hosts", hosts);
+    ASSERT_TRUE(fnd::files::writeAtomically(dir + QStringLiteral("/url_config.plist"), root.toPlist()));
+    fnd::paths::setBundle(dir);
+    PZRAPI api;
+    fnd::paths::setBundle(shipped);
+    const QString h = ApiConfig::apiHost();
+    EXPECT_EQ(api.urlForApiKey("content.url.lyric"), "https://lyrics.example/kg/php/getlrcx.php");
+    EXPECT_EQ(api.urlForApiKey("content.pm.add"), h + "/chat/msg/msg.php");
+    EXPECT_EQ(api.urlForApiKey("content.user.info"), h + "/quon/api.php");
+    EXPECT_EQ(api.urlForApiKey("content.log.snslog"), h + "/log/sns.php");   // no setting: the API host
+    fnd::Value reply = fnd::Value::dictionary();
+    reply.set("lrcpath", "x/1.lrc");
+    reply.set("face", "https://cdn/f.jpg");
+    const fnd::Value done = api.completeAddresses("content.url.song", reply);
+    EXPECT_EQ(done.QVMStringForKey("lrcpath"), "https://lyrics.example/lrcx/x/1.lrc");
+    EXPECT_EQ(done.QVMStringForKey("face"), "https://cdn/f.jpg");
 }
 
 TEST(LegacyApi, AuthCarriesNameAndDigestButNoSig) {

@@ -6,6 +6,7 @@
 #include "PrivateMessageList.h"
 #include "Session.h"
 #include "SongContext.h"
+#include "Account.h"
 #include "UserList.h"
 #include "UserRelation.h"
 
@@ -21,7 +22,7 @@ struct PeopleTest : ::testing::Test {
 
 TEST_F(PeopleTest, FansWithoutUserIdAskTheCurrentUser) {
     env.reply("content.user.fans", R"({"result":{"total":3,"page":1,"page_count":2,"page_next":2,"limit":20,
-        "users":[{"uid":"5","nickname":"a"},{"uid":"6"}],"extension":[{"isfollow":"1"}]}})");
+        "users":[{"uid":"5","nickname":"a"},{"uid":"6"}],"extension":[{"follow_count":"7"}]}})");
     ModelTestEnv::setUser("42");
     UserList list;
     list.type = 0;
@@ -32,8 +33,10 @@ TEST_F(PeopleTest, FansWithoutUserIdAskTheCurrentUser) {
     EXPECT_EQ(req.queryValue("count"), "21");
     EXPECT_EQ(req.queryValue("code"), "fans");
     ASSERT_EQ(list.userList.size(), 2u);
-    EXPECT_EQ(list.userList[0].QVMStringForKey("isfollow"), "1");   // extension merged
-    EXPECT_FALSE(list.userList[1].contains("isfollow"));
+    EXPECT_EQ(list.userList[0]->uid(), "5");
+    EXPECT_EQ(list.userList[0]->nickName(), "a");
+    EXPECT_EQ(list.userList[0]->followCount(), "7");   // extension merged
+    EXPECT_TRUE(list.userList[1]->followCount().isEmpty());
     EXPECT_EQ(list.limit, 20);
     EXPECT_TRUE(list.hasMoreData());
 
@@ -88,7 +91,9 @@ TEST_F(PeopleTest, HotPeopleKeepsHeaderAndWritesTheTopUsersFile) {
     EXPECT_EQ(list.items.size(), 1u);
     EXPECT_TRUE(fnd::files::readAll(UserList::topUsersFile()).contains("\"uid\":\"3\""));
     UserList *copy = list.copy();
-    EXPECT_EQ(copy->userList.size(), 1u);
+    ASSERT_EQ(copy->userList.size(), 1u);
+    EXPECT_EQ(copy->userList[0]->uid(), "3");
+    EXPECT_EQ(list.userList[0]->uid(), "3");
     EXPECT_EQ(copy->title, "Hot");
     delete copy;
 }
@@ -97,7 +102,7 @@ TEST_F(PeopleTest, ErrorReplyFailsAndLeavesThePageEmpty) {
     env.reply("content.user.fans", R"({"error":"e","code":"101","errmsg":"bad uid"})");
     UserList list;
     list.type = 0;
-    list.fillWithArray({fnd::Value{{"uid", "1"}}});
+    list.fillWithArray({std::make_shared<Account>()});
     ASSERT_EQ(env.run(list, [&] { list.refresh(); }), 4);
     EXPECT_EQ(list.error().code(), 101);
     EXPECT_TRUE(list.userList.empty());

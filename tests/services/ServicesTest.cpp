@@ -6,6 +6,10 @@
 #include "Dispatch.h"
 #include "Files.h"
 #include "NotificationCenter.h"
+#include "PaymentQueue.h"
+#include "PaymentTransactionObserver.h"
+#include "ProductsRequest.h"
+#include "ProductsRequestDelegate.h"
 #include "PushService.h"
 #include "Reachability.h"
 #include "TestSupport.h"
@@ -150,4 +154,90 @@ TEST(PushService, RegistrationAnswersWithTheTokenOrAFailure) {
     EXPECT_EQ(got, QByteArray::fromHex("0a1b2c"));
     EXPECT_EQ(PushService::registeredTypes(), 7);
     PushService::reset();
+}
+
+namespace {
+struct Recorder : PaymentTransactionObserver, ProductsRequestDelegate {
+    QList<PaymentTransaction> seen;
+    QList<StoreProduct> products;
+    QStringList invalid;
+    void updatedTransactions(PaymentQueue *, const QList<PaymentTransaction> &t) override { seen << t; }
+    void didReceiveResponse(ProductsRequest *, const QList<StoreProduct> &p, const QStringList &i) override {
+        products = p;
+        invalid = i;
+    }
+};
+}  // namespace
+
+TEST(Store, PaymentsFollowThePolicyAndStayUntilFinished) {
+    PaymentQueue::resetForTests();
+    PaymentQueue::setCatalogue({StoreProduct{"coins.60", "60 coins", "", 6}});
+    Recorder r;
+    ProductsRequest request({"coins.60", "coins.bogus"});
+    request.setDelegate(&r);
+    request.start();
+    ASSERT_TRUE(sv::test::waitUntil([&] { return !r.products.isEmpty(); }, 5));
+    EXPECT_EQ(r.products[0].localizedTitle, "60 coins");
+    EXPECT_EQ(r.invalid, QStringList{"coins.bogus"});
+
+    PaymentQueue *queue = PaymentQueue::defaultQueue();
+    queue->addTransactionObserver(&r);
+    struct Case {
+        PaymentQueue::Policy policy;
+        int finalState;
+    };
+    for (const Case c : {Case{PaymentQueue::Approve, PaymentTransaction::Purchased}, Case{PaymentQueue::Decline, PaymentTransaction::Failed}}) {
+        r.seen.clear();
+        PaymentQueue::setPolicy(c.policy);
+        const QString id = queue->addPayment("coins.60");
+        ASSERT_TRUE(sv::test::waitUntil([&] { return r.seen.size() == 2; }, 5));
+        EXPECT_EQ(r.seen[0].transactionState, PaymentTransaction::Purchasing);
+        EXPECT_EQ(r.seen[1].transactionState, c.finalState);
+        EXPECT_EQ(!r.seen[1].transactionReceipt.isEmpty(), c.finalState == PaymentTransaction::Purchased);
+        EXPECT_EQ(queue->transactions().size(), 1);   // unfinished until the app says so
+        queue->finishTransaction(id);
+        EXPECT_TRUE(queue->transactions().isEmpty());
+    }
+    // Manual: a test settles it; a settled transaction is not settled twice.
+    r.seen.clear();
+    PaymentQueue::setPolicy(PaymentQueue::Manual);
+    const QString id = queue->addPayment("coins.60");
+    ASSERT_TRUE(sv::test::waitUntil([&] { return r.seen.size() == 1; }, 5));
+    EXPECT_TRUE(queue->complete(id, PaymentTransaction::Failed, 2));
+    EXPECT_FALSE(queue->complete(id, PaymentTransaction::Purchased));
+    EXPECT_EQ(r.seen.back().errorCode, 2);
+    queue->removeTransactionObserver(&r);
+    PaymentQueue::resetForTests();
+}
+
+TEST(Store, AnUnfinishedPurchaseIsOfferedAgainAtTheNextRun) {
+    PaymentQueue::resetForTests();
+    PaymentQueue::setPolicy(PaymentQueue::Approve);
+    Recorder first;
+    PaymentQueue::defaultQueue()->addTransactionObserver(&first);
+    const QString id = PaymentQueue::defaultQueue()->addPayment("coins.60", 2);
+    ASSERT_TRUE(sv::test::waitUntil([&] { return first.seen.size() == 2; }, 5));
+    const QByteArray receipt = first.seen[1].transactionReceipt;
+    PaymentQueue::resetForTests(true);   // the app ended before the server answered
+
+    Recorder second;
+    PaymentQueue::defaultQueue()->addTransactionObserver(&second);
+    ASSERT_TRUE(sv::test::waitUntil([&] { return second.seen.size() == 1; }, 5));
+    EXPECT_EQ(second.seen[0].transactionIdentifier, id);
+    EXPECT_EQ(second.seen[0].transactionState, PaymentTransaction::Purchased);
+    EXPECT_EQ(second.seen[0].quantity, 2);
+    EXPECT_EQ(second.seen[0].transactionReceipt, receipt);
+    // A new payment does not reuse the kept one's identifier.
+    EXPECT_NE(PaymentQueue::defaultQueue()->addPayment("coins.60"), id);
+    PaymentQueue::defaultQueue()->finishTransaction(id);
+    PaymentQueue::defaultQueue()->removeTransactionObserver(&second);
+    PaymentQueue::resetForTests(true);
+
+    Recorder third;
+    PaymentQueue::defaultQueue()->addTransactionObserver(&third);
+    sv::test::waitUntil([] { return false; }, 0.2);
+    for (const PaymentTransaction &t : third.seen)
+        EXPECT_NE(t.transactionIdentifier, id);   // finished: gone for good
+    PaymentQueue::defaultQueue()->removeTransactionObserver(&third);
+    PaymentQueue::resetForTests();
 }

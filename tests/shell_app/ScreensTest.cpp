@@ -21,8 +21,14 @@
 #include "UiTestSupport.h"
 #include "WebViewController.h"
 #include "Window.h"
+#include "AlertView.h"
+#include "TabBar.h"
+#include "TextField.h"
 
+#include <QFileInfo>
 #include <QImage>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +160,60 @@ TEST_F(Browser, PreferenceFilesAreNeverMailed) {
     EXPECT_EQ(sent[0].attachmentName, "note.txt");
     EXPECT_EQ(sent[0].subject, "错误日志上传");
     NavController::mailComposer = {};
+}
+
+TEST_F(Browser, CreateDialogsMakeAnEmptyFolderOrFileByTheTypedName) {
+    uitest::ShownWindow window;
+    uitest::Instant instant;
+    auto *browser = new NavController(home + "/Documents", false);
+    window->setRootViewController(browser);
+    const int before = browser->menuList().count();
+
+    // Taps the bar item, types into the dialog's field and presses the button.
+    auto create = [&](int item, const QString &name, int button) {
+        ui::TabBar *bar = browser->optionBalk();
+        const double slot = bar->width() / 2;
+        uitest::tap(window.window, bar->convertPointToView(QPointF(slot * item + slot / 2, bar->height() / 2), nullptr));
+        const QList<ui::AlertView *> alerts = ui::AlertView::visibleAlerts();
+        if (alerts.size() != 1)
+            return QString("alerts: %1").arg(alerts.size());
+        ui::AlertView *alert = alerts.first();
+        const QString seen = QString("%1 %2 %3").arg(alert->tag()).arg(alert->title(), alert->message());
+        QLineEdit *edit = alert->textFieldAtIndex(0)->lineEdit();
+        EXPECT_TRUE(edit->text().isEmpty());
+        // Latin names are typed key by key, Chinese ones committed as an input method does.
+        bool ascii = true;
+        for (QChar c : name)
+            ascii = ascii && c.unicode() < 128;
+        if (ascii) {
+            QTest::keyClicks(edit, name);
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(name);
+            QCoreApplication::sendEvent(edit, &commit);
+        }
+        uitest::tapView(alert->buttonAtIndex(button));
+        fnd::drainMainQueue();
+        return seen;
+    };
+    EXPECT_EQ(create(0, "新建文件夹", 1), "101 Create empty folder Enter a name:\n\n\n\n");
+    EXPECT_TRUE(fnd::files::isDirectory(home + "/Documents/新建文件夹"));
+    EXPECT_EQ(create(1, "empty.txt", 1), "102 Create empty file Enter a name:\n\n\n\n");
+    EXPECT_EQ(QFileInfo(home + "/Documents/empty.txt").size(), 0);
+    EXPECT_TRUE(QFileInfo(home + "/Documents/empty.txt").isFile());
+    EXPECT_EQ(browser->menuList().count(), before + 2);
+    EXPECT_EQ(browser->kindCount(5), 1);
+
+    // Cancel makes nothing; a name reaching outside the folder, or an existing one, is refused.
+    create(1, "cancelled", 0);
+    EXPECT_FALSE(fnd::files::exists(home + "/Documents/cancelled"));
+    for (const QString &bad : {QString("../escaped"), QString(".."), QString("a/b"), QString("empty.txt"), QString("")}) {
+        create(1, bad, 1);
+        EXPECT_EQ(browser->menuList().count(), before + 2) << bad.toStdString();
+    }
+    EXPECT_FALSE(fnd::files::exists(home + "/escaped"));
+    EXPECT_FALSE(fnd::files::exists(home + "/Documents/a"));
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().isEmpty());
 }
 
 TEST(WebPage, LoadsTitleCountsAndFollowsOnlySafeLinks) {

@@ -153,6 +153,13 @@ TEST_F(TabBar, FloatingBarButtonsAndTheMenuLayout) {
     EXPECT_EQ(iVelum::shared()->text(), "暂无歌曲，快去听听别人的作品吧");
     uitest::tapView(bar->buttons()[1]);
     EXPECT_EQ(topClass(), "DareVizozuViewController");
+    // The studio's first visit shows its guide over everything; it slides away when closed.
+    auto *studio = qobject_cast<KBaseViewController *>(tabs->topViewController());
+    ASSERT_NE(studio, nullptr);
+    ASSERT_NE(studio->guideController(), nullptr);
+    studio->brisaTableViewCloseButton();
+    ShellAppEnv::advance(0.6);
+    fnd::drainMainQueue();
     uitest::tapView(bar->buttons()[0]);
     ShellAppEnv::advance(0.2);
     MainPageButtonsView *menu = tabs->mainPageButtons();

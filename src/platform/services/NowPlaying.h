@@ -1,8 +1,10 @@
 #pragma once
-// Now-playing information and remote-control events. The desktop's media keys would arrive over
-// MPRIS on the session bus; this build has no D-Bus module, so the information is kept here (for
-// whoever shows it) and remote-control events are injected by the command line or tests.
-// Event subtypes: 100 play, 101 pause, 102 stop, 103 toggle, 104 next, 105 previous.
+// Now-playing information and remote-control events. While the app receives remote-control
+// events it is an MPRIS player on the session bus (MprisService): the desktop's media keys arrive
+// as events and the desktop shows the info. Without a bus the info is only kept here, and events
+// come from the command line or tests.
+// Keys: "title", "albumTitle", "artist", "artwork" (image data or a web address), and optionally
+// "playbackRate" (0 shows as paused).
 
 #include "Value.h"
 
@@ -12,7 +14,8 @@ class NowPlaying {
 public:
     NowPlaying() = delete;
 
-    // Keys: "title", "albumTitle", "artist", "artwork" (image data or a name).
+    enum Subtype { kPlay = 100, kPause = 101, kStop = 102, kTogglePlayPause = 103, kNextTrack = 104, kPreviousTrack = 105 };
+
     static void setNowPlayingInfo(const fnd::Value &info);   // Null clears
     static fnd::Value nowPlayingInfo();
     static int changeCount();

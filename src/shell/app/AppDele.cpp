@@ -11,6 +11,7 @@
 #include "CrashReporter.h"
 #include "DeviceInformation.h"
 #include "DeviceToken.h"
+#include "EngineLog.h"
 #include "Dispatch.h"
 #include "FileOperation.h"
 #include "HttpClient.h"
@@ -19,17 +20,21 @@
 #include "KUITabBarController.h"
 #include "KVersion.h"
 #include "LocationService.h"
+#include "LrcxLoader.h"
 #include "Notification.h"
 #include "NotificationCenter.h"
 #include "NowPlaying.h"
 #include "OnOffSwitch.h"
+#include "ParseQueue.h"
 #include "Paths.h"
 #include "PushService.h"
 #include "Reachability.h"
 #include "RequestObj.h"
+#include "SNSCenter.h"
 #include "SNSContent.h"
 #include "ScreenFactory.h"
 #include "Session.h"
+#include "Song.h"
 #include "SongContext.h"
 #include "SVTallyxLog.h"
 #include "SystemLog.h"
@@ -86,6 +91,18 @@ void AppDele::initialize(bool redirectOutput) {
         FileOperation::stdoutRedirect();
     setLogMask(0);
     Session::setDefaultSongAPI(1);
+    SNSCenter::initialize();
+    wireSubsystems();
+}
+
+void AppDele::wireSubsystems() {
+    // The engine's lines join the app's own log.
+    engine::setEngineLogSink([](const char *line) { appLog(QString::fromUtf8(line)); });
+    // A song fetches its lyrics through the lyrics subsystem, one loader per song.
+    Song::setLyricLoader([](Song *song, const QString &url) { LrcxLoader::downloadLrcx(song, url); });
+    Song::setToastSink([](const QString &text) { iVelum::makeText(text)->show(); });
+    Song::setAPIFinishedHook([](Song *song, const QString &message) { SNSCenter::songAPIFinished(song, message); });
+    Account::setAPIFinishedHook([](Account *account, const fnd::Value &oAuthDict) { SNSCenter::accountAPIFinished(account, oAuthDict); });
 }
 
 void AppDele::waitForStartupChecks() {
@@ -104,6 +121,7 @@ bool AppDele::didFinishLaunchingWithOptions(ui::Application *app, const fnd::Val
     fnd::NotificationCenter::defaultCenter().addObserver(
         this, QString::fromLatin1(Reachability::kReachabilityChangedNotification),
         [this](const fnd::Notification &) { reachabilityChanged(); });
+    ScreenFactory::purchaseInstance();
     notBackupDocument();
     appLog(QStringLiteral("didFinishLaunchingWithOptions %1").arg(options.description()));
     fnd::afterDelay(this, 0.1, [] { CrashReporter::install(FileOperation::logPath()); });
@@ -169,6 +187,7 @@ void AppDele::notBackupDocument() {
 // ---- activation ----
 
 void AppDele::applicationDidBecomeActive(ui::Application *app) {
+    ScreenFactory::purchaseInstance();
     notBackupDocument();
     if (redirectOutput_)
         FileOperation::stdoutRedirect();
@@ -393,16 +412,7 @@ void AppDele::didReceiveRemoteNotification(const fnd::Value &payload) {
 bool AppDele::openURL(ui::Application *, const QUrl &url, const QString &) {
     if (url.scheme().compare(QLatin1String("AlixPaySonvela"), Qt::CaseInsensitive) == 0)
         return parseURL(url);
-    // The SNS hub's part for a link of the app's own scheme: its query pairs, values still
-    // encoded, go to the root tab bar.
-    fnd::Value pairs = fnd::Value::dictionary();
-    for (const QString &pair : url.query(QUrl::FullyEncoded).split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
-        const int eq = pair.indexOf(QLatin1Char('='));
-        if (eq > 0)
-            pairs.set(pair.left(eq), pair.mid(eq + 1));
-    }
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_wx_req"), nullptr, pairs);
-    return true;
+    return SNSCenter::handleOpenURL(url);
 }
 
 bool AppDele::parseURL(const QUrl &url) {
@@ -557,6 +567,10 @@ void AppDele::endBackgroundTask() {
 void AppDele::applicationWillTerminate(ui::Application *) {
     SVTallyxLog::mcEvent(3, QStringLiteral("application_will_terminate"), QStringLiteral("user_click_home_application_will_terminate"));
     SVTallyxLog::waitForBackgroundAppends();
+    // Nothing of the network or the parse queue may outlive the application object: requests
+    // stop without calling back, then the queued parses finish and the parse thread is joined.
+    HttpClient::shutdown();
+    ParseQueue::shutdown();
 }
 
 // ---- event-log delegate ----

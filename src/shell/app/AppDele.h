@@ -48,6 +48,9 @@ public:
 
     // Class set-up, before launch: log redirection (when enabled), log mask 0, the server API.
     static void initialize(bool redirectOutput = true);
+    // Points the model's and the engine's seams at the subsystems that serve them: engine log
+    // lines, lyric downloads, song toasts and the SNS end hooks.
+    static void wireSubsystems();
     // Tests keep their own standard streams.
     void setRedirectsOutput(bool on) { redirectOutput_ = on; }
 

@@ -3,8 +3,12 @@
 #include "AccountScreens.h"
 #include "FeedScreens.h"
 #include "GongyueViewController.h"
+#include "LiveScreens.h"
+#include "PlayerScreens.h"
+#include "RecordScreens.h"
 #include "ScreenFactory.h"
 #include "SocialScreens.h"
+#include "StudioScreens.h"
 #include "VideoModelChoiceViewController.h"
 #include "WebViewController.h"
 
@@ -12,10 +16,12 @@ void ShellScreens::registerAll() {
     FeedScreens::registerAll();
     SocialScreens::registerAll();
     AccountScreens::registerAll();
+    StudioScreens::registerAll();
+    RecordScreens::registerAll();
+    PlayerScreens::registerAll();
+    LiveScreens::registerAll();
     ScreenFactory::registerScreen(QStringLiteral("WebViewController"),
                                   [](const fnd::Value &setup) -> KBaseViewController * { return WebViewController::fromSetup(setup); });
-    ScreenFactory::registerScreen(QStringLiteral("VideoModelChoiceViewController"),
-                                  [](const fnd::Value &) -> KBaseViewController * { return new VideoModelChoiceViewController; });
-    ScreenFactory::registerScreen(QStringLiteral("GongyueViewController"),
-                                  [](const fnd::Value &) -> KBaseViewController * { return new GongyueViewController; });
+    ScreenFactory::registerScreen<VideoModelChoiceViewController>();
+    ScreenFactory::registerScreen<GongyueViewController>();
 }

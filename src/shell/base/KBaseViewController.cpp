@@ -1,12 +1,17 @@
 #include "KBaseViewController.h"
 
 #include "Account.h"
+#include "ActionSheet.h"
 #include "AppLog.h"
 #include "Application.h"
 #include "BrisaTableViewController.h"
 #include "BundleInfo.h"
+#include "DeviceAccess.h"
 #include "DeviceInformation.h"
+#include "Dispatch.h"
 #include "Files.h"
+#include "ImagePicker.h"
+#include "ImagePickerDelegate.h"
 #include "ImageView.h"
 #include "KNViewController.h"
 #include "KVersion.h"
@@ -376,22 +381,18 @@ void KBaseViewController::pushVideoModelSettingViewController() {
     push(ScreenFactory::create(QStringLiteral("VideoModelChoiceViewController")));
 }
 
-void KBaseViewController::pushPostMessageWithSong(const fnd::Value &song) {
-    if (Session::sharedSession()->isAnonymous()) {
-        pushLoginView();
-        return;
-    }
-    pushFromTop(ScreenFactory::create(QStringLiteral("PostMessageViewController"),
-                                      fnd::Value{{"nib", QString("PostMessageView")}, {"uSong", song}}));
-}
+void KBaseViewController::pushPostMessageWithSong(const fnd::Value &song) { pushPostMessage(QStringLiteral("uSong"), song); }
 
-void KBaseViewController::pushPostMessageWithWeibo(const fnd::Value &weibo) {
+void KBaseViewController::pushPostMessageWithWeibo(const fnd::Value &weibo) { pushPostMessage(QStringLiteral("outsideWeibo"), weibo); }
+
+void KBaseViewController::pushPostMessage(const QString &key, const fnd::Value &item) {
     if (Session::sharedSession()->isAnonymous()) {
         pushLoginView();
         return;
     }
-    pushFromTop(ScreenFactory::create(QStringLiteral("PostMessageViewController"),
-                                      fnd::Value{{"nib", QString("PostMessageView")}, {"outsideWeibo", weibo}}));
+    fnd::Value setup{{"nib", QString("PostMessageView")}};
+    setup.set(key, item);
+    pushFromTop(ScreenFactory::create(QStringLiteral("PostMessageViewController"), setup));
 }
 
 void KBaseViewController::pushProvisionController() { push(ScreenFactory::create(QStringLiteral("GongyueViewController"))); }
@@ -486,4 +487,93 @@ void KBaseViewController::pushRadioItemView(const RadioItem &item) {
     }
     screen->setTitle(title);
     push(screen);
+}
+
+// ---- pictures ----
+
+ImagePicker *KBaseViewController::OpenPhoLibray(ImagePickerDelegate *delegate) {
+    common::hideTabBar(this, true);
+    auto *picker = new ImagePicker(this);
+    picker->setSourceType(ImagePicker::PhotoLibrary);
+    picker->setMediaTypes(ImagePicker::availableMediaTypesForSourceType(ImagePicker::PhotoLibrary));
+    picker->setAllowsEditing(true);
+    picker->setDelegate(delegate);
+    if (!picker->present(this, true)) {
+        delete picker;
+        return nullptr;
+    }
+    return picker;
+}
+
+void KBaseViewController::OpenCanmera(ImagePickerDelegate *delegate) {
+    common::hideTabBar(this, true);
+    QPointer<KBaseViewController> self(this);
+    QObject *owner = dynamic_cast<QObject *>(delegate);
+    QPointer<QObject> guard(owner);
+    DeviceAccess::accessCamaraFinishBlock([self, delegate, owner, guard](bool granted) {
+        fnd::mainAsync([self, delegate, owner, guard, granted] {
+            if (!self)
+                return;
+            if (!granted) {
+                iVelum::makeText(QStringLiteral("您没有授权访问相机，不能视频演唱。您可以在 设置➔隐私➔相机 里面修改访问权限。"))->show();
+                return;
+            }
+            if (!ImagePicker::isSourceTypeAvailable(ImagePicker::Camera))
+                return;
+            if (owner && !guard)
+                return;   // the delegate went away meanwhile
+            ui::Window *window = self->view()->window();
+            QObject *presenter = window && window->rootViewController() ? static_cast<QObject *>(window->rootViewController())
+                                                                          : static_cast<QObject *>(self.data());
+            auto *picker = new ImagePicker(presenter);
+            picker->setSourceType(ImagePicker::Camera);
+            picker->setDelegate(delegate);
+            picker->setAllowsEditing(true);
+            picker->setVideoQuality(5);
+            if (!picker->present(presenter, true))
+                delete picker;
+        });
+    });
+}
+
+ui::ActionSheet *KBaseViewController::showActionMenu(ui::ActionSheetDelegate *delegate, const QString &title) {
+    auto *sheet = new ui::ActionSheet(title, delegate, QStringLiteral("取消"), QStringLiteral("从相册选择"), {QStringLiteral("拍照")});
+    ui::Window *key = ui::Application::sharedApplication()->keyWindow();
+    if (!key)
+        key = view()->window();
+    sheet->showInView(key);
+    return sheet;
+}
+
+ui::ActionSheet *KBaseViewController::actionMenu(ui::ActionSheetDelegate *delegate) { return showActionMenu(delegate, QString()); }
+
+void KBaseViewController::actionMenuWithTitle(ui::ActionSheetDelegate *delegate, const QString &title) {
+    if (Session::sharedSession()->isAnonymous()) {
+        QPointer<KBaseViewController> self(this);
+        QObject *owner = dynamic_cast<QObject *>(delegate);
+        QPointer<QObject> guard(owner);
+        pushLoginView([self, delegate, owner, guard] {
+            if (self && (!owner || guard))
+                self->actionMenu(delegate);
+        });
+        return;
+    }
+    showActionMenu(delegate, title);
+}
+
+void KBaseViewController::actionMenuBackgroundImage(ui::ActionSheetDelegate *delegate) {
+    actionMenuWithTitle(delegate, QStringLiteral("快来设置您的封面吧"));
+}
+
+void KBaseViewController::actionMenuHeadImage(ui::ActionSheetDelegate *delegate) {
+    actionMenuWithTitle(delegate, QStringLiteral("您尚未上传头像，为了大家方便的认出您，请上传个头像吧！"));
+}
+
+void KBaseViewController::clickedButtonAtIndex(ui::ActionSheet *sheet, int buttonIndex) {
+    appLog(QStringLiteral("User Pressed Button %1\n").arg(buttonIndex));
+    auto *delegate = dynamic_cast<ImagePickerDelegate *>(sheet->delegate());
+    if (buttonIndex == 0)
+        OpenPhoLibray(delegate);
+    else if (buttonIndex == 1)
+        OpenCanmera(delegate);
 }

@@ -6,6 +6,7 @@
 // navigation stack. pushRadioItemView opens whatever a server-described item points at.
 
 #include "BrisaTableViewController.h"
+#include "ActionSheetDelegate.h"
 #include "BrisaTableViewControllerDelegate.h"
 #include "Value.h"
 #include "View.h"
@@ -19,13 +20,16 @@
 
 class BrisaTableViewController;
 class DeviceInformation;
+class ImagePicker;
+class ImagePickerDelegate;
 class RadioItem;
 namespace ui {
+class ActionSheet;
 class ImageView;
 class ScrollView;
 }
 
-class KBaseViewController : public ui::ViewController, public BrisaTableViewControllerDelegate {
+class KBaseViewController : public ui::ViewController, public BrisaTableViewControllerDelegate, public ui::ActionSheetDelegate {
     Q_OBJECT
 public:
     using Block = std::function<void()>;
@@ -104,13 +108,33 @@ public:
     void pushProvisionController();
     void pushRadioItemView(const RadioItem &item);
 
+    // ---- pictures ----
+    // The photo library (every media type it offers, editing allowed), presented by this screen.
+    // Answers the picker, or null when none was presented.
+    ImagePicker *OpenPhoLibray(ImagePickerDelegate *delegate);
+    // After the camera permission (answered on the main queue): a refusal shows the camera toast;
+    // without a camera nothing is presented. The picker is presented by the window's root screen.
+    void OpenCanmera(ImagePickerDelegate *delegate);
+    // The sheet "photo library" (button 0) / "camera" (button 1) / cancel, in the key window.
+    // `delegate` is told of the tap; an ActionSheetDelegate that is also an ImagePickerDelegate
+    // (a screen) gets the picker through this screen's clickedButtonAtIndex.
+    ui::ActionSheet *actionMenu(ui::ActionSheetDelegate *delegate);
+    // The same sheet with a title; an anonymous user logs in first.
+    void actionMenuBackgroundImage(ui::ActionSheetDelegate *delegate);
+    void actionMenuHeadImage(ui::ActionSheetDelegate *delegate);
+    void clickedButtonAtIndex(ui::ActionSheet *sheet, int buttonIndex) override;
+
     // The screen pushed last by any helper (tests follow dispatch with it).
     static QPointer<ui::ViewController> lastPushed;
 
 private:
     void push(KBaseViewController *next);
     void pushFromTop(KBaseViewController *next);
+    // The composer with the song ("uSong") or post ("outsideWeibo") to send; login first.
+    void pushPostMessage(const QString &key, const fnd::Value &item);
     void openURLOutside(const RadioItem &item);
+    ui::ActionSheet *showActionMenu(ui::ActionSheetDelegate *delegate, const QString &title);
+    void actionMenuWithTitle(ui::ActionSheetDelegate *delegate, const QString &title);
 
     fnd::Value setup_;
     Block action_;

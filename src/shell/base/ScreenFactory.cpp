@@ -1,6 +1,7 @@
 #include "ScreenFactory.h"
 
 #include "KBaseViewController.h"
+#include "PaymentQueue.h"
 #include "PlaceholderScreen.h"
 
 #include <QHash>
@@ -18,6 +19,7 @@ std::function<void(const QString &)> ScreenFactory::removeAllPlayListItems = [](
 std::function<void()> ScreenFactory::removeAllDownloads = [] {};
 std::function<QString(const QString &)> ScreenFactory::downloadedFileForSong = [](const QString &) { return QString(); };
 std::function<void()> ScreenFactory::logOutSNS = [] {};
+std::function<void()> ScreenFactory::purchaseInstance = [] { PaymentQueue::defaultQueue(); };
 
 void ScreenFactory::registerScreen(const QString &className, Maker maker) { makers().insert(className, std::move(maker)); }
 
@@ -41,4 +43,5 @@ void ScreenFactory::resetForTests() {
     removeAllDownloads = [] {};
     downloadedFileForSong = [](const QString &) { return QString(); };
     logOutSNS = [] {};
+    purchaseInstance = [] { PaymentQueue::defaultQueue(); };
 }

@@ -22,6 +22,12 @@ public:
 
     using Maker = std::function<KBaseViewController *(const fnd::Value &setup)>;
     static void registerScreen(const QString &className, Maker maker);
+    // A screen made with `new T` and no set-up, under its own class name.
+    template <class T>
+    static void registerScreen() {
+        registerScreen(QString::fromLatin1(T::staticMetaObject.className()),
+                       [](const fnd::Value &) -> KBaseViewController * { return new T; });
+    }
     static bool isRegistered(const QString &className);
     // Never null: the registered screen or a placeholder; the set-up is stored on the screen.
     static KBaseViewController *create(const QString &className, const fnd::Value &setup = {});
@@ -37,6 +43,9 @@ public:
     static std::function<void()> removeAllDownloads;
     // FileDownloadManager urlForItem: the downloader's local file for a song uid [empty].
     static std::function<QString(const QString &songUid)> downloadedFileForSong;
+    // WDPurchaseManage purchaseInstance: makes the one in-app purchase object [the store's
+    // payment queue only].
+    static std::function<void()> purchaseInstance;
     // KSNSCenter logOut: forgets every SNS platform's tokens [nothing].
     static std::function<void()> logOutSNS;
 

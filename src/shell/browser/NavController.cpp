@@ -1,5 +1,6 @@
 #include "NavController.h"
 
+#include "AlertView.h"
 #include "AppLog.h"
 #include "Application.h"
 #include "BundleInfo.h"
@@ -11,9 +12,14 @@
 #include "NavigationItem.h"
 #include "Paths.h"
 #include "ScreenCommon.h"
+#include "TabBar.h"
+#include "TabBarItem.h"
 #include "TableView.h"
 #include "TableViewCell.h"
+#include "TextField.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -74,13 +80,33 @@ void NavController::viewDidLoad() {
     common::hideTabBar(this, true);
     setTitle(QFileInfo(dir_).completeBaseName().isEmpty() ? QFileInfo(dir_).fileName() : QFileInfo(dir_).completeBaseName());
     const double w = view()->width(), h = view()->height();
-    list_ = new ui::TableView(QRectF(0, 64, w, (h - 64) / 2));
-    kinds_ = new ui::TableView(QRectF(0, 64 + (h - 64) / 2, w, (h - 64) / 2));
+    constexpr double kBar = 49;
+    const double tableHeight = (h - 64 - 2 * kBar) / 2;
+    list_ = new ui::TableView(QRectF(0, 64, w, tableHeight));
+    kinds_ = new ui::TableView(QRectF(0, 64 + tableHeight, w, tableHeight));
     for (ui::TableView *t : {list_, kinds_}) {
         t->setDataSource(this);
         t->setDelegate(this);
         view()->addSubview(t);
     }
+    auto makeBar = [this, w](double y, const QStringList &titles) {
+        auto *bar = new ui::TabBar(QRectF(0, y, w, kBar));
+        QList<ui::TabBarItem *> items;
+        for (int i = 0; i < titles.size(); ++i) {
+            auto *item = new ui::TabBarItem(bar);
+            item->setTitle(titles[i]);
+            item->setTag(i);
+            items << item;
+        }
+        bar->setItems(items);
+        bar->onSelect = [this, bar](int index) { tabBarDidSelectItem(bar, index); };
+        view()->addSubview(bar);
+        return bar;
+    };
+    listModeTabbar_ = makeBar(h - 2 * kBar, {QStringLiteral("Send list")});
+    optionBalk_ = makeBar(h - kBar, {QStringLiteral("New folder"), QStringLiteral("New file")});
+    optionBalk_->setSelectedIndex(-1);
+    listModeTabbar_->setSelectedIndex(0);
     refresh();
 }
 
@@ -250,4 +276,67 @@ bool NavController::sentEmail(const QString &filePath, const QString &title, con
                        .arg(fnd::escapeURLArgument(mail.recipient), fnd::escapeURLArgument(mail.subject),
                             fnd::escapeURLArgument(mail.body)));
     return ui::Application::sharedApplication()->openURL(url);
+}
+
+void NavController::setSelectedTab(int index) {
+    appLog(QStringLiteral("setSelectedTab : %1").arg(index));
+    if (!listModeTabbar_)
+        return;
+    listModeTabbar_->setSelectedIndex(index);
+    tabBarDidSelectItem(listModeTabbar_, index);
+}
+
+void NavController::tabBarDidSelectItem(ui::TabBar *tabBar, int index) {
+    if (tabBar == listModeTabbar_) {
+        if (index == 0)
+            sendFileList();
+        return;
+    }
+    if (tabBar != optionBalk_ || (index != 0 && index != 1))
+        return;
+    optionBalk_->setSelectedIndex(-1);
+    auto *alert = new ui::AlertView(index == 0 ? QStringLiteral("Create empty folder") : QStringLiteral("Create empty file"),
+                                    QStringLiteral("Enter a name:\n\n\n\n"), this, QStringLiteral("Cancel"), {QStringLiteral("Ok")});
+    alert->setTag(index == 0 ? 101 : 102);
+    alert->setAlertViewStyle(ui::AlertView::PlainTextInput);
+    alert->show();
+    if (ui::TextField *field = alert->textFieldAtIndex(0)) {
+        field->setText(QString());
+        field->setBorderStyle(ui::TextField::BorderRoundedRect);
+        field->becomeFirstResponder();
+    }
+}
+
+void NavController::clickedButtonAtIndex(ui::AlertView *alert, int buttonIndex) {
+    if ((alert->tag() != 101 && alert->tag() != 102) || buttonIndex != 1)
+        return;
+    ui::TextField *field = alert->textFieldAtIndex(0);
+    createItem(alert->tag(), field ? field->text().trimmed() : QString());
+}
+
+bool NavController::isPlainName(const QString &name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(QLatin1Char('/')) &&
+           !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+bool NavController::createItem(int tag, const QString &name) {
+    if (!isPlainName(name)) {
+        appLog(QStringLiteral("create: not a plain name"));
+        return false;
+    }
+    const QString path = getPathForFileName(name);
+    if (QFileInfo::exists(path)) {
+        appLog(QStringLiteral("create: %1 exists").arg(name));
+        return false;
+    }
+    bool made = false;
+    if (tag == 101) {
+        made = QDir(dir_).mkdir(name);
+    } else if (tag == 102) {
+        QFile file(path);
+        made = file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    }
+    if (made)
+        refresh();
+    return made;
 }

@@ -3,7 +3,10 @@
 // browser (the home folder) shows only Documents and Library; names starting with "." never
 // show. Entries can be opened (folders), deleted, and mailed to the support address: one file,
 // or the list of the folder's files. Preference files, which may hold secrets, are never attached.
+// The bottom bar creates an empty folder or file under a name typed in a dialog; the name is one
+// plain entry of this folder (no separators, no "." or "..").
 
+#include "AlertViewDelegate.h"
 #include "TableViewDataSource.h"
 #include "TableViewDelegate.h"
 #include "Value.h"
@@ -15,10 +18,15 @@
 #include <functional>
 
 namespace ui {
+class AlertView;
+class TabBar;
 class TableView;
-}
+}  // namespace ui
 
-class NavController : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
+class NavController : public ui::ViewController,
+                      public ui::TableViewDataSource,
+                      public ui::TableViewDelegate,
+                      public ui::AlertViewDelegate {
     Q_OBJECT
 public:
     struct Mail {
@@ -63,6 +71,18 @@ public:
     void commitEditingStyle(ui::TableView *tableView, ui::TableViewCellEditingStyle style, const ui::IndexPath &indexPath) override;
     void didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
 
+    // The two bars: listModeTabbar item 0 mails the file list; optionBalk items 0 and 1 ask for
+    // the name of a new folder (alert tag 101) or file (tag 102).
+    void tabBarDidSelectItem(ui::TabBar *tabBar, int index);
+    void setSelectedTab(int index);
+    void clickedButtonAtIndex(ui::AlertView *alert, int buttonIndex) override;
+    // Creates an empty folder (101) or file (102) in the working folder and lists it again.
+    // False for a name that is not one plain entry, or one that exists already.
+    bool createItem(int tag, const QString &name);
+    static bool isPlainName(const QString &name);
+
+    ui::TabBar *listModeTabbar() const { return listModeTabbar_; }
+    ui::TabBar *optionBalk() const { return optionBalk_; }
     ui::TableView *listTableView() const { return list_; }
     ui::TableView *kindTableView() const { return kinds_; }
 
@@ -75,4 +95,6 @@ private:
     int counts_[6] = {0, 0, 0, 0, 0, 0};
     ui::TableView *list_ = nullptr;
     ui::TableView *kinds_ = nullptr;
+    ui::TabBar *listModeTabbar_ = nullptr;
+    ui::TabBar *optionBalk_ = nullptr;
 };

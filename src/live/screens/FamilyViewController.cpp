@@ -1,0 +1,3 @@
+#include "FamilyViewController.h"
+
+FamilyViewController::FamilyViewController(QObject *parent) : PlaceholderScreen(QStringLiteral("FamilyViewController"), parent) {}

@@ -1,0 +1,3 @@
+#include "LiveRoomViewTypesController.h"
+
+LiveRoomViewTypesController::LiveRoomViewTypesController(QObject *parent) : PlaceholderScreen(QStringLiteral("LiveRoomViewTypesController"), parent) {}

@@ -1,0 +1,3 @@
+#include "NewManageRoomViewController.h"
+
+NewManageRoomViewController::NewManageRoomViewController(QObject *parent) : PlaceholderScreen(QStringLiteral("NewManageRoomViewController"), parent) {}

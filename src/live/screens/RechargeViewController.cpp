@@ -1,0 +1,3 @@
+#include "RechargeViewController.h"
+
+RechargeViewController::RechargeViewController(QObject *parent) : PlaceholderScreen(QStringLiteral("RechargeViewController"), parent) {}

@@ -1,0 +1,3 @@
+#include "VideoLivingViewController.h"
+
+VideoLivingViewController::VideoLivingViewController(QObject *parent) : PlaceholderScreen(QStringLiteral("VideoLivingViewController"), parent) {}

@@ -1,0 +1,10 @@
+#pragma once
+// Stand-in for the screen of this name: shows its title until the real screen replaces it.
+
+#include "PlaceholderScreen.h"
+
+class VideoLivingViewController : public PlaceholderScreen {
+    Q_OBJECT
+public:
+    explicit VideoLivingViewController(QObject *parent = nullptr);
+};

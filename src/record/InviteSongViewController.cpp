@@ -1,0 +1,3 @@
+#include "InviteSongViewController.h"
+
+InviteSongViewController::InviteSongViewController(QObject *parent) : PlaceholderScreen(QStringLiteral("InviteSongViewController"), parent) {}

@@ -1,0 +1,3 @@
+#include "IpodMusicViewController.h"
+
+IpodMusicViewController::IpodMusicViewController(QObject *parent) : PlaceholderScreen(QStringLiteral("IpodMusicViewController"), parent) {}

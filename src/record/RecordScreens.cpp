@@ -1,0 +1,12 @@
+#include "RecordScreens.h"
+
+#include "ScreenFactory.h"
+#include "RecordRoomViewControllerV5.h"
+#include "InviteSongViewController.h"
+#include "IpodMusicViewController.h"
+
+void RecordScreens::registerAll() {
+    ScreenFactory::registerScreen<RecordRoomViewControllerV5>();
+    ScreenFactory::registerScreen<InviteSongViewController>();
+    ScreenFactory::registerScreen<IpodMusicViewController>();
+}

@@ -1,0 +1,3 @@
+#include "AccompanyProfileController.h"
+
+AccompanyProfileController::AccompanyProfileController(QObject *parent) : PlaceholderScreen(QStringLiteral("AccompanyProfileController"), parent) {}

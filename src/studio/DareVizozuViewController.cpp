@@ -1,0 +1,3 @@
+#include "DareVizozuViewController.h"
+
+DareVizozuViewController::DareVizozuViewController(QObject *parent) : PlaceholderScreen(QStringLiteral("DareVizozuViewController"), parent) {}

@@ -1,0 +1,10 @@
+#pragma once
+// Stand-in for the screen of this name: shows its title until the real screen replaces it.
+
+#include "PlaceholderScreen.h"
+
+class DareVizozuViewController : public PlaceholderScreen {
+    Q_OBJECT
+public:
+    explicit DareVizozuViewController(QObject *parent = nullptr);
+};

@@ -1,0 +1,3 @@
+#include "SongTableViewController.h"
+
+SongTableViewController::SongTableViewController(QObject *parent) : PlaceholderScreen(QStringLiteral("SongTableViewController"), parent) {}

@@ -1,0 +1,149 @@
+// The program itself, run as a process against a local server: it quits cleanly while requests
+// are in flight, and its picture after start shows the home tab and the floating bar, both on
+// the offscreen platform and in a real X window under Xvfb.
+
+#include "DevServer.h"
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+// The program sits beside the tests in the build tree: build/app/sonvela, build/tests/shell_app/.
+QString appBinary() { return QDir(QCoreApplication::applicationDirPath() + "/../../app").absoluteFilePath("sonvela"); }
+
+struct AppRun {
+    int exitCode = -1;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    QByteArray output;
+};
+
+QProcessEnvironment appEnvironment(const QString &home, const QString &apiHost, const QString &platform) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SONVELA_HOME", home);
+    env.insert("SV_API_HOST", apiHost);
+    env.insert("QT_QPA_PLATFORM", platform);
+    env.remove("DBUS_SESSION_BUS_ADDRESS");   // no desktop bus: media keys stay off
+    return env;
+}
+
+// Runs the app (optionally under a wrapper such as xvfb-run) with its own home.
+AppRun runApp(const QString &apiHost, const QStringList &args, const QString &platform, const QStringList &wrapper = {}) {
+    QProcess p;
+    p.setProcessEnvironment(appEnvironment(sv::test::tempDir(), apiHost, platform));
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    if (wrapper.isEmpty())
+        p.start(appBinary(), args);
+    else
+        p.start(wrapper.first(), wrapper.mid(1) + QStringList{appBinary()} + args);
+    AppRun r;
+    if (!p.waitForStarted(10000))
+        return r;
+    p.waitForFinished(60000);
+    r.exitCode = p.exitCode();
+    r.status = p.exitStatus();
+    r.output = p.readAll();
+    return r;
+}
+
+// The floating bar and the home placeholder, by a few regions of the picture (in points).
+void expectHomeWithFloatingBar(const QString &png) {
+    QImage img(png);
+    ASSERT_FALSE(img.isNull()) << png.toStdString();
+    const double s = img.width() / 320.0;
+    ASSERT_NEAR(img.height() / s, 568, 1);
+    auto at = [&](double x, double y) { return img.pixelColor(int(x * s), int(y * s)); };
+    auto darkPixels = [&](QRectF r) {
+        int n = 0;
+        for (double y = r.top(); y < r.bottom(); y += 0.5)
+            for (double x = r.left(); x < r.right(); x += 0.5)
+                n += at(x, y).value() < 140 ? 1 : 0;
+        return n;
+    };
+    // The placeholder's title in the middle of the screen, plain background above and below it.
+    EXPECT_GT(darkPixels(QRectF(130, 300, 60, 36)), 20);
+    EXPECT_EQ(darkPixels(QRectF(40, 200, 240, 60)), 0);
+    EXPECT_EQ(darkPixels(QRectF(40, 400, 240, 60)), 0);
+    // The floating bar along the bottom: dark at both ends, the pink sing button in the middle.
+    for (double x : {4.0, 120.0, 200.0, 316.0})
+        EXPECT_LT(at(x, 560).value(), 90) << x;
+    const QColor sing = at(142, 543);
+    EXPECT_GT(sing.red(), 180);
+    EXPECT_LT(sing.green(), 130);
+}
+
+}  // namespace
+
+TEST(AppProcess, QuitsCleanlyWhileRequestsAreInFlight) {
+    if (!QFileInfo::exists(appBinary()))
+        GTEST_SKIP() << "the app is not built";
+    sv::dev::DevServer server;
+    std::atomic<int> arrived{0};
+    // Every request is held back well past the quit.
+    server.setRoute("*", "*", [&arrived](const sv::dev::DevServer::Request &) {
+        ++arrived;
+        sv::dev::DevServer::Reply reply;
+        reply.status = 200;
+        reply.body = "{}";
+        reply.delayMs = 4000;
+        return reply;
+    });
+    ASSERT_TRUE(server.start());
+    // Each time: wait for the first request to be under way, then ask the app to quit.
+    for (int i = 0; i < 3; ++i) {
+        arrived = 0;
+        const QString home = sv::test::tempDir();
+        QProcess app;
+        app.setProcessEnvironment(appEnvironment(home, server.baseUrl(), "offscreen"));
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(appBinary(), {"--quit-after", "60"});
+        ASSERT_TRUE(app.waitForStarted(10000));
+        ASSERT_TRUE(sv::test::waitUntil([&] { return arrived.load() >= 1; }, 30)) << "no request was sent";
+        QProcess quit;
+        quit.setProcessEnvironment(appEnvironment(home, server.baseUrl(), "offscreen"));
+        quit.start(appBinary(), {"--quit"});
+        ASSERT_TRUE(quit.waitForFinished(30000));
+        EXPECT_EQ(quit.exitCode(), 0);   // the running instance took it
+        ASSERT_TRUE(app.waitForFinished(30000));
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << app.readAll().toStdString();
+        EXPECT_EQ(app.exitCode(), 0);
+    }
+    server.stop();
+}
+
+TEST(AppProcess, ScreenshotShowsTheHomeTabAndTheFloatingBar) {
+    if (!QFileInfo::exists(appBinary()))
+        GTEST_SKIP() << "the app is not built";
+    sv::dev::DevServer server;
+    ASSERT_TRUE(server.start());
+    const QString png = sv::test::artifactDir() + "/app_offscreen.png";
+    const AppRun r = runApp(server.baseUrl(), {"--screenshot", png, "--quit-after", "1.5"}, "offscreen");
+    ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+    expectHomeWithFloatingBar(png);
+}
+
+TEST(AppProcess, UnderXvfbARealWindowShowsTheSame) {
+    const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "xvfb-run is not installed";
+    if (!QFileInfo::exists(appBinary()))
+        GTEST_SKIP() << "the app is not built";
+    sv::dev::DevServer server;
+    ASSERT_TRUE(server.start());
+    const QString png = sv::test::artifactDir() + "/app_xvfb.png";
+    const AppRun r = runApp(server.baseUrl(), {"--screenshot", png, "--quit-after", "3"}, "xcb",
+                         {xvfb, "-a", "-s", "-screen 0 1280x1600x24"});
+    ASSERT_EQ(r.status, QProcess::NormalExit) << r.output.toStdString();
+    ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+    expectHomeWithFloatingBar(png);
+}
