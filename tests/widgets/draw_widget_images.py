@@ -64,7 +64,6 @@ class Canvas:
 out = sys.argv[1]
 def P(name): return os.path.join(out, name + '@2x.png')
 c = Canvas(640, 300); c.vgrad(hexc('eef1f5'), hexc('dfe5ec')); c.rect(0, 298, 640, 300, hexc('c9d1db')); c.save(P('pyxPullRefreshBackground'))
-c = Canvas(640, 300, hexc('f2f2f2')); c.rect(0, 296, 640, 300, hexc('e2e2e2')); c.save(P('default_bg'))
 c = Canvas(30, 80); c.rect(11, 0, 19, 56, hexc('3b7fd9')); c.poly([(0,50),(30,50),(15,80)], hexc('3b7fd9')); c.save(P('blueArrow'))
 c = Canvas(60, 60); c.ring(30, 30, 20, 26, hexc('e0466e'), gap=(300, 340)); c.circle(48, 14, 5, hexc('e0466e')); c.save(P('refreshCircle'))
 c = Canvas(640, 120, hexc('f4f4f4')); c.rect(60, 59, 250, 61, hexc('d0d0d0')); c.rect(390, 59, 580, 61, hexc('d0d0d0')); c.circle(320, 60, 12, hexc('b8b8b8')); c.circle(320, 60, 6, hexc('ffffff')); c.save(P('TableEndPic'))
