@@ -240,6 +240,7 @@ TEST(TableEditing, MinusCircleRevealsDeleteAndTheDeleteGoesToTheDataSource) {
     EXPECT_TRUE(f.model.selected.isEmpty());
 
     uitest::tapView(third->editingControl());
+    ASSERT_TRUE(Screenshot::save(f.w.window, sv::test::artifactDir() + "/table_edit_mode.png"));
     uitest::tapView(third->deleteButton());
     expectShowsModel(t, f.model);
     EXPECT_EQ(f.model.sections[0], (QStringList{"a0", "a1", "a3", "a4", "a5"}));

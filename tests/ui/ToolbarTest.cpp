@@ -94,6 +94,11 @@ TEST(Toolbar, NavigationToolbarShowsTheTopScreensItems) {
     auto *more = new BarButtonItem(BarButtonItem::SystemItemAdd);
     pushed->setToolbarItems({pushedItem, more});
     EXPECT_EQ(bar->items().size(), 2);
+    // One left out is kept for the screen to show again.
+    pushed->setToolbarItems({more});
+    EXPECT_FALSE(pushedItemAlive.isNull());
+    EXPECT_EQ(pushedItem->superview(), nullptr);
+    pushed->setToolbarItems({pushedItem, more});
 
     nav->popViewControllerAnimated(true);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -7,16 +7,10 @@
 #include "Window.h"
 
 namespace ui {
-namespace {
-QList<ActionSheet *> &shown() {
-    static QList<ActionSheet *> l;
-    return l;
-}
-}  // namespace
 
 ActionSheet::ActionSheet(const QString &title, ActionSheetDelegate *delegate, const QString &cancelButtonTitle,
                          const QString &destructiveButtonTitle, const QStringList &otherButtonTitles)
-    : View(QRectF()), title_(title), cancelTitle_(cancelButtonTitle) {
+    : title_(title), cancelTitle_(cancelButtonTitle) {
     setDelegate(delegate);
     if (!destructiveButtonTitle.isEmpty()) {
         titles_ << destructiveButtonTitle;
@@ -29,9 +23,13 @@ ActionSheet::ActionSheet(const QString &title, ActionSheetDelegate *delegate, co
     }
 }
 
-ActionSheet::~ActionSheet() { shown().removeOne(this); }
-
-QList<ActionSheet *> ActionSheet::visibleSheets() { return shown(); }
+QList<ActionSheet *> ActionSheet::visibleSheets() {
+    QList<ActionSheet *> out;
+    for (ModalButtonView *v : shown())
+        if (auto *a = qobject_cast<ActionSheet *>(v))
+            out << a;
+    return out;
+}
 
 ActionSheetDelegate *ActionSheet::delegate() const {
     return delegate_;
@@ -58,33 +56,22 @@ int ActionSheet::firstOtherButtonIndex() const {
     return -1;
 }
 
-Button *ActionSheet::buttonAtIndex(int index) const { return buttons_.value(index, nullptr); }
-
 void ActionSheet::showInView(View *view) {
     if (visible_)
         return;
-    Window *w = view ? view->window() : nullptr;
-    if (!w)
-        w = Application::sharedApplication()->keyWindow();
+    Window *w = hostWindow(view);
     if (!w)
         return;
     if (auto *d = delegate())
         d->willPresentActionSheet(this);
-    setFrame(w->bounds());
-    setBackgroundColor(QColor(0, 0, 0, 90));
     const double W = w->bounds().width();
     panel_ = new View;
     panel_->setBackgroundColor(QColor(0, 0, 0, 0));
     double y = 8;
     if (!title_.isEmpty()) {
-        auto *t = new Label;
-        t->setFont(Font::systemFontOfSize(13));
+        Label *t = wrappedLabel(title_, Font::systemFontOfSize(13), W - 40, 200);
         t->setTextColor(QColor(140, 140, 140));
-        t->setTextAlignment(TextAlignment::Center);
-        t->setNumberOfLines(0);
-        t->setLineBreakMode(LineBreakMode::WordWrap);
-        t->setText(title_);
-        const double h = std::max(20.0, t->font().sizeOfText(title_, QSizeF(W - 40, 200), 0).height());
+        const double h = std::max(20.0, t->height());
         auto *bg = new View(QRectF(8, y, W - 16, h + 20));
         bg->setBackgroundColor(QColor(248, 248, 248, 245));
         bg->layer()->setCornerRadius(4);
@@ -113,9 +100,7 @@ void ActionSheet::showInView(View *view) {
     const double H = w->bounds().height();
     panel_->setFrame(QRectF(0, H, W, y));
     addSubview(panel_);
-    w->addSubview(this);
-    visible_ = true;
-    shown().append(this);
+    presentIn(w, QColor(0, 0, 0, 90));
     View::animate(0.3, [this, H, y, W] { panel_->setFrame(QRectF(0, H - y, W, y)); });
 }
 
@@ -128,39 +113,30 @@ void ActionSheet::touchesEnded(const Touch &touch) {
     }
 }
 
-void ActionSheet::dismissWithClickedButtonIndex(int index, bool animated) {
-    if (dismissing_)
-        return;
-    dismissing_ = true;
-    QPointer<ActionSheet> self(this);
+void ActionSheet::tellClicked(int index) {
     if (auto *d = delegate())
         d->clickedButtonAtIndex(this, index);
-    if (!self)
-        return;
+}
+
+void ActionSheet::tellWillDismiss(int index) {
     if (auto *d = delegate())
         d->willDismissWithButtonIndex(this, index);
-    if (!self)
-        return;
-    auto finish = [self, index](bool) {
-        if (!self)
-            return;
-        self->visible_ = false;
-        shown().removeOne(self.data());
-        self->removeFromSuperview();
-        if (auto *d = self->delegate())
-            d->didDismissWithButtonIndex(self, index);
-        if (self)
-            self->deleteLater();
-    };
-    if (animated && panel_) {
-        const double H = height();
-        View::animate(0.3, [this, H] {
-            panel_->setFrame(QRectF(0, H, panel_->width(), panel_->height()));
-            setAlpha(0);
-        }, finish);
-    } else {
-        finish(true);
-    }
+}
+
+void ActionSheet::tellDidDismiss(int index) {
+    if (auto *d = delegate())
+        d->didDismissWithButtonIndex(this, index);
+}
+
+bool ActionSheet::animateClosing(const std::function<void(bool)> &finish) {
+    if (!panel_)
+        return false;
+    const double H = height();
+    View::animate(0.3, [this, H] {
+        panel_->setFrame(QRectF(0, H, panel_->width(), panel_->height()));
+        setAlpha(0);
+    }, finish);
+    return true;
 }
 
 }  // namespace ui

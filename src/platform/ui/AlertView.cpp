@@ -7,18 +7,16 @@
 #include "TextField.h"
 #include "Window.h"
 
+#include <tuple>
+
 namespace ui {
 namespace {
-QList<AlertView *> &shown() {
-    static QList<AlertView *> l;
-    return l;
-}
 const QColor kBlue(0, 122, 255);
 }  // namespace
 
 AlertView::AlertView(const QString &title, const QString &message, AlertViewDelegate *delegate,
                      const QString &cancelButtonTitle, const QStringList &otherButtonTitles)
-    : View(QRectF()), title_(title), message_(message) {
+    : title_(title), message_(message) {
     setDelegate(delegate);
     if (!cancelButtonTitle.isEmpty()) {
         titles_ << cancelButtonTitle;
@@ -27,9 +25,13 @@ AlertView::AlertView(const QString &title, const QString &message, AlertViewDele
     titles_ << otherButtonTitles;
 }
 
-AlertView::~AlertView() { shown().removeOne(this); }
-
-QList<AlertView *> AlertView::visibleAlerts() { return shown(); }
+QList<AlertView *> AlertView::visibleAlerts() {
+    QList<AlertView *> out;
+    for (ModalButtonView *v : shown())
+        if (auto *a = qobject_cast<AlertView *>(v))
+            out << a;
+    return out;
+}
 
 AlertViewDelegate *AlertView::delegate() const {
     return delegate_;
@@ -60,14 +62,10 @@ int AlertView::addButtonWithTitle(const QString &title) {
     return int(titles_.size()) - 1;
 }
 
-QString AlertView::buttonTitleAtIndex(int index) const { return titles_.value(index); }
-
 int AlertView::firstOtherButtonIndex() const {
     const int i = cancelIndex_ == 0 ? 1 : 0;
     return i < titles_.size() ? i : -1;
 }
-
-Button *AlertView::buttonAtIndex(int index) const { return buttons_.value(index, nullptr); }
 
 void AlertView::build() {
     const QRectF wb = frame();
@@ -78,29 +76,14 @@ void AlertView::build() {
     box_->setClipsToBounds(true);
     addSubview(box_);
     double y = 18;
-    if (!title_.isEmpty()) {
-        auto *t = new Label;
-        t->setFont(Font::boldSystemFontOfSize(17));
-        t->setTextAlignment(TextAlignment::Center);
-        t->setNumberOfLines(0);
-        t->setLineBreakMode(LineBreakMode::WordWrap);
-        t->setText(title_);
-        const double h = t->font().sizeOfText(title_, QSizeF(bw - 30, 200), 0).height();
-        t->setFrame(QRectF(15, y, bw - 30, h));
-        box_->addSubview(t);
-        y += h + 4;
-    }
-    if (!message_.isEmpty()) {
-        auto *m = new Label;
-        m->setFont(Font::systemFontOfSize(14));
-        m->setTextAlignment(TextAlignment::Center);
-        m->setNumberOfLines(0);
-        m->setLineBreakMode(LineBreakMode::WordWrap);
-        m->setText(message_);
-        const double h = m->font().sizeOfText(message_, QSizeF(bw - 30, 300), 0).height();
-        m->setFrame(QRectF(15, y, bw - 30, h));
-        box_->addSubview(m);
-        y += h + 4;
+    for (const auto &[text, font, maxHeight] : {std::tuple{title_, Font::boldSystemFontOfSize(17), 200.0},
+                                                std::tuple{message_, Font::systemFontOfSize(14), 300.0}}) {
+        if (text.isEmpty())
+            continue;
+        Label *l = wrappedLabel(text, font, bw - 30, maxHeight);
+        l->setOrigin(QPointF(15, y));
+        box_->addSubview(l);
+        y += l->height() + 4;
     }
     for (TextField *f : fields_) {
         y += 6;
@@ -154,7 +137,7 @@ void AlertView::build() {
 void AlertView::show() {
     if (visible_)
         return;
-    Window *w = Application::sharedApplication()->keyWindow();
+    Window *w = hostWindow(nullptr);
     if (!w)
         w = Application::sharedApplication()->firstWindow();
     if (!w)
@@ -162,11 +145,8 @@ void AlertView::show() {
     if (auto *d = delegate())
         d->willPresentAlertView(this);
     setFrame(w->bounds());
-    setBackgroundColor(QColor(0, 0, 0, 100));
     build();
-    w->addSubview(this);
-    visible_ = true;
-    shown().append(this);
+    presentIn(w, QColor(0, 0, 0, 100));
     if (!fields_.isEmpty())
         fields_.first()->becomeFirstResponder();
     box_->setTransform(QTransform::fromScale(1.2, 1.2));
@@ -179,36 +159,27 @@ void AlertView::show() {
         d->didPresentAlertView(this);
 }
 
-void AlertView::dismissWithClickedButtonIndex(int index, bool animated) {
-    if (dismissing_)
-        return;
-    dismissing_ = true;
-    QPointer<AlertView> self(this);
+void AlertView::tellClicked(int index) {
     if (visible_)
         if (auto *d = delegate())
             d->clickedButtonAtIndex(this, index);
-    if (!self)
-        return;
+}
+
+void AlertView::tellWillDismiss(int index) {
     if (auto *d = delegate())
         d->willDismissWithButtonIndex(this, index);
-    if (!self)
-        return;
-    endEditing(true);
-    auto finish = [self, index](bool) {
-        if (!self)
-            return;
-        self->visible_ = false;
-        shown().removeOne(self.data());
-        self->removeFromSuperview();
-        if (auto *d = self->delegate())
-            d->didDismissWithButtonIndex(self, index);
-        if (self)
-            self->deleteLater();
-    };
-    if (animated && visible_)
-        View::animate(0.2, [this] { setAlpha(0); }, finish);
-    else
-        finish(true);
+}
+
+void AlertView::tellDidDismiss(int index) {
+    if (auto *d = delegate())
+        d->didDismissWithButtonIndex(this, index);
+}
+
+bool AlertView::animateClosing(const std::function<void(bool)> &finish) {
+    if (!visible_)
+        return false;
+    View::animate(0.2, [this] { setAlpha(0); }, finish);
+    return true;
 }
 
 }  // namespace ui

@@ -5,7 +5,7 @@
 // delegate (weak) clickedButtonAtIndex, willDismiss and didDismiss; the alert then removes and
 // deletes itself. Screens create it with new, configure it and call show().
 
-#include "View.h"
+#include "ModalButtonView.h"
 #include "WeakRef.h"
 
 namespace ui {
@@ -15,14 +15,13 @@ class Button;
 class Label;
 class TextField;
 
-class AlertView : public View {
+class AlertView : public ModalButtonView {
     Q_OBJECT
 public:
     enum Style { Default, SecureTextInput, PlainTextInput, LoginAndPasswordInput };
 
     AlertView(const QString &title, const QString &message, AlertViewDelegate *delegate,
               const QString &cancelButtonTitle, const QStringList &otherButtonTitles = {});
-    ~AlertView() override;
 
     QString title() const { return title_; }
     void setTitle(const QString &t) { title_ = t; }
@@ -35,29 +34,25 @@ public:
     TextField *textFieldAtIndex(int index) const;
 
     int addButtonWithTitle(const QString &title);
-    QString buttonTitleAtIndex(int index) const;
-    int numberOfButtons() const { return int(titles_.size()); }
-    int cancelButtonIndex() const { return cancelIndex_; }
     int firstOtherButtonIndex() const;
-    Button *buttonAtIndex(int index) const;   // after show()
-    bool isVisible() const { return visible_; }
 
     void show();
-    void dismissWithClickedButtonIndex(int index, bool animated);
 
     // Every alert on screen now (tests find them here).
     static QList<AlertView *> visibleAlerts();
 
+protected:
+    void tellClicked(int index) override;
+    void tellWillDismiss(int index) override;
+    void tellDidDismiss(int index) override;
+    bool animateClosing(const std::function<void(bool)> &finish) override;
+
 private:
     void build();
     QString title_, message_;
-    QStringList titles_;
-    int cancelIndex_ = -1;
     Style style_ = Default;
     View *box_ = nullptr;
-    QList<Button *> buttons_;
     QList<TextField *> fields_;
-    bool visible_ = false, dismissing_ = false;
     WeakRef<AlertViewDelegate> delegate_;
 };
 

@@ -88,7 +88,7 @@ void NavigationController::setToolbarHidden(bool hidden, bool animated) {
     if (hidden == toolbarHidden_)
         return;
     toolbarHidden_ = hidden;
-    if (!isViewLoaded())
+    if (!isViewLoaded() || !toolbar_)
         return;
     View *v = view();
     const QRectF shown(0, v->height() - Toolbar::kHeight, v->width(), Toolbar::kHeight);

@@ -69,6 +69,12 @@ int mapBack(int index, const std::vector<int> &removed, const std::vector<int> &
 
 std::vector<int> sortedKeys(const QMap<int, TableView::RowAnimation> &m) { return {m.keyBegin(), m.keyEnd()}; }
 
+template <class K>
+void note(QMap<K, TableView::RowAnimation> &changes, const QList<K> &keys, TableView::RowAnimation animation) {
+    for (const K &k : keys)
+        changes.insert(k, animation);
+}
+
 }  // namespace
 
 // What a batch of updates changes. Deletes and reloads name rows and sections as they were,
@@ -274,38 +280,32 @@ TableView::Updates &TableView::pending() {
 }
 
 void TableView::reloadSections(const QList<int> &sections, RowAnimation animation) {
-    for (int s : sections)
-        pending().reloadedSections.insert(s, animation);
+    note(pending().reloadedSections, sections, animation);
     commitUpdates();
 }
 
 void TableView::reloadRowsAtIndexPaths(const QList<IndexPath> &paths, RowAnimation animation) {
-    for (const IndexPath &p : paths)
-        pending().reloadedRows.insert(p, animation);
+    note(pending().reloadedRows, paths, animation);
     commitUpdates();
 }
 
 void TableView::insertRowsAtIndexPaths(const QList<IndexPath> &paths, RowAnimation animation) {
-    for (const IndexPath &p : paths)
-        pending().insertedRows.insert(p, animation);
+    note(pending().insertedRows, paths, animation);
     commitUpdates();
 }
 
 void TableView::deleteRowsAtIndexPaths(const QList<IndexPath> &paths, RowAnimation animation) {
-    for (const IndexPath &p : paths)
-        pending().deletedRows.insert(p, animation);
+    note(pending().deletedRows, paths, animation);
     commitUpdates();
 }
 
 void TableView::insertSections(const QList<int> &sections, RowAnimation animation) {
-    for (int s : sections)
-        pending().insertedSections.insert(s, animation);
+    note(pending().insertedSections, sections, animation);
     commitUpdates();
 }
 
 void TableView::deleteSections(const QList<int> &sections, RowAnimation animation) {
-    for (int s : sections)
-        pending().deletedSections.insert(s, animation);
+    note(pending().deletedSections, sections, animation);
     commitUpdates();
 }
 

@@ -1,6 +1,7 @@
 #include "Toolbar.h"
 
 #include "BarButtonItem.h"
+#include "WeakRef.h"
 
 #include <QPainter>
 
@@ -18,13 +19,7 @@ Toolbar::~Toolbar() {
             delete v.data();
 }
 
-QList<View *> Toolbar::items() const {
-    QList<View *> out;
-    for (const QPointer<View> &v : items_)
-        if (v)
-            out << v;
-    return out;
-}
+QList<View *> Toolbar::items() const { return liveObjects(items_); }
 
 void Toolbar::setItems(const QList<View *> &items, bool animated) {
     for (const QPointer<View> &v : items_)

@@ -8,6 +8,7 @@
 #include "TabBarController.h"
 #include "TabBarItem.h"
 #include "View.h"
+#include "WeakRef.h"
 #include "Window.h"
 
 namespace ui {
@@ -22,11 +23,10 @@ ViewController::ViewController(QObject *parent) : QObject(parent) { registry().a
 
 ViewController::~ViewController() {
     registry().removeOne(this);
-    for (const QPointer<View> &item : toolbarItems_)
-        if (item) {
-            item->removeFromSuperview();
-            delete item.data();
-        }
+    for (View *item : liveObjects(ownedToolbarItems_)) {
+        item->removeFromSuperview();
+        delete item;
+    }
     if (view_) {
         View *v = view_;
         view_ = nullptr;
@@ -36,26 +36,19 @@ ViewController::~ViewController() {
 
 QList<ViewController *> ViewController::allControllers() { return registry(); }
 
-QList<View *> ViewController::toolbarItems() const {
-    QList<View *> out;
-    for (const QPointer<View> &item : toolbarItems_)
-        if (item)
-            out << item;
-    return out;
-}
+QList<View *> ViewController::toolbarItems() const { return liveObjects(toolbarItems_); }
 
 void ViewController::setToolbarItems(const QList<View *> &items, bool animated) {
-    for (const QPointer<View> &old : toolbarItems_)
-        if (old && !items.contains(old)) {
-            old->removeFromSuperview();
-            delete old.data();
-        }
     toolbarItems_.clear();
     for (View *v : items)
-        if (v)
+        if (v) {
             toolbarItems_ << v;
+            if (!ownedToolbarItems_.contains(v))
+                ownedToolbarItems_ << v;
+        }
+    ownedToolbarItems_.removeAll(nullptr);
     NavigationController *nav = navigationController();
-    if (nav && nav->isViewLoaded() && nav->topViewController() == this)
+    if (nav && nav->isViewLoaded() && nav->topViewController() == this && nav->toolbar())
         nav->toolbar()->setItems(items, animated);
 }
 

@@ -53,7 +53,7 @@ public:
     bool hidesBottomBarWhenPushed() const { return hidesBottomBar_; }
     void setHidesBottomBarWhenPushed(bool h) { hidesBottomBar_ = h; }
     // The items the navigation controller's toolbar shows while this screen is on top. The
-    // screen owns them.
+    // screen owns every item it was given (one left out may be shown again) until it goes.
     QList<View *> toolbarItems() const;
     void setToolbarItems(const QList<View *> &items, bool animated = false);
 
@@ -100,7 +100,7 @@ private:
     QPointer<ViewController> presented_;
     QPointer<ViewController> presenting_;
     QList<QPointer<ViewController>> children_;
-    QList<QPointer<View>> toolbarItems_;
+    QList<QPointer<View>> toolbarItems_, ownedToolbarItems_;
     Appearance appearance_ = Disappeared;
     bool appearAnimated_ = false;
     bool hidesBottomBar_ = false;

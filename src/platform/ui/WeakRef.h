@@ -4,6 +4,7 @@
 // reference notices its destruction and reads as null from then on, so a gone delegate is never
 // called. A plain (non-QObject) object is trusted to outlive its use, as before.
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -43,5 +44,15 @@ private:
     QPointer<QObject> object_;
     bool tracked_ = false;
 };
+
+// The objects of a list of guarded pointers that are still alive, in order.
+template <class T>
+QList<T *> liveObjects(const QList<QPointer<T>> &list) {
+    QList<T *> out;
+    for (const QPointer<T> &p : list)
+        if (p)
+            out << p.data();
+    return out;
+}
 
 }  // namespace ui
