@@ -2,7 +2,10 @@
 #include "Button.h"
 #include "GroupView.h"
 #include "KUISegmentControlView.h"
+#include "ImageView.h"
+#include "Label.h"
 #include "UIBadgeView.h"
+#include "UIBadgeView2.h"
 #include "UIViewBadgeView.h"
 #include "WidgetTestSupport.h"
 #include "Window.h"
@@ -58,6 +61,52 @@ TEST(Badge, WidthFollowsTextAndShowBadgeReusesTheBadge) {
     wt::saveGallery(&host, "badge");
     badgeView::hideBadgeView(&host);
     EXPECT_TRUE(badgeView::badgesOf(&host).isEmpty());
+}
+
+struct BadgeTaps : QObject, UIBadgeViewDelegate {
+    QList<ui::View *> tabs, clicks;
+    bool answersSelectedTab = true;
+    bool selectedTab(ui::View *v) override {
+        if (answersSelectedTab)
+            tabs << v;
+        return answersSelectedTab;
+    }
+    bool onClick(ui::View *v) override {
+        clicks << v;
+        return true;
+    }
+};
+
+TEST(Badge, PictureBadgeShowsItsNumberOverTheTipsPicture) {
+    ui::Window window(QRectF(0, 0, 320, 100));
+    window.setBackgroundColor(Qt::white);
+    auto *host = new ui::View(QRectF(100, 20, 80, 40));
+    window.addSubview(host);
+    auto *badge = new UIBadgeView2(QRectF(10, 5, 30, 20));
+    host->addSubview(badge);
+    // The label covers the badge (not the badge's rectangle in its superview, which would push
+    // the number off the picture); the stretched picture lies behind it.
+    ui::Label *label = badge->notificationNumberLabel();
+    EXPECT_EQ(label->frame(), QRectF(0, 0, 30, 20));
+    EXPECT_EQ(label->textColor(), QColor(Qt::white));
+    EXPECT_EQ(label->textAlignment(), ui::TextAlignment::Center);
+    auto *picture = qobject_cast<ui::ImageView *>(badge->subviews().value(0));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->frame(), QRectF(0, 0, 30, 20));
+    EXPECT_EQ(badge->subviews().value(1), label);
+    badge->setNumberString("7");
+    EXPECT_EQ(badge->numberString(), "7");
+    EXPECT_EQ(label->text(), "7");
+
+    // Taps: selectedTab first, else onClick, both with the badge's superview.
+    BadgeTaps taps;
+    badge->setDelegate(&taps);
+    tap(window, QPointF(115, 30));
+    EXPECT_EQ(taps.tabs, QList<ui::View *>{host});
+    taps.answersSelectedTab = false;
+    tap(window, QPointF(115, 30));
+    EXPECT_EQ(taps.clicks, QList<ui::View *>{host});
+    wt::saveGallery(&window, "badge_picture");
 }
 
 TEST(GroupView, ShowsOneKeyedViewAtATime) {

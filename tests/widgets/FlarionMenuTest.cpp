@@ -1,7 +1,7 @@
 // The fan-out menu: opening by itself, item paths, choices and the end of the closing animation.
 #include "FlarionMenu.h"
+#include "Image.h"
 #include "Scheduler.h"
-#include "WidgetImage.h"
 #include "WidgetTestSupport.h"
 #include "Window.h"
 
@@ -20,8 +20,8 @@ struct MenuListener : QObject, FlarionMenuDelegate {
 QList<FlarionMenuItem *> fourItems() {
     QList<FlarionMenuItem *> items;
     for (int i = 0; i < 4; ++i)
-        items << new FlarionMenuItem(widgetimage::named("bg-addbutton.png"), ui::Image(),
-                                     widgetimage::named("icon-plus.png"), ui::Image());
+        items << new FlarionMenuItem(ui::Image::named("bg-addbutton.png"), ui::Image(),
+                                     ui::Image::named("icon-plus.png"), ui::Image());
     return items;
 }
 

@@ -1,11 +1,13 @@
 // The share menu, the title board with its drop-down, the screen's progress box and the crop view.
 #include "Application.h"
 #include "Button.h"
-#include "RQPageControl.h"
+#include "Image.h"
 #include "ImageCropView.h"
 #include "ImageView.h"
 #include "Label.h"
 #include "NavigationItem.h"
+#include "RQPageControl.h"
+#include "RadioRequestObj.h"
 #include "Scheduler.h"
 #include "ScrollView.h"
 #include "TableView.h"
@@ -14,7 +16,6 @@
 #include "UIMenuBarItem.h"
 #include "ViewController.h"
 #include "ViewControllerCustom.h"
-#include "WidgetImage.h"
 #include "WidgetTestSupport.h"
 #include "Window.h"
 
@@ -113,16 +114,24 @@ TEST_F(PanelTest, TitleBoardOpensAtMostSevenRowsAndClosesSilently) {
     ui::ViewController screen;
     screen.view()->setFrame(QRectF(0, 0, 320, 568));
     BoardListener listener;
-    EXPECT_EQ(vccustom::setTitleBoard(&screen, {}, 0, &listener), nullptr);
+    EXPECT_EQ(vccustom::setTitleBoard(&screen, nullptr, &listener), nullptr);
+    RadioRequestObj list;
+    EXPECT_EQ(vccustom::setTitleBoard(&screen, &list, &listener), nullptr);   // no items
     EXPECT_EQ(screen.navigationItem()->titleView(), nullptr);
 
-    QList<TitleBoardItem> ten;
-    for (int i = 0; i < 10; ++i)
-        ten << TitleBoardItem{QString::fromUtf8("榜单 %1").arg(i + 1)};
-    TitleBoard *board = vccustom::setTitleBoard(&screen, ten, 2, &listener);
+    for (int i = 0; i < 10; ++i) {
+        RadioItem item;
+        item.title = QString::fromUtf8("榜单 %1").arg(i + 1);
+        list.items.push_back(item);
+    }
+    list.itemCount = 10;
+    list.selected = 2;
+    TitleBoard *board = vccustom::setTitleBoard(&screen, &list, &listener);
     ASSERT_NE(board, nullptr);
     EXPECT_EQ(screen.navigationItem()->titleView(), board);
-    EXPECT_EQ(vccustom::setTitleBoard(&screen, ten, 3, &listener), board);
+    EXPECT_EQ(board->titleLabel()->text(), QString::fromUtf8("榜单 3"));
+    list.selected = 3;
+    EXPECT_EQ(vccustom::setTitleBoard(&screen, &list, &listener), board);   // the same board again
     EXPECT_EQ(board->titleLabel()->text(), QString::fromUtf8("榜单 4"));
     board->setFrame(QRectF(46, 20, 145, 44));
     window->addSubview(board);   // stands in for the navigation bar
@@ -141,7 +150,10 @@ TEST_F(PanelTest, TitleBoardOpensAtMostSevenRowsAndClosesSilently) {
     EXPECT_TRUE(board->fullWindowButton()->isHidden());
     EXPECT_TRUE(listener.rows.isEmpty());
 
-    board->updateView(ten.mid(0, 3), 0);
+    QList<TitleBoardItem> three;
+    for (int i = 0; i < 3; ++i)
+        three << TitleBoardItem{list.items[size_t(i)].title};
+    board->updateView(three, 0);
     board->createView();
     EXPECT_EQ(board->borderView()->height(), 3 * 34 + 16);
     board->didSelectRowAtIndexPath(board->listTable(), ui::IndexPath::make(1, 0));

@@ -13,11 +13,15 @@
 #include "Scheduler.h"
 #include "TableViewCell.h"
 #include "TableViewPyx.h"
+#include "TestSupport.h"
 #include "UserDefaults.h"
+#include "ViewController.h"
 #include "WidgetTestSupport.h"
 #include "Window.h"
 
 #include <gtest/gtest.h>
+
+#include <QTest>
 
 namespace {
 
@@ -48,6 +52,18 @@ void release(PYXRefreshTableHeaderView *header, ui::ScrollView *sv, double y) {
     sv->setContentOffset(QPointF(0, y));
     header->pyxRefreshScrollViewDidEndDragging(sv);
 }
+
+// A 320 x 400 scroll view over 1000 points of content with the plain header above it.
+struct PulledList {
+    ui::ScrollView sv{QRectF(0, 0, 320, 400)};
+    PYXRefreshTableHeaderView *header = new PYXRefreshTableHeaderView(QRectF(0, -150, 320, 150));
+    HeaderDelegate d;
+    PulledList() {
+        sv.setContentSize(QSizeF(320, 1000));
+        sv.addSubview(header);
+        header->setDelegate(&d);
+    }
+};
 
 class RefreshTest : public ::testing::Test {
 protected:
@@ -91,12 +107,10 @@ TEST_F(RefreshTest, TailStylesAndTheBottomInset) {
 }
 
 TEST_F(RefreshTest, ReleaseThresholdAndTheMinimumInterval) {
-    ui::ScrollView sv(QRectF(0, 0, 320, 400));
-    sv.setContentSize(QSizeF(320, 1000));
-    auto *header = new PYXRefreshTableHeaderView(QRectF(0, -150, 320, 150));
-    sv.addSubview(header);
-    HeaderDelegate d;
-    header->setDelegate(&d);
+    PulledList list;
+    ui::ScrollView &sv = list.sv;
+    PYXRefreshTableHeaderView *header = list.header;
+    HeaderDelegate &d = list.d;
     EXPECT_EQ(header->refreshRestrict(), 7);
 
     release(header, &sv, -64.9);
@@ -304,6 +318,106 @@ TEST_F(RefreshTest, ManageTableInsetsForTheKeyboard) {
     table.removeKeybordNotification();
     fnd::NotificationCenter::defaultCenter().post(ui::kKeyboardWillShowNotification, nullptr, info);
     EXPECT_EQ(table.contentInset(), ui::EdgeInsets{});
+}
+
+TEST_F(RefreshTest, InsetChangesBringTheContentIntoTheNewRange) {
+    PulledList list;
+    ui::ScrollView &sv = list.sv;
+    PYXRefreshTableHeaderView *header = list.header;
+    // Released further than the loading inset: the content settles on it; finished: back to 0.
+    release(header, &sv, -90);
+    EXPECT_EQ(sv.contentInset().top, 75);
+    EXPECT_EQ(sv.contentOffset().y(), -75);
+    header->pyxRefreshScrollViewDataSourceDidFinishedLoading(&sv);
+    EXPECT_EQ(sv.contentOffset().y(), 0);
+
+    // The load-more tail closes the same way past the end of the content.
+    PYXMoreTableTailView tail(QRectF(0, 1000, 320, 60));
+    sv.setContentOffset(QPointF(0, 600 + 70));
+    tail.pyxMoreScrollViewDidEndDragging(&sv);
+    EXPECT_EQ(sv.contentInset().bottom, 60);
+    EXPECT_EQ(sv.contentOffset().y(), 660);
+    tail.pyxMoreScrollViewDataSourceDidFinishedLoading(&sv);
+    EXPECT_EQ(sv.contentOffset().y(), 600);
+}
+
+TEST(RefreshAnimated, HeaderClosesOverTimeWhileTheInsetReadsFinal) {
+    fnd::Scheduler::instance().useTestClock();
+    ASSERT_FALSE(ui::View::animationsInstant());
+    PulledList list;
+    ui::ScrollView &sv = list.sv;
+    PYXRefreshTableHeaderView *header = list.header;
+    sv.setContentOffset(QPointF(0, -75));
+    header->pyxRefreshScrollViewDidEndDragging(&sv);
+    ASSERT_EQ(header->state(), PYXRefreshTableHeaderView::Loading);
+    header->pyxRefreshScrollViewDataSourceDidFinishedLoading(&sv);
+    EXPECT_EQ(sv.contentInset().top, 0);            // the model value at once
+    EXPECT_LT(sv.contentOffset().y(), -70);         // the content has not jumped
+    EXPECT_TRUE(sv::test::waitUntil([&] { return sv.contentOffset().y() == 0; }, 3));
+}
+
+TEST(RefreshAnimated, ReleasedListStaysOpenWhileLoading) {
+    // A real pull and release: the list must settle with the header showing, not bounce shut.
+    fnd::Scheduler::instance().useTestClock();
+    ui::Window window(QRectF(0, 0, 320, 480));
+    auto *table = new SongList(QRectF(0, 0, 320, 480));
+    window.addSubview(table);
+    for (int i = 0; i < 30; ++i)
+        table->sourceDatas << QString::number(i + 1);
+    table->reloadData();
+    auto *header = new PYXHatRefreshTableHeaderView;
+    HeaderDelegate d;
+    header->setDelegate(&d);
+    table->setPyxView(header);
+
+    window.touchDown(QPointF(160, 100));
+    for (int y = 120; y <= 300; y += 20) {
+        window.touchMove(QPointF(160, y));
+        QTest::qWait(10);
+    }
+    QTest::qWait(150);   // hold still so the release has no speed
+    ASSERT_LT(table->contentOffset().y(), -65);
+    window.touchUp(QPointF(160, 300));
+    EXPECT_EQ(d.triggers, 1);
+    EXPECT_EQ(header->state(), PYXRefreshTableHeaderView::Loading);
+    auto settled = [&] {
+        const double y = table->contentOffset().y();
+        QTest::qWait(50);
+        return !table->isDecelerating() && table->contentOffset().y() == y;
+    };
+    ASSERT_TRUE(sv::test::waitUntil(settled, 3));
+    EXPECT_LE(table->contentOffset().y(), -60);
+
+    header->pyxRefreshScrollViewDataSourceDidFinishedLoading(table);
+    fnd::Scheduler::instance().advance(0.1);   // the hat header closes a tenth later
+    ASSERT_TRUE(sv::test::waitUntil(settled, 3));
+    EXPECT_EQ(table->contentOffset().y(), 0);
+}
+
+struct HostingList : QObject, KTableDelegate {
+    ui::ViewController *screen = nullptr;
+    bool needMore(ui::TableView *) override { return false; }
+    void doMore(ui::TableView *) override {}
+    ui::ViewController *viewController() override { return screen; }
+};
+
+TEST_F(RefreshTest, HideSelfTabBarAsksTheHostingScreen) {
+    QList<bool> asked;
+    QObject observer;
+    fnd::NotificationCenter::defaultCenter().addObserver(&observer, "hideTabBar", [&](const fnd::Notification &n) {
+        asked << n.userInfo.toBool();
+    });
+    TableViewPyx table(QRectF(0, 0, 320, 400));
+    table.hideSelfTabBar(true);   // no kdelegate: nobody asked
+    HostingList host;
+    table.setKdelegate(&host);
+    table.hideSelfTabBar(true);   // a kdelegate without a screen: nobody asked
+    ui::ViewController screen;
+    host.screen = &screen;
+    table.hideSelfTabBar(true);
+    table.hideSelfTabBar(false);
+    EXPECT_EQ(asked, (QList<bool>{true, false}));
+    fnd::NotificationCenter::defaultCenter().removeObserver(&observer);
 }
 
 TEST_F(RefreshTest, KPyxTableNeverRefreshes) {

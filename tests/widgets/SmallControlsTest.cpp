@@ -2,13 +2,13 @@
 #include "Button.h"
 #include "FlagView.h"
 #include "HatRefreshHeadView.h"
+#include "Image.h"
 #include "ImageView.h"
 #include "KSimpleProgressView.h"
 #include "KUIControl.h"
 #include "KUISlider.h"
 #include "Label.h"
 #include "Slider.h"
-#include "WidgetImage.h"
 #include "WidgetTestSupport.h"
 #include "Window.h"
 
@@ -23,7 +23,7 @@ struct StripListener : QObject, HatRefreshHeadDelegate {
 
 TEST(HatStrip, TwoButtonsWithAFourPointUnderline) {
     wt::InstantAnimations instant;
-    ASSERT_EQ(widgetimage::named("weibo_hat_button_buttom").size().height(), 4);
+    ASSERT_EQ(ui::Image::named("weibo_hat_button_buttom").size().height(), 4);
     ui::Window window(QRectF(0, 0, 320, 100));
     auto *strip = new HatRefreshHeadView(QRectF(0, 0, 320, 40));
     strip->setBackgroundColor(Qt::white);

@@ -11,6 +11,7 @@
 #include "UIBadgeView.h"
 #include "UIViewBadgeView.h"
 #include "WidgetTestSupport.h"
+#include "SearchBarDelegate.h"
 #include "Window.h"
 #include "kUISearchBar.h"
 
@@ -18,9 +19,9 @@
 
 namespace {
 
-struct SearchListener : QObject, kUISearchBarDelegate {
+struct SearchListener : QObject, ui::SearchBarDelegate {
     int clicks = 0;
-    void searchBarSearchButtonClicked(kUISearchBar *) override { ++clicks; }
+    void searchBarSearchButtonClicked(ui::SearchBar *) override { ++clicks; }
 };
 
 TEST(SearchBar, ButtonsTakeTheirWidthFromTheField) {
@@ -39,7 +40,15 @@ TEST(SearchBar, ButtonsTakeTheirWidthFromTheField) {
     window.touchDown(QPointF(300, 22));
     window.touchUp(QPointF(300, 22));
     EXPECT_EQ(listener.clicks, 1);
+    EXPECT_EQ(bar->textField()->textColor(), QColor(Qt::red));
+    EXPECT_EQ(bar->textField()->borderStyle(), ui::TextField::BorderNone);
     wt::saveGallery(&window, "search_bar");
+
+    // A bar of another height keeps it, and its field fills it.
+    kUISearchBar low(QRectF(0, 0, 200, 30));
+    low.layoutIfNeeded();
+    EXPECT_EQ(low.frame(), QRectF(0, 0, 200, 30));
+    EXPECT_EQ(low.textField()->frame(), QRectF(0, 0, 200, 30));
 }
 
 TEST(TextViews, PlaceholderIsBlueAndKeywordsGetTheirOwnLook) {
@@ -76,13 +85,32 @@ TEST(SheetBadge, SitsAtTheButtonsRightEnd) {
     EXPECT_EQ(sheetbadge::setButtonBadge(&sheet, "1", 7), nullptr);
 }
 
-TEST(GrayPageControl, DotsShowTheCurrentPage) {
-    GrayPageControl dots(QRectF(0, 0, 100, 20));
-    dots.setNumberOfPages(3);
-    dots.setCurrentPage(1);
-    ASSERT_EQ(dots.dots().size(), 3);
-    EXPECT_EQ(dots.dots()[1]->image(), dots.activeImage);
-    EXPECT_EQ(dots.dots()[0]->image(), dots.inactiveImage);
+TEST(GrayPageControl, DotsShowTheCurrentPageAndFollowTaps) {
+    ui::Window window(QRectF(0, 0, 100, 20));
+    auto *dots = new GrayPageControl(QRectF(0, 0, 100, 20));
+    window.addSubview(dots);
+    dots->setNumberOfPages(3);
+    dots->setCurrentPage(1);
+    ASSERT_EQ(dots->dots().size(), 3);
+    EXPECT_EQ(dots->dots()[1]->image(), dots->activeImage);
+    EXPECT_EQ(dots->dots()[0]->image(), dots->inactiveImage);
+    EXPECT_EQ(dots->dots()[1]->center(), QPointF(50, 10));
+    EXPECT_EQ(dots->dots()[2]->center(), QPointF(66, 10));
+
+    // A tap right of the current dot moves one page, and the pictures follow.
+    int changes = 0;
+    dots->addTarget(dots, [&](ui::Control *) { ++changes; }, ui::ControlEventValueChanged);
+    window.touchDown(QPointF(90, 10));
+    window.touchUp(QPointF(90, 10));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(dots->currentPage(), 2);
+    EXPECT_EQ(dots->dots()[2]->image(), dots->activeImage);
+    EXPECT_EQ(dots->dots()[1]->image(), dots->inactiveImage);
+
+    dots->setHidesForSinglePage(true);
+    dots->setNumberOfPages(1);
+    EXPECT_EQ(dots->currentPage(), 0);
+    EXPECT_TRUE(dots->dots()[0]->isHidden());
 }
 
 }  // namespace

@@ -64,7 +64,6 @@ class Canvas:
 out = sys.argv[1]
 def P(name): return os.path.join(out, name + '@2x.png')
 c = Canvas(640, 300); c.vgrad(hexc('eef1f5'), hexc('dfe5ec')); c.rect(0, 298, 640, 300, hexc('c9d1db')); c.save(P('pyxPullRefreshBackground'))
-c = Canvas(640, 300, hexc('f2f2f2')); c.rect(0, 296, 640, 300, hexc('e2e2e2')); c.save(P('default_bg'))
 c = Canvas(30, 80); c.rect(11, 0, 19, 56, hexc('3b7fd9')); c.poly([(0,50),(30,50),(15,80)], hexc('3b7fd9')); c.save(P('blueArrow'))
 c = Canvas(60, 60); c.ring(30, 30, 20, 26, hexc('e0466e'), gap=(300, 340)); c.circle(48, 14, 5, hexc('e0466e')); c.save(P('refreshCircle'))
 c = Canvas(640, 120, hexc('f4f4f4')); c.rect(60, 59, 250, 61, hexc('d0d0d0')); c.rect(390, 59, 580, 61, hexc('d0d0d0')); c.circle(320, 60, 12, hexc('b8b8b8')); c.circle(320, 60, 6, hexc('ffffff')); c.save(P('TableEndPic'))
@@ -85,3 +84,24 @@ c = Canvas(100, 100); c.circle(50, 50, 46, hexc('b8304f')); c.save(P('bg-addbutt
 c = Canvas(100, 100); c.rect(46, 26, 54, 74, hexc('ffffff')); c.rect(26, 46, 74, 54, hexc('ffffff')); c.save(P('icon-plus'))
 c = Canvas(100, 100); c.rect(46, 26, 54, 74, hexc('eeeeee')); c.rect(26, 46, 74, 54, hexc('eeeeee')); c.save(P('icon-plus-highlighted'))
 c = Canvas(150, 150); c.vgrad(hexc('8aa4c8'), hexc('4a5f80')); c.poly([(58,45),(58,105),(108,75)], hexc('ffffff')); c.save(P('videoDefault'))
+# The bundle names this picture "videoDefault.jpg": keep it as a JPEG.
+import subprocess
+subprocess.run(['ffmpeg', '-loglevel', 'error', '-y', '-i', P('videoDefault'), '-q:v', '2',
+                P('videoDefault')[:-4] + '.jpg'], check=True)
+os.remove(P('videoDefault'))
+c = Canvas(40, 40); c.rrect(0, 0, 40, 40, 18, hexc('f04848')); c.rrect(3, 3, 37, 37, 15, hexc('ff5c5c')); c.save(P('privatemessage_tips'))
+def in_rrect(x, y, x0, y0, x1, y1, r):
+    if not (x0 <= x < x1 and y0 <= y < y1): return False
+    cx = min(max(x, x0+r), x1-r); cy = min(max(y, y0+r), y1-r)
+    return (x-cx)**2 + (y-cy)**2 <= r*r
+c = Canvas(130, 130); c.fill(lambda x, y: in_rrect(x, y, 0, 0, 130, 130, 14) and not in_rrect(x, y, 6, 6, 124, 124, 9), hexc('e0466e')); c.save(P('filterSelect'))
+# The camera looks' picker pictures: a little landscape in each look's colours.
+looks = [('filter_nomal', 'a9c4e0', '6f8fb3', 'f2f2f2'), ('filter_liunian', 'e8c48a', 'a8743a', 'fff1d0'),
+         ('filter_sunset', 'f7a07a', 'c0506e', 'ffe08a'), ('filter_lomo', '3fa6a0', '1b3f4a', 'f5f08a'),
+         ('filter_white', 'c8c8c8', '585858', 'f8f8f8'), ('filter_huaijiu', 'd8c0a0', '8a7058', 'f4e6cc'),
+         ('filter_jiaopian', 'b8c880', '5a6e3c', 'f6f2c0')]
+for name, top, bottom, sun in looks:
+    c = Canvas(120, 162); c.vgrad(hexc(top), hexc(bottom))
+    c.circle(84, 44, 18, hexc(sun))
+    c.poly([(0, 120), (40, 78), (76, 112), (100, 92), (120, 108), (120, 162), (0, 162)], hexc(bottom, 230))
+    c.rect(0, 0, 120, 4, (255, 255, 255, 120)); c.save(P(name))

@@ -1,10 +1,10 @@
 #include "FlagView.h"
 
+#include "Image.h"
 #include "ImageView.h"
-#include "WidgetImage.h"
 
 FlagView::FlagView() {
-    const ui::Image flag = widgetimage::named("player_record_flag");
+    const ui::Image flag = ui::Image::named("player_record_flag");
     setFrame(QRectF(QPointF(0, 0), flag.size()));
     auto *iv = new ui::ImageView(bounds());
     iv->setImage(flag);

@@ -1,15 +1,15 @@
 #include "FlarionMenu.h"
 
 #include "AppLog.h"
-#include "WidgetImage.h"
+#include "Image.h"
 
 #include <cmath>
 
 namespace {
 
 FlarionMenuItem *makeButton() {
-    return new FlarionMenuItem(widgetimage::named("bg-addbutton.png"), widgetimage::named("bg-addbutton-highlighted.png"),
-                               widgetimage::named("icon-plus.png"), widgetimage::named("icon-plus-highlighted.png"));
+    return new FlarionMenuItem(ui::Image::named("bg-addbutton.png"), ui::Image::named("bg-addbutton-highlighted.png"),
+                               ui::Image::named("icon-plus.png"), ui::Image::named("icon-plus-highlighted.png"));
 }
 
 QPointF rotateAround(const QPointF &p, const QPointF &c, double angle) {

@@ -1,37 +1,48 @@
 #include "GrayPageControl.h"
 
+#include "Image.h"
 #include "ImageView.h"
-#include "WidgetImage.h"
 
-#include <algorithm>
-
-GrayPageControl::GrayPageControl(const QRectF &frame) : ui::Control(frame) {
-    activeImage = widgetimage::named("BalckPoint.png");
-    inactiveImage = widgetimage::named("GrayPoint.png");
+GrayPageControl::GrayPageControl(const QRectF &frame) : ui::PageControl(frame) {
+    activeImage = ui::Image::named("BalckPoint.png");
+    inactiveImage = ui::Image::named("GrayPoint.png");
 }
 
 void GrayPageControl::setNumberOfPages(int n) {
-    n = std::max(n, 0);
+    ui::PageControl::setNumberOfPages(n);
+    n = numberOfPages();
     for (ui::ImageView *d : dots_)
         d->removeFromSuperviewAndDelete();
     dots_.clear();
-    const double size = 6, gap = 10;
-    const double row = n * size + std::max(0, n - 1) * gap;
+    const double size = 6, pitch = 16;
+    const double left = width() / 2 - n * pitch / 2 + (pitch - size) / 2;
     for (int i = 0; i < n; ++i) {
-        auto *dot = new ui::ImageView(QRectF((width() - row) / 2 + i * (size + gap), (height() - size) / 2, size, size));
+        auto *dot = new ui::ImageView(QRectF(left + i * pitch, (height() - size) / 2, size, size));
         addSubview(dot);
         dots_.append(dot);
     }
-    current_ = n > 0 ? std::clamp(current_, 0, n - 1) : 0;
     updateDots();
 }
 
 void GrayPageControl::setCurrentPage(int page) {
-    current_ = dots_.isEmpty() ? 0 : std::clamp(page, 0, int(dots_.size()) - 1);
+    ui::PageControl::setCurrentPage(page);
+    updateDots();
+}
+
+void GrayPageControl::setHidesForSinglePage(bool hides) {
+    ui::PageControl::setHidesForSinglePage(hides);
+    updateDots();
+}
+
+void GrayPageControl::endTracking(const ui::Touch &touch) {
+    ui::PageControl::endTracking(touch);
     updateDots();
 }
 
 void GrayPageControl::updateDots() {
-    for (int i = 0; i < dots_.size(); ++i)
-        dots_[i]->setImage(i == current_ ? activeImage : inactiveImage);
+    const bool hidden = numberOfPages() == 1 && hidesForSinglePage();
+    for (int i = 0; i < dots_.size(); ++i) {
+        dots_[i]->setImage(i == currentPage() ? activeImage : inactiveImage);
+        dots_[i]->setHidden(hidden);
+    }
 }

@@ -1,8 +1,8 @@
 #include "HatRefreshHeadView.h"
 
 #include "Button.h"
+#include "Image.h"
 #include "ImageView.h"
-#include "WidgetImage.h"
 
 #include <cmath>
 
@@ -14,8 +14,8 @@ void HatRefreshHeadView::initData() {
 }
 
 void HatRefreshHeadView::setUp() {
-    const ui::Image separator = widgetimage::named("weibo_hat_button_seperate");
-    const ui::Image underline = widgetimage::named("weibo_hat_button_buttom").stretchable(3, 0);
+    const ui::Image separator = ui::Image::named("weibo_hat_button_seperate");
+    const ui::Image underline = ui::Image::named("weibo_hat_button_buttom").stretchable(3, 0);
     const double W = width(), H = height();
     const int n = int(items_.size());
     if (n == 0)

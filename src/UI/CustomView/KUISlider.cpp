@@ -1,10 +1,10 @@
 #include "KUISlider.h"
 
 #include "FlagView.h"
+#include "Image.h"
 #include "ImageView.h"
 #include "KSimpleProgressView.h"
 #include "Slider.h"
-#include "WidgetImage.h"
 
 KUISlider::KUISlider(const QRectF &frame) : ui::Control(frame) {
     back_ = new KSimpleProgressView(QRectF(0, (height() - 10) / 2, width(), 10));
@@ -12,7 +12,7 @@ KUISlider::KUISlider(const QRectF &frame) : ui::Control(frame) {
     addSubview(back_);
     slider_ = new ui::Slider(QRectF(-2, 0, width() + 4, height()));
     slider_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    const ui::Image clear = widgetimage::named("player_record_clear").stretchable(1, 1);
+    const ui::Image clear = ui::Image::named("player_record_clear").stretchable(1, 1);
     slider_->setMinimumTrackImage(clear);
     slider_->setMaximumTrackImage(clear);
     addSubview(slider_);

@@ -1,6 +1,7 @@
 #include "ManageTableView.h"
 
 #include "Application.h"
+#include "ContentInsetAnimation.h"
 #include "NotificationCenter.h"
 
 ManageTableView::ManageTableView(const QRectF &frame, Style style) : UITableViewCustomer(frame, style) {}
@@ -24,13 +25,7 @@ void ManageTableView::scrollToRowAtIndexPath(const ui::IndexPath &path, ScrollPo
 }
 
 void ManageTableView::changeContenSize(double bottom) {
-    QPointer<ManageTableView> self(this);
-    ui::View::animate(0.2, [self, bottom]() {
-        if (self)
-            self->setContentInset(ui::EdgeInsets{0, 0, bottom, 0});
-    });
-    // Insets are not animated by the platform layer; make sure the value holds.
-    setContentInset(ui::EdgeInsets{0, 0, bottom, 0});
+    ContentInsetAnimation::animate(this, ui::EdgeInsets{0, 0, bottom, 0}, 0.2);
 }
 
 void ManageTableView::keyboardWillShow(double keyboardHeight) {

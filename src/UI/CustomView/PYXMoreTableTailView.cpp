@@ -1,10 +1,12 @@
 #include "PYXMoreTableTailView.h"
 
 #include "ActivityIndicatorView.h"
+#include "ContentInsetAnimation.h"
+#include "Image.h"
 #include "ImageView.h"
 #include "Label.h"
+#include "PYXRefreshTableHeaderView.h"
 #include "ScrollView.h"
-#include "WidgetImage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,31 +18,21 @@ PYXMoreTableTailView::PYXMoreTableTailView(const QRectF &frame, const QString &a
                                            const QColor &textColor)
     : ui::View(frame) {
     const double W = width();
-    auto *picture = new ui::ImageView(QRectF(QPointF(0, 0), widgetimage::named("default_bg").size()));
-    picture->setImage(widgetimage::named("default_bg"));
+    auto *picture = new ui::ImageView(QRectF(QPointF(0, 0), ui::Image::named("default_bg").size()));
+    picture->setImage(ui::Image::named("default_bg"));
     addSubview(picture);
     setAutoresizingMask(ui::FlexibleWidth);
     setBackgroundColor(QColor(226, 231, 237));
     auto *container = new ui::View(QRectF(0, 0, W, 480));
     container->setBackgroundColor(Qt::transparent);
     addSubview(container);
-    auto makeLabel = [&](const QRectF &r, const ui::Font &font) {
-        auto *l = new ui::Label(r);
-        l->setAutoresizingMask(ui::FlexibleWidth);
-        l->setFont(font);
-        l->setTextColor(textColor);
-        l->setShadowColor(QColor::fromRgbF(0.9, 0.9, 0.9));
-        l->setShadowOffset(QPointF(0, 1));
-        l->setBackgroundColor(Qt::transparent);
-        l->setTextAlignment(ui::TextAlignment::Center);
-        container->addSubview(l);
-        return l;
-    };
-    lastUpdatedLabel_ = makeLabel(QRectF(0, 0, W, 20), ui::Font::systemFontOfSize(12));
-    statusLabel_ = makeLabel(QRectF(0, 18, W, 20), ui::Font::boldSystemFontOfSize(13));
+    lastUpdatedLabel_ = PYXRefreshTableHeaderView::addStatusLabel(container, QRectF(0, 0, W, 20),
+                                                                  ui::Font::systemFontOfSize(12), textColor);
+    statusLabel_ = PYXRefreshTableHeaderView::addStatusLabel(container, QRectF(0, 18, W, 20),
+                                                             ui::Font::boldSystemFontOfSize(13), textColor);
     arrow_ = new ui::ImageView(QRectF(25, 10, 30, 55));
     arrow_->setContentMode(ui::ContentMode::ScaleAspectFit);
-    arrow_->setImage(widgetimage::named(arrowImageName));
+    arrow_->setImage(ui::Image::named(arrowImageName));
     container->addSubview(arrow_);
     spinner_ = new ui::ActivityIndicatorView(ui::ActivityIndicatorView::Gray);
     spinner_->setFrame(QRectF(25, 8, 20, 20));
@@ -103,11 +95,11 @@ void PYXMoreTableTailView::pyxMoreScrollViewDidEndDragging(ui::ScrollView *sv) {
         if (auto *d = dynamic_cast<PYXMoreTableTailDelegate *>(delegate_.data()))
             d->pyxMoreTableTailDidTriggerMore(this);
         setState(Loading);
-        sv->setContentInset(ui::EdgeInsets{0, 0, 60, 0});
+        ContentInsetAnimation::animate(sv, ui::EdgeInsets{0, 0, 60, 0}, 0.2);
     }
 }
 
 void PYXMoreTableTailView::pyxMoreScrollViewDataSourceDidFinishedLoading(ui::ScrollView *sv) {
-    sv->setContentInset(ui::EdgeInsets{});
+    ContentInsetAnimation::animate(sv, ui::EdgeInsets{}, 0.3);
     setState(Normal);
 }

@@ -2,12 +2,13 @@
 
 #include "ActivityIndicatorView.h"
 #include "AppLog.h"
+#include "ContentInsetAnimation.h"
+#include "Image.h"
 #include "ImageView.h"
 #include "Label.h"
 #include "Scheduler.h"
 #include "ScrollView.h"
 #include "UserDefaults.h"
-#include "WidgetImage.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -57,7 +58,7 @@ void PYXRefreshTableHeaderView::build(const QString &arrowImageName, const QColo
     arrowName_ = arrowImageName;
     textColor_ = textColor;
     lastRefreshTime_ = 0;
-    const ui::Image bg = widgetimage::named("pyxPullRefreshBackground");
+    const ui::Image bg = ui::Image::named("pyxPullRefreshBackground");
     const double W = bg.size().width(), H = bg.size().height();
     const double h = hatHeight_;
     setFrame(QRectF(0, -H, W, H));
@@ -67,29 +68,31 @@ void PYXRefreshTableHeaderView::build(const QString &arrowImageName, const QColo
     background_->setImage(bg);
     addSubview(background_);
 
-    auto makeLabel = [&](const QRectF &r, const ui::Font &font) {
-        auto *l = new ui::Label(r);
-        l->setAutoresizingMask(ui::FlexibleWidth);
-        l->setFont(font);
-        l->setTextColor(textColor);
-        l->setShadowColor(QColor::fromRgbF(0.9, 0.9, 0.9));
-        l->setShadowOffset(QPointF(0, 1));
-        l->setBackgroundColor(Qt::transparent);
-        l->setTextAlignment(ui::TextAlignment::Center);
-        addSubview(l);
-        return l;
-    };
-    lastUpdatedLabel_ = makeLabel(QRectF(0, H - 30 - h, W, 20), ui::Font::systemFontOfSize(12));
-    statusLabel_ = makeLabel(QRectF(0, H - 48 - h, W, 20), ui::Font::boldSystemFontOfSize(13));
+    lastUpdatedLabel_ = addStatusLabel(this, QRectF(0, H - 30 - h, W, 20), ui::Font::systemFontOfSize(12), textColor);
+    statusLabel_ = addStatusLabel(this, QRectF(0, H - 48 - h, W, 20), ui::Font::boldSystemFontOfSize(13), textColor);
     arrow_ = new ui::ImageView(QRectF(25, H - 65 - h, 30, 55));
     arrow_->setContentMode(ui::ContentMode::ScaleAspectFit);
-    arrow_->setImage(widgetimage::named(arrowImageName));
+    arrow_->setImage(ui::Image::named(arrowImageName));
     addSubview(arrow_);
     spinner_ = new ui::ActivityIndicatorView(ui::ActivityIndicatorView::Gray);
     spinner_->setFrame(QRectF(25, H - 38 - h, 20, 20));
     addSubview(spinner_);
     state_ = Normal;
     setState(Normal);
+}
+
+ui::Label *PYXRefreshTableHeaderView::addStatusLabel(ui::View *parent, const QRectF &frame, const ui::Font &font,
+                                                     const QColor &color) {
+    auto *l = new ui::Label(frame);
+    l->setAutoresizingMask(ui::FlexibleWidth);
+    l->setFont(font);
+    l->setTextColor(color);
+    l->setShadowColor(QColor::fromRgbF(0.9, 0.9, 0.9));
+    l->setShadowOffset(QPointF(0, 1));
+    l->setBackgroundColor(Qt::transparent);
+    l->setTextAlignment(ui::TextAlignment::Center);
+    parent->addSubview(l);
+    return l;
 }
 
 PYXRefreshTableHeaderDelegate *PYXRefreshTableHeaderView::headerDelegate() const {
@@ -147,9 +150,7 @@ void PYXRefreshTableHeaderView::setState(State state) {
 void PYXRefreshTableHeaderView::setTopInset(ui::ScrollView *scrollView, double top, double duration) {
     ui::EdgeInsets in = scrollView->contentInset();
     in.top = top;
-    // Insets are not an animated property of the platform layer; they take their value at once.
-    (void)duration;
-    scrollView->setContentInset(in);
+    ContentInsetAnimation::animate(scrollView, in, duration);
 }
 
 void PYXRefreshTableHeaderView::pyxRefreshScrollViewDidScroll(ui::ScrollView *scrollView) {

@@ -9,6 +9,7 @@
 // States: 0 Pulling (a release now refreshes), 1 Normal, 2 Loading. Times come from the app's
 // scheduler (its wall clock and delayed calls), so tests step them with the test clock.
 
+#include "Font.h"
 #include "View.h"
 
 #include <QDateTime>
@@ -67,6 +68,9 @@ public:
     ui::Label *lastUpdatedLabel() const { return lastUpdatedLabel_; }
     ui::ImageView *arrowView() const { return arrow_; }
     ui::ActivityIndicatorView *activityView() const { return spinner_; }
+
+    // A centred status line in the headers' look (light shadow under the text), added to parent.
+    static ui::Label *addStatusLabel(ui::View *parent, const QRectF &frame, const ui::Font &font, const QColor &color);
 
 protected:
     void build(const QString &arrowImageName, const QColor &textColor);

@@ -1,8 +1,8 @@
 #include "PYXSimpleRefreshTableHeaderView.h"
 
+#include "Image.h"
 #include "ImageView.h"
 #include "ScrollView.h"
-#include "WidgetImage.h"
 
 #include <cmath>
 
@@ -17,7 +17,7 @@ PYXSimpleRefreshTableHeaderView::PYXSimpleRefreshTableHeaderView(const QRectF &f
     setAutoresizingMask(ui::FlexibleWidth);
     setBackgroundColor(Qt::transparent);
     circle_ = new ui::ImageView(QRectF(14, 500, 30, 30));
-    circle_->setImage(widgetimage::named("refreshCircle"));
+    circle_->setImage(ui::Image::named("refreshCircle"));
     addSubview(circle_);
     state_ = PYXRefreshTableHeaderView::Normal;
 }

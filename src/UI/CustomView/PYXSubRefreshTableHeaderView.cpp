@@ -1,9 +1,9 @@
 #include "PYXSubRefreshTableHeaderView.h"
 
 #include "ActivityIndicatorView.h"
+#include "Image.h"
 #include "ImageView.h"
 #include "Label.h"
-#include "WidgetImage.h"
 
 PYXSubRefreshTableHeaderView::PYXSubRefreshTableHeaderView(const QRectF &frame) : PYXRefreshTableHeaderView(frame) {
     buildLayer();
@@ -18,7 +18,7 @@ void PYXSubRefreshTableHeaderView::reinitWithFrame(const QRectF &frame) {
 }
 
 void PYXSubRefreshTableHeaderView::buildLayer() {
-    const ui::Image bg = widgetimage::named("default_bg");
+    const ui::Image bg = ui::Image::named("default_bg");
     const double hp = bg.size().height();
     const double W = width();
     auto *picture = new ui::ImageView(QRectF(QPointF(0, 0), bg.size()));
@@ -38,7 +38,7 @@ void PYXSubRefreshTableHeaderView::buildLayer() {
     addSubview(subStatus_);
     subArrow_ = new ui::ImageView(QRectF(25, hp - 65, 30, 55));
     subArrow_->setContentMode(ui::ContentMode::ScaleAspectFit);
-    subArrow_->setImage(widgetimage::named(arrowName_));
+    subArrow_->setImage(ui::Image::named(arrowName_));
     addSubview(subArrow_);
     subSpinner_ = new ui::ActivityIndicatorView(ui::ActivityIndicatorView::Gray);
     subSpinner_->setFrame(QRectF(25, hp - 38, 20, 20));

@@ -1,6 +1,6 @@
 #include "RQPageControl.h"
 
-#include "WidgetImage.h"
+#include "Image.h"
 
 #include <QPainter>
 
@@ -81,8 +81,8 @@ void RQPageControl::drawRect(QPainter *painter, const QRectF &) {
         return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
-    const ui::Image on = widgetimage::named("BalckPoint.png");
-    const ui::Image off = widgetimage::named("GrayPoint.png");
+    const ui::Image on = ui::Image::named("BalckPoint.png");
+    const ui::Image off = ui::Image::named("GrayPoint.png");
     for (int i = 0; i < dots.size(); ++i)
         (i == current_ ? on : off).draw(painter, dots[i]);
     painter->restore();

@@ -1,12 +1,12 @@
 #include "TFTableViewImageCell.h"
 
+#include "Image.h"
 #include "Label.h"
 #include "MyUIImageView.h"
 #include "TFImageItem.h"
 #include "TFTableViewManager.h"
 #include "TableView.h"
 #include "TapGestureRecognizer.h"
-#include "WidgetImage.h"
 
 TFTableViewImageCell::TFTableViewImageCell(CellStyle style, const QString &reuseIdentifier)
     : TFTableViewCell(style, reuseIdentifier) {}
@@ -31,7 +31,7 @@ void TFTableViewImageCell::cellWillAppear() {
     textLabel()->setFont(ui::Font::systemFontOfSize(15));
     if (!imageItem)
         return;
-    imageView_->setImageWithURL(imageItem->value(), widgetimage::named("videoDefault.jpg"), nullptr, nullptr);
+    imageView_->setImageWithURL(imageItem->value(), ui::Image::named("videoDefault.jpg"), nullptr, nullptr);
     if (!imageItem->imageData().isEmpty()) {
         // The bytes win: a download still under way must not replace them later.
         imageView_->cancelCurrentImageLoad();

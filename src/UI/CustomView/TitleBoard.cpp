@@ -1,12 +1,12 @@
 #include "TitleBoard.h"
 
 #include "Application.h"
+#include "Image.h"
 #include "ImageView.h"
 #include "Label.h"
 #include "SystemLog.h"
 #include "TableView.h"
 #include "TableViewCell.h"
-#include "WidgetImage.h"
 #include "Window.h"
 
 #include <cmath>
@@ -21,7 +21,7 @@ TitleBoard::TitleBoard(const QRectF &frame) : ui::Control(frame) {
     label->setTag(kTitleTag);
     addSubview(label);
     auto *arrow = new ui::ImageView(QRectF(label->x() + label->width() - 40, 1, 50, 40));
-    arrow->setImage(widgetimage::named("DareVizozu_Detail"));
+    arrow->setImage(ui::Image::named("DareVizozu_Detail"));
     arrow->setTag(kArrowTag);
     addSubview(arrow);
     addTarget(this, [this](ui::Control *) { btnTitleView(); }, ui::ControlEventTouchUpInside);
@@ -80,7 +80,7 @@ void TitleBoard::createView() {
 
 void TitleBoard::layBubble() {
     if (bubble_ && border_) {
-        bubble_->setImage(widgetimage::named("userRankingBubble").stretchable(94, 12));
+        bubble_->setImage(ui::Image::named("userRankingBubble").stretchable(94, 12));
         bubble_->setFrame(border_->bounds());
     }
 }
@@ -130,7 +130,7 @@ ui::TableViewCell *TitleBoard::cellForRowAtIndexPath(ui::TableView *tableView, c
         auto *selected = new ui::View;
         selected->setBackgroundColor(Qt::transparent);
         auto *picture = new ui::ImageView(QRectF(4, 2, 140, 30));
-        picture->setImage(widgetimage::named("userRankSelect.png"));
+        picture->setImage(ui::Image::named("userRankSelect.png"));
         selected->addSubview(picture);
         cell->setSelectedBackgroundView(selected);
     }

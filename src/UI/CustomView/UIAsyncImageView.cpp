@@ -1,9 +1,9 @@
 #include "UIAsyncImageView.h"
 
 #include "AppLog.h"
+#include "Image.h"
 #include "ImageCache.h"
 #include "MyUIImageView.h"
-#include "WidgetImage.h"
 
 #if __has_include("ActivityIndicatorView.h")
 #include "ActivityIndicatorView.h"
@@ -23,7 +23,7 @@ QObject *classDelegate() {
 }
 
 ui::Image appDefaultAvatar() {
-    static const ui::Image avatar = widgetimage::named("avatar_default");
+    static const ui::Image avatar = ui::Image::named("avatar_default");
     return avatar;
 }
 
@@ -174,6 +174,13 @@ void UIAsyncImageView::LoadImage(const QString &url, FinishedBlock finishedBlock
     started_ = true;
     hasImage_ = false;
     QPointer<UIAsyncImageView> self(this);
+    auto failed = [self, failedBlock](const ImageError &error) {
+        if (!self)
+            return;
+        if (failedBlock)
+            failedBlock(error);
+        self->started_ = false;
+    };
     if (m_type & StyleDirect) {
         imageView_->setImageWithURL(
             url, ui::Image(),
@@ -185,13 +192,7 @@ void UIAsyncImageView::LoadImage(const QString &url, FinishedBlock finishedBlock
                     finishedBlock(img);
                 self->started_ = false;
             },
-            [self, failedBlock](const ImageError &error) {
-                if (!self)
-                    return;
-                if (failedBlock)
-                    failedBlock(error);
-                self->started_ = false;
-            });
+            failed);
         return;
     }
     if (m_type & StyleBlur) {
@@ -204,17 +205,9 @@ void UIAsyncImageView::LoadImage(const QString &url, FinishedBlock finishedBlock
                 finishedBlock(blurred);
             self->started_ = false;
         };
-        LoadImageIfCached(url, showBlurred, [self, url, showBlurred, failedBlock]() {
-            if (!self)
-                return;
-            self->imageView_->setImageWithURL(url, self->placeholderImage(), showBlurred,
-                                              [self, failedBlock](const ImageError &error) {
-                                                  if (!self)
-                                                      return;
-                                                  if (failedBlock)
-                                                      failedBlock(error);
-                                                  self->started_ = false;
-                                              });
+        LoadImageIfCached(url, showBlurred, [self, url, showBlurred, failed]() {
+            if (self)
+                self->imageView_->setImageWithURL(url, self->placeholderImage(), showBlurred, failed);
         });
         return;
     }

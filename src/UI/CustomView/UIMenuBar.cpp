@@ -2,13 +2,13 @@
 
 #include "Application.h"
 #include "Button.h"
+#include "Image.h"
 #include "ImageView.h"
 #include "Label.h"
 #include "RQPageControl.h"
 #include "Screen.h"
 #include "ScrollView.h"
 #include "UIMenuBarItem.h"
-#include "WidgetImage.h"
 #include "Window.h"
 
 namespace {
@@ -46,7 +46,7 @@ void UIMenuBar::initCommonUI() {
     const int n = int(items_.size());
     setBackgroundColor(Qt::transparent);
     backImageView_ = new ui::ImageView(QRectF(0, 0, width(), 480));
-    backImageView_->setImage(widgetimage::named("panel.png").stretchable(5, 25));
+    backImageView_->setImage(ui::Image::named("panel.png").stretchable(5, 25));
     backImageView_->setContentMode(ui::ContentMode::ScaleToFill);
     addSubview(backImageView_);
     titleLabel_ = new ui::Label(QRectF(0, 15, width(), 16));
@@ -76,7 +76,7 @@ void UIMenuBar::initCommonUI() {
     cancel_->setTitle(QString::fromUtf8("取  消"));
     cancel_->setFont(ui::Font::boldSystemFontOfSize(19));
     cancel_->setTitleColor(Qt::white);
-    cancel_->setBackgroundImage(widgetimage::named("cancelButton").stretchable(15, 24));
+    cancel_->setBackgroundImage(ui::Image::named("cancelButton").stretchable(15, 24));
     cancel_->addTarget(this, [this](ui::Control *) { dismiss(); }, ui::ControlEventTouchUpInside);
     addSubview(cancel_);
 }

@@ -1,8 +1,9 @@
 #include "UITableViewCustomer.h"
 
 #include "ActivityIndicatorView.h"
+#include "Image.h"
 #include "ImageView.h"
-#include "WidgetImage.h"
+#include "ScreenCommon.h"
 
 UITableViewCustomer::UITableViewCustomer(const QRectF &frame, Style style) : ui::TableView(frame, style) {
     myInit();
@@ -38,7 +39,7 @@ void UITableViewCustomer::setTailViewWithStyle(int style) {
         setTableFooterView(footer);
         return;
     }
-    const ui::Image end = widgetimage::named("TableEndPic");
+    const ui::Image end = ui::Image::named("TableEndPic");
     auto *footer = new ui::View(QRectF(0, 0, width(), 0));
     auto *picture = new ui::ImageView(QRectF(0, 0, width(), end.size().height()));
     picture->setImage(end);
@@ -53,4 +54,10 @@ bool UITableViewCustomer::scrollToUp(double y, double nowY) const {
     if (y >= contentSize().height() - height())
         return false;
     return nowY - y > 0;
+}
+
+void UITableViewCustomer::hideSelfTabBar(bool hide) {
+    KTableDelegate *owner = tableOwner();
+    if (ui::ViewController *screen = owner ? owner->viewController() : nullptr)
+        common::hideTabBar(screen, hide);
 }

@@ -28,6 +28,8 @@ public:
     // 0 spinner, 1 end picture, negative none, 2 or more unchanged.
     void setTailViewWithStyle(int style);
     bool scrollToUp(double y, double nowY) const;
+    // Asks the hosting screen (kdelegate's viewController) to hide or show the tab bar.
+    void hideSelfTabBar(bool hide);
 
     void scrollViewDidScroll(ui::ScrollView *) override {}
     void scrollViewDidEndDragging(ui::ScrollView *, bool) override {}

@@ -1,7 +1,10 @@
 #include "ViewControllerCustom.h"
 
+#include "NavigationBarFake.h"
 #include "NavigationItem.h"
 #include "ProgressBox.h"
+#include "RadioRequestObj.h"
+#include "ScreenCommon.h"
 #include "Scheduler.h"
 #include "TitleBoard.h"
 #include "View.h"
@@ -9,7 +12,23 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace vccustom {
+
+namespace {
+
+// The title view of the screen's bar (its drawn bar or its navigation item).
+ui::View *navBarTitleView(ui::ViewController *screen) {
+    QObject *bar = common::navBarItem(screen);
+    if (auto *fake = qobject_cast<NavigationBarFake *>(bar))
+        return fake->titleView();
+    if (auto *item = qobject_cast<ui::NavigationItem *>(bar))
+        return item->titleView();
+    return nullptr;
+}
+
+}  // namespace
 
 int progressBoxTag(const ui::ViewController *screen) { return int(quintptr(screen)) + 1; }
 int titleBoardTag(const ui::ViewController *screen) { return int(quintptr(screen)) + 2; }
@@ -43,15 +62,19 @@ void removeSimpleHUD(ui::ViewController *screen) {
         box->removeFromSuperviewAndDelete();
 }
 
-TitleBoard *setTitleBoard(ui::ViewController *screen, const QList<TitleBoardItem> &items, int selected,
-                          QObject *delegate) {
-    if (!screen || items.isEmpty())
+TitleBoard *setTitleBoard(ui::ViewController *screen, const RadioRequestObj *list, QObject *delegate) {
+    if (!screen || !list || list->itemCount == 0 || list->items.empty())
         return nullptr;
+    QList<TitleBoardItem> items;
+    for (const RadioItem &item : list->items)
+        items << TitleBoardItem{item.title};
+    // A selection past the items would leave the title without an item: keep it in range.
+    const int selected = std::clamp(list->selected, 0, int(items.size()) - 1);
     const int tag = titleBoardTag(screen);
     auto *board = qobject_cast<TitleBoard *>(screen->view()->viewWithTag(tag));
     if (!board) {
         // The board lives in the navigation title; find it there before making another.
-        auto *title = qobject_cast<TitleBoard *>(screen->navigationItem()->titleView());
+        auto *title = qobject_cast<TitleBoard *>(navBarTitleView(screen));
         if (title && title->tag() == tag)
             board = title;
     }
@@ -59,7 +82,7 @@ TitleBoard *setTitleBoard(ui::ViewController *screen, const QList<TitleBoardItem
         board = new TitleBoard(QRectF(46, 0, 145, 44));
         board->setDelegate(delegate);
         board->setTag(tag);
-        screen->navigationItem()->setTitleView(board);
+        common::setNavBarTitle(screen, board);
     }
     board->updateView(items, selected);
     return board;

@@ -3,9 +3,6 @@
 // screen's identity plus 1) and the drop-down title board in the navigation title (tagged with
 // the screen's identity plus 2).
 
-#include "TitleBoardItem.h"
-
-#include <QList>
 #include <QString>
 
 namespace ui {
@@ -14,6 +11,7 @@ class View;
 }
 class QObject;
 class TitleBoard;
+class RadioRequestObj;
 
 namespace vccustom {
 
@@ -28,10 +26,8 @@ void showSimpleHUDWithPerform(ui::ViewController *screen, int seconds, const QSt
 void removeSimpleHUD(ui::ViewController *screen);
 ui::View *simpleHUD(ui::ViewController *screen);
 
-// Puts the title board in the screen's navigation title and shows the items with the selected
-// one as title. Nothing happens without items. (The list request object of the server items
-// hands its items' titles and its selected index.)
-TitleBoard *setTitleBoard(ui::ViewController *screen, const QList<TitleBoardItem> &items, int selected,
-                          QObject *delegate);
+// Puts the title board in the screen's navigation title and shows the list's item titles with
+// its selected item as title. Nothing happens without a list or without items.
+TitleBoard *setTitleBoard(ui::ViewController *screen, const RadioRequestObj *list, QObject *delegate);
 
 }  // namespace vccustom

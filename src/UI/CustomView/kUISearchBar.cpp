@@ -3,15 +3,19 @@
 #include "AppLog.h"
 #include "Button.h"
 #include "ImageView.h"
+#include "SearchBarDelegate.h"
 #include "TextField.h"
 
-kUISearchBar::kUISearchBar(const QRectF &frame) : ui::View(frame) {
+kUISearchBar::kUISearchBar(const QRectF &frame) : ui::SearchBar(frame) {
+    // The platform bar makes itself 44 high; this bar keeps the frame it is given.
+    if (!frame.isNull())
+        setFrame(frame);
     setBackgroundColor(Qt::transparent);
-    textField_ = new ui::TextField(bounds());
-    textField_->setTextColor(Qt::red);
-    textField_->setBackground(ui::Image());
-    textField_->setBorderStyle(ui::TextField::BorderNone);
-    addSubview(textField_);
+    setTintColor(Qt::transparent);
+    ui::TextField *field = textField();
+    field->setTextColor(Qt::red);
+    field->setBackground(ui::Image());
+    field->setBorderStyle(ui::TextField::BorderNone);
 }
 
 void kUISearchBar::setBackImage(const ui::Image &image) {
@@ -50,10 +54,11 @@ void kUISearchBar::setLeftButton(ui::View *button) {
 
 void kUISearchBar::searchButtonClicked() {
     appLog(QString("KUISearchBar click %1").arg(height(), 0, 'f', 6));
-    if (auto *d = dynamic_cast<kUISearchBarDelegate *>(delegate_.data()))
+    if (ui::SearchBarDelegate *d = delegate())
         d->searchBarSearchButtonClicked(this);
 }
 
 void kUISearchBar::layoutSubviews() {
-    textField_->setFrame(QRectF(leftWidth_, 0, width() - leftWidth_ - rightWidth_, height()));
+    ui::SearchBar::layoutSubviews();
+    textField()->setFrame(QRectF(leftWidth_, 0, width() - leftWidth_ - rightWidth_, height()));
 }

@@ -1,33 +1,21 @@
 #pragma once
-// kUISearchBar: a search bar stripped to a bare text field, with room for a left button and an
-// optional search button on the right; the text field fills what is left. The search button
-// tells the delegate (weak).
+// kUISearchBar: the platform search bar stripped to a bare text field (red text, no border, no
+// background), with room for a left button and an optional search button on the right; the text
+// field fills what is left. Its delegate is the search bar's: the search button and Return both
+// send searchBarSearchButtonClicked, the other calls come from the platform bar.
 
-#include "View.h"
-
-#include <QPointer>
+#include "SearchBar.h"
 
 namespace ui {
 class Button;
 class ImageView;
-class TextField;
 }
-class kUISearchBar;
 
-class kUISearchBarDelegate {
-public:
-    virtual ~kUISearchBarDelegate() = default;
-    virtual void searchBarSearchButtonClicked(kUISearchBar *) {}
-};
-
-class kUISearchBar : public ui::View {
+class kUISearchBar : public ui::SearchBar {
     Q_OBJECT
 public:
     explicit kUISearchBar(const QRectF &frame = QRectF());
 
-    ui::TextField *textField() const { return textField_; }
-    QObject *delegate() const { return delegate_; }
-    void setDelegate(QObject *d) { delegate_ = d; }
     void setBackImage(const ui::Image &image);
     void setSearchButtonWithImage(const ui::Image &image, const ui::Image &selectedImage);
     void setLeftButton(ui::View *button);
@@ -41,8 +29,6 @@ public:
 
 private:
     ui::ImageView *backgroundImageView_ = nullptr;
-    ui::TextField *textField_ = nullptr;
     ui::Button *searchButton_ = nullptr;
     double rightWidth_ = 0, leftWidth_ = 0;
-    QPointer<QObject> delegate_;
 };

@@ -1,0 +1,251 @@
+#include "XJCameraFilter.h"
+
+#include "CameraSource.h"
+#include "Geometry.h"
+#include "ImageView.h"
+#include "SystemLog.h"
+#include "TableView.h"
+#include "TableViewCell.h"
+#include "View.h"
+
+#include <QMutexLocker>
+
+#include <cmath>
+
+namespace {
+
+// The picker pictures of the looks, in look order.
+const char *const kPickerImages[XJCameraFilter::kLookCount] = {
+    "filter_nomal", "filter_liunian", "filter_sunset", "filter_lomo", "filter_white", "filter_huaijiu", "filter_jiaopian"};
+
+constexpr int kPickerImageTag = 9999;
+constexpr double kPlainGamma = 0.8;
+
+}  // namespace
+
+std::unique_ptr<XJCameraFilter> XJCameraFilter::create(const QSize &preset, CameraPosition position, bool highQuality) {
+    (void)highQuality;
+    if (preset.width() <= 0 || preset.height() <= 0)
+        return nullptr;
+    // Portrait output: the long side of the preset is the height.
+    const int w = std::min(preset.width(), preset.height()), h = std::max(preset.width(), preset.height());
+    auto source = std::make_unique<media::CameraSource>();
+    if (const int rc = source->open(w, h, 20); rc != media::CameraSource::Ok) {
+        fnd::systemLogf("camera unavailable (%d): %s", rc, source->lastError().c_str());
+        return nullptr;
+    }
+    return std::unique_ptr<XJCameraFilter>(new XJCameraFilter(std::move(source), position));
+}
+
+XJCameraFilter::XJCameraFilter(std::unique_ptr<media::CameraSource> source, CameraPosition position)
+    : source_(std::move(source)), position_(position), mirrored_(position != CameraPositionBack) {
+    for (const char *name : kPickerImages)
+        filtersArray_ << QString::fromLatin1(name);
+    source_->setFrameCallback([this](const media::CameraFrame &frame) { processFrame(frame); });
+    buildPreview();
+    switchFilter(0);
+}
+
+XJCameraFilter::~XJCameraFilter() {
+    source_->stop();   // no frame arrives after this
+    if (fotraneView_ && !fotraneView_->superview())
+        delete fotraneView_.data();
+}
+
+void XJCameraFilter::buildPreview() {
+    auto *preview = new ui::ImageView(QRectF(0, 0, 320, 320));
+    preview->setBackgroundColor(Qt::black);
+    preview->setContentMode(ui::ContentMode::ScaleToFill);
+    preview->setUserInteractionEnabled(true);
+    fotraneView_ = preview;
+
+    auto *strip = new ui::View(QRectF(0, 227, 320, 93));
+    auto *shade = new ui::View(strip->bounds());
+    shade->setBackgroundColor(Qt::black);
+    shade->setAlpha(0.5);
+    filterSelectView_ = strip;
+
+    // A vertical table turned a quarter turn back lies as a 320 x 93 strip whose rows run
+    // from left to right.
+    auto *table = new ui::TableView(QRectF(113, -113, 93, 320), ui::TableView::Plain);
+    table->setBackgroundColor(Qt::transparent);
+    table->setSeparatorStyle(ui::TableView::SeparatorStyleNone);
+    table->setShowsVerticalScrollIndicator(false);
+    table->setDelegate(this);
+    table->setDataSource(this);
+    table->setTransform(ui::rotation(-M_PI / 2));
+    filterSelectTableView_ = table;
+
+    strip->addSubview(shade);
+    strip->addSubview(table);
+    preview->addSubview(strip);
+
+    auto *marker = new ui::ImageView(QRectF(25, 2.5, 65, 65));
+    marker->setImage(ui::Image::named("filterSelect.png"));
+    marker->setUserInteractionEnabled(false);
+    table->addSubview(marker);
+    redImageView_ = marker;
+    table->reloadData();
+}
+
+ui::View *XJCameraFilter::fotraneView() const { return fotraneView_; }
+
+void XJCameraFilter::startRecordingMovie() {
+    const int rc = source_->start();
+    if (rc != media::CameraSource::Ok)
+        fnd::systemLogf("camera start failed (%d): %s", rc, source_->lastError().c_str());
+    focusAndLockAtPoint(QPointF(0.5, 0.5));
+}
+
+void XJCameraFilter::stopRecordingMovie() { source_->stop(); }
+
+bool XJCameraFilter::isCapturing() const { return source_->capturing(); }
+
+void XJCameraFilter::switchFilter(int index) {
+    if (index < 0 || index >= kLookCount)
+        return;
+    QMutexLocker lock(&mutex_);
+    look_ = index;
+}
+
+int XJCameraFilter::selectedLook() const {
+    QMutexLocker lock(&mutex_);
+    return look_;
+}
+
+void XJCameraFilter::setLookFilter(int index, LookFilter filter) {
+    if (index < 1 || index >= kLookCount)
+        return;
+    QMutexLocker lock(&mutex_);
+    looks_[index] = std::move(filter);
+}
+
+void XJCameraFilter::rotateCamera() {
+    position_ = position_ == CameraPositionBack ? CameraPositionFront : CameraPositionBack;
+    mirrored_ = position_ != CameraPositionBack;
+    showLatest();
+}
+
+void XJCameraFilter::hideFilterView() {
+    QPointer<ui::View> strip = filterSelectView_;
+    if (!strip)
+        return;
+    ui::View::animate(0.5, [strip] {
+        if (strip)
+            strip->setTransform(QTransform::fromTranslate(0, strip->height()));
+    });
+}
+
+QImage XJCameraFilter::currentFrame() const {
+    QMutexLocker lock(&mutex_);
+    return latest_;
+}
+
+quint64 XJCameraFilter::processedFrames() const {
+    QMutexLocker lock(&mutex_);
+    return processed_;
+}
+
+void XJCameraFilter::applyGamma(QImage &image, double gamma) {
+    uchar table[256];
+    for (int i = 0; i < 256; ++i)
+        table[i] = uchar(std::lround(std::pow(i / 255.0, gamma) * 255.0));
+    if (image.format() != QImage::Format_RGB888)
+        image = image.convertToFormat(QImage::Format_RGB888);
+    for (int y = 0; y < image.height(); ++y) {
+        uchar *row = image.scanLine(y);
+        for (int i = 0; i < image.width() * 3; ++i)
+            row[i] = table[row[i]];
+    }
+}
+
+QImage XJCameraFilter::cropSquare(const media::CameraFrame &frame) {
+    const int cropY = int(std::lround(frame.height * 0.125));
+    const int cropH = std::min(int(std::lround(frame.height * 0.75)), frame.height - cropY);
+    if (frame.width <= 0 || cropH <= 0 || frame.rgb.size() < size_t(frame.width) * frame.height * 3)
+        return {};
+    const QImage whole(frame.rgb.data(), frame.width, frame.height, frame.width * 3, QImage::Format_RGB888);
+    return whole.copy(0, cropY, frame.width, cropH);
+}
+
+void XJCameraFilter::processFrame(const media::CameraFrame &frame) {
+    // Capture thread.
+    QImage square = cropSquare(frame);
+    if (square.isNull())
+        return;
+    LookFilter look;
+    int index;
+    {
+        QMutexLocker lock(&mutex_);
+        index = look_;
+        look = looks_[index];
+    }
+    if (index == 0)
+        applyGamma(square, kPlainGamma);
+    else if (look)
+        look(square);
+    QMutexLocker lock(&mutex_);
+    latest_ = square;
+    ++processed_;
+    if (showPending_)
+        return;
+    showPending_ = true;
+    QMetaObject::invokeMethod(this, [this] { showLatest(); }, Qt::QueuedConnection);
+}
+
+void XJCameraFilter::showLatest() {
+    QImage picture;
+    {
+        QMutexLocker lock(&mutex_);
+        showPending_ = false;
+        picture = latest_;
+    }
+    if (!fotraneView_ || picture.isNull())
+        return;
+    fotraneView_->setImage(ui::Image(mirrored_ ? picture.mirrored(true, false) : picture));
+}
+
+int XJCameraFilter::numberOfRowsInSection(ui::TableView *, int) { return int(filtersArray_.size()); }
+
+ui::TableViewCell *XJCameraFilter::cellForRowAtIndexPath(ui::TableView *table, const ui::IndexPath &path) {
+    static const QString identifier = QStringLiteral("filtersTableViewCellIdentifier");
+    ui::TableViewCell *cell = table->dequeueReusableCellWithIdentifier(identifier);
+    ui::ImageView *picture = nullptr;
+    if (!cell) {
+        cell = new ui::TableViewCell(ui::TableViewCell::StyleDefault, identifier);
+        cell->setSelectionStyle(ui::TableViewCell::SelectionStyleNone);
+        cell->setBackgroundColor(Qt::transparent);
+        cell->contentView()->setBackgroundColor(Qt::transparent);
+        picture = new ui::ImageView(QRectF(16.5, -6, 60, 81));
+        picture->setBackgroundColor(Qt::transparent);
+        picture->setTransform(ui::rotation(M_PI / 2));
+        picture->setTag(kPickerImageTag);
+        cell->contentView()->addSubview(picture);
+    } else {
+        picture = qobject_cast<ui::ImageView *>(cell->contentView()->viewWithTag(kPickerImageTag));
+    }
+    if (picture)
+        picture->setImage(ui::Image::named(filtersArray_.value(path.row)));
+    return cell;
+}
+
+void XJCameraFilter::didSelectRowAtIndexPath(ui::TableView *table, const ui::IndexPath &path) {
+    currentFilterType_ = path.row;
+    switchFilter(path.row);
+    QPointer<ui::View> marker = redImageView_;
+    const double y = table->rectForRowAtIndexPath(path).y() + 2.5;
+    ui::View::animate(0.2, [marker, y] {
+        if (marker) {
+            QRectF f = marker->frame();
+            f.moveTop(y);
+            marker->setFrame(f);
+        }
+    });
+    const QList<ui::IndexPath> visible = table->indexPathsForVisibleRows();
+    if (visible.isEmpty())
+        return;
+    if (path == visible.first())
+        table->scrollToRowAtIndexPath(path, ui::TableView::ScrollPositionTop, true);
+    else if (path == visible.last())
+        table->scrollToRowAtIndexPath(path, ui::TableView::ScrollPositionBottom, true);
+}
