@@ -164,8 +164,13 @@ TEST(RealTimeRules, MediaPlayerRenderAllocatesNothingAndTakesNoLock) {
     ASSERT_NE(ManualSoundDevice::last, nullptr);
     std::vector<float> out(512 * 2);
     float peak = 0;
-    for (int i = 0; i < 300; ++i) {
-        if (i % 20 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));   // let the reader keep up
+    // Pump until more than a second has played. A loaded machine may starve the reader now and
+    // then (the callback then plays silence and the clock stands), so this waits for the reader
+    // rather than counting on it keeping pace.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int i = 0; i < 300 || player.currentTime().seconds <= 1.0; ++i) {
+        if (std::chrono::steady_clock::now() > deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(i % 20 == 0 ? 2 : 0));
         t_counting = true;
         ManualSoundDevice::last->pump(nullptr, out.data(), 512);
         t_counting = false;

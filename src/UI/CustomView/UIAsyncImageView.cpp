@@ -23,7 +23,8 @@ QObject *classDelegate() {
 }
 
 ui::Image appDefaultAvatar() {
-    static const ui::Image avatar = ui::Image::named("avatar_default");
+    // The list avatar (80 points), not the smaller one the bars use.
+    static const ui::Image avatar = ui::Image::named("widgets/avatar_default");
     return avatar;
 }
 
