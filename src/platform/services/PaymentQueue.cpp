@@ -14,7 +14,7 @@ bool g_canPay = true;
 QList<StoreProduct> g_catalogue;
 
 PaymentQueue::Policy initialPolicy() {
-    const QByteArray configured = qgetenv("SVStorePolicy").toLower();
+    const QByteArray configured = qgetenv("SV_STORE_POLICY").toLower();
     if (configured == "approve")
         return PaymentQueue::Approve;
     if (configured == "manual")

@@ -5,7 +5,7 @@
 // A transaction stays in the queue until finishTransaction, across runs too: a settled but
 // unfinished one is kept in Library/Store/transactions.json and offered again to the first
 // observer of the next run. The desktop has no store account, so
-// runs decline payments unless configured otherwise ("SVStorePolicy" in the environment:
+// runs decline payments unless configured otherwise ("SV_STORE_POLICY" in the environment:
 // "approve", "decline" or "manual").
 
 #include "PaymentTransaction.h"
