@@ -80,8 +80,8 @@ AudioProcess::AudioProcess(double sampleRate) : graphSampleRate_(sampleRate) {
 }
 
 AudioProcess::~AudioProcess() {
-    // Nothing of this player may run after it: stop on the control queue and wait for it.
-    events_.reset();   // no more reactions from the render thread
+    // Nothing of this player may run after it: stop on the control queue and wait for it. The
+    // render thread posts to events_ until its graph stops, so the events thread goes last.
     controlQueue().sync([this] {
         if (status_.load() != kStopped && status_.load() != kIdle) _stop();
         closeSaveFile(false);
@@ -91,6 +91,7 @@ AudioProcess::~AudioProcess() {
     previewPool_->stop();
     recordPool_->stop();
     savePool_->stop();
+    stopEvents();
     recordGraphEx_.reset();
     saveGraphPublished_.store(nullptr);
     saveGraphEx_.reset();
@@ -98,6 +99,14 @@ AudioProcess::~AudioProcess() {
         u.effect.store(nullptr);
         u.effectHold.reset();
     }
+}
+
+void AudioProcess::stopEvents() {
+    if (!events_) return;
+    events_.reset();   // joins the events thread: no more reactions are handed over
+    // Reactions handed to the control queue before (and tasks the offline render queued) run
+    // now, while the player still exists; on a stopped player they do nothing.
+    controlQueue().sync([] {});
 }
 
 // ---- status ----------------------------------------------------------------------------------
@@ -676,11 +685,32 @@ void AudioProcess::fixIOS7_66628() {
 // ---- seeking ----------------------------------------------------------------------------------
 
 void AudioProcess::seek(std::uint64_t frame, float seconds) {
+    // The slots' files and the pools' buffers belong to the pool threads while they run, and
+    // every queued operation changes them: the seek runs on the control queue like the rest. The
+    // caller waits for it, so the new status is there when seek returns.
+    controlQueue().sync([this, frame, seconds] { seekOnQueue(std::int64_t(frame), seconds); });
+}
+
+void AudioProcess::seekOnQueue(std::int64_t frame, float seconds) {
     inSeeking_ = true;
     const int s = status_.load();
     if (s != kStopped && s != kPaused) _stop();
-    _seek(std::int64_t(frame), seconds);
-    if (status_.load() != kPaused) _start();
+    // A paused player's pool threads go on reading ahead from the old place (and wait on full
+    // buffers): they end before the files move, then refill from the new place, so the resume
+    // plays from there.
+    const bool poolsRestart = s == kPaused;
+    const bool recording = poolsRestart && recordEnable_.load();
+    if (poolsRestart) {
+        previewPool_->stop();
+        if (recording) recordPool_->stop();
+    }
+    _seek(frame, seconds);
+    if (poolsRestart) {
+        previewPool_->start();
+        if (recording) recordPool_->start();
+    } else {
+        _start();
+    }
     inSeeking_ = false;
     announceStatus();
 }
