@@ -207,6 +207,7 @@ void AudioProcess::attachSlot(unsigned slot, std::shared_ptr<EngineSong> song) {
     u.file.reset();
     u.assetReader.reset();
     u.isSilence = false;
+    u.totalSize = 0;   // a song that cannot be opened has no length (not the previous song's)
     hasSong_[slot].store(false);
     if (!song) {
         u.song.reset();
@@ -256,15 +257,15 @@ void AudioProcess::attachSlot(unsigned slot, std::shared_ptr<EngineSong> song) {
         u.file = std::move(file);
         return;
     }
-    if (createAsset(slot, 0)) {
-        double ms = std::atof(song->timeInfo.c_str());
-        double seconds = ms > 0 ? ms / 1000.0 : 300.0;
-        u.totalSize = std::int64_t(seconds * graphSampleRate_);
+    // A device-library item is as long as its catalogue says (five minutes when it does not),
+    // also when its reader cannot be made.
+    const double ms = std::atof(song->timeInfo.c_str());
+    const double seconds = ms > 0 ? ms / 1000.0 : 300.0;
+    u.totalSize = std::int64_t(seconds * graphSampleRate_);
+    if (createAsset(slot, 0))
         engine::engineLog("歌曲总时长%f秒, totalframes %lld", seconds, (long long)u.totalSize.load());
-    } else {
-        u.totalSize = 0;
+    else
         lastError_ = kErrorSource;
-    }
 }
 
 // The device-library item, decoded to 16-bit interleaved stereo at the graph rate, from a frame.
@@ -288,25 +289,11 @@ bool AudioProcess::createAsset(unsigned slot, std::int64_t startFrame) {
     return true;
 }
 
-std::int64_t AudioProcess::totalFrames(unsigned slot) {
-    SongUnit &u = songs_[slot];
-    if (u.isSilence) return u.totalSize;
-    if (!u.song) return 0;
-    if (u.totalSize.load() == 0) {
-        if (u.file) {
-            u.totalSize = std::int64_t(double(u.file->fileLengthFrames()) * graphSampleRate_ / u.sampleRate);
-        } else if (!u.song->ipodSongURL.empty()) {
-            double ms = std::atof(u.song->timeInfo.c_str());
-            u.totalSize = std::int64_t((ms > 0 ? ms / 1000.0 : 300.0) * graphSampleRate_);
-        }
-        engine::engineLog("%u getTotalSize totalframes %lld", slot, (long long)u.totalSize.load());
-    }
-    return u.totalSize;
-}
-
 double AudioProcess::getDuration(unsigned slot) {
     if (slot >= kSlots) return 0;
-    return double(totalFrames(slot)) / graphSampleRate_;
+    // Asked on any thread: only the length the control queue stored is read, never the slot's
+    // song or file, which the control queue replaces and the pool threads use.
+    return double(songs_[slot].totalSize.load()) / graphSampleRate_;
 }
 
 float AudioProcess::progress() const {

@@ -116,7 +116,6 @@ protected:
     void createSaveAUGraphEx(bool realTime);
     void closeRecording();
     void setMixerEnable(AudioGraphEx *graph, unsigned input, bool enable);
-    std::int64_t totalFrames(unsigned slot);
     void releaseEffectLater(std::shared_ptr<Effect> old, SongUnit *unit);
     void recordTakeFailure(int error);
 

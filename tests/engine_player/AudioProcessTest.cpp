@@ -181,6 +181,9 @@ TEST_F(FilePlayer, BadAccompanimentsAreRefusedWithAnError) {
     AudioProcess p(44100);
     p.setVersion(4.0f);
     StatusLog log(&p);
+    p.attachAudio(0, song(dir + "/good.mp3"));
+    p.barrier();
+    EXPECT_GT(p.getDuration(0), 2.9);
     for (const char *name : {"missing.mp3", "empty.mp3", "text.mp3"}) {
         log.clear();
         p.attachAudio(0, song(dir + "/" + name));
@@ -188,6 +191,7 @@ TEST_F(FilePlayer, BadAccompanimentsAreRefusedWithAnError) {
         ASSERT_TRUE(log.waitFor(3)) << name;
         EXPECT_EQ(log.count(1), 0) << name;
         EXPECT_EQ(p.lastError(), int(PlayerProtocol::kErrorSource)) << name;
+        EXPECT_EQ(p.getDuration(0), 0.0) << name;   // not the length of the song before
     }
     // A truncated file plays what it holds and ends by itself.
     log.clear();
