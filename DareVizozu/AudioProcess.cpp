@@ -80,8 +80,8 @@ AudioProcess::AudioProcess(double sampleRate) : graphSampleRate_(sampleRate) {
 }
 
 AudioProcess::~AudioProcess() {
-    // Nothing of this player may run after it: stop on the control queue and wait for it.
-    events_.reset();   // no more reactions from the render thread
+    // Nothing of this player may run after it: stop on the control queue and wait for it. The
+    // render thread posts to events_ until its graph stops, so the events thread goes last.
     controlQueue().sync([this] {
         if (status_.load() != kStopped && status_.load() != kIdle) _stop();
         closeSaveFile(false);
@@ -91,6 +91,7 @@ AudioProcess::~AudioProcess() {
     previewPool_->stop();
     recordPool_->stop();
     savePool_->stop();
+    stopEvents();
     recordGraphEx_.reset();
     saveGraphPublished_.store(nullptr);
     saveGraphEx_.reset();
@@ -98,6 +99,14 @@ AudioProcess::~AudioProcess() {
         u.effect.store(nullptr);
         u.effectHold.reset();
     }
+}
+
+void AudioProcess::stopEvents() {
+    if (!events_) return;
+    events_.reset();   // joins the events thread: no more reactions are handed over
+    // Reactions handed to the control queue before (and tasks the offline render queued) run
+    // now, while the player still exists; on a stopped player they do nothing.
+    controlQueue().sync([] {});
 }
 
 // ---- status ----------------------------------------------------------------------------------
@@ -198,6 +207,7 @@ void AudioProcess::attachSlot(unsigned slot, std::shared_ptr<EngineSong> song) {
     u.file.reset();
     u.assetReader.reset();
     u.isSilence = false;
+    u.totalSize = 0;   // a song that cannot be opened has no length (not the previous song's)
     hasSong_[slot].store(false);
     if (!song) {
         u.song.reset();
@@ -247,15 +257,15 @@ void AudioProcess::attachSlot(unsigned slot, std::shared_ptr<EngineSong> song) {
         u.file = std::move(file);
         return;
     }
-    if (createAsset(slot, 0)) {
-        double ms = std::atof(song->timeInfo.c_str());
-        double seconds = ms > 0 ? ms / 1000.0 : 300.0;
-        u.totalSize = std::int64_t(seconds * graphSampleRate_);
+    // A device-library item is as long as its catalogue says (five minutes when it does not),
+    // also when its reader cannot be made.
+    const double ms = std::atof(song->timeInfo.c_str());
+    const double seconds = ms > 0 ? ms / 1000.0 : 300.0;
+    u.totalSize = std::int64_t(seconds * graphSampleRate_);
+    if (createAsset(slot, 0))
         engine::engineLog("歌曲总时长%f秒, totalframes %lld", seconds, (long long)u.totalSize.load());
-    } else {
-        u.totalSize = 0;
+    else
         lastError_ = kErrorSource;
-    }
 }
 
 // The device-library item, decoded to 16-bit interleaved stereo at the graph rate, from a frame.
@@ -279,25 +289,11 @@ bool AudioProcess::createAsset(unsigned slot, std::int64_t startFrame) {
     return true;
 }
 
-std::int64_t AudioProcess::totalFrames(unsigned slot) {
-    SongUnit &u = songs_[slot];
-    if (u.isSilence) return u.totalSize;
-    if (!u.song) return 0;
-    if (u.totalSize.load() == 0) {
-        if (u.file) {
-            u.totalSize = std::int64_t(double(u.file->fileLengthFrames()) * graphSampleRate_ / u.sampleRate);
-        } else if (!u.song->ipodSongURL.empty()) {
-            double ms = std::atof(u.song->timeInfo.c_str());
-            u.totalSize = std::int64_t((ms > 0 ? ms / 1000.0 : 300.0) * graphSampleRate_);
-        }
-        engine::engineLog("%u getTotalSize totalframes %lld", slot, (long long)u.totalSize.load());
-    }
-    return u.totalSize;
-}
-
 double AudioProcess::getDuration(unsigned slot) {
     if (slot >= kSlots) return 0;
-    return double(totalFrames(slot)) / graphSampleRate_;
+    // Asked on any thread: only the length the control queue stored is read, never the slot's
+    // song or file, which the control queue replaces and the pool threads use.
+    return double(songs_[slot].totalSize.load()) / graphSampleRate_;
 }
 
 float AudioProcess::progress() const {
@@ -676,11 +672,32 @@ void AudioProcess::fixIOS7_66628() {
 // ---- seeking ----------------------------------------------------------------------------------
 
 void AudioProcess::seek(std::uint64_t frame, float seconds) {
+    // The slots' files and the pools' buffers belong to the pool threads while they run, and
+    // every queued operation changes them: the seek runs on the control queue like the rest. The
+    // caller waits for it, so the new status is there when seek returns.
+    controlQueue().sync([this, frame, seconds] { seekOnQueue(std::int64_t(frame), seconds); });
+}
+
+void AudioProcess::seekOnQueue(std::int64_t frame, float seconds) {
     inSeeking_ = true;
     const int s = status_.load();
     if (s != kStopped && s != kPaused) _stop();
-    _seek(std::int64_t(frame), seconds);
-    if (status_.load() != kPaused) _start();
+    // A paused player's pool threads go on reading ahead from the old place (and wait on full
+    // buffers): they end before the files move, then refill from the new place, so the resume
+    // plays from there.
+    const bool poolsRestart = s == kPaused;
+    const bool recording = poolsRestart && recordEnable_.load();
+    if (poolsRestart) {
+        previewPool_->stop();
+        if (recording) recordPool_->stop();
+    }
+    _seek(frame, seconds);
+    if (poolsRestart) {
+        previewPool_->start();
+        if (recording) recordPool_->start();
+    } else {
+        _start();
+    }
     inSeeking_ = false;
     announceStatus();
 }

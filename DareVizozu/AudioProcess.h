@@ -89,6 +89,11 @@ protected:
     virtual void _start();
     virtual void _stop();
     virtual void _seek(std::int64_t frame, float seconds);
+    void seekOnQueue(std::int64_t frame, float seconds);
+    // Ends the events thread and runs what it handed to the control queue. Call only once the
+    // graphs are stopped (the render thread posts to it); a subclass calls it in its destructor
+    // so no reaction reaches it half destroyed.
+    void stopEvents();
     virtual void _record(std::shared_ptr<EngineSong> recorder, const std::string &saveTo);
     virtual void _attachAudio(unsigned slot, std::shared_ptr<EngineSong> song);
     void attachSlot(unsigned slot, std::shared_ptr<EngineSong> song);
@@ -111,7 +116,6 @@ protected:
     void createSaveAUGraphEx(bool realTime);
     void closeRecording();
     void setMixerEnable(AudioGraphEx *graph, unsigned input, bool enable);
-    std::int64_t totalFrames(unsigned slot);
     void releaseEffectLater(std::shared_ptr<Effect> old, SongUnit *unit);
     void recordTakeFailure(int error);
 

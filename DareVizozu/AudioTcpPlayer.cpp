@@ -35,6 +35,7 @@ AudioTcpPlayer::AudioTcpPlayer(double sampleRate, int tcpPort) : rate_(sampleRat
     playGraph_->rootNode()->disableOutput(1);
     events_ = std::make_unique<RenderEvents>([this](unsigned) {
         dqueue_->async([this] {
+            if (status_.load() != kPlaying) return;   // stopped meanwhile: the end is no news
             _stop();
             status_ = kEnded;
             announce();
@@ -47,8 +48,11 @@ AudioTcpPlayer::AudioTcpPlayer(double sampleRate, int tcpPort) : rate_(sampleRat
 }
 
 AudioTcpPlayer::~AudioTcpPlayer() {
-    events_.reset();
+    // The render thread posts to events_ until the graph stops: stop first, then end the events
+    // thread and run what it handed over.
     dqueue_->sync([this] { _stop(); });
+    events_.reset();
+    dqueue_->sync([] {});
     tcpDone_ = true;
     const int s = tcpSocket_.exchange(-1);
     if (s >= 0) {

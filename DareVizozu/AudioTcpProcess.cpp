@@ -71,6 +71,7 @@ AudioTcpProcess::~AudioTcpProcess() {
     if (saveGraphEx_) saveGraphEx_->stop();
     previewPool_->stop();
     savePool_->stop();
+    stopEvents();   // its reactions call this class's onRenderEvents
 }
 
 void AudioTcpProcess::setMode(int mode, int port) {

@@ -88,6 +88,12 @@ TEST(PoolTest, WritersBufferAheadAndTheRenderSideEndsByCount) {
     pool.start();
     // start() returned only after each writer buffered its first block.
     EXPECT_GE(pool.leftBytes(0), std::int32_t(pool.blockFrames() * 4));
+    EXPECT_GE(pool.leftBytes(1), std::int32_t(pool.blockFrames() * 4));
+    // The writers go on ahead of the render side: the short bus is soon buffered whole (start()
+    // does not wait for that, so a loaded machine may take a moment).
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (pool.leftBytes(1) < std::int32_t(12000 * 4) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(1ms);
     EXPECT_GE(pool.leftBytes(1), std::int32_t(12000 * 4));
     Stereo buf(512);
     for (int bus = 0; bus < 2; ++bus) {

@@ -164,17 +164,16 @@ TEST(RealTimeRules, MediaPlayerRenderAllocatesNothingAndTakesNoLock) {
     ASSERT_NE(ManualSoundDevice::last, nullptr);
     std::vector<float> out(512 * 2);
     float peak = 0;
-    // Pump until more than a second has played. A loaded machine may starve the reader now and
-    // then (the callback then plays silence and the clock stands), so this waits for the reader
-    // rather than counting on it keeping pace.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (int i = 0; i < 300 || player.currentTime().seconds <= 1.0; ++i) {
-        if (std::chrono::steady_clock::now() > deadline) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(i % 20 == 0 ? 2 : 0));
+    // Past a second of the item; when the reader falls behind (a loaded machine), it gets time
+    // to catch up instead of the passes running dry.
+    for (int i = 0; i < 5000 && player.currentTime().seconds <= 1.0; ++i) {
+        const double before = player.currentTime().seconds;
         t_counting = true;
         ManualSoundDevice::last->pump(nullptr, out.data(), 512);
         t_counting = false;
         for (float v : out) peak = std::max(peak, std::abs(v));
+        if (i % 20 == 0 || player.currentTime().seconds - before < 511.0 / 44100)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(g_allocations.load(), 0);
     EXPECT_EQ(g_locks.load(), 0);

@@ -6,10 +6,14 @@
 #include "PlayerTestSupport.h"
 
 #include "TestSupport.h"
+#include "WavFile.h"
 
 #include <gtest/gtest.h>
 
 #include <QString>
+
+#include <cmath>
+#include <cstdint>
 
 using namespace playertest;
 
@@ -92,6 +96,39 @@ TEST_F(FilePlayer, TransportQuickPlaysSeekWhilePausedAndProgressToTheEnd) {
     EXPECT_EQ(p.status(), 3);
 }
 
+// The pool threads read ahead from where the player paused and then wait on full buffers; a seek
+// while paused must move them too, or the resume plays nothing (or the old place).
+TEST_F(FilePlayer, SeekWhilePausedResumesFromTheNewPlace) {
+    // 440 Hz for the first 12 s, 1000 Hz after: all that was read ahead from the start is 440 Hz.
+    const int rate = 44100;
+    std::vector<std::int16_t> pcm(std::size_t(20 * rate) * 2);
+    for (std::size_t i = 0; i < pcm.size() / 2; ++i) {
+        const double freq = i < std::size_t(12 * rate) ? 440 : 1000;
+        pcm[2 * i] = pcm[2 * i + 1] = std::int16_t(std::lround(0.2 * 32767 * std::sin(2 * M_PI * freq * double(i) / rate)));
+    }
+    media::WavFile::write(dir + "/acc.wav", pcm.data(), pcm.size() / 2, 2, rate);
+    installFileDevice("", dir + "/out.wav", 4.0);   // the speaker file holds what follows the resume
+    AudioProcess p(rate);
+    p.setVersion(4.0f);
+    StatusLog log(&p);
+    p.attachAudio(0, song(dir + "/acc.wav"));
+    p.play();
+    ASSERT_TRUE(log.waitFor(1));
+    p.pause();
+    ASSERT_TRUE(log.waitFor(4));
+    p.seek(14 * rate, 0);
+    EXPECT_EQ(p.status(), 4);
+    p.resume();
+    ASSERT_TRUE(waitUntil([&] { return p.currentTime() >= 14.5; }, 10));
+    p.stop();
+    p.barrier();
+    EXPECT_TRUE(log.sawOtherThreadOnly());   // the seek's change too came on the control queue
+    const auto out = readWav(dir + "/out.wav");
+    ASSERT_GT(out.size() / 2, std::size_t(rate / 4));
+    EXPECT_GT(toneLevel(out, 0, 1000, rate, 0, rate / 4), 0.1);
+    EXPECT_LT(toneLevel(out, 0, 440, rate, 0, rate / 4), 0.02);
+}
+
 TEST_F(FilePlayer, SilentAndDeviceLibrarySongs) {
     installFileDevice("", "", 8.0);
     AudioProcess p(44100);
@@ -144,6 +181,9 @@ TEST_F(FilePlayer, BadAccompanimentsAreRefusedWithAnError) {
     AudioProcess p(44100);
     p.setVersion(4.0f);
     StatusLog log(&p);
+    p.attachAudio(0, song(dir + "/good.mp3"));
+    p.barrier();
+    EXPECT_GT(p.getDuration(0), 2.9);
     for (const char *name : {"missing.mp3", "empty.mp3", "text.mp3"}) {
         log.clear();
         p.attachAudio(0, song(dir + "/" + name));
@@ -151,6 +191,7 @@ TEST_F(FilePlayer, BadAccompanimentsAreRefusedWithAnError) {
         ASSERT_TRUE(log.waitFor(3)) << name;
         EXPECT_EQ(log.count(1), 0) << name;
         EXPECT_EQ(p.lastError(), int(PlayerProtocol::kErrorSource)) << name;
+        EXPECT_EQ(p.getDuration(0), 0.0) << name;   // not the length of the song before
     }
     // A truncated file plays what it holds and ends by itself.
     log.clear();
