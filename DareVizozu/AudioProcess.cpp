@@ -30,11 +30,6 @@ namespace {
 
 constexpr std::uint32_t kHugeBytes = 2097152;   // 2 MiB per channel
 
-void zeroList(AudioBufferList *list, std::uint32_t frames) {
-    for (std::uint32_t c = 0; c < list->numberBuffers && c < 2; ++c)
-        std::memset(list->buffers[c].data, 0, std::size_t(frames) * 4);
-}
-
 void removeQuietly(const std::string &path) {
     std::error_code ec;
     std::filesystem::remove(path, ec);
@@ -765,26 +760,26 @@ int AudioProcess::mixerInputCallback(void *ref, std::uint32_t *flags, const Audi
     if (bus == 0) p->renderTicks_.fetch_add(1, std::memory_order_relaxed);
     const unsigned ef = p->endFlag_.load();
     if (ef & 8) {
-        zeroList(data, frames);
+        media::zeroBufferList(data, frames);
         *flags |= media::kRenderOutputIsSilence;
         return 0;
     }
     if ((ef & 7) == 7) {
         p->endFlag_.fetch_or(8);
         p->events_->post(RenderEvents::kStop);
-        zeroList(data, frames);
+        media::zeroBufferList(data, frames);
         *flags |= media::kRenderOutputIsSilence;
         return 0;
     }
     if (bus >= kSlots || (ef & (1u << bus)) || !p->hasSong_[bus].load()) {
         // An empty slot (no song at all) is silent and never ends the song.
-        zeroList(data, frames);
+        media::zeroBufferList(data, frames);
         *flags |= media::kRenderOutputIsSilence;
         return 0;
     }
     std::uint32_t delivered = frames;
     if (p->isSilent_[bus].load()) {
-        zeroList(data, frames);
+        media::zeroBufferList(data, frames);
         *flags |= media::kRenderOutputIsSilence;
         if (bus == p->songBus_ && p->framePlayed_.load() >= std::uint64_t(p->songs_[bus].totalSize.load())) {
             p->endFlag_ = 8;
@@ -852,11 +847,11 @@ int AudioProcess::readAudio(unsigned slot, std::uint32_t frames, AudioBufferList
     const unsigned bit = 1u << slot;
     if (!songs_[slot].file) {
         endFlag_.fetch_or(bit);
-        zeroList(list, frames);
+        media::zeroBufferList(list, frames);
         return media::kAudioEndOfStream;
     }
     if (endFlag_.load() & bit) {
-        zeroList(list, frames);
+        media::zeroBufferList(list, frames);
         return media::kAudioEndOfStream;
     }
     if (poolReadFrames(previewPool_.get(), int(slot), frames, list, nullptr) == media::kAudioEndOfStream) {

@@ -29,11 +29,6 @@ using media::AudioTimeStamp;
 
 namespace {
 
-void zeroList(AudioBufferList *list, std::uint32_t frames) {
-    for (std::uint32_t c = 0; c < list->numberBuffers && c < 2; ++c)
-        std::memset(list->buffers[c].data, 0, std::size_t(frames) * 4);
-}
-
 constexpr char kBufBegin[9] = "bufbegin";
 
 }  // namespace
@@ -221,7 +216,7 @@ int AudioTcpProcess::micTransfer(void *ref, int bus, std::uint32_t *ioFrames, Au
         return media::kAudioEndOfStream;
     }
     if (unsigned(bus) == p->songBus_ && !p->hasSentFirstBuf_.load()) {
-        zeroList(list, *ioFrames);
+        media::zeroBufferList(list, *ioFrames);
         std::memcpy(list->buffers[0].data, kBufBegin, sizeof kBufBegin);
         *ioFrames = 512;
         p->hasSentFirstBuf_ = true;
@@ -281,7 +276,7 @@ int AudioTcpProcess::songCallback(void *ref, std::uint32_t *flags, const AudioTi
         *flags |= media::kRenderOutputIsSilence;
         if (bus == p->songBus_ && p->mode_.load() == 0) {
             if (p->hasSong_[bus].load() && p->hasReachEndOfMusic_.load() && p->hasSentFirstBuf_.load()) {
-                zeroList(data, frames);
+                media::zeroBufferList(data, frames);
                 p->hasReachEndOfMusic_ = false;
                 p->events_->post(kMusicEnd);
             }
@@ -291,7 +286,7 @@ int AudioTcpProcess::songCallback(void *ref, std::uint32_t *flags, const AudioTi
         p->framePlayed_ += p->hasSong_[bus].load() ? got : 0;
         if (std::memcmp(data->buffers[0].data, kBufBegin, 8) == 0) {
             *flags |= media::kRenderOutputIsSilence;
-            zeroList(data, frames);
+            media::zeroBufferList(data, frames);
             p->framePlayed_ = 0;
         }
     }
@@ -326,7 +321,7 @@ int AudioTcpProcess::saveInput(void *ref, std::uint32_t *flags, const AudioTimeS
     if (p->clientFd_.load() > 0) {
         poolReadFrames(p->savePool_.get(), int(bus), frames, data, nullptr);
     } else {
-        zeroList(data, frames);
+        media::zeroBufferList(data, frames);
         *flags |= media::kRenderOutputIsSilence;
     }
     return 0;

@@ -10,7 +10,7 @@
 const char *const Chorus::kName = "chorus";
 
 namespace {
-const char *const kNames[] = {"count", "in_gain", "out_gain", "delay", "decay", "speed", "depth", "-s", "-t"};
+const char *const kChorusNames[] = {"count", "in_gain", "out_gain", "delay", "decay", "speed", "depth", "-s", "-t"};
 }
 
 Chorus::Chorus() = default;
@@ -47,7 +47,7 @@ void Chorus::update() {
 EffectParamValue Chorus::getParam(const char *name) const {
     EffectParamValue v = effectParamZero();
     int k = -1;
-    const int which = engine::matchEffectParamName(name, kNames, 9, &k);
+    const int which = engine::matchEffectParamName(name, kChorusNames, 9, &k);
     const bool voice = k >= 0 && k < kMaxVoices;
     switch (which) {
     case 0: v.i32param = count_; break;
@@ -65,7 +65,7 @@ EffectParamValue Chorus::getParam(const char *name) const {
 
 void Chorus::setParam(const char *name, EffectParamValue value) {
     int k = -1;
-    const int which = engine::matchEffectParamName(name, kNames, 9, &k);
+    const int which = engine::matchEffectParamName(name, kChorusNames, 9, &k);
     if (which < 0) return;
     const bool voiceOk = k >= 0 && k < count_;
     switch (which) {

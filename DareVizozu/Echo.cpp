@@ -8,7 +8,7 @@
 const char *const Echo::kName = "echo";
 
 namespace {
-const char *const kNames[] = {"count", "in_gain", "out_gain", "delay", "decay"};
+const char *const kEchoNames[] = {"count", "in_gain", "out_gain", "delay", "decay"};
 }
 
 Echo::Echo() = default;
@@ -40,7 +40,7 @@ void Echo::update() {
 EffectParamValue Echo::getParam(const char *name) const {
     EffectParamValue v = effectParamZero();
     int k = -1;
-    switch (engine::matchEffectParamName(name, kNames, 5, &k)) {
+    switch (engine::matchEffectParamName(name, kEchoNames, 5, &k)) {
     case 0: v.i32param = count_; break;
     case 1: v.fparam = inGain_; break;
     case 2: v.fparam = outGain_; break;
@@ -53,7 +53,7 @@ EffectParamValue Echo::getParam(const char *name) const {
 
 void Echo::setParam(const char *name, EffectParamValue value) {
     int k = -1;
-    const int which = engine::matchEffectParamName(name, kNames, 5, &k);
+    const int which = engine::matchEffectParamName(name, kEchoNames, 5, &k);
     if (which < 0) return;
     const bool voiceOk = k >= 0 && k < count_;
     switch (which) {

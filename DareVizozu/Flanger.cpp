@@ -10,7 +10,7 @@
 const char *const Flanger::kName = "flanger";
 
 namespace {
-const char *const kNames[] = {"delay", "depth", "regen", "width", "speed", "shape", "phase", "interp"};
+const char *const kFlangerNames[] = {"delay", "depth", "regen", "width", "speed", "shape", "phase", "interp"};
 }
 
 Flanger::Flanger() = default;
@@ -46,7 +46,7 @@ void Flanger::update() {
 
 EffectParamValue Flanger::getParam(const char *name) const {
     EffectParamValue v = effectParamZero();
-    switch (engine::matchEffectParamName(name, kNames, 8, nullptr)) {
+    switch (engine::matchEffectParamName(name, kFlangerNames, 8, nullptr)) {
     case 0: v.dparam = delay_; break;
     case 1: v.dparam = depth_; break;
     case 2: v.dparam = regen_; break;
@@ -61,7 +61,7 @@ EffectParamValue Flanger::getParam(const char *name) const {
 }
 
 void Flanger::setParam(const char *name, EffectParamValue value) {
-    switch (engine::matchEffectParamName(name, kNames, 8, nullptr)) {
+    switch (engine::matchEffectParamName(name, kFlangerNames, 8, nullptr)) {
     case 0: delay_ = value.dparam; break;
     case 1: depth_ = value.dparam; break;
     case 2: regen_ = value.dparam; break;

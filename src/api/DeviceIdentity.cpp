@@ -12,7 +12,7 @@
 #include <mutex>
 
 namespace {
-std::mutex g_mutex;
+std::mutex g_identityMutex;
 QString g_address;
 QString g_duid;
 bool g_haveAddress = false;
@@ -47,29 +47,29 @@ QString addressText() {
 QString DeviceIdentity::addressFilePath() { return fnd::paths::home() + QStringLiteral("/device-address"); }
 
 QString DeviceIdentity::macaddress() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_identityMutex);
     return addressLocked();
 }
 
 QString DeviceIdentity::uniqueDeviceIdentifier() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_identityMutex);
     if (g_duid.isEmpty())
         g_duid = md5::stringFromMD5(addressText() + fnd::BundleInfo::bundleIdentifier());
     return g_duid;
 }
 
 QString DeviceIdentity::uniqueDeviceAndBundleId() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_identityMutex);
     return md5::stringFromMD5(addressText() + QChar(0xFFFC) + md5::stringFromMD5(fnd::BundleInfo::bundleIdentifier()));
 }
 
 QString DeviceIdentity::uniqueGlobalDeviceIdentifier() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_identityMutex);
     return md5::stringFromMD5(addressText());
 }
 
 void DeviceIdentity::resetForTests() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_identityMutex);
     g_address.clear();
     g_duid.clear();
     g_haveAddress = false;

@@ -7,7 +7,7 @@
 
 namespace {
 const QString kKeyId = QStringLiteral("keyid");
-std::recursive_mutex g_mutex;   // read-copy-write of a scope is one step
+std::recursive_mutex g_defaultsMutex;   // read-copy-write of a scope is one step
 
 QString scopeName(int type) {
     if (type == 2)
@@ -19,7 +19,7 @@ QString scopeName(int type) {
 }  // namespace
 
 QString SessionDefaults::keyForType(int type) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_defaultsMutex);
     const QString name = scopeName(type);
     fnd::UserDefaults &ud = fnd::UserDefaults::standard();
     const fnd::Value existing = ud.dictionaryForKey(name);
@@ -40,12 +40,12 @@ QString SessionDefaults::keyForType(int type) {
 }
 
 fnd::Value SessionDefaults::scope(int type) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_defaultsMutex);
     return fnd::UserDefaults::standard().dictionaryForKey(keyForType(type));
 }
 
 void SessionDefaults::storeScope(int type, const fnd::Value &dict) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_defaultsMutex);
     fnd::UserDefaults::standard().setObject(dict, keyForType(type));
 }
 
@@ -64,7 +64,7 @@ double SessionDefaults::doubleForKey(const QString &key, int type) { return scop
 QUrl SessionDefaults::URLForKey(const QString &key, int type) { return scope(type).URLForKey(key); }
 
 void SessionDefaults::setObject(const fnd::Value &value, const QString &key, int type) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_defaultsMutex);
     fnd::Value d = scope(type);
     if (!d.isDictionary())
         d = fnd::Value::dictionary();
@@ -76,28 +76,28 @@ void SessionDefaults::setObject(const fnd::Value &value, const QString &key, int
 }
 
 void SessionDefaults::setBool(bool value, const QString &key, int type) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_defaultsMutex);
     fnd::Value d = scope(type);
     d.setBool(value, key);
     storeScope(type, d);
 }
 
 void SessionDefaults::setInteger(std::int64_t value, const QString &key, int type) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_defaultsMutex);
     fnd::Value d = scope(type);
     d.setInteger(value, key);
     storeScope(type, d);
 }
 
 void SessionDefaults::setFloat(double value, const QString &key, int type) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_defaultsMutex);
     fnd::Value d = scope(type);
     d.setFloat(value, key);
     storeScope(type, d);
 }
 
 void SessionDefaults::setDouble(double value, const QString &key, int type) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_defaultsMutex);
     fnd::Value d = scope(type);
     d.setDouble(value, key);
     storeScope(type, d);
@@ -108,12 +108,12 @@ void SessionDefaults::setURL(const QUrl &value, const QString &key, int type) {
 }
 
 void SessionDefaults::removeAllForType(int type) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_defaultsMutex);
     fnd::UserDefaults::standard().removeObject(scopeName(type));
 }
 
 void SessionDefaults::setKey(const QString &key, int type) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_defaultsMutex);
     const QString k = type == 2 ? fnd::BundleInfo::bundleVersion() : key;
     const QString name = keyForType(type);
     fnd::Value d = fnd::UserDefaults::standard().dictionaryForKey(name);

@@ -30,7 +30,7 @@ void replyPhotoList(ParseArgs &a) {
     static_cast<PhotoList *>(a.model)->fillFromReply(a.key, a.dict);
 }
 
-const bool kInstalled = BaseAPI::installSteps(QStringLiteral("PhotoList"), buildPhotoList, replyPhotoList);
+const bool kPhotoListRowsInstalled = BaseAPI::installSteps(QStringLiteral("PhotoList"), buildPhotoList, replyPhotoList);
 
 std::optional<QList<Photo>> photos(const fnd::Value &array) {
     if (!array.isArray() || array.count() == 0)
@@ -43,7 +43,7 @@ std::optional<QList<Photo>> photos(const fnd::Value &array) {
 
 }  // namespace
 
-PhotoList::PhotoList(QObject *parent) : RequestObj(parent) { (void)kInstalled; }
+PhotoList::PhotoList(QObject *parent) : RequestObj(parent) { (void)kPhotoListRowsInstalled; }
 
 PhotoList::~PhotoList() { endRequests(); }
 

@@ -200,7 +200,7 @@ QString nextSong(ParseArgs &a) {
     return QString();
 }
 
-const bool kInstalled = BaseAPI::installSteps(QStringLiteral("Song"), buildSong, replySong, nextSong);
+const bool kSongRowsInstalled = BaseAPI::installSteps(QStringLiteral("Song"), buildSong, replySong, nextSong);
 
 }  // namespace
 
@@ -209,7 +209,7 @@ void Song::setAPIFinishedHook(std::function<void(Song *, const QString &)> hook)
 void Song::setLyricLoader(std::function<void(Song *, const QString &)> loader) { lyricLoader() = std::move(loader); }
 
 Song::Song(QObject *parent) : RequestObj(parent) {
-    (void)kInstalled;
+    (void)kSongRowsInstalled;
     m_action = Details;
     // The first song of the process brings the queues back from their lists.
     static std::atomic<bool> restoreQueued{false};

@@ -133,11 +133,11 @@ bool validWeibo(const QString &key) {
     return key != QLatin1String("content.url.singerpic") && key != QLatin1String("content.url.songpic");
 }
 
-const bool kInstalled = BaseAPI::installSteps(QStringLiteral("WeiBo"), buildWeibo, replyWeibo, {}, validWeibo);
+const bool kWeiBoRowsInstalled = BaseAPI::installSteps(QStringLiteral("WeiBo"), buildWeibo, replyWeibo, {}, validWeibo);
 
 }  // namespace
 
-WeiBo::WeiBo(QObject *parent) : RequestObj(parent) { (void)kInstalled; }
+WeiBo::WeiBo(QObject *parent) : RequestObj(parent) { (void)kWeiBoRowsInstalled; }
 
 WeiBo::~WeiBo() { endRequests(); }
 

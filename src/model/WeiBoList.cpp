@@ -80,7 +80,7 @@ void replyWeiboList(ParseArgs &a) {
     static_cast<WeiBoList *>(a.model)->fillFromReply(a.key, a.dict);
 }
 
-const bool kInstalled = BaseAPI::installSteps(QStringLiteral("WeiBoList"), buildWeiboList, replyWeiboList);
+const bool kWeiBoListRowsInstalled = BaseAPI::installSteps(QStringLiteral("WeiBoList"), buildWeiboList, replyWeiboList);
 
 // Boards build their timeline blocks through this maker.
 const bool kBoardMaker = [] {
@@ -101,7 +101,7 @@ Favourites &favourites() {
 }  // namespace
 
 WeiBoList::WeiBoList(QObject *parent) : RadioRequestObj(parent) {
-    (void)kInstalled;
+    (void)kWeiBoListRowsInstalled;
     (void)kBoardMaker;
     initWithPageCount(1, 20);
 }

@@ -18,7 +18,6 @@
 #include "Verification.h"
 
 namespace {
-Session *session() { return Session::sharedSession(); }
 
 void login(Account &account, const QString &user, const QString &password) {
     account.allocContext(session());

@@ -63,3 +63,5 @@ sv::dev::DevServer::Request ApiTest::onlyRequest(const QString &path) {
     EXPECT_EQ(matching.size(), 1) << path.toStdString();
     return matching.isEmpty() ? sv::dev::DevServer::Request() : matching.front();
 }
+
+Session *session() { return Session::sharedSession(); }

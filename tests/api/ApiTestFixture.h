@@ -14,6 +14,9 @@
 #include <memory>
 #include <vector>
 
+class Session;
+Session *session();   // the shared session
+
 // An observer that records every status notice with its context value.
 class StatusRecorder : public QObject {
     Q_OBJECT

@@ -13,7 +13,6 @@
 #include <thread>
 
 namespace {
-Session *session() { return Session::sharedSession(); }
 
 struct Item : CacheCoding {
     QString id;

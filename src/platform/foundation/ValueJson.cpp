@@ -13,7 +13,7 @@
 namespace fnd {
 namespace {
 
-constexpr int kMaxDepth = 512;
+constexpr int kMaxJsonDepth = 512;
 
 // True when bytes [p, end) are well-formed UTF-8 (no overlongs, no surrogates, <= U+10FFFF).
 bool validUtf8(const unsigned char *p, const unsigned char *end) {
@@ -110,7 +110,7 @@ private:
     }
 
     bool parseObject(Value *out, int depth) {
-        if (depth > kMaxDepth)
+        if (depth > kMaxJsonDepth)
             return fail("nesting too deep");
         ++p_;  // {
         std::vector<ValueEntry> entries;
@@ -153,7 +153,7 @@ private:
     }
 
     bool parseArray(Value *out, int depth) {
-        if (depth > kMaxDepth)
+        if (depth > kMaxJsonDepth)
             return fail("nesting too deep");
         ++p_;  // [
         ValueArray items;

@@ -18,7 +18,7 @@ namespace {
 
 // Property-list dates count from 2001-01-01 00:00:00 UTC.
 constexpr double kPlistEpoch = 978307200.0;
-constexpr int kMaxDepth = 512;
+constexpr int kMaxPlistDepth = 512;
 
 // Writing goes through libplist.
 struct PlistHolder {
@@ -109,7 +109,7 @@ private:
     }
 
     bool object(std::uint64_t index, int depth, Value *out) {
-        if (depth > kMaxDepth)
+        if (depth > kMaxPlistDepth)
             return bad("nesting too deep");
         if (++nodes_ > kMaxNodes)
             return bad("too many objects");
@@ -306,7 +306,7 @@ private:
     }
 
     bool value(int depth, Value *out) {
-        if (depth > kMaxDepth)
+        if (depth > kMaxPlistDepth)
             return false;
         const QStringView n = x_.name();
         if (n == QLatin1String("dict")) {

@@ -3,6 +3,7 @@
 // callbacks and the status codes every audio call answers with. No behaviour here.
 
 #include <cstdint>
+#include <cstring>
 
 namespace media {
 
@@ -97,6 +98,12 @@ struct AudioBufferList {
     std::uint32_t numberBuffers = 0;
     AudioBuffer buffers[2];
 };
+
+// Silence in every buffer of a list of 32-bit samples (safe on the render thread).
+inline void zeroBufferList(AudioBufferList *list, std::uint32_t frames) {
+    for (std::uint32_t c = 0; c < list->numberBuffers && c < 2; ++c)
+        std::memset(list->buffers[c].data, 0, std::size_t(frames) * 4);
+}
 
 enum : std::uint32_t { kTimeStampSampleTimeValid = 1u << 0, kTimeStampHostTimeValid = 1u << 1 };
 struct AudioTimeStamp {
