@@ -5,6 +5,11 @@ option(SV_WERROR "Treat warnings as errors" OFF)
 
 function(sv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  if(SV_UNITY_BUILD)
+    # In a batch, a file-local type used by a type of another file looks like a header's doing to
+    # GCC; each file still stands alone, so the warning says nothing here.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
   if(SV_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -329,13 +329,7 @@ void NavigationController::transition(ViewController *from, ViewController *to, 
 }
 
 void NavigationController::childAppearance(bool appearing, bool animated, bool end) {
-    ViewController *top = topViewController();
-    if (!top)
-        return;
-    if (end)
-        top->endAppearance();
-    else
-        top->beginAppearance(appearing, animated);
+    forwardAppearance(topViewController(), appearing, animated, end);
 }
 
 }  // namespace ui

@@ -110,35 +110,13 @@ void TabBarController::showSelected() {
     ViewController *next = selectedViewController();
     if (next == shown_)
         return;
-    const bool onScreen = view()->window() != nullptr && isVisible();
-    QPointer<ViewController> old = shown_;
-    if (old && onScreen)
-        old->beginAppearance(false, false);
-    if (next) {
-        View *nv = next->view();
-        nv->setFrame(QRectF(0, 0, view()->width(), view()->height() - (barHidden_ ? 0 : kBarHeight)));
-        if (onScreen)
-            next->beginAppearance(true, false);
-        view()->insertSubviewBelow(nv, bar_);
-    }
-    if (old && old->isViewLoaded())
-        old->view()->removeFromSuperview();
+    ViewController *old = shown_;
     shown_ = next;
-    if (onScreen) {
-        if (old)
-            old->endAppearance();
-        if (next)
-            next->endAppearance();
-    }
+    switchShownChild(old, next, QRectF(0, 0, view()->width(), view()->height() - (barHidden_ ? 0 : kBarHeight)), bar_);
 }
 
 void TabBarController::childAppearance(bool appearing, bool animated, bool end) {
-    if (!shown_)
-        return;
-    if (end)
-        shown_->endAppearance();
-    else
-        shown_->beginAppearance(appearing, animated);
+    forwardAppearance(shown_, appearing, animated, end);
 }
 
 }  // namespace ui

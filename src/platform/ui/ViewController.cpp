@@ -262,4 +262,38 @@ void ViewController::endAppearance() {
 
 void ViewController::childAppearance(bool, bool, bool) {}
 
+void ViewController::forwardAppearance(ViewController *child, bool appearing, bool animated, bool end) {
+    if (!child)
+        return;
+    if (end)
+        child->endAppearance();
+    else
+        child->beginAppearance(appearing, animated);
+}
+
+void ViewController::switchShownChild(ViewController *old, ViewController *next, const QRectF &frame, View *below) {
+    const bool onScreen = view()->window() != nullptr && isVisible();
+    QPointer<ViewController> leaving = old;
+    if (leaving && onScreen)
+        leaving->beginAppearance(false, false);
+    if (next) {
+        View *nv = next->view();
+        nv->setFrame(frame);
+        if (onScreen)
+            next->beginAppearance(true, false);
+        if (below && below->superview() == view())
+            view()->insertSubviewBelow(nv, below);
+        else
+            view()->addSubview(nv);
+    }
+    if (leaving && leaving->isViewLoaded())
+        leaving->view()->removeFromSuperview();
+    if (onScreen) {
+        if (leaving)
+            leaving->endAppearance();
+        if (next)
+            next->endAppearance();
+    }
+}
+
 }  // namespace ui

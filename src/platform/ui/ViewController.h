@@ -90,6 +90,12 @@ public:
 
 protected:
     virtual void childAppearance(bool appearing, bool animated, bool end);
+    // Passes a container's own appearance call on to the one child it shows (none: nothing).
+    static void forwardAppearance(ViewController *child, bool appearing, bool animated, bool end);
+    // Shows `next` in place of `old` inside this controller's view: `next`'s view gets `frame` and
+    // goes below `below` (on top when `below` is not in this view), `old`'s view leaves, and both
+    // get their appearance calls when this controller is on screen.
+    void switchShownChild(ViewController *old, ViewController *next, const QRectF &frame, View *below);
 
 private:
     QPointer<View> view_;

@@ -87,38 +87,13 @@ void KUITabBarController::showSelected() {
     ui::ViewController *next = selectedViewController();
     if (next == shown_)
         return;
-    const bool onScreen = view()->window() != nullptr && isVisible();
-    QPointer<ui::ViewController> old = shown_;
-    if (old && onScreen)
-        old->beginAppearance(false, false);
-    if (next) {
-        ui::View *nv = next->view();
-        nv->setFrame(QRectF(QPointF(0, 0), view()->bounds().size()));
-        if (onScreen)
-            next->beginAppearance(true, false);
-        if (bar_ && bar_->superview() == view())
-            view()->insertSubviewBelow(nv, bar_);
-        else
-            view()->addSubview(nv);
-    }
-    if (old && old->isViewLoaded())
-        old->view()->removeFromSuperview();
+    ui::ViewController *old = shown_;
     shown_ = next;
-    if (onScreen) {
-        if (old)
-            old->endAppearance();
-        if (next)
-            next->endAppearance();
-    }
+    switchShownChild(old, next, QRectF(QPointF(0, 0), view()->bounds().size()), bar_);
 }
 
 void KUITabBarController::childAppearance(bool appearing, bool animated, bool end) {
-    if (!shown_)
-        return;
-    if (end)
-        shown_->endAppearance();
-    else
-        shown_->beginAppearance(appearing, animated);
+    forwardAppearance(shown_, appearing, animated, end);
 }
 
 void KUITabBarController::loadView() {
