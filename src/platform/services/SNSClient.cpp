@@ -55,8 +55,8 @@ void SNSClient::authorize(const QStringList &permissions, AuthHandler done) {
         SNSAuthOutcome outcome;
         outcome.kind = SNSAuthOutcome::Kind(script.kind);
         if (outcome.kind == SNSAuthOutcome::Success) {
-            self->accessToken_ = script.token.isEmpty() ? snsMadeUp(16) : script.token;
-            self->userId_ = script.userId.isEmpty() ? snsMadeUp(16).toUpper() : script.userId;
+            self->accessToken_ = script.token.isNull() ? snsMadeUp(16) : script.token;
+            self->userId_ = script.userId.isNull() ? snsMadeUp(16).toUpper() : script.userId;
             self->expirationDate_ = fnd::wallTime() + script.expiresIn;
             if (self->platform_ == 6) {
                 self->secret_ = snsMadeUp(16);

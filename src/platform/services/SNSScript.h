@@ -21,8 +21,8 @@
 
 struct SNSScriptAuth {
     int kind = 1;                 // SNSAuthOutcome::Kind
-    QString token;                // for a success: empty makes one up
-    QString userId;               // for a success: empty makes one up
+    QString token;                // for a success: null makes one up
+    QString userId;               // for a success: null makes one up
     double expiresIn = 7776000;   // seconds from now; may be negative (already expired)
     fnd::Value errorInfo;         // for a failure
 };
