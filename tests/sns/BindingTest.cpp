@@ -152,18 +152,27 @@ TEST_F(SnsTest, SnsLogRecordsFailedSignInsAndShareOutcomes) {
     ASSERT_TRUE(server->waitForRequests(3, 20));
     ASSERT_TRUE(waitFor([&] { return snsLogs().size() == 3; }));
 
-    const QList<fnd::Value> logs = snsLogs();
-    EXPECT_EQ(logs[0].QVMStringForKey("apiType"), "onOAuth");
-    EXPECT_EQ(logs[0].QVMStringForKey("type"), "sina");
-    EXPECT_EQ(logs[0].QVMStringForKey("errorinfo"), "cancel");
-    EXPECT_FALSE(logs[0].contains("success"));
-    for (const fnd::Value &l : logs.mid(1)) {
+    // The three records travel independently: find each by its kind and platform.
+    fnd::Value oauthLog, twLog, sinaLog;
+    for (const fnd::Value &l : snsLogs()) {
+        if (l.QVMStringForKey("apiType") == "onOAuth")
+            oauthLog = l;
+        else if (l.QVMStringForKey("type") == "qq")
+            twLog = l;
+        else
+            sinaLog = l;
+    }
+    EXPECT_EQ(oauthLog.QVMStringForKey("type"), "sina");
+    EXPECT_EQ(oauthLog.QVMStringForKey("errorinfo"), "cancel");
+    EXPECT_FALSE(oauthLog.contains("success"));
+    for (const fnd::Value &l : {twLog, sinaLog}) {
         EXPECT_EQ(l.QVMStringForKey("apiType"), "sendAPI");
         EXPECT_EQ(l.QVMStringForKey("success"), "no");
         EXPECT_FALSE(l.contains("errorinfo"));
     }
+    EXPECT_EQ(sinaLog.QVMStringForKey("type"), "sina");
+    EXPECT_EQ(sinaLog.QVMStringForKey("info"), "error 20019");
     // A Tencent Weibo answer with "ret" 1 is a failure even though the call succeeded.
-    const fnd::Value twLog = logs[1].QVMStringForKey("type") == "qq" ? logs[1] : logs[2];
     EXPECT_EQ(fnd::Value::fromJson(twLog.QVMStringForKey("info").toUtf8()), (fnd::Value{{"errcode", 9}, {"msg", "limit"}}));
     EXPECT_TRUE(listener.api[0].failed && listener.api[1].failed);
     QStringList events;
