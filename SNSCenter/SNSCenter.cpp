@@ -201,6 +201,16 @@ void SNSCenter::initialize() {
 
 bool SNSCenter::isInitialized() { return snsShared().initialized; }
 
+bool SNSCenter::isQQInstalled() {
+    initialize();
+    return snsShared().qqApp->isAppInstalled();
+}
+
+bool SNSCenter::isWXAppInstalled() {
+    initialize();
+    return snsShared().wechat->isAppInstalled();
+}
+
 void SNSCenter::addURLHandler(std::function<bool(const QUrl &)> handler) { snsShared().handlers << std::move(handler); }
 
 void SNSCenter::resetForTests() {
@@ -476,52 +486,39 @@ QString SNSCenter::OAuthString(int type) const {
     }
 }
 
-bool SNSCenter::setQQOAuthWithString(const QString &s) {
-    const SNSTokenText::Token t = SNSTokenText::parse(s, QStringLiteral("openId"));
+namespace {
+// A token string applied to a client; the reason is logged (never the token) when it is refused.
+SNSTokenText::Token snsApplyToken(SNSClient *client, const QString &s, const QString &idKey, const QString &name,
+                                  const std::function<void(const QString &)> &log) {
+    const SNSTokenText::Token t = SNSTokenText::parse(s, idKey);
     if (!t.valid) {
-        log(QStringLiteral("setOAuth qq_login refused (%1)").arg(t.problem));
-        return false;
+        log(QStringLiteral("setOAuth %1 refused (%2)").arg(name, t.problem));
+        return t;
     }
-    snsShared().qq->setAccessToken(t.token);
-    snsShared().qq->setUserId(t.userId);
-    snsShared().qq->setExpirationDate(t.expiry);
-    return true;
+    client->setAccessToken(t.token);
+    client->setUserId(t.userId);
+    client->setExpirationDate(t.expiry);
+    return t;
+}
+}  // namespace
+
+bool SNSCenter::setQQOAuthWithString(const QString &s) {
+    return snsApplyToken(snsShared().qq, s, QStringLiteral("openId"), QStringLiteral("qq_login"), log).valid;
 }
 
 bool SNSCenter::setQQWeiboOAuthWithString(const QString &s) {
-    const SNSTokenText::Token t = SNSTokenText::parse(s, QStringLiteral("openid"));
-    if (!t.valid) {
-        log(QStringLiteral("setOAuth qq refused (%1)").arg(t.problem));
-        return false;
-    }
-    snsShared().tencentWeibo->setAccessToken(t.token);
-    snsShared().tencentWeibo->setUserId(t.userId);
-    snsShared().tencentWeibo->setExpirationDate(t.expiry);
-    return true;
+    return snsApplyToken(snsShared().tencentWeibo, s, QStringLiteral("openid"), QStringLiteral("qq"), log).valid;
 }
 
 bool SNSCenter::setWeiboOAuthWithString(const QString &s) {
-    const SNSTokenText::Token t = SNSTokenText::parse(s, QStringLiteral("uid"));
-    if (!t.valid) {
-        log(QStringLiteral("setOAuth sina refused (%1)").arg(t.problem));
-        return false;
-    }
-    sinaEngine_->setAccessToken(t.token);
-    sinaEngine_->setUserId(t.userId);
-    sinaEngine_->setExpirationDate(t.expiry);
-    return true;
+    return snsApplyToken(sinaEngine_, s, QStringLiteral("uid"), QStringLiteral("sina"), log).valid;
 }
 
 bool SNSCenter::setRenrenOAuthWithString(const QString &s) {
-    const SNSTokenText::Token t = SNSTokenText::parse(s, QStringLiteral("userId"));
-    if (!t.valid) {
-        log(QStringLiteral("setOAuth renren refused (%1)").arg(t.problem));
-        return false;
-    }
     SNSClient *c = snsShared().renren;
-    c->setAccessToken(t.token);
-    c->setUserId(t.userId);
-    c->setExpirationDate(t.expiry);
+    const SNSTokenText::Token t = snsApplyToken(c, s, QStringLiteral("userId"), QStringLiteral("renren"), log);
+    if (!t.valid)
+        return false;
     c->setSecret(t.secret);
     c->setSessionKey(t.sessionKey);
     SecretStore::setValue(kSnsRenrenSession, QString::fromUtf8(fnd::Value{{"secret", t.secret}, {"sessionKey", t.sessionKey}}.toJson()));
@@ -603,13 +600,12 @@ void SNSCenter::setQQAuthWithToken(const QString &token, const QString &openId, 
 // ---- flags ----
 
 bool SNSCenter::isValid(int type) const {
-    SnsShared &s = snsShared();
     switch (type) {
     case SNSPlatformQQ: return isQQValid();
     case SNSPlatformTencentWeibo: return isQQWeiboValid();
     case SNSPlatformSinaWeibo: return !isWeiboExpired();
     case SNSPlatformRenren: return isRenrenValid();
-    default: (void)s; return true;
+    default: return true;
     }
 }
 
@@ -1079,7 +1075,7 @@ void SNSCenter::sendQQ(const QString &message, const QString &content, const QSt
         return;
     }
     SnsShared &s = snsShared();
-    WezzleAndQozzleDelegateObj *obj = s.delegateObj;
+    QPointer<WezzleAndQozzleDelegateObj> obj(s.delegateObj);
     const int code = s.qqApp->sendToApp(fnd::Value{{"message", object}}, [obj](const SNSReply &reply) {
         if (obj)
             obj->onResp(SNSPlatformQQApp, reply.result);
@@ -1108,7 +1104,7 @@ void SNSCenter::sendWXMusicContent(const QString &message, const QString &title,
     if (!media.isNull())
         msg.set(QStringLiteral("mediaObject"), media);
     SnsShared &s = snsShared();
-    WezzleAndQozzleDelegateObj *obj = s.delegateObj;
+    QPointer<WezzleAndQozzleDelegateObj> obj(s.delegateObj);
     s.wechat->sendToApp(fnd::Value{{"bText", false}, {"message", msg}, {"scene", scene}}, [obj](const SNSReply &reply) {
         if (obj)
             obj->onResp(SNSPlatformWeChat, reply.result);

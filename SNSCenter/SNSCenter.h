@@ -87,6 +87,9 @@ public:
     static bool handleOpenURL(const QUrl &url);
     // A further handler of links (answers whether it took the link).
     static void addURLHandler(std::function<bool(const QUrl &url)> handler);
+    // Whether the QQ app / WeChat is on the device (screens check before a QQ app or WeChat share).
+    static bool isQQInstalled();
+    static bool isWXAppInstalled();
     // The share-target bit of a platform (1 << code) and the WeChat scene in the upper half.
     static int shareBit(int type) { return 1 << type; }
 

@@ -358,3 +358,23 @@ TEST_F(SnsTest, DumpShowsNoTokenMaterial) {
         for (const char *secret : {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "rrsecret", "rrkey", "rrtok", "sinatok"})
             EXPECT_FALSE(line.contains(secret)) << line.toStdString();
 }
+
+TEST_F(SnsTest, StandInSettingsChooseTheOutcomes) {
+    qputenv("SV_SNS_AUTH", "sina:approve,qq:offline");
+    qputenv("SV_SNS_SHARE", "100000");
+    qputenv("SV_SNS_INSTALLED", "weixin");
+    SNSScript::reset();
+    EXPECT_EQ(SNSScript::auth(3).kind, int(SNSAuthOutcome::Success));
+    EXPECT_EQ(SNSScript::auth(1).kind, int(SNSAuthOutcome::NoNetwork));
+    EXPECT_EQ(SNSScript::auth(6).kind, int(SNSAuthOutcome::Cancelled));   // the default refuses
+    EXPECT_EQ(SNSScript::reply(2).kind, int(SNSScriptReply::Code));
+    EXPECT_EQ(SNSScript::reply(2).code, 100000);
+    EXPECT_TRUE(SNSCenter::isWXAppInstalled());
+    EXPECT_FALSE(SNSCenter::isQQInstalled());
+    qunsetenv("SV_SNS_AUTH");
+    qunsetenv("SV_SNS_SHARE");
+    qunsetenv("SV_SNS_INSTALLED");
+    SNSScript::reset();
+    EXPECT_EQ(SNSScript::reply(2).kind, int(SNSScriptReply::Fail));
+    EXPECT_FALSE(SNSCenter::isWXAppInstalled());
+}

@@ -94,9 +94,11 @@ TEST_F(SnsTest, QQZoneAndQQAppSharesByScene) {
     EXPECT_TRUE(calls("sendToApp", 5).isEmpty());
 
     // The QQ app: not installed is shown; an audio share without a play URL is a text message.
+    EXPECT_FALSE(SNSCenter::isQQInstalled());
     hub.sendMessage(1, "just text", "c", "t", picture(), "", "", "", 0x101);
     EXPECT_EQ(alerts.value(0), "Error|未安装手机QQ");
     SNSScript::setInstalled(5, true);
+    EXPECT_TRUE(SNSCenter::isQQInstalled());
     hub.sendMessage(1, "just text", "c", "t", picture(), "", "", "", 0x101);
     hub.sendMessage(1, "m", "c", "t", picture(), "", "", "http://play", 0x101);
     hub.sendMessage(1, "m", "c", "t", QImage(), "img", "", "http://play", 0x201);
