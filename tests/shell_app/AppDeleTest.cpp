@@ -6,6 +6,7 @@
 #include "AppDele.h"
 #include "Dispatch.h"
 #include "Application.h"
+#include "DesktopLifecycle.h"
 #include "DeviceInformation.h"
 #include "KBaseViewController.h"
 #include "KNViewController.h"
@@ -14,13 +15,17 @@
 #include "NotificationCenter.h"
 #include "NowPlaying.h"
 #include "Reachability.h"
+#include "RequestObj.h"
 #include "Session.h"
 #include "ShellAppEnv.h"
 #include "TestSupport.h"
 #include "UserDefaults.h"
 #include "iVelum.h"
 
+#include <QGraphicsView>
+#include <QTest>
 #include <QUrl>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +116,32 @@ TEST(AppDeleConfig, FallsBackThroughTheNumberedKeysAndStopsAtTheFirstSuccess) {
     EXPECT_EQ(env.count("content.common.config"), 1);
     EXPECT_EQ(env.count("content.common.config2"), 0);
     EXPECT_EQ(env.count("content.common.config3"), 0);
+}
+
+// Hiding the desktop window and bringing it back runs the activation steps again: here the
+// configuration fetch that follows every activation by half a second.
+TEST(AppDeleLifecycle, TheWindowComingBackRunsTheActivationStepsAgain) {
+    ShellAppEnv env;
+    AppDele *app = env.launch();
+    QGraphicsView *host = app->window()->hostView();
+    auto bringBack = [host] {
+        host->show();
+        host->activateWindow();
+        return QTest::qWaitForWindowActive(host, 30000);
+    };
+    ASSERT_TRUE(bringBack());
+    ui::Application *ui = ui::Application::sharedApplication();
+    ui::DesktopLifecycle lifecycle(ui, host->windowHandle());
+    ShellAppEnv::advance(0.5);
+    ASSERT_TRUE(sv::test::waitUntil([&] { return app->configRequest() && !app->configRequest()->isStarted(); }));
+    ASSERT_EQ(env.count("content.common.config"), 1);
+
+    host->hide();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->applicationState() == ui::Application::Background; }, 30000));
+    ASSERT_TRUE(bringBack());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->applicationState() == ui::Application::Active; }, 30000));
+    ShellAppEnv::advance(0.5);
+    EXPECT_TRUE(sv::test::waitUntil([&] { return env.count("content.common.config") == 2; }));
 }
 
 TEST(AppDeleVersion, RunsOnceADayOneSecondAfterActivation) {
