@@ -206,3 +206,50 @@ TEST(AppDelePayment, StatusAndSignatureDecideSuccess) {
     for (ui::AlertView *a : ui::AlertView::visibleAlerts())
         a->dismissWithClickedButtonIndex(0, false);
 }
+
+#include "CrashReporter.h"
+#include "FileOperation.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+// A run that crashed leaves its raw call stack; the next launch names the functions and sends
+// the report to the server as a "Crash" event.
+TEST(AppDeleCrash, TheNextLaunchSendsTheLastCrashWithItsFunctionsNamed) {
+    ShellAppEnv env;
+    const QString folder = FileOperation::logPath();
+    CrashReporter::install(folder);
+    const pid_t child = fork();
+    if (child == 0) {
+        ::raise(SIGSEGV);
+        _exit(0);   // not reached
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    CrashReporter::uninstall();
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    env.launch();
+    ShellAppEnv::advance(0.1);
+    auto crashSent = [&] {
+        for (const auto &r : env.server().requests())
+            if (r.path == ShellAppEnv::pathFor("content.log.activelog") &&
+                fnd::Value::fromJson(r.queryValue("msg").toUtf8()).QVMStringForKey("event") == "Crash")
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(sv::test::waitUntil(crashSent));
+    fnd::Value line;
+    for (const auto &r : env.server().requests())
+        if (r.path == ShellAppEnv::pathFor("content.log.activelog"))
+            line = fnd::Value::fromJson(r.queryValue("msg").toUtf8());
+    const fnd::Value report = line.value("describe");
+    EXPECT_EQ(report.value("Title").toString(), "Crash: Signal SIGSEGV");
+    EXPECT_EQ(report.value("Signal").value("Signal Name").toString(), "SIGSEGV");
+    const QStringList stack = report.stringArrayForKey("Callstack");
+    EXPECT_FALSE(stack.filter("TheNextLaunchSendsTheLastCrashWithItsFunctionsNamed").isEmpty())
+        << stack.join('\n').toStdString();
+    EXPECT_FALSE(QFile::exists(folder + "/" + CrashReporter::kPendingFile));
+}
