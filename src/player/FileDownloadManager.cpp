@@ -90,8 +90,14 @@ void FileDownloadManager::download(const PlayItem &item, DownloadDelegate *deleg
         return;
     }
     unattachDelegateForItem(item);
+    const QUrl url = item->songURL();
+    if (!url.isValid() || url.isEmpty()) {
+        fnd::systemLog(QStringLiteral("download %1: no address").arg(item->playUid()));
+        if (delegate) delegate->downloadError(this, item);
+        return;
+    }
     const QString target = localPathofItem(item);
-    auto op = std::make_shared<FileDownloadRequestOperation>(item->songURL().toString(), target, kTimeoutSeconds);
+    auto op = std::make_shared<FileDownloadRequestOperation>(url.toString(), target, kTimeoutSeconds);
     op->setProgressDelegate(delegate);
     operations_.insert(playKey(item->playUid()), op);
     std::weak_ptr<FileDownloadRequestOperation> weak = op;

@@ -26,7 +26,7 @@ constexpr int kClearAlertTag = 1;
 
 PlayListViewController::PlayListViewController(QObject *parent) : KBaseViewController(parent) {}
 
-PlayListViewController::~PlayListViewController() { fnd::NotificationCenter::defaultCenter().removeObserver(this); }
+PlayListViewController::~PlayListViewController() = default;
 
 PlayListTableView *PlayListViewController::shownTable() const { return current_ == kDownloadsTab ? local_ : online_; }
 QString PlayListViewController::shownListName() const { return current_ == kDownloadsTab ? kLocalList : kOnlineList; }
@@ -35,12 +35,13 @@ void PlayListViewController::viewDidLoad() {
     KBaseViewController::viewDidLoad();
     ui::View *root = view();
     const double w = root->width() > 0 ? root->width() : 320, h = root->height() > 0 ? root->height() : 568;
+    // The observations end with the views they update.
     auto &nc = fnd::NotificationCenter::defaultCenter();
-    nc.addObserver(this, QStringLiteral("kplayer_source_changed"), [this](const fnd::Notification &) {
+    nc.addObserver(root, QStringLiteral("kplayer_source_changed"), [this](const fnd::Notification &) {
         online_->reloadData();
         local_->reloadData();
     });
-    nc.addObserver(this, QStringLiteral("notif_PlaylistDownload"), [this](const fnd::Notification &) { callBack(); });
+    nc.addObserver(root, QStringLiteral("notif_PlaylistDownload"), [this](const fnd::Notification &) { callBack(); });
     isEdit_ = false;
 
     const QRectF tableFrame(0, kTop + kTabHeight, w, h - kTop - kTabHeight);
