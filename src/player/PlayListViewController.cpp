@@ -18,7 +18,8 @@
 namespace {
 const QString kOnlineList = QStringLiteral("playlist.plist");
 const QString kLocalList = QStringLiteral("localPlaylist.plist");
-constexpr double kTop = 64;        // below the bar
+constexpr double kTop = 0;         // the screen's view starts below the bar
+constexpr double kToolHeight = 44;   // the loop and edit buttons along the bottom
 constexpr double kTabHeight = 36;
 constexpr double kBarHeight = 44;  // the clear-all bar of edit mode
 constexpr int kClearAlertTag = 1;
@@ -44,7 +45,7 @@ void PlayListViewController::viewDidLoad() {
     nc.addObserver(root, QStringLiteral("notif_PlaylistDownload"), [this](const fnd::Notification &) { callBack(); });
     isEdit_ = false;
 
-    const QRectF tableFrame(0, kTop + kTabHeight, w, h - kTop - kTabHeight);
+    const QRectF tableFrame(0, kTop + kTabHeight, w, h - kTop - kTabHeight - kToolHeight);
     online_ = new PlayListTableView(tableFrame);
     local_ = new PlayListTableView(tableFrame);
     for (PlayListTableView *t : {online_, local_}) {
@@ -76,11 +77,16 @@ void PlayListViewController::viewDidLoad() {
     badgeLabel_->setHidden(true);
     tabs_[kDownloadsTab]->addSubview(badgeLabel_);
 
-    edit_ = new ui::Button(QRectF(w - 50, 24, 44, 36));
+    edit_ = new ui::Button(QRectF(w - 70, h - kToolHeight, 60, kToolHeight));
+    edit_->setTitleColor(QColor(106, 102, 107));
+    edit_->setFont(ui::Font::fontWithName(QStringLiteral("Helvetica"), 13));
     edit_->setTitle(QStringLiteral("编辑"));
     edit_->setTag(1);
     edit_->addTarget(this, [this](ui::Control *) { editPlayList(1); }, ui::ControlEventTouchUpInside);
-    loop_ = new ui::Button(QRectF(w - 100, 24, 44, 36));
+    loop_ = new ui::Button(QRectF(10, h - kToolHeight, 60, kToolHeight));
+    loop_->setTitleColor(QColor(106, 102, 107));
+    loop_->setTitleColor(QColor(193, 127, 191), ui::ControlStateSelected);
+    loop_->setFont(ui::Font::fontWithName(QStringLiteral("Helvetica"), 13));
     loop_->setTitle(QStringLiteral("循环"));
     loop_->setTitle(QStringLiteral("单曲"), ui::ControlStateSelected);
     loop_->addTarget(this, [this](ui::Control *) { isLoopPlay(); }, ui::ControlEventTouchUpInside);
@@ -92,10 +98,12 @@ void PlayListViewController::viewDidLoad() {
     auto *done = new ui::Button(QRectF(10, 6, 90, 32));
     done->setTitle(QStringLiteral("完成"));
     done->setTag(3);
+    done->setTitleColor(QColor(106, 102, 107));
     done->addTarget(this, [this](ui::Control *) { editPlayList(3); }, ui::ControlEventTouchUpInside);
     auto *clear = new ui::Button(QRectF(w - 100, 6, 90, 32));
     clear->setTitle(QStringLiteral("清空"));
     clear->setTag(2);
+    clear->setTitleColor(QColor(220, 60, 60));
     clear->addTarget(this, [this](ui::Control *) { editPlayList(2); }, ui::ControlEventTouchUpInside);
     clearAll_->addSubview(done);
     clearAll_->addSubview(clear);
@@ -216,14 +224,14 @@ void PlayListViewController::toggleEdit() {
 void PlayListViewController::editPlayList(int tag) {
     ui::View *root = view();
     const double h = root->height() > 0 ? root->height() : 568;
-    const QRectF tableFrame(0, kTop + kTabHeight, root->width(), h - kTop - kTabHeight);
+    const QRectF tableFrame(0, kTop + kTabHeight, root->width(), h - kTop - kTabHeight - kToolHeight);
     if (tag == 1) {
         clearAll_->setFrame(QRectF(0, h, root->width(), kBarHeight));
         root->addSubview(clearAll_);
         ui::View::animate(0.5, [this, h, tableFrame] {
             hat_->setFrame(QRectF(0, kTop - kTabHeight, hat_->width(), kTabHeight));
             clearAll_->setFrame(QRectF(0, h - kBarHeight, clearAll_->width(), kBarHeight));
-            shownTable()->setFrame(QRectF(0, kTop, tableFrame.width(), tableFrame.height() + kTabHeight - kBarHeight));
+            shownTable()->setFrame(QRectF(0, kTop, tableFrame.width(), h - kTop - kBarHeight));
         });
         toggleEdit();
     } else if (tag == 3) {
@@ -280,7 +288,7 @@ void PlayListViewController::clearShownList() {
     shownTable()->playListArray().clear();
     shownTable()->reloadData();
     showMorenView();
-    shownTable()->setFrame(QRectF(0, kTop + kTabHeight, root->width(), h - kTop - kTabHeight));
+    shownTable()->setFrame(QRectF(0, kTop + kTabHeight, root->width(), h - kTop - kTabHeight - kToolHeight));
     toggleEdit();
 }
 
