@@ -1,16 +1,15 @@
 #include "PlayItems.h"
 
+#include "ModelPlayItem.h"
 #include "Song.h"
-#include "SongPlayItem.h"
 #include "WeiBo.h"
-#include "WeiBoPlayItem.h"
 
 PlayItem PlayItems::fromSong(std::shared_ptr<Song> song) {
-    return song ? std::make_shared<SongPlayItem>(std::move(song)) : nullptr;
+    return song ? std::make_shared<ModelPlayItem<Song>>(std::move(song), QStringLiteral("Song")) : nullptr;
 }
 
 PlayItem PlayItems::fromWeiBo(std::shared_ptr<WeiBo> post) {
-    return post ? std::make_shared<WeiBoPlayItem>(std::move(post)) : nullptr;
+    return post ? std::make_shared<ModelPlayItem<WeiBo>>(std::move(post), QStringLiteral("WeiBo")) : nullptr;
 }
 
 PlayItem PlayItems::make(const QString &className, const fnd::Value &dict) {
@@ -30,11 +29,11 @@ PlayItem PlayItems::make(const QString &className, const fnd::Value &dict) {
 }
 
 std::shared_ptr<Song> PlayItems::song(const PlayItem &item) {
-    auto *s = dynamic_cast<SongPlayItem *>(item.get());
-    return s ? s->song() : nullptr;
+    auto *s = dynamic_cast<ModelPlayItem<Song> *>(item.get());
+    return s ? s->model() : nullptr;
 }
 
 std::shared_ptr<WeiBo> PlayItems::weibo(const PlayItem &item) {
-    auto *w = dynamic_cast<WeiBoPlayItem *>(item.get());
-    return w ? w->weibo() : nullptr;
+    auto *w = dynamic_cast<ModelPlayItem<WeiBo> *>(item.get());
+    return w ? w->model() : nullptr;
 }
