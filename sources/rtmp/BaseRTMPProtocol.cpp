@@ -43,6 +43,7 @@ void BaseRTMPProtocol::SetApplication(BaseClientApplication *application) {
 bool BaseRTMPProtocol::Fail(const std::string &reason) {
     SetLastError(reason);
     FATAL("%s", reason.c_str());
+    EnqueueForDelete();
     return false;
 }
 

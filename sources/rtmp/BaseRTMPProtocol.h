@@ -20,7 +20,7 @@ class RTMPStream;
 class BaseRTMPProtocol : public BaseProtocol {
 public:
     static constexpr uint32_t kMaxStreams = 256;          // ids 1..255
-    static constexpr uint32_t kMaxMessageLength = 16 << 20;
+    static constexpr uint32_t kMaxMessageLength = 8 << 20; // the 24-bit field allows 16 MB
     static constexpr uint32_t kMaxChunkSize = 16 << 20;
     static constexpr uint32_t kMaxChunkStreams = 1024;    // chunk stream ids in use at once
     static constexpr uint32_t kDefaultChunkSize = 128;
