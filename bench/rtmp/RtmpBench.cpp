@@ -49,8 +49,7 @@ const std::string &Clip() {
 
 double seconds(const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
 
-void PublishFast(benchmark::State &state) {
-    const bool ours = state.range(0) == 0;
+void PublishFast(benchmark::State &state, bool ours) {
     const std::string &clip = Clip();
     double cpu = 0, wall = 0;
     int n = 0;
@@ -76,7 +75,8 @@ void PublishFast(benchmark::State &state) {
     state.counters["wall_s"] = wall / n;
     state.counters["cpu_s"] = cpu / n;
 }
-BENCHMARK(PublishFast)->Arg(0)->Arg(1)->ArgName("ffmpeg")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PublishFast, rtmp_tool, true)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PublishFast, ffmpeg_copy, false)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void GlassToGlass(benchmark::State &state) {
     using Clock = std::chrono::steady_clock;
