@@ -54,6 +54,9 @@ public:
     std::string GetLastError();
 
     virtual std::string ToString();
+    // Called by ProtocolManager just before deleting the protocol, while it is still whole: a
+    // protocol releases here what others may want to see it release (streams, for one).
+    virtual void ReleaseResources() {}
 
 protected:
     Variant _customParameters;

@@ -17,6 +17,8 @@ BaseRTMPProtocol::BaseRTMPProtocol(uint64_t type) : BaseProtocol(type) {}
 
 BaseRTMPProtocol::~BaseRTMPProtocol() { DeleteStreams(); }
 
+void BaseRTMPProtocol::ReleaseResources() { DeleteStreams(); }
+
 void BaseRTMPProtocol::DeleteStreams() {
     // Publishing and playing streams first: they may point at local sources.
     for (uint32_t i = 0; i < kMaxStreams; ++i) {

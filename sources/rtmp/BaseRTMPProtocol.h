@@ -33,6 +33,7 @@ public:
     IOBuffer *GetOutputBuffer() override { return &_outputBuffer; }
     bool SignalInputData(IOBuffer &buffer) override;
     bool AwaitingData() const override;
+    void ReleaseResources() override;
 
     // Messages out. SendMessage serialises a message map; SendRawMessage sends a ready body.
     bool SendMessage(Variant &message);

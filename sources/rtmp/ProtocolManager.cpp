@@ -31,6 +31,7 @@ uint32_t ProtocolManager::CleanupDeadProtocols() {
     while (!dead().empty()) {
         BaseProtocol *p = dead().begin()->second;
         dead().erase(dead().begin());
+        p->ReleaseResources();
         delete p;
         ++count;
     }
