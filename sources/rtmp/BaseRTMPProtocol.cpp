@@ -483,39 +483,39 @@ RTMPStream *BaseRTMPProtocol::CreateNeutralStream(uint32_t rtmpStreamId) {
     return s;
 }
 
-InNetRTMPStream *BaseRTMPProtocol::CreateINS(uint32_t channelId, uint32_t rtmpStreamId, const std::string &streamName) {
+BaseStream *BaseRTMPProtocol::NeutralSlot(uint32_t rtmpStreamId) {
     BaseStream *slot = GetRTMPStream(rtmpStreamId);
     if (!slot || slot->GetType() != ST_NEUTRAL_RTMP) {
         FATAL("Stream %u is not a neutral stream", rtmpStreamId);
         return nullptr;
     }
-    auto *s = new InNetRTMPStream(this, streamName, rtmpStreamId, channelId);
-    if (GetApplication() && !s->SetStreamsManager(GetApplication()->GetStreamsManager())) {
-        delete s;
-        return nullptr;
+    return slot;
+}
+
+bool BaseRTMPProtocol::ReplaceNeutralStream(uint32_t rtmpStreamId, BaseStream *stream) {
+    if (GetApplication() && !stream->SetStreamsManager(GetApplication()->GetStreamsManager())) {
+        delete stream;
+        return false;
     }
-    _streams[rtmpStreamId] = s;
+    BaseStream *slot = _streams[rtmpStreamId];
+    _streams[rtmpStreamId] = stream;
     BaseStream::Delete(slot);
-    return s;
+    return true;
+}
+
+InNetRTMPStream *BaseRTMPProtocol::CreateINS(uint32_t channelId, uint32_t rtmpStreamId, const std::string &streamName) {
+    if (!NeutralSlot(rtmpStreamId))
+        return nullptr;
+    auto *s = new InNetRTMPStream(this, streamName, rtmpStreamId, channelId);
+    return ReplaceNeutralStream(rtmpStreamId, s) ? s : nullptr;
 }
 
 BaseOutNetRTMPStream *BaseRTMPProtocol::CreateONS(uint32_t rtmpStreamId, const std::string &streamName,
                                                   uint64_t inStreamType) {
-    BaseStream *slot = GetRTMPStream(rtmpStreamId);
-    if (!slot || slot->GetType() != ST_NEUTRAL_RTMP) {
-        FATAL("Stream %u is not a neutral stream", rtmpStreamId);
+    if (!NeutralSlot(rtmpStreamId))
         return nullptr;
-    }
     BaseOutNetRTMPStream *s = BaseOutNetRTMPStream::GetInstance(this, streamName, rtmpStreamId, inStreamType);
-    if (!s)
-        return nullptr;
-    if (GetApplication() && !s->SetStreamsManager(GetApplication()->GetStreamsManager())) {
-        delete s;
-        return nullptr;
-    }
-    _streams[rtmpStreamId] = s;
-    BaseStream::Delete(slot);
-    return s;
+    return s && ReplaceNeutralStream(rtmpStreamId, s) ? s : nullptr;
 }
 
 bool BaseRTMPProtocol::CloseStream(uint32_t rtmpStreamId) {

@@ -93,6 +93,9 @@ private:
     bool FeedMedia(const InChannel &channel, const uint8_t *body, uint32_t length);
     bool SerializeBody(const Variant &message, uint32_t type, IOBuffer &body);
     void DeleteStreams();
+    BaseStream *NeutralSlot(uint32_t rtmpStreamId);
+    // Puts a new stream (joined to the application) in place of the slot's neutral stream.
+    bool ReplaceNeutralStream(uint32_t rtmpStreamId, BaseStream *stream);
 
     IOBuffer _outputBuffer;
     bool _handshakeCompleted = false;
