@@ -26,7 +26,7 @@ QString target(const QString &touid) {
 }
 }  // namespace
 
-QString SocketClient::URLEncodedString(const QString &value) { return fnd::escapeURLArgument(v(value)); }
+QString SocketClient::URLEncodedString(const QString &value) { return value.isNull() ? v(value) : fnd::escapeURLArgument(value); }
 
 SocketOperateions *SocketClient::getRoomSocket(const QString &host, const QString &port) {
     if (!g_room)
