@@ -5,6 +5,7 @@
 #include "Dispatch.h"
 #include "NotificationCenter.h"
 #include "SVSocketMessage.h"
+#include "SocketLineReader.h"
 #include "Scheduler.h"
 #include "Value.h"
 
@@ -71,8 +72,7 @@ struct SocketOperation::Conn {
     std::atomic<bool> failed{false};
     std::atomic<bool> eventSeen{false};
     int wake[2] = {-1, -1};
-    QByteArray inputData;   // socket queue only
-    qsizetype scanned = 0;  // bytes of inputData already searched for a line feed
+    SocketLineReader reader{SocketOperation::kMaxLine};   // socket queue only
 
     Conn() {
         if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -285,41 +285,15 @@ int SocketOperation::parseReceivedMessage(const std::shared_ptr<Shared> &shared,
                 status = kError;
             break;
         }
-        conn.inputData.append(buffer.data(), n);
-        const qsizetype last = conn.inputData.lastIndexOf('\n');
-        if (last < conn.scanned) {
-            conn.scanned = conn.inputData.size();
-            if (conn.inputData.size() > kMaxLine) {
-                trace(QStringLiteral("a line over %1 bytes: dropped").arg(kMaxLine));
-                status = kError;
-            }
-            continue;
-        }
-        const QByteArray text = conn.inputData.left(last);
-        conn.inputData.remove(0, last + 1);
-        conn.scanned = 0;
-        qsizetype from = 0;
-        while (from <= text.size()) {
-            qsizetype end = text.indexOf('\n', from);
-            if (end < 0)
-                end = text.size();
-            const qsizetype length = end - from;
-            if (length > kMaxLine) {
-                status = kError;
-                break;
-            }
-            if (length > 0 && op) {
-                const fnd::Value parsed = fnd::Value::fromJson(QByteArray::fromRawData(text.constData() + from, length));
-                if (parsed.isDictionary()) {
-                    if (auto message = op->messageReceived(BaseAPI::removeNull(parsed)))
-                        batch->push_back(std::move(message));
-                }
-            }
-            from = end + 1;
+        const bool fits = conn.reader.feed(QByteArrayView(buffer.data(), n), [&](QByteArrayView line) {
+            if (auto message = op ? decodeLine(*op, line) : nullptr)
+                batch->push_back(std::move(message));
+        });
+        if (!fits) {
+            trace(QStringLiteral("a line over %1 bytes: dropped").arg(kMaxLine));
+            status = kError;
         }
     }
-    if (status == kError)
-        conn.inputData.clear();
     if (!batch->empty()) {
         fnd::mainAsync([shared, batch] {
             if (shared->op.load())
@@ -327,6 +301,13 @@ int SocketOperation::parseReceivedMessage(const std::shared_ptr<Shared> &shared,
         });
     }
     return status;
+}
+
+std::shared_ptr<SVSocketMessage> SocketOperation::decodeLine(SocketOperation &op, QByteArrayView line) {
+    const fnd::Value parsed = fnd::Value::fromJson(QByteArray::fromRawData(line.data(), line.size()));
+    if (!parsed.isDictionary())
+        return nullptr;   // not an object: dropped
+    return op.messageReceived(BaseAPI::removeNull(parsed));
 }
 
 std::shared_ptr<SVSocketMessage> SocketOperation::messageReceived(const fnd::Value &dict) {

@@ -17,6 +17,7 @@
 
 #include "SocketDecodeContext.h"
 
+#include <QByteArrayView>
 #include <QObject>
 #include <QStringList>
 
@@ -90,4 +91,5 @@ private:
     void stopConnectionTimeoutTimer();
     static void watch(std::shared_ptr<Shared> shared, std::shared_ptr<Conn> conn, QString host, int port);
     static int parseReceivedMessage(const std::shared_ptr<Shared> &shared, Conn &conn);
+    static std::shared_ptr<SVSocketMessage> decodeLine(SocketOperation &op, QByteArrayView line);
 };
