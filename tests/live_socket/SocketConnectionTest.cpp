@@ -17,6 +17,11 @@
 
 #include <QJsonObject>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 using Rig = SocketTestRig;
@@ -277,12 +282,40 @@ TEST_F(Rig, OpenConnectionIsKeptAndSendWithoutOneTimesOut) {
     ASSERT_TRUE(waitFor([&] { return count("socketTimeoutOccurred") == 1; }));
 }
 
+TEST_F(Rig, NoEventWithinFiveSecondsTimesOut) {
+    // A listener that never accepts, its queue filled: a further connection never completes.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ::getsockname(listener, reinterpret_cast<sockaddr *>(&a), &len);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        const int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ::connect(f, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        fillers.push_back(f);
+    }
+    SocketOperateions *op = SocketClient::getRoomSocket(QStringLiteral("127.0.0.1"), QString::number(ntohs(a.sin_port)));
+    ASSERT_TRUE(waitFor([&] {
+        advance(0.25);
+        return !reports.isEmpty();
+    }));
+    EXPECT_EQ(reports, QStringList{"socketTimeoutOccurred"});
+    EXPECT_FALSE(op->hasStreams());
+    for (int f : fillers)
+        ::close(f);
+    ::close(listener);
+}
+
 TEST_F(Rig, CloseReturnsWhileAWriteIsBlocked) {
     enter(QStringLiteral("12"));
     sig.setStalled(true);   // reads nothing more: the socket buffers fill and the writer waits
-    const QString big(256 * 1024, QLatin1Char('a'));
-    for (int i = 0; i < 64; ++i)
-        SocketClient::sendChatMessage(QStringLiteral("12"), QStringLiteral("1001"), big, QString());
+    const QString big = QStringLiteral("cmd=talk&uid=12&room=1001&msg=") + QString(1 << 20, QLatin1Char('a'));
+    for (int i = 0; i < 24; ++i)
+        SocketClient::roomSocket()->sendMessages(big);
     SocketClient::closeRoomSocket();   // would hang here if the writer never gave up
     EXPECT_EQ(SocketClient::roomSocket(), nullptr);
     sig.setStalled(false);

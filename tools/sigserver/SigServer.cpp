@@ -337,15 +337,11 @@ struct SigServer::Impl {
                 if (!running)
                     break;
                 fds.push_back({wake[0], POLLIN, 0});
-                fds.push_back({listenFd, short(stalled ? 0 : POLLIN), 0});
-                for (auto &[fd, c] : clients) {
-                    short ev = 0;
-                    if (!stalled) {
-                        ev = POLLIN;
-                        if (!c.out.isEmpty())
-                            ev |= POLLOUT;
-                    }
-                    fds.push_back({fd, ev, 0});
+                // Stalled: only a wake-up is waited for (a hung-up client would wake poll at once).
+                if (!stalled) {
+                    fds.push_back({listenFd, POLLIN, 0});
+                    for (auto &[fd, c] : clients)
+                        fds.push_back({fd, short(c.out.isEmpty() ? POLLIN : POLLIN | POLLOUT), 0});
                 }
             }
             if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
@@ -358,7 +354,7 @@ struct SigServer::Impl {
             std::lock_guard lock(mutex);
             if (stalled)
                 continue;
-            if (fds[1].revents & POLLIN) {
+            if (fds.size() > 1 && (fds[1].revents & POLLIN)) {
                 const int s = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
                 if (s >= 0) {
                     Client c;
