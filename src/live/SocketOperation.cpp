@@ -303,11 +303,29 @@ int SocketOperation::parseReceivedMessage(const std::shared_ptr<Shared> &shared,
     return status;
 }
 
+namespace {
+bool holdsNull(const fnd::Value &v) {
+    if (v.isNull())
+        return true;
+    if (v.isDictionary()) {
+        for (const auto &e : v.entries())
+            if (holdsNull(e.second))
+                return true;
+    } else if (v.isArray()) {
+        for (const auto &e : v.items())
+            if (holdsNull(e))
+                return true;
+    }
+    return false;
+}
+}  // namespace
+
 std::shared_ptr<SVSocketMessage> SocketOperation::decodeLine(SocketOperation &op, QByteArrayView line) {
     const fnd::Value parsed = fnd::Value::fromJson(QByteArray::fromRawData(line.data(), line.size()));
     if (!parsed.isDictionary())
         return nullptr;   // not an object: dropped
-    return op.messageReceived(BaseAPI::removeNull(parsed));
+    // The typed reads take numbers and their text alike, so only nulls need the cleaning copy.
+    return op.messageReceived(holdsNull(parsed) ? BaseAPI::removeNull(parsed) : parsed);
 }
 
 std::shared_ptr<SVSocketMessage> SocketOperation::messageReceived(const fnd::Value &dict) {
