@@ -42,7 +42,7 @@ void SocketUser::fillFromOwner(const fnd::Value &d) {
     auth = d.QVMStringForKey("auth");
 }
 
-QString SocketUser::getFace() const {
+QString SocketUser::faceOf(const QString &uid) {
     if (uid.isEmpty())
         return QString();
     fnd::Value q = fnd::Value::dictionary();

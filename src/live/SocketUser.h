@@ -44,6 +44,7 @@ public:
     bool isAudio() const { return media == QLatin1String("audio"); }
     bool isAuthAccount() const { return !auth.isEmpty(); }
     // Addresses built from the URL table; main thread.
-    QString getFace() const;
+    QString getFace() const { return faceOf(uid); }
+    static QString faceOf(const QString &uid);   // empty for an empty uid
     static QString getLevelImageUrl(const QString &level);
 };
