@@ -100,6 +100,7 @@ int MovieWriter::startRecording() {
     av_opt_set(enc->priv_data, "preset", "veryfast", 0);
     av_opt_set(enc->priv_data, "profile", "main", 0);
     av_opt_set(enc->priv_data, "tune", "zerolatency", 0);
+    av_opt_set(enc->priv_data, "x264-params", "log=-1", 0);   // the encoder's chatter stays out of the log
     if ((rc = avcodec_open2(enc, h264, nullptr)) < 0) {
         fail(EncoderFailed, std::string("H.264 encoder: ") + writerAvText(rc));
         return EncoderFailed;
