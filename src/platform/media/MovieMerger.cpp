@@ -26,14 +26,20 @@ struct Input {
     int stream = -1;
     ~Input() { avformat_close_input(&format); }
 
-    bool open(const std::string &path, AVMediaType type) {
+    // Opens the file and finds its stream of `type`; `opened` tells a file that is there and
+    // of a known container apart from one that is not.
+    bool open(const std::string &path, AVMediaType type, bool *opened = nullptr) {
         if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) {
             format = nullptr;
             return false;
         }
-        if (avformat_find_stream_info(format, nullptr) < 0)
-            return false;
+        if (opened)
+            *opened = true;
+        avformat_find_stream_info(format, nullptr);   // an empty movie has no frames to look at
         stream = av_find_best_stream(format, type, -1, -1, nullptr, 0);
+        for (unsigned i = 0; stream < 0 && i < format->nb_streams; ++i)
+            if (format->streams[i]->codecpar->codec_type == type)
+                stream = int(i);
         return stream >= 0;
     }
     AVStream *st() const { return format->streams[stream]; }
@@ -91,8 +97,10 @@ MovieMerger::Result MovieMerger::merge(const std::string &moviePath, const std::
         return result;
     };
     Input movie, sound;
-    if (!movie.open(moviePath, AVMEDIA_TYPE_VIDEO))
-        return failWith(MovieUnreadable, moviePath + ": no readable video");
+    bool movieOpened = false;
+    if (!movie.open(moviePath, AVMEDIA_TYPE_VIDEO, &movieOpened))
+        return movieOpened ? failWith(MovieEmpty, moviePath + ": the movie is empty")
+                           : failWith(MovieUnreadable, moviePath + ": no readable video");
     result.movieSeconds = movie.seconds();
     if (result.movieSeconds <= 0)
         return failWith(MovieEmpty, moviePath + ": the movie is empty");
