@@ -3,6 +3,7 @@
 // the merge of a 4-minute music video against `ffmpeg -c copy` doing the same in the same run.
 
 #include "CameraSource.h"
+#include "FotraneMovieSVWriterDelegate.h"
 #include "FotraneOverlayFilter.h"
 #include "FotraneSVMovieWriter.h"
 #include "ImageTarget.h"
