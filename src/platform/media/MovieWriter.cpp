@@ -32,6 +32,8 @@ struct MovieWriter::Codec {
     AVFrame *picture = nullptr;
     AVPacket *packet = nullptr;
     bool headerWritten = false;
+    std::int64_t lastPts = AV_NOPTS_VALUE;
+    std::int64_t gap = 50;   // ms: the nominal 20 frames a second until frames tell otherwise
 
     ~Codec() {
         sws_freeContext(scaler);
@@ -242,6 +244,12 @@ bool MovieWriter::encode(const Frame *frame) {
         return false;
     }
     while ((rc = avcodec_receive_packet(c.encoder, c.packet)) >= 0) {
+        // Each frame lasts until the next; the last one as long as the gap before it (a frame
+        // without a length is dropped by readers of the movie).
+        if (c.lastPts != AV_NOPTS_VALUE && c.packet->pts > c.lastPts)
+            c.gap = c.packet->pts - c.lastPts;
+        c.lastPts = c.packet->pts;
+        c.packet->duration = c.gap;
         av_packet_rescale_ts(c.packet, c.encoder->time_base, c.stream->time_base);
         c.packet->stream_index = c.stream->index;
         if ((rc = av_interleaved_write_frame(c.format, c.packet)) < 0) {
