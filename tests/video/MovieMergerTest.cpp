@@ -75,12 +75,14 @@ TEST(MovieMerger, CopiesBothStreamsCutToWholeSeconds) {
     ASSERT_EQ(streams.size(), 2);
     EXPECT_EQ(streams[0].toObject().value("codec_name").toString(), "h264");
     EXPECT_EQ(streams[1].toObject().value("codec_name").toString(), "aac");
-    // Both start at 0 and end at the cut of 3 s (the last packet starts before it).
+    // Both start at 0 and end at the cut of 3 s: the picture exactly, the sound with its last
+    // whole packet (1024 samples).
     for (int i = 0; i < 2; ++i) {
         EXPECT_NEAR(streamValue(info, i, "start_time"), 0, 0.03) << i;
-        EXPECT_GT(streamValue(info, i, "duration"), 2.9) << i;
-        EXPECT_LE(streamValue(info, i, "duration"), 3.03) << i;
+        EXPECT_GT(streamValue(info, i, "duration"), 2.95) << i;
     }
+    EXPECT_NEAR(streamValue(info, 0, "duration"), 3.0, 0.001);
+    EXPECT_LE(streamValue(info, 1, "duration"), 3.0 + 1024.0 / 44100 + 0.001);
     // Stream copy: the packets are those of the inputs, byte for byte.
     const auto inVideo = vt::packets(movie, "v:0"), outVideo = vt::packets(out, "v:0");
     ASSERT_EQ(outVideo.size(), 60u);

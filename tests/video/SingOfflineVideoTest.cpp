@@ -61,7 +61,7 @@ TEST(SingOfflineVideo, FilmsAndMergesTheTake) {
     for (const QJsonValue &s : streams) {
         const QJsonObject o = s.toObject();
         EXPECT_NEAR(o.value("start_time").toString().toDouble(), 0, 0.03);
-        EXPECT_LE(o.value("duration").toString().toDouble(), std::floor(mix) + 0.03);
+        EXPECT_LE(o.value("duration").toString().toDouble(), std::floor(mix) + 0.03);   // a sound packet at most
     }
     EXPECT_EQ(vt::packets(work, "v:0")[0].hash, vt::packets(movie, "v:0")[0].hash);   // copied
 }

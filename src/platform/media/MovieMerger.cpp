@@ -170,6 +170,12 @@ MovieMerger::Result MovieMerger::merge(const std::string &moviePath, const std::
             done[i] = true;
             continue;
         }
+        // The picture's last frame ends at the cut (sound packets stay whole).
+        if (i == 0 && packet->duration > 0) {
+            const std::int64_t end = std::int64_t(std::floor(cut / av_q2d(base) + 0.5));
+            if (when + packet->duration > end)
+                packet->duration = std::max<std::int64_t>(1, end - when);
+        }
         packet->stream_index = i;
         av_packet_rescale_ts(packet, base, streams[i]->time_base);
         packet->pos = -1;
