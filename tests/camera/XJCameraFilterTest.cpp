@@ -70,16 +70,15 @@ TEST_F(CameraFilterTest, SquareFramesThroughTheSelectedLook) {
     }
     EXPECT_TRUE(squareRowsOnly);
 
-    // A look without its colour processing shows the picture as it is; once installed it runs.
-    camera->switchFilter(1);
+    // Another look changes the picture; indexes outside the table are ignored.
+    camera->switchFilter(4);   // black and white
     waitFrames(*camera);
-    EXPECT_EQ(qRed(camera->currentFrame().pixel(5, 5)), 235);
-    camera->setLookFilter(1, [](QImage &img) { img.invertPixels(); });
-    waitFrames(*camera);
-    EXPECT_EQ(qRed(camera->currentFrame().pixel(5, 5)), 255 - 235);
-    camera->switchFilter(7);    // not a look: ignored
+    const QRgb grey = camera->currentFrame().pixel(400, 5);   // a coloured bar
+    EXPECT_EQ(qRed(grey), qGreen(grey));
+    EXPECT_EQ(qGreen(grey), qBlue(grey));
+    camera->switchFilter(7);
     camera->switchFilter(-1);
-    EXPECT_EQ(camera->selectedLook(), 1);
+    EXPECT_EQ(camera->selectedLook(), 4);
 
     // Stopping ends the frames; the look survives a restart.
     camera->stopRecordingMovie();
@@ -89,7 +88,9 @@ TEST_F(CameraFilterTest, SquareFramesThroughTheSelectedLook) {
     EXPECT_EQ(camera->processedFrames(), stopped);
     camera->startRecordingMovie();
     waitFrames(*camera);
-    EXPECT_EQ(qRed(camera->currentFrame().pixel(5, 5)), 255 - 235);
+    EXPECT_EQ(camera->selectedLook(), 4);
+    const QRgb again = camera->currentFrame().pixel(400, 5);
+    EXPECT_EQ(qRed(again), qBlue(again));
 }
 
 TEST_F(CameraFilterTest, PreviewIsMirroredForTheFrontCameraOnly) {

@@ -1,5 +1,6 @@
 // Draws the bundle's pictures at scale 2 ("@2x") with QPainter: simple flat shapes of our own.
-// Usage: sv_imagegen RESOURCES_DIR   (writes RESOURCES_DIR/images/... and the guide lists)
+// Usage: sv_imagegen RESOURCES_DIR [looks]   (writes RESOURCES_DIR/images/... and the guide lists;
+// with "looks" only the camera looks' textures and pictures)
 
 #include <QDir>
 #include <QFile>
@@ -257,6 +258,8 @@ void drawAll() {
 
 }  // namespace
 
+void drawLookTextures(const QString &images);   // LookTextures.cpp
+
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -266,6 +269,11 @@ int main(int argc, char **argv) {
     }
     g_images = QString::fromLocal8Bit(argv[1]) + "/images";
     QDir().mkpath(g_images);
+    // "looks": only the camera looks' textures and pictures.
+    if (argc > 2 && QByteArray(argv[2]) == "looks") {
+        drawLookTextures(g_images);
+        return 0;
+    }
     drawAll();
     // The guide lists name the pages per screen class, one list per screen height.
     for (int tall = 0; tall < 2; ++tall) {

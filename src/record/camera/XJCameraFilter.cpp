@@ -2,26 +2,46 @@
 
 #include "CameraSource.h"
 #include "Geometry.h"
+#include "ImageProcessingQueue.h"
+#include "ImageTarget.h"
 #include "ImageView.h"
 #include "SystemLog.h"
 #include "TableView.h"
 #include "TableViewCell.h"
 #include "View.h"
+#include "XJSVCameraFilter.h"
 
 #include <QMutexLocker>
 
+#include <chrono>
 #include <cmath>
 
 namespace {
 
-// The picker pictures of the looks, in look order.
-const char *const kPickerImages[XJCameraFilter::kLookCount] = {
-    "filter_nomal", "filter_liunian", "filter_sunset", "filter_lomo", "filter_white", "filter_huaijiu", "filter_jiaopian"};
-
 constexpr int kPickerImageTag = 9999;
-constexpr double kPlainGamma = 0.8;
+
+double wallClock() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// The capture clock: monotonic, so an offset measured once stays valid across captures.
+double captureClock() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 }  // namespace
+
+// Hands the look group's output to the preview.
+class XJCameraFilter::PreviewSink : public ImageTarget {
+public:
+    explicit PreviewSink(XJCameraFilter *owner) : owner_(owner) {}
+    void setInputImage(const QImage &image, int) override { frame_ = image; }
+    void newFrameReadyAtTime(double, int) override { owner_->previewFrame(frame_); }
+
+private:
+    XJCameraFilter *owner_;   // owns the sink
+    QImage frame_;
+};
 
 std::unique_ptr<XJCameraFilter> XJCameraFilter::create(const QSize &preset, CameraPosition position, bool highQuality) {
     (void)highQuality;
@@ -38,9 +58,13 @@ std::unique_ptr<XJCameraFilter> XJCameraFilter::create(const QSize &preset, Came
 }
 
 XJCameraFilter::XJCameraFilter(std::unique_ptr<media::CameraSource> source, CameraPosition position)
-    : source_(std::move(source)), position_(position), mirrored_(position != CameraPositionBack) {
-    for (const char *name : kPickerImages)
-        filtersArray_ << QString::fromLatin1(name);
+    : source_(std::move(source)),
+      filter_(std::make_unique<XJSVCameraFilter>()),
+      previewSink_(std::make_unique<PreviewSink>(this)),
+      position_(position),
+      mirrored_(position != CameraPositionBack) {
+    filtersArray_ = XJSVCameraFilter::getFiltersImagePathArray();
+    filter_->addTarget(previewSink_.get(), 0);
     source_->setFrameCallback([this](const media::CameraFrame &frame) { processFrame(frame); });
     buildPreview();
     switchFilter(0);
@@ -48,6 +72,7 @@ XJCameraFilter::XJCameraFilter(std::unique_ptr<media::CameraSource> source, Came
 
 XJCameraFilter::~XJCameraFilter() {
     source_->stop();   // no frame arrives after this
+    filter_->removeAllTargets();
     if (fotraneView_ && !fotraneView_->superview())
         delete fotraneView_.data();
 }
@@ -91,34 +116,30 @@ void XJCameraFilter::buildPreview() {
 ui::View *XJCameraFilter::fotraneView() const { return fotraneView_; }
 
 void XJCameraFilter::startRecordingMovie() {
+    if (!source_->capturing()) {
+        captureBase_ = captureClock();
+        videoTimestamp_ = 0;
+    }
     const int rc = source_->start();
     if (rc != media::CameraSource::Ok)
         fnd::systemLogf("camera start failed (%d): %s", rc, source_->lastError().c_str());
     focusAndLockAtPoint(QPointF(0.5, 0.5));
 }
 
-void XJCameraFilter::stopRecordingMovie() { source_->stop(); }
+void XJCameraFilter::stopRecordingMovie() {
+    source_->stop();
+    videoTimestamp_ = 0;
+}
 
 bool XJCameraFilter::isCapturing() const { return source_->capturing(); }
 
 void XJCameraFilter::switchFilter(int index) {
     if (index < 0 || index >= kLookCount)
         return;
-    QMutexLocker lock(&mutex_);
-    look_ = index;
+    filter_->switchCameraFilter(index);
 }
 
-int XJCameraFilter::selectedLook() const {
-    QMutexLocker lock(&mutex_);
-    return look_;
-}
-
-void XJCameraFilter::setLookFilter(int index, LookFilter filter) {
-    if (index < 1 || index >= kLookCount)
-        return;
-    QMutexLocker lock(&mutex_);
-    looks_[index] = std::move(filter);
-}
+int XJCameraFilter::selectedLook() const { return filter_->currentLook(); }
 
 void XJCameraFilter::rotateCamera() {
     position_ = position_ == CameraPositionBack ? CameraPositionFront : CameraPositionBack;
@@ -146,19 +167,6 @@ quint64 XJCameraFilter::processedFrames() const {
     return processed_;
 }
 
-void XJCameraFilter::applyGamma(QImage &image, double gamma) {
-    uchar table[256];
-    for (int i = 0; i < 256; ++i)
-        table[i] = uchar(std::lround(std::pow(i / 255.0, gamma) * 255.0));
-    if (image.format() != QImage::Format_RGB888)
-        image = image.convertToFormat(QImage::Format_RGB888);
-    for (int y = 0; y < image.height(); ++y) {
-        uchar *row = image.scanLine(y);
-        for (int i = 0; i < image.width() * 3; ++i)
-            row[i] = table[row[i]];
-    }
-}
-
 QImage XJCameraFilter::cropSquare(const media::CameraFrame &frame) {
     const int cropY = int(std::lround(frame.height * 0.125));
     const int cropH = std::min(int(std::lround(frame.height * 0.75)), frame.height - cropY);
@@ -170,20 +178,18 @@ QImage XJCameraFilter::cropSquare(const media::CameraFrame &frame) {
 
 void XJCameraFilter::processFrame(const media::CameraFrame &frame) {
     // Capture thread.
-    QImage square = cropSquare(frame);
+    const QImage square = cropSquare(frame);
     if (square.isNull())
         return;
-    LookFilter look;
-    int index;
-    {
-        QMutexLocker lock(&mutex_);
-        index = look_;
-        look = looks_[index];
-    }
-    if (index == 0)
-        applyGamma(square, kPlainGamma);
-    else if (look)
-        look(square);
+    const double time = captureBase_.load() + frame.pts;
+    if (videoTimestamp_.load() == 0)
+        videoTimestamp_ = wallClock() - time;
+    std::lock_guard<std::recursive_mutex> queue(ImageProcessingQueue::mutex());
+    filter_->setInputImage(square, 0);
+    filter_->newFrameReadyAtTime(time, 0);
+}
+
+void XJCameraFilter::previewFrame(const QImage &square) {
     QMutexLocker lock(&mutex_);
     latest_ = square;
     ++processed_;

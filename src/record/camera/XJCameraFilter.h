@@ -4,12 +4,16 @@
 // 320 x 320 preview, mirrored for the front camera, with a horizontal strip of the seven looks
 // to pick from below it.
 //
-// Frames are processed on the camera's capture thread; the preview is updated on the main
-// thread with the newest processed picture (older ones are dropped when the screen lags).
+// Frames are processed on the camera's capture thread, which holds the picture pipeline's
+// processing queue while a frame travels: the square goes into the look group `filter()`, whose
+// targets are the preview and whatever the recording screen attaches (the watermark overlay and
+// the movie writer). The preview is updated on the main thread with the newest processed picture
+// (older ones are dropped when the screen lags) and is mirrored for the front camera; the frames
+// handed to the targets are never mirrored.
 //
-// Looks: look 0 is the plain look (every channel raised to the power 0.8). The other six are
-// installed with setLookFilter() by the recording code that owns their table and textures; until
-// then they show the picture unchanged.
+// Times: each frame carries its capture time in seconds on a clock that runs on across stops
+// and starts. videoTimestamp() is the wall clock (seconds since 1970) minus the capture time,
+// measured at the first frame after capture starts; 0 before that and after a stop.
 
 #include "ImageView.h"
 #include "IndexPath.h"
@@ -25,7 +29,7 @@
 #include <QSize>
 #include <QStringList>
 
-#include <functional>
+#include <atomic>
 #include <memory>
 
 namespace media {
@@ -33,13 +37,14 @@ class CameraSource;
 struct CameraFrame;
 }
 
+class XJSVCameraFilter;
+class ImageTarget;
+
 class XJCameraFilter : public QObject, public ui::TableViewDataSource, public ui::TableViewDelegate {
     Q_OBJECT
 public:
     enum CameraPosition { CameraPositionUnspecified = 0, CameraPositionBack = 1, CameraPositionFront = 2 };
     static constexpr int kLookCount = 7;
-    // Runs on the capture thread over the square picture (RGB888), in place.
-    using LookFilter = std::function<void(QImage &)>;
 
     // The camera with the preset size (landscape, e.g. 640 x 480; the picture is turned upright
     // to 480 x 640), or nullptr when no camera can be set up. The quality flag changes nothing.
@@ -66,8 +71,9 @@ public:
     // Slides the picker strip down by its height over 0.5 s.
     void hideFilterView();
 
-    // The seam for the looks' colour processing (index 1 to 6).
-    void setLookFilter(int index, LookFilter filter);
+    // The look group: targets attached to it get every filtered square frame.
+    XJSVCameraFilter *filter() const { return filter_.get(); }
+    double videoTimestamp() const { return videoTimestamp_.load(); }
     // The newest processed picture (square, not mirrored), and how many were processed.
     QImage currentFrame() const;
     quint64 processedFrames() const;
@@ -84,8 +90,6 @@ public:
     double heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) override { return 72; }
     void didSelectRowAtIndexPath(ui::TableView *, const ui::IndexPath &path) override;
 
-    // The plain look: each colour channel c becomes c^gamma.
-    static void applyGamma(QImage &image, double gamma);
     // The region (0, 0.125, 1, 0.75) of the upright picture (its centred square), as a copy.
     static QImage cropSquare(const media::CameraFrame &frame);
 
@@ -93,9 +97,15 @@ private:
     XJCameraFilter(std::unique_ptr<media::CameraSource> source, CameraPosition position);
     void buildPreview();
     void processFrame(const media::CameraFrame &frame);
+    void previewFrame(const QImage &frame);
     void showLatest();
+    class PreviewSink;
 
     std::unique_ptr<media::CameraSource> source_;
+    std::unique_ptr<XJSVCameraFilter> filter_;
+    std::unique_ptr<PreviewSink> previewSink_;
+    std::atomic<double> captureBase_{0};     // capture clock at the start of this capture
+    std::atomic<double> videoTimestamp_{0};
     CameraPosition position_;
     bool mirrored_ = true;
     int currentFilterType_ = 0;
@@ -109,6 +119,4 @@ private:
     QImage latest_;
     bool showPending_ = false;
     quint64 processed_ = 0;
-    int look_ = 0;
-    LookFilter looks_[kLookCount];
 };

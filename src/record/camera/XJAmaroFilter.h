@@ -1,0 +1,14 @@
+#pragma once
+// XJAmaroFilter: warm, soft and a little faded, with a fine paper grain. Textures: input 1 the grain ("blackboard1024"), input 2 the blend map
+// ("overlayMap"), input 3 the curves ("amaroMap"). Per pixel: value := curves[blend[grain][value]].
+
+#include "XJLookFilter.h"
+
+class XJAmaroFilter : public XJLookFilter {
+protected:
+    QImage process(const QImage &frame) override;
+    void compile() override;
+
+private:
+    Table3 table_ = combine(identityCurves(), {});
+};

@@ -1,0 +1,9 @@
+#include "XJWaldenFilter.h"
+
+void XJWaldenFilter::compile() {
+    Curves curves = identityCurves();
+    readCurves(inputImage(1), &curves);
+    table_ = combine(curves, readTable(inputImage(2)));
+}
+
+QImage XJWaldenFilter::process(const QImage &frame) { return applyTable3(frame, table_, radiusPlane(frame.size())); }
