@@ -1,5 +1,7 @@
 #include "InviteSongViewController.h"
 
+#include "PYXHatRefreshTableHeaderView.h"
+
 #include "AccompanyDownload.h"
 #include "ActionSheet.h"
 #include "AppLog.h"
@@ -13,7 +15,6 @@
 #include "Label.h"
 #include "ModelSession.h"
 #include "NotificationCenter.h"
-#include "PYXHatRefreshTableHeaderView.h"
 #include "Scheduler.h"
 #include "ScreenCommon.h"
 #include "ScreenFactory.h"

@@ -10,9 +10,11 @@
 #include "ItemDownloads.h"
 #include "KBaseViewController.h"
 #include "KTableDelegate.h"
+#include "PYXHatRefreshTableHeaderView.h"
 #include "PYXRefreshTableHeaderView.h"
 #include "TableViewDataSource.h"
 #include "TableViewDelegate.h"
+#include "TableViewPyx.h"
 
 #include <QHash>
 #include <QStringList>
@@ -21,7 +23,6 @@
 #include <vector>
 
 class Song;
-class TableViewPyx;
 class WeiBo;
 class WeiBoList;
 
@@ -93,7 +94,7 @@ private:
     static QString localTitle(bool isInvite);
 
     std::unique_ptr<WeiBoList> list_;
-    TableViewPyx *table_ = nullptr;
+    QPointer<TableViewPyx> table_;
     std::vector<std::shared_ptr<WeiBo>> weiboes_;
     std::shared_ptr<Song> selectSong_;
     int type_ = 12;

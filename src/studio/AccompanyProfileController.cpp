@@ -145,7 +145,7 @@ void AccompanyProfileController::getHistoryPopularNext() {
 }
 
 void AccompanyProfileController::onHistory(int status, bool firstPage) {
-    if (status != 3 && status != 4)
+    if ((status != 3 && status != 4) || !bzTableView_ || !blankView_)
         return;
     const auto &page = m_weiboList_historyPopular->weiboList();
     if (firstPage) {

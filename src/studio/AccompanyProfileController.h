@@ -52,8 +52,8 @@ private:
     std::unique_ptr<WeiBoList> m_weiboList_todayPopular;
     std::unique_ptr<WeiBoList> m_weiboList_historyPopular;
     std::shared_ptr<Song> m_song;
-    BzDetailTableView *bzTableView_ = nullptr;
-    ui::View *blankView_ = nullptr;
+    QPointer<BzDetailTableView> bzTableView_;
+    QPointer<ui::View> blankView_;
     // A next page that brought no new work ends the paging (a server repeating its last page).
     bool historyExhausted_ = false;
 };

@@ -43,6 +43,7 @@ public:
     QString roomID() const { return roomID_; }
     void setRoomID(const QString &r) { roomID_ = r; }
     std::shared_ptr<Song> uploadSong() const { return uploadSong_; }
+    void setUploadSong(const std::shared_ptr<Song> &s) { uploadSong_ = s; }
     bool isBusy() const { return busy_; }
     UIMenuBar *shareMenu() const { return menu_; }
 

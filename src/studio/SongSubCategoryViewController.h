@@ -4,6 +4,7 @@
 
 #include "KBaseViewController.h"
 #include "RadioItem.h"
+#include "TableView.h"
 #include "TableViewDataSource.h"
 #include "TableViewDelegate.h"
 
@@ -11,9 +12,6 @@
 #include <vector>
 
 class Square;
-namespace ui {
-class TableView;
-}
 
 class SongSubCategoryViewController : public KBaseViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
     Q_OBJECT
@@ -39,5 +37,5 @@ public:
 private:
     std::unique_ptr<Square> category_;
     std::vector<RadioItem> mDatas_;
-    ui::TableView *table_ = nullptr;
+    QPointer<ui::TableView> table_;
 };

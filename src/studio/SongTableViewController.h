@@ -5,6 +5,7 @@
 
 #include "KBaseViewController.h"
 #include "KSongTableOwner.h"
+#include "KSongTableView.h"
 #include "TitleBoard.h"
 
 #include <QList>
@@ -12,7 +13,6 @@
 #include <memory>
 
 class Channel;
-class KSongTableView;
 class Song;
 
 class SongTableViewController : public KBaseViewController, public KSongTableOwner, public TitleBoardDelegate {
@@ -44,7 +44,7 @@ public:
 private:
     void onChannelStatus(int status);
 
-    KSongTableView *m_tableView = nullptr;
+    QPointer<KSongTableView> m_tableView;
     std::unique_ptr<Channel> m_searchChannel;
     QString m_searchKeywords;
     int m_searchType = 0;

@@ -19,13 +19,18 @@ using sv::test::StudioTestEnv;
 
 namespace {
 struct Dispatcher : ::testing::Test {
+    FakeDownloads fake;   // outlives the rows the window holds
     StudioTestEnv env;
-    FakeDownloads fake;
     void SetUp() override {
         fake.local = true;
         fake.file = sv::test::tempDir() + "/local.mp3";
         fnd::files::writeAtomically(fake.file, StudioTestEnv::fixtureSong());
         ScreenFactory::itemDownloads = [this] { return static_cast<ItemDownloads *>(&fake); };
+    }
+    // Rows deleted later must not reach the fake once it is gone.
+    void TearDown() override {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ScreenFactory::resetForTests();
     }
     struct Opened {
         bool video = false;
