@@ -351,10 +351,10 @@ void InviteSongViewController::getBanzouDetail(const std::shared_ptr<WeiBo> &pos
     QPointer<InviteSongViewController> self(this);
     std::weak_ptr<WeiBo> weakPost = post;
     const auto song = selectSong_;
-    song->getVerifyCode([self, weakPost, song](Song *, bool failed) {
+    song->getVerifyCode([self, weakPost, song](Song *, bool) {
         if (!self)
             return;
-        if (failed || song->size() < 1)
+        if (song->size() < 1)   // failed, or answered without a size
             self->retryDetails(weakPost.lock());
         else
             self->downLoadSong(song);

@@ -32,9 +32,11 @@ AccompanyDownload::Kind AccompanyDownload::start(const std::shared_ptr<Song> &so
     downloads->download(*song, owner, listener);
     QPointer<QObject> weakOwner(owner);
     std::weak_ptr<Song> weakSong = song;
-    song->getVerifyCode([weakOwner, weakSong, sizeUnknown](Song *, bool unknown) {
+    // The answer's flag is not what tells: a song whose size is still unknown afterwards could
+    // not be checked, so its transfer waits.
+    song->getVerifyCode([weakOwner, weakSong, sizeUnknown](Song *, bool) {
         auto s = weakSong.lock();
-        if (!unknown || !s)
+        if (!s || s->size() > 0)
             return;
         ScreenFactory::itemDownloads()->pause(*s);
         if (weakOwner && sizeUnknown)
