@@ -66,15 +66,6 @@ std::shared_ptr<Song> InviteSongViewController::createSongWithWeibo(WeiBo &post)
     return song;
 }
 
-QString InviteSongViewController::localTitle(bool isInvite) {
-    switch (StudioText::livingMode()) {
-    case 0: return isInvite ? QStringLiteral("合唱") : QStringLiteral("演唱");
-    case 1: return QStringLiteral("排麦");
-    case 2: return QStringLiteral("合唱");
-    default: return QString();
-    }
-}
-
 void InviteSongViewController::createSimplePageList(const QString &url, const QStringList &appendParams) {
     list_->setDirectAPIPath(url);
     list_->appendParams = appendParams;
@@ -239,7 +230,7 @@ ui::TableViewCell *InviteSongViewController::cellForRowAtIndexPath(ui::TableView
         button->setTitle(QStringLiteral("续传"));
     } else if (downloads->hasLocalItem(*song)) {
         bar->setHidden(true);
-        const QString title = localTitle(song->isInvite());
+        const QString title = StudioText::singTitle(song->isInvite(), true);
         if (!title.isNull())
             button->setTitle(title);
         button->setBackgroundImage(ui::Image::named(QStringLiteral("findSong_sing")));
@@ -261,12 +252,7 @@ void InviteSongViewController::didSelectRowAtIndexPath(ui::TableView *table, con
     const int mode = StudioText::livingMode();
     const int row = indexPath.row;
     if (mode != 1 && mode != 2 && row >= 0 && row < int(weiboes_.size()) && weiboes_[size_t(row)]) {
-        KBaseViewController *list = ScreenFactory::create(
-            QStringLiteral("WeiboTableViewController"),
-            fnd::Value{{"nib", QString("WeiboTableView")}, {"list", QString("fanChangList")}, {"fcid", weiboes_[size_t(row)]->fcid()}});
-        list->setTitle(QStringLiteral("合唱列表"));
-        KBaseViewController::lastPushed = list;
-        common::pushView(this, list);
+        KSongTableView::pushChorusTakes(this, weiboes_[size_t(row)]->fcid());
     }
     table->deselectRowAtIndexPath(indexPath, true);
 }
@@ -326,12 +312,7 @@ void InviteSongViewController::clickedButtonAtIndex(ui::ActionSheet *sheet, int 
         KBaseViewController::clickedButtonAtIndex(sheet, buttonIndex);
         return;
     }
-    if (buttonIndex == 0) {
-        appLog(QStringLiteral("视频合唱"));
-        SongOperation::singVideoSongCombine(this, selectSong_.get());
-    } else if (buttonIndex == 1) {
-        SongOperation::singSongCombine(this, selectSong_.get());
-    }
+    CustomUIActionSheet::chorusChosen(this, selectSong_.get(), buttonIndex);
 }
 
 void InviteSongViewController::getBanzouDetail(const std::shared_ptr<WeiBo> &post) {
@@ -446,7 +427,7 @@ void InviteSongViewController::downloadFinished(Song *item) {
         return;
     cell->diangeButton()->setEnabled(true);
     cell->progressView()->setHidden(true);
-    const QString title = localTitle(item->isInvite());
+    const QString title = StudioText::singTitle(item->isInvite(), true);
     if (!title.isNull())
         cell->diangeButton()->setTitle(title);
     cell->diangeButton()->setBackgroundImage(ui::Image::named(QStringLiteral("findSong_sing")));

@@ -91,7 +91,6 @@ private:
     std::shared_ptr<WeiBo> postForFcid(const QString &fcid) const;
     void restoreRow(const QString &fcid);
     void retryDetails(const std::shared_ptr<WeiBo> &post);
-    static QString localTitle(bool isInvite);
 
     std::unique_ptr<WeiBoList> list_;
     QPointer<TableViewPyx> table_;

@@ -165,18 +165,7 @@ void BzDetailTableView::segClick() {
 }
 
 void BzDetailTableView::clickedButtonAtIndex(ui::ActionSheet *, int buttonIndex) {
-    KBaseViewController *opener = ownerScreen();
-    if (!song_)
-        return;
-    if (buttonIndex == 0) {
-        appLog(QStringLiteral("视频演唱"));
-        SongOperation::singVideoSongAlone(opener, song_.get());
-    } else if (buttonIndex == 1) {
-        SongOperation::singSongAlone(opener, song_.get());
-    } else if (buttonIndex == 2) {
-        appLog(QStringLiteral("合唱邀请"));
-        SongOperation::singSongInvite(opener, song_.get());
-    }
+    CustomUIActionSheet::soloChosen(ownerScreen(), song_.get(), buttonIndex);
 }
 
 bool BzDetailTableView::isMine(Song *item) const { return item && song_ && item->uid() == song_->uid(); }

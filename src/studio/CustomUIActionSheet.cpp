@@ -2,6 +2,8 @@
 
 #include "ActionSheet.h"
 #include "Application.h"
+#include "AppLog.h"
+#include "SongOperation.h"
 #include "StudioText.h"
 #include "Window.h"
 
@@ -26,4 +28,29 @@ ui::ActionSheet *CustomUIActionSheet::allocSongActionAllWithDelegate(ui::ActionS
 
 ui::ActionSheet *CustomUIActionSheet::allocSongInviteWithDelegate(ui::ActionSheetDelegate *delegate) {
     return showSheet(delegate, "VideoCombine", {StudioText::localized(QStringLiteral("SongCombine"))});
+}
+
+void CustomUIActionSheet::soloChosen(KBaseViewController *opener, Song *song, int buttonIndex) {
+    if (!song)
+        return;
+    if (buttonIndex == 0) {
+        appLog(QStringLiteral("视频演唱"));
+        SongOperation::singVideoSongAlone(opener, song);
+    } else if (buttonIndex == 1) {
+        SongOperation::singSongAlone(opener, song);
+    } else if (buttonIndex == 2) {
+        appLog(QStringLiteral("合唱邀请"));
+        SongOperation::singSongInvite(opener, song);
+    }
+}
+
+void CustomUIActionSheet::chorusChosen(KBaseViewController *opener, Song *song, int buttonIndex) {
+    if (!song)
+        return;
+    if (buttonIndex == 0) {
+        appLog(QStringLiteral("视频合唱"));
+        SongOperation::singVideoSongCombine(opener, song);
+    } else if (buttonIndex == 1) {
+        SongOperation::singSongCombine(opener, song);
+    }
 }

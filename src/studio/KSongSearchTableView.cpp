@@ -32,14 +32,8 @@ ui::TableViewCell *KSongSearchTableView::cellForRowAtIndexPath(ui::TableView *, 
         return new ui::TableViewCell();
     const auto song = section(s).at(row);
     auto *cell = static_cast<SongSelectCell *>(songCell(song, row, row == section(s).size() - 1, QStringLiteral("SongSearchCell")));
-    if (type() == 0) {
-        ui::Label *name = cell->songNameLabel();
-        const double w = std::ceil(QFontMetricsF(name->font().qfont()).horizontalAdvance(song->name()));
-        QRectF f = name->frame();
-        f.setWidth(std::min(w, 230.0));
-        name->setFrame(f);
-        cell->singerNameLabel()->setHidden(true);
-    }
+    if (type() == 0)
+        cell->showNameOnly(230);
     return cell;
 }
 

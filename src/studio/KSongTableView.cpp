@@ -159,15 +159,8 @@ ui::TableViewCell *KSongTableView::cellForRowAtIndexPath(ui::TableView *, const 
         return cell;
     }
     ui::TableViewCell *cell = songCell(song, row, last, layoutForType(type_));
-    if (type_ == 0) {
-        auto *row0 = static_cast<SongSelectCell *>(cell);
-        ui::Label *name = row0->songNameLabel();
-        const double w = std::ceil(QFontMetricsF(name->font().qfont()).horizontalAdvance(song->name()));
-        QRectF f = name->frame();
-        f.setWidth(std::min(w, 230.0));
-        name->setFrame(f);
-        row0->singerNameLabel()->setHidden(true);
-    }
+    if (type_ == 0)
+        static_cast<SongSelectCell *>(cell)->showNameOnly(230);
     return cell;
 }
 
@@ -236,15 +229,21 @@ void KSongTableView::openSong(const std::shared_ptr<Song> &song) {
     if (!owner || !song)
         return;
     if (song->isInvite()) {
-        KBaseViewController *list = ScreenFactory::create(
-            QStringLiteral("WeiboTableViewController"),
-            fnd::Value{{"nib", QString("WeiboTableView")}, {"list", QString("fanChangList")}, {"fcid", song->fcid()}});
-        list->setTitle(QStringLiteral("合唱列表"));
-        KBaseViewController::lastPushed = list;
-        common::pushView(owner, list);
+        pushChorusTakes(owner, song->fcid());
         return;
     }
     owner->pushBanZouDetail(song->toDict());
+}
+
+void KSongTableView::pushChorusTakes(KBaseViewController *from, const QString &fcid) {
+    if (!from)
+        return;
+    KBaseViewController *list = ScreenFactory::create(
+        QStringLiteral("WeiboTableViewController"),
+        fnd::Value{{"nib", QString("WeiboTableView")}, {"list", QString("fanChangList")}, {"fcid", fcid}});
+    list->setTitle(QStringLiteral("合唱列表"));
+    KBaseViewController::lastPushed = list;
+    common::pushView(from, list);
 }
 
 void KSongTableView::didSelectRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) {
@@ -289,12 +288,7 @@ void KSongTableView::onButtonClicked(ui::Control *sender) {
         if (song->fcid().isEmpty()) {
             owner->pushBanZouDetailWithBzid(song->bzid());
         } else {
-            KBaseViewController *list = ScreenFactory::create(
-                QStringLiteral("WeiboTableViewController"),
-                fnd::Value{{"nib", QString("WeiboTableView")}, {"list", QString("fanChangList")}, {"fcid", song->fcid()}});
-            list->setTitle(QStringLiteral("合唱列表"));
-            KBaseViewController::lastPushed = list;
-            common::pushView(owner, list);
+            pushChorusTakes(owner, song->fcid());
         }
         return;
     }

@@ -68,6 +68,8 @@ public:
     // The owner's screen (kdelegate's viewController).
     KBaseViewController *ownerScreen() const;
     static QString stripeImage(int row);
+    // The chorus takes made on an invitation, titled "合唱列表", pushed from `from`.
+    static void pushChorusTakes(KBaseViewController *from, const QString &fcid);
 
 protected:
     KSongTableOwner *songOwner() const;

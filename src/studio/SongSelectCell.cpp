@@ -90,6 +90,14 @@ void SongSelectCell::layoutName() {
     lyrcTypeImageView_->setFrame(badge.translated(delta, 0));
 }
 
+void SongSelectCell::showNameOnly(double maxWidth) {
+    const double w = std::ceil(QFontMetricsF(songNameLabel_->font().qfont()).horizontalAdvance(songNameLabel_->text()));
+    QRectF f = songNameLabel_->frame();
+    f.setWidth(std::min(w, maxWidth));
+    songNameLabel_->setFrame(f);
+    singerNameLabel_->setHidden(true);
+}
+
 void SongSelectCell::showButton(const QString &title, const char *background) {
     diangeButton_->setHidden(false);
     diangeButton_->setEnabled(true);
@@ -175,28 +183,12 @@ void SongSelectCell::actionMenuInvite(bool invite) {
 }
 
 void SongSelectCell::clickedButtonAtIndex(ui::ActionSheet *sheet, int buttonIndex) {
-    KBaseViewController *opener = viewController();
-    Song *song = downloadSong_.get();
-    if (!sheet || !song)
+    if (!sheet)
         return;
-    if (sheet->tag() == 101) {
-        if (buttonIndex == 0) {
-            appLog(QStringLiteral("视频合唱"));
-            SongOperation::singVideoSongCombine(opener, song);
-        } else if (buttonIndex == 1) {
-            SongOperation::singSongCombine(opener, song);
-        }
-    } else if (sheet->tag() == 102) {
-        if (buttonIndex == 0) {
-            appLog(QStringLiteral("视频演唱"));
-            SongOperation::singVideoSongAlone(opener, song);
-        } else if (buttonIndex == 1) {
-            SongOperation::singSongAlone(opener, song);
-        } else if (buttonIndex == 2) {
-            logIfMask4("%s", "合唱邀请");
-            SongOperation::singSongInvite(opener, song);
-        }
-    }
+    if (sheet->tag() == 101)
+        CustomUIActionSheet::chorusChosen(viewController(), downloadSong_.get(), buttonIndex);
+    else if (sheet->tag() == 102)
+        CustomUIActionSheet::soloChosen(viewController(), downloadSong_.get(), buttonIndex);
 }
 
 void SongSelectCell::deleteItem() {

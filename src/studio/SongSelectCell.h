@@ -55,6 +55,8 @@ public:
     void actionMenuInvite(bool invite);
     // Removes the accompaniment from the download list and deletes its download and files.
     void deleteItem();
+    // The name label as wide as its text, at most `maxWidth`; the singer hidden.
+    void showNameOnly(double maxWidth);
     // What deleteItem does, for a song without a row.
     static void deleteDownload(Song &song);
 

@@ -23,11 +23,11 @@ QString StudioText::localized(const QString &key) {
 
 int StudioText::livingMode() { return int(fnd::UserDefaults::standard().integerForKey(QStringLiteral("isLivingVC"))); }
 
-QString StudioText::singTitle(bool isInvite) {
+QString StudioText::singTitle(bool isInvite, bool invitationList) {
     switch (livingMode()) {
     case 0: return isInvite ? QStringLiteral("合唱") : QStringLiteral("演唱");
     case 1: return QStringLiteral("排麦");
-    case 2: return QStringLiteral("演唱");
+    case 2: return invitationList ? QStringLiteral("合唱") : QStringLiteral("演唱");
     default: return QString();
     }
 }

@@ -9,8 +9,8 @@ public:
     StudioText() = delete;
     static QString localized(const QString &key);
     // The sing title of a downloaded accompaniment by where its list is shown (the user default
-    // "isLivingVC"): 0 "合唱" for an invitation, else "演唱"; 1 "排麦"; 2 "演唱"; any other value
-    // answers a null text (the title stays as it was).
-    static QString singTitle(bool isInvite);
+    // "isLivingVC"): 0 "合唱" for an invitation, else "演唱"; 1 "排麦"; 2 "演唱" ("合唱" on the
+    // chorus invitations list); any other value answers a null text (the title stays as it was).
+    static QString singTitle(bool isInvite, bool invitationList = false);
     static int livingMode();   // "isLivingVC"
 };
