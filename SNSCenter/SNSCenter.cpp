@@ -197,6 +197,14 @@ void SNSCenter::initialize() {
         KSNSCenter hub(nullptr);
         hub.logOut();
     };
+    // Screens that offer WeChat or QQ ask the hub whether the platform's app is there.
+    ScreenFactory::isAppInstalled = [](const QString &app) {
+        if (app == QLatin1String("weixin"))
+            return SNSCenter::isWXAppInstalled();
+        if (app == QLatin1String("qq"))
+            return SNSCenter::isQQInstalled();
+        return false;
+    };
 }
 
 bool SNSCenter::isInitialized() { return snsShared().initialized; }

@@ -676,6 +676,15 @@ QUrl Song::songURL() {
     return m_path.isEmpty() ? QUrl() : QUrl(m_path);
 }
 
+QString Song::extension() const {
+    if (m_type.isEmpty() || m_type.size() > 5)
+        return QStringLiteral("mp3");
+    for (const QChar c : m_type)
+        if (c.unicode() > 127 || !c.isLetterOrNumber())
+            return QStringLiteral("mp3");
+    return m_type;
+}
+
 QUrl Song::pictureURL() const {
     if (!m_album_imgPaths.isEmpty())
         return QUrl::fromLocalFile(m_album_imgPaths.first());

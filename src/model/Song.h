@@ -141,7 +141,9 @@ public:
     bool isValid() const { return !m_path.isEmpty() || !m_fileURL.isEmpty(); }
     QUrl pictureURL() const;
     QString titleContent() const { return QStringLiteral("Sonvela - 一起唱"); }
-    QString extension() const { return m_type.isEmpty() ? QStringLiteral("mp3") : m_type; }
+    // The local file's extension: the server-given type when it is a plain extension (letters
+    // and digits, at most 5), else "mp3", so a type can never name a path.
+    QString extension() const;
     int filePathType() const { return 0; }
 
     // ---- request hooks ----

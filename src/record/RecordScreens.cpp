@@ -1,12 +1,23 @@
 #include "RecordScreens.h"
 
-#include "ScreenFactory.h"
-#include "RecordRoomViewControllerV5.h"
 #include "InviteSongViewController.h"
 #include "IpodMusicViewController.h"
+#include "RecordRoomViewControllerV5.h"
+#include "ScreenFactory.h"
 
 void RecordScreens::registerAll() {
     ScreenFactory::registerScreen<RecordRoomViewControllerV5>();
-    ScreenFactory::registerScreen<InviteSongViewController>();
+    ScreenFactory::registerScreen(QStringLiteral("InviteSongViewController"), [](const fnd::Value &setup) -> KBaseViewController * {
+        auto *screen = new InviteSongViewController;
+        const QString url = setup.QVMStringForKey("url");
+        if (!url.isEmpty()) {
+            const QStringList params = setup.stringArrayForKey(QStringLiteral("appendParams"));
+            if (setup.QVMStringForKey("list") == QLatin1String("simplePageList"))
+                screen->createSimplePageList(url, params);
+            else
+                screen->createSimpleTimelineList(url, params);
+        }
+        return screen;
+    });
     ScreenFactory::registerScreen<IpodMusicViewController>();
 }

@@ -3,6 +3,7 @@
 #include "KBaseViewController.h"
 #include "PaymentQueue.h"
 #include "PlaceholderScreen.h"
+#include "SongFileDownloads.h"
 
 #include <QHash>
 
@@ -19,6 +20,8 @@ std::function<void(const QString &)> ScreenFactory::removeAllPlayListItems = [](
 std::function<void()> ScreenFactory::removeAllDownloads = [] {};
 std::function<QString(const QString &)> ScreenFactory::downloadedFileForSong = [](const QString &) { return QString(); };
 std::function<void()> ScreenFactory::logOutSNS = [] {};
+std::function<bool(const QString &)> ScreenFactory::isAppInstalled = [](const QString &) { return false; };
+std::function<ItemDownloads *()> ScreenFactory::itemDownloads = [] { return static_cast<ItemDownloads *>(&SongFileDownloads::shared()); };
 std::function<void()> ScreenFactory::purchaseInstance = [] { PaymentQueue::defaultQueue(); };
 
 void ScreenFactory::registerScreen(const QString &className, Maker maker) { makers().insert(className, std::move(maker)); }
@@ -43,5 +46,7 @@ void ScreenFactory::resetForTests() {
     removeAllDownloads = [] {};
     downloadedFileForSong = [](const QString &) { return QString(); };
     logOutSNS = [] {};
+    isAppInstalled = [](const QString &) { return false; };
+    itemDownloads = [] { return static_cast<ItemDownloads *>(&SongFileDownloads::shared()); };
     purchaseInstance = [] { PaymentQueue::defaultQueue(); };
 }

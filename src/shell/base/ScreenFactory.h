@@ -14,6 +14,7 @@
 
 #include <functional>
 
+class ItemDownloads;
 class KBaseViewController;
 
 class ScreenFactory {
@@ -46,6 +47,12 @@ public:
     // WDPurchaseManage purchaseInstance: makes the one in-app purchase object [the store's
     // payment queue only].
     static std::function<void()> purchaseInstance;
+    // FileDownloadManager sharedManager: the item downloader the song rows, the accompaniment
+    // page and the chorus invitations use [SongFileDownloads, resumable downloads of the songs'
+    // own files]. Never null.
+    static std::function<ItemDownloads *()> itemDownloads;
+    // WXApi isWXAppInstalled / QQApi isQQInstalled, by app name ("weixin", "qq") [false].
+    static std::function<bool(const QString &app)> isAppInstalled;
     // KSNSCenter logOut: forgets every SNS platform's tokens [nothing].
     static std::function<void()> logOutSNS;
 

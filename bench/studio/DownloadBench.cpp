@@ -1,0 +1,96 @@
+// Downloads a 20 MB accompaniment from the local server through the song rows' item downloader
+// and, in the same run, with curl; reports both speeds and their ratio (ours / curl).
+#include "DevServer.h"
+#include "ItemDownloads.h"
+#include "ModelFactory.h"
+#include "Paths.h"
+#include "ScreenFactory.h"
+#include "Song.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr qint64 kSize = 20ll * 1024 * 1024;
+
+struct Done : QObject, ItemDownloadListener {
+    QEventLoop loop;
+    bool ok = false;
+    void downloadFinished(Song *) override {
+        ok = true;
+        loop.quit();
+    }
+    void downloadError(Song *) override { loop.quit(); }
+};
+
+void BM_DownloadAccompaniment(benchmark::State &state) {
+    QTemporaryDir fixtures;
+    QByteArray bytes(int(kSize), Qt::Uninitialized);
+    QRandomGenerator gen(19);
+    for (int i = 0; i < bytes.size(); i += 4) {
+        const quint32 v = gen.generate();
+        memcpy(bytes.data() + i, &v, 4);
+    }
+    QFile f(fixtures.path() + "/big.mp3");
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    f.close();
+    sv::dev::DevServer server(fixtures.path());
+    server.setRecording(false);
+    server.start(0);
+    const QString url = server.baseUrl() + "/big.mp3";
+
+    double ours = 0, curl = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        auto song = ModelFactory::make<Song>();
+        song->setUid(QStringLiteral("bench"));
+        song->setPath(url);
+        song->setSize(kSize);
+        ItemDownloads *downloads = ScreenFactory::itemDownloads();
+        downloads->removeItem(*song);
+        Done done;
+        QElapsedTimer t;
+        t.start();
+        downloads->download(*song, &done, &done);
+        done.loop.exec();
+        ours += t.nsecsElapsed() / 1e9;
+        if (!done.ok)
+            state.SkipWithError("download failed");
+        downloads->removeItem(*song);
+
+        t.restart();
+        QProcess::execute("curl", {"-s", "-o", "/dev/null", url});
+        curl += t.nsecsElapsed() / 1e9;
+        ++runs;
+    }
+    const double mb = kSize / (1024.0 * 1024.0);
+    state.counters["ours_MBps"] = mb * runs / ours;
+    state.counters["curl_MBps"] = mb * runs / curl;
+    state.counters["ratio"] = curl / ours;   // above 1: faster than curl (its start-up included)
+}
+BENCHMARK(BM_DownloadAccompaniment)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QTemporaryDir home;
+    if (qEnvironmentVariableIsEmpty("SONVELA_HOME"))
+        qputenv("SONVELA_HOME", home.path().toUtf8());
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("SONVELA_BUNDLE"))
+        fnd::paths::setBundle(SV_BUNDLE);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

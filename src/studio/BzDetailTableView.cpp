@@ -1,0 +1,201 @@
+#include "BzDetailTableView.h"
+
+#include "AccompanyDownload.h"
+#include "ActionSheet.h"
+#include "AppLog.h"
+#include "Button.h"
+#include "CustomUIActionSheet.h"
+#include "Font.h"
+#include "Image.h"
+#include "KBaseViewController.h"
+#include "KSimpleProgressView.h"
+#include "KTableDelegate.h"
+#include "Label.h"
+#include "ScreenFactory.h"
+#include "Song.h"
+#include "SongOperation.h"
+#include "UIAsyncImageView.h"
+#include "WeiBo.h"
+
+BzDetailTableView::BzDetailTableView(const QRectF &frame) : UITableViewCustomer(frame) {
+    setDataSource(this);
+    setDelegate(this);
+    setSeparatorStyle(ui::TableView::SeparatorStyleNone);
+}
+
+BzDetailTableView::~BzDetailTableView() { ScreenFactory::itemDownloads()->unattachDelegate(this); }
+
+KBaseViewController *BzDetailTableView::ownerScreen() const {
+    KTableDelegate *owner = tableOwner();
+    return owner ? qobject_cast<KBaseViewController *>(owner->viewController()) : nullptr;
+}
+
+void BzDetailTableView::reloadData() {
+    busy_ = false;
+    setTailViewWithStyle(-1);
+    UITableViewCustomer::reloadData();
+}
+
+int BzDetailTableView::numberOfRowsInSection(ui::TableView *, int) { return int(sourceData_.size()); }
+
+ui::TableViewCell *BzDetailTableView::cellForRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) {
+    static const QString id = QStringLiteral("BzWorkCell");
+    ui::TableViewCell *cell = dequeueReusableCellWithIdentifier(id);
+    if (!cell) {
+        cell = new ui::TableViewCell(ui::TableViewCell::StyleSubtitle, id);
+        auto *selected = new ui::View(QRectF(0, 0, 320, 64));
+        selected->setBackgroundColor(QColor(216, 199, 233));
+        cell->setSelectedBackgroundView(selected);
+    }
+    const int row = indexPath.row;
+    if (row >= 0 && row < int(sourceData_.size()) && sourceData_[size_t(row)]) {
+        WeiBo &post = *sourceData_[size_t(row)];
+        cell->textLabel()->setText(QStringLiteral("%1. %2").arg(row + 1).arg(post.nickname()));
+        cell->detailTextLabel()->setText(QStringLiteral("%1  ♪ %2").arg(post.song_name(), post.listenedCount()));
+    }
+    return cell;
+}
+
+void BzDetailTableView::didSelectRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) {
+    const int row = indexPath.row;
+    if (row >= 0 && row < int(sourceData_.size()) && sourceData_[size_t(row)])
+        if (KBaseViewController *owner = ownerScreen())
+            owner->pushPlayerViewWithWeibo(sourceData_[size_t(row)]->toDict());
+    deselectRowAtIndexPath(indexPath, true);
+}
+
+ui::View *BzDetailTableView::viewForHeaderInSection(ui::TableView *, int section) {
+    if (section != 0 || !song_)
+        return nullptr;
+    auto *header = new ui::View(QRectF(0, 0, bounds().width(), 106));
+    header->setBackgroundColor(QColor(60, 40, 70));
+    backgroundImageView_ = new UIAsyncImageView(header->bounds());
+    header->addSubview(backgroundImageView_);
+    imageView_ = new UIAsyncImageView(QRectF(12, 16, 74, 74));
+    header->addSubview(imageView_);
+    singerName_ = new ui::Label(QRectF(98, 22, 140, 20));
+    singerName_->setFont(ui::Font::systemFontOfSize(14));
+    singerName_->setTextColor(Qt::white);
+    header->addSubview(singerName_);
+    songName_ = new ui::Label(QRectF(98, 50, 140, 24));
+    songName_->setFont(ui::Font::boldSystemFontOfSize(17));
+    songName_->setTextColor(Qt::white);
+    header->addSubview(songName_);
+    dButton_ = new ui::Button(QRectF(246, 38, 64, 30));
+    dButton_->setFont(ui::Font::systemFontOfSize(14));
+    dButton_->setTitleColor(Qt::white);
+    dButton_->addTarget(this, &BzDetailTableView::onDownload, ui::ControlEventTouchUpInside);
+    header->addSubview(dButton_);
+    progressView_ = new KSimpleProgressView(QRectF(236, 45, 78, 16));
+    header->addSubview(progressView_);
+
+    backgroundImageView_->setImageLoadStype(516);
+    backgroundImageView_->LoadImage(song_->singerPic_big());
+    backgroundImageView_->enableHighlight(false);
+    imageView_->setImageLoadStype(256);
+    imageView_->LoadImage(song_->singerPic());
+    imageView_->enableHighlight(false);
+    singerName_->setText(song_->singerName());
+    songName_->setText(song_->name());
+    ItemDownloads *downloads = ScreenFactory::itemDownloads();
+    downloads->unattachDelegate(this);
+    downloads->attach(*song_, this, this);
+    dButton_->setEnabled(true);
+    AccompanyDownload::colourProgress(progressView_);
+    if (downloads->isPaused(*song_))
+        showButton(QStringLiteral("续传"), "AccompanyInfo_continue");
+    else if (downloads->hasLocalItem(*song_))
+        showButton(song_->isInvite() ? QStringLiteral("合唱") : QStringLiteral("演唱"), "AccompanyInfo_sing");
+    else if (downloads->isDownloading(*song_))
+        showProgress(downloads->progressForItem(*song_));
+    else
+        showButton(QStringLiteral("点歌"), "AccompanyInfo_download");
+    return header;
+}
+
+void BzDetailTableView::showButton(const QString &title, const char *background) {
+    if (!dButton_)
+        return;
+    dButton_->setHidden(false);
+    dButton_->setEnabled(true);
+    dButton_->setTitle(title);
+    dButton_->setBackgroundImage(ui::Image::named(QString::fromLatin1(background)));
+    if (progressView_)
+        progressView_->setHidden(true);
+}
+
+void BzDetailTableView::showProgress(float value) {
+    if (dButton_)
+        dButton_->setHidden(true);
+    if (!progressView_)
+        return;
+    progressView_->setHidden(false);
+    progressView_->setValue(value);
+    progressView_->label()->setText(AccompanyDownload::progressText(value));
+}
+
+void BzDetailTableView::onDownload() {
+    if (!song_)
+        return;
+    ItemDownloads *downloads = ScreenFactory::itemDownloads();
+    if (downloads->isDownloading(*song_))
+        return;
+    if (downloads->hasLocalItem(*song_)) {
+        if (song_->isInvite()) {
+            // A downloaded invitation is joined at once, as audio.
+            auto copy = SongOperation::copySongWithInvite(song_.get(), false);
+            SongOperation::singSongAlone(ownerScreen(), copy.get());
+        } else {
+            CustomUIActionSheet::allocSongActionAllWithDelegate(this);
+        }
+        return;
+    }
+    const bool paused = downloads->isPaused(*song_);
+    showProgress(paused ? downloads->progressForItem(*song_) : 0.f);
+    QPointer<BzDetailTableView> self(this);
+    AccompanyDownload::start(song_, this, this, this, [self] {
+        if (self)
+            self->showButton(QStringLiteral("续传"), "AccompanyInfo_continue");
+    });
+}
+
+void BzDetailTableView::segClick() {
+    if (auto *owner = dynamic_cast<BzTableMoreDelegate *>(kdelegate()))
+        owner->getHistoryPopular();
+}
+
+void BzDetailTableView::clickedButtonAtIndex(ui::ActionSheet *, int buttonIndex) {
+    CustomUIActionSheet::soloChosen(ownerScreen(), song_.get(), buttonIndex);
+}
+
+bool BzDetailTableView::isMine(Song *item) const { return item && song_ && item->uid() == song_->uid(); }
+
+void BzDetailTableView::progressChanged(Song *item, float progress) {
+    if (isMine(item))
+        showProgress(progress);
+}
+
+void BzDetailTableView::downloadFinished(Song *item) {
+    if (isMine(item))
+        showButton(QStringLiteral("演唱"), "AccompanyInfo_sing");
+}
+
+void BzDetailTableView::downloadError(Song *item) {
+    if (isMine(item))
+        showButton(QStringLiteral("续传"), "AccompanyInfo_continue");
+}
+
+void BzDetailTableView::scrollViewDidScroll(ui::ScrollView *scrollView) {
+    UITableViewCustomer::scrollViewDidScroll(scrollView);
+    const double h = contentSize().height();
+    if (h <= 0 || busy_ || contentOffset().y() < h - bounds().height() + 40)
+        return;
+    busy_ = true;
+    KTableDelegate *owner = tableOwner();
+    if (owner && owner->needMore(this)) {
+        setTailViewWithStyle(0);
+        owner->doMore(this);
+    } else {
+        setTailViewWithStyle(-1);
+    }
+}

@@ -1,0 +1,124 @@
+#include "StudioTestEnv.h"
+
+#include "ApiConfig.h"
+#include "DeviceInformation.h"
+#include "Files.h"
+#include "KBaseViewController.h"
+#include "KNViewController.h"
+#include "LrcxLoader.h"
+#include "ModelFactory.h"
+#include "RecordScreens.h"
+#include "Scheduler.h"
+#include "ScreenFactory.h"
+#include "Session.h"
+#include "Song.h"
+#include "SongFileDownloads.h"
+#include "SongQueue.h"
+#include "StudioScreens.h"
+#include "TestSupport.h"
+#include "UserDefaults.h"
+#include "iVelum.h"
+
+#include <QRegularExpression>
+
+namespace sv::test {
+
+StudioTestEnv::StudioTestEnv()
+    : server_(std::make_unique<sv::dev::DevServer>(sourceDir() + "/tools/devserver/fixtures")) {
+    resetHome();
+    server_->start(0);
+    qputenv("SV_API_HOST", server_->baseUrl().toUtf8());
+    ApiConfig::reload();
+    Session::resetSharedSession();
+    SongQueue::shared().resetForTests();
+    SongFileDownloads::shared().resetForTests();
+    ScreenFactory::resetForTests();
+    StudioScreens::registerAll();
+    RecordScreens::registerAll();
+    iVelum::resetShared();
+    DeviceInformation::setCoreCountOverride(0);
+    KBaseViewController::lastPushed = nullptr;
+    Song::setLyricLoader([](Song *song, const QString &url) { LrcxLoader::downloadLrcx(song, url); });
+    setLiving(0);
+    fnd::Scheduler::instance().useTestClock(1773057600.0);
+    root_ = new KBaseViewController;
+    nav_ = new KNViewController(root_);
+    shown_->setRootViewController(nav_);
+}
+
+StudioTestEnv::~StudioTestEnv() {
+    SongFileDownloads::shared().resetForTests();
+    Song::setLyricLoader({});
+    server_->stop();
+    fnd::Scheduler::instance().useRealClock();
+}
+
+QString StudioTestEnv::pathFor(const QString &key) {
+    const QStringList parts = key.split(QLatin1Char('.'));
+    return QStringLiteral("/api/content/%1/%2").arg(parts.value(1), parts.value(2));
+}
+
+void StudioTestEnv::reply(const QString &key, const QByteArray &json) { server_->setJson(pathFor(key), json); }
+
+int StudioTestEnv::count(const QString &path) const {
+    int n = 0;
+    for (const auto &r : server_->requests())
+        n += r.path == path ? 1 : 0;
+    return n;
+}
+
+void StudioTestEnv::serveFile(const QString &path, const QByteArray &bytes, qint64 firstCut) {
+    auto cutPending = std::make_shared<bool>(firstCut > 0);
+    server_->setRoute(QStringLiteral("GET"), path, [bytes, firstCut, cutPending](const sv::dev::DevServer::Request &r) {
+        sv::dev::DevServer::Reply reply;
+        reply.contentType = "audio/mpeg";
+        const QString range = r.header(QStringLiteral("Range"));
+        static const QRegularExpression re(QStringLiteral("^bytes=(\\d+)-$"));
+        const auto m = re.match(range);
+        if (m.hasMatch()) {
+            // The server library cuts the body to the asked range and names it in Content-Range.
+            reply.status = 206;
+            reply.body = bytes;
+            return reply;
+        }
+        reply.body = *cutPending ? bytes.left(firstCut) : bytes;
+        *cutPending = false;
+        return reply;
+    });
+}
+
+QByteArray StudioTestEnv::fixtureSong() {
+    return fnd::files::readAll(sourceDir() + "/tools/devserver/fixtures/static/banzou/123.mp3");
+}
+
+std::shared_ptr<Song> StudioTestEnv::accompaniment(const QString &bzid, const QString &name) {
+    auto song = ModelFactory::make<Song>();
+    song->setUid(bzid);
+    song->setName(name);
+    song->setSinger(QStringLiteral("邓丽君"));
+    song->setType(QStringLiteral("mp3"));
+    song->setPath(url(QStringLiteral("/static/banzou/123.mp3")));
+    song->setLyrcPath(url(QStringLiteral("/static/lyrics/123.lrc")));
+    song->setSize(fixtureSong().size());
+    return song;
+}
+
+KBaseViewController *StudioTestEnv::pushed() {
+    return qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
+}
+
+QString StudioTestEnv::toast() {
+    iVelum *t = iVelum::shared();
+    return t ? t->text() : QString();
+}
+
+void StudioTestEnv::setLiving(int mode) { fnd::UserDefaults::standard().setInteger(mode, QStringLiteral("isLivingVC")); }
+
+void StudioTestEnv::advance(double seconds) {
+    for (int i = 0; i < 10; ++i) {
+        fnd::Scheduler::instance().advance(seconds / 10);
+        QCoreApplication::processEvents();
+    }
+}
+
+}  // namespace sv::test
