@@ -208,6 +208,18 @@ TEST_F(SnsTest, DisabledFlagsAndLogOut) {
     EXPECT_FALSE(after.isValid(3));
 }
 
+// Screens ask through the shell whether the WeChat and QQ apps are there; the hub answers.
+TEST_F(SnsTest, ScreensLearnWhetherWeChatAndQQAreInstalled) {
+    SNSCenter::initialize();
+    for (const bool installed : {false, true}) {
+        SNSScript::setInstalled(4, installed);
+        SNSScript::setInstalled(5, installed);
+        EXPECT_EQ(ScreenFactory::isAppInstalled("weixin"), installed);
+        EXPECT_EQ(ScreenFactory::isAppInstalled("qq"), installed);
+        EXPECT_FALSE(ScreenFactory::isAppInstalled("other"));
+    }
+}
+
 TEST_F(SnsTest, TwoHubsShareTokensOnlyAfterSyncFromLocal) {
     SNSCenter a, b;
     a.setOAuth(3, kSina);   // each hub has its own Sina client
