@@ -108,9 +108,9 @@ std::function<bool(const QString &client)> RecordRoomViewControllerV5::isClientI
 RecordRoomViewControllerV5::RecordRoomViewControllerV5(QObject *parent) : KBaseViewController(parent) {}
 
 RecordRoomViewControllerV5::~RecordRoomViewControllerV5() {
-    if (nib_ && nib_->m_lyricView) {
-        nib_->m_lyricView->cancelLoad();
-        nib_->m_lyricView->setDelegate(nullptr);
+    if (auto *lyric = qobject_cast<LyricScrollView *>(lyricView_.data())) {
+        lyric->cancelLoad();
+        lyric->setDelegate(nullptr);
     }
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
     fnd::cancelPrevious(this);
@@ -166,6 +166,7 @@ void RecordRoomViewControllerV5::viewDidLoad() {
 
     nib_ = std::make_unique<RecordRoomNib>(view());
     RecordRoomNib &n = *nib_;
+    lyricView_ = n.m_lyricView;
     for (ui::Button *b : n.pageButtons())
         b->addTarget(this, &RecordRoomViewControllerV5::onButtonClick, ui::ControlEventTouchUpInside);
     n.m_soundEffectRestore->addTarget(this, &RecordRoomViewControllerV5::onButtonClick, ui::ControlEventTouchUpInside);
@@ -363,13 +364,16 @@ void RecordRoomViewControllerV5::showCountDown() {
     countDownRunning_ = true;
     n.m_321ImageViewBackground->setHidden(false);
     n.m_321ImageView->setHidden(false);
-    n.m_321ImageView->setAnimationImages({ui::Image::named(QStringLiteral("DareVizozu_time_3")),
-                                          ui::Image::named(QStringLiteral("DareVizozu_time_2")),
-                                          ui::Image::named(QStringLiteral("DareVizozu_time_1"))});
-    n.m_321ImageView->setAnimationDuration(kCountDown);
-    n.m_321ImageView->setAnimationRepeatCount(1);
-    n.m_321ImageView->startAnimating();
+    // One picture a second, on the app's scheduler, then recording begins.
+    static const char *const frames[] = {"DareVizozu_time_3", "DareVizozu_time_2", "DareVizozu_time_1"};
+    n.m_321ImageView->setImage(ui::Image::named(QString::fromLatin1(frames[0])));
     QPointer<RecordRoomViewControllerV5> self(this);
+    for (int i = 1; i < 3; ++i) {
+        fnd::afterDelay(this, kCountDown * i / 3, [self, i] {
+            if (self)
+                self->nib_->m_321ImageView->setImage(ui::Image::named(QString::fromLatin1(frames[i])));
+        }, QString::fromLatin1(kTagCountDown));
+    }
     fnd::afterDelay(this, kCountDown, [self] {
         if (self)
             self->hidden321ImageViews(QStringLiteral("0"));
@@ -379,8 +383,7 @@ void RecordRoomViewControllerV5::showCountDown() {
 void RecordRoomViewControllerV5::hidden321ImageViews(const QString &delay) {
     RecordRoomNib &n = *nib_;
     countDownRunning_ = false;
-    if (n.m_321ImageView->isAnimating())
-        n.m_321ImageView->stopAnimating();
+    fnd::cancelPrevious(this, QString::fromLatin1(kTagCountDown));
     n.recordButton->setEnabled(true);
     n.m_321ImageViewBackground->setHidden(true);
     n.m_321ImageView->setHidden(true);
@@ -1430,7 +1433,6 @@ void RecordRoomViewControllerV5::backViewGesture() {
 
 void RecordRoomViewControllerV5::popRecordView() {
     if (countDownRunning_) {
-        nib_->m_321ImageView->stopAnimating();
         fnd::cancelPrevious(this, QString::fromLatin1(kTagCountDown));
         countDownRunning_ = false;
         popNow();

@@ -193,6 +193,7 @@ private:
     bool isVideoRecord_ = false;
     std::unique_ptr<DareVizozu> engine_;
     std::unique_ptr<RecordRoomNib> nib_;
+    QPointer<QObject> lyricView_;       // the lyric view, which may go with a container's view first
     std::unique_ptr<RecordVideoPath> video_;
     SingingSettings settings_;
     int status_ = kRecording;

@@ -38,7 +38,8 @@ int WorkNaming::renameSong(const std::shared_ptr<Song> &work, const Input &input
     work->setIsVideo(input.isVideo);
     // A video work is written to its final name by the merge; only an audio mix is moved here.
     if (!input.isVideo && current != target.toLocalFile()) {
-        if (!fnd::files::moveItem(current, target.toLocalFile())) {
+        // Something that is not a file under the work's name is never replaced.
+        if (fnd::files::isDirectory(target.toLocalFile()) || !fnd::files::moveItem(current, target.toLocalFile())) {
             fnd::systemLog(QStringLiteral("renameSong: cannot move %1 to %2").arg(current, target.toLocalFile()));
             return kMoveFailed;
         }
