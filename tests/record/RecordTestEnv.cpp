@@ -101,6 +101,7 @@ void RecordScreenTest::SetUp() {
 
 void RecordScreenTest::TearDown() {
     delete nav;      // the stack, with the screens still on it
+    media::AudioSession::shared().reset();
     nav = nullptr;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);   // the popped ones
     delete window;
@@ -137,7 +138,7 @@ std::shared_ptr<Song> RecordScreenTest::accompaniment(double seconds) {
     return s;
 }
 
-RecordRoomViewControllerV5 *RecordScreenTest::open(bool video, bool anonymous) {
+RecordRoomViewControllerV5 *RecordScreenTest::open(bool video, bool anonymous, bool realEngine) {
     if (!anonymous)
         loginAs(QStringLiteral("42"));
     if (!song)
@@ -150,9 +151,11 @@ RecordRoomViewControllerV5 *RecordScreenTest::open(bool video, bool anonymous) {
     screen = new RecordRoomViewControllerV5;
     screen->setSong(song);
     screen->setIsVideoRecord(video);
-    auto p = std::make_unique<FakePlayer>();
-    player = p.get();
-    screen->setEngine(std::make_unique<DareVizozu>(std::make_shared<HostSession>(Session::sharedSession()), 4.0f, std::move(p), 0));
+    if (!realEngine) {
+        auto p = std::make_unique<FakePlayer>();
+        player = p.get();
+        screen->setEngine(std::make_unique<DareVizozu>(std::make_shared<HostSession>(Session::sharedSession()), 4.0f, std::move(p), 0));
+    }
     screen->setAction([this] {
         actionRan = true;
         nav->popViewControllerAnimated(false);

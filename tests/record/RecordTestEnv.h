@@ -79,7 +79,8 @@ protected:
     // An accompaniment of `seconds` (MP3 made by ffmpeg) as a downloaded Song.
     std::shared_ptr<Song> accompaniment(double seconds = 8);
     // The screen on a navigation stack in a shown window, with a fake player; appeared.
-    RecordRoomViewControllerV5 *open(bool video = false, bool anonymous = false);
+    // realEngine: the engine on the file player and the session's sound device instead.
+    RecordRoomViewControllerV5 *open(bool video = false, bool anonymous = false, bool realEngine = false);
     // Announces a status and runs the main-thread reaction.
     void announce(int status);
     // Writes an AAC mix of `seconds` where the engine put its mix.
