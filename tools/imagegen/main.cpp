@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <functional>
 
+void drawRecordImages(const QString &imagesDir);   // RecordImages.cpp
+
 namespace {
 
 QString g_images;
@@ -260,6 +262,7 @@ int main(int argc, char **argv) {
     g_images = QString::fromLocal8Bit(argv[1]) + "/images";
     QDir().mkpath(g_images);
     drawAll();
+    drawRecordImages(g_images);
     // The guide lists name the pages per screen class, one list per screen height.
     for (int tall = 0; tall < 2; ++tall) {
         QFile list(QString::fromLocal8Bit(argv[1]) + (tall ? "/guide_i5.plist" : "/guide.plist"));
