@@ -778,6 +778,7 @@ void RecordRoomViewControllerV5::loadLyric(const QString &url) {
             lv->addGestureRecognizer(new ui::TapGestureRecognizer(self.data(), tap));
             web->addGestureRecognizer(new ui::TapGestureRecognizer(self.data(), tap));
             web->loadLyric(QUrl::fromLocalFile(path).toString());
+            web->setHidden(false);   // kept hidden until it has a text to show
             lv->setLyricStatus(5);
         }, [self] {
             if (!self)

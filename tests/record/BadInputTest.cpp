@@ -3,6 +3,7 @@
 
 #include "RecordTestEnv.h"
 
+#include "Button.h"
 #include "DareVizozu.h"
 #include "Files.h"
 #include "LyricScrollView.h"
@@ -40,8 +41,8 @@ TEST_F(RecordScreenTest, AnAccompanimentThatCannotBePlayedIsRefusedWithoutRecord
             fnd::files::writeAtomically(path, c.bytes);
         song->setFileURL(QUrl::fromLocalFile(path));
         open();
-        step(5);
         EXPECT_EQ(lastToast(), "伴奏文件无法播放，请重新下载");
+        step(5);
         EXPECT_EQ(nav->viewControllers().size(), 1);
         EXPECT_EQ(player->count("record"), 0);
     }
