@@ -1,5 +1,6 @@
 #include "RecordScreens.h"
 
+#include "UploadSongProgressViewController.h"
 #include "InviteSongViewController.h"
 #include "IpodMusicViewController.h"
 #include "RecordRoomViewControllerV5.h"
@@ -19,5 +20,6 @@ void RecordScreens::registerAll() {
         }
         return screen;
     });
+    ScreenFactory::registerScreen<UploadSongProgressViewController>();
     ScreenFactory::registerScreen<IpodMusicViewController>();
 }
