@@ -1,10 +1,213 @@
 #pragma once
-// Stand-in for the screen of this name: shows its title until the real screen replaces it.
+// RecordRoomViewControllerV5: the singing screen. The singer sings one accompaniment over its
+// playback, as an audio work or, in video mode, as a music video (the video path plugs in through
+// RecordVideoPath). It owns one engine (DareVizozu on the file player) for its whole life and
+// drives it with preview / record / pause / stop; every status the engine's player reports is
+// handed to the main thread and turned into the screen's mode, page, buttons and timer.
+//
+// Two pages slide side by side: the recording page (count-down, word-timed lyrics, elapsed and
+// remaining time, pause / re-record / finish) and the preview page (the take played over the
+// accompaniment, the position slider, the cover picture, save and share). The singing settings
+// panel (effect, volumes) works on both pages and is kept in the session's cache slot 9.
+//
+// Screen mode m_status: 1 recording, 0 preview, 5 finishing (waiting for the engine to stop),
+// 7 leaving (waiting for the engine to stop, then the screen pops).
 
-#include "PlaceholderScreen.h"
+#include "ActionSheetDelegate.h"
+#include "AlertViewDelegate.h"
+#include "ImagePickerDelegate.h"
+#include "KBaseViewController.h"
+#include "PlayerUIEventDelegate.h"
+#include "SingingSettings.h"
+#include "wholePageLyricViewDelegate.h"
 
-class RecordRoomViewControllerV5 : public PlaceholderScreen {
+#include <QImage>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class DareVizozu;
+class FeedBack;
+class LrcxLoader;
+class ProgressBox;
+class RecordRoomNib;
+class RecordVideoPath;
+class Song;
+class UIMenuBar;
+class wholePageLyricView;
+namespace fnd {
+class Timer;
+}
+namespace ui {
+class Control;
+class GestureRecognizer;
+}
+
+class RecordRoomViewControllerV5 : public KBaseViewController,
+                                   public ui::AlertViewDelegate,
+                                   public ImagePickerDelegate,
+                                   public PlayerUIEventDelegate,
+                                   public wholePageLyricViewDelegate {
     Q_OBJECT
 public:
+    enum Mode { kPreview = 0, kRecording = 1, kFinishing = 5, kLeaving = 7 };
+    enum AlertTag { kAlertLeave = 11, kAlertRetry = 12, kAlertMicrophone = 13 };
+    enum SheetTag { kSheetFeedback = 1, kSheetCover = 2, kSheetBack = 3 };
+    static constexpr double kTick = 0.1;
+    static constexpr double kCountDown = 3.0;
+    static constexpr double kToneAutoClose = 4.0;
+
     explicit RecordRoomViewControllerV5(QObject *parent = nullptr);
+    ~RecordRoomViewControllerV5() override;
+
+    // ---- set by the opener before the view loads ----
+    void setSong(std::shared_ptr<Song> song);
+    std::shared_ptr<Song> song() const { return song_; }
+    void setIsVideoRecord(bool video) { isVideoRecord_ = video; }
+    bool isVideoRecord() const { return isVideoRecord_; }
+    // An engine of the caller's (tests); without one the screen makes its own when it loads.
+    void setEngine(std::unique_ptr<DareVizozu> engine);
+    // The video layer's maker of a video path; called once per screen in video mode.
+    static void setVideoPathMaker(std::function<std::unique_ptr<RecordVideoPath>()> maker);
+    // Is the client app of an SNS platform ("WeChat", "QQ") installed [none on the desktop].
+    static std::function<bool(const QString &client)> isClientInstalled;
+
+    // ---- view life ----
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    // ---- state readers ----
+    int m_status() const { return status_; }
+    bool isLoaded() const { return isLoaded_; }
+    bool isStop() const { return isStop_; }
+    bool isBack() const { return isBack_; }
+    bool isPauseNow() const { return isPauseNow_; }
+    bool enterBackWhenCountDown() const { return enterBackWhenCountDown_; }
+    bool isToneViewHasShown() const { return isToneViewHasShown_; }
+    bool isCountingDown() const;
+    bool isFinishing() const { return finishing_; }
+    DareVizozu *m_dareVizozu() const { return engine_.get(); }
+    RecordRoomNib *nib() const { return nib_.get(); }
+    RecordVideoPath *videoPath() const { return video_.get(); }
+    SingingSettings &settings() { return settings_; }
+    QString m_mixerUid() const { return mixerUid_; }
+    std::shared_ptr<Song> work() const { return work_; }
+    QImage albumImage() const { return albumImage_; }
+    ProgressBox *HUD() const { return hud_; }
+    LrcxLoader *lrcLoader() const { return lrcLoader_; }
+    wholePageLyricView *lyricWeb() const { return lyricWeb_; }
+    UIMenuBar *menuBar() const;
+    FeedBack *feedBack() const { return feedBack_; }
+    static bool isScheduleTimerRunning();
+    static bool isTallScreen();
+    static QString playImageName();
+    static QString pauseImageName();
+
+    // ---- recording states ----
+    void doPlayerObserver();
+    void updateSchedule();
+    void showCountDown();
+    void hidden321ImageViews(const QString &delay);
+    void beginRecord(int delay);
+    void recordRecordView(int delay);
+    void updateViewWithStatus(int mode);
+    void transformToPlayView(int mode);
+    void hiddenLyricViews(bool hide);
+    void hiddenLyricViews(bool hide, bool stop);
+    void initLyrics();
+    void initSliderWithStatus();
+    void loadLyric(const QString &url);
+    void createWebLyric();
+    void handleUserTapAction(ui::GestureRecognizer *recognizer);
+    bool hasHeadset() const;
+    void removeTipsView();
+    void showWithGradient();
+    void closeGL();
+    void openGL();
+    void addGesture();
+    void startScheduleTimer();
+    static void stopScheduleTimer();
+
+    // ---- singing settings ----
+    void initToneSegment();
+    void resetSoundEffect();
+    void onSegmentChange(ui::Control *button);
+    void OnSliderChange(ui::Control *slider);
+    void isTongViewShow(bool show);
+    void showToneView();
+    void VolumeViewGesture();
+
+    // ---- finishing a work ----
+    // Names and queues the work; false (with a toast) when there is no good work to hand over.
+    bool renameSong();
+    void showShareView();
+    void clickAction(ui::Control *item);
+    void actionMenu();
+    void uninstallTips(const QString &text);
+    void didFinishPickingMediaWithInfo(ImagePicker *picker, const fnd::Value &info) override;
+    // The toast that explains why the take cannot be saved; empty when it can.
+    QString workRefusal() const;
+
+    // ---- controls ----
+    void onButtonClick(ui::Control *sender);
+    void back();
+    void feedBackBUttonClicked();
+    void showFeedbackActionSheet();
+    void feedbackToast();
+    bool manageAlertView() const;
+    void showPopAlertView();
+    void showRecordAlertView();
+    void progressViewShow();
+    void backViewGesture();
+    void popRecordView();
+    void clickedButtonAtIndex(ui::AlertView *alert, int buttonIndex) override;
+    void clickedButtonAtIndex(ui::ActionSheet *sheet, int buttonIndex) override;
+
+    // ---- delegates ----
+    void onUIEventSeek(QObject *sender, double schedule) override;
+    void handleUserTapAction(wholePageLyricView *view) override;
+
+private:
+    void setStatus(int mode) { status_ = mode; }
+    void stoppedHandling();
+    void reRecord();
+    void storeSettings();
+    void applyVolumes();
+    void layoutSongName();
+    void setButtonImage(int which, bool pause);
+    void reportEngineErrors();
+    bool accompanimentUsable() const;
+    void hideHUD();
+    void popNow();
+    void logEvent(const QString &event, const QString &describe);
+    int playerStatus() const;
+    double currentTime() const;
+    double length(int source) const;
+    ui::View *pageOfMode() const;
+
+    std::shared_ptr<Song> song_;
+    bool isVideoRecord_ = false;
+    std::unique_ptr<DareVizozu> engine_;
+    std::unique_ptr<RecordRoomNib> nib_;
+    QPointer<QObject> lyricView_;       // the lyric view, which may go with a container's view first
+    std::unique_ptr<RecordVideoPath> video_;
+    SingingSettings settings_;
+    int status_ = kRecording;
+    bool isLoaded_ = false, isStop_ = false, isBack_ = false, isPauseNow_ = false;
+    bool enterBackWhenCountDown_ = false, isToneViewHasShown_ = false;
+    bool countDownRunning_ = false;
+    bool finishing_ = false;            // a finished take is being stopped or merged
+    bool deviceErrorShown_ = false;
+    QString mixerUid_;
+    std::shared_ptr<Song> work_;        // the app's side of the engine's mix
+    QImage albumImage_;
+    ProgressBox *hud_ = nullptr;
+    LrcxLoader *lrcLoader_ = nullptr;
+    wholePageLyricView *lyricWeb_ = nullptr;
+    FeedBack *feedBack_ = nullptr;
+    QPointer<QObject> menuBar_;   // the share menu (a UIMenuBar)
 };

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <functional>
 
+void drawRecordImages(const QString &imagesDir);   // RecordImages.cpp
+
 namespace {
 
 QString g_images;
@@ -268,6 +270,7 @@ int main(int argc, char **argv) {
         return 0;
     }
     drawAll();
+    drawRecordImages(g_images);
     // The guide lists name the pages per screen class, one list per screen height.
     for (int tall = 0; tall < 2; ++tall) {
         QFile list(QString::fromLocal8Bit(argv[1]) + (tall ? "/guide_i5.plist" : "/guide.plist"));

@@ -1,0 +1,200 @@
+// One recording, headless, end to end: an accompaniment downloaded from the local server, the
+// screen's count-down, five seconds sung by espeak-ng's voice into the file-backed sound device,
+// finish, preview, save; the saved work decodes, holds the voice on the beat and the
+// accompaniment, and its block upload reaches the server's upload bank byte for byte.
+
+#include "RecordTestEnv.h"
+
+#include "AudioSession.h"
+#include "Button.h"
+#include "Crypto.h"
+#include "DareVizozu.h"
+#include "FileSoundDevice.h"
+#include "Files.h"
+#include "ModelFactory.h"
+#include "NavigationController.h"
+#include "PlayerProtocol.h"
+#include "PlayerTestSupport.h"
+#include "RecordRoomNib.h"
+#include "RecordRoomViewControllerV5.h"
+#include "Screenshot.h"
+#include "Session.h"
+#include "Song.h"
+#include "SongContext.h"
+#include "SongQueue.h"
+#include "TestSupport.h"
+#include "UploadBank.h"
+#include "WavFile.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <atomic>
+#include <cmath>
+
+using namespace recordtest;
+using Screen = RecordRoomViewControllerV5;
+
+namespace {
+
+std::vector<double> channel0(const std::vector<float> &x) {
+    std::vector<double> out(x.size() / 2);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = x[2 * i];
+    return out;
+}
+
+// The lag at which y[t] best matches x[t + lag] over [from, to).
+int bestLag(const std::vector<double> &y, const std::vector<double> &x, std::size_t from, std::size_t to, int maxLag) {
+    int best = 0;
+    double top = -1e300;
+    for (int lag = -maxLag; lag <= maxLag; ++lag) {
+        double s = 0;
+        for (std::size_t t = from; t < to && t < y.size(); ++t) {
+            const std::ptrdiff_t j = std::ptrdiff_t(t) + lag;
+            if (j >= 0 && std::size_t(j) < x.size())
+                s += y[t] * x[std::size_t(j)];
+        }
+        if (s > top) {
+            top = s;
+            best = lag;
+        }
+    }
+    return best;
+}
+
+// Least squares of y on a (lag la) and v (lag lv): the gains and the unexplained share of y.
+struct Fit {
+    double ka = 0, kv = 0, residual = 1;
+};
+Fit fit(const std::vector<double> &y, const std::vector<double> &a, int la, const std::vector<double> &v, int lv,
+        std::size_t from, std::size_t to) {
+    auto at = [](const std::vector<double> &x, std::size_t t, int lag) {
+        const std::ptrdiff_t j = std::ptrdiff_t(t) + lag;
+        return j >= 0 && std::size_t(j) < x.size() ? x[std::size_t(j)] : 0.0;
+    };
+    double aa = 0, av = 0, vv = 0, ya = 0, yv = 0, yy = 0;
+    to = std::min(to, y.size());
+    for (std::size_t t = from; t < to; ++t) {
+        const double x1 = at(a, t, la), x2 = at(v, t, lv);
+        aa += x1 * x1;
+        av += x1 * x2;
+        vv += x2 * x2;
+        ya += y[t] * x1;
+        yv += y[t] * x2;
+        yy += y[t] * y[t];
+    }
+    Fit f;
+    const double det = aa * vv - av * av;
+    f.ka = (ya * vv - yv * av) / det;
+    f.kv = (yv * aa - ya * av) / det;
+    double e = 0;
+    for (std::size_t t = from; t < to; ++t) {
+        const double r = y[t] - f.ka * at(a, t, la) - f.kv * at(v, t, lv);
+        e += r * r;
+    }
+    f.residual = e / yy;
+    return f;
+}
+
+}  // namespace
+
+TEST_F(RecordScreenTest, RoadRecordPreviewSaveAndUploadAWorkSungByTheSpokenVoice) {
+    const QString espeak = QStandardPaths::findExecutable("espeak-ng");
+    ASSERT_FALSE(espeak.isEmpty()) << "espeak-ng is needed (scripts/setup installs it)";
+    const QString dir = sv::test::tempDir();
+    // The singer: espeak-ng's voice, made 44100 Hz stereo for the microphone.
+    ASSERT_EQ(QProcess::execute(espeak, {"-w", dir + "/voice22.wav", "-s", "150",
+                                         "Every evening the singer walks to the old harbour and sings a quiet song "
+                                         "about the sea, the wind and the lights of home."}),
+              0);
+    ASSERT_EQ(QProcess::execute("ffmpeg", {"-v", "error", "-y", "-i", dir + "/voice22.wav", "-ar", "44100", "-ac", "2",
+                                           "-c:a", "pcm_s16le", dir + "/voice.wav"}),
+              0);
+    // The accompaniment on the local server, downloaded as the app downloads it.
+    ASSERT_EQ(QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                           "aevalsrc=0.3*sin(2*PI*110*t)+0.2*sin(2*PI*165*t):s=44100:d=12", "-ac", "2",
+                                           dir + "/acc.mp3"}),
+              0);
+    const QByteArray accBytes = fnd::files::readAll(dir + "/acc.mp3");
+    server->setRaw(QStringLiteral("/files/acc.mp3"), 200, accBytes, "audio/mpeg");
+    loginAs(QStringLiteral("42"));
+    song = ModelFactory::make<Song>();
+    song->setUid(QStringLiteral("123"));
+    song->setName(QStringLiteral("海阔天空"));
+    song->setPath(server->baseUrl() + QStringLiteral("/files/acc.mp3"));
+    song->setSize(accBytes.size());
+    song->allocContext(Session::sharedSession());
+    song->download(Session::sharedSession());
+    ASSERT_TRUE(sv::test::waitUntil([&] { return song->isDownloaded(); }, 30));
+
+    // Each start of the device writes its own speaker file: the first is the take's.
+    const std::string mic = (dir + "/voice.wav").toStdString(), speakerStem = (dir + "/speaker").toStdString();
+    auto opened = std::make_shared<std::atomic<int>>(0);
+    media::AudioSession::shared().setDeviceFactory([mic, speakerStem, opened] {
+        const std::string out = speakerStem + std::to_string(opened->fetch_add(1)) + ".wav";
+        return std::unique_ptr<media::SoundDevice>(new media::FileSoundDevice(mic, out, 4.0));
+    });
+    const std::string speaker = speakerStem + "0.wav";
+    open(false, false, true);
+    DareVizozu *engine = screen->m_dareVizozu();
+    ASSERT_NE(engine, nullptr);
+    RecordRoomNib &n = *screen->nib();
+
+    // Count-down, then singing for five seconds of the song.
+    step(3.0);
+    ASSERT_TRUE(sv::test::waitUntil([&] { return engine->playerDelegate()->status() == PlayerProtocol::kRecording; }, 30));
+    ASSERT_TRUE(sv::test::waitUntil([&] { return engine->playerDelegate()->currentTime() >= 5.0; }, 60));
+    step(0.1);
+    ui::Screenshot::save(screen->view(), artifact("road_recording.png"));
+    screen->onButtonClick(n.finishButton);
+    ASSERT_TRUE(sv::test::waitUntil([&] { return screen->m_status() == Screen::kPreview; }, 30));
+    ASSERT_TRUE(sv::test::waitUntil([&] { return engine->playerDelegate()->status() == PlayerProtocol::kPlaying; }, 30));
+    step(0.1);
+    ui::Screenshot::save(screen->view(), artifact("road_preview.png"));
+    EXPECT_EQ(engine->playerDelegate()->mixWriteError(), 0);
+
+    screen->onButtonClick(n.saveButton);
+    EXPECT_TRUE(actionRan);
+    ASSERT_EQ(SongQueue::shared().uploadQueue().size(), 1);
+    const std::shared_ptr<Song> work = SongQueue::shared().uploadQueue().front();
+    const QString file = work->filePath();
+    EXPECT_EQ(file, Session::sharedSession()->getPath(4, work->hash() + ".mp4"));
+    const playertest::MediaInfo info = playertest::probe(file.toStdString());
+    EXPECT_EQ(info.codec, "aac");
+    EXPECT_GE(info.duration, 4.9);
+    EXPECT_LT(info.duration, 8.0);
+    EXPECT_TRUE(work->timeInfo().endsWith("/00:12")) << work->timeInfo().toStdString();
+
+    // The take holds the accompaniment and the voice on the beat: the voice sung while a part of
+    // the accompaniment was heard lies with that part, within the engine's fixed pipeline delay
+    // (measured at 2405 frames for a WAV and 3207 for an MP3 accompaniment on this device).
+    const auto mix = channel0(playertest::decode(file.toStdString()));
+    const auto acc = channel0(playertest::decode((dir + "/acc.mp3").toStdString()));
+    const auto voice = channel0(playertest::readWav((dir + "/voice.wav").toStdString()));
+    ASSERT_GT(mix.size(), std::size_t(4 * 44100));
+    const std::size_t from = 44100, to = 4 * 44100;
+    const int buffer = int(media::AudioSession::shared().framesPerBuffer());
+    const int lagV = bestLag(mix, voice, from, to, 4096);
+    const int lagA = bestLag(mix, acc, from, to, 4096);
+    const Fit m = fit(mix, acc, lagA, voice, lagV, from, to);
+    // What the singer heard while singing: the speaker's accompaniment against device time.
+    const auto heard = channel0(playertest::readWav(speaker));
+    ASSERT_GT(heard.size(), to);
+    const int lagS = bestLag(heard, acc, from, to, 8192);
+    std::printf("saved work: voice lag %d, accompaniment lag %d, heard lag %d (device buffer %d), gains %.3f / %.3f, "
+                "residual %.4f\n",
+                lagV, lagA, lagS, buffer, m.ka, m.kv, m.residual);
+    EXPECT_NEAR(lagA, lagV + lagS, 4096) << "the voice is off the beat";
+    EXPECT_GT(m.kv, 0.5);
+    EXPECT_GT(m.ka, 0.5);
+    EXPECT_LT(m.residual, 0.1);
+
+    // The block upload reaches the server intact.
+    sv::dev::UploadBank bank(dir + "/bank");
+    bank.install(*server);
+    work->allocContext(Session::sharedSession());
+    work->upload(Session::sharedSession(), QStringLiteral("我的第一首歌"));
+    ASSERT_TRUE(sv::test::waitUntil([&] { return bank.assembledFiles().size() == 1; }, 60));
+    EXPECT_EQ(fnd::md5Hex(fnd::files::readAll(bank.assembledFiles().front())), fnd::md5Hex(fnd::files::readAll(file)));
+}

@@ -1,0 +1,208 @@
+#include "RecordTestEnv.h"
+
+#include "Account.h"
+#include "ApiConfig.h"
+#include "Application.h"
+#include "AudioSession.h"
+#include "ContextError.h"
+#include "DareVizozu.h"
+#include "DeviceAccess.h"
+#include "DeviceIdentity.h"
+#include "Dispatch.h"
+#include "EngineSong.h"
+#include "HostSession.h"
+#include "ModelFactory.h"
+#include "NavigationController.h"
+#include "ParseQueue.h"
+#include "RecordRoomViewControllerV5.h"
+#include "Scheduler.h"
+#include "ScreenFactory.h"
+#include "SecretStore.h"
+#include "Session.h"
+#include "Song.h"
+#include "SongQueue.h"
+#include "TestSupport.h"
+#include "View.h"
+#include "Window.h"
+#include "iVelum.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QUrl>
+
+namespace recordtest {
+
+void FakePlayer::announce(int s) {
+    status_ = s;
+    didChangeValueForKey(QStringLiteral("status"), fnd::Value(s));
+}
+
+bool FakePlayer::called(const std::string &call) const {
+    for (const auto &c : calls)
+        if (c == call)
+            return true;
+    return false;
+}
+
+int FakePlayer::count(const std::string &prefix) const {
+    int n = 0;
+    for (const auto &c : calls)
+        n += c.rfind(prefix, 0) == 0;
+    return n;
+}
+
+void FakePlayer::attachAudio(unsigned slot, std::shared_ptr<EngineSong> song) {
+    calls.push_back("attach" + std::to_string(slot) + (song ? "+" : "-"));
+}
+
+void FakePlayer::setVolume(unsigned slot, float v) {
+    calls.push_back("volume" + std::to_string(slot) + " " + std::to_string(int(std::lround(v * 100))));
+}
+
+bool FakePlayer::setEffect(unsigned, std::shared_ptr<Effect>) {
+    calls.push_back("effect");
+    return true;
+}
+
+void FakePlayer::setEQParam(int band, float gain) {
+    calls.push_back("eq" + std::to_string(band) + " " + std::to_string(int(std::lround(gain * 100))));
+}
+
+QString artifact(const QString &name) {
+    QDir().mkpath(sv::test::artifactDir());
+    return sv::test::artifactDir() + QStringLiteral("/") + name;
+}
+
+void RecordScreenTest::SetUp() {
+    ParseQueue::waitUntilIdle();
+    fnd::drainMainQueue();
+    Session::resetSharedSession();
+    sv::test::resetHome();
+    SecretStore::useMemoryOnly(true);
+    DeviceIdentity::resetForTests();
+    ContextError::resetStore();
+    server = std::make_unique<sv::dev::DevServer>(QStringLiteral(SV_FIXTURES_DIR));
+    ASSERT_TRUE(server->start());
+    qputenv("SV_API_HOST", server->baseUrl().toUtf8());
+    ApiConfig::reload();
+    Session::resetSharedSession();
+    SongQueue::shared().resetForTests();
+    bool restored = false;
+    SongQueue::shared().restore([&] { restored = true; });
+    sv::test::waitUntil([&] { return restored; });
+    iVelum::resetShared();
+    DeviceAccess::setGranted(true);
+    media::AudioSession::shared().reset();
+    ui::Application::sharedApplication()->becomeActive();
+    ui::View::setAnimationsInstant(true);
+    fnd::Scheduler::instance().useTestClock();
+}
+
+void RecordScreenTest::TearDown() {
+    delete nav;      // the stack, with the screens still on it
+    media::AudioSession::shared().reset();
+    nav = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);   // the popped ones
+    delete window;
+    window = nullptr;
+    song.reset();
+    actionRan = false;
+    fnd::drainMainQueue();
+    ParseQueue::waitUntilIdle();
+    fnd::drainMainQueue();
+    RecordRoomViewControllerV5::isClientInstalled = [](const QString &) { return false; };
+    DeviceAccess::setGranted(true);
+    ui::View::setAnimationsInstant(false);
+    iVelum::resetShared();
+    if (server)
+        server->stop();
+    Session::resetSharedSession();
+    qunsetenv("SV_API_HOST");
+    ApiConfig::reload();
+    fnd::Scheduler::instance().useRealClock();
+}
+
+std::shared_ptr<Song> RecordScreenTest::accompaniment(double seconds) {
+    const QString path = Session::sharedSession()->getPath(0, QStringLiteral("acc_%1.mp3").arg(int(seconds * 10)));
+    if (!QFile::exists(path))
+        QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                     QStringLiteral("sine=frequency=220:sample_rate=44100:duration=%1").arg(seconds), "-ac", "2",
+                                     path});
+    auto s = ModelFactory::make<Song>();
+    s->setUid(QStringLiteral("123"));
+    s->setName(QStringLiteral("海阔天空"));
+    s->setHash(QStringLiteral("acc123"));
+    s->setFileURL(QUrl::fromLocalFile(path));
+    s->setM_status(Song::Downloaded);
+    return s;
+}
+
+RecordRoomViewControllerV5 *RecordScreenTest::open(bool video, bool anonymous, bool realEngine) {
+    if (!anonymous)
+        loginAs(QStringLiteral("42"));
+    if (!song)
+        song = accompaniment();
+    window = new ui::Window;
+    window->makeKeyAndVisible();
+    auto *root = new KBaseViewController;
+    nav = new ui::NavigationController(root);
+    window->setRootViewController(nav);
+    screen = new RecordRoomViewControllerV5;
+    screen->setSong(song);
+    screen->setIsVideoRecord(video);
+    if (!realEngine) {
+        auto p = std::make_unique<FakePlayer>();
+        player = p.get();
+        screen->setEngine(std::make_unique<DareVizozu>(std::make_shared<HostSession>(Session::sharedSession()), 4.0f, std::move(p), 0));
+    }
+    screen->setAction([this] {
+        actionRan = true;
+        nav->popViewControllerAnimated(false);
+    });
+    nav->pushViewController(screen, false);
+    fnd::drainMainQueue();   // the microphone answer
+    return screen;
+}
+
+void RecordScreenTest::announce(int status) {
+    player->announce(status);
+    fnd::drainMainQueue();
+}
+
+QString RecordScreenTest::writeMix(double seconds) {
+    const std::shared_ptr<EngineSong> mix = screen->m_dareVizozu()->mixer();
+    const QString path = mix ? QString::fromStdString(mix->fileURL) : Session::sharedSession()->getPath(4, "mixer_tmp.mp4");
+    QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                 QStringLiteral("sine=frequency=440:sample_rate=24000:duration=%1").arg(seconds), "-ac", "2",
+                                 "-c:a", "aac", path});
+    return path;
+}
+
+void RecordScreenTest::recordAndFinish() {
+    step(3.0);
+    announce(PlayerProtocol::kRecording);
+    writeMix();
+    player->time = 5;
+    step(0.1);
+    player->status_ = PlayerProtocol::kRecording;
+    announce(PlayerProtocol::kEnded);
+    announce(PlayerProtocol::kPlaying);
+}
+
+void RecordScreenTest::step(double seconds) {
+    fnd::Scheduler::instance().advance(seconds);
+    fnd::drainMainQueue();
+}
+
+void RecordScreenTest::loginAs(const QString &uid) {
+    Account a;
+    a.setUid(uid);
+    a.checkAndSetName(QStringLiteral("user") + uid);
+    a.setVerification(QStringLiteral("tok") + uid);
+    Session::sharedSession()->addAccount(&a);
+}
+
+QString RecordScreenTest::lastToast() const { return iVelum::shared() ? iVelum::shared()->text() : QString(); }
+
+}  // namespace recordtest
