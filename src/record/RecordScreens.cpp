@@ -1,6 +1,7 @@
 #include "RecordScreens.h"
 
 #include "ScreenFactory.h"
+#include "CameraVideoPath.h"
 #include "RecordRoomViewControllerV5.h"
 #include "UploadSongProgressViewController.h"
 #include "InviteSongViewController.h"
@@ -8,6 +9,7 @@
 
 void RecordScreens::registerAll() {
     ScreenFactory::registerScreen<RecordRoomViewControllerV5>();
+    CameraVideoPath::install();   // video mode films through the filter camera
     ScreenFactory::registerScreen<UploadSongProgressViewController>();
     ScreenFactory::registerScreen<InviteSongViewController>();
     ScreenFactory::registerScreen<IpodMusicViewController>();
