@@ -1047,7 +1047,8 @@ QString RecordRoomViewControllerV5::workRefusal() const {
 
 bool RecordRoomViewControllerV5::renameSong() {
     WorkNaming::Input input;
-    input.isVideo = isVideoRecord_;
+    // A video take whose movie could not be joined is saved as a sound work (the path says so).
+    input.isVideo = isVideoRecord_ && work_ && work_->isVideo();
     input.mixerUid = mixerUid_;
     input.wholeSeconds = length(0);
     input.cover = albumImage_;

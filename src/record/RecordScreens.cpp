@@ -1,5 +1,6 @@
 #include "RecordScreens.h"
 
+#include "CameraVideoPath.h"
 #include "UploadSongProgressViewController.h"
 #include "InviteSongViewController.h"
 #include "IpodMusicViewController.h"
@@ -20,6 +21,7 @@ void RecordScreens::registerAll() {
         }
         return screen;
     });
+    CameraVideoPath::install();   // video mode films through the filter camera
     ScreenFactory::registerScreen<UploadSongProgressViewController>();
     ScreenFactory::registerScreen<IpodMusicViewController>();
 }

@@ -1,0 +1,160 @@
+// The recording screen's video path on the synthetic camera: a take filmed into temp.mov and
+// merged with the mix into the work's own MP4, re-recording dropping the writer, and the faults
+// that must not lose the sung sound: an empty movie and a merge that fails.
+#include "RecordTestEnv.h"
+
+#include "Button.h"
+#include "CameraVideoPath.h"
+#include "Control.h"
+#include "DareVizozu.h"
+#include "EngineSong.h"
+#include "MovieWriter.h"
+#include "RecordRoomNib.h"
+#include "RecordRoomViewControllerV5.h"
+#include "Session.h"
+#include "Song.h"
+#include "TestSupport.h"
+#include "View.h"
+#include "WorkNaming.h"
+#include "XJCameraFilter.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QUrl>
+
+#include <cstdlib>
+
+namespace recordtest {
+namespace {
+
+class VideoPathTest : public RecordScreenTest {
+protected:
+    void SetUp() override {
+        setenv("SV_CAMERA", "synthetic", 1);
+        CameraVideoPath::install();
+        RecordScreenTest::SetUp();
+    }
+    void TearDown() override {
+        RecordScreenTest::TearDown();
+        unsetenv("SV_CAMERA");
+    }
+    CameraVideoPath *path() const { return dynamic_cast<CameraVideoPath *>(screen->videoPath()); }
+    QString workFile() const {
+        return Session::sharedSession()->getPath(4, WorkNaming::workFileName(*screen->work()));
+    }
+};
+
+TEST_F(VideoPathTest, TakeIsFilmedAndMergedIntoTheWork) {
+    open(true);
+    CameraVideoPath *video = path();
+    ASSERT_NE(video, nullptr);
+    ASSERT_NE(video->camera(), nullptr);
+    // The square preview is the lowest view of the camera area.
+    EXPECT_EQ(screen->nib()->videoRecordView->subviews().first(), video->camera()->fotraneView());
+
+    screen->nib()->startVideoButton->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    step(3.0);   // the count-down, then the take begins
+    ASSERT_TRUE(video->hasWriter());
+    EXPECT_TRUE(video->camera()->isCapturing());
+    player->time = 0;
+    announce(PlayerProtocol::kRecording);   // the writer's first start mark
+    // Real camera frames: wait until a second of them is on its way into the movie.
+    ASSERT_TRUE(sv::test::waitUntil([&] { return video->camera()->processedFrames() >= 25; }, 20));
+
+    writeMix(3.4);
+    player->time = 3.4;
+    player->status_ = PlayerProtocol::kRecording;
+    announce(PlayerProtocol::kEnded);
+    announce(PlayerProtocol::kPlaying);
+    // The merge runs in the background; the work then points at its own MP4 with the picture.
+    ASSERT_TRUE(sv::test::waitUntil([&] { return screen->work() && screen->work()->isVideo(); }, 30));
+    EXPECT_FALSE(video->hasWriter());
+    EXPECT_FALSE(video->camera()->isCapturing());
+    EXPECT_EQ(screen->work()->fileURL().toLocalFile(), workFile());
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", workFile()});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+              QStringList({"h264", "aac"}));
+    // The preview page shows the movie, its frame at 0.1 s is the default cover.
+    ASSERT_TRUE(sv::test::waitUntil([&] { return !video->defaultCover().isNull(); }, 10));
+    EXPECT_EQ(video->defaultCover().size(), QSize(480, 480));
+    EXPECT_TRUE(video->previewPlaying());
+    video->previewPause();
+    EXPECT_FALSE(video->previewPlaying());
+    video->startPreviewVideo();   // again: the movie picture is replaced, not stacked
+    int pictures = 0;
+    for (ui::View *v : screen->nib()->videoPreviewView->subviews())
+        pictures += v->tag() == 7101;
+    EXPECT_EQ(pictures, 1);
+}
+
+TEST_F(VideoPathTest, ReRecordingDropsTheWriterAndEachTakeRecreatesTheMovie) {
+    open(true);
+    CameraVideoPath *video = path();
+    ASSERT_NE(video, nullptr);
+    const QString movie = video->moviePath();
+    QFile old(movie);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an older take");
+    old.close();
+    video->startVideoRecord();
+    ASSERT_TRUE(video->hasWriter());
+    EXPECT_NE(QFile(movie).size(), 13);   // the old file went
+    video->restartVideoRecord();
+    EXPECT_FALSE(video->hasWriter());
+    EXPECT_FALSE(QFile::exists(movie));   // a cancelled take leaves no movie
+    EXPECT_FALSE(video->camera()->isCapturing());
+}
+
+TEST_F(VideoPathTest, AnEmptyMovieOrAFailedMergeKeepsTheSoundAsItsOwnWork) {
+    open(true);
+    CameraVideoPath *video = path();
+    ASSERT_NE(video, nullptr);
+    struct Case {
+        bool emptyMovie;
+        bool expectedOk;
+        QString toast;
+    } cases[] = {{true, true, QStringLiteral("视频文件损坏， 请重新录制")}, {false, false, QString()}};
+    for (const Case &c : cases) {
+        // An empty movie (no frames) or one that is not a movie at all.
+        QFile::remove(video->moviePath());
+        if (c.emptyMovie) {
+            media::MovieWriter writer(video->moviePath().toStdString(), 64, 64);
+            ASSERT_EQ(writer.startRecording(), 0);
+            bool finished = false;
+            writer.finishRecording([&](int) { finished = true; });
+            ASSERT_TRUE(sv::test::waitUntil([&] { return finished; }, 10));
+        } else {
+            QFile junk(video->moviePath());
+            ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+            junk.write("not a movie");
+        }
+        const QString mixPath = writeMix(2.0);
+        auto work = std::make_shared<Song>();
+        work->setHash(c.emptyMovie ? QStringLiteral("h1") : QStringLiteral("h2"));
+        work->setFileURL(QUrl::fromLocalFile(mixPath));
+        int calls = 0;
+        bool ok = !c.expectedOk;
+        video->combineSoundAndMovie(work, [&](bool result) {
+            ++calls;
+            ok = result;
+        });
+        ASSERT_TRUE(sv::test::waitUntil([&] { return calls > 0; }, 30));
+        fnd::drainMainQueue();
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(ok, c.expectedOk);
+        if (!c.toast.isEmpty()) {
+            EXPECT_EQ(lastToast(), c.toast);
+        }
+        // The sound is the work, under its own name: the next take's mix cannot overwrite it.
+        const QString own = Session::sharedSession()->getPath(4, WorkNaming::workFileName(*work));
+        EXPECT_EQ(work->fileURL().toLocalFile(), own);
+        EXPECT_TRUE(QFile::exists(own));
+        EXPECT_FALSE(QFile::exists(mixPath));
+        EXPECT_FALSE(work->isVideo());
+    }
+}
+
+}  // namespace
+}  // namespace recordtest
