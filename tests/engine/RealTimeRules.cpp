@@ -25,16 +25,28 @@
 #include <cstdlib>
 #include <new>
 
-extern "C" void *__libc_malloc(std::size_t);
-extern "C" void *__libc_calloc(std::size_t, std::size_t);
-extern "C" void *__libc_realloc(void *, std::size_t);
-extern "C" void __libc_free(void *);
-
 namespace {
 thread_local bool t_counting = false;
 std::atomic<int> g_allocations{0};
 std::atomic<int> g_locks{0};
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer owns malloc and operator new; it calls these hooks for every allocation.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void *, std::size_t),
+                                                         void (*)(const volatile void *));
+namespace {
+void countAllocation(const volatile void *, std::size_t) {
+    if (t_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
+}
+void ignoreFree(const volatile void *) {}
+const int g_hooksInstalled = __sanitizer_install_malloc_and_free_hooks(countAllocation, ignoreFree);
+}  // namespace
+#else
+extern "C" void *__libc_malloc(std::size_t);
+extern "C" void *__libc_calloc(std::size_t, std::size_t);
+extern "C" void *__libc_realloc(void *, std::size_t);
+extern "C" void __libc_free(void *);
 
 extern "C" void *malloc(std::size_t n) {
     if (t_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
@@ -61,6 +73,7 @@ void operator delete(void *p) noexcept { __libc_free(p); }
 void operator delete[](void *p) noexcept { __libc_free(p); }
 void operator delete(void *p, std::size_t) noexcept { __libc_free(p); }
 void operator delete[](void *p, std::size_t) noexcept { __libc_free(p); }
+#endif
 
 extern "C" int pthread_mutex_lock(pthread_mutex_t *m) {
     using Fn = int (*)(pthread_mutex_t *);
@@ -92,6 +105,23 @@ struct Player {
         return 0;
     }
 };
+
+// The counting hooks see what they must, in the plain and the sanitized build alike.
+TEST(RealTimeRules, HooksCountAllocationsAndLocks) {
+    g_allocations = 0;
+    g_locks = 0;
+    pthread_mutex_t m = PTHREAD_MUTEX_INITIALIZER;
+    t_counting = true;
+    auto *p = new std::vector<int>(100);
+    pthread_mutex_lock(&m);
+    t_counting = false;
+    pthread_mutex_unlock(&m);
+    delete p;
+    EXPECT_GE(g_allocations.load(), 1);
+    EXPECT_EQ(g_locks.load(), 1);
+    g_allocations = 0;
+    g_locks = 0;
+}
 
 TEST(RealTimeRules, RenderPathAllocatesNothingAndTakesNoLock) {
     ManualSoundDevice::install();
