@@ -334,7 +334,8 @@ void SongQueue::restore(std::function<void()> done) {
                 for (Song *s : dl)
                     byUid.insert(s->uid(), s);
                 fnd::Value out = fnd::Value::array();
-                for (const fnd::Value &e : listValue(DownloadList).items()) {
+                const fnd::Value now = listValue(DownloadList);
+                for (const fnd::Value &e : now.items()) {
                     Song *restored = byUid.value(e.QVMStringForKey("uid"));
                     out.append(restored ? restored->toDict() : e);
                 }

@@ -11,6 +11,7 @@
 #include "Session.h"
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -425,7 +426,10 @@ TEST_F(RequestFlowTest, ASelfOwnedRequestGoesWhenItEndsInAnyWay) {
     QPointer<RequestObj> finished = start();
     QPointer<RequestObj> cancelled = start();
     cancelled->cancelRequest();   // no status comes: before, it stayed for ever
-    EXPECT_TRUE(sv::test::waitUntil([&] { return finished.isNull() && cancelled.isNull(); }, 10));
+    EXPECT_TRUE(sv::test::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return finished.isNull() && cancelled.isNull();
+    }, 10));
 }
 
 #include "RequestFlowTest.moc"

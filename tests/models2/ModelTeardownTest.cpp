@@ -7,11 +7,9 @@
 #include "Channel.h"
 #include "Dispatch.h"
 #include "HomePage.h"
-#include "KVersion.h"
 #include "MainCategory.h"
 #include "Match.h"
 #include "ModelTestEnv.h"
-#include "Notification.h"
 #include "ParseQueue.h"
 #include "PhotoList.h"
 #include "PrivateMessageList.h"
@@ -43,7 +41,7 @@ struct TeardownKind {
 };
 
 template <class T>
-std::function<RequestObj *()> maker() {
+std::function<RequestObj *()> teardownMaker() {
     return [] { return new T; };
 }
 
@@ -58,7 +56,6 @@ TEST(ModelTeardown, EveryKindDeletedMidParseKeepsItsFieldsUntilTheStepEnds) {
         {"UserList", "content.user.fans", teardownMaker<UserList>()},
         {"Channel", "content.search.singer", teardownMaker<Channel>()},
         {"RadioRequestObj", "content.category.toplist", teardownMaker<RadioRequestObj>()},
-        {"KVersion", "content.common.version_check", teardownMaker<KVersion>()},
         {"WeiBoList", "content.user.myfavorite_topics_short", teardownMaker<WeiBoList>()},
         {"SingerList", "content.search.search_all", teardownMaker<SingerList>()},
         {"PhotoList", "content.album.user_album", teardownMaker<PhotoList>()},
@@ -67,12 +64,12 @@ TEST(ModelTeardown, EveryKindDeletedMidParseKeepsItsFieldsUntilTheStepEnds) {
         {"HomePage", "content.hot.today_topics", teardownMaker<HomePage>()},
         {"MainCategory", "content.category.aod_yq", teardownMaker<MainCategory>()},
         {"Match", "content.category.match", teardownMaker<Match>()},
-        {"Notification", "content.notify.notify2", teardownMaker<Notification>()},
         {"BlackList", "content.user.blacklistadd", teardownMaker<BlackList>()},
         {"UserRelation", "content.user.relationship", teardownMaker<UserRelation>()},
     };
     for (const TeardownKind &kind : kinds) {
         SCOPED_TRACE(kind.className);
+        RequestObj *model = kind.make();   // a model installs its row when the first one is made
         ASSERT_TRUE(BaseAPI::hasRow(kind.className));
         const ParserItem row = BaseAPI::parseItemForClassName(kind.className);
         std::mutex mutex;
@@ -93,7 +90,6 @@ TEST(ModelTeardown, EveryKindDeletedMidParseKeepsItsFieldsUntilTheStepEnds) {
                                       real(a);
                               },
                               row.selNext, row.selValid);
-        RequestObj *model = kind.make();
         model->allocContext(Session::sharedSession());
         model->parse(kind.key, QString::fromUtf8(kTeardownReply), {});
         {

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QPointer>
 
 using sv::test::ShellAppEnv;
@@ -191,6 +192,7 @@ TEST_F(TabBar, TwoQuickTapsOnTheMenuBackgroundRemoveItOnce) {
     for (int i = 0; i < 8; ++i) {
         ShellAppEnv::advance(0.1);
         fnd::drainMainQueue();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     EXPECT_EQ(tabs->mainPageButtons(), nullptr);
     EXPECT_TRUE(menu.isNull());
