@@ -25,7 +25,14 @@ struct ClickLoop {
     std::atomic<std::int64_t> frame{0};
     std::atomic<std::int64_t> clickAt{-1};   // set by the bench, played by the callback
     std::atomic<std::int64_t> heardAt{-1};
+    std::atomic<float> peak{0};   // the loudest input since the last click went out
+    int inChannels = 0;           // as opened (the server may give one)
+    int outChannels = 2;
 };
+
+// The server's path (resampling, the sink's volume) lowers the click: anything clearly above
+// the silence of a null sink counts.
+constexpr float kHeard = 0.02f;
 
 void loopCallback(void *ref, const float *in, float *out, std::uint32_t frames) {
     auto *l = static_cast<ClickLoop *>(ref);
@@ -34,10 +41,12 @@ void loopCallback(void *ref, const float *in, float *out, std::uint32_t frames) 
     for (std::uint32_t i = 0; i < frames; ++i) {
         const std::int64_t f = base + i;
         const float v = click >= 0 && f >= click && f < click + 32 ? 0.9f : 0.0f;   // a 32-sample click
-        out[2 * i] = out[2 * i + 1] = v;
-        if (in && click >= 0 && f > click && l->heardAt.load(std::memory_order_relaxed) < 0 &&
-            std::fabs(in[2 * i]) > 0.3f)
-            l->heardAt.store(f, std::memory_order_release);
+        for (int c = 0; c < l->outChannels; ++c) out[l->outChannels * i + c] = v;
+        if (in && l->inChannels > 0 && click >= 0 && f > click) {
+            const float a = std::fabs(in[std::size_t(l->inChannels) * i]);
+            if (a > l->peak.load(std::memory_order_relaxed)) l->peak.store(a, std::memory_order_relaxed);
+            if (l->heardAt.load(std::memory_order_relaxed) < 0 && a > kHeard) l->heardAt.store(f, std::memory_order_release);
+        }
     }
     l->frame.store(base + frames, std::memory_order_release);
 }
@@ -52,7 +61,13 @@ void BM_RoundTripPulseAudio(benchmark::State &state) {
     config.framesPerBuffer = media::AudioSession::shared().framesPerBuffer();   // the engine's setting
     ClickLoop loop;
     media::PortAudioSoundDevice device;
-    if (device.open(config, loopCallback, &loop) != 0 || device.start() != 0) {
+    if (device.open(config, loopCallback, &loop) != 0) {
+        state.SkipWithError(("PortAudio: " + device.lastError()).c_str());
+        return;
+    }
+    loop.inChannels = device.config().inputChannels;
+    loop.outChannels = device.config().outputChannels;
+    if (device.start() != 0) {
         state.SkipWithError(("PortAudio: " + device.lastError()).c_str());
         return;
     }
@@ -61,6 +76,7 @@ void BM_RoundTripPulseAudio(benchmark::State &state) {
     int n = 0;
     for (auto _ : state) {
         loop.heardAt = -1;
+        loop.peak = 0;
         const std::int64_t click = loop.frame.load() + 4410;   // 100 ms ahead
         loop.clickAt = click;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -69,7 +85,10 @@ void BM_RoundTripPulseAudio(benchmark::State &state) {
         const std::int64_t heard = loop.heardAt.load();
         loop.clickAt = -1;
         if (heard < 0) {
-            state.SkipWithError("the click never came back");
+            char why[128];
+            std::snprintf(why, sizeof why, "the click never came back (loudest input %.4f, %d in, %d out)",
+                          double(loop.peak.load()), loop.inChannels, loop.outChannels);
+            state.SkipWithError(why);
             break;
         }
         const double seconds = double(heard - click) / config.sampleRate;

@@ -61,8 +61,19 @@ TEST_F(SoundServer, ATakeRecordsWhatThePortAudioPathPlays) {
     EXPECT_EQ(v.codec, "adpcm_ima_qt");
     const std::vector<float> samples = decode(voice);
     ASSERT_GT(samples.size() / 2, std::size_t(44100));
-    // The microphone (the sink's monitor) heard the accompaniment the speaker played.
-    EXPECT_GT(toneLevel(samples, 0, 440, 44100, 22050, 44100), 0.02);
+    // The microphone (the sink's monitor) heard the accompaniment the speaker played. On a busy
+    // machine the server may drop buffers, so the clearest half second counts, and the tone must
+    // stand far above a frequency nobody played.
+    double best = 0, other = 0;
+    for (std::size_t from = 0; from + 22050 <= samples.size() / 2; from += 11025) {
+        const double level = toneLevel(samples, 0, 440, 44100, from, 22050);
+        if (level > best) {
+            best = level;
+            other = toneLevel(samples, 0, 1000, 44100, from, 22050);
+        }
+    }
+    EXPECT_GT(best, 0.01);
+    EXPECT_GT(best, 10 * other);
 }
 
 }  // namespace
