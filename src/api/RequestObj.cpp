@@ -1,5 +1,7 @@
 #include "RequestObj.h"
 
+#include "TransportPolicy.h"
+
 #include "ApiLog.h"
 #include "BaseAPI.h"
 #include "ContextError.h"
@@ -128,6 +130,19 @@ QString RequestObj::doAPI(const QString &key, const fnd::Value &addition) {
 }
 
 void RequestObj::sendRequest(const KURL &request) {
+    if (TransportPolicy::carriesPassword(apiKey()) && !TransportPolicy::isPrivateChannel(QUrl(request.baseURL))) {
+        // Password material never crosses the network in the clear.
+        apiLog(QStringLiteral("%1 refused: %2 carries a password and %3 is not https")
+                   .arg(modelName(this), apiKey(), QUrl(request.baseURL).host()));
+        setError(RequestError(QStringLiteral("PZRAPI"), 17, TransportPolicy::refusalText()));
+        QPointer<RequestObj> self(this);
+        const std::uint64_t stamp = generation();
+        fnd::mainAsync([self, stamp] {
+            if (self && self->generation() == stamp)
+                self->finishRequest();
+        });
+        return;
+    }
     if (apiTraceOn())
         apiLogIfMask4(QStringLiteral("%1 sendRequest %2").arg(modelName(this), request.description()));
     setBaseURL(QUrl(request.baseURL));

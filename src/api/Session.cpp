@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include "StringCustom.h"
 #include "SystemLog.h"
 
 #include "LocalFileName.h"
@@ -99,7 +100,11 @@ void Session::resetSharedSession() {
     g_shared = nullptr;
 }
 
-Session::Session() : base_(fnd::paths::caches()) { migrate(); }
+Session::Session() : base_(fnd::paths::caches()) {
+    // Account and post texts replace emoji codes from this table as their replies are read.
+    custom::createEmoji(QStringLiteral("emoji.bin"));
+    migrate();
+}
 
 Session::~Session() = default;
 

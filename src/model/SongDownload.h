@@ -32,6 +32,8 @@ public:
     bool isRunning() const;
 
     static QString partialPath(const QString &target) { return target + QStringLiteral(".download"); }
+    // Lets the file grow elsewhere than next to its target (before start()).
+    void setPartialFile(const QString &path);
 
     // The most a download of unknown size (no song size, no Content-Length) may write before it
     // fails with -1103: 512 MB, far above any accompaniment or music video. Tests lower it.

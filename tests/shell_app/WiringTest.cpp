@@ -107,11 +107,12 @@ TEST(Wiring, LinksAndSongHooksGoToTheSNSHub) {
         return url.scheme() == "wb12345";
     });
     ui::Application *ui = ui::Application::sharedApplication();
-    EXPECT_TRUE(app->openURL(ui, QUrl("sonvela://x?roomid=88&a=b=c&t=%E6%B4%BB"), QString()));
+    EXPECT_TRUE(app->openURL(ui, QUrl("sonvela://x?roomid=88&title=b=c&keywords=%E6%B4%BB"), QString()));
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].QVMStringForKey("roomid"), "88");
-    EXPECT_EQ(requests[0].QVMStringForKey("a"), "c");         // first piece the key, last the value
-    EXPECT_EQ(requests[0].QVMStringForKey("t"), "%E6%B4%BB");  // not decoded
+    EXPECT_EQ(requests[0].QVMStringForKey("title"), "c");             // first piece the key, last the value
+    EXPECT_EQ(requests[0].QVMStringForKey("keywords"), "%E6%B4%BB");  // not decoded
+    EXPECT_FALSE(app->openURL(ui, QUrl("sonvela://x?roomid=88&a=b"), QString()));   // unknown keys are refused
     EXPECT_EQ(offered, 0);
     EXPECT_TRUE(app->openURL(ui, QUrl("wb12345://response?x=1"), QString()));
     EXPECT_FALSE(app->openURL(ui, QUrl("other://x"), QString()));

@@ -1,0 +1,43 @@
+#pragma once
+// KSNSCenter: the hub screens use when tokens belong to the logged-in server account.
+// - A successful sign-in while a user is logged in is bound to the account at once
+//   ("content.user.bind"); the listener hears the outcome only when the binding answers, and a
+//   refused binding drops the token and reports a failure.
+// - A share to a platform whose token is still new (not bound yet) waits for a binding first; a
+//   failed binding does not stop it: the share is sent once, unchanged.
+// - Every failed sign-in and every share or user-information answer is reported to the server's
+//   SNS log ("content.log.snslog"; apiType, type, errorinfo or info, success).
+// A screen making a temporary one to forget every token: `KSNSCenter(nullptr).logOut()`.
+
+#include "SNSCenter.h"
+
+#include <memory>
+
+class KSNSCenter : public SNSCenter {
+    Q_OBJECT
+public:
+    explicit KSNSCenter(SNSDelegate *delegate = nullptr, QObject *parent = nullptr);
+    ~KSNSCenter() override;
+
+    // Binds this hub's current token of `type` to the session's account.
+    void bindAccount(int type);
+
+    using SNSCenter::sendMessage;
+    void sendMessage(int type, const QString &message, const QString &content, const QString &title,
+                     const QImage &image, const QString &imageUrl, const QString &musicUrl,
+                     const QString &playUrl, int scene) override;
+    void onOAuth(int type, bool isFailed, const QString &error) override;
+    void onSNSAPI(int type, const fnd::Value &retValue, bool isFailed) override;
+
+    bool isAuth() const { return isAuth_; }
+    fnd::Value savedParams() const { return savedParams_; }
+    Account *bindingAccount() const { return m_account_.get(); }
+
+private:
+    void onBindStatus(int type, int status);
+    static void sendLog(const fnd::Value &record);
+
+    std::shared_ptr<Account> m_account_;
+    fnd::Value savedParams_;
+    bool isAuth_ = false;
+};
