@@ -18,7 +18,6 @@
 #include "SessionDefaults.h"
 #include "SessionProfile.h"
 #include "SongContext.h"
-#include "SystemLog.h"
 #include "UserDefaults.h"
 
 #include <QDir>
