@@ -57,7 +57,8 @@ void AudioFIFOBuffer::lookupMark(std::uint32_t readPos, std::int64_t *mt, std::i
     if (mo) *mo = -1;
     if (!mt && !mo) return;
     if (!marksLock_.try_lock()) return;
-    if (markCount_ > 0) {
+    // A position before the oldest kept mark (its mark gave way) has none: never a negative offset.
+    if (markCount_ > 0 && std::int32_t(readPos - std::uint32_t(marks_[markHead_].pos)) >= 0) {
         int chosen = 0;
         for (int i = 0; i < markCount_; ++i) {
             const PosTime &m = marks_[(markHead_ + i) % kMaxMarks];

@@ -92,7 +92,9 @@ private:
     std::atomic<int> waiterAwake_{1};
     std::atomic<std::uint32_t> signals_{0};
 
-    static constexpr int kMaxMarks = 64;
+    // Room for the packet-hub player's several seconds of 512-frame packets (86 a second at
+    // 44.1 kHz): 1024 marks is about 12 s. A read from before the oldest kept mark has no mark.
+    static constexpr int kMaxMarks = 1024;
     PosTime marks_[kMaxMarks];
     int markHead_ = 0;    // oldest
     int markCount_ = 0;

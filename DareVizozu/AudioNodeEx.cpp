@@ -311,7 +311,8 @@ void AudioNodeEx::renderSilenceThread() {
             param.data->buffers[c].dataByteSize = frames * (outAsbd.bytesPerFrame ? outAsbd.bytesPerFrame : 4);
         int err = unit_->render(param.actionFlags, &ts, 0, frames, param.data);
         if (err) {
-            engine::engineErrorLog("Render", err);
+            // -96 is the loop's normal end (the source is done), not an error.
+            if (err != media::kAudioRenderDone) engine::engineErrorLog("Render", err);
             break;
         }
         ts.sampleTime += frames;

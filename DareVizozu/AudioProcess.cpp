@@ -660,8 +660,12 @@ void AudioProcess::resume() {
     });
 }
 
+// The root unit is swapped on the control queue, where it is also started and stopped, never on
+// the thread that reports the interruption.
 void AudioProcess::fixIOS7_66628() {
-    if (recordGraphEx_ && recordGraphEx_->rootNode()) recordGraphEx_->rootNode()->fixIOS7_66628();
+    controlQueue().async([this] {
+        if (recordGraphEx_ && recordGraphEx_->rootNode()) recordGraphEx_->rootNode()->fixIOS7_66628();
+    });
 }
 
 // ---- seeking ----------------------------------------------------------------------------------

@@ -60,8 +60,7 @@ AudioTcpPlayer::~AudioTcpPlayer() {
         ::close(s);
     }
     if (tcpThread_.joinable()) tcpThread_.join();
-    const int c = clientFd_.exchange(-1);
-    if (c >= 0) ::close(c);
+    peer_.clear();
     dqueue_.reset();
     playGraph_.reset();
     socketPool_.reset();
@@ -103,11 +102,7 @@ void AudioTcpPlayer::initTcpServer() {
             break;
         }
         isClientOff_ = false;
-        const int old = clientFd_.exchange(c);
-        if (old >= 0) {
-            ::shutdown(old, SHUT_RDWR);   // replaced peers are closed
-            ::close(old);
-        }
+        peer_.replace(c);   // the replaced peer is shut down, closed once no transfer reads it
         engine::engineLog("%s get client %d", "AudioTcpPlayer", c);
     }
     tcpReady_ = true;
@@ -124,7 +119,8 @@ int AudioTcpPlayer::socketTransfer(void *ref, int, std::uint32_t *ioFrames, Audi
     const std::uint32_t n = *ioFrames;
     auto *left = static_cast<std::int32_t *>(list->buffers[0].data);
     auto *right = static_cast<std::int32_t *>(list->buffers[1].data);
-    const int fd = p->clientFd_.load();
+    const PeerSocket::Ref peer = p->peer_.take();   // held while receiving
+    const int fd = peer ? peer->fd : -1;
     if (fd < 0) {
         std::memset(left, 0, std::size_t(n) * 4);
         std::memset(right, 0, std::size_t(n) * 4);
@@ -141,8 +137,7 @@ int AudioTcpPlayer::socketTransfer(void *ref, int, std::uint32_t *ioFrames, Audi
         }
         if (r < 0 && errno == EINTR) continue;
         engine::engineLog("clientFd %d closed", fd);
-        int expected = fd;
-        if (p->clientFd_.compare_exchange_strong(expected, -1)) ::close(fd);
+        p->peer_.drop(peer);
         p->isClientOff_ = true;
         break;
     }
@@ -202,12 +197,8 @@ void AudioTcpPlayer::stop() {
 
 void AudioTcpPlayer::_stop() {
     if (status_.load() == kStopped) return;
-    const int fd = clientFd_.exchange(-1);
+    const int fd = peer_.clear();   // the shutdown wakes a transfer waiting in receive
     engine::engineLog("close clientFd %d", fd);
-    if (fd >= 0) {
-        ::shutdown(fd, SHUT_RDWR);   // wakes a transfer waiting in receive
-        ::close(fd);
-    }
     engine::engineLog("stop playGraph");
     playGraph_->stop();
     engine::engineLog("stop socketPool");

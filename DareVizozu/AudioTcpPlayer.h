@@ -6,6 +6,7 @@
 
 #include "AudioTypes.h"
 #include "Observable.h"
+#include "PeerSocket.h"
 #include "PlayerProtocol.h"
 
 #include <atomic>
@@ -55,7 +56,7 @@ public:
 
     bool tcpReady() const { return tcpReady_.load(); }
     bool serverFailed() const { return serverFailed_.load(); }
-    bool hasClient() const { return clientFd_.load() >= 0; }
+    bool hasClient() const { return peer_.has(); }
 
 private:
     void _play();
@@ -76,7 +77,7 @@ private:
     std::unique_ptr<AudioGraphEx> playGraph_;
     std::unique_ptr<AudioProcessPool> socketPool_;
     std::unique_ptr<fnd::SerialQueue> dqueue_;
-    std::atomic<int> clientFd_{-1};
+    PeerSocket peer_;
     std::atomic<bool> isClientOff_{false};
     std::atomic<bool> tcpDone_{false}, tcpReady_{false}, serverFailed_{false}, listening_{false};
     std::thread tcpThread_;

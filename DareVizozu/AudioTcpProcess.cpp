@@ -74,12 +74,8 @@ void AudioTcpProcess::setMode(int mode, int port) {
 }
 
 void AudioTcpProcess::closeClient() {
-    const int fd = clientFd_.exchange(-1);
-    if (fd >= 0) {
-        engine::engineLog("close client %d", fd);
-        ::shutdown(fd, SHUT_RDWR);
-        ::close(fd);
-    }
+    const int fd = peer_.clear();   // closed once no thread still sends on it
+    if (fd >= 0) engine::engineLog("close client %d", fd);
 }
 
 // ---- server and receive threads ----------------------------------------------------------------
@@ -125,12 +121,9 @@ void AudioTcpProcess::initTcpServer() {
             break;
         }
         probed_ = false;
-        // A new peer replaces the old one, which is closed (not left open behind it).
-        const int old = clientFd_.exchange(c);
-        if (old >= 0) {
-            ::shutdown(old, SHUT_RDWR);
-            ::close(old);
-        }
+        // A new peer replaces the old one, which is shut down and closed once the save thread
+        // no longer sends on it (its number is never reused under a send).
+        peer_.replace(c);
         engine::engineLog("get client %d", c);
     }
     tcpReady_ = false;
@@ -140,7 +133,8 @@ void AudioTcpProcess::tcpRWLoop() {
     char buf[2048];
     int idleSleeps = 0, timeouts = 0;
     while (!tcpRWDone_.load()) {
-        const int fd = clientFd_.load();
+        const PeerSocket::Ref peer = peer_.take();
+        const int fd = peer ? peer->fd : -1;
         if (fd < 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             const int s = status_.load();
@@ -177,8 +171,7 @@ void AudioTcpProcess::tcpRWLoop() {
         if (r < 0) {
             if (errno == EINTR) continue;
             engine::engineLog("select error %s", std::strerror(errno));
-            int expected = fd;
-            if (clientFd_.compare_exchange_strong(expected, -1)) ::close(fd);
+            peer_.drop(peer);
             retryCount_ = 0;
             continue;
         }
@@ -187,8 +180,7 @@ void AudioTcpProcess::tcpRWLoop() {
             tcpBuffer_->write(buf, std::int32_t(n));   // what does not fit is dropped
         } else {
             engine::engineLog("clientFd %d closed", fd);
-            int expected = fd;
-            if (clientFd_.compare_exchange_strong(expected, -1)) ::close(fd);
+            peer_.drop(peer);
             retryCount_ = 0;
         }
     }
@@ -318,7 +310,7 @@ int AudioTcpProcess::listenCallback(void *ref, std::uint32_t *flags, const Audio
 int AudioTcpProcess::saveInput(void *ref, std::uint32_t *flags, const AudioTimeStamp *, std::uint32_t bus,
                                std::uint32_t frames, AudioBufferList *data) {
     auto *p = static_cast<AudioTcpProcess *>(ref);
-    if (p->clientFd_.load() > 0) {
+    if (p->peer_.has()) {
         poolReadFrames(p->savePool_.get(), int(bus), frames, data, nullptr);
     } else {
         media::zeroBufferList(data, frames);
@@ -331,8 +323,9 @@ int AudioTcpProcess::saver(void *ref, std::uint32_t *, const AudioTimeStamp *, s
                            AudioBufferList *data) {
     auto *p = static_cast<AudioTcpProcess *>(ref);
     if (!p->recordEnable_.load()) return media::kAudioRenderDone;
-    const int fd = p->clientFd_.load();
-    if (fd <= 0) {
+    const PeerSocket::Ref peer = p->peer_.take();   // held while sending: its number stays this peer's
+    const int fd = peer ? peer->fd : -1;
+    if (fd < 0) {
         // No peer: nothing is mixed or sent; do not spin.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return 0;

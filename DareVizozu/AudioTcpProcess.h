@@ -13,6 +13,7 @@
 // the pre-roll seconds), "notif_buffer_recieved", "notif_music_end" (main thread).
 
 #include "AudioProcess.h"
+#include "PeerSocket.h"
 
 #include <atomic>
 #include <thread>
@@ -32,9 +33,9 @@ public:
     int port() const { return port_; }
     bool tcpReady() const { return tcpReady_.load(); }
     bool serverFailed() const { return serverFailed_.load(); }
-    int clientFd() const { return clientFd_.load(); }
+    int clientFd() const { return peer_.fd(); }
     int retryCount() const { return retryCount_.load(); }
-    bool hasClient() const { return clientFd_.load() >= 0; }
+    bool hasClient() const { return peer_.has(); }
 
 protected:
     void _start() override;
@@ -71,7 +72,7 @@ private:
 
     static constexpr unsigned kMusicEnd = 1u << 8;
 
-    std::atomic<int> clientFd_{-1};
+    PeerSocket peer_;
     std::atomic<bool> bufRcved_{false};
     std::atomic<bool> hasSentFirstBuf_{false};
     std::atomic<bool> hasReachEndOfMusic_{false};

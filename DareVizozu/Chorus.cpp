@@ -10,6 +10,10 @@
 const char *const Chorus::kName = "chorus";
 
 namespace {
+double boundedMs(float ms, double most) {
+    const double v = double(ms);
+    return v >= 0 ? std::min(v, most) : 0.0;   // NaN fails the test too
+}
 const char *const kChorusNames[] = {"count", "in_gain", "out_gain", "delay", "decay", "speed", "depth", "-s", "-t"};
 }
 
@@ -19,13 +23,17 @@ void Chorus::update() {
     outGain_ = std::clamp(outGain_, 0.0f, 1.0f);
     inGain_ = std::clamp(inGain_, 0.0f, 1.0f);
     for (int j = 0; j < count_; ++j) {
-        samples_[j] = std::int32_t((delay_[j] + depth_[j]) * sampleRate / 1000.0);
-        depthSamples_[j] = std::int32_t(depth_[j] * sampleRate / 1000.0);
-        delay_[j] = std::clamp(delay_[j], 20.0f, 100.0f);
-        if (double(speed_[j]) < 0.1) speed_[j] = 0.1f;
+        // From the settings as set (a default of 200 ms counts once at its full length), but a
+        // negative, huge or NaN setting is first brought into 0..1000 ms (delay) and 0..100 ms
+        // (depth): no undefined conversion, no giant delay line.
+        const double delayMs = boundedMs(delay_[j], 1000.0), depthMs = boundedMs(depth_[j], 100.0);
+        samples_[j] = std::int32_t((delayMs + depthMs) * sampleRate / 1000.0);
+        depthSamples_[j] = std::int32_t(depthMs * sampleRate / 1000.0);
+        delay_[j] = delay_[j] >= 20.0f ? std::min(delay_[j], 100.0f) : 20.0f;
+        if (!(double(speed_[j]) >= 0.1)) speed_[j] = 0.1f;
         if (double(speed_[j]) > 5.0) speed_[j] = 5.0f;
-        depth_[j] = std::clamp(depth_[j], 0.0f, 10.0f);
-        decay_[j] = std::clamp(decay_[j], 0.0f, 1.0f);
+        depth_[j] = depth_[j] >= 0.0f ? std::min(depth_[j], 10.0f) : 0.0f;
+        decay_[j] = decay_[j] >= 0.0f ? std::min(decay_[j], 1.0f) : 0.0f;
         lfoLength_[j] = std::int32_t(sampleRate / speed_[j]);
         lfo_[j].changeCapacity(lfoLength_[j]);
         if (modulation_[j] == 0)

@@ -72,6 +72,7 @@ DareVizozu::DareVizozu(std::shared_ptr<EngineSession> session, float version, in
             if (c.context == player_.get()) onPlayerStatus();
         },
         player_.get());
+    installListeners();
 }
 
 DareVizozu::DareVizozu(std::shared_ptr<EngineSession> session, float version, std::unique_ptr<PlayerProtocol> player,
@@ -86,6 +87,7 @@ DareVizozu::DareVizozu(std::shared_ptr<EngineSession> session, float version, st
             if (c.context == player_.get()) onPlayerStatus();
         },
         player_.get());
+    installListeners();
 }
 
 void DareVizozu::init(std::shared_ptr<EngineSession> session, float version, int mode) {
@@ -112,7 +114,6 @@ DareVizozu::~DareVizozu() {
 
 void DareVizozu::setupAudioSession() {
     auto &s = media::AudioSession::shared();
-    if (!interruptionToken_) interruptionToken_ = s.addInterruptionListener([this](int type) { handleInterruption(type); });
     if (s.setCategory(media::AudioSession::kCategoryPlayAndRecord)) {
         engine::engineLog("Error setting audio session category.");
         return;
@@ -132,6 +133,13 @@ void DareVizozu::setupAudioSession() {
         return;
     }
     graphSampleRate_ = s.currentSampleRate();
+}
+
+// The session's listeners go in once the engine is whole (its player exists); the destructor
+// removes them first, and removal waits for a listener running on another thread.
+void DareVizozu::installListeners() {
+    auto &s = media::AudioSession::shared();
+    if (!interruptionToken_) interruptionToken_ = s.addInterruptionListener([this](int type) { handleInterruption(type); });
     if (!routeToken_) routeToken_ = s.addRouteChangeListener([this](int reason, const std::string &) { handleRouteChange(reason); });
     fnd::NotificationCenter::defaultCenter().removeObserver(this, QStringLiteral("Msg_Headphone_Plugged"));
     fnd::NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("Msg_Headphone_Plugged"),

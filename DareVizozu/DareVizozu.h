@@ -43,6 +43,7 @@ public:
     ~DareVizozu() override;
 
     void setupAudioSession();
+    void installListeners();
     void setTcpPort(int port, int mode);
 
     // Control.

@@ -19,8 +19,10 @@ void Echo::update() {
     inGain_ = std::clamp(inGain_, 0.0f, 1.0f);
     outGain_ = std::clamp(outGain_, 0.0f, 1.0f);
     for (int j = 0; j < count_; ++j) {
-        unsigned s = unsigned(delay_[j] * sampleRate / 1000.0);
-        if (s == 0) s = 1;
+        // Limited before the conversion: a negative, huge or NaN setting is 1 or 2560000 samples,
+        // never an undefined conversion or a giant delay line.
+        double s = double(delay_[j]) * sampleRate / 1000.0;
+        if (!(s >= 1)) s = 1;
         if (s > 2560000) s = 2560000;
         samples_[j] = std::int32_t(s);
         decay_[j] = std::clamp(decay_[j], 0.0f, 1.0f);

@@ -1,10 +1,12 @@
 #include "BaseAPI.h"
 
+#include "ApiConfig.h"
 #include "ApiLog.h"
 #include "ContextError.h"
 #include "RequestObj.h"
 
 #include <QMetaObject>
+#include <QUrl>
 #include <QStringList>
 
 #include <mutex>
@@ -205,7 +207,36 @@ KURLList BaseAPI::parse(const QString &key, RequestObj *model, const fnd::Value 
         row.sel(args);
     else
         parseDefault(args);
+    withholdAuth(list);
     return list;
+}
+
+bool BaseAPI::sameOrigin(const QUrl &a, const QUrl &b) {
+    if (!a.isValid() || !b.isValid() || a.host().isEmpty())
+        return false;
+    const int defaultPort = a.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort) == b.port(defaultPort);
+}
+
+bool BaseAPI::isAuthHost(const QUrl &url) const { return sameOrigin(url, QUrl(ApiConfig::apiHost())); }
+
+void BaseAPI::withholdAuth(KURLList &list) const {
+    QStringList keys = {QStringLiteral("__API__[app_key]"), QStringLiteral("__API__[app_secret]"), QStringLiteral("sig")};
+    for (const auto &e : authParam().entries())
+        keys << e.first;
+    for (const KURLPtr &r : list) {
+        if (!r || isAuthHost(QUrl(r->baseURL)))
+            continue;
+        bool had = false;
+        for (const QString &k : keys) {
+            had = had || r->postParameter.contains(k) || r->getParameter.contains(k);
+            r->postParameter.remove(k);
+            r->getParameter.remove(k);
+        }
+        if (had)
+            apiLog(QStringLiteral("credentials withheld from %1").arg(QUrl(r->baseURL).host()));
+    }
 }
 
 bool BaseAPI::didAPIhasError(const QString &key, RequestObj *model, const QString &text) {

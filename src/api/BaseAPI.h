@@ -18,6 +18,7 @@
 #include <vector>
 
 class QMetaObject;
+class QUrl;
 class RequestObj;
 
 // What a chained reply names next: the key and the reply it came from.
@@ -59,7 +60,8 @@ public:
     ParserItem rowForClass(const QMetaObject *cls) const;
 
     // ---- building and parsing ----
-    // Builds the request(s) of a call (main thread).
+    // Builds the request(s) of a call (main thread). Whatever the build step added, a request to a
+    // host that may not see the app's credentials (isAuthHost) leaves without them.
     KURLList parse(const QString &key, RequestObj *model, const fnd::Value &addition, bool hasAddition);
     // The error test, then the reply or chain step (parse queue). `text` null: the reply could not
     // be read as text.
@@ -85,6 +87,13 @@ public:
     virtual void parseDefaultRet(ParseArgs &args) {}
     // The authentication form fields (empty by default).
     virtual fnd::Value authParam() const { return fnd::Value::dictionary(); }
+    // Whether a request to `url` may carry the authentication fields: the configured API host
+    // only (same scheme, host and port); an object with hosts of its own adds them. Addresses a
+    // reply names (static pages, timelines on other servers) get no credentials.
+    virtual bool isAuthHost(const QUrl &url) const;
+    static bool sameOrigin(const QUrl &a, const QUrl &b);
+    // Takes the authentication fields out of every request of `list` bound for another host.
+    void withholdAuth(KURLList &list) const;
 
     // Turns an error reply into the model's error and remembers the server's message for its code.
     static void dealWithNormalError(RequestObj *model, const fnd::Value &errDic);

@@ -40,6 +40,13 @@ RequestObj::RequestObj(QObject *parent)
 
 RequestObj::~RequestObj() { endRequests(); }
 
+void RequestObj::operator delete(RequestObj *model, std::destroying_delete_t) {
+    model->endRequests();
+    void *storage = dynamic_cast<void *>(model);   // the whole object, wherever this base sits in it
+    model->~RequestObj();   // virtual: the most derived destructor first
+    ::operator delete(storage);
+}
+
 void RequestObj::endRequests() {
     cancelRequest();
     std::lock_guard lock(guard_->mutex);   // waits for a parse of this model that is running
@@ -139,6 +146,7 @@ void RequestObj::sendRequest(const KURL &request) {
     if (apiTraceOn())
         apiLogIfMask4(QStringLiteral("%1 sendRequest %2").arg(modelName(this), request.description()));
     setBaseURL(QUrl(request.baseURL));
+    inFlight_ = true;
     const std::uint64_t stamp = generation();
     QPointer<RequestObj> self(this);
     apiPath(QString(), request.fullGetParameter(), request.postParameter, request.filePartsValue(),
@@ -228,17 +236,27 @@ void RequestObj::finishRequest() {
     const int s = error() ? 4 : 3;
     if (!afterRequest(s) && context_)
         context_->setStatus(s);
+    endedSelfOwned();
+}
+
+void RequestObj::endedSelfOwned() {
+    inFlight_ = false;
+    if (deletesItself_)
+        deleteLater();
 }
 
 void RequestObj::failRequest(const RequestError &platformError) {
-    if (platformError.code() == -999)
+    if (platformError.code() == -999) {
+        endedSelfOwned();   // cancelled by the network layer: no status, but the request is over
         return;
+    }
     const RequestError e = ContextError::errorFromNumber(platformError.code());
     setError(e);
     if (apiTraceOn())
         apiLogIfMask4(QStringLiteral("%1 requestFailed %2 %3").arg(modelName(this), platformError.description(), e.description()));
     if (!afterRequest(4) && context_)
         context_->setStatus(4);
+    endedSelfOwned();
 }
 
 void RequestObj::cancelRequest() {
@@ -247,6 +265,8 @@ void RequestObj::cancelRequest() {
     if (context_)
         context_->removeAllObservers();
     isStarted_.store(false);
+    if (inFlight_)
+        endedSelfOwned();
 }
 
 void RequestObj::removeContextObserver(QObject *observer) {

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 
 class Session;
 class SongContext;
@@ -31,6 +32,11 @@ class RequestObj : public HttpClient {
 public:
     explicit RequestObj(QObject *parent = nullptr);
     ~RequestObj() override;
+
+    // Every `delete` of a model (its own, its parent's, deleteLater's, a unique_ptr's) comes here
+    // before any destructor runs: the reply steps are ended first, so no parse writes into fields a
+    // subclass destructor has already torn down, whatever the subclass does.
+    static void operator delete(RequestObj *model, std::destroying_delete_t);
 
     // allocContext with the shared session, then registers `observer` for "status" with this
     // model (or `context`) as the observation context value.
@@ -87,13 +93,17 @@ public:
     QString directAPIPath() const { return directAPIPath_; }
     void setDirectAPIPath(const QString &p) { directAPIPath_ = p; }
 
-    // Cancels, then waits for a parse of this model that is running and stops later ones. A model
-    // with fields of its own calls it first in its destructor, so no parse writes into a half
-    // destroyed object. Idempotent.
+    // Cancels, then waits for a parse of this model that is running and stops later ones. Runs
+    // before destruction for models on the heap (see operator delete); a model that lives inside
+    // another object or on the stack calls it first in its destructor. Idempotent.
     void endRequests();
 
     // The stamp of the current send generation.
     std::uint64_t generation() const;
+
+    // A request nobody keeps (a log report): the model deletes itself (deleteLater) once its
+    // request ends in any way: finished, failed, or cancelled by anyone, so none is left behind.
+    void setDeletesItselfWhenDone(bool on) { deletesItself_ = on; }
 
 protected:
     // The finish step: 4 when an error is set, else 3; the status unless afterRequest took it.
@@ -123,5 +133,8 @@ private:
     int timeout_ = 0;
     int retryCount_ = 0;
     QString directAPIPath_;
+    bool deletesItself_ = false;
+    bool inFlight_ = false;
+    void endedSelfOwned();
     mutable std::mutex fieldsMutex_;
 };

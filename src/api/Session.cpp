@@ -1,6 +1,7 @@
 #include "Session.h"
 
 #include "StringCustom.h"
+#include "SystemLog.h"
 
 #include "LocalFileName.h"
 
@@ -466,6 +467,16 @@ void Session::migrate() {
         }
     }
     if (haveCache && cache.isDictionary()) {
+        if (haveDoc && !doc.isDictionary()) {
+            // An unreadable profile is kept aside for the user (or support) rather than replaced
+            // by the cache alone; if it cannot be moved, nothing is written over it.
+            QString aside = docProfile + QStringLiteral(".unreadable");
+            for (int n = 2; fnd::files::exists(aside); ++n)
+                aside = docProfile + QStringLiteral(".unreadable-%1").arg(n);
+            fnd::systemLog(QStringLiteral("profile.plist is unreadable; kept as %1").arg(aside));
+            if (!fnd::files::moveItem(docProfile, aside))
+                return;
+        }
         fnd::Value merged = cache;
         if (doc.isDictionary())
             for (const auto &e : doc.entries())

@@ -5,6 +5,7 @@
 #include "Crypto.h"
 #include "StringMD5.h"
 #include "QVMAPI.h"
+#include "SecretStore.h"
 #include "Session.h"
 #include "SessionDefaults.h"
 #include "UserDefaults.h"
@@ -23,6 +24,26 @@
 #include <QSet>
 
 namespace {
+
+// The room's password lives in the secret store, never in the cache form that goes to the user
+// defaults; the cache form is completed from the store when it is read back.
+QString roomSecretName(const QString &uid) { return QStringLiteral("account.room.password.") + uid; }
+
+fnd::Value keepRoomPassword(const QString &uid, fnd::Value room) {
+    if (!room.isDictionary())
+        return room;
+    if (room.contains(QStringLiteral("password")))
+        SecretStore::setValue(roomSecretName(uid), room.QVMStringForKey(QStringLiteral("password")));
+    else if (const QString kept = SecretStore::value(roomSecretName(uid)); !kept.isNull())
+        room.set(QStringLiteral("password"), kept);
+    return room;
+}
+
+fnd::Value withoutPassword(fnd::Value room) {
+    if (room.isDictionary())
+        room.remove(QStringLiteral("password"));
+    return room;
+}
 
 std::function<void(Account *, const fnd::Value &)> &finishedHook() {
     static std::function<void(Account *, const fnd::Value &)> hook;
@@ -161,7 +182,7 @@ fnd::Value Account::toDict() const {
     d.setString(levelName_.isNull() ? fnd::Value() : fnd::Value(levelName_), "levelname");
     // A room that belongs to a family is not kept.
     if (room_.isDictionary() && room_.QVMStringForKey("fid").isEmpty())
-        d.setDictionary(room_, "room");
+        d.setDictionary(withoutPassword(room_), "room");
     return d;
 }
 
@@ -182,7 +203,7 @@ void Account::fromDict(const fnd::Value &dict) {
         levelName_ = dict.QVMStringForKey("levelname");
         level_ = dict.QVMStringForKey("level");
         const fnd::Value room = dict.dictionaryForKey("room");
-        room_ = room.isDictionary() && room.QVMStringForKey("fid").isEmpty() ? room : fnd::Value();
+        room_ = room.isDictionary() && room.QVMStringForKey("fid").isEmpty() ? keepRoomPassword(uid_, room) : fnd::Value();
     }
     checkAndSetName(dict.QVMStringForKey("username"));
 }
@@ -453,7 +474,7 @@ void Account::readUser(const fnd::Value &user) {
             nickName_ = text("full");
         const fnd::Value room = user.dictionaryForKey("room");
         if (room.isDictionary())
-            room_ = room;
+            room_ = keepRoomPassword(uid_, room);
     }
     m_nickName2 = text("sv_nickname");
     m_province = text("province");
@@ -704,7 +725,12 @@ void Account::queuePhoto(const QString &path) {
     photoQueue().async([self, path] {
         logIfMask4("fileUrl is %s", qUtf8Printable(path));
         QByteArray bytes;
-        const bool ok = fnd::files::readAll(path, &bytes) && !bytes.isEmpty();
+        // A picked photo is a few megabytes; anything beyond the cap is not read into memory
+        // and fails on its own like an unreadable one.
+        constexpr std::int64_t kMaxPhotoBytes = 32ll << 20;
+        const std::int64_t size = fnd::files::size(path);
+        const bool ok = size > 0 && size <= kMaxPhotoBytes && fnd::files::readAll(path, &bytes) && !bytes.isEmpty() &&
+                        bytes.size() <= kMaxPhotoBytes;
         fnd::mainAsync([self, path, ok, bytes] {
             if (!self)
                 return;

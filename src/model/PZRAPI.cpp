@@ -8,6 +8,8 @@
 #include "Paths.h"
 #include "RequestObj.h"
 
+#include <QUrl>
+
 #include <functional>
 #include <map>
 #include <vector>
@@ -107,6 +109,15 @@ int PZRAPI::setAuth(const QString &userName, const QString &passwordDigest) {
     authParam_.set("__API__[username]", userName.isNull() ? QStringLiteral("") : userName);
     authParam_.set("__API__[password]", passwordDigest.isNull() ? QStringLiteral("") : passwordDigest);
     return 0;
+}
+
+bool PZRAPI::isAuthHost(const QUrl &url) const {
+    if (BaseAPI::isAuthHost(url))
+        return true;
+    for (const QString &h : hosts_)
+        if (sameOrigin(url, QUrl(h)))
+            return true;
+    return false;
 }
 
 QString PZRAPI::host(const QString &role) const { return hosts_.value(role, ApiConfig::apiHost()); }

@@ -26,6 +26,7 @@ public:
     void removeVerfication() override {}
 
     QString urlForApiKey(const QString &key) const override;
+    bool isAuthHost(const QUrl &url) const override;   // the API host and the role hosts
     bool isURLStatic(const QString &key) const override;
     bool hasFollowedAPI(const QString &key) const override;
     bool hasListForApiKey(const QString &key) const override;

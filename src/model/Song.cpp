@@ -757,11 +757,7 @@ bool Song::afterRequest(int status) {
             // Reports itself and goes once its request ends.
             auto *report = new RequestObj();
             report->allocContext(ModelSession::session());
-            report->context()->addObserver(report, QStringLiteral("status"), [report](const fnd::KeyChange &c) {
-                const int st = c.newValue.toInt64();
-                if (st == 3 || st == 4)
-                    report->deleteLater();
-            });
+            report->setDeletesItselfWhenDone(true);
             report->doAPI(QStringLiteral("content.log.snslog"), log);
             // Whatever the last reply said, a work that was not stored is a failure.
             if (context())

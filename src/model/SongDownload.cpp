@@ -1,5 +1,7 @@
 #include "SongDownload.h"
 
+#include <atomic>
+
 #include "HttpClient.h"
 
 #include <QFile>
@@ -118,6 +120,13 @@ void SongDownload::onMetaData() {
     }
 }
 
+namespace {
+std::atomic<qint64> g_unannouncedLimit{qint64(512) << 20};
+}
+
+qint64 SongDownload::unannouncedLimit() { return g_unannouncedLimit.load(); }
+void SongDownload::setUnannouncedLimit(qint64 bytes) { g_unannouncedLimit = bytes; }
+
 void SongDownload::onReadyRead() {
     QNetworkReply *reply = d->reply;
     if (!reply)
@@ -132,7 +141,7 @@ void SongDownload::onReadyRead() {
     d->timer.start(d->timeoutMs);
     const qint64 have = d->file.size();
     const qint64 limit = d->expected > 0 ? d->expected : d->total;
-    if (limit > 0 && have > limit) {
+    if ((limit > 0 && have > limit) || (limit <= 0 && have > unannouncedLimit())) {
         // More than announced: this is not the file we expect.
         d->tooLong = true;
         reply->abort();

@@ -35,6 +35,11 @@ public:
     // Lets the file grow elsewhere than next to its target (before start()).
     void setPartialFile(const QString &path);
 
+    // The most a download of unknown size (no song size, no Content-Length) may write before it
+    // fails with -1103: 512 MB, far above any accompaniment or music video. Tests lower it.
+    static qint64 unannouncedLimit();
+    static void setUnannouncedLimit(qint64 bytes);
+
 private:
     void onMetaData();
     void onReadyRead();

@@ -1,5 +1,7 @@
 #include "SongQueue.h"
 
+#include <QHash>
+
 #include "AppLog.h"
 #include "Dispatch.h"
 #include "Files.h"
@@ -271,7 +273,8 @@ void SongQueue::restore(std::function<void()> done) {
     // only ever changed on the main thread.
     const fnd::Value downloads = listValue(DownloadList);
     const fnd::Value uploads = listValue(UploadList);
-    std::thread([this, downloads, uploads, done = std::move(done)]() mutable {
+    joinRestore();
+    restoreThread_ = std::thread([this, downloads, uploads, done = std::move(done)]() mutable {
         fnd::ValueArray d, u;
         for (fnd::Value e : downloads.items()) {
             if (!e.isDictionary())
@@ -324,8 +327,20 @@ void SongQueue::restore(std::function<void()> done) {
                 if (!queuedUpload(song->uid()))
                     uploadQueue_.append(song);
             }
-            if (!dl.isEmpty())
-                setSongs(DownloadList, dl);
+            // The list as it is now: songs added while the files were looked at stay; the restored
+            // ones take their moved paths.
+            if (!dl.isEmpty()) {
+                QHash<QString, Song *> byUid;
+                for (Song *s : dl)
+                    byUid.insert(s->uid(), s);
+                fnd::Value out = fnd::Value::array();
+                const fnd::Value now = listValue(DownloadList);
+                for (const fnd::Value &e : now.items()) {
+                    Song *restored = byUid.value(e.QVMStringForKey("uid"));
+                    out.append(restored ? restored->toDict() : e);
+                }
+                ModelSession::setCacheValue(out, cacheKey(DownloadList));
+            }
             // The upload list keeps the songs whose file is gone; only the queued ones change.
             if (!uploadQueue_.isEmpty()) {
                 for (const auto &s : uploadQueue_)
@@ -335,10 +350,16 @@ void SongQueue::restore(std::function<void()> done) {
             if (done)
                 done();
         });
-    }).detach();
+    });
+}
+
+void SongQueue::joinRestore() {
+    if (restoreThread_.joinable() && restoreThread_.get_id() != std::this_thread::get_id())
+        restoreThread_.join();
 }
 
 void SongQueue::resetForTests() {
+    joinRestore();
     downloadQueue_.clear();
     uploadQueue_.clear();
     badge_ = 0;

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 class Song;
 
@@ -85,6 +86,8 @@ public:
     // main thread when the queues are filled.
     void restore(std::function<void()> done = {});
     bool isRestored() const { return restored_; }
+    // Waits for the restore's file work (at quit, before static destructors run).
+    void joinRestore();
     // Tests: forget the queues, maps and badge, as a new process would.
     void resetForTests();
 
@@ -98,4 +101,5 @@ private:
     int badge_ = 0;
     bool restoreStarted_ = false;
     bool restored_ = false;
+    std::thread restoreThread_;
 };

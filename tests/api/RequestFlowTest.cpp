@@ -11,6 +11,7 @@
 #include "Session.h"
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -61,6 +62,31 @@ public:
     }
 };
 
+// A model with fields of its own whose reply step can be held while the test deletes it. Its
+// destructor leaves no endRequests call, as most models do not.
+struct TeardownProbe {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool entered = false;
+    bool deleting = false;
+    bool derivedGone = false;          // the subclass destructor has run
+    bool wroteAfterDerivedGone = false;
+};
+TeardownProbe *g_teardown = nullptr;
+
+class FieldsModel : public RequestObj {
+    Q_OBJECT
+public:
+    using RequestObj::RequestObj;
+    ~FieldsModel() override {
+        std::lock_guard lock(g_teardown->mutex);
+        g_teardown->derivedGone = true;
+        g_teardown->cv.notify_all();
+    }
+    QString title;
+    fnd::Value items = fnd::Value::array();
+};
+
 const bool kInstalled = [] {
     BaseAPI::installSteps(
         "PartsModel",
@@ -87,6 +113,20 @@ const bool kInstalled = [] {
         [](ParseArgs &a) -> QString {
             return a.dict.QVMStringForKey("next") == "go" ? QStringLiteral("content.weibo.show") : QString();
         });
+    BaseAPI::installSteps("FieldsModel", [](ParseArgs &) {}, [](ParseArgs &a) {
+        auto *m = static_cast<FieldsModel *>(a.model);
+        std::unique_lock lock(g_teardown->mutex);
+        g_teardown->entered = true;
+        g_teardown->cv.notify_all();
+        // Waits for the deletion to start, then for its destructors, as long as they may take to
+        // reach here; when the model is safe they never come and the step carries on.
+        g_teardown->cv.wait(lock, [] { return g_teardown->deleting; });
+        g_teardown->cv.wait_for(lock, std::chrono::milliseconds(300), [] { return g_teardown->derivedGone; });
+        g_teardown->wroteAfterDerivedGone = g_teardown->derivedGone;
+        lock.unlock();
+        m->title = a.dict.QVMStringForKey("title");
+        m->items = a.dict.arrayForKey("items");
+    });
     return true;
 }();
 
@@ -347,6 +387,49 @@ TEST_F(RequestFlowTest, ModelDestroyedWithAReplyInFlightIsNeverTouched) {
     ParseQueue::waitUntilIdle();
     fnd::drainMainQueue();
     SUCCEED();
+}
+
+TEST_F(RequestFlowTest, DeletingAModelWhoseReplyIsBeingParsedWaitsForTheStepFirst) {
+    TeardownProbe probe;
+    g_teardown = &probe;
+    auto *model = new FieldsModel;
+    model->allocContext(Session::sharedSession());
+    model->parse("content.common.home", R"({"title":"t","items":[1,2,3]})", {});
+    {
+        std::unique_lock lock(probe.mutex);
+        ASSERT_TRUE(probe.cv.wait_for(lock, std::chrono::seconds(20), [&] { return probe.entered; }));
+        probe.deleting = true;
+        probe.cv.notify_all();
+    }
+    delete model;   // no endRequests of its own: the base must hold the destructors back
+    ParseQueue::waitUntilIdle();
+    fnd::drainMainQueue();
+    EXPECT_TRUE(probe.derivedGone);
+    EXPECT_FALSE(probe.wroteAfterDerivedGone);
+    g_teardown = nullptr;
+}
+
+TEST_F(RequestFlowTest, ASelfOwnedRequestGoesWhenItEndsInAnyWay) {
+    server->setRoute("GET", "/api/content/common/home", [](const sv::dev::DevServer::Request &) {
+        sv::dev::DevServer::Reply r;
+        r.body = R"({"result":"x"})";
+        r.delayMs = 200;
+        return r;
+    });
+    auto start = [] {
+        auto *m = new RequestObj;
+        m->allocContext(Session::sharedSession());
+        m->setDeletesItselfWhenDone(true);
+        m->doAPI("content.common.home");
+        return QPointer<RequestObj>(m);
+    };
+    QPointer<RequestObj> finished = start();
+    QPointer<RequestObj> cancelled = start();
+    cancelled->cancelRequest();   // no status comes: before, it stayed for ever
+    EXPECT_TRUE(sv::test::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return finished.isNull() && cancelled.isNull();
+    }, 10));
 }
 
 #include "RequestFlowTest.moc"

@@ -192,6 +192,20 @@ TEST_F(SessionTest, StartUpMigrationFoldsTheLegacyFilesIntoProfile) {
     EXPECT_EQ(session()->account()->uid(), "0");   // the legacy entry is not an account of the list
 }
 
+TEST_F(SessionTest, AnUnreadableProfileIsKeptAsideNotOverwritten) {
+    const QString docs = fnd::paths::documents() + "/Session";
+    const QString caches = fnd::paths::caches() + "/Session";
+    fnd::files::createDirectories(docs);
+    fnd::files::createDirectories(caches);
+    const QByteArray damaged = "<?xml version=\"1.0\"?><plist><dict><key>download</key>";
+    fnd::files::writeAtomically(docs + "/profile.plist", damaged);
+    fnd::files::writeAtomically(caches + "/profileCache.plist", fnd::Value{{"upload", "u"}}.toPlist());
+    Session::resetSharedSession();
+    session();
+    EXPECT_EQ(fnd::files::readAll(docs + "/profile.plist.unreadable"), damaged);
+    EXPECT_EQ(fnd::Value::fromPlist(fnd::files::readAll(docs + "/profile.plist")), (fnd::Value{{"upload", "u"}}));
+}
+
 TEST_F(SessionTest, AccountCacheFormRoundTrips) {
     Account a;
     a.fromDict(fnd::Value{{"uid", 42}, {"username", "singer"}, {"nickname", "n"}, {"gender", "1"}, {"level", "3"},
@@ -210,4 +224,16 @@ TEST_F(SessionTest, AccountCacheFormRoundTrips) {
     EXPECT_TRUE(c.roomDict().isNull());
     EXPECT_FALSE(c.toDict().contains("room"));
     EXPECT_TRUE(Account().isFemale());
+}
+
+TEST_F(SessionTest, TheRoomPasswordStaysOutOfTheCacheForm) {
+    Account a;
+    a.fromDict(fnd::Value{{"uid", "42"}, {"room", fnd::Value{{"rid", "5"}, {"password", "s3cret"}, {"welcome", "hi"}}}});
+    const fnd::Value cached = a.toDict();
+    EXPECT_FALSE(cached.value("room").contains("password"));
+    EXPECT_FALSE(cached.toPlist().contains("s3cret"));
+    EXPECT_EQ(cached.value("room").QVMStringForKey("welcome"), "hi");
+    Account b;
+    b.fromDict(cached);   // read back: the password comes from the secret store
+    EXPECT_EQ(b.roomDict().QVMStringForKey("password"), "s3cret");
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 TEST(DBuffer, BlocksIndexingAndCapacity) {
@@ -116,4 +117,34 @@ TEST(Flanger, DefaultsAndIdempotentUpdate) {
     std::vector<std::int32_t> l(2000, 1 << 22), r(2000, 1 << 22);
     f.processStereo(l.data(), r.data(), l.data(), r.data(), 2000, 1);
     EXPECT_NE(l[1999], 0);
+}
+
+// Settings from outside (a preset file, a server's effect list) may be negative, huge or not a
+// number: the delays stay in their limits and processing stays defined.
+TEST(DelayEffects, OutOfRangeMillisecondsAreLimitedBeforeConversion) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (float ms : {-250.0f, -1e30f, 1e30f, nan}) {
+        SCOPED_TRACE(ms);
+        Echo echo;
+        echo.sampleRate = 44100;
+        echo.setParam("count", effectParamInt32(2));
+        echo.setParam("delay1", effectParamFloat(ms));
+        echo.update();
+        EXPECT_GE(echo.delaySamples(1), 1);
+        EXPECT_LE(echo.delaySamples(1), 2560000);
+
+        Chorus chorus;
+        chorus.sampleRate = 44100;
+        chorus.setParam("delay0", effectParamFloat(ms));
+        chorus.setParam("depth0", effectParamFloat(ms));
+        chorus.setParam("speed0", effectParamFloat(ms));
+        chorus.update();
+        EXPECT_GE(chorus.delaySamples(0), 0);
+        EXPECT_LE(chorus.delaySamples(0), std::int32_t(1100 * 44.1) + 1);
+        EXPECT_GE(chorus.getParam("delay0").fparam, 20.0f);
+        EXPECT_LE(chorus.getParam("delay0").fparam, 100.0f);
+        std::vector<std::int32_t> l(256, 1 << 20), r(256, 1 << 20);
+        chorus.processStereo(l.data(), r.data(), l.data(), r.data(), 256, 1);
+        echo.processStereo(l.data(), r.data(), l.data(), r.data(), 256, 1);
+    }
 }

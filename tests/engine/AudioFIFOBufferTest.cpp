@@ -153,4 +153,28 @@ TEST(AudioFIFOBufferTest, MarksGiveTheBlockTimeAndOffset) {
     EXPECT_EQ(off, -1);
 }
 
+// The packet-hub player keeps seconds of 512-frame packets queued, one mark each: the read side
+// still finds each packet's time, and a position whose mark gave way has none (not a negative
+// offset from a later mark).
+TEST(AudioFIFOBufferTest, MarksForSecondsOfPacketsAndNoneOnceTheirMarkIsGone) {
+    AudioFIFO fifo(3, 16384);
+    AudioFIFOBuffer *b = fifo.CppFifo();
+    auto data = bytes(4);
+    for (int i = 0; i < 700; ++i)   // about 8 s of packets
+        ASSERT_EQ(b->write(data.data(), 4, 1000 + i), 4);
+    std::vector<std::uint8_t> out(4);
+    std::int64_t t = 0;
+    std::int32_t off = 0;
+    ASSERT_EQ(b->read(out.data(), 4, &t, &off), 4);
+    EXPECT_EQ(t, 1000);
+    EXPECT_EQ(off, 0);
+    b->reset();
+
+    for (int i = 0; i < 1100; ++i)   // more than the table holds
+        ASSERT_EQ(b->write(data.data(), 4, 5000 + i), 4);
+    ASSERT_EQ(b->read(out.data(), 4, &t, &off), 4);
+    EXPECT_EQ(t, -1);
+    EXPECT_EQ(off, -1);
+}
+
 }  // namespace

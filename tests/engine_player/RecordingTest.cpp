@@ -4,6 +4,7 @@
 #include "AudioProcess.h"
 #include "Effect.h"
 #include "AudioSession.h"
+#include "EngineLog.h"
 #include "EngineSong.h"
 #include "FileSoundDevice.h"
 #include "PlayerTestSupport.h"
@@ -13,12 +14,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
 
 using namespace playertest;
 
 namespace {
 
 constexpr double kAcc = 440, kMic = 1000;
+
+// The engine's log lines while a test listens (the sink is a plain function).
+std::mutex g_recordingLogMutex;
+std::vector<std::string> g_recordingLog;
 
 class Recording : public ::testing::Test {
 protected:
@@ -88,10 +96,24 @@ TEST_F(Recording, VoiceFileLiveMixAndSpeakerWithoutHeadphones) {
 
     // Commit: the offline mix of the accompaniment and the voice, as long as the voice.
     log.clear();
+    {
+        std::lock_guard lock(g_recordingLogMutex);
+        g_recordingLog.clear();
+    }
+    engine::setEngineLogSink([](const char *line) {
+        std::lock_guard lock(g_recordingLogMutex);
+        g_recordingLog.emplace_back(line);
+    });
     p.attachAudio(1, std::make_shared<EngineSong>(voice));
     p.saveAudio(dir + "/mixer_tmp.aac");
     ASSERT_TRUE(log.waitFor(7, 30));
     EXPECT_EQ(log.statuses(), (std::vector<int>{6, 7}));
+    engine::setEngineLogSink(nullptr);
+    {
+        // The mix loop's normal end is no error.
+        std::lock_guard lock(g_recordingLogMutex);
+        for (const std::string &line : g_recordingLog) EXPECT_EQ(line.find("error"), std::string::npos) << line;
+    }
     const MediaInfo o = probe(dir + "/mixer_tmp.aac");
     EXPECT_EQ(o.codec, "aac");
     EXPECT_EQ(o.sampleRate, 24000);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -136,7 +138,10 @@ TEST(SingOfflineRoad, OfflineMixAndPreviewAreTheAccompanimentAndTheSpokenVoiceAt
     EXPECT_EQ(live.sampleRate, 24000);
     const MediaInfo off = probe(dir + "/out/mixer_tmp.aac");
     EXPECT_EQ(off.sampleRate, 24000);
-    EXPECT_NEAR(off.duration, caf.duration, 0.2);
+    // The offline mix ends with the shorter of the voice and the accompaniment. At 8 times real
+    // time the driver's stop after the accompaniment's end lands late on a busy machine, so the
+    // take may run on past it: compare with the shorter, not with the take alone.
+    EXPECT_NEAR(off.duration, std::min(caf.duration, probe(dir + "/acc.mp3").duration), 0.2);
     EXPECT_GE(caf.duration, std::min(8.0, probe(voicePath).duration) - 0.1);   // the whole voice was taken
 
     const auto mix = channel0(decode(dir + "/out/mixer_tmp.aac"));

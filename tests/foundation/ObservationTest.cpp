@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 using namespace fnd;
@@ -75,6 +78,45 @@ TEST(Observable, RemoveTakesEveryRegistrationOfTheObserver) {
     c.removeAllObservers();
     c.setStatus(1);
     EXPECT_EQ(calls, 100);
+}
+
+TEST(Observable, RemovalWaitsForAHandlerRunningOnAnotherThreadAndAHandlerMayRemoveItself) {
+    Context c;
+    QObject owner;
+    std::mutex m;
+    std::condition_variable cv;
+    bool entered = false, removing = false, finished = false;
+    c.addObserver(&owner, "status", [&](const KeyChange &) {
+        std::unique_lock lock(m);
+        entered = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return removing; });
+        // Still using the owner's state after removal began: removal must wait for this.
+        cv.wait_for(lock, std::chrono::milliseconds(200), [] { return false; });
+        finished = true;
+    });
+    std::thread worker([&] { c.setStatus(2); });
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return entered; }));
+        removing = true;
+        cv.notify_all();
+    }
+    c.removeObserver(&owner, "status");
+    {
+        std::lock_guard lock(m);
+        EXPECT_TRUE(finished);
+    }
+    worker.join();
+
+    int calls = 0;
+    c.addObserver(&owner, "status", [&](const KeyChange &) {
+        ++calls;
+        c.removeObserver(&owner);
+    });
+    c.setStatus(3);
+    c.setStatus(4);
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(NotificationCenter, FiltersByNameAndSenderAndDropsDeadObservers) {

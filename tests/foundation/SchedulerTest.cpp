@@ -236,8 +236,10 @@ TEST_F(SchedulerTest, RealClockRunsThroughTheEventLoop) {
     s.useRealClock();
     QObject owner;
     std::vector<int> order;
-    afterDelay(&owner, 0.04, [&] { order.push_back(2); });
+    // Registered in deadline order: a thread held up between the two calls on a busy machine
+    // cannot move the second deadline before the first.
     afterDelay(&owner, 0.02, [&] { order.push_back(1); });
+    afterDelay(&owner, 0.04, [&] { order.push_back(2); });
     Timer t;
     int fires = 0;
     t.start(&owner, 0.01, true, [&] { ++fires; });

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstdio>
 #include <random>
 
@@ -62,7 +64,8 @@ void exercise(const std::string &input, bool lrcx, bool sing, std::int32_t total
             if (layout.subLineCount() > 0) {
                 ASSERT_EQ(used, QString::fromUtf8(line->text.data(), qsizetype(line->text.size())).size());
             }
-            layout.highlightAt(line->start + 150);
+            // A malformed line may start at the largest time: no overflow past it.
+            layout.highlightAt(line->start > std::numeric_limits<int>::max() - 150 ? line->start : line->start + 150);
         }
         LyricLineLayout::splitLongLines(*p, font, 80);
         lyrictest::expectConsistent(*p);

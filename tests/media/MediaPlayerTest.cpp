@@ -46,13 +46,14 @@ Heard heard(const std::string &wav) {
     int ch = 0, rate = 0;
     Heard h;
     if (!WavFile::read(wav, &s, &ch, &rate) || ch <= 0) return h;
-    // A sine crosses zero: count 10 ms windows with sound instead of single samples.
-    const std::size_t frames = s.size() / std::size_t(ch), window = 441;
-    for (std::size_t from = 0; from + window <= frames; from += window) {
-        double peak = 0;
-        for (std::size_t i = from; i < from + window; ++i) peak = std::max(peak, std::abs(s[i * ch] / 32768.0));
-        if (peak > 0.01) h.frames += window;
-        h.peak = std::max(h.peak, peak);
+    // Sounding samples one by one (a sine is exactly zero only at a few samples): a device that
+    // runs short of data on a busy machine inserts silence between them but adds none, so the
+    // count does not depend on timing.
+    const std::size_t frames = s.size() / std::size_t(ch);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double v = std::abs(s[i * ch] / 32768.0);
+        if (v > 0.0001) ++h.frames;
+        h.peak = std::max(h.peak, v);
     }
     return h;
 }

@@ -16,6 +16,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrlQuery>
 
 namespace {
@@ -231,6 +234,30 @@ TEST_F(SongTest, ASongQueuedBeforeTheRestoreIsListedOnceAndIntact) {
     EXPECT_EQ(list[0]->name(), QStringLiteral("九"));
 }
 
+TEST_F(SongTest, ASongAddedWhileTheRestoreRunsStaysListed) {
+    auto saved = ModelFactory::make<Song>();
+    saved->setUid(QStringLiteral("5"));
+    saved->setFileURL(QUrl::fromLocalFile(QStringLiteral("/elsewhere/Caches/Session/songs/five.mp3")));
+    SongQueue::shared().addDownloadSong(saved);
+    SongQueue::shared().resetForTests();
+    bool done = false;
+    SongQueue::shared().restore([&] { done = true; });
+    // Added on the main thread after the lists were read, before the restore finishes.
+    auto added = ModelFactory::make<Song>();
+    added->setUid(QStringLiteral("6"));
+    SongQueue::shared().addDownloadSong(added);
+    ASSERT_TRUE(sv::test::waitUntil([&] { return done; }));
+    SongQueue::shared().joinRestore();
+    QStringList uids;
+    for (const auto &song : SongQueue::shared().getSongs(SongQueue::DownloadList))
+        uids << song->uid();
+    uids.sort();
+    EXPECT_EQ(uids, (QStringList{"5", "6"}));
+    for (const auto &song : SongQueue::shared().getSongs(SongQueue::DownloadList))
+        if (song->uid() == "5")
+            EXPECT_EQ(song->filePath(), ModelSession::path(0, QStringLiteral("five.mp3")));
+}
+
 // ---- download ----
 
 class DownloadTest : public ModelTest {
@@ -314,6 +341,32 @@ TEST_F(DownloadTest, LongerThanExpectedIsDeleted) {
     const QString wrong = makeFile(sv::test::tempDir() + QStringLiteral("/w.mp3"), 10);
     EXPECT_FALSE(song->verify(wrong));
     EXPECT_FALSE(fnd::files::exists(wrong));
+}
+
+TEST_F(DownloadTest, AReplyOfUnknownLengthStopsAtTheLimit) {
+    // No size on the song and no Content-Length: a plain HTTP/1.0-style reply that ends when the
+    // peer closes. It must not write without end.
+    QTcpServer raw;
+    ASSERT_TRUE(raw.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&raw, &QTcpServer::newConnection, [&] {
+        QTcpSocket *c = raw.nextPendingConnection();
+        QObject::connect(c, &QTcpSocket::readyRead, c, [c, this] {
+            c->readAll();
+            c->write("HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nConnection: close\r\n\r\n");
+            c->write(content(20000));
+            c->disconnectFromHost();
+        });
+    });
+    const qint64 before = SongDownload::unannouncedLimit();
+    SongDownload::setUnannouncedLimit(4000);
+    auto song = accompaniment(QStringLiteral("endless.mp3"), -1);
+    song->setPath(QStringLiteral("http://127.0.0.1:%1/endless.mp3").arg(raw.serverPort()));
+    song->download(Session::sharedSession());
+    const int status = waitDone(*song);
+    SongDownload::setUnannouncedLimit(before);
+    EXPECT_EQ(status, 4);
+    EXPECT_FALSE(fnd::files::exists(song->filePath()));
+    EXPECT_LE(fnd::files::size(SongDownload::partialPath(song->filePath())), 20000);
 }
 
 TEST_F(DownloadTest, MissingFileAndUnsafeNameFail) {

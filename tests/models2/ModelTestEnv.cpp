@@ -1,5 +1,7 @@
 #include "ModelTestEnv.h"
 
+#include "ApiConfig.h"
+
 #include "Files.h"
 #include "ModelSupport.h"
 #include "QVMAPI.h"
@@ -55,6 +57,9 @@ ModelTestEnv::ModelTestEnv(bool withFixtures)
     : server_(std::make_unique<sv::dev::DevServer>(withFixtures ? sourceDir() + "/tools/devserver/fixtures" : QString())) {
     resetHome();
     server_->start(0);
+    // The server is the API host: requests to it carry the app's credentials.
+    qputenv("SV_API_HOST", server_->baseUrl().toUtf8());
+    ApiConfig::reload();
     fnd::Value content = fnd::Value::dictionary();
     for (const char *k : kKeys) {
         const QStringList parts = QString::fromLatin1(k).split(QLatin1Char('.'));
@@ -75,6 +80,8 @@ ModelTestEnv::ModelTestEnv(bool withFixtures)
 
 ModelTestEnv::~ModelTestEnv() {
     server_->stop();
+    qunsetenv("SV_API_HOST");
+    ApiConfig::reload();
     ModelSupport::setCurrentUserReader({});
 }
 

@@ -104,3 +104,29 @@ TEST_F(EventLog, TypeZeroIsSentAtOnceAsActiveLog) {
     EXPECT_EQ(fnd::Value::fromJson(r.queryValue("msg").toUtf8()).QVMStringForKey("event"), "FirstInstall");
     EXPECT_FALSE(fnd::files::exists(path(today)));
 }
+
+namespace {
+// A delegate that answers inside sendMessage, as a synchronous transport would.
+struct AnsweringDelegate : QObject, SVTallyxLogDelegate {
+    int uploaded = 0;
+    int next = 0;
+    QString sendMessage(int, const QString &) override {
+        const QString tag = QString::number(++next);
+        SVTallyxLog::successBlock(tag, "ok");
+        return tag;
+    }
+    QString getAppInfo() override { return {}; }
+    void logDidUploaded() override { ++uploaded; }
+};
+}  // namespace
+
+TEST_F(EventLog, AReplyFromInsideTheSendIsFiledAndDeletesItsFile) {
+    AnsweringDelegate answering;
+    SVTallyxLog::setDelegate(&answering, &answering);
+    write(yesterday, "x\n");
+    SVTallyxLog::appForeground();   // hung for ever when the send held the log's lock
+    ASSERT_TRUE(sv::test::waitUntil([&] { return !fnd::files::exists(path(yesterday)); }));
+    EXPECT_EQ(SVTallyxLog::pendingUploadCount(), 0);
+    EXPECT_GE(answering.uploaded, 1);
+    SVTallyxLog::setDelegate(&dele, &dele);
+}

@@ -22,6 +22,7 @@
 #include "WebViewController.h"
 #include "Window.h"
 #include "AlertView.h"
+#include "TableView.h"
 #include "TabBar.h"
 #include "TextField.h"
 
@@ -141,6 +142,45 @@ TEST_F(Browser, KindsByEndingAndDeletion) {
     EXPECT_EQ(docs.kindCount(1), 0);
     EXPECT_EQ(docs.menuList().count(), 2);
     EXPECT_FALSE(fnd::files::exists(home + "/Documents/X.MP4"));
+}
+
+TEST_F(Browser, ASwipeDeleteAsksFirstAndTheHomeFoldersStay) {
+    uitest::ShownWindow window;
+    uitest::Instant instant;
+    const QString appHome = fnd::paths::home();
+    fnd::files::createDirectories(fnd::paths::documents());
+    fnd::files::writeAtomically(fnd::paths::documents() + "/take.caf", "t");
+    auto *root = new NavController(appHome, true);
+    window->setRootViewController(root);
+    root->refresh();
+    auto rowOf = [](NavController *b, const QString &title) {
+        for (int i = 0; i < b->menuList().count(); ++i)
+            if (b->menuList().at(i).QVMStringForKey("title") == title)
+                return i;
+        return -1;
+    };
+    const int docsRow = rowOf(root, "Documents");
+    ASSERT_GE(docsRow, 0);
+    root->commitEditingStyle(root->listTableView(), ui::TableViewCellEditingStyle::Delete, ui::IndexPath::make(docsRow, 0));
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().isEmpty());   // not even offered
+    EXPECT_FALSE(root->deleteRow(docsRow));
+    EXPECT_TRUE(fnd::files::isDirectory(fnd::paths::documents()));
+
+    auto *docs = new NavController(fnd::paths::documents(), false);
+    window->setRootViewController(docs);
+    docs->refresh();
+    for (int button : {0, 1}) {
+        const int row = rowOf(docs, "take.caf");
+        ASSERT_GE(row, 0);
+        docs->commitEditingStyle(docs->listTableView(), ui::TableViewCellEditingStyle::Delete, ui::IndexPath::make(row, 0));
+        const QList<ui::AlertView *> alerts = ui::AlertView::visibleAlerts();
+        ASSERT_EQ(alerts.size(), 1);
+        EXPECT_EQ(alerts.first()->tag(), 103);
+        EXPECT_TRUE(fnd::files::exists(fnd::paths::documents() + "/take.caf"));   // nothing gone yet
+        uitest::tapView(alerts.first()->buttonAtIndex(button));
+        fnd::drainMainQueue();
+        EXPECT_EQ(fnd::files::exists(fnd::paths::documents() + "/take.caf"), button == 0);
+    }
 }
 
 TEST_F(Browser, PreferenceFilesAreNeverMailed) {

@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QPointer>
+
 using sv::test::ShellAppEnv;
 
 namespace {
@@ -173,6 +176,30 @@ TEST_F(TabBar, FloatingBarButtonsAndTheMenuLayout) {
     ShellAppEnv::advance(0.2);
     fnd::drainMainQueue();
     EXPECT_EQ(tabs->mainPageButtons(), nullptr);
+}
+
+TEST_F(TabBar, TwoQuickTapsOnTheMenuBackgroundRemoveItOnce) {
+    uitest::tapView(tabs->floatingBar()->buttons()[0]);
+    ShellAppEnv::advance(0.2);
+    QPointer<MainPageButtonsView> menu = tabs->mainPageButtons();
+    ASSERT_NE(menu, nullptr);
+    ui::Window *window = menu->window();
+    // Two taps 150 ms apart: the second hide must not bring a second removal after the first
+    // has deleted the menu.
+    uitest::tap(window, QPointF(160, 500));
+    ShellAppEnv::advance(0.15);
+    uitest::tap(window, QPointF(160, 500));
+    for (int i = 0; i < 8; ++i) {
+        ShellAppEnv::advance(0.1);
+        fnd::drainMainQueue();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(tabs->mainPageButtons(), nullptr);
+    EXPECT_TRUE(menu.isNull());
+    // The menu opens again and goes again.
+    uitest::tapView(tabs->floatingBar()->buttons()[0]);
+    ShellAppEnv::advance(0.2);
+    ASSERT_NE(tabs->mainPageButtons(), nullptr);
 }
 
 TEST(MainPageMenu, MarginsForTheSmallScreen) {

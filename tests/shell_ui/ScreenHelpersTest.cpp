@@ -16,6 +16,7 @@
 #include "ViewChat.h"
 
 #include <QPainter>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,23 @@ TEST(ScreenHelpers, NavBarItemCopiesOnlyFromItsOwnKind) {
     common::hideNavBar(root, true);
     EXPECT_TRUE(bar->isHidden());
     delete nav;
+}
+
+TEST(ScreenHelpers, ADrawnBarReplacesButtonsWithoutDeletingThem) {
+    NavigationBarFake first(QRectF(0, 0, 320, 40));
+    NavigationBarFake second(QRectF(0, 0, 320, 40));
+    QPointer<Button> kept = new Button(QRectF(0, 0, 60, 30));
+    QPointer<Button> moved = new Button(QRectF(0, 0, 60, 30));
+    first.setLeftBarButtonItem(kept);
+    first.setLeftBarButtonItem(new Button(QRectF(0, 0, 50, 30)));
+    ASSERT_FALSE(kept.isNull());   // the screen still holds it
+    EXPECT_EQ(kept->superview(), nullptr);
+    first.setRightBarButtonItem(moved);
+    second.setRightBarButtonItem(moved);   // now shown on the other bar
+    first.setRightBarButtonItem(new Button(QRectF(0, 0, 50, 30)));
+    ASSERT_FALSE(moved.isNull());
+    EXPECT_EQ(moved->superview(), &second);
+    delete kept.data();
 }
 
 TEST(ScreenHelpers, SubImageLogoAndScale) {

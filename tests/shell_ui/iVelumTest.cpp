@@ -86,7 +86,11 @@ TEST_F(ToastFixture, RebuildingTheToastOnScreenRestartsItsTime) {
 }
 
 TEST_F(ToastFixture, CentredAndRaisedForTheKeyboardOnTheShortScreen) {
-    EXPECT_EQ(iVelum::makeText(QString()), nullptr);
+    // No text (a reply error without a message): a toast object that shows nothing.
+    iVelum *none = iVelum::makeText(QString());
+    ASSERT_NE(none, nullptr);
+    none->show();
+    EXPECT_TRUE(onScreen().isEmpty());
     iVelum::makeText("居中")->show();
     EXPECT_EQ(iVelum::shared()->view()->center(), QPointF(160, 284));
     EXPECT_EQ(iVelum::shared()->view()->layer()->cornerRadius(), 5);

@@ -168,6 +168,27 @@ TEST_F(PanelTest, TitleBoardOpensAtMostSevenRowsAndClosesSilently) {
     EXPECT_TRUE(border.isNull() || border->superview() == nullptr);
 }
 
+TEST_F(PanelTest, TitleBoardOutlivesItsDropDownAndOpensBeforeItExists) {
+    auto *board = new TitleBoard(QRectF(46, 20, 145, 44));
+    QList<TitleBoardItem> items{TitleBoardItem{"a"}, TitleBoardItem{"b"}};
+    board->updateView(items, 1);
+    board->setDDListHidden(false);   // no drop-down yet: nothing to open, no crash
+    EXPECT_EQ(board->listTable(), nullptr);
+    auto *other = new ui::Window(QRectF(0, 0, 320, 568));
+    ui::Application::sharedApplication()->registerWindow(other);
+    ui::Application::sharedApplication()->setKeyWindow(other);
+    board->createView();
+    ASSERT_NE(board->listTable(), nullptr);
+    // The window and the drop-down in it go first.
+    ui::Application::sharedApplication()->unregisterWindow(other);
+    ui::Application::sharedApplication()->setKeyWindow(window);
+    delete other;
+    board->updateView(items, 0);
+    board->setDDListHidden(false);
+    board->buttonClick();
+    delete board;
+}
+
 TEST_F(PanelTest, OneProgressBoxPerScreenGoneAtTheFirstRemoval) {
     fnd::Scheduler::instance().useTestClock();
     ui::ViewController screen;

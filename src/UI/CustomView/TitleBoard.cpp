@@ -89,7 +89,7 @@ void TitleBoard::setDDListHidden(bool hidden) {
     const int rows = std::min(int(resultList_.size()), kMaxRows);
     QPointer<TitleBoard> self(this);
     ui::View::animate(0.2, [self, hidden, rows]() {
-        if (!self || !self->border_)
+        if (!self || !self->border_ || !self->table_)
             return;
         QRectF b = self->border_->frame();
         if (!hidden) {
@@ -104,7 +104,7 @@ void TitleBoard::setDDListHidden(bool hidden) {
     });
     if (auto *arrow = viewWithTag(kArrowTag))
         ui::View::animate(0.5, [arrow, hidden]() { arrow->setTransform(hidden ? QTransform() : ui::rotation(M_PI)); });
-    if (!hidden && selectedIndex_ >= 0 && selectedIndex_ < resultList_.size()) {
+    if (!hidden && table_ && selectedIndex_ >= 0 && selectedIndex_ < resultList_.size()) {
         table_->reloadData();
         table_->selectRowAtIndexPath(ui::IndexPath::make(selectedIndex_, 0), true, ui::TableView::ScrollPositionNone);
     }

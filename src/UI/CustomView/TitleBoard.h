@@ -52,7 +52,7 @@ public:
     ui::Label *titleLabel() const;
     ui::View *borderView() const { return border_; }
     ui::Control *fullWindowButton() const { return fullButton_; }
-    ui::TableView *listTable() const { return table_; }
+    ui::TableView *listTable() const { return table_.data(); }
     bool isOpen() const { return toggle_; }
 
     // The list.
@@ -69,7 +69,8 @@ private:
     QString searchText_, selectedText_;
     QPointer<ui::View> border_;
     QPointer<ui::Control> fullButton_;
-    ui::TableView *table_ = nullptr;
-    ui::ImageView *bubble_ = nullptr;
+    // Live in the window's drop-down, which may go before the board.
+    QPointer<ui::TableView> table_;
+    QPointer<ui::ImageView> bubble_;
     bool toggle_ = false;
 };

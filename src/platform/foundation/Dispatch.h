@@ -3,10 +3,12 @@
 // of their own, and a concurrent queue. Each task runs once; a queue that is destroyed first
 // finishes the tasks it was given.
 
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace fnd {
 
@@ -22,6 +24,20 @@ void mainSync(Task task);
 // Tests: on the main thread, runs posted main-queue tasks (and other pending events) until none
 // is left.
 void drainMainQueue();
+
+// Wraps a deferred completion (an animation's end, a reply, a timer) so that it runs at most once,
+// and only while `owner` lives. Completions name their owner this way instead of capturing a raw
+// `this`, so one that fires late or twice never reaches a destroyed object.
+template <class F>
+auto weakly(QObject *owner, F fn) {
+    return [guard = QPointer<QObject>(owner), ran = std::make_shared<bool>(false),
+            fn = std::move(fn)](auto &&...args) mutable {
+        if (!guard || *ran)
+            return;
+        *ran = true;
+        fn(std::forward<decltype(args)>(args)...);
+    };
+}
 
 class SerialQueue {
 public:

@@ -21,6 +21,9 @@ struct Registration {
     const void *object = nullptr;
     NotificationCenter::Handler handler;
     std::atomic<bool> active{true};
+    // Held while the handler runs; removal takes it once to wait for a call in progress on another
+    // thread (recursive: a handler may remove its own registration).
+    std::recursive_mutex calling;
 
     bool alive() const { return active.load(std::memory_order_acquire) && (!weak || !owner.isNull()); }
 };
@@ -32,17 +35,24 @@ struct NotificationCenter::Impl {
     std::vector<std::shared_ptr<Registration>> regs;
     Token nextToken = 1;
 
+    // Once it returns, no handler of the removed registrations is running or runs again.
     template <class Pred>
     void removeIf(Pred pred) {
-        std::lock_guard lock(mutex);
-        auto it = std::remove_if(regs.begin(), regs.end(), [&](const std::shared_ptr<Registration> &r) {
-            if (pred(*r)) {
-                r->active.store(false, std::memory_order_release);
-                return true;
-            }
-            return false;
-        });
-        regs.erase(it, regs.end());
+        std::vector<std::shared_ptr<Registration>> removed;
+        {
+            std::lock_guard lock(mutex);
+            auto it = std::remove_if(regs.begin(), regs.end(), [&](const std::shared_ptr<Registration> &r) {
+                if (pred(*r)) {
+                    r->active.store(false, std::memory_order_release);
+                    removed.push_back(r);
+                    return true;
+                }
+                return false;
+            });
+            regs.erase(it, regs.end());
+        }
+        for (const auto &r : removed)
+            std::lock_guard wait(r->calling);
     }
 };
 
@@ -101,9 +111,11 @@ void NotificationCenter::post(const QString &name, const void *object, const Val
     if (sawDead)
         d->removeIf([](const Registration &r) { return !r.alive(); });
     const Notification n{name, object, userInfo};
-    for (const auto &r : targets)
+    for (const auto &r : targets) {
+        std::lock_guard running(r->calling);
         if (r->alive())  // removed or destroyed by an earlier observer of this post
             r->handler(n);
+    }
 }
 
 void NotificationCenter::postOnMain(const QString &name, const void *object, const Value &userInfo) {

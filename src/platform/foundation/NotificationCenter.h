@@ -1,7 +1,9 @@
 #pragma once
 // The app-wide notification centre: a notification has a name, an optional sender object
 // (compared by identity) and a user-info value. Observers are weak: an observer whose owner
-// was destroyed is never called again and is dropped.
+// was destroyed is never called again and is dropped. Removal waits for a handler of the removed
+// registration that is running on another thread, so an owner may remove itself and then tear
+// down what its handler uses (a handler must not wait for the thread that removes it).
 
 #include "Value.h"
 

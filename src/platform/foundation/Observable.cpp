@@ -18,6 +18,9 @@ struct Observation {
     Observable::Handler handler;
     void *context = nullptr;
     std::atomic<bool> active{true};
+    // Held while the handler runs: removal takes it once to wait for a call in progress on
+    // another thread. Recursive, so a handler may remove its own registration.
+    std::recursive_mutex calling;
 
     bool alive() const { return active.load(std::memory_order_acquire) && (!weak || !observer.isNull()); }
 };
@@ -28,17 +31,25 @@ struct Observable::Impl {
     mutable std::mutex mutex;
     std::vector<std::shared_ptr<Observation>> list;
 
+    // Removes the matching registrations, then waits until none of their handlers is still
+    // running on another thread: once it returns, no handler of theirs runs again.
     template <class Pred>
     void removeIf(Pred pred) {
-        std::lock_guard lock(mutex);
-        auto it = std::remove_if(list.begin(), list.end(), [&](const std::shared_ptr<Observation> &o) {
-            if (pred(*o)) {
-                o->active.store(false, std::memory_order_release);
-                return true;
-            }
-            return false;
-        });
-        list.erase(it, list.end());
+        std::vector<std::shared_ptr<Observation>> removed;
+        {
+            std::lock_guard lock(mutex);
+            auto it = std::remove_if(list.begin(), list.end(), [&](const std::shared_ptr<Observation> &o) {
+                if (pred(*o)) {
+                    o->active.store(false, std::memory_order_release);
+                    removed.push_back(o);
+                    return true;
+                }
+                return false;
+            });
+            list.erase(it, list.end());
+        }
+        for (const auto &o : removed)
+            std::lock_guard wait(o->calling);
     }
 };
 
@@ -94,8 +105,9 @@ void Observable::didChangeValueForKey(const QString &key, const Value &newValue)
         }
     }
     if (sawDead)
-        d->removeIf([](const Observation &o) { return !o.alive(); });
+        d->removeIf([](const Observation &o) { return !o.alive(); });   // none of them can be running
     for (const auto &o : targets) {
+        std::lock_guard running(o->calling);
         if (!o->alive())  // removed, or its observer destroyed, by an earlier callback
             continue;
         o->handler(KeyChange{this, key, newValue, o->context});

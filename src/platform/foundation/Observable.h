@@ -8,6 +8,9 @@
 // - Each registration carries a context pointer that comes back with the change.
 // - removeObserver(observer, key) removes every registration of that observer for the key (a
 //   double registration goes in one call); removeAllObservers() clears the object.
+// - Removal waits for a handler of the removed registrations that is running on another thread,
+//   so an owner may remove its observer and then tear down what the handler uses. (A handler
+//   must therefore not wait for the thread that removes it.)
 
 #include "Value.h"
 

@@ -1,5 +1,7 @@
 #include "AudioSession.h"
 
+#include <atomic>
+
 #include "AudioTypes.h"
 #include "FileSoundDevice.h"
 #include "PortAudioSoundDevice.h"
@@ -93,46 +95,74 @@ std::string AudioSession::currentRouteName() const {
     return route_;
 }
 
+// A listener runs under its own lock, so removal can wait for a call in progress elsewhere
+// (recursive: a listener may remove itself).
+struct AudioSession::Listener {
+    int token = 0;
+    RouteChangeListener route;
+    InterruptionListener interruption;
+    std::atomic<bool> active{true};
+    std::recursive_mutex calling;
+};
+
 int AudioSession::addRouteChangeListener(RouteChangeListener listener) {
+    auto l = std::make_shared<Listener>();
+    l->route = std::move(listener);
     std::lock_guard<std::mutex> lock(mutex_);
-    int token = nextToken_++;
-    routeListeners_.emplace_back(token, std::move(listener));
-    return token;
+    l->token = nextToken_++;
+    listeners_.push_back(l);
+    return l->token;
 }
 
 int AudioSession::addInterruptionListener(InterruptionListener listener) {
+    auto l = std::make_shared<Listener>();
+    l->interruption = std::move(listener);
     std::lock_guard<std::mutex> lock(mutex_);
-    int token = nextToken_++;
-    interruptionListeners_.emplace_back(token, std::move(listener));
-    return token;
+    l->token = nextToken_++;
+    listeners_.push_back(l);
+    return l->token;
 }
 
 void AudioSession::removeListener(int token) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::erase_if(routeListeners_, [&](const auto &p) { return p.first == token; });
-    std::erase_if(interruptionListeners_, [&](const auto &p) { return p.first == token; });
+    std::vector<std::shared_ptr<Listener>> removed;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::erase_if(listeners_, [&](const std::shared_ptr<Listener> &l) {
+            if (l->token != token) return false;
+            l->active = false;
+            removed.push_back(l);
+            return true;
+        });
+    }
+    for (const auto &l : removed) std::lock_guard<std::recursive_mutex> wait(l->calling);
 }
 
 void AudioSession::changeRoute(const std::string &route, int reason) {
     std::string previous;
-    std::vector<std::pair<int, RouteChangeListener>> listeners;
+    std::vector<std::shared_ptr<Listener>> listeners;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         previous = route_;
         route_ = route;
-        listeners = routeListeners_;
+        listeners = listeners_;
     }
-    for (auto &l : listeners) l.second(reason, previous);
+    for (auto &l : listeners) {
+        std::lock_guard<std::recursive_mutex> running(l->calling);
+        if (l->active && l->route) l->route(reason, previous);
+    }
 }
 
 void AudioSession::interrupt(int type) {
-    std::vector<std::pair<int, InterruptionListener>> listeners;
+    std::vector<std::shared_ptr<Listener>> listeners;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (type == kInterruptionBegan) active_ = false;
-        listeners = interruptionListeners_;
+        listeners = listeners_;
     }
-    for (auto &l : listeners) l.second(type);
+    for (auto &l : listeners) {
+        std::lock_guard<std::recursive_mutex> running(l->calling);
+        if (l->active && l->interruption) l->interruption(type);
+    }
 }
 
 void AudioSession::setDeviceFactory(DeviceFactory factory) {
@@ -165,8 +195,8 @@ void AudioSession::reset() {
     active_ = false;
     route_ = "Speaker";
     factory_ = nullptr;
-    routeListeners_.clear();
-    interruptionListeners_.clear();
+    for (auto &l : listeners_) l->active = false;
+    listeners_.clear();
 }
 
 }  // namespace media

@@ -54,6 +54,7 @@ public:
 
     int addRouteChangeListener(RouteChangeListener listener);      // answers a token
     int addInterruptionListener(InterruptionListener listener);
+    // Once it returns the listener is not running on any other thread and is never called again.
     void removeListener(int token);
 
     // Raised by tests or the shell: sets the route and tells the listeners (on this thread).
@@ -80,8 +81,8 @@ private:
     std::string route_ = "Speaker";
     DeviceFactory factory_;
     int nextToken_ = 1;
-    std::vector<std::pair<int, RouteChangeListener>> routeListeners_;
-    std::vector<std::pair<int, InterruptionListener>> interruptionListeners_;
+    struct Listener;
+    std::vector<std::shared_ptr<Listener>> listeners_;
 };
 
 }  // namespace media

@@ -1,5 +1,7 @@
 #include "NavigationController.h"
 
+#include "Dispatch.h"
+
 #include "NavigationBar.h"
 #include "NavigationItem.h"
 #include "Screen.h"
@@ -109,7 +111,7 @@ void NavigationController::setToolbarHidden(bool hidden, bool animated) {
     if (animated && !View::animationsInstant()) {
         if (!hidden)
             toolbar_->setFrame(shown.translated(0, Toolbar::kHeight));
-        View::animate(0.3, move, done);
+        View::animate(0.3, move, fnd::weakly(this, done));
     } else {
         move();
         done(true);
@@ -322,7 +324,7 @@ void NavigationController::transition(ViewController *from, ViewController *to, 
                 toView->setFrame(cf);
             if (fromView && fromView->superview() == container)
                 fromView->setFrame(cf.translated(push ? -w / 3 : w, 0));
-        }, finish);
+        }, fnd::weakly(this, finish));
     } else {
         finish(true);
     }

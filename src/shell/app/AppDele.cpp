@@ -36,6 +36,7 @@
 #include "Session.h"
 #include "Song.h"
 #include "SongContext.h"
+#include "SongQueue.h"
 #include "SVTallyxLog.h"
 #include "SystemLog.h"
 #include "UserDefaults.h"
@@ -578,6 +579,7 @@ void AppDele::applicationWillTerminate(ui::Application *) {
     // stop without calling back, then the queued parses finish and the parse thread is joined.
     HttpClient::shutdown();
     ParseQueue::shutdown();
+    SongQueue::shared().joinRestore();
 }
 
 // ---- event-log delegate ----

@@ -199,7 +199,7 @@ void KBaseViewController::brisaTableViewCloseButton() {
     ui::View *v = guide->view();
     const QRectF f = v->frame();
     ui::View::animate(0.5, [v, f] { v->setFrame(QRectF(-320, f.y(), f.width(), f.height())); },
-                      [this, guide](bool finished) {
+                      fnd::weakly(this, [this, guide](bool finished) {
                           appLog(QStringLiteral("animationDidStop is %1").arg(finished ? 1 : 0));
                           if (!guide)
                               return;
@@ -208,7 +208,7 @@ void KBaseViewController::brisaTableViewCloseButton() {
                           guide->deleteLater();
                           if (guide_ == guide)
                               guide_ = nullptr;
-                      });
+                      }));
 }
 
 // ---- navigation ----

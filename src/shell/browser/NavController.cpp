@@ -21,6 +21,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <utility>
 #include <QUrl>
 
 std::function<bool(const NavController::Mail &)> NavController::mailComposer;
@@ -185,21 +187,52 @@ ui::TableViewCell *NavController::cellForRowAtIndexPath(ui::TableView *tableView
     return cell;
 }
 
-void NavController::deleteRow(int row) {
+bool NavController::isProtectedPath(const QString &path) {
+    const QString home = QFileInfo(fnd::paths::home()).canonicalFilePath();
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    if (home.isEmpty() || canonical.isEmpty())
+        return false;
+    return canonical == home || QFileInfo(info.absolutePath()).canonicalFilePath() == home;
+}
+
+bool NavController::deleteRow(int row) {
     appLog(QStringLiteral("removing file"));
     if (menuList_.count() == 0 || row < 0 || row >= menuList_.count())
-        return;
+        return false;
     const fnd::Value entry = menuList_.at(row);
+    const QString path = getPathForFileName(entry.QVMStringForKey(QStringLiteral("title")));
+    if (isProtectedPath(path)) {
+        appLog(QStringLiteral("not removing %1: a folder of the app's home").arg(path));
+        return false;
+    }
     const int kind = int(entry.integerForKey(QStringLiteral("fileType")));
     const int k = kind >= 0 && kind < 6 ? kind : 4;
     if (counts_[k] > 0)
         --counts_[k];
-    fnd::files::removeRecursively(getPathForFileName(entry.QVMStringForKey(QStringLiteral("title"))));
+    fnd::files::removeRecursively(path);
     menuList_.removeAt(row);
     if (list_)
         list_->deleteRowsAtIndexPaths({ui::IndexPath::make(row, 0)}, ui::TableView::RowAnimationLeft);
     if (kinds_)
         kinds_->reloadData();
+    return true;
+}
+
+void NavController::askToDelete(const fnd::Value &entry) {
+    const QString name = entry.QVMStringForKey(QStringLiteral("title"));
+    if (isProtectedPath(getPathForFileName(name))) {
+        appLog(QStringLiteral("not offering to remove %1: a folder of the app's home").arg(name));
+        if (list_)
+            list_->reloadData();
+        return;
+    }
+    pendingDelete_ = entry;
+    auto *alert = new ui::AlertView(QStringLiteral("Delete \"%1\"?").arg(name),
+                                    QStringLiteral("It is removed with everything in it."), this, QStringLiteral("Cancel"),
+                                    {QStringLiteral("Delete")});
+    alert->setTag(103);
+    alert->show();
 }
 
 void NavController::commitEditingStyle(ui::TableView *tableView, ui::TableViewCellEditingStyle style,
@@ -207,15 +240,12 @@ void NavController::commitEditingStyle(ui::TableView *tableView, ui::TableViewCe
     if (style != ui::TableViewCellEditingStyle::Delete)
         return;
     if (tableView == list_) {
-        deleteRow(indexPath.row);
+        if (indexPath.row >= 0 && indexPath.row < menuList_.count())
+            askToDelete(menuList_.at(indexPath.row));
     } else {
-        const fnd::Value entry = entriesOfKind(indexPath.section).at(indexPath.row);
-        for (int i = 0; i < menuList_.count(); ++i) {
-            if (menuList_.at(i) == entry) {
-                deleteRow(i);
-                break;
-            }
-        }
+        const fnd::Value entries = entriesOfKind(indexPath.section);
+        if (indexPath.row >= 0 && indexPath.row < entries.count())
+            askToDelete(entries.at(indexPath.row));
     }
 }
 
@@ -308,6 +338,17 @@ void NavController::tabBarDidSelectItem(ui::TabBar *tabBar, int index) {
 }
 
 void NavController::clickedButtonAtIndex(ui::AlertView *alert, int buttonIndex) {
+    if (alert->tag() == 103) {
+        const fnd::Value entry = std::exchange(pendingDelete_, fnd::Value());
+        if (buttonIndex != 1)
+            return;
+        for (int i = 0; i < menuList_.count(); ++i)
+            if (menuList_.at(i) == entry) {
+                deleteRow(i);
+                break;
+            }
+        return;
+    }
     if ((alert->tag() != 101 && alert->tag() != 102) || buttonIndex != 1)
         return;
     ui::TextField *field = alert->textFieldAtIndex(0);

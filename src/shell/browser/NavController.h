@@ -56,8 +56,12 @@ public:
     const fnd::Value &menuList() const { return menuList_; }
     int kindCount(int fileType) const;
 
-    // Deletes the entry at the row (the list table's delete action).
-    void deleteRow(int row);
+    // Deletes the entry at the row (after the question). The home folder's own top-level folders
+    // (Documents, Library, tmp) are never deleted: false for them.
+    bool deleteRow(int row);
+    // The swipe's delete asks first (alert tag 103); a yes deletes the entry it was asked for.
+    void askToDelete(const fnd::Value &entry);
+    static bool isProtectedPath(const QString &path);
     // Mails the list of the folder's files (the "filePaths" property list in Documents).
     void sendFileList();
     // Mails one file, or only a text when the path is empty. False when nothing was sent.
@@ -72,7 +76,7 @@ public:
     void didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
 
     // The two bars: listModeTabbar item 0 mails the file list; optionBalk items 0 and 1 ask for
-    // the name of a new folder (alert tag 101) or file (tag 102).
+    // the name of a new folder (alert tag 101) or file (tag 102); tag 103 confirms a delete.
     void tabBarDidSelectItem(ui::TabBar *tabBar, int index);
     void setSelectedTab(int index);
     void clickedButtonAtIndex(ui::AlertView *alert, int buttonIndex) override;
@@ -92,6 +96,7 @@ private:
     bool isRoot_ = false;
     bool editing_ = false;
     fnd::Value menuList_ = fnd::Value::array();
+    fnd::Value pendingDelete_;   // the entry the delete question is about
     int counts_[6] = {0, 0, 0, 0, 0, 0};
     ui::TableView *list_ = nullptr;
     ui::TableView *kinds_ = nullptr;

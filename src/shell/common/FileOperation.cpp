@@ -72,12 +72,13 @@ void FileOperation::appendToFile(const QString &name, const QString &text, const
     fnd::files::append(path, bytes);
 }
 
-QString FileOperation::readFromFile(const QString &name) {
+QString FileOperation::readFromFile(const QString &name, qint64 maxBytes) {
     if (name.isNull())
         return {};
     const QString path = itemPath(name);
     QByteArray bytes;
-    if (fnd::files::isDirectory(path) || !fnd::files::readAll(path, &bytes))
+    if (fnd::files::isDirectory(path) || (maxBytes >= 0 && fnd::files::size(path) > maxBytes) ||
+        !fnd::files::readAll(path, &bytes))
         return {};
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString text = decoder.decode(bytes);

@@ -41,7 +41,7 @@ public:
     // Writes `header` first when the file did not exist yet, then the text; no line break added.
     static void appendToFile(const QString &name, const QString &text, const QString &header);
     // The contents decoded as UTF-8; a null string when missing, unreadable or not UTF-8.
-    static QString readFromFile(const QString &name);
+    static QString readFromFile(const QString &name, qint64 maxBytes = -1);   // {} above maxBytes
     // Entry names (sorted) of the named sub-folder, or of the log folder for a null name;
     // nullopt when the folder cannot be read.
     static std::optional<QStringList> allResources(const QString &name = QString());

@@ -26,11 +26,27 @@ struct State {
     bool owned = false;
     std::optional<fnd::Value> deviceInfo;
     QHash<QString, fnd::Value> pending;   // tag -> {"filename"}
+    // Replies that came before sendLog filed their tag (a delegate that answers from inside
+    // sendMessage): tag -> (success, reply text). Bounded.
+    QHash<QString, std::pair<bool, QString>> early;
 };
 
 State &state() {
     static State s;
     return s;
+}
+
+// Files a reply against its entry; false when the entry does not exist yet (the reply is kept).
+bool takeEntry(const QString &tag, bool ok, const QString &reply, QString *fileName) {
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.pending.contains(tag)) {
+        if (s.early.size() < 64)
+            s.early.insert(tag, {ok, reply});
+        return false;
+    }
+    *fileName = s.pending.take(tag).QVMStringForKey(QStringLiteral("filename"));
+    return true;
 }
 
 QThreadPool *pool() {
@@ -145,9 +161,17 @@ void SVTallyxLog::appForeground() {
         const bool qualifies = name == QLatin1String("log_lc") || (parts.size() > 2 && parts.at(2) != today);
         if (!qualifies)
             continue;
-        const QString text = FileOperation::readFromFile(name);
-        if (text.isEmpty())
+        // A day file is a few kilobytes; one grown past the cap is not read into memory or sent,
+        // and stays on disk.
+        constexpr qint64 kMaxDayFileBytes = 8ll << 20;
+        const QString text = FileOperation::readFromFile(name, kMaxDayFileBytes);
+        if (text.isEmpty()) {
+            if (FileOperation::fileExistedAt(name))
+                fnd::systemLog(QStringLiteral("SVTallyxLog: %1 not sent (empty, unreadable or over %2 bytes)")
+                                   .arg(name)
+                                   .arg(kMaxDayFileBytes));
             continue;
+        }
         SVTallyxLogDelegate *d = currentDelegate();
         const QString user = d ? d->getAppInfo() : QString();
         eventHead(
@@ -181,21 +205,44 @@ void SVTallyxLog::sendLog(int type, const fnd::Value &info, const QString &msg) 
     SVTallyxLogDelegate *d = currentDelegate();
     if (!d)
         return;
-    // The lock spans the send and the bookkeeping, so a reply cannot be handled before its
-    // entry exists.
-    State &s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    // The delegate is called without the lock: one that answers at once calls successBlock or
+    // failedBlock from inside sendMessage, and that reply waits until the entry is filed here.
     const QString tag = d->sendMessage(type, msg);
-    if (info.isDictionary() && !tag.isEmpty())
-        s.pending.insert(tag, info);
+    if (tag.isEmpty())
+        return;
+    std::optional<std::pair<bool, QString>> early;
+    {
+        State &s = state();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        const auto it = s.early.find(tag);
+        if (it != s.early.end()) {
+            early = it.value();
+            s.early.erase(it);
+        } else {
+            s.pending.insert(tag, info.isDictionary() ? info : fnd::Value::dictionary());
+        }
+    }
+    if (early)
+        finishSend(info.isDictionary() ? info.QVMStringForKey(QStringLiteral("filename")) : QString(), early->first,
+                   early->second);
 }
 
 void SVTallyxLog::successBlock(const QString &tag, const QString &reply) {
     QString fileName;
-    {
-        State &s = state();
-        std::lock_guard<std::mutex> lock(s.mutex);
-        fileName = s.pending.take(tag).QVMStringForKey(QStringLiteral("filename"));
+    if (takeEntry(tag, true, reply, &fileName))
+        finishSend(fileName, true, reply);
+}
+
+void SVTallyxLog::failedBlock(const QString &tag, const QString &error) {
+    QString fileName;
+    if (takeEntry(tag, false, error, &fileName))
+        finishSend(fileName, false, error);
+}
+
+void SVTallyxLog::finishSend(const QString &fileName, bool ok, const QString &reply) {
+    if (!ok) {
+        fnd::systemLog(QStringLiteral("SVTallyxLog failed, %1").arg(reply));
+        return;
     }
     fnd::systemLog(QStringLiteral("SVTallyxLog finished %1").arg(reply));
     if (reply.toLower() == QLatin1String("ok")) {
@@ -206,15 +253,6 @@ void SVTallyxLog::successBlock(const QString &tag, const QString &reply) {
     } else {
         fnd::systemLog(QStringLiteral("发送日志失败"));
     }
-}
-
-void SVTallyxLog::failedBlock(const QString &tag, const QString &error) {
-    {
-        State &s = state();
-        std::lock_guard<std::mutex> lock(s.mutex);
-        s.pending.remove(tag);
-    }
-    fnd::systemLog(QStringLiteral("SVTallyxLog failed, %1").arg(error));
 }
 
 QString SVTallyxLog::getLocalTime(const QString &pattern) { return now().toString(pattern); }

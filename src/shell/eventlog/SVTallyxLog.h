@@ -38,6 +38,7 @@ public:
     static void sendLog(int type, const fnd::Value &info, const QString &msg);
     static void successBlock(const QString &tag, const QString &reply);
     static void failedBlock(const QString &tag, const QString &error);
+    static void finishSend(const QString &fileName, bool ok, const QString &reply);
 
     static QString getLocalTime(const QString &pattern);
     static QString getDateTime(const QString &pattern, double secondsSince1970);

@@ -281,10 +281,11 @@ void KUITabBarController::showMenuButtons() {
 
 void KUITabBarController::mainPageHidded(MainPageButtonsView *menu) {
     fnd::systemLog(QStringLiteral("mainPageButtonsRemoved"));
-    if (menu) {
-        menu->removeFromSuperview();
-        menu->deleteLater();
-    }
+    // Only the menu this controller opened is removed and deleted, once.
+    if (!menu || menu != menu_)
+        return;
+    menu->removeFromSuperview();
+    menu->deleteLater();
     menu_ = nullptr;
     if (bar_)
         bar_->showSuspension();

@@ -2,6 +2,7 @@
 
 #include "AppLog.h"
 #include "Button.h"
+#include "Dispatch.h"
 #include "Image.h"
 #include "ImageView.h"
 #include "MainPageButtonsDelegate.h"
@@ -67,6 +68,7 @@ void MainPageButtonsView::farFrames() {
 }
 
 void MainPageButtonsView::animationShow() {
+    hidden_ = false;
     nearFrames();
     farFrames();
     help_->setAlpha(0);
@@ -84,6 +86,9 @@ void MainPageButtonsView::animationShow() {
 }
 
 void MainPageButtonsView::animationHide() {
+    if (hidden_)
+        return;   // a second tap while the menu goes: one hide, one removal
+    hidden_ = true;
     help_->setAlpha(1);
     setting_->setAlpha(1);
     ui::View::animate(
@@ -94,7 +99,7 @@ void MainPageButtonsView::animationHide() {
             help_->setAlpha(0);
             setting_->setAlpha(0);
         },
-        [this](bool) { mainPageButtonsRemoved(); });
+        fnd::weakly(this, [this](bool) { mainPageButtonsRemoved(); }));
 }
 
 void MainPageButtonsView::show() { fnd::afterDelay(this, 0.1, [this] { animationShow(); }); }

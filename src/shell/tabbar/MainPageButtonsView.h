@@ -49,6 +49,7 @@ public:
     ui::ImageView *backgroundView() const { return background_; }
 
 private:
+    bool hidden_ = false;   // a hide has begun: later hides do nothing until the next show
     QList<ui::Button *> menuButtons_;
     ui::Button *help_ = nullptr;
     ui::Button *setting_ = nullptr;

@@ -5,6 +5,8 @@
 
 #include "View.h"
 
+#include <QPointer>
+
 namespace ui {
 class Button;
 class ImageView;
@@ -34,7 +36,8 @@ public:
 private:
     ui::ImageView *background_ = nullptr;
     ui::Label *titleLabel_ = nullptr;
-    ui::View *left_ = nullptr;
-    ui::View *right_ = nullptr;
+    // The screen's buttons: the bar shows them but does not own them.
+    QPointer<ui::View> left_;
+    QPointer<ui::View> right_;
     ui::View *titleView_ = nullptr;
 };

@@ -70,8 +70,17 @@ iVelum::~iVelum() {
 }
 
 iVelum *iVelum::makeText(const QString &text) {
-    if (text.isNull())
-        return nullptr;
+    if (text.isNull()) {
+        // No text: an object whose show does nothing, so makeText(x)->show() is always safe and the
+        // queue keeps what it shows.
+        static iVelum *const silent = [] {
+            auto *v = new iVelum(QString());
+            v->message_.reset();
+            v->messages_.clear();
+            return v;
+        }();
+        return silent;
+    }
     if (!g_shared) {
         g_shared = new iVelum(text);
         g_shared->private_ = false;

@@ -2,8 +2,8 @@
 // iVelum: the toast queue. One shared object shows short texts one after another in a dark
 // rounded box over the first window: 2 s for up to 8 characters, 4 s for 9 to 15, 5 s above; a
 // touch fades it out (0.2 s) and shows the next. A text equal to the last queued one is dropped.
-// Usage: iVelum::makeText(text)->show() (makeText answers nullptr for no text; calling show on
-// it is then a no-op through the null check of the caller, or use iVelum::showText).
+// Usage: iVelum::makeText(text)->show(). makeText never answers nullptr: for no text it answers an
+// object whose show does nothing.
 //
 // Timers run on fnd::Scheduler, so tests step them with the test clock. A toast's timer is
 // cancelled when that toast is hidden or rebuilt, so it never hides a later toast early.

@@ -21,8 +21,32 @@
 #include <QTextFragment>
 #include <QTextImageFormat>
 
+#include <memory>
+
 namespace {
 constexpr qint64 kMaxPageBytes = 4 * 1024 * 1024;
+// A page's pictures: at most this many are fetched, each read up to kMaxPageBytes.
+constexpr int kMaxImages = 64;
+
+// Reads a reply as it arrives, keeping at most `limit` bytes: once the limit is reached the
+// transfer stops (the reply is aborted) instead of the whole body piling up in memory.
+struct CappedBody {
+    QByteArray bytes;
+    bool full = false;
+};
+std::shared_ptr<CappedBody> readCapped(QNetworkReply *reply, qint64 limit) {
+    auto body = std::make_shared<CappedBody>();
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, limit] {
+        if (body->full)
+            return;
+        body->bytes.append(reply->read(limit - body->bytes.size()));
+        if (body->bytes.size() >= limit) {
+            body->full = true;
+            reply->abort();
+        }
+    });
+    return body;
+}
 
 QString extractTitle(const QByteArray &html) {
     static const QRegularExpression re(QStringLiteral("<title[^>]*>(.*?)</title>"),
@@ -137,19 +161,22 @@ void LFWebView::start(const QUrl &url, bool fromLink) {
     request.setTransferTimeout(timeout_ * 1000);
     QNetworkReply *reply = HttpClient::networkManager()->get(request);
     replies_.append(reply);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url, addToHistory, gen] {
+    const auto page = readCapped(reply, kMaxPageBytes);   // a longer page is cut there
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url, addToHistory, gen, page] {
         reply->deleteLater();
         replies_.removeAll(reply);
         if (gen != generation_)
             return;
-        if (reply->error() != QNetworkReply::NoError) {
+        if (reply->error() != QNetworkReply::NoError && !page->full) {
             loading_ = false;
             finishResource();
             if (delegate_)
                 delegate_->didFailLoadWithError(this, reply->errorString());
             return;
         }
-        const QByteArray body = reply->read(kMaxPageBytes);
+        if (!page->full)
+            page->bytes.append(reply->read(kMaxPageBytes - page->bytes.size()));
+        const QByteArray body = page->bytes;
         const QUrl finalURL = reply->url().isValid() ? reply->url() : url;
         pageArrived(finalURL, body, addToHistory);
     });
@@ -184,7 +211,11 @@ void LFWebView::fetchImages(const QUrl &base) {
         }
     }
     const int gen = generation_;
+    int fetched = 0;
     for (const QString &name : names) {
+        if (fetched >= kMaxImages)
+            break;   // the rest stay as placeholders
+        ++fetched;
         const QUrl target = base.resolved(QUrl(name));
         const QString scheme = target.scheme().toLower();
         if (target.isLocalFile() ? !isAllowedFileURL(target) : (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
@@ -199,14 +230,17 @@ void LFWebView::fetchImages(const QUrl &base) {
         request.setTransferTimeout(timeout_ * 1000);
         QNetworkReply *reply = HttpClient::networkManager()->get(request);
         replies_.append(reply);
-        connect(reply, &QNetworkReply::finished, this, [this, reply, name, gen] {
+        const auto picture = readCapped(reply, kMaxPageBytes);   // a bigger picture is dropped
+        connect(reply, &QNetworkReply::finished, this, [this, reply, name, gen, picture] {
             reply->deleteLater();
             replies_.removeAll(reply);
             if (gen != generation_)
                 return;
             QImage image;
-            if (reply->error() == QNetworkReply::NoError)
-                image.loadFromData(reply->read(kMaxPageBytes));
+            if (reply->error() == QNetworkReply::NoError && !picture->full) {
+                picture->bytes.append(reply->read(kMaxPageBytes - picture->bytes.size()));
+                image.loadFromData(picture->bytes);
+            }
             if (!image.isNull()) {
                 doc_->addResource(QTextDocument::ImageResource, QUrl(name), image);
                 doc_->markContentsDirty(0, doc_->characterCount());

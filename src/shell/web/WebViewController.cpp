@@ -14,6 +14,8 @@ WebViewController::~WebViewController() {
         webView_->setLfDelegate(nullptr);
 }
 
+LFWebView *WebViewController::webView() const { return webView_.data(); }
+
 WebViewController *WebViewController::fromSetup(const fnd::Value &setup) {
     auto *screen = new WebViewController;
     screen->setUrl(QUrl(setup.QVMStringForKey(QStringLiteral("url"))));

@@ -7,6 +7,8 @@
 #include "KBaseViewController.h"
 #include "LFWebViewDelegate.h"
 
+#include <QPointer>
+
 #include <QUrl>
 
 class LFWebView;
@@ -23,7 +25,7 @@ public:
     void setUrl(const QUrl &url) { url_ = url; }
     bool isHideNavigationBar() const { return hideBar_; }
     void setIsHideNavigationBar(bool hide) { hideBar_ = hide; }
-    LFWebView *webView() const { return webView_; }
+    LFWebView *webView() const;
     bool hasCloseButton() const { return hasClose_; }
 
     void viewDidLoad() override;
@@ -41,5 +43,5 @@ private:
     QUrl url_;
     bool hideBar_ = false;
     bool hasClose_ = false;
-    LFWebView *webView_ = nullptr;
+    QPointer<LFWebView> webView_;   // in the screen's view, which the window may delete first
 };

@@ -1,0 +1,132 @@
+// The round trip through a real sound server at the engine's buffer settings: PortAudio plays a
+// click into PulseAudio's null sink and listens on the sink's monitor (the microphone) until the
+// click comes back; the time between is one iteration. The file-backed device has no way back
+// from speaker to microphone: the engine sees its captured frames in the same callback that
+// plays, so its figure is one buffer period, reported beside the measured one.
+
+#include "AudioSession.h"
+#include "PortAudioSoundDevice.h"
+#include "PulseServer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+sv::test::PulseServer *g_server = nullptr;
+
+struct ClickLoop {
+    std::atomic<std::int64_t> frame{0};
+    std::atomic<std::int64_t> clickAt{-1};   // set by the bench, played by the callback
+    std::atomic<std::int64_t> heardAt{-1};
+    std::atomic<float> peak{0};   // the loudest input since the last click went out
+    int inChannels = 0;           // as opened (the server may give one)
+    int outChannels = 2;
+};
+
+// The server's path (resampling, the sink's volume) lowers the click: anything clearly above
+// the silence of a null sink counts.
+constexpr float kHeard = 0.02f;
+
+void loopCallback(void *ref, const float *in, float *out, std::uint32_t frames) {
+    auto *l = static_cast<ClickLoop *>(ref);
+    const std::int64_t base = l->frame.load(std::memory_order_relaxed);
+    const std::int64_t click = l->clickAt.load(std::memory_order_acquire);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const std::int64_t f = base + i;
+        const float v = click >= 0 && f >= click && f < click + 32 ? 0.9f : 0.0f;   // a 32-sample click
+        for (int c = 0; c < l->outChannels; ++c) out[l->outChannels * i + c] = v;
+        if (in && l->inChannels > 0 && click >= 0 && f > click) {
+            const float a = std::fabs(in[std::size_t(l->inChannels) * i]);
+            if (a > l->peak.load(std::memory_order_relaxed)) l->peak.store(a, std::memory_order_relaxed);
+            if (l->heardAt.load(std::memory_order_relaxed) < 0 && a > kHeard) l->heardAt.store(f, std::memory_order_release);
+        }
+    }
+    l->frame.store(base + frames, std::memory_order_release);
+}
+
+void BM_RoundTripPulseAudio(benchmark::State &state) {
+    if (!g_server || !g_server->ok()) {
+        state.SkipWithError(("no sound server: " + (g_server ? g_server->error() : std::string("none"))).c_str());
+        return;
+    }
+    media::SoundDeviceConfig config;
+    config.sampleRate = 44100;
+    config.framesPerBuffer = media::AudioSession::shared().framesPerBuffer();   // the engine's setting
+    ClickLoop loop;
+    media::PortAudioSoundDevice device;
+    if (device.open(config, loopCallback, &loop) != 0) {
+        state.SkipWithError(("PortAudio: " + device.lastError()).c_str());
+        return;
+    }
+    loop.inChannels = device.config().inputChannels;
+    loop.outChannels = device.config().outputChannels;
+    if (device.start() != 0) {
+        state.SkipWithError(("PortAudio: " + device.lastError()).c_str());
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));   // let the streams settle
+    double worst = 0, sum = 0;
+    int n = 0;
+    for (auto _ : state) {
+        loop.heardAt = -1;
+        loop.peak = 0;
+        const std::int64_t click = loop.frame.load() + 4410;   // 100 ms ahead
+        loop.clickAt = click;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (loop.heardAt.load() < 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const std::int64_t heard = loop.heardAt.load();
+        loop.clickAt = -1;
+        if (heard < 0) {
+            char why[128];
+            std::snprintf(why, sizeof why, "the click never came back (loudest input %.4f, %d in, %d out)",
+                          double(loop.peak.load()), loop.inChannels, loop.outChannels);
+            state.SkipWithError(why);
+            break;
+        }
+        const double seconds = double(heard - click) / config.sampleRate;
+        state.SetIterationTime(seconds);
+        sum += seconds * 1000;
+        worst = std::max(worst, seconds * 1000);
+        ++n;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));   // the tail dies away
+    }
+    device.stop();
+    device.close();
+    state.counters["buffer_frames"] = config.framesPerBuffer;
+    state.counters["mean_ms"] = n ? sum / n : 0;
+    state.counters["worst_ms"] = worst;
+}
+
+void BM_RoundTripFileDevice(benchmark::State &state) {
+    // No loop to measure: the engine gets the file device's captured frames with the very
+    // callback that plays, one buffer period.
+    const std::uint32_t frames = media::AudioSession::shared().framesPerBuffer();
+    const double ms = 1000.0 * frames / 44100.0;
+    for (auto _ : state) state.SetIterationTime(ms / 1000.0);
+    state.counters["buffer_frames"] = frames;
+    state.counters["mean_ms"] = ms;
+}
+
+}  // namespace
+
+BENCHMARK(BM_RoundTripPulseAudio)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundTripFileDevice)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv) {
+    // The server first: ALSA reads its configuration once, at the first device opened.
+    g_server = new sv::test::PulseServer;
+    if (!g_server->ok()) std::fprintf(stderr, "round trip: %s\n", g_server->error().c_str());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete g_server;
+    return 0;
+}

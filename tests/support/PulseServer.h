@@ -1,0 +1,32 @@
+#pragma once
+// A PulseAudio server of the test's own, in user mode on a machine without a sound card: one
+// null sink whose monitor is the default source, so the microphone hears what is played. It
+// runs from a private runtime folder (XDG_RUNTIME_DIR is pointed at it for this process, so
+// ALSA's pulse plugin and PortAudio's "default" device reach it) and is stopped at destruction.
+// Start it before anything in the process opens ALSA: ALSA reads its configuration once.
+
+#include <string>
+
+namespace sv::test {
+
+class PulseServer {
+public:
+    PulseServer();
+    ~PulseServer();
+    PulseServer(const PulseServer &) = delete;
+    PulseServer &operator=(const PulseServer &) = delete;
+
+    bool ok() const { return ok_; }
+    // Why it could not start (empty when it runs).
+    const std::string &error() const { return error_; }
+    static constexpr const char *kSink = "sv_null";
+
+private:
+    std::string runtimeDir_;
+    std::string previousRuntime_;
+    bool hadRuntime_ = false;
+    bool ok_ = false;
+    std::string error_;
+};
+
+}  // namespace sv::test
