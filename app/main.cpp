@@ -10,6 +10,7 @@
 
 #include "AppDele.h"
 #include "Application.h"
+#include "DesktopLifecycle.h"
 #include "ImagePicker.h"
 #include "NowPlaying.h"
 #include "Paths.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileDialog>
+#include <QGraphicsView>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -109,6 +111,9 @@ int main(int argc, char **argv) {
             options.set(QString::fromLatin1(AppDele::kRemoteNotificationKey), payload);
     }
     app->launch(options);
+    // The desktop's window activation, hiding and minimising drive the app's life cycle.
+    QWidget *host = delegate.window() ? delegate.window()->hostView() : nullptr;
+    ui::DesktopLifecycle lifecycle(app, host ? host->windowHandle() : nullptr);
     for (const QString &m : messages) {
         if (!m.startsWith(QLatin1String("push ")))
             QTimer::singleShot(0, &qapp, [deliver, m] { deliver(m); });

@@ -1,5 +1,7 @@
 #include "Session.h"
 
+#include "StringCustom.h"
+
 #include "LocalFileName.h"
 
 #include "Account.h"
@@ -96,7 +98,11 @@ void Session::resetSharedSession() {
     g_shared = nullptr;
 }
 
-Session::Session() : base_(fnd::paths::caches()) { migrate(); }
+Session::Session() : base_(fnd::paths::caches()) {
+    // Account and post texts replace emoji codes from this table as their replies are read.
+    custom::createEmoji(QStringLiteral("emoji.bin"));
+    migrate();
+}
 
 Session::~Session() = default;
 

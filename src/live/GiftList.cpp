@@ -180,6 +180,7 @@ void GiftList::fromDict(const fnd::Value &d) {
         g->fromDict(e);
         gifts.push_back(g);
     }
+    publishGiftDict();
 }
 
 std::shared_ptr<Gift> GiftList::getGiftById(const QString &gid) const {
@@ -190,13 +191,7 @@ std::shared_ptr<Gift> GiftList::getGiftById(const QString &gid) const {
 bool GiftList::afterRequest(int status) {
     RequestObj::afterRequest(status);
     if (status == 3 && type == 0 && apiKey() == kCatalogue) {
-        giftDict.clear();
-        fnd::Value cached = fnd::Value::dictionary();
-        for (const auto &g : gifts) {
-            giftDict[g->gid] = g;
-            cached.set(g->gid, g->toDict());
-        }
-        Session::sharedSession()->setCacheMemValue(QStringLiteral("gift_dict"), cached);
+        publishGiftDict();
         preDownloadGiftSound();
     } else if (status == 4) {
         preDownloadGiftSound();
@@ -204,10 +199,28 @@ bool GiftList::afterRequest(int status) {
     return false;
 }
 
+void GiftList::publishGiftDict() {
+    giftDict.clear();
+    fnd::Value cached = fnd::Value::dictionary();
+    for (const auto &g : gifts) {
+        giftDict[g->gid] = g;
+        cached.set(g->gid, g->toDict());
+    }
+    Session::sharedSession()->setCacheMemValue(QStringLiteral("gift_dict"), cached);
+}
+
+bool GiftList::isDownloadableSound(const QString &url) {
+    const QUrl u(url);
+    const QString scheme = u.scheme().toLower();
+    return u.isValid() && !u.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
 void GiftList::preDownloadGiftSound() {
     for (const auto &gift : gifts) {
         const QString target = Gift::getSoundPath(*gift);
-        if (target.isEmpty() || fnd::files::exists(target))
+        // One download per file at a time; only web addresses are fetched.
+        if (target.isEmpty() || fnd::files::exists(target) || downloadQueue.count(target) ||
+            !isDownloadableSound(gift->soundpath))
             continue;
         if (!fnd::files::createDirectories(Gift::getSoundDirectory()))
             apiLog(QStringLiteral("gift sound folder not created"));
@@ -215,19 +228,26 @@ void GiftList::preDownloadGiftSound() {
             network_ = new QNetworkAccessManager(this);
         QNetworkRequest request{QUrl(gift->soundpath)};
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         request.setTransferTimeout(10000);
         QNetworkReply *reply = network_->get(request);
         downloadQueue[target] = gift;
         const QString gid = gift->gid;
         const QString name = fnd::md5Hex(gift->soundpath.toUtf8());
-        QObject::connect(reply, &QNetworkReply::finished, this, [reply, target, gid, name] {
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+            if (received > kMaxSoundBytes || total > kMaxSoundBytes)
+                reply->abort();
+        });
+        QObject::connect(reply, &QNetworkReply::finished, this, [this, reply, target, gid, name] {
             reply->deleteLater();
+            downloadQueue.erase(target);
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (reply->error() != QNetworkReply::NoError || status >= 400) {
+            const QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+            if (reply->error() != QNetworkReply::NoError || status >= 400 || bytes.size() > kMaxSoundBytes) {
                 apiLog(QStringLiteral("gift sound download failed: %1").arg(reply->errorString()));
                 return;
             }
-            if (!fnd::files::writeAtomically(target, reply->readAll())) {
+            if (!fnd::files::writeAtomically(target, bytes)) {
                 apiLog(QStringLiteral("gift sound not written"));
                 return;
             }
@@ -236,6 +256,7 @@ void GiftList::preDownloadGiftSound() {
                 old = fnd::Value::dictionary();
             old.set(gid, name);
             fnd::files::writeAtomically(Gift::getSoundOldPlist(), old.toPlist());
+            emit soundDownloaded(gid);
         });
     }
 }

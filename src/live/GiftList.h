@@ -31,10 +31,20 @@ public:
     std::map<QString, std::shared_ptr<Gift>> giftDict;
     std::shared_ptr<Gift> getGiftById(const QString &gid) const;
     bool afterRequest(int status) override;
-    // Downloads the sound of every gift that has none on disk yet (10 s time-out each); a
+    // Downloads the sound of every gift that has none on disk yet: http(s) addresses only, at
+    // most kMaxSoundBytes, one download per file at a time, 10 s without progress ends it; a
     // finished download records its name in "giftSoundsOld.plist". Failures are only logged.
     void preDownloadGiftSound();
-    std::map<QString, std::shared_ptr<Gift>> downloadQueue;   // target path -> gift
+    static constexpr qint64 kMaxSoundBytes = 4 << 20;
+    static bool isDownloadableSound(const QString &url);
+    std::map<QString, std::shared_ptr<Gift>> downloadQueue;   // target path -> gift, while downloading
+    // Rebuilds giftDict from gifts and publishes it under "gift_dict" in the session memory.
+    void publishGiftDict();
+
+signals:
+    void soundDownloaded(const QString &gid);
+
+public:
 
     void getGiftList();                              // the catalogue
     void getUserGiftList(const QString &uid);        // received gifts, newer

@@ -6,6 +6,7 @@
 #include "ModelSupport.h"
 #include "ParserItem.h"
 #include "Room.h"
+#include "SocketUser.h"
 
 LiveUser::LiveUser(QObject *parent) : RequestObj(parent) { installRow(); }
 
@@ -94,20 +95,10 @@ void LiveUser::fillFromRecord(const QString &k, const fnd::Value &d, const fnd::
     inFamilyRoom = d.boolForKey("infamily");
     isOnline = d.boolForKey("isonline");
     media = d.QVMStringForKey("mt");
-    fnd::Value q = fnd::Value::dictionary();
-    q.set("lid", level.isNull() ? QStringLiteral("") : level);
-    q.set("size", "s");
-    levelImageUrl = ModelSupport::staticURL(QStringLiteral("content.level.levelimg"), q);
+    levelImageUrl = SocketUser::getLevelImageUrl(level);
 }
 
-QString LiveUser::getFace() const {
-    if (uid.isEmpty())
-        return QString();
-    fnd::Value q = fnd::Value::dictionary();
-    q.set("uid", uid);
-    q.set("size", "s");
-    return ModelSupport::staticURL(QStringLiteral("content.user.getface"), q);
-}
+QString LiveUser::getFace() const { return SocketUser::faceOf(uid); }
 
 void LiveUser::getRoomSongScore() { doAPI(QStringLiteral("content.live.songscore")); }
 void LiveUser::checkInWhiteList() { doAPI(QStringLiteral("content.live.checkinwhitelist")); }

@@ -175,6 +175,28 @@ void Room::fillFromRecord(const fnd::Value &d) {
     videoMsg = video.QVMStringForKey("msg");
 }
 
+void Room::decoderRoom(const fnd::Value &d) {
+    if (!d.isDictionary())
+        return;
+    rid = d.QVMStringForKey("rid");
+    name = d.QVMStringForKey("name");
+    roomtype = d.QVMStringForKey("type");
+    userCount = int(d.integerForKey("usercount"));
+    maxUser = d.QVMStringForKey("maxuser");
+    crtime = d.QVMStringForKey("crtime");
+    fid = d.QVMStringForKey("fid");
+    familyOwner = d.QVMStringForKey("family_owner");
+    admins.clear();
+    needPwd = d.boolForKey("needpwd");
+    isOnline = d.boolForKey("isonline");
+    allowMic = d.boolForKey("allowmic") ? 1 : 0;
+    allowVideo = d.boolForKey("allowvideo");
+    heartBeatInterval = int(d.integerForKey("heartbeat"));
+    talkFreq = d.QVMStringForKey("talk_freq");
+    freeGiftFreq = d.QVMStringForKey("freegift_freq");
+    levelRestrict = d.QVMStringForKey("level_restrict");
+}
+
 void Room::editRoomInfo() { doAPI(kEdit); }
 void Room::addFamily() { doAPI(QStringLiteral("content.family.add_family")); }
 void Room::editFamily() { doAPI(QStringLiteral("content.family.edit_family")); }

@@ -25,7 +25,9 @@ public:
     int heartBeatInterval = 0;
     bool allowVideo = false, canVideo = false, isOnline = false, needPwd = false, isNew = false;
     bool canShow = false, canMatch = false;
-    std::shared_ptr<SocketUser> ownerUser;
+    std::shared_ptr<SocketUser> ownerUser;        // the owner as the HTTP API describes him
+    std::shared_ptr<SocketUser> ownerSocketUser;  // the owner and the singer, from room messages
+    std::shared_ptr<SocketUser> anchorSocketUser;
     QStringList admins;
 
     void setRid(const QString &r) { rid = r; }
@@ -71,6 +73,9 @@ public:
 
     // A room record of an HTTP reply.
     void fillFromRecord(const fnd::Value &d);
+    // The room object of a signalling message: its live state and settings ("allowmic" is a
+    // flag there). Safe on the socket queue.
+    void decoderRoom(const fnd::Value &d);
 
 private:
     static void installRow();

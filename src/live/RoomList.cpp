@@ -186,3 +186,49 @@ void RoomList::fillWithArray(const std::vector<std::shared_ptr<Room>> &rooms) {
     page_next = 1;
     total = limit + 1;
 }
+
+fnd::Value RoomList::toDict() const {
+    fnd::Value d = fnd::Value::dictionary();
+    d.set("super", RadioRequestObj::toDict());
+    d.set("uid", uid());
+    d.set("total", total);
+    d.set("total_new", total_new);
+    d.set("page", page);
+    d.set("page_count", page_count);
+    d.set("page_next", page_next);
+    d.set("page_prev", page_previous);
+    d.set("offset", offset);
+    d.set("limit", limit);
+    ModelSupport::setIfSet(d, QStringLiteral("id_max"), id_max);
+    ModelSupport::setIfSet(d, QStringLiteral("id_min"), id_min);
+    if (!roomList.empty()) {
+        fnd::Value rooms = fnd::Value::array();
+        for (const auto &r : roomList)
+            rooms.append(r->toDict());
+        d.set("rooms", rooms);
+    }
+    return d;
+}
+
+void RoomList::fromDict(const fnd::Value &d) {
+    const fnd::Value base = d.dictionaryForKey(QStringLiteral("super"));
+    RadioRequestObj::fromDict(base.isDictionary() ? base : d);
+    total = int(d.integerForKey("total"));
+    total_new = int(d.integerForKey("total_new"));
+    page = int(d.integerForKey("page"));
+    page_count = int(d.integerForKey("page_count"));
+    page_next = int(d.integerForKey("page_next"));
+    page_previous = int(d.integerForKey("page_prev"));
+    offset = int(d.integerForKey("offset"));
+    limit = int(d.integerForKey("limit"));
+    id_max = d.QVMStringForKey("id_max");
+    id_min = d.QVMStringForKey("id_min");
+    roomList.clear();
+    for (const fnd::Value &e : d.arrayForKey(QStringLiteral("rooms")).items()) {
+        if (!e.isDictionary())
+            continue;
+        auto room = ModelSupport::makeModel<Room>();
+        room->fromDict(e);
+        roomList.push_back(room);
+    }
+}

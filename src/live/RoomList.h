@@ -52,6 +52,11 @@ public:
     bool hasMoreData() const;
     void fillWithArray(const std::vector<std::shared_ptr<Room>> &rooms);
 
+    // Cache form: {"super": the base's form, "uid": "0", the paging numbers ("page_prev" for
+    // page_previous), "id_max", "id_min" when set, "rooms" when the list is not empty}.
+    fnd::Value toDict() const override;
+    void fromDict(const fnd::Value &d) override;
+
     // The room-list reply on a decoded dictionary (error test, then "result").
     void fillFromReply(const QString &key, const fnd::Value &d);
 

@@ -438,7 +438,7 @@ void Song::refresh(Session *) {
     doAPI(directAPIPath().isEmpty() ? kDetail : kStatic);
 }
 
-void Song::getWebLyrc() { doAPI(kNetLyric); }
+QString Song::getWebLyrc() { return doAPI(kNetLyric); }
 
 void Song::getVerifyCode(VerifyBlock block) {
     // A size of 0 or less (a cached song that never had one) is unknown: ask first.

@@ -107,7 +107,8 @@ public:
 
     // ---- server calls ----
     void refresh(Session *session);
-    void getWebLyrc();
+    // The address of the song's plain-text lyric on the server (the whole-page lyric).
+    QString getWebLyrc();
     void getVerifyCode(VerifyBlock block);
     // After a download: false (and the file deleted) when a file is there and its size is not
     // the expected one; a song whose size is unknown (0 or less) accepts the file.

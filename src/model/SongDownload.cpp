@@ -27,6 +27,9 @@ struct SongDownload::Impl {
     bool tooLong = false;
     bool badRange = false;
     bool running = false;
+    QString partial;          // where the file grows; "<target>.download" unless set
+
+    QString partialFile() const { return partial.isEmpty() ? partialPath(target) : partial; }
 };
 
 SongDownload::SongDownload(const QString &url, const QString &target, qint64 expectedSize, int timeoutSeconds,
@@ -48,13 +51,15 @@ SongDownload::~SongDownload() { cancel(); }
 
 bool SongDownload::isRunning() const { return d->running; }
 
+void SongDownload::setPartialFile(const QString &path) { d->partial = path; }
+
 void SongDownload::start(Progress progress, Finished finished) {
     cancel();
     d->progress = std::move(progress);
     d->finished = std::move(finished);
     d->timedOut = d->tooLong = d->badRange = false;
     d->total = 0;
-    const QString partial = partialPath(d->target);
+    const QString partial = d->partialFile();
     d->offset = QFileInfo(partial).isFile() ? QFileInfo(partial).size() : 0;
     if (d->expected > 0 && d->offset > d->expected) {
         QFile::remove(partial);
@@ -83,7 +88,7 @@ void SongDownload::onMetaData() {
     if (!reply || d->file.isOpen())
         return;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QString partial = partialPath(d->target);
+    const QString partial = d->partialFile();
     const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
     // A reply that names its range continues the partial file (some servers send it with 200).
     if (status == 206 || (status >= 200 && status < 300 && reply->hasRawHeader("Content-Range"))) {
@@ -172,7 +177,7 @@ void SongDownload::onFinished() {
 }
 
 void SongDownload::end(int code) {
-    const QString partial = partialPath(d->target);
+    const QString partial = d->partialFile();
     if (code == -1103 || code == -1011) {
         // What we hold does not belong to a resumable transfer of this file.
         if (code == -1103)

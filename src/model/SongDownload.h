@@ -32,6 +32,8 @@ public:
     bool isRunning() const;
 
     static QString partialPath(const QString &target) { return target + QStringLiteral(".download"); }
+    // Lets the file grow elsewhere than next to its target (before start()).
+    void setPartialFile(const QString &path);
 
 private:
     void onMetaData();

@@ -1,8 +1,33 @@
 #include "PlayerScreens.h"
 
+#include "FileDownloadManager.h"
+#include "KPlayer.h"
+#include "PlayItems.h"
+#include "PlayList.h"
+#include "PlayListViewController.h"
 #include "ScreenFactory.h"
+#include "Song.h"
 #include "WeiboDetailViewControllerV3.h"
 
 void PlayerScreens::registerAll() {
     ScreenFactory::registerScreen<WeiboDetailViewControllerV3>();
+    ScreenFactory::registerScreen<PlayListViewController>();
+    ScreenFactory::playListCount = [](const QString &name) { return PlayList::getList(name)->count(); };
+    ScreenFactory::removeAllPlayListItems = [](const QString &name) { PlayList::getList(name)->removeAllItem(); };
+    ScreenFactory::removeAllDownloads = [] { FileDownloadManager::sharedManager()->removeAll(); };
+    ScreenFactory::downloadedFileForSong = [](const QString &uid) {
+        auto song = std::make_shared<Song>();
+        song->setUid(uid);
+        return FileDownloadManager::sharedManager()->urlForItem(PlayItems::fromSong(song)).toLocalFile();
+    };
+}
+
+void PlayerScreens::remoteCommand(int command) {
+    KPlayer *player = KPlayer::defaultPlayer();
+    switch (command) {
+    case 0: player->pause(); break;
+    case 1: player->nextTrack(); break;
+    case 2: player->prevTrack(); break;
+    default: break;
+    }
 }

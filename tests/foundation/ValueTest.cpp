@@ -75,6 +75,11 @@ TEST(ValueTyped, SettersStoreText) {
     EXPECT_EQ(d.value("num"), Value("12"));
     EXPECT_FALSE(d.contains("arr"));
     EXPECT_TRUE(d.value("arr2").isArray());
+    // A URL comes back whole through URLForKey; an empty one stores nothing.
+    d.setURL(QUrl("http://a.example:81/p%20q?x=1&y=%E4%B8%AD"), "url");
+    d.setURL(QUrl(), "nourl");
+    EXPECT_EQ(d.URLForKey("url"), QUrl("http://a.example:81/p%20q?x=1&y=%E4%B8%AD"));
+    EXPECT_FALSE(d.contains("nourl"));
 }
 
 TEST(ValueTree, CopiesAreIndependent) {

@@ -237,7 +237,7 @@ TEST_F(LiveTest, CatalogueDownloadsGiftSounds) {
     ASSERT_EQ(env.run(list, [&] { list.getGiftList(); }), 3);
     ASSERT_EQ(list.gifts.size(), 2u);
     const Gift &rose = *list.gifts[0];
-    ASSERT_TRUE(sv::test::waitUntil([&] { return !rose.getSoundFilePath().isEmpty(); }));
+    ASSERT_TRUE(sv::test::waitUntil([&] { return rose.getSoundFilePath().startsWith(Gift::getSoundDirectory()); }));
     EXPECT_EQ(fnd::files::readAll(rose.getSoundFilePath()), QByteArray("ID3-sound"));
     EXPECT_TRUE(rose.getSoundFilePath().startsWith(Gift::getSoundDirectory()));
     const fnd::Value old = fnd::Value::fromPlist(fnd::files::readAll(Gift::getSoundOldPlist()));
@@ -245,7 +245,7 @@ TEST_F(LiveTest, CatalogueDownloadsGiftSounds) {
     // An extension that is not a plain word never becomes part of a file name.
     EXPECT_TRUE(Gift::getSoundPath(*list.gifts[1]).isEmpty());
     EXPECT_TRUE(list.gifts[1]->getSoundFilePath().isEmpty());
-    EXPECT_EQ(list.downloadQueue.size(), 1u);
+    EXPECT_TRUE(sv::test::waitUntil([&] { return list.downloadQueue.empty(); }));   // finished downloads leave the queue
 }
 
 TEST_F(LiveTest, GiftShowRule) {

@@ -53,7 +53,7 @@ TEST_F(AccountTest, LoginBecomesCurrentHeadsTheListAndSendsTheDeviceToken) {
 
 TEST_F(AccountTest, UserReplyFillsTheProfile) {
     server->setJson(QStringLiteral("/api/content/user/info"), R"({"result":{
-        "uid":"9","username":"u","nickname":"Nick","face":"http://f/9.jpg","gender":"0","single":"1",
+        "uid":"9","username":"u","nickname":"Nick\ue001","face":"http://f/9.jpg","gender":"0","single":"1",
         "signature":"hi","topic_count":"3","fans_count":12,"follow_count":"4","pic_count":"2",
         "authStr":{"qq":"tok"},"balance":"50","auth":"V","birthday":"2000-01-01",
         "recent_like":[{"uid":"1","nickname":"L1"},{"uid":"2","nickname":"L2","face":"http://f/2.jpg"}]}})");
@@ -63,7 +63,8 @@ TEST_F(AccountTest, UserReplyFillsTheProfile) {
     account.refresh(Session::sharedSession());
     ASSERT_EQ(waitDone(account), 3);
     EXPECT_EQ(onlyRequest(QStringLiteral("/api/content/user/info")).queryValue("uid"), "9");
-    EXPECT_EQ(account.nickName(), "Nick");
+    // The session loaded the bundle's emoji table: the old code point reads as today's emoji.
+    EXPECT_EQ(account.nickName(), QString::fromUtf8("Nick\xF0\x9F\x91\xA6"));
     EXPECT_EQ(account.face_small(), "http://f/9.jpg");
     EXPECT_EQ(account.face_original(), "http://f/9.jpg");
     EXPECT_TRUE(account.isFemale());

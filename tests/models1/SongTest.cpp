@@ -94,6 +94,16 @@ TEST_F(SongTest, DetailsFillTheSongAndBuildPictures) {
     EXPECT_EQ(QUrlQuery(QUrl(song->singerPic_small())).queryItemValue("size"), "s");
 }
 
+// The whole-page lyric's address is answered at once, for the song's accompaniment; no request goes out.
+TEST_F(SongTest, WebLyricIsTheAddressOfTheAccompanimentsTextLyric) {
+    auto song = ModelFactory::make<Song>();
+    song->setUid(QStringLiteral("321:9"));
+    const QUrl url(song->getWebLyrc());
+    EXPECT_TRUE(url.path().endsWith(QStringLiteral("/api/content/url/netlyric"))) << url.toString().toStdString();
+    EXPECT_EQ(QUrlQuery(url).queryItemValue("bzid"), "321");
+    EXPECT_TRUE(url.scheme().startsWith(QStringLiteral("http")));
+}
+
 TEST_F(SongTest, VerifyCodeAsksOnlyWhenTheSizeIsUnknown) {
     auto known = ModelFactory::make<Song>();
     known->setSize(10);

@@ -61,7 +61,48 @@ TEST(CrashReporter, ASegfaultLeavesOneLineInTodaysFileAndEndsWithTheSignal) {
     ASSERT_EQ(lines.size(), 1);
     const fnd::Value v = fnd::Value::fromJson(lines[0]);
     EXPECT_EQ(v.QVMStringForKey("event"), "Crash");
-    EXPECT_TRUE(v.QVMStringForKey("describe").contains("SIGSEGV"));
+    const QString describe = v.QVMStringForKey("describe");
+    EXPECT_TRUE(describe.contains("\"Signal Name\" = SIGSEGV")) << describe.toStdString();
+    EXPECT_TRUE(describe.contains("Callstack")) << describe.toStdString();
+    EXPECT_TRUE(describe.contains("Title = \"Crash: Signal SIGSEGV\"")) << describe.toStdString();
+    EXPECT_GT(v.integerForKey("msize"), 0);
+    EXPECT_GT(v.integerForKey("allocsize"), 0);
+
+    // The next launch names the functions of the raw stack and takes the record once.
+    const fnd::Value report = CrashReporter::takePendingReport(dir);
+    ASSERT_TRUE(report.isDictionary());
+    EXPECT_EQ(report.value("Title").toString(), "Crash: Signal SIGSEGV");
+    EXPECT_EQ(report.value("Signal").value("Signal Name").toString(), "SIGSEGV");
+    const QStringList stack = report.stringArrayForKey("Callstack");
+    ASSERT_GT(stack.size(), 3);
+    EXPECT_TRUE(stack.filter("ASegfaultLeavesOneLineInTodaysFileAndEndsWithTheSignal").size() >= 1)
+        << stack.join('\n').toStdString();
+    EXPECT_TRUE(CrashReporter::takePendingReport(dir).isNull());
+}
+
+// The recorded stack is read from files a crashed run left: damaged records and foreign files
+// give what can be read, never a crash.
+TEST(CrashReporter, DamagedPendingRecordsAndForeignFilesAreReadSafely) {
+    const QString dir = sv::test::tempDir();
+    const QString pending = dir + "/" + CrashReporter::kPendingFile;
+    const QString junk = dir + "/junk.so";
+    fnd::files::writeAtomically(junk, QByteArray("\x7f" "ELF\x02\x01\x01") + QByteArray(200, '\xff'));
+    const struct { const char *text; bool report; int frames; } cases[] = {
+        {"", false, 0},
+        {"nonsense\nframe 1\t2\t3\n", false, 0},
+        {"signal SIGBUS\nframe zz\t\t\nframe 10\t20\n", true, 1},
+        {"exception Exception: uncaught exception\n", true, 0},
+    };
+    for (const auto &c : cases) {
+        fnd::files::writeAtomically(pending, QByteArray(c.text));
+        const fnd::Value r = CrashReporter::takePendingReport(dir);
+        EXPECT_EQ(r.isDictionary(), c.report) << c.text;
+        EXPECT_EQ(r.arrayForKey("Callstack").count(), c.frames) << c.text;
+    }
+    fnd::files::writeAtomically(pending, ("signal SIGSEGV\nframe 1000\t1000\t" + junk + "\n").toUtf8());
+    const fnd::Value r = CrashReporter::takePendingReport(dir);
+    ASSERT_EQ(r.arrayForKey("Callstack").count(), 1);
+    EXPECT_TRUE(r.stringArrayForKey("Callstack").first().contains("junk.so"));
 }
 
 namespace {

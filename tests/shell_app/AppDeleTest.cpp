@@ -6,6 +6,7 @@
 #include "AppDele.h"
 #include "Dispatch.h"
 #include "Application.h"
+#include "DesktopLifecycle.h"
 #include "DeviceInformation.h"
 #include "KBaseViewController.h"
 #include "KNViewController.h"
@@ -14,13 +15,17 @@
 #include "NotificationCenter.h"
 #include "NowPlaying.h"
 #include "Reachability.h"
+#include "RequestObj.h"
 #include "Session.h"
 #include "ShellAppEnv.h"
 #include "TestSupport.h"
 #include "UserDefaults.h"
 #include "iVelum.h"
 
+#include <QGraphicsView>
+#include <QTest>
 #include <QUrl>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +118,32 @@ TEST(AppDeleConfig, FallsBackThroughTheNumberedKeysAndStopsAtTheFirstSuccess) {
     EXPECT_EQ(env.count("content.common.config3"), 0);
 }
 
+// Hiding the desktop window and bringing it back runs the activation steps again: here the
+// configuration fetch that follows every activation by half a second.
+TEST(AppDeleLifecycle, TheWindowComingBackRunsTheActivationStepsAgain) {
+    ShellAppEnv env;
+    AppDele *app = env.launch();
+    QGraphicsView *host = app->window()->hostView();
+    auto bringBack = [host] {
+        host->show();
+        host->activateWindow();
+        return QTest::qWaitForWindowActive(host, 30000);
+    };
+    ASSERT_TRUE(bringBack());
+    ui::Application *ui = ui::Application::sharedApplication();
+    ui::DesktopLifecycle lifecycle(ui, host->windowHandle());
+    ShellAppEnv::advance(0.5);
+    ASSERT_TRUE(sv::test::waitUntil([&] { return app->configRequest() && !app->configRequest()->isStarted(); }));
+    ASSERT_EQ(env.count("content.common.config"), 1);
+
+    host->hide();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->applicationState() == ui::Application::Background; }, 30000));
+    ASSERT_TRUE(bringBack());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->applicationState() == ui::Application::Active; }, 30000));
+    ShellAppEnv::advance(0.5);
+    EXPECT_TRUE(sv::test::waitUntil([&] { return env.count("content.common.config") == 2; }));
+}
+
 TEST(AppDeleVersion, RunsOnceADayOneSecondAfterActivation) {
     for (const double age : {86399.0, 86400.0}) {
         SCOPED_TRACE(age);
@@ -174,4 +205,51 @@ TEST(AppDelePayment, StatusAndSignatureDecideSuccess) {
     EXPECT_FALSE(status.contains("success"));
     for (ui::AlertView *a : ui::AlertView::visibleAlerts())
         a->dismissWithClickedButtonIndex(0, false);
+}
+
+#include "CrashReporter.h"
+#include "FileOperation.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+// A run that crashed leaves its raw call stack; the next launch names the functions and sends
+// the report to the server as a "Crash" event.
+TEST(AppDeleCrash, TheNextLaunchSendsTheLastCrashWithItsFunctionsNamed) {
+    ShellAppEnv env;
+    const QString folder = FileOperation::logPath();
+    CrashReporter::install(folder);
+    const pid_t child = fork();
+    if (child == 0) {
+        ::raise(SIGSEGV);
+        _exit(0);   // not reached
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    CrashReporter::uninstall();
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    env.launch();
+    ShellAppEnv::advance(0.1);
+    auto crashSent = [&] {
+        for (const auto &r : env.server().requests())
+            if (r.path == ShellAppEnv::pathFor("content.log.activelog") &&
+                fnd::Value::fromJson(r.queryValue("msg").toUtf8()).QVMStringForKey("event") == "Crash")
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(sv::test::waitUntil(crashSent));
+    fnd::Value line;
+    for (const auto &r : env.server().requests())
+        if (r.path == ShellAppEnv::pathFor("content.log.activelog"))
+            line = fnd::Value::fromJson(r.queryValue("msg").toUtf8());
+    const fnd::Value report = line.value("describe");
+    EXPECT_EQ(report.value("Title").toString(), "Crash: Signal SIGSEGV");
+    EXPECT_EQ(report.value("Signal").value("Signal Name").toString(), "SIGSEGV");
+    const QStringList stack = report.stringArrayForKey("Callstack");
+    EXPECT_FALSE(stack.filter("TheNextLaunchSendsTheLastCrashWithItsFunctionsNamed").isEmpty())
+        << stack.join('\n').toStdString();
+    EXPECT_FALSE(QFile::exists(folder + "/" + CrashReporter::kPendingFile));
 }

@@ -301,3 +301,24 @@ TEST(SectionedDataSource, LookupsHeadersAndFooters) {
     EXPECT_EQ(ds.titleForFooterInSection(nullptr, 0), "B");
     EXPECT_EQ(ds.titleForFooterInSection(nullptr, 1), "");
 }
+
+#include "GongyueViewController.h"
+#include "TextView.h"
+
+// The terms page shows the bundle's own terms under its title, in a text view that scrolls them.
+TEST(Terms, ThePageShowsTheBundledTermsText) {
+    ShellAppEnv env;
+    uitest::ShownWindow window;
+    auto *terms = new GongyueViewController;
+    auto *nav = new KNViewController(terms);
+    window->setRootViewController(nav);
+    EXPECT_EQ(terms->title(), "Sonvela软件许可及服务协议");
+    ui::TextView *text = nullptr;
+    for (ui::View *v : terms->view()->subviews())
+        if (auto *t = qobject_cast<ui::TextView *>(v))
+            text = t;
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->text().startsWith("Sonvela软件许可及服务协议"));
+    EXPECT_GT(text->text().size(), 500);
+    ASSERT_TRUE(window->saveScreenshot(sv::test::artifactDir() + "/shell_terms.png"));
+}

@@ -61,6 +61,14 @@ TEST(Badge, WidthFollowsTextAndShowBadgeReusesTheBadge) {
     wt::saveGallery(&host, "badge");
     badgeView::hideBadgeView(&host);
     EXPECT_TRUE(badgeView::badgesOf(&host).isEmpty());
+
+    // The chat views' form ignores the rectangle it is given and updates the same badge.
+    badgeView::showBadgeViewBadgeString(&host, QRectF(1, 2, 3, 4), "7");
+    badgeView::showBadgeViewBadgeString(&host, QRectF(), "8");
+    ASSERT_EQ(badgeView::badgesOf(&host).size(), 1);
+    EXPECT_EQ(badgeView::badgesOf(&host).first()->badgeString(), "8");
+    EXPECT_EQ(badgeView::badgesOf(&host).first()->frame().topLeft(), QPointF(70, 10));
+    EXPECT_EQ(badgeView::badgesOf(&host).first()->frame().height(), 20);
 }
 
 struct BadgeTaps : QObject, UIBadgeViewDelegate {

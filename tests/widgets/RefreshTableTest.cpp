@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -151,6 +152,28 @@ TEST_F(RefreshTest, ReleaseThresholdAndTheMinimumInterval) {
     release(header, &sv, -100);
     EXPECT_EQ(d.triggers, 2);
     EXPECT_EQ(header->state(), PYXRefreshTableHeaderView::Normal);
+}
+
+// A refresh started by the app: the content moves to the open header, the delegate hears of it
+// half a second later, and a second one within the minimum interval only shows Loading for a second.
+TEST_F(RefreshTest, AutoRefreshOpensTheHeaderAndTriggersAfterHalfASecond) {
+    PulledList list;
+    list.header->autoRefreshDrag(&list.sv);
+    EXPECT_EQ(list.sv.contentOffset(), QPointF(0, -75));
+    EXPECT_EQ(list.header->state(), PYXRefreshTableHeaderView::Loading);
+    fnd::Scheduler::instance().advance(0.49);
+    EXPECT_EQ(list.d.triggers, 0);
+    fnd::Scheduler::instance().advance(0.02);
+    EXPECT_EQ(list.d.triggers, 1);
+
+    list.header->pyxRefreshScrollViewDataSourceDidFinishedLoading(&list.sv);
+    fnd::Scheduler::instance().advance(2);
+    list.header->autoRefreshDrag(&list.sv);
+    fnd::Scheduler::instance().advance(0.99);
+    EXPECT_EQ(list.header->state(), PYXRefreshTableHeaderView::Loading);
+    fnd::Scheduler::instance().advance(0.02);
+    EXPECT_EQ(list.header->state(), PYXRefreshTableHeaderView::Normal);
+    EXPECT_EQ(list.d.triggers, 1);
 }
 
 TEST_F(RefreshTest, RestrictZeroAndTheDesignatedInitialiser) {
@@ -354,6 +377,19 @@ TEST(RefreshAnimated, HeaderClosesOverTimeWhileTheInsetReadsFinal) {
     EXPECT_EQ(sv.contentInset().top, 0);            // the model value at once
     EXPECT_LT(sv.contentOffset().y(), -70);         // the content has not jumped
     EXPECT_TRUE(sv::test::waitUntil([&] { return sv.contentOffset().y() == 0; }, 3));
+}
+
+// The app's own refresh moves the content over half a second at an even pace.
+TEST(RefreshAnimated, AutoRefreshMovesTheContentLinearlyOverHalfASecond) {
+    fnd::Scheduler::instance().useTestClock();
+    ASSERT_FALSE(ui::View::animationsInstant());
+    PulledList list;
+    list.header->autoRefreshDrag(&list.sv);
+    QVariantAnimation *move = list.sv.findChild<QVariantAnimation *>();
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->duration(), 500);
+    EXPECT_EQ(move->easingCurve().type(), QEasingCurve::Linear);
+    EXPECT_TRUE(sv::test::waitUntil([&] { return list.sv.contentOffset().y() == -75; }, 5));
 }
 
 TEST(RefreshAnimated, ReleasedListStaysOpenWhileLoading) {

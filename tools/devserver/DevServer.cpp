@@ -485,11 +485,10 @@ DevServer::Reply DevServer::Impl::dispatch(const Request &record) {
     if (!dir.isEmpty()) {
         if (auto file = resolveFixture(fs::path(QFile::encodeName(dir).toStdString()),
                                        record.path.toStdString())) {
-            Reply r;
-            if (!readFile(*file, &r.body))
+            QByteArray bytes;
+            if (!readFile(*file, &bytes))
                 return errorReply(500, "read failed", "the fixture could not be read");
-            r.contentType = contentTypeFor(*file);
-            return r;
+            return fileReply(bytes, contentTypeFor(*file));
         }
     }
     return errorReply(404, "not found", "nothing answers " + record.path);
@@ -537,7 +536,59 @@ void DevServer::Impl::handle(const httplib::Request &req, httplib::Response &res
         waitBeforeReply(reply.delayMs, reply);
 
     res.status = reply.status;
-    res.set_content(reply.body.constData(), size_t(reply.body.size()), reply.contentType.toStdString());
+    for (const auto &[name, value] : reply.headers)
+        res.set_header(name.toStdString(), value.toStdString());
+    // The HTTP library cuts the body to a single requested range by itself; the status says so.
+    auto &ranges = const_cast<httplib::Request &>(req).ranges;
+    if (reply.ignoreRange || reply.status != 200 || ranges.size() != 1) {
+        ranges.clear();
+    } else {
+        const auto [first, last] = ranges.front();
+        if (first >= 0 && first >= std::int64_t(reply.body.size())) {
+            ranges.clear();
+            res.status = 416;
+            res.set_header("Content-Range", "bytes */" + std::to_string(reply.body.size()));
+            reply.body.clear();
+        } else {
+            res.status = 206;
+        }
+    }
+    if (reply.bytesPerSecond > 0 || reply.dropAfterBytes >= 0 || reply.holdAtByte >= 0) {
+        auto body = std::make_shared<QByteArray>(reply.body);
+        auto sent = std::make_shared<std::int64_t>(0);
+        auto held = std::make_shared<bool>(false);
+        const int rate = reply.bytesPerSecond;
+        const std::int64_t dropAfter = reply.dropAfterBytes, holdAt = reply.holdAtByte;
+        const int holdMs = reply.holdMs;
+        res.set_content_provider(size_t(body->size()), reply.contentType.toStdString(),
+                                 [this, body, sent, held, rate, dropAfter, holdAt, holdMs](size_t offset, size_t length,
+                                                                                              httplib::DataSink &sink) {
+                                     std::size_t chunk = std::min<std::size_t>(length, 4096);
+                                     if (dropAfter >= 0) {
+                                         if (*sent >= dropAfter) return false;   // the connection breaks
+                                         chunk = std::min<std::size_t>(chunk, std::size_t(dropAfter - *sent));
+                                     }
+                                     std::int64_t waitMicros = rate > 0 ? std::int64_t(chunk) * 1'000'000 / rate : 0;
+                                     if (holdAt >= 0 && !*held) {
+                                         if (std::int64_t(offset) < holdAt)
+                                             chunk = std::min<std::size_t>(chunk, std::size_t(holdAt - std::int64_t(offset)));
+                                         else {
+                                             *held = true;
+                                             waitMicros += std::int64_t(holdMs) * 1000;
+                                         }
+                                     }
+                                     if (waitMicros > 0) {
+                                         std::unique_lock lock(stopMutex);
+                                         if (stopCv.wait_for(lock, std::chrono::microseconds(waitMicros), [this] { return stopping; }))
+                                             return false;
+                                     }
+                                     if (!sink.write(body->constData() + offset, chunk)) return false;
+                                     *sent += std::int64_t(chunk);
+                                     return true;
+                                 });
+    } else {
+        res.set_content(reply.body.constData(), size_t(reply.body.size()), reply.contentType.toStdString());
+    }
     if (!bodyOk)
         res.set_header("Connection", "close");
     if (!keep)
@@ -686,6 +737,22 @@ void DevServer::setJson(const QString &path, const QByteArray &jsonText) {
     setRoute("*", path, [jsonText](const Request &) {
         Reply r;
         r.body = jsonText;
+        return r;
+    });
+}
+
+DevServer::Reply DevServer::fileReply(const QByteArray &bytes, const QByteArray &contentType) {
+    Reply r;
+    r.body = bytes;
+    r.contentType = contentType;
+    r.headers.append({QStringLiteral("Accept-Ranges"), QStringLiteral("bytes")});
+    return r;
+}
+
+void DevServer::setFile(const QString &path, const QByteArray &bytes, const QByteArray &contentType, int bytesPerSecond) {
+    setRoute("GET", path, [bytes, contentType, bytesPerSecond](const Request &) {
+        Reply r = fileReply(bytes, contentType);
+        r.bytesPerSecond = bytesPerSecond;
         return r;
     });
 }

@@ -59,7 +59,19 @@ public:
         QByteArray contentType = "application/json";
         QByteArray body;
         int delayMs = 0;      // held back this long; stop() cuts the wait short
+        Pairs headers;        // added to the reply
+        // A 200 reply answers a Range request with 206 and that part of the body (416 when the
+        // range starts past the end), unless ignoreRange (the whole body with 200, as servers
+        // without range support do).
+        bool ignoreRange = false;
+        int bytesPerSecond = 0;          // > 0: the body trickles out at about this rate
+        std::int64_t dropAfterBytes = -1;   // >= 0: the connection breaks after this many body bytes
+        std::int64_t holdAtByte = -1;   // >= 0: before the body's byte at this offset the server goes quiet
+        int holdMs = 0;                 // for this long (once per reply)
     };
+
+    // A 200 reply with the bytes of a file that advertises byte ranges ("Accept-Ranges: bytes").
+    static Reply fileReply(const QByteArray &bytes, const QByteArray &contentType);
 
     using Handler = std::function<Reply(const Request &)>;
     using LogSink = std::function<void(const QString &line)>;
@@ -96,6 +108,9 @@ public:
     void setRaw(const QString &path, int status, const QByteArray &bytes,
                 const QByteArray &contentType = "application/octet-stream");
     void removeRoute(const QString &method, const QString &path);
+    // Serves `bytes` at `path` as a file with byte ranges, throttled when bytesPerSecond > 0.
+    void setFile(const QString &path, const QByteArray &bytes, const QByteArray &contentType,
+                 int bytesPerSecond = 0);
 
     // On by default. A long-running server (the executable) turns it off: requests are then
     // not kept, and saved file parts are removed once answered.

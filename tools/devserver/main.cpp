@@ -1,9 +1,12 @@
 // sonvela-devserver: the local API server for runs of the app and for tests.
-//   sonvela-devserver [--port N] [--fixtures DIR]
+//   sonvela-devserver [--port N] [--fixtures DIR] [--sigserver HOST:PORT --livesig TOKEN]
+// With --sigserver, "content.live.sigserver" and "content.live.getmics" come from that room
+// signalling server (sonvela-sigserver), which checks the same live signature.
 // Prints one line "devserver listening on http://127.0.0.1:PORT" when it accepts connections,
 // logs each request to stderr and exits on SIGINT or SIGTERM.
 
 #include "DevServer.h"
+#include "LiveSignalRoutes.h"
 #include "UploadBank.h"
 
 #include <QDir>
@@ -26,7 +29,8 @@ namespace {
 int usage(const char *message) {
     if (message)
         std::fprintf(stderr, "sonvela-devserver: %s\n", message);
-    std::fprintf(stderr, "usage: sonvela-devserver [--port N (0: any free port)] [--fixtures DIR]\n");
+    std::fprintf(stderr, "usage: sonvela-devserver [--port N (0: any free port)] [--fixtures DIR] "
+                         "[--sigserver HOST:PORT --livesig TOKEN]\n");
     return 2;
 }
 
@@ -35,6 +39,8 @@ int usage(const char *message) {
 int main(int argc, char **argv) {
     int port = 8642;
     QString fixtures = QString::fromUtf8(SV_DEVSERVER_FIXTURES);
+    QString sigHost, livesig;
+    int sigPort = 0;
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
@@ -43,12 +49,23 @@ int main(int argc, char **argv) {
         }
         const bool isPort = std::strcmp(arg, "--port") == 0;
         const bool isFixtures = std::strcmp(arg, "--fixtures") == 0;
-        if (!isPort && !isFixtures)
+        const bool isSig = std::strcmp(arg, "--sigserver") == 0;
+        const bool isLivesig = std::strcmp(arg, "--livesig") == 0;
+        if (!isPort && !isFixtures && !isSig && !isLivesig)
             return usage("unknown option");
         if (i + 1 >= argc)
             return usage("an option is missing its value");
         const QString value = QString::fromLocal8Bit(argv[++i]);
-        if (isPort) {
+        if (isSig) {
+            const int colon = value.lastIndexOf(':');
+            bool ok = false;
+            sigPort = colon > 0 ? value.mid(colon + 1).toInt(&ok) : 0;
+            if (!ok || sigPort <= 0 || sigPort > 65535)
+                return usage("--sigserver takes HOST:PORT");
+            sigHost = value.left(colon);
+        } else if (isLivesig) {
+            livesig = value;
+        } else if (isPort) {
             bool ok = false;
             port = value.toInt(&ok);
             if (!ok || port < 0 || port > 65535)
@@ -73,6 +90,8 @@ int main(int argc, char **argv) {
 
     sv::dev::DevServer server(fixtures);
     server.setRecording(false);   // a run may last for days: keep neither requests nor uploads
+    if (!sigHost.isEmpty())
+        sv::dev::installLiveSignalRoutes(server, sigHost, sigPort, livesig);
     server.setLogSink([](const QString &line) {
         std::fprintf(stderr, "devserver: %s\n", qPrintable(line));
         std::fflush(stderr);

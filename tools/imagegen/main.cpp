@@ -201,6 +201,13 @@ void drawAll() {
         });
     }
 
+    // The download button of the play-list rows: a rounded outline.
+    save("findSong_botton@2x.png", {52, 29}, [](QPainter &p) {
+        p.setPen(QPen(QColor(193, 127, 191), 1));
+        p.setBrush(QColor(250, 246, 252));
+        p.drawRoundedRect(QRectF(0.5, 0.5, 51, 28), 5, 5);
+    });
+
     // The web page's close button and the guide's close button.
     save("player_close@2x.png", {44, 44}, [](QPainter &p) {
         p.setPen(QPen(kInk, 2.5, Qt::SolidLine, Qt::RoundCap));

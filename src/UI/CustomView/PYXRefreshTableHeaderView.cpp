@@ -205,7 +205,7 @@ void PYXRefreshTableHeaderView::pyxRefreshScrollViewDataSourceDidFinishedLoading
 
 void PYXRefreshTableHeaderView::autoRefreshDrag(ui::ScrollView *scrollView) {
     setState(Loading);
-    scrollView->setContentOffset(QPointF(0, -75));
+    scrollView->setContentOffsetLinearly(QPointF(0, -75), 0.5);
     const double now = fnd::wallTime();
     if (lastRefreshTime_ != 0 && now - lastRefreshTime_ < minimumInterval()) {
         if (logsTooSoon())

@@ -30,6 +30,10 @@ UIBadgeView *showBadgeView(ui::View *view, const QString &text, const QRectF &fr
     return badge;
 }
 
+UIBadgeView *showBadgeViewBadgeString(ui::View *view, const QRectF &, const QString &text) {
+    return showBadgeView(view, text, QRectF(view->width() / 2 + 20, view->height() / 2 - 10, 30, 20));
+}
+
 void hideBadgeView(ui::View *view) {
     for (UIBadgeView *b : badgesOf(view))
         b->removeFromSuperviewAndDelete();

@@ -527,6 +527,12 @@ void Value::setString(const Value &value, const QString &key) {
     set(key, value.isString() ? value : Value(value.description()));
 }
 
+void Value::setURL(const QUrl &url, const QString &key) {
+    if (url.isEmpty())
+        return;
+    set(key, url.toString(QUrl::FullyEncoded));
+}
+
 void Value::setDictionary(const Value &value, const QString &key) {
     if (value.isDictionary())
         set(key, value);

@@ -135,6 +135,8 @@ public:
     void setFloat(double value, const QString &key);           // "%f": 0.5 -> "0.500000"
     void setDouble(double value, const QString &key);          // "%f"
     void setString(const Value &value, const QString &key);    // nothing for Null; else the string or the description
+    // The URL, kept as its full text so that URLForKey gives it back; nothing for an empty URL.
+    void setURL(const QUrl &url, const QString &key);
     void setDictionary(const Value &value, const QString &key); // only a dictionary; else unchanged
     void setArray(const Value &value, const QString &key);      // only an array; else unchanged
 

@@ -80,6 +80,7 @@ bool WavFile::create(const std::string &path, int channels, int sampleRate) {
 
 bool WavFile::append(const std::int16_t *samples, std::size_t frames) {
     if (!file_) return false;
+    if (frames == 0) return true;
     std::vector<std::uint8_t> out(frames * channels_ * 2);
     for (std::size_t i = 0; i < frames * channels_; ++i) put16(&out[2 * i], std::uint16_t(samples[i]));
     if (std::fwrite(out.data(), 1, out.size(), file_) != out.size()) return false;

@@ -96,6 +96,10 @@ void ScrollView::setContentOffset(const QPointF &offset, bool animated) {
     animateOffset(offset, 0.3, false);
 }
 
+void ScrollView::setContentOffsetLinearly(const QPointF &offset, double duration) {
+    animateOffset(offset, duration, false, true);
+}
+
 void ScrollView::didScroll() {
     update();
     if (auto *d = delegate())
@@ -111,7 +115,7 @@ void ScrollView::stopOffsetAnimation() {
     decelerating_ = false;
 }
 
-void ScrollView::animateOffset(const QPointF &target, double duration, bool deceleration) {
+void ScrollView::animateOffset(const QPointF &target, double duration, bool deceleration, bool linear) {
     stopOffsetAnimation();
     if (Animator::instant() || duration <= 0) {
         setContentOffset(target);
@@ -129,7 +133,7 @@ void ScrollView::animateOffset(const QPointF &target, double duration, bool dece
     offsetAnim_->setStartValue(0.0);
     offsetAnim_->setEndValue(1.0);
     offsetAnim_->setDuration(int(duration * 1000));
-    offsetAnim_->setEasingCurve(deceleration ? QEasingCurve::OutCubic : QEasingCurve::InOutQuad);
+    offsetAnim_->setEasingCurve(linear ? QEasingCurve::Linear : deceleration ? QEasingCurve::OutCubic : QEasingCurve::InOutQuad);
     connect(offsetAnim_, &QVariantAnimation::valueChanged, this, [this, from, target](const QVariant &v) {
         const double t = v.toDouble();
         setContentOffset(from + (target - from) * t);

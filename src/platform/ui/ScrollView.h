@@ -27,6 +27,9 @@ public:
     QPointF contentOffset() const { return bounds().topLeft(); }
     void setContentOffset(const QPointF &offset);
     void setContentOffset(const QPointF &offset, bool animated);
+    // Moves the content to `offset` over `duration` seconds at an even pace (a linear animation
+    // block around a plain offset change).
+    void setContentOffsetLinearly(const QPointF &offset, double duration);
     EdgeInsets contentInset() const { return inset_; }
     void setContentInset(const EdgeInsets &inset);
     EdgeInsets scrollIndicatorInsets() const { return indicatorInset_; }
@@ -98,7 +101,7 @@ protected:
 
 private:
     void handlePan();
-    void animateOffset(const QPointF &target, double duration, bool deceleration);
+    void animateOffset(const QPointF &target, double duration, bool deceleration, bool linear = false);
     void stopOffsetAnimation();
     // Scales the zoom view to `scale` with the content under `anchor` (own coordinates) staying
     // under it, or with `offset` as the new content offset when one is given.

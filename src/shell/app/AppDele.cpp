@@ -124,7 +124,14 @@ bool AppDele::didFinishLaunchingWithOptions(ui::Application *app, const fnd::Val
     ScreenFactory::purchaseInstance();
     notBackupDocument();
     appLog(QStringLiteral("didFinishLaunchingWithOptions %1").arg(options.description()));
-    fnd::afterDelay(this, 0.1, [] { CrashReporter::install(FileOperation::logPath()); });
+    fnd::afterDelay(this, 0.1, [] {
+        const QString folder = FileOperation::logPath();
+        CrashReporter::install(folder);
+        // A crash of the last run left its call stack: name the functions now and send it.
+        const fnd::Value report = CrashReporter::takePendingReport(folder);
+        if (!report.isNull())
+            SVTallyxLog::mcEvent(0, QStringLiteral("Crash"), report);
+    });
     SVTallyxLog::setDelegate(this, this);
 
     window_ = new ui::Window;

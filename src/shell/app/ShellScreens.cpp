@@ -1,6 +1,7 @@
 #include "ShellScreens.h"
 
 #include "AccountScreens.h"
+#include "AppDele.h"
 #include "FeedScreens.h"
 #include "GongyueViewController.h"
 #include "LiveScreens.h"
@@ -19,6 +20,7 @@ void ShellScreens::registerAll() {
     StudioScreens::registerAll();
     RecordScreens::registerAll();
     PlayerScreens::registerAll();
+    AppDele::playerCommand = &PlayerScreens::remoteCommand;
     LiveScreens::registerAll();
     ScreenFactory::registerScreen(QStringLiteral("WebViewController"),
                                   [](const fnd::Value &setup) -> KBaseViewController * { return WebViewController::fromSetup(setup); });

@@ -1,5 +1,7 @@
 #include "ViewChat.h"
 
+#include "Screen.h"
+
 #include "ActivityIndicatorView.h"
 #include "ImageView.h"
 #include "ScreenCommon.h"
@@ -57,6 +59,6 @@ void stopShowIndicatorView(ui::View *view) {
         }
 }
 
-ui::Image snapshot(ui::View *view) { return view ? view->snapshot(2.0) : ui::Image(); }
+ui::Image snapshot(ui::View *view) { return view ? view->snapshot(ui::Screen::mainScreen().scale()) : ui::Image(); }
 
 }  // namespace Chat

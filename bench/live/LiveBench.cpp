@@ -1,0 +1,194 @@
+// The room connection under load, against the local signalling server on loopback:
+// - a burst of 10,000 chat broadcasts: time until every message is on the main thread, how many
+//   "notif_socket" posts carried them, and the decode cost per line against a bare QJsonDocument
+//   parse of the same lines;
+// - talk -> ack on the main thread while 20 other clients chat: median and 95th percentile.
+
+#include "BaseAPI.h"
+#include "Dispatch.h"
+#include "NotificationCenter.h"
+#include "Paths.h"
+#include "SVSocketMessage.h"
+#include "SigServer.h"
+#include "SocketClient.h"
+#include "SocketDecodeContext.h"
+#include "SocketOperateions.h"
+#include "Value.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+sv::sig::SigServer *g_sig = nullptr;
+QObject *g_owner = nullptr;
+size_t g_received = 0;
+int g_posts = 0;
+bool g_acked = false;
+
+std::vector<QByteArray> chatLines(int n) {
+    std::vector<QByteArray> lines;
+    lines.reserve(size_t(n));
+    for (int i = 0; i < n; ++i)
+        lines.push_back(QStringLiteral(R"({"cmd":"talk","type":"talk","flag":"broadcast","uid":"13","from":{"uid":"13","name":"听众乙","level":"2","levelname":"新人"},"user":{"uid":"13","name":"听众乙","level":"2","levelname":"新人","auth":""},"text":"第%1行：大家好 hello everyone","tag":"%1"})")
+                            .arg(i)
+                            .toUtf8());
+    return lines;
+}
+
+void connectMain() {
+    if (SocketClient::roomSocket())
+        return;
+    const int before = g_posts;
+    SocketClient::getRoomSocket(QStringLiteral("127.0.0.1"), QString::number(g_sig->port()));
+    SocketClient::sendLoginMessage(QStringLiteral("12"), g_sig->livesig());
+    SocketClient::sendJoinRoomMessage(QStringLiteral("12"), QStringLiteral("me"), QStringLiteral("1001"), 1, QString(),
+                                      QString(), g_sig->livesig());
+    while (g_posts == before || g_received < 2)
+        fnd::drainMainQueue();
+}
+
+void BM_BroadcastBurst10000(benchmark::State &state) {
+    connectMain();
+    const std::vector<QByteArray> lines = chatLines(10000);
+    QByteArray burst;
+    for (const QByteArray &l : lines)
+        burst += l + '\n';
+    int posts = 0;
+    for (auto _ : state) {
+        const size_t target = g_received + lines.size();
+        const int before = g_posts;
+        g_sig->sendRaw(burst, QStringLiteral("12"));
+        while (g_received < target)
+            fnd::drainMainQueue();
+        posts += g_posts - before;
+    }
+    state.counters["posts_per_burst"] = double(posts) / double(state.iterations());
+    state.counters["lines_per_s"] = benchmark::Counter(double(lines.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+
+    // Decode cost against a bare parse of the same lines, on this thread.
+    const SocketDecodeContext context = SocketDecodeContext::current();
+    const auto t0 = Clock::now();
+    for (const QByteArray &l : lines) {
+        const fnd::Value d = fnd::Value::fromJson(l);   // no nulls in these lines: no cleaning copy
+        SVSocketMessage m;
+        m.decoderResult(d, context);
+        m.fullType = SVSocketMessage::fullTypeOf(d);
+        benchmark::DoNotOptimize(m.text);
+    }
+    const auto t1 = Clock::now();
+    for (const QByteArray &l : lines) {
+        QJsonDocument doc = QJsonDocument::fromJson(l);
+        benchmark::DoNotOptimize(doc);
+    }
+    const auto t2 = Clock::now();
+    const double decode = std::chrono::duration<double, std::nano>(t1 - t0).count() / double(lines.size());
+    const double bare = std::chrono::duration<double, std::nano>(t2 - t1).count() / double(lines.size());
+    state.counters["decode_ns_per_line"] = decode;
+    state.counters["qjson_ns_per_line"] = bare;
+    state.counters["decode_over_qjson"] = decode / bare;
+}
+
+// A user of the room who chats all the time and reads everything (so the server never waits).
+void chatter(int uid, std::atomic<bool> *stop, std::atomic<int> *ready) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(quint16(g_sig->port()));
+    ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+    if (::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        ::close(s);
+        ++*ready;
+        return;
+    }
+    const QByteArray hello = "cmd=login&uid=" + QByteArray::number(uid) + "&livesig=" + g_sig->livesig().toUtf8() +
+                             "&tag=0\ncmd=join&uid=" + QByteArray::number(uid) + "&room=1001&name=x&gender=1&livesig=" +
+                             g_sig->livesig().toUtf8() + "&tag=1\n";
+    ::send(s, hello.constData(), size_t(hello.size()), MSG_NOSIGNAL);
+    ++*ready;
+    char buf[65536];
+    int n = 2;
+    while (!*stop) {
+        const QByteArray talk = "cmd=talk&uid=" + QByteArray::number(uid) + "&room=1001&msg=%E5%A4%A7%E5%AE%B6%E5%A5%BD&tag=" +
+                                QByteArray::number(n++) + "\n";
+        ::send(s, talk.constData(), size_t(talk.size()), MSG_NOSIGNAL);
+        pollfd p{s, POLLIN, 0};
+        const auto until = Clock::now() + std::chrono::milliseconds(10);
+        while (Clock::now() < until && ::poll(&p, 1, 2) >= 0)
+            if (p.revents & POLLIN)
+                ::recv(s, buf, sizeof buf, MSG_DONTWAIT);
+    }
+    ::close(s);
+}
+
+void BM_TalkAckWith20Chatters(benchmark::State &state) {
+    connectMain();
+    std::atomic<bool> stop{false};
+    std::atomic<int> ready{0};
+    std::vector<std::thread> others;
+    for (int i = 0; i < 20; ++i)
+        others.emplace_back(chatter, 100 + i, &stop, &ready);
+    while (ready < 20)
+        std::this_thread::yield();
+    std::vector<double> micros;
+    for (auto _ : state) {
+        g_acked = false;
+        const auto t0 = Clock::now();
+        SocketClient::sendChatMessage(QStringLiteral("12"), QStringLiteral("1001"), QStringLiteral("hi"), QString());
+        while (!g_acked)
+            fnd::drainMainQueue();
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
+    stop = true;
+    for (auto &t : others)
+        t.join();
+    std::sort(micros.begin(), micros.end());
+    state.counters["median_us"] = micros[micros.size() / 2];
+    state.counters["p95_us"] = micros[std::min(micros.size() - 1, micros.size() * 95 / 100)];
+}
+
+BENCHMARK(BM_BroadcastBurst10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_TalkAckWith20Chatters)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(2000);
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir home;
+    fnd::paths::setHome(home.path());
+    sv::sig::SigServer sig(sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath()));
+    if (!sig.start())
+        return 1;
+    g_sig = &sig;
+    QObject owner;
+    g_owner = &owner;
+    fnd::NotificationCenter::defaultCenter().addObserver(&owner, QStringLiteral("notif_socket"), [](const fnd::Notification &n) {
+        const auto &list = SVSocketMessage::messagesIn(n);
+        ++g_posts;
+        g_received += list.size();
+        for (const auto &m : list)
+            if (m->isAck() && m->type == QLatin1String("talk"))
+                g_acked = true;
+    });
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    SocketClient::closeRoomSocket();
+    sig.stop();
+    return 0;
+}

@@ -1,0 +1,141 @@
+// RTMP benchmarks against nginx-rtmp on a loopback port:
+// - PublishFast: a 60 s 480x480 H.264 + AAC file published as fast as the server takes it, by
+//   rtmp-tool (our layer) and by `ffmpeg -i FILE -c copy -f flv` in the same run; wall time and
+//   CPU seconds of the child process (counters wall_s and cpu_s).
+// - GlassToGlass: a publisher stamps the wall clock into every video frame (20 frames per second,
+//   a key frame every second) and a player on a second connection measures arrival delay through
+//   the server; counters median_ms and p95_ms.
+#include "BaseOutNetRTMPStream.h"
+#include "NginxServer.h"
+#include "RtmpLoopSession.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+namespace {
+
+NginxServer &Server() {
+    static NginxServer server;
+    static bool started = [] {
+        std::string error;
+        if (!server.Start(error)) {
+            std::fprintf(stderr, "bench_rtmp: %s\n", error.c_str());
+            std::exit(1);
+        }
+        return true;
+    }();
+    (void)started;
+    return server;
+}
+
+const std::string &Clip() {
+    static std::string path;
+    if (path.empty()) {
+        path = MakeTempFolder() + "/clip60.mp4";
+        int status = -1;
+        RunCapture("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:sample_rate=24000 -f lavfi -i "
+                   "testsrc=size=480x480:rate=20 -t 60 -ac 2 -c:a aac -b:a 64k -c:v libx264 -preset veryfast "
+                   "-b:v 600k -g 20 -pix_fmt yuv420p '" + path + "' 2>&1",
+                   &status);
+        if (status != 0)
+            std::exit(1);
+    }
+    return path;
+}
+
+double seconds(const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
+
+void PublishFast(benchmark::State &state, bool ours) {
+    const std::string &clip = Clip();
+    double cpu = 0, wall = 0;
+    int n = 0;
+    for (auto _ : state) {
+        std::string url = Server().Url("/live/bench" + std::to_string(n));
+        std::vector<std::string> argv = ours
+            ? std::vector<std::string>{SV_RTMP_TOOL, "publish", clip, url, "--fast"}
+            : std::vector<std::string>{"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-i", clip, "-c", "copy",
+                                       "-f", "flv", url};
+        auto start = std::chrono::steady_clock::now();
+        pid_t pid = Spawn(argv);
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            state.SkipWithError("publisher failed");
+        state.SetIterationTime(elapsed);
+        wall += elapsed;
+        cpu += seconds(usage.ru_utime) + seconds(usage.ru_stime);
+        ++n;
+    }
+    state.counters["wall_s"] = wall / n;
+    state.counters["cpu_s"] = cpu / n;
+}
+BENCHMARK_CAPTURE(PublishFast, rtmp_tool, true)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PublishFast, ffmpeg_copy, false)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void GlassToGlass(benchmark::State &state) {
+    using Clock = std::chrono::steady_clock;
+    const double runSeconds = 20;
+    std::vector<double> delays;
+    for (auto _ : state) {
+        Layer layer;
+        SessionApp *publisher = layer.App("g2g-pub", true);
+        SessionApp *player = layer.App("g2g-play", false);
+        publisher->streamName = player->streamName = "g2g";
+        const uint8_t sps[] = {0x67, 0x42, 0xC0, 0x1E, 0xDA, 0x01, 0xE0, 0x08, 0x9F};
+        const uint8_t pps[] = {0x68, 0xCE, 0x3C, 0x80};
+        publisher->sourceCapabilities.InitVideoH264(sps, sizeof sps, pps, sizeof pps);
+        player->onMedia = [&](const uint8_t *d, uint32_t n, double, bool isAudio) {
+            if (isAudio || n < 13 || d[1] != 1)
+                return;
+            int64_t stamp;
+            std::memcpy(&stamp, d + 5, 8);
+            int64_t now = Clock::now().time_since_epoch().count();
+            delays.push_back(double(now - stamp) / 1e6);
+        };
+        Layer *l = &layer;
+        l->Connect(Server().Url("/live"), "g2g-play");
+        l->RunUntil([&] { return player->protocol && !player->codes.empty() && player->codes.back() == "NetStream.Play.Start"; });
+        l->Connect(Server().Url("/live"), "g2g-pub");
+        if (!l->RunUntil([&] { return publisher->publisher != nullptr; })) {
+            state.SkipWithError("cannot publish");
+            break;
+        }
+        std::vector<uint8_t> frame;
+        auto start = Clock::now();
+        for (int i = 0; i < int(runSeconds * 20); ++i) {
+            auto due = start + std::chrono::milliseconds(50 * i);
+            l->RunUntil([&] { return Clock::now() >= due; }, 1, 1);
+            bool key = i % 20 == 0;
+            frame.assign(key ? 30000 : 3000, 0x5A);
+            frame[0] = key ? 0x17 : 0x27;
+            frame[1] = 1;
+            frame[2] = frame[3] = frame[4] = 0;
+            int64_t stamp = Clock::now().time_since_epoch().count();
+            std::memcpy(frame.data() + 5, &stamp, 8);
+            if (!publisher->publisher ||
+                !publisher->publisher->FeedData(frame.data(), uint32_t(frame.size()), 0, uint32_t(frame.size()),
+                                                50.0 * i, 50.0 * i, false)) {
+                state.SkipWithError("publisher lost");
+                break;
+            }
+        }
+        l->RunUntil([&] { return delays.size() >= size_t(runSeconds * 20) - 1; }, 5, 1);
+    }
+    if (delays.empty())
+        return;
+    std::sort(delays.begin(), delays.end());
+    state.counters["frames"] = double(delays.size());
+    state.counters["median_ms"] = delays[delays.size() / 2];
+    state.counters["p95_ms"] = delays[std::min(delays.size() - 1, delays.size() * 95 / 100)];
+}
+BENCHMARK(GlassToGlass)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

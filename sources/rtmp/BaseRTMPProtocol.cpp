@@ -1,0 +1,549 @@
+#include "BaseRTMPProtocol.h"
+
+#include "AMF0Serializer.h"
+#include "BaseClientApplication.h"
+#include "BaseInStream.h"
+#include "BaseOutNetRTMPStream.h"
+#include "BaseRTMPAppProtocolHandler.h"
+#include "InNetRTMPStream.h"
+#include "Logger.h"
+#include "ProtocolTypes.h"
+#include "RTMPMessageFactory.h"
+#include "RTMPStream.h"
+
+#include <algorithm>
+
+BaseRTMPProtocol::BaseRTMPProtocol(uint64_t type) : BaseProtocol(type) {}
+
+BaseRTMPProtocol::~BaseRTMPProtocol() { DeleteStreams(); }
+
+void BaseRTMPProtocol::ReleaseResources() { DeleteStreams(); }
+
+void BaseRTMPProtocol::DeleteStreams() {
+    // Publishing and playing streams first: they may point at local sources.
+    for (uint32_t i = 0; i < kMaxStreams; ++i) {
+        BaseStream *s = _streams[i];
+        _streams[i] = nullptr;
+        BaseStream::Delete(s);
+    }
+    while (!_localStreams.empty()) {
+        BaseStream *s = _localStreams.back();
+        _localStreams.pop_back();
+        BaseStream::Delete(s);
+    }
+}
+
+bool BaseRTMPProtocol::Initialize(const Variant &parameters) { return BaseProtocol::Initialize(parameters); }
+
+void BaseRTMPProtocol::SetApplication(BaseClientApplication *application) {
+    BaseProtocol::SetApplication(application);
+    _pProtocolHandler = application
+        ? dynamic_cast<BaseRTMPAppProtocolHandler *>(application->GetProtocolHandler(GetType()))
+        : nullptr;
+}
+
+bool BaseRTMPProtocol::Fail(const std::string &reason) {
+    SetLastError(reason);
+    FATAL("%s", reason.c_str());
+    EnqueueForDelete();
+    return false;
+}
+
+bool BaseRTMPProtocol::AwaitingData() const {
+    return !_handshakeCompleted || HasPendingRequest("connect") || HasPendingRequest("createStream");
+}
+
+bool BaseRTMPProtocol::SignalInputData(IOBuffer &buffer) {
+    uint32_t available = buffer.GetAvailableBytesCount();
+    if (available > _lastAvailable)
+        _rxBytes += available - _lastAvailable;
+    bool ok = true;
+    if (!_handshakeCompleted)
+        ok = PerformHandshake(buffer);
+    if (ok && _handshakeCompleted && !IsEnqueueForDelete())
+        ok = ProcessBytes(buffer);
+    _lastAvailable = buffer.GetAvailableBytesCount();
+    if (ok && _winAckSize > 0 && _rxBytes - _lastAckAt >= _winAckSize && !IsEnqueueForDelete()) {
+        _lastAckAt = _rxBytes;
+        Variant ack = RTMPMessageFactory::GetAck(uint32_t(_rxBytes));
+        ok = SendMessage(ack);
+    }
+    return ok;
+}
+
+bool BaseRTMPProtocol::ProcessBytes(IOBuffer &buffer) {
+    static const uint32_t headerLengths[4] = {11, 7, 3, 0};
+    while (!IsEnqueueForDelete()) {
+        const uint8_t *p = buffer.GetPointer();
+        uint32_t available = buffer.GetAvailableBytesCount();
+        if (available < 1)
+            return true;
+        uint32_t fmt = p[0] >> 6;
+        uint32_t channelId = p[0] & 0x3f;
+        uint32_t pos = 1;
+        if (channelId == 0) {
+            if (available < 2)
+                return true;
+            channelId = 64 + p[1];
+            pos = 2;
+        } else if (channelId == 1) {
+            if (available < 3)
+                return true;
+            channelId = 64 + p[1] + 256u * p[2];
+            pos = 3;
+        }
+        if (available < pos + headerLengths[fmt])
+            return true;
+        auto found = _inChannels.find(channelId);
+        if (found == _inChannels.end()) {
+            if (fmt != 0)
+                return Fail("chunk stream " + std::to_string(channelId) + " starts without a full header");
+            if (_inChannels.size() >= kMaxChunkStreams)
+                return Fail("too many chunk streams");
+        }
+        InChannel fresh;
+        const InChannel &prev = found == _inChannels.end() ? fresh : found->second;
+        uint32_t tsField = prev.tsField, length = prev.length, type = prev.type, streamId = prev.streamId;
+        bool extended = prev.extended;
+        const uint8_t *h = p + pos;
+        if (fmt <= 2) {
+            tsField = ReadU24BE(h);
+            extended = tsField == 0xFFFFFF;
+        }
+        if (fmt <= 1) {
+            length = ReadU24BE(h + 3);
+            type = h[6];
+        }
+        if (fmt == 0)
+            streamId = ReadU32LE(h + 7);
+        pos += headerLengths[fmt];
+        if (extended) {
+            if (available < pos + 4)
+                return true;
+            uint32_t ext = ReadU32BE(p + pos);
+            if (fmt <= 2)
+                tsField = ext;
+            pos += 4;
+        }
+        bool inMessage = found != _inChannels.end() && found->second.inMessage;
+        if (fmt <= 2 && inMessage)
+            return Fail("chunk stream " + std::to_string(channelId) + " changed its header in the middle of a message");
+        if (length > kMaxMessageLength)
+            return Fail("message of " + std::to_string(length) + " bytes exceeds the limit");
+        uint32_t received = inMessage ? uint32_t(found->second.payload.size()) : 0;
+        uint32_t take = std::min(length - received, _inboundChunkSize);
+        if (available - pos < take)
+            return true; // wait for the whole chunk
+        InChannel &ch = _inChannels[channelId];
+        if (!inMessage) {
+            uint32_t timestamp = fmt == 0 ? tsField : ch.timestamp + tsField;
+            ch.timestamp = timestamp;
+            ch.tsField = tsField;
+            ch.length = length;
+            ch.type = type;
+            ch.streamId = streamId;
+            ch.extended = extended;
+            ch.inMessage = true;
+            ch.payload.clear();
+        }
+        ch.payload.insert(ch.payload.end(), p + pos, p + pos + take);
+        buffer.Ignore(pos + take);
+        if (ch.payload.size() == ch.length) {
+            ch.inMessage = false;
+            std::vector<uint8_t> body;
+            body.swap(ch.payload);
+            InChannel header = ch; // the handler may change channels (abort, chunk size)
+            if (!ProcessMessage(header, channelId, body.data(), uint32_t(body.size())))
+                return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+bool readAMFList(const uint8_t *body, uint32_t length, Variant &list, std::string &error) {
+    list.IsArray(true);
+    uint32_t pos = 0;
+    while (pos < length) {
+        Variant v;
+        uint32_t n = AMF0Serializer::Read(body + pos, length - pos, v, &error);
+        if (n == 0)
+            return false;
+        list.PushToArray(v);
+        pos += n;
+    }
+    return true;
+}
+} // namespace
+
+bool BaseRTMPProtocol::ProcessMessage(const InChannel &c, uint32_t channelId, const uint8_t *body, uint32_t length) {
+    Variant m;
+    m[RM_HEADER] = RTMPMessageFactory::GetHeader(channelId, c.streamId, c.timestamp, c.type, true);
+    m[RM_HEADER][RM_HEADER_MESSAGELENGTH] = length;
+    auto needs = [&](uint32_t n) { return length >= n; };
+    switch (c.type) {
+    case RM_HEADER_MESSAGETYPE_CHUNKSIZE: {
+        if (!needs(4))
+            return Fail("short Set Chunk Size message");
+        uint32_t size = ReadU32BE(body) & 0x7FFFFFFF;
+        if (size == 0)
+            return Fail("Set Chunk Size of 0");
+        if (size > kMaxChunkSize) {
+            WARN("chunk size %u capped to %u", size, kMaxChunkSize);
+            size = kMaxChunkSize;
+        }
+        _inboundChunkSize = size;
+        m[RM_CHUNKSIZE] = size;
+        break;
+    }
+    case RM_HEADER_MESSAGETYPE_ABORTMESSAGE: {
+        if (!needs(4))
+            return Fail("short Abort message");
+        uint32_t aborted = ReadU32BE(body);
+        if (auto it = _inChannels.find(aborted); it != _inChannels.end()) {
+            it->second.inMessage = false;
+            it->second.payload.clear();
+        }
+        m[RM_ABORTMESSAGE] = aborted;
+        break;
+    }
+    case RM_HEADER_MESSAGETYPE_ACK:
+        if (!needs(4))
+            return Fail("short Acknowledgement message");
+        m[RM_ACK] = ReadU32BE(body);
+        break;
+    case RM_HEADER_MESSAGETYPE_WINACKSIZE: {
+        if (!needs(4))
+            return Fail("short Window Acknowledgement Size message");
+        uint32_t size = ReadU32BE(body);
+        if (size > 0)
+            _winAckSize = size;
+        m[RM_WINACKSIZE] = size;
+        break;
+    }
+    case RM_HEADER_MESSAGETYPE_PEERBW:
+        if (!needs(5))
+            return Fail("short Set Peer Bandwidth message");
+        m[RM_PEERBW][RM_PEERBW_VALUE] = ReadU32BE(body);
+        m[RM_PEERBW][RM_PEERBW_TYPE] = uint8_t(body[4]);
+        break;
+    case RM_HEADER_MESSAGETYPE_USRCTRL: {
+        if (!needs(2))
+            return Fail("short user control message");
+        uint16_t type = ReadU16BE(body);
+        Variant &u = m[RM_USRCTRL];
+        u[RM_USRCTRL_TYPE] = type;
+        switch (type) {
+        case RM_USRCTRL_TYPE_STREAM_BEGIN:
+        case RM_USRCTRL_TYPE_STREAM_EOF:
+        case RM_USRCTRL_TYPE_STREAM_DRY:
+        case RM_USRCTRL_TYPE_STREAM_IS_RECORDED:
+            if (!needs(6))
+                return Fail("short user control message");
+            u[RM_USRCTRL_STREAMID] = ReadU32BE(body + 2);
+            break;
+        case RM_USRCTRL_TYPE_STREAM_SET_BUFFER_LENGTH:
+            if (!needs(10))
+                return Fail("short user control message");
+            u[RM_USRCTRL_STREAMID] = ReadU32BE(body + 2);
+            u[RM_USRCTRL_BUFFLEN] = ReadU32BE(body + 6);
+            break;
+        case RM_USRCTRL_TYPE_PING_REQUEST:
+        case RM_USRCTRL_TYPE_PING_RESPONSE:
+            if (!needs(6))
+                return Fail("short user control message");
+            u[RM_USRCTRL_TIMESTAMP] = ReadU32BE(body + 2);
+            break;
+        default: break; // other events carry nothing we use
+        }
+        break;
+    }
+    case RM_HEADER_MESSAGETYPE_AUDIODATA:
+    case RM_HEADER_MESSAGETYPE_VIDEODATA:
+        return FeedMedia(c, body, length);
+    case RM_HEADER_MESSAGETYPE_NOTIFY:
+    case RM_HEADER_MESSAGETYPE_FLEXSTREAMSEND: {
+        uint32_t skip = c.type == RM_HEADER_MESSAGETYPE_FLEXSTREAMSEND && length > 0 && body[0] == 0 ? 1 : 0;
+        std::string error;
+        if (!readAMFList(body + skip, length - skip, m[RM_NOTIFY][RM_NOTIFY_PARAMS], error))
+            return Fail("malformed data message: " + error);
+        break;
+    }
+    case RM_HEADER_MESSAGETYPE_INVOKE:
+    case RM_HEADER_MESSAGETYPE_FLEX: {
+        uint32_t skip = c.type == RM_HEADER_MESSAGETYPE_FLEX && length > 0 && body[0] == 0 ? 1 : 0;
+        Variant list;
+        std::string error;
+        if (!readAMFList(body + skip, length - skip, list, error))
+            return Fail("malformed command: " + error);
+        if (list.MapDenseSize() < 2 || !list[0].IsString() || !list[1].IsNumeric())
+            return Fail("malformed command: no name and transaction id");
+        M_INVOKE_FUNCTION(m) = list[0];
+        M_INVOKE_ID(m) = list[1];
+        Variant &params = M_INVOKE_PARAMS(m);
+        params.IsArray(true);
+        for (uint32_t i = 2; i < list.MapDenseSize(); ++i)
+            params.PushToArray(list[i]);
+        break;
+    }
+    default:
+        WARN("message type %u ignored", c.type);
+        return true;
+    }
+    if (!_pProtocolHandler)
+        return true;
+    if (!_pProtocolHandler->InboundMessageAvailable(this, m))
+        return Fail(GetLastError().empty() ? "the application closed the connection" : GetLastError());
+    return true;
+}
+
+bool BaseRTMPProtocol::FeedMedia(const InChannel &c, const uint8_t *body, uint32_t length) {
+    bool isAudio = c.type == RM_HEADER_MESSAGETYPE_AUDIODATA;
+    if (length == 0)
+        return true;
+    BaseStream *s = GetRTMPStream(c.streamId);
+    if (s && TagKindOf(s->GetType(), ST_IN_NET_RTMP))
+        return static_cast<InNetRTMPStream *>(s)->FeedData(body, length, 0, length, c.timestamp, c.timestamp, isAudio);
+    if (_pProtocolHandler &&
+        !_pProtocolHandler->FeedAVData(this, body, length, 0, length, c.timestamp, c.timestamp, isAudio))
+        return Fail(isAudio ? "Unable to feed audio" : "Unable to feed video");
+    return true;
+}
+
+bool BaseRTMPProtocol::SerializeBody(const Variant &m, uint32_t type, IOBuffer &body) {
+    switch (type) {
+    case RM_HEADER_MESSAGETYPE_INVOKE: {
+        if (!AMF0Serializer::Write(body, M_INVOKE_FUNCTION(m)) || !AMF0Serializer::Write(body, Variant(double(M_INVOKE_ID(m)))))
+            return false;
+        const Variant &params = M_INVOKE_PARAMS(m);
+        for (uint32_t i = 0; i < params.MapDenseSize(); ++i)
+            if (!AMF0Serializer::Write(body, params[i]))
+                return false;
+        return true;
+    }
+    case RM_HEADER_MESSAGETYPE_NOTIFY: {
+        const Variant &params = M_NOTIFY_PARAMS(m);
+        for (uint32_t i = 0; i < params.MapDenseSize(); ++i)
+            if (!AMF0Serializer::Write(body, params[i]))
+                return false;
+        return true;
+    }
+    case RM_HEADER_MESSAGETYPE_CHUNKSIZE: body.WriteU32BE(uint32_t(m[RM_CHUNKSIZE])); return true;
+    case RM_HEADER_MESSAGETYPE_ACK: body.WriteU32BE(uint32_t(m[RM_ACK])); return true;
+    case RM_HEADER_MESSAGETYPE_WINACKSIZE: body.WriteU32BE(uint32_t(m[RM_WINACKSIZE])); return true;
+    case RM_HEADER_MESSAGETYPE_ABORTMESSAGE: body.WriteU32BE(uint32_t(m[RM_ABORTMESSAGE])); return true;
+    case RM_HEADER_MESSAGETYPE_PEERBW:
+        body.WriteU32BE(uint32_t(m[RM_PEERBW][RM_PEERBW_VALUE]));
+        body.ReadFromByte(uint8_t(m[RM_PEERBW][RM_PEERBW_TYPE]));
+        return true;
+    case RM_HEADER_MESSAGETYPE_USRCTRL: {
+        const Variant &u = m[RM_USRCTRL];
+        uint16_t t = uint16_t(u[RM_USRCTRL_TYPE]);
+        body.WriteU16BE(t);
+        if (t == RM_USRCTRL_TYPE_PING_REQUEST || t == RM_USRCTRL_TYPE_PING_RESPONSE) {
+            body.WriteU32BE(uint32_t(u[RM_USRCTRL_TIMESTAMP]));
+        } else {
+            body.WriteU32BE(uint32_t(u[RM_USRCTRL_STREAMID]));
+            if (t == RM_USRCTRL_TYPE_STREAM_SET_BUFFER_LENGTH)
+                body.WriteU32BE(uint32_t(u[RM_USRCTRL_BUFFLEN]));
+        }
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool BaseRTMPProtocol::SendMessage(Variant &message) {
+    const Variant &h = message[RM_HEADER];
+    uint32_t type = uint32_t(h[RM_HEADER_MESSAGETYPE]);
+    IOBuffer body;
+    if (!SerializeBody(message, type, body)) {
+        FATAL("Unable to serialize message:\n%s", message.ToString().c_str());
+        return false;
+    }
+    message[RM_HEADER][RM_HEADER_MESSAGELENGTH] = body.GetAvailableBytesCount();
+    bool ok = SendRawMessage(uint32_t(h[RM_HEADER_CHANNELID]), type, uint32_t(h[RM_HEADER_STREAMID]),
+                             uint32_t(h[RM_HEADER_TIMESTAMP]), body.GetPointer(), body.GetAvailableBytesCount());
+    if (ok && type == RM_HEADER_MESSAGETYPE_CHUNKSIZE) {
+        uint32_t size = uint32_t(message[RM_CHUNKSIZE]) & 0x7FFFFFFF;
+        _outboundChunkSize = std::clamp<uint32_t>(size, 1, kMaxChunkSize);
+    }
+    return ok;
+}
+
+bool BaseRTMPProtocol::SetOutboundChunkSize(uint32_t chunkSize) {
+    if (chunkSize == 0 || chunkSize > kMaxChunkSize)
+        return false;
+    Variant m = RTMPMessageFactory::GetChunkSize(chunkSize);
+    return SendMessage(m);
+}
+
+namespace {
+void writeBasicHeader(IOBuffer &out, uint32_t fmt, uint32_t channelId) {
+    if (channelId < 64) {
+        out.ReadFromByte(uint8_t((fmt << 6) | channelId));
+    } else if (channelId < 320) {
+        out.ReadFromByte(uint8_t(fmt << 6));
+        out.ReadFromByte(uint8_t(channelId - 64));
+    } else {
+        out.ReadFromByte(uint8_t((fmt << 6) | 1));
+        out.ReadFromByte(uint8_t((channelId - 64) & 0xff));
+        out.ReadFromByte(uint8_t((channelId - 64) >> 8));
+    }
+}
+} // namespace
+
+bool BaseRTMPProtocol::SendRawMessage(uint32_t channelId, uint32_t messageType, uint32_t streamId,
+                                      uint32_t timestamp, const uint8_t *data, uint32_t length) {
+    if (IsEnqueueForDelete() || !_handshakeCompleted)
+        return false;
+    if (channelId < 2 || channelId > 65599 || length > kMaxMessageLength)
+        return false;
+    OutChannel &c = _outChannels[channelId];
+    uint32_t fmt = 0;
+    uint32_t delta = timestamp - c.timestamp;
+    if (c.used && streamId == c.streamId && timestamp >= c.timestamp) {
+        if (length != c.length || messageType != c.type)
+            fmt = 1;
+        else if (!c.hasDelta || delta != c.delta)
+            fmt = 2;
+        else
+            fmt = 3;
+    }
+    uint32_t tsField = fmt == 0 ? timestamp : delta;
+    bool extended = tsField >= 0xFFFFFF;
+    writeBasicHeader(_outputBuffer, fmt, channelId);
+    if (fmt <= 2)
+        _outputBuffer.WriteU24BE(extended ? 0xFFFFFF : tsField);
+    if (fmt <= 1) {
+        _outputBuffer.WriteU24BE(length);
+        _outputBuffer.ReadFromByte(uint8_t(messageType));
+    }
+    if (fmt == 0)
+        _outputBuffer.WriteU32LE(streamId);
+    if (extended)
+        _outputBuffer.WriteU32BE(tsField);
+    uint32_t sent = 0;
+    do {
+        uint32_t n = std::min(length - sent, _outboundChunkSize);
+        if (sent > 0) {
+            writeBasicHeader(_outputBuffer, 3, channelId);
+            if (extended)
+                _outputBuffer.WriteU32BE(tsField);
+        }
+        _outputBuffer.ReadFromBuffer(data + sent, n);
+        sent += n;
+    } while (sent < length);
+    c.used = true;
+    c.hasDelta = fmt != 0;
+    c.delta = fmt == 0 ? 0 : delta;
+    c.timestamp = timestamp;
+    c.length = length;
+    c.type = messageType;
+    c.streamId = streamId;
+    EnqueueForOutbound();
+    return !IsEnqueueForDelete();
+}
+
+void BaseRTMPProtocol::AddPendingRequest(uint32_t id, const Variant &request) { _pendingRequests[id] = request; }
+
+bool BaseRTMPProtocol::TakePendingRequest(uint32_t id, Variant &request) {
+    auto it = _pendingRequests.find(id);
+    if (it == _pendingRequests.end())
+        return false;
+    request = std::move(it->second);
+    _pendingRequests.erase(it);
+    return true;
+}
+
+bool BaseRTMPProtocol::HasPendingRequest(const std::string &functionName) const {
+    for (auto &[id, r] : _pendingRequests)
+        if (r[RM_INVOKE][RM_INVOKE_FUNCTION].IsString() && std::string(r[RM_INVOKE][RM_INVOKE_FUNCTION]) == functionName)
+            return true;
+    return false;
+}
+
+BaseStream *BaseRTMPProtocol::GetRTMPStream(uint32_t rtmpStreamId) {
+    if (rtmpStreamId == 0 || rtmpStreamId >= kMaxStreams)
+        return nullptr;
+    return _streams[rtmpStreamId];
+}
+
+RTMPStream *BaseRTMPProtocol::CreateNeutralStream(uint32_t rtmpStreamId) {
+    if (rtmpStreamId == 0 || rtmpStreamId >= kMaxStreams) {
+        FATAL("Invalid stream id %u", rtmpStreamId);
+        return nullptr;
+    }
+    if (_streams[rtmpStreamId]) {
+        FATAL("Stream slot %u is taken", rtmpStreamId);
+        return nullptr;
+    }
+    auto *s = new RTMPStream(this, rtmpStreamId);
+    _streams[rtmpStreamId] = s;
+    return s;
+}
+
+BaseStream *BaseRTMPProtocol::NeutralSlot(uint32_t rtmpStreamId) {
+    BaseStream *slot = GetRTMPStream(rtmpStreamId);
+    if (!slot || slot->GetType() != ST_NEUTRAL_RTMP) {
+        FATAL("Stream %u is not a neutral stream", rtmpStreamId);
+        return nullptr;
+    }
+    return slot;
+}
+
+bool BaseRTMPProtocol::ReplaceNeutralStream(uint32_t rtmpStreamId, BaseStream *stream) {
+    if (GetApplication() && !stream->SetStreamsManager(GetApplication()->GetStreamsManager())) {
+        delete stream;
+        return false;
+    }
+    BaseStream *slot = _streams[rtmpStreamId];
+    _streams[rtmpStreamId] = stream;
+    BaseStream::Delete(slot);
+    return true;
+}
+
+InNetRTMPStream *BaseRTMPProtocol::CreateINS(uint32_t channelId, uint32_t rtmpStreamId, const std::string &streamName) {
+    if (!NeutralSlot(rtmpStreamId))
+        return nullptr;
+    auto *s = new InNetRTMPStream(this, streamName, rtmpStreamId, channelId);
+    return ReplaceNeutralStream(rtmpStreamId, s) ? s : nullptr;
+}
+
+BaseOutNetRTMPStream *BaseRTMPProtocol::CreateONS(uint32_t rtmpStreamId, const std::string &streamName,
+                                                  uint64_t inStreamType) {
+    if (!NeutralSlot(rtmpStreamId))
+        return nullptr;
+    BaseOutNetRTMPStream *s = BaseOutNetRTMPStream::GetInstance(this, streamName, rtmpStreamId, inStreamType);
+    return s && ReplaceNeutralStream(rtmpStreamId, s) ? s : nullptr;
+}
+
+bool BaseRTMPProtocol::CloseStream(uint32_t rtmpStreamId) {
+    BaseStream *s = GetRTMPStream(rtmpStreamId);
+    if (!s)
+        return false;
+    _streams[rtmpStreamId] = nullptr;
+    BaseStream::Delete(s);
+    return true;
+}
+
+bool BaseRTMPProtocol::RegisterLocalStream(BaseStream *stream) {
+    if (!stream || std::find(_localStreams.begin(), _localStreams.end(), stream) != _localStreams.end())
+        return false;
+    _localStreams.push_back(stream);
+    return true;
+}
+
+bool BaseRTMPProtocol::RemoveLocalStream(BaseStream *stream) {
+    auto it = std::find(_localStreams.begin(), _localStreams.end(), stream);
+    if (it == _localStreams.end())
+        return false;
+    _localStreams.erase(it);
+    // Out streams linked one way (their side only) must not keep pointing at it.
+    for (BaseStream *s : _streams)
+        if (s && TagKindOf(s->GetType(), ST_OUT))
+            if (auto *out = static_cast<BaseOutStream *>(s); out->GetInStream() == stream)
+                out->UnLink(true);
+    BaseStream::Delete(stream);
+    return true;
+}

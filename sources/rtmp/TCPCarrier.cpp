@@ -1,0 +1,96 @@
+#include "TCPCarrier.h"
+
+#include "BaseProtocol.h"
+#include "IOBuffer.h"
+#include "Logger.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+
+TCPCarrier::TCPCarrier(int fd, double readTimeoutSeconds)
+    : IOHandler(fd, IOHT_TCP_CARRIER), _readTimeout(readTimeoutSeconds), _lastRead(Clock::now()) {}
+
+TCPCarrier::~TCPCarrier() {
+    if (_pProtocol) {
+        BaseProtocol *p = _pProtocol;
+        _pProtocol = nullptr;
+        p->SetIOHandler(nullptr);
+        p->EnqueueForDelete();
+    }
+}
+
+bool TCPCarrier::Fail(const std::string &reason) {
+    if (_pProtocol)
+        _pProtocol->SetLastError(reason);
+    FATAL("%s", reason.c_str());
+    return false;
+}
+
+bool TCPCarrier::WantsWrite() const {
+    if (!_pProtocol)
+        return false;
+    IOBuffer *out = _pProtocol->GetOutputBuffer();
+    return out && out->GetAvailableBytesCount() > 0;
+}
+
+void TCPCarrier::SignalOutputData() {
+    // Try at once: most writes fit the socket buffer and save a pass of the loop.
+    if (WantsWrite() && !OnEvent(false, true) && _pProtocol)
+        _pProtocol->EnqueueForDelete();
+}
+
+bool TCPCarrier::OnEvent(bool readable, bool writable) {
+    if (!_pProtocol)
+        return false;
+    if (readable) {
+        IOBuffer *in = _pProtocol->GetInputBuffer();
+        uint8_t chunk[65536];
+        ssize_t n = ::recv(_fd, chunk, sizeof chunk, 0);
+        if (n == 0) {
+            if (_pProtocol->GetLastError().empty() && _pProtocol->AwaitingData())
+                _pProtocol->SetLastError("connection closed by the server");
+            INFO("connection closed by the peer");
+            return false;
+        }
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+                return true;
+            return Fail(std::string("read failed: ") + std::strerror(errno));
+        }
+        _lastRead = Clock::now();
+        in->ReadFromBuffer(chunk, uint32_t(n));
+        if (!_pProtocol->SignalInputData(int32_t(n))) {
+            if (_pProtocol)
+                _pProtocol->SetLastError("protocol error");
+            return false;
+        }
+        if (!_pProtocol || _pProtocol->IsEnqueueForDelete())
+            return false;
+    }
+    if (writable || readable) {
+        IOBuffer *out = _pProtocol->GetOutputBuffer();
+        while (out && out->GetAvailableBytesCount() > 0) {
+            ssize_t n = ::send(_fd, out->GetPointer(), out->GetAvailableBytesCount(), MSG_NOSIGNAL);
+            if (n < 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK)
+                    break;
+                if (errno == EINTR)
+                    continue;
+                return Fail(std::string("write failed: ") + std::strerror(errno));
+            }
+            out->Ignore(uint32_t(n));
+        }
+    }
+    return true;
+}
+
+bool TCPCarrier::CheckTimeouts(Clock::time_point now) {
+    if (!_pProtocol || _readTimeout <= 0 || !_pProtocol->AwaitingData()) {
+        _lastRead = now;
+        return true;
+    }
+    if (std::chrono::duration<double>(now - _lastRead).count() > _readTimeout)
+        return Fail("the server sent nothing for " + std::to_string(int(_readTimeout)) + " s");
+    return true;
+}

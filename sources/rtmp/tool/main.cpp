@@ -1,0 +1,119 @@
+// rtmp-tool: checks an RTMP server without the app.
+//   rtmp-tool publish FILE URL [--fast]      publishes the AAC and H.264 of an MP4/FLV file
+//   rtmp-tool play URL OUT.flv [--seconds N] records a stream into an FLV file
+// Exit status 0 on success; otherwise one line on standard error saying why.
+#include "ClientApplicationManager.h"
+#include "Logger.h"
+#include "DefaultProtocolFactory.h"
+#include "IOHandlerManager.h"
+#include "Logger.h"
+#include "OutboundRTMPProtocol.h"
+#include "ProtocolFactoryManager.h"
+#include "ProtocolManager.h"
+#include "ProtocolTypes.h"
+#include "ToolApplication.h"
+#include "URI.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+int usage() {
+    std::fprintf(stderr, "usage: rtmp-tool publish FILE URL [--fast] | rtmp-tool play URL OUT.flv [--seconds N] "
+                         "[--verbose]\n");
+    return 2;
+}
+} // namespace
+
+int main(int argc, char **argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    ToolApplication::Options options;
+    bool verbose = false;
+    std::vector<std::string> positional;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--fast") {
+            options.fast = true;
+        } else if (args[i] == "--verbose") {
+            verbose = true;
+        } else if (args[i] == "--seconds" && i + 1 < args.size()) {
+            options.seconds = std::atof(args[++i].c_str());
+            if (options.seconds <= 0)
+                return usage();
+        } else {
+            positional.push_back(args[i]);
+        }
+    }
+    if (positional.size() != 3)
+        return usage();
+    std::string url;
+    if (positional[0] == "publish") {
+        options.mode = ToolApplication::Mode::Publish;
+        options.file = positional[1];
+        url = positional[2];
+    } else if (positional[0] == "play") {
+        options.mode = ToolApplication::Mode::Play;
+        url = positional[1];
+        options.file = positional[2];
+    } else {
+        return usage();
+    }
+    URI uri;
+    if (!URI::FromString(url, true, uri) || uri.scheme() != "rtmp" || uri.document().empty() ||
+        uri.documentPath().size() < 2) {
+        std::fprintf(stderr, "rtmp-tool: invalid URL %s (want rtmp://host[:port]/app/stream)\n", url.c_str());
+        return 2;
+    }
+    options.streamName = uri.document();
+    if (!uri.fullParameters().empty())
+        options.streamName += "?" + uri.fullParameters();
+
+    Logger::Init();
+    Variant logConfig;
+    logConfig["level"] = int32_t(verbose ? _FINEST_ : _ERROR_ - 1); // fatal lines only unless asked
+    if (verbose)
+        Logger::AddLogLocation(new ConsoleLogLocation(logConfig));
+    IOHandlerManager::Initialize();
+    DefaultProtocolFactory factory;
+    ProtocolFactoryManager::RegisterProtocolFactory(&factory);
+
+    Variant config;
+    config["name"] = "rtmp-tool";
+    config["default"] = true;
+    auto *app = new ToolApplication(config, options);
+    if (!app->Initialize() || !ClientApplicationManager::RegisterApplication(app)) {
+        std::fprintf(stderr, "rtmp-tool: %s\n", app->Error().empty() ? "cannot start" : app->Error().c_str());
+        delete app;
+        return 1;
+    }
+    Variant params;
+    params["uri"] = uri.ToVariant();
+    params["protocol"] = CONF_PROTOCOL_OUTBOUND_RTMP;
+    params["name"] = "rtmp-tool";
+    if (!OutboundRTMPProtocol::Connect(uri.ip(), uri.port(), params))
+        app->Fail("cannot connect to " + uri.host());
+    IOHandlerManager::Start();
+    while (!app->Finished()) {
+        if (!IOHandlerManager::Pulse(app->NextWaitMs())) {
+            app->Fail("select failed");
+            break;
+        }
+        IOHandlerManager::DeleteDeadHandlers();
+        ProtocolManager::CleanupDeadProtocols();
+        app->Tick();
+    }
+    // Let the last bytes go out before closing.
+    IOHandlerManager::DeleteDeadHandlers();
+    ProtocolManager::Shutdown();
+    IOHandlerManager::Shutdown();
+    std::string error = app->Error();
+    ClientApplicationManager::Shutdown();
+    ProtocolFactoryManager::UnRegisterProtocolFactory(&factory);
+    Logger::Free();
+    if (!error.empty()) {
+        std::fprintf(stderr, "rtmp-tool: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}

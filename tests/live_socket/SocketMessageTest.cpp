@@ -1,0 +1,168 @@
+// Decoding room messages and building command texts.
+
+#include "GiftShowRule.h"
+#include "MediaParameter.h"
+#include "ModelTestEnv.h"
+#include "Room.h"
+#include "SVSocketMessage.h"
+#include "SocketBanzou.h"
+#include "SocketClient.h"
+#include "SocketDecodeContext.h"
+#include "SocketOperation.h"
+#include "SocketResult.h"
+#include "SocketUser.h"
+#include "SocketUserList.h"
+#include "Value.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct MessageTest : ::testing::Test {
+    sv::test::ModelTestEnv env;
+    MessageTest() { sv::test::ModelTestEnv::setUser(QStringLiteral("12"), QStringLiteral("me")); }
+    std::shared_ptr<SVSocketMessage> decode(const char *json) {
+        const fnd::Value d = fnd::Value::fromJson(QByteArray(json));
+        EXPECT_TRUE(d.isDictionary()) << json;
+        auto m = std::make_shared<SVSocketMessage>();
+        m->decoderResult(d, SocketDecodeContext::current());
+        m->fullType = SVSocketMessage::fullTypeOf(d);
+        return m;
+    }
+};
+
+TEST_F(MessageTest, TypesFlagsAndTheActingUser) {
+    auto push = decode(R"({"cmd":"server","type":"openmic"})");
+    EXPECT_EQ(push->fullType, "kSVSocketServerSendopenmic");
+    auto ack = decode(R"({"cmd":"talk","type":"talk","flag":"ack","error":513,"max":"100"})");
+    EXPECT_EQ(ack->fullType, "kSVSocketClientSendtalk");
+    EXPECT_TRUE(ack->isAck());
+    EXPECT_EQ(ack->errorCode, 513);
+    EXPECT_EQ(ack->max, 100);
+
+    auto own = decode(R"({"cmd":"join","type":"join","name":"Somebody","user":{"uid":12,"name":"Real","level":"3","auth":"v"}})");
+    EXPECT_EQ(own->nickName, "我");
+    EXPECT_EQ(own->uid, "12");
+    EXPECT_EQ(own->level, "3");
+    EXPECT_TRUE(own->isAuthAccount());
+    EXPECT_TRUE(own->face.contains("uid=12"));
+    EXPECT_EQ(own->sockerUser->name, "我");
+
+    const struct {
+        const char *json;
+        const char *nick;
+    } names[] = {
+        {R"({"nickname":"n","full":"F"})", "F"},
+        {R"({"name":"a","nickname":"n"})", "a"},
+        {R"({"name":"a","user":{"uid":"5","name":"U"}})", "U"},
+        {R"({"name":"a","user":{"uid":"5"}})", "a"},
+    };
+    for (const auto &c : names)
+        EXPECT_EQ(decode(c.json)->nickName, QString::fromUtf8(c.nick)) << c.json;
+    EXPECT_EQ(decode(R"({"message":"m"})")->text, "m");
+    EXPECT_TRUE(decode(R"({})")->face.isEmpty());
+}
+
+TEST_F(MessageTest, MicTurnsAndMediaParameters) {
+    auto defaults = decode(R"({"cmd":"server","type":"openmic","rtmp":{"urls":[{"a":"rtmp://h/a","v":"rtmp://h/v"}]}})");
+    EXPECT_EQ(defaults->rtmpUrlAudio, "rtmp://h/a");
+    EXPECT_EQ(defaults->rtmpUrlVideo, "rtmp://h/v");
+    ASSERT_TRUE(defaults->mediaParameter);
+    const MediaParameter &p = *defaults->mediaParameter;
+    EXPECT_EQ(QStringList({p.widthNum, p.heightNum, p.baudrate, p.fps, p.quality}),
+              QStringList({"320", "240", "240000", "20", "0"}));
+
+    auto partial = decode(R"({"rtmp":{"prop":{"w":640,"fps":"25"}}})");
+    ASSERT_TRUE(partial->mediaParameter);
+    EXPECT_EQ(partial->mediaParameter->widthNum, "640");
+    EXPECT_TRUE(partial->mediaParameter->heightNum.isNull());
+
+    for (const char *none : {R"({"rtmp":{}})", R"({"rtmp":"text"})", R"({"rtmp":[1]})"}) {
+        auto m = decode(none);
+        EXPECT_FALSE(m->mediaParameter) << none;
+        EXPECT_TRUE(m->rtmpUrlAudio.isNull()) << none;
+    }
+
+    auto change = decode(R"({"cmd":"server","type":"changemic","action":"7","up":{"uid":"3","banzou":{"bzid":"9","bztime":"201.5"}},
+        "down":{"uid":"4","msg":"98"}})");
+    ASSERT_TRUE(change->sockerUserUp && change->sockerUserDown);
+    EXPECT_TRUE(change->sockerUserUp->isOnline);
+    EXPECT_FLOAT_EQ(change->sockerUserUp->banzou->bztime, 201.5f);
+    EXPECT_EQ(change->sockerUserDown->score, "98");
+    EXPECT_EQ(change->socketCancelType, 7);
+    EXPECT_FALSE(decode("{}")->sockerUserUp);
+}
+
+TEST_F(MessageTest, UsersRoomsAndGiftRules) {
+    auto page = decode(R"({"users":{"total":"40","page":"2","users":[{"uid":"1"},{"uid":"2"}]}})");
+    EXPECT_EQ(page->socketResult->userList->total, 40);
+    EXPECT_EQ(page->socketResult->userList->page, 2);
+    EXPECT_EQ(page->socketResult->userList->userList.size(), 2u);
+    auto bare = decode(R"({"users":[{"uid":"1"},{"uid":"2"},{"uid":"3"}]})");
+    EXPECT_EQ(bare->socketResult->userList->total, 0);
+    EXPECT_EQ(bare->socketResult->userList->userList.size(), 3u);
+    EXPECT_TRUE(decode(R"({"users":"junk"})")->socketResult->userList->userList.empty());
+
+    auto join = decode(R"({"cmd":"join","type":"join","flag":"ack","room":{"rid":"7","allowmic":"2","heartbeat":"15",
+        "isonline":"1","admins":["4","5"],"owner":{"uid":"9","name":"O"},
+        "anchor":{"uid":"3","mt":"video","banzou":{"bzid":"88","name":"Song","bztime":"180.25"}}}})");
+    ASSERT_TRUE(join->socketResult->hasRoom());
+    auto room = join->socketResult->room();
+    EXPECT_EQ(room->allowMic, 1);   // a flag on the socket side
+    EXPECT_EQ(room->heartBeatInterval, 15);
+    EXPECT_EQ(room->owner, "9");
+    ASSERT_TRUE(room->ownerSocketUser && room->anchorSocketUser);
+    EXPECT_TRUE(room->ownerSocketUser->admin);
+    EXPECT_TRUE(room->ownerSocketUser->isOnline);
+    EXPECT_TRUE(room->anchorSocketUser->isVideo());
+    EXPECT_EQ(join->socketBanzou->bzid, "88");
+    EXPECT_FLOAT_EQ(join->socketBanzou->bztime, 180.25f);
+    EXPECT_EQ(room->admins, (QStringList{"4", "5"}));
+    EXPECT_FALSE(decode(R"({"cmd":"talk"})")->socketResult->hasRoom());
+
+    auto free = decode(R"({"cmd":"server","type":"roomparam","value":{"result":{"freegift_freq":"30"}}})");
+    ASSERT_TRUE(free->giftShowRule);
+    EXPECT_TRUE(free->giftShowRule->giftFreeRestrictChange);
+    EXPECT_FALSE(free->giftShowRule->giftShowRestrictChange);
+    EXPECT_EQ(free->giftShowRule->freeGiftLimit, 30);
+    auto rule = decode(R"({"value":{"result":{"gift":{"mode":"1","time":"3","minmoney":"9.9"}}}})");
+    ASSERT_TRUE(rule->giftShowRule);
+    EXPECT_EQ(rule->giftShowRule->moneyLimit, 9);
+    EXPECT_EQ(rule->giftShowRule->ruleType, 1);
+    EXPECT_FALSE(decode(R"({"value":{"result":{"gift":{},"freegift_freq":""}}})")->giftShowRule);
+    EXPECT_FALSE(decode(R"({"value":"x"})")->giftShowRule);
+}
+
+TEST(SocketCommands, TextsAndEncoding) {
+    sv::test::ModelTestEnv env;
+    EXPECT_EQ(SocketClient::URLEncodedString(QStringLiteral("a b&中-._~")), "a%20b%26%E4%B8%AD-._~");
+    EXPECT_EQ(SocketClient::URLEncodedString(QString()), "(null)");
+
+    const QString login = SocketClient::loginText(QStringLiteral("12"), QStringLiteral("s/g="));
+    EXPECT_TRUE(login.startsWith("cmd=login&uid=12&livesig=s%2Fg%3D&"));
+    for (const char *key : {"&market=", "&duid=", "&os=ios", "&ver=ios_"})
+        EXPECT_TRUE(login.contains(QLatin1String(key))) << key;
+    EXPECT_TRUE(SocketClient::loginText(QString(), QString()).startsWith("cmd=login&uid=0&livesig=&"));
+
+    const QString join = SocketClient::joinText(QStringLiteral("12"), QStringLiteral("小 林"), QStringLiteral("7"), 2,
+                                                QStringLiteral("p&w\nd"), QStringLiteral("S"));
+    EXPECT_TRUE(join.startsWith("cmd=join&uid=12&room=7&name=%E5%B0%8F%20%E6%9E%97&gender=2&password=p%26w%0Ad&livesig=S&"));
+    EXPECT_TRUE(SocketClient::joinText(QStringLiteral("12"), "n", "7", 0, QString(), "S").contains("&gender=1&livesig=S&"));
+    EXPECT_TRUE(SocketClient::joinText(QString(), "n", "7", 2, "pw", "S").startsWith("cmd=join&uid=0&room=7&livesig=S&"));
+
+    const struct {
+        QString touid;
+        const char *text;
+    } chats[] = {
+        {QString(), "cmd=talk&uid=1&room=2&msg=%25"},
+        {QStringLiteral(""), "cmd=talk&uid=1&room=2&msg=%25&touid="},
+        {QStringLiteral("5&cmd=kick"), "cmd=talk&uid=1&room=2&msg=%25&touid=5%26cmd%3Dkick"},
+    };
+    for (const auto &c : chats)
+        EXPECT_EQ(SocketClient::chatText("talk", "1", "2", "%", c.touid), QLatin1String(c.text));
+
+    EXPECT_EQ(SocketOperation::redactedCommand("cmd=join&uid=1&password=pw&livesig=abc&market=x&tag=3\n"),
+              "cmd=join&uid=1&password=<hidden>&livesig=<hidden>&market=x&tag=3\n");
+}
+
+}  // namespace

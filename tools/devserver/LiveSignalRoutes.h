@@ -1,0 +1,15 @@
+#pragma once
+// The two API keys of a live room that come from its signalling server: "content.live.sigserver"
+// answers the server's address and the live signature that login and join must carry;
+// "content.live.getmics" answers the room's mic queue, asked of the signalling server itself
+// ("cmd=getmics&room=R&livesig=S"), so both views of the queue are one.
+
+#include <QString>
+
+namespace sv::dev {
+
+class DevServer;
+
+void installLiveSignalRoutes(DevServer &server, const QString &host, int port, const QString &livesig);
+
+}  // namespace sv::dev

@@ -1,0 +1,572 @@
+#include "SigServer.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUrl>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#ifndef SV_SIGSERVER_FIXTURE
+#define SV_SIGSERVER_FIXTURE ""
+#endif
+
+namespace sv::sig {
+
+namespace {
+constexpr int kMaxTalk = 100;            // characters of one chat line
+constexpr qsizetype kMaxInput = 1 << 16; // a client line longer than this ends the client
+
+QJsonObject userJson(const QJsonObject &fixtureUser, const QString &uid) {
+    QJsonObject u;
+    u["uid"] = uid;
+    u["name"] = fixtureUser.value("name").toString(uid == "0" ? QStringLiteral("游客") : QStringLiteral("user") + uid);
+    u["level"] = fixtureUser.value("level").toString("1");
+    u["levelname"] = fixtureUser.value("levelname").toString();
+    u["gender"] = fixtureUser.value("gender").toString("1");
+    return u;
+}
+
+std::map<QString, QString> parseCommand(const QByteArray &line) {
+    std::map<QString, QString> out;
+    for (const QByteArray &pair : line.split('&')) {
+        const int eq = pair.indexOf('=');
+        const QByteArray k = eq < 0 ? pair : pair.left(eq);
+        const QByteArray v = eq < 0 ? QByteArray() : pair.mid(eq + 1);
+        out.emplace(QUrl::fromPercentEncoding(k), QUrl::fromPercentEncoding(v));
+    }
+    return out;
+}
+}  // namespace
+
+struct SigServer::Impl {
+    struct Client {
+        int fd = -1;
+        int number = 0;
+        QByteArray in, out;
+        QString uid, rid, name;
+        bool loggedIn = false;
+        bool closeAfterWrite = false;
+    };
+    struct Mic {
+        QString mid, uid, bzid, name, singer, bztime, media, cdata;
+    };
+    struct RoomState {
+        QJsonObject fixture;
+        std::vector<Mic> queue;
+        QString onMic;   // uid singing now
+        int nextMid = 1;
+    };
+
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    QJsonObject users;
+    std::map<QString, RoomState> rooms;
+    QString livesig;
+    QString rtmpBase = QStringLiteral("rtmp://127.0.0.1:1935/live");
+    std::map<int, Client> clients;   // by fd
+    QList<Line> lines;
+    std::set<QString> withheld;
+    int pieceBytes = 0;
+    bool stalled = false;
+    int nextNumber = 1;
+    int listenFd = -1;
+    int wake[2] = {-1, -1};
+    int port = 0;
+    bool running = false;
+    std::thread thread;
+
+    void wakeUp() {
+        if (wake[1] >= 0) {
+            const char c = 1;
+            [[maybe_unused]] ssize_t n = ::write(wake[1], &c, 1);
+        }
+    }
+
+    // ---- under the mutex ----
+    void queueBytes(Client &c, const QByteArray &bytes) { c.out += bytes; }
+    void sendJson(Client &c, const QJsonObject &o) {
+        queueBytes(c, QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
+    }
+    template <class F> void forEach(const QString &uid, F f) {
+        for (auto &[fd, c] : clients)
+            if (uid.isEmpty() || c.uid == uid)
+                f(c);
+    }
+    void broadcast(const Client &from, const QJsonObject &o, const QString &onlyUid = QString()) {
+        for (auto &[fd, c] : clients)
+            if (c.fd != from.fd && c.loggedIn && c.rid == from.rid && !from.rid.isEmpty() &&
+                (onlyUid.isEmpty() || c.uid == onlyUid))
+                sendJson(c, o);
+    }
+    int usersIn(const QString &rid) const {
+        int n = 0;
+        for (const auto &[fd, c] : clients)
+            n += c.rid == rid ? 1 : 0;
+        return n;
+    }
+    QJsonObject userOf(const QString &uid) const { return userJson(users.value(uid).toObject(), uid); }
+
+    QJsonObject roomJson(const RoomState &r) const {
+        const QJsonObject &f = r.fixture;
+        QJsonObject room;
+        for (const char *k : {"rid", "name", "type", "maxuser", "allowmic", "allowvideo", "heartbeat", "talk_freq",
+                              "freegift_freq", "level_restrict", "fid", "family_owner"})
+            if (f.contains(k))
+                room[k] = f.value(k);
+        room["needpwd"] = f.value("password").toString().isEmpty() ? "0" : "1";
+        room["usercount"] = QString::number(usersIn(f.value("rid").toString()));
+        room["admins"] = f.value("admins").toArray();
+        room["isonline"] = "1";
+        QJsonObject owner = f.value("owner").toObject();
+        room["owner"] = owner;
+        if (!r.onMic.isEmpty()) {
+            QJsonObject anchor = userOf(r.onMic);
+            for (const Mic &m : r.queue)
+                if (m.uid == r.onMic) {
+                    anchor["mt"] = m.media;
+                    anchor["mid"] = m.mid;
+                    anchor["banzou"] = QJsonObject{{"bzid", m.bzid}, {"name", m.name}, {"singer", m.singer}, {"bztime", m.bztime}};
+                }
+            room["anchor"] = anchor;
+        }
+        return room;
+    }
+    QJsonObject rtmpJson(const QString &mid) const {
+        return QJsonObject{{"urls", QJsonArray{QJsonObject{{"a", rtmpBase + "/a" + mid}, {"v", rtmpBase + "/v" + mid}}}},
+                           {"checksum", "ok"},
+                           {"prop", QJsonObject{{"w", "320"}, {"h", "240"}, {"baudrate", "240000"}, {"fps", "20"}, {"quality", "0"}}}};
+    }
+    QJsonArray micsJson(const RoomState &r) const {
+        QJsonArray users;
+        for (const Mic &m : r.queue) {
+            QJsonObject u = userOf(m.uid);
+            u["mid"] = m.mid;
+            u["mt"] = m.media;
+            u["banzou"] = QJsonObject{{"bzid", m.bzid}, {"name", m.name}, {"singer", m.singer}, {"bztime", m.bztime}};
+            users.append(u);
+        }
+        return users;
+    }
+    void openMicIfIdle(RoomState &r) {
+        if (!r.onMic.isEmpty() || r.queue.empty())
+            return;
+        const Mic &m = r.queue.front();
+        r.onMic = m.uid;
+        QJsonObject push{{"cmd", "server"}, {"type", "openmic"}, {"user", userOf(m.uid)}, {"mid", m.mid},
+                         {"rtmp", rtmpJson(m.mid)}, {"mt", m.media}, {"cdata", m.cdata}};
+        forEach(m.uid, [&](Client &c) {
+            if (c.rid == r.fixture.value("rid").toString())
+                sendJson(c, push);
+        });
+    }
+
+    void handle(Client &c, const QByteArray &line) {
+        auto args = parseCommand(line);
+        auto arg = [&](const char *k) {
+            auto it = args.find(QLatin1String(k));
+            return it == args.end() ? QString() : it->second;
+        };
+        const QString cmd = arg("cmd");
+        lines.append(Line{c.number, c.uid, line});
+        changed.notify_all();
+        QJsonObject ack{{"cmd", cmd}, {"type", cmd}, {"flag", "ack"}, {"error", 0}};
+        if (args.count(QStringLiteral("tag")))
+            ack["tag"] = arg("tag");
+        auto answer = [&](int error) {
+            ack["error"] = error;
+            if (!withheld.count(cmd))
+                sendJson(c, ack);
+        };
+        if (cmd == "getmics") {   // the API server's view of a queue, by the live signature
+            if (arg("livesig") != livesig)
+                return answer(500);
+            auto it = rooms.find(arg("room"));
+            QJsonObject result{{"allowmic", "1"}, {"forbidreason", ""},
+                               {"users", it == rooms.end() ? QJsonArray() : micsJson(it->second)}};
+            ack["result"] = result;
+            return answer(0);
+        }
+        if (cmd == "login") {
+            if (arg("livesig") != livesig)
+                return answer(500);
+            c.uid = arg("uid").isEmpty() ? QStringLiteral("0") : arg("uid");
+            c.loggedIn = true;
+            return answer(0);
+        }
+        if (!c.loggedIn)
+            return answer(500);
+        const QString rid = arg("room");
+        if (cmd == "join") {
+            if (arg("livesig") != livesig)
+                return answer(500);
+            auto it = rooms.find(rid);
+            if (it == rooms.end())
+                return answer(501);
+            RoomState &r = it->second;
+            if (r.fixture.value("banned").toBool())
+                return answer(533);
+            const QString password = r.fixture.value("password").toString();
+            if (!password.isEmpty() && arg("password") != password && c.uid != r.fixture.value("owner").toObject().value("uid").toString())
+                return answer(509);
+            if (usersIn(rid) >= r.fixture.value("maxuser").toString().toInt() && c.rid != rid)
+                return answer(514);
+            c.rid = rid;
+            c.name = arg("name");
+            ack["room"] = roomJson(r);
+            ack["rtmp"] = QJsonObject{{"prop", rtmpJson(QString()).value("prop")}};
+            ack["escaped"] = "0";
+            ack["t_escaped"] = "0";
+            answer(0);
+            QJsonObject user = userOf(c.uid);
+            broadcast(c, QJsonObject{{"cmd", "join"}, {"type", "join"}, {"flag", "broadcast"}, {"uid", c.uid},
+                                     {"name", user.value("name")}, {"user", user},
+                                     {"room", QJsonObject{{"usercount", QString::number(usersIn(rid))}}}});
+            return;
+        }
+        if (c.rid.isEmpty() || c.rid != rid)
+            return answer(507);
+        RoomState &r = rooms[rid];
+        QJsonObject relay{{"cmd", cmd}, {"type", cmd}, {"flag", "broadcast"}, {"uid", c.uid}, {"user", userOf(c.uid)}};
+        if (cmd == "leave") {
+            answer(0);
+            c.rid.clear();
+            relay["room"] = QJsonObject{{"usercount", QString::number(usersIn(rid))}};
+            c.rid = rid;
+            broadcast(c, relay);
+            c.rid.clear();
+            return;
+        }
+        if (cmd == "talk" || cmd == "talkto") {
+            const QString text = arg("msg");
+            if (text.isEmpty())
+                return answer(512);
+            if (text.size() > kMaxTalk) {
+                ack["max"] = kMaxTalk;
+                return answer(513);
+            }
+            const QString to = arg("touid");
+            if (cmd == "talkto" && to.isEmpty())
+                return answer(511);
+            if (!to.isEmpty())
+                ack["to"] = userOf(to);
+            answer(0);
+            relay["from"] = userOf(c.uid);
+            if (!to.isEmpty())
+                relay["to"] = userOf(to);
+            relay["text"] = text;
+            relay.remove("user");
+            broadcast(c, relay, cmd == "talkto" ? to : QString());
+            return;
+        }
+        if (cmd == "reqmic") {
+            if (r.queue.size() >= 50)
+                return answer(516);
+            Mic m{QString::number(r.nextMid++), c.uid, arg("bzid"), arg("name"), arg("singer"), arg("bztime"),
+                  arg("media").isEmpty() ? QStringLiteral("audio") : arg("media"), arg("cdata")};
+            r.queue.push_back(m);
+            ack["mid"] = m.mid;
+            answer(0);
+            relay["banzou"] = QJsonObject{{"bzid", m.bzid}, {"name", m.name}, {"singer", m.singer}, {"bztime", m.bztime}};
+            relay["mid"] = m.mid;
+            broadcast(c, relay);
+            openMicIfIdle(r);
+            return;
+        }
+        if (cmd == "cancelmic") {
+            const QString mid = arg("mid");
+            auto at = std::find_if(r.queue.begin(), r.queue.end(), [&](const Mic &m) { return m.mid == mid; });
+            if (at == r.queue.end())
+                return answer(517);
+            if (at->uid == r.onMic)
+                r.onMic.clear();
+            r.queue.erase(at);
+            answer(0);
+            relay["action"] = arg("action");
+            broadcast(c, relay);
+            openMicIfIdle(r);
+            return;
+        }
+        if (cmd == "media") {
+            answer(0);
+            relay["mt"] = arg("media");
+            for (const Mic &m : r.queue)
+                if (m.uid == c.uid)
+                    relay["banzou"] = QJsonObject{{"bzid", m.bzid}, {"name", m.name}, {"singer", m.singer}, {"bztime", m.bztime}};
+            broadcast(c, relay);
+            return;
+        }
+        if (cmd == "heartbeat")
+            return answer(0);
+        if (cmd == "kick" || cmd == "adjustmic" || cmd == "banzou" || cmd == "gift") {
+            answer(0);
+            if (!arg("touid").isEmpty())
+                relay["to"] = userOf(arg("touid"));
+            broadcast(c, relay);
+            return;
+        }
+        answer(530);
+    }
+
+    void closeClient(int fd) {
+        ::close(fd);
+        clients.erase(fd);
+        changed.notify_all();
+    }
+
+    void loop() {
+        std::vector<pollfd> fds;
+        std::vector<char> buf(65536);
+        for (;;) {
+            fds.clear();
+            {
+                std::lock_guard lock(mutex);
+                if (!running)
+                    break;
+                fds.push_back({wake[0], POLLIN, 0});
+                // Stalled: only a wake-up is waited for (a hung-up client would wake poll at once).
+                if (!stalled) {
+                    fds.push_back({listenFd, POLLIN, 0});
+                    for (auto &[fd, c] : clients)
+                        fds.push_back({fd, short(c.out.isEmpty() ? POLLIN : POLLIN | POLLOUT), 0});
+                }
+            }
+            if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
+                break;
+            if (fds[0].revents & POLLIN) {
+                char drain[64];
+                while (::read(wake[0], drain, sizeof drain) > 0) {
+                }
+            }
+            std::lock_guard lock(mutex);
+            if (stalled)
+                continue;
+            if (fds.size() > 1 && (fds[1].revents & POLLIN)) {
+                const int s = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                if (s >= 0) {
+                    Client c;
+                    c.fd = s;
+                    c.number = nextNumber++;
+                    clients.emplace(s, c);
+                    changed.notify_all();
+                }
+            }
+            for (size_t i = 2; i < fds.size(); ++i) {
+                auto it = clients.find(fds[i].fd);
+                if (it == clients.end())
+                    continue;
+                Client &c = it->second;
+                bool drop = false;
+                if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+                    const ssize_t n = ::recv(c.fd, buf.data(), buf.size(), 0);
+                    if (n <= 0) {
+                        drop = true;
+                    } else {
+                        c.in.append(buf.data(), n);
+                        qsizetype at;
+                        while ((at = c.in.indexOf('\n')) >= 0) {
+                            const QByteArray line = c.in.left(at);
+                            c.in.remove(0, at + 1);
+                            if (!line.isEmpty())
+                                handle(c, line);
+                        }
+                        drop = c.in.size() > kMaxInput;
+                    }
+                }
+                if (!drop && !c.out.isEmpty() && (fds[i].revents & POLLOUT)) {
+                    const qsizetype piece = pieceBytes > 0 ? std::min<qsizetype>(pieceBytes, c.out.size()) : c.out.size();
+                    const ssize_t n = ::send(c.fd, c.out.constData(), size_t(piece), MSG_NOSIGNAL | MSG_DONTWAIT);
+                    if (n > 0)
+                        c.out.remove(0, n);
+                    else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                        drop = true;
+                }
+                if (!drop && c.closeAfterWrite && c.out.isEmpty())
+                    drop = true;
+                if (drop)
+                    closeClient(c.fd);
+            }
+        }
+    }
+};
+
+SigServer::SigServer(const QJsonObject &fixture) : d(std::make_unique<Impl>()) {
+    d->livesig = fixture.value("livesig").toString(QStringLiteral("sonvela-dev-livesig"));
+    d->users = fixture.value("users").toObject();
+    for (const QJsonValue &v : fixture.value("rooms").toArray()) {
+        const QJsonObject r = v.toObject();
+        d->rooms[r.value("rid").toString()].fixture = r;
+    }
+}
+
+SigServer::~SigServer() { stop(); }
+
+QJsonObject SigServer::loadFixture(const QString &path, QString *error) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("cannot read %1").arg(path);
+        return QJsonObject();
+    }
+    QJsonParseError e;
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &e);
+    if (error)
+        *error = doc.isObject() ? QString() : e.errorString();
+    return doc.object();
+}
+
+QString SigServer::defaultFixturePath() { return QString::fromUtf8(SV_SIGSERVER_FIXTURE); }
+
+bool SigServer::start(int port, const QString &host) {
+    std::lock_guard lock(d->mutex);
+    if (d->running)
+        return false;
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return false;
+    const int one = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(quint16(port));
+    if (::inet_pton(AF_INET, host.toLatin1().constData(), &a.sin_addr) != 1 ||
+        ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(s, 64) != 0 ||
+        ::pipe2(d->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        ::close(s);
+        return false;
+    }
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
+    d->port = ntohs(a.sin_port);
+    d->listenFd = s;
+    d->running = true;
+    d->thread = std::thread([this] { d->loop(); });
+    return true;
+}
+
+void SigServer::stop() {
+    {
+        std::lock_guard lock(d->mutex);
+        if (!d->running)
+            return;
+        d->running = false;
+        d->wakeUp();
+    }
+    d->thread.join();
+    std::lock_guard lock(d->mutex);
+    for (auto &[fd, c] : d->clients)
+        ::close(fd);
+    d->clients.clear();
+    ::close(d->listenFd);
+    d->listenFd = -1;
+    for (int &w : d->wake) {
+        ::close(w);
+        w = -1;
+    }
+    d->port = 0;
+}
+
+int SigServer::port() const {
+    std::lock_guard lock(d->mutex);
+    return d->port;
+}
+
+QString SigServer::livesig() const {
+    std::lock_guard lock(d->mutex);
+    return d->livesig;
+}
+
+void SigServer::setLivesig(const QString &sig) {
+    std::lock_guard lock(d->mutex);
+    d->livesig = sig;
+}
+
+void SigServer::setRtmpBase(const QString &url) {
+    std::lock_guard lock(d->mutex);
+    d->rtmpBase = url;
+}
+
+QList<SigServer::Line> SigServer::lines() const {
+    std::lock_guard lock(d->mutex);
+    return d->lines;
+}
+
+bool SigServer::waitForLines(int count, const QString &cmd, double seconds) const {
+    std::unique_lock lock(d->mutex);
+    const QByteArray prefix = "cmd=" + cmd.toUtf8() + '&';
+    return d->changed.wait_for(lock, std::chrono::duration<double>(seconds), [&] {
+        int n = 0;
+        for (const Line &l : d->lines)
+            n += cmd.isEmpty() || (l.text + '&').startsWith(prefix) ? 1 : 0;
+        return n >= count;
+    });
+}
+
+int SigServer::clientCount() const {
+    std::lock_guard lock(d->mutex);
+    return int(d->clients.size());
+}
+
+void SigServer::withholdAck(const QString &cmd, bool on) {
+    std::lock_guard lock(d->mutex);
+    if (on)
+        d->withheld.insert(cmd);
+    else
+        d->withheld.erase(cmd);
+}
+
+void SigServer::setSplitWrites(int pieceBytes) {
+    std::lock_guard lock(d->mutex);
+    d->pieceBytes = std::max(0, pieceBytes);
+}
+
+void SigServer::sendRaw(const QByteArray &bytes, const QString &uid) {
+    std::lock_guard lock(d->mutex);
+    d->forEach(uid, [&](Impl::Client &c) { d->queueBytes(c, bytes); });
+    d->wakeUp();
+}
+
+void SigServer::push(const QString &type, const QJsonObject &fields, const QString &uid) {
+    QJsonObject o = fields;
+    o["cmd"] = "server";
+    o["type"] = type;
+    std::lock_guard lock(d->mutex);
+    d->forEach(uid, [&](Impl::Client &c) { d->sendJson(c, o); });
+    d->wakeUp();
+}
+
+void SigServer::closeMidLine(const QByteArray &line, const QString &uid) {
+    std::lock_guard lock(d->mutex);
+    d->forEach(uid, [&](Impl::Client &c) {
+        d->queueBytes(c, line.left(line.size() / 2));
+        c.closeAfterWrite = true;
+    });
+    d->wakeUp();
+}
+
+void SigServer::closeClients(const QString &uid) {
+    std::lock_guard lock(d->mutex);
+    d->forEach(uid, [&](Impl::Client &c) { c.closeAfterWrite = true; });
+    d->wakeUp();
+}
+
+void SigServer::setStalled(bool on) {
+    std::lock_guard lock(d->mutex);
+    d->stalled = on;
+    d->wakeUp();
+}
+
+}  // namespace sv::sig

@@ -1,0 +1,73 @@
+#pragma once
+// A local room signalling server for runs and tests: one TCP line protocol on loopback. Clients
+// send "cmd=NAME&key=value...&tag=N" lines (values percent-encoded); the server answers each with
+// a JSON line that echoes the tag ("flag":"ack") and relays what the room must see to the other
+// users ("flag":"broadcast"); it pushes "openmic" to the first user queued for the mic and any
+// line a test asks for. Rooms, users and passwords come from a fixture; login checks the live
+// signature (error 500 when wrong) that the API server hands out with the server's address.
+//
+// Every received line is recorded. Fault hooks: withhold the ack of a command, write every line in
+// small pieces, send raw bytes (junk, half or huge lines), close a client mid-line, and stall (the
+// server stops reading and writing).
+//
+// The server runs on a thread of its own; every member may be called from any thread.
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace sv::sig {
+
+class SigServer {
+public:
+    struct Line {
+        int client = 0;   // connection number, from 1 in accept order
+        QString uid;      // the client's uid after login ("" before)
+        QByteArray text;  // the line without its line feed
+    };
+
+    // `fixture` as in fixtures/rooms.json: {"livesig", "rooms": [...], "users": {uid: {...}}}.
+    explicit SigServer(const QJsonObject &fixture = QJsonObject());
+    ~SigServer();
+    SigServer(const SigServer &) = delete;
+    SigServer &operator=(const SigServer &) = delete;
+
+    static QJsonObject loadFixture(const QString &path, QString *error = nullptr);
+    // The fixture the tests and runs share (tools/sigserver/fixtures/rooms.json).
+    static QString defaultFixturePath();
+
+    bool start(int port = 0, const QString &host = QStringLiteral("127.0.0.1"));
+    void stop();
+    int port() const;
+    QString livesig() const;
+    void setLivesig(const QString &sig);
+    // Where mic turns publish and play: "rtmp://127.0.0.1:1935/live" unless set.
+    void setRtmpBase(const QString &url);
+
+    QList<Line> lines() const;
+    // Waits until `count` lines whose command is `cmd` (any command when empty) were received.
+    bool waitForLines(int count, const QString &cmd = QString(), double seconds = 10.0) const;
+    int clientCount() const;
+
+    // ---- fault hooks ----
+    void withholdAck(const QString &cmd, bool on = true);
+    void setSplitWrites(int pieceBytes);   // 0: whole lines
+    // Raw bytes to every client logged in as `uid` (every client when empty).
+    void sendRaw(const QByteArray &bytes, const QString &uid = QString());
+    // A push: one JSON object with "cmd":"server" and this "type" (plus the fields given).
+    void push(const QString &type, const QJsonObject &fields, const QString &uid = QString());
+    // Sends the first half of `line`, then closes the clients of `uid`.
+    void closeMidLine(const QByteArray &line, const QString &uid = QString());
+    void closeClients(const QString &uid = QString());
+    // While stalled the server neither reads nor writes; queued output waits.
+    void setStalled(bool on);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace sv::sig
