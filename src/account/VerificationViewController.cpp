@@ -42,6 +42,7 @@ void VerificationViewController::viewDidLoad() {
     const double w = root->width();
     sendButton_ = new ui::Button(QRectF(0, 0, 50, 40));
     sendButton_->setTitle(QStringLiteral("发送"));
+    sendButton_->setTitleColor(QColor(60, 60, 60));
     sendButton_->addTarget(this, &VerificationViewController::onSendButtonClicked, ui::ControlEventTouchUpInside);
     AccountUi::installBar(this, QStringLiteral("验证码"), sendButton_, [this] { onLeftButtonClick(); });
 

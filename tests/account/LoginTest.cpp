@@ -29,7 +29,7 @@ protected:
         auto *screen = new LoginViewController;
         screen->setAction([this] { ++actions; });
         show(screen);
-        waitFor([&] { return requests("content.common.property").size() == 1; });
+        EXPECT_TRUE(waitFor([&] { return !common::activityIndicatorBox(screen); })) << "the switch answers";
         return screen;
     }
     int actions = 0;
