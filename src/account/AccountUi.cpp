@@ -1,0 +1,58 @@
+#include "AccountUi.h"
+
+#include "Button.h"
+#include "KBaseViewController.h"
+#include "NavigationBarFake.h"
+#include "NavigationController.h"
+#include "ScreenCommon.h"
+#include "iVelum.h"
+
+#include <QHash>
+
+std::function<void(const QString &text)> AccountUi::toastTap;
+
+void AccountUi::toast(const QString &text) {
+    if (text.isEmpty())
+        return;
+    if (toastTap) {
+        toastTap(text);
+        return;
+    }
+    if (iVelum *t = iVelum::makeText(text))
+        t->show();
+}
+
+QString AccountUi::localized(const QString &key) {
+    static const QHash<QString, QString> texts{
+        {QStringLiteral("UserName or Password Not Be Null"), QStringLiteral("用户名或密码不能为空")},
+        {QStringLiteral("login Tencent QQ Error"), QStringLiteral("QQ登录失败")},
+        {QStringLiteral("login Tencent WeiBo Error"), QStringLiteral("腾讯微博登录失败")},
+        {QStringLiteral("login Sina WeiBo Error"), QStringLiteral("新浪微博登录失败")},
+        {QStringLiteral("login Renren Error"), QStringLiteral("人人网登录失败")},
+        {QStringLiteral("Register"), QStringLiteral("注册")},
+    };
+    return texts.value(key, key);
+}
+
+void AccountUi::installBar(ui::ViewController *screen, const QString &title, ui::Button *right,
+                           std::function<void()> onBack) {
+    if (auto *base = qobject_cast<KBaseViewController *>(screen))
+        base->setTitle(title);
+    else
+        screen->setTitle(title);
+    auto *bar = qobject_cast<NavigationBarFake *>(common::navBarItem(screen));
+    if (right) {
+        if (bar) {
+            bar->setRightBarButtonItem(right);
+        } else {
+            right->setFrame(QRectF(screen->view()->width() - 60, 0, 60, 40));
+            screen->view()->addSubview(right);
+        }
+    }
+    if (!onBack || !bar)
+        return;
+    if (auto *back = qobject_cast<ui::Button *>(bar->leftBarButtonItem())) {
+        back->removeTarget(screen->navigationController(), ui::ControlEventTouchUpInside);
+        back->addTarget(screen, [onBack](ui::Control *) { onBack(); }, ui::ControlEventTouchUpInside);
+    }
+}

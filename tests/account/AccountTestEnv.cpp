@@ -1,0 +1,132 @@
+#include "AccountTestEnv.h"
+
+#include "Account.h"
+#include "AccountUi.h"
+#include "ApiConfig.h"
+#include "Dispatch.h"
+#include "KBaseViewController.h"
+#include "KNViewController.h"
+#include "NotificationCenter.h"
+#include "SNSCenter.h"
+#include "SNSConfig.h"
+#include "SNSScript.h"
+#include "Scheduler.h"
+#include "ScreenFactory.h"
+#include "Screenshot.h"
+#include "SecretStore.h"
+#include "Session.h"
+#include "TestSupport.h"
+#include "AccountScreens.h"
+#include "UserDefaults.h"
+#include "View.h"
+#include "Window.h"
+#include "iVelum.h"
+
+#include <QApplication>
+#include <QGraphicsView>
+#include <QTest>
+
+namespace {
+QObject notificationTap;
+}
+
+void AccountTest::SetUp() {
+    sv::test::resetHome();
+    SecretStore::useMemoryOnly(false);
+    fnd::UserDefaults::standard().reload();
+    SNSScript::reset();
+    SNSCenter::resetForTests();
+    SNSConfig::reload();
+    server = std::make_unique<sv::dev::DevServer>(sv::test::sourceDir() + "/tools/devserver/fixtures");
+    ASSERT_TRUE(server->start(0));
+    qputenv("SV_API_HOST", server->baseUrl().toUtf8());
+    ApiConfig::reload();
+    Session::resetSharedSession();
+    setUser(QStringLiteral("0"));
+    ScreenFactory::resetForTests();
+    AccountScreens::registerAll();
+    iVelum::resetShared();
+    KBaseViewController::lastPushed = nullptr;
+    ui::View::setAnimationsInstant(true);
+    AccountUi::toastTap = [this](const QString &t) { toasts << t; };
+    SNSCenter::toast = [this](const QString &t) { toasts << t; };
+    auto &center = fnd::NotificationCenter::defaultCenter();
+    for (const char *name : {"notif_login", "notif_verification_login", "notif_logout"})
+        center.addObserver(&notificationTap, QLatin1String(name),
+                           [this, name](const fnd::Notification &) { notifications << QLatin1String(name); });
+
+    window = new ui::Window;
+    opener = new KBaseViewController;
+    nav = new KNViewController(opener);
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    (void)QTest::qWaitForWindowExposed(window->hostView());
+}
+
+void AccountTest::TearDown() {
+    fnd::NotificationCenter::defaultCenter().removeObserver(&notificationTap);
+    delete window;   // the screens go with the navigation controller
+    window = nullptr;
+    fnd::drainMainQueue();
+    AccountUi::toastTap = {};
+    SNSCenter::resetForTests();
+    server->stop();
+    qunsetenv("SV_API_HOST");
+    ui::View::setAnimationsInstant(false);
+}
+
+void AccountTest::show(KBaseViewController *screen) {
+    nav->pushViewController(screen, false);
+    (void)screen->view();
+    ui::View::flushLayouts();
+}
+
+ui::ViewController *AccountTest::top() const { return nav->topViewController(); }
+
+QString AccountTest::topClass() const {
+    auto *screen = qobject_cast<KBaseViewController *>(top());
+    return screen ? screen->screenClassName() : QString();
+}
+
+QString AccountTest::pathFor(const QString &key) {
+    const QStringList parts = key.split(QLatin1Char('.'));
+    return QStringLiteral("/api/content/%1/%2").arg(parts.value(1), parts.value(2));
+}
+
+void AccountTest::reply(const QString &key, const QByteArray &json) { server->setJson(pathFor(key), json); }
+
+QList<sv::dev::DevServer::Request> AccountTest::requests(const QString &key) const {
+    QList<sv::dev::DevServer::Request> out;
+    for (const auto &r : server->requests())
+        if (r.path == pathFor(key))
+            out << r;
+    return out;
+}
+
+bool AccountTest::waitFor(const std::function<bool()> &done) { return sv::test::waitUntil(done, 30.0); }
+
+void AccountTest::setUser(const QString &uid, const QString &token) {
+    Account account;
+    account.initWithUser(uid == "0" ? QStringLiteral("Anonymous") : QStringLiteral("user") + uid);
+    account.setUid(uid);
+    if (!token.isEmpty())
+        account.setVerification(token);
+    Session::sharedSession()->setAccount(&account);
+}
+
+void AccountTest::approvePlatform(int platform, const fnd::Value &userInfo) {
+    SNSScriptAuth auth;
+    auth.kind = 0;   // success
+    auth.token = QStringLiteral("tok-%1").arg(platform);
+    auth.userId = QStringLiteral("puid-%1").arg(platform);
+    SNSScript::setAuth(platform, auth);
+    SNSScriptReply answer;
+    answer.kind = SNSScriptReply::Raw;
+    answer.raw = userInfo;
+    SNSScript::setReply(platform, answer);
+}
+
+void AccountTest::savePng(const QString &name) {
+    ui::View::flushLayouts();
+    ASSERT_TRUE(ui::Screenshot::save(window, sv::test::artifactDir() + "/" + name + ".png"));
+}
