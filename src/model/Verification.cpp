@@ -42,7 +42,8 @@ QImage Verification::getVerficationImage() const {
 
 bool Verification::afterRequest(int status) {
     const QString token = verfication();
-    if (status == 3 && !token.isEmpty()) {
+    // A reply that refuses the code ("error") never verifies the account, whatever token it carries.
+    if (status == 3 && !token.isEmpty() && this->status() != QLatin1String("error")) {
         Session *session = Session::sharedSession();
         Account *account = session->account();
         account->setVerification(token);

@@ -125,6 +125,15 @@ TEST_F(AccountFlowTest, CaptchaExchangesACodeForATokenThatBecomesSig) {
     EXPECT_EQ(wrong.status(), "error");
     EXPECT_EQ(wrong.verficationID(), "cap-2");
     EXPECT_EQ(session()->account()->verification(), "fresh-token-0001");
+
+    // A refusal that carries a token anyway does not verify the account.
+    server->setJson("/api/content/common/validate", R"({"status":"error","result":{"result":"forged-token"}})");
+    Verification refused;
+    refused.allocContext(session());
+    refused.sentVerficationCode();
+    ASSERT_EQ(waitDone(refused), 3);
+    EXPECT_EQ(session()->account()->verification(), "fresh-token-0001");
+    EXPECT_EQ(session()->qvmAPI()->authParam().QVMStringForKey("sig"), "fresh-token-0001");
 }
 
 TEST_F(AccountFlowTest, TokenStaysOutOfTheDefaultsAndComesBackWithTheAccount) {
