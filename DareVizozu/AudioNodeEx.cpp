@@ -420,9 +420,10 @@ int AudioNodeEx::defaultRenderCallback(void *ref, std::uint32_t *actionFlags, co
         if (u && u->unit_ && e >= 0 && !u->outputDisabled_[e].load(std::memory_order_relaxed))
             u->unit_->render(actionFlags, timeStamp, std::uint32_t(e), frames, data);
     }
-    if (node->selObj_ && node->selector_[bus]) {
+    const auto selector = node->selector_[bus];
+    if (node->selObj_ && selector) {
         RenderParam param(actionFlags, timeStamp, bus, frames, data);
-        const char *answer = (node->selObj_.get()->*(node->selector_[bus]))(&param);
+        const char *answer = (node->selObj_.get()->*selector)(&param);
         if (answer && std::strcmp(answer, "ERROR") == 0) return -19;
         if (answer && std::strcmp(answer, "DONE") == 0) return -96;
         return kAudioNoErr;
