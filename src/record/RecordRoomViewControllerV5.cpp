@@ -38,6 +38,7 @@
 #include "Scheduler.h"
 #include "Screen.h"
 #include "ScreenCommon.h"
+#include "KPlayer.h"
 #include "ScreenFactory.h"
 #include "Session.h"
 #include "Slider.h"
@@ -94,7 +95,7 @@ QString localized(const char *key) {
     return k;
 }
 
-void toast(const QString &text) {
+void recordToast(const QString &text) {
     if (iVelum *t = iVelum::makeText(text))
         t->show();
 }
@@ -106,7 +107,11 @@ std::function<bool(const QString &client)> RecordRoomViewControllerV5::isClientI
     return ScreenFactory::isAppInstalled(client == QLatin1String("WeChat") ? QStringLiteral("weixin") : QStringLiteral("qq"));
 };
 
-RecordRoomViewControllerV5::RecordRoomViewControllerV5(QObject *parent) : KBaseViewController(parent) {}
+RecordRoomViewControllerV5::RecordRoomViewControllerV5(QObject *parent) : KBaseViewController(parent) {
+    // A work playing in the shared player would sing over the take: it stops as the screen opens.
+    if (KPlayer::exists())
+        KPlayer::defaultPlayer()->stop();
+}
 
 RecordRoomViewControllerV5::~RecordRoomViewControllerV5() {
     if (auto *lyric = qobject_cast<LyricScrollView *>(lyricView_.data())) {
@@ -290,7 +295,7 @@ void RecordRoomViewControllerV5::viewDidAppear(bool animated) {
         return;
     if (!accompanimentUsable()) {
         // A missing, empty or damaged accompaniment cannot be sung over: say so and leave.
-        toast(QStringLiteral("伴奏文件无法播放，请重新下载"));
+        recordToast(QStringLiteral("伴奏文件无法播放，请重新下载"));
         QPointer<RecordRoomViewControllerV5> self(this);
         fnd::afterDelay(this, 0, [self] {
             if (self)
@@ -579,7 +584,7 @@ void RecordRoomViewControllerV5::reportEngineErrors() {
     const std::string reason = p->soundDeviceError();
     if (p->lastError() == PlayerProtocol::kErrorDevice || !reason.empty()) {
         deviceErrorShown_ = true;
-        toast(reason.empty() ? QStringLiteral("声卡出现故障，录音已停止")
+        recordToast(reason.empty() ? QStringLiteral("声卡出现故障，录音已停止")
                              : QStringLiteral("无法打开声卡：%1").arg(QString::fromStdString(reason)));
     }
 }
@@ -1061,7 +1066,7 @@ bool RecordRoomViewControllerV5::renameSong() {
     return result == WorkNaming::kCoverFailed;
 }
 
-void RecordRoomViewControllerV5::uninstallTips(const QString &text) { toast(text); }
+void RecordRoomViewControllerV5::uninstallTips(const QString &text) { recordToast(text); }
 
 void RecordRoomViewControllerV5::showShareView() {
     if (Session::sharedSession()->isAnonymous()) {
