@@ -114,6 +114,7 @@ RecordRoomViewControllerV5::RecordRoomViewControllerV5(QObject *parent) : KBaseV
 }
 
 RecordRoomViewControllerV5::~RecordRoomViewControllerV5() {
+    disconnect(viewGone_);   // the base deletes the view after this part of the screen is gone
     if (auto *lyric = qobject_cast<LyricScrollView *>(lyricView_.data())) {
         lyric->cancelLoad();
         lyric->setDelegate(nullptr);
@@ -126,6 +127,16 @@ RecordRoomViewControllerV5::~RecordRoomViewControllerV5() {
     delete menuBar_.data();
     engine_.reset();
     video_.reset();
+}
+
+void RecordRoomViewControllerV5::viewWentAway() {
+    fnd::NotificationCenter::defaultCenter().removeObserver(this);
+    fnd::cancelPrevious(this);
+    if (engine_ && engine_->getObserver())
+        engine_->getObserver()->removeObserver(this);
+    stopScheduleTimer();
+    if (engine_)
+        engine_->stop();
 }
 
 // ---- set-up ----
@@ -171,6 +182,9 @@ void RecordRoomViewControllerV5::viewDidLoad() {
         song_ = ModelFactory::make<Song>();
 
     nib_ = std::make_unique<RecordRoomNib>(view());
+    // The window can take the screen's views away before the screen itself goes: from then on
+    // nothing delayed, timed or observed may reach them.
+    viewGone_ = connect(view(), &QObject::destroyed, this, [this] { viewWentAway(); });
     RecordRoomNib &n = *nib_;
     lyricView_ = n.m_lyricView;
     for (ui::Button *b : n.pageButtons())
@@ -309,7 +323,7 @@ void RecordRoomViewControllerV5::viewDidAppear(bool animated) {
     nib_->m_timeLabelEscaped->setText(QStringLiteral("00:00"));
     QPointer<RecordRoomViewControllerV5> self(this);
     DeviceAccess::accessMicphontFinishedBlock([self](bool granted) {
-        if (!self)
+        if (!self || !self->isViewLoaded())
             return;
         if (!granted) {
             auto *alert = new ui::AlertView(QString(),
@@ -376,12 +390,12 @@ void RecordRoomViewControllerV5::showCountDown() {
     QPointer<RecordRoomViewControllerV5> self(this);
     for (int i = 1; i < 3; ++i) {
         fnd::afterDelay(this, kCountDown * i / 3, [self, i] {
-            if (self)
+            if (self && self->isViewLoaded())
                 self->nib_->m_321ImageView->setImage(ui::Image::named(QString::fromLatin1(frames[i])));
         }, QString::fromLatin1(kTagCountDown));
     }
     fnd::afterDelay(this, kCountDown, [self] {
-        if (self)
+        if (self && self->isViewLoaded())
             self->hidden321ImageViews(QStringLiteral("0"));
     }, QString::fromLatin1(kTagCountDown));
 }
@@ -556,7 +570,7 @@ void RecordRoomViewControllerV5::stoppedHandling() {
             // The progress box stays up (and save and share wait) until the merge is done.
             QPointer<RecordRoomViewControllerV5> self(this);
             video_->combineSoundAndMovie(work_, [self](bool ok) {
-                if (!self)
+                if (!self || !self->isViewLoaded())
                     return;
                 self->finishing_ = false;
                 self->hideHUD();
@@ -759,10 +773,12 @@ void RecordRoomViewControllerV5::loadLyric(const QString &url) {
             lyricWeb_->removeGestureRecognizer(g);
     if (url.isEmpty())
         return;
+    // The lyric answers can come after the window took the screen's views away while the screen
+    // itself lives on: they touch the views only while the screen still has them.
     QPointer<RecordRoomViewControllerV5> self(this);
     // The plain lyric of the song for the whole-page view, when the word-timed one cannot be had.
     auto fallback = [self] {
-        if (!self)
+        if (!self || !self->isViewLoaded())
             return;
         LyricScrollView *lv = self->nib_->m_lyricView;
         lv->setActive(false);
@@ -773,12 +789,12 @@ void RecordRoomViewControllerV5::loadLyric(const QString &url) {
         if (!webURL.isEmpty())
             webURL += (webURL.contains(QLatin1Char('?')) ? QStringLiteral("&bzid=") : QStringLiteral("?bzid=")) + self->song_->bzid();
         self->lrcLoader_->loadLyric(webURL, 8, [self](const QString &path) {
-            if (!self)
+            if (!self || !self->isViewLoaded())
                 return;
             LyricScrollView *lv = self->nib_->m_lyricView;
             wholePageLyricView *web = self->lyricWeb_;
             auto tap = [self](ui::GestureRecognizer *g) {
-                if (self)
+                if (self && self->isViewLoaded())
                     self->handleUserTapAction(g);
             };
             lv->addGestureRecognizer(new ui::TapGestureRecognizer(self.data(), tap));
@@ -787,14 +803,14 @@ void RecordRoomViewControllerV5::loadLyric(const QString &url) {
             web->setHidden(false);   // kept hidden until it has a text to show
             lv->setLyricStatus(5);
         }, [self] {
-            if (!self)
+            if (!self || !self->isViewLoaded())
                 return;
             self->lyricWeb_->setHidden(true);
             self->nib_->m_lyricView->setLyricStatus(4);
         });
     };
     lrcLoader_->loadLyric(url, 1, [self, fallback](const QString &path) {
-        if (!self)
+        if (!self || !self->isViewLoaded())
             return;
         LyricScrollView *lv = self->nib_->m_lyricView;
         lv->loadLyric(QUrl::fromLocalFile(path).toString());
@@ -1016,7 +1032,7 @@ void RecordRoomViewControllerV5::isTongViewShow(bool show) {
             lyric->setTransform(QTransform());
             panel->setTransform(QTransform());
         }, [self, panel](bool) {
-            if (!self)
+            if (!self || !self->isViewLoaded())
                 return;
             self->isToneViewHasShown_ = false;
             panel->setAlpha(0);
@@ -1172,7 +1188,7 @@ void RecordRoomViewControllerV5::clickAction(ui::Control *item) {
     KBaseViewController *composer = ScreenFactory::create(QStringLiteral("PostMessageViewController"), setup);
     composer->setTitle(QStringLiteral("上传歌曲"));
     composer->setAction([self] {
-        if (!self)
+        if (!self || !self->isViewLoaded())
             return;
         self->runAction();
         self->storeSettings();

@@ -172,6 +172,9 @@ public:
     void handleUserTapAction(wholePageLyricView *view) override;
 
 private:
+    // The screen's views were destroyed before the screen: stops what could still reach them.
+    void viewWentAway();
+    QMetaObject::Connection viewGone_;
     void setStatus(int mode) { status_ = mode; }
     void stoppedHandling();
     void reRecord();

@@ -76,8 +76,8 @@ void StudioTestEnv::serveFile(const QString &path, const QByteArray &bytes, qint
         static const QRegularExpression re(QStringLiteral("^bytes=(\\d+)-$"));
         const auto m = re.match(range);
         if (m.hasMatch()) {
-            // The server library cuts the body to the asked range and names it in Content-Range.
-            reply.status = 206;
+            // The devserver answers a whole 200 reply to a range request with that range (206,
+            // Content-Range).
             reply.body = bytes;
             return reply;
         }
