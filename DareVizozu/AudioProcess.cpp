@@ -87,6 +87,9 @@ AudioProcess::~AudioProcess() {
     recordPool_->stop();
     savePool_->stop();
     stopEvents();
+    // The events thread may have queued control work for this player before it ended: let it
+    // run now, while the player is still whole.
+    controlQueue().sync([] {});
     recordGraphEx_.reset();
     saveGraphPublished_.store(nullptr);
     saveGraphEx_.reset();
