@@ -873,6 +873,7 @@ int AudioProcess::readAudio(unsigned slot, std::uint32_t frames, AudioBufferList
 int AudioProcess::saveInputOffline(void *ref, std::uint32_t *flags, const AudioTimeStamp *, std::uint32_t bus,
                                    std::uint32_t frames, AudioBufferList *data) {
     auto *p = static_cast<AudioProcess *>(ref);
+    if (bus < unsigned(kSlots) && p->songs_[bus].file) poolAwaitFrames(p->previewPool_.get(), int(bus), frames);
     int r = p->readAudio(bus, frames, data);
     if (bus == p->songBus_) p->framePlayed_ += frames;
     if (r) *flags |= media::kRenderOutputIsSilence;

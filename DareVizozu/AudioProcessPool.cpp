@@ -6,6 +6,7 @@
 #include <sched.h>
 
 #include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstring>
 
@@ -288,6 +289,23 @@ int poolWriteFrames(AudioProcessPool *pool, int bus, std::uint32_t frames, const
     std::int32_t took = s.fifo[1]->write(list->buffers[1].data, std::int32_t(frames * 4));
     if (outFrames) *outFrames = std::uint32_t(took / 4);
     return 0;
+}
+
+void poolAwaitFrames(AudioProcessPool *pool, int bus, std::uint32_t frames) {
+    if (!pool || bus < 0 || bus >= AudioProcessPool::kMaxBuses) return;
+    SoundStruct &s = pool->sound(bus);
+    if (!s.hasBuffers()) return;
+    const std::int32_t bytes = std::int32_t(frames * 4);
+    for (;;) {
+        const std::uint64_t done = s.sampleFrames.load(std::memory_order_relaxed);
+        if (!pool->busIsOn(bus) || s.framesTotal < done || s.framesTotal - done < frames) return;
+        if (s.fifo[0]->left() >= bytes && s.fifo[1]->left() >= bytes) return;
+        const int st = s.status.load();
+        if (s.isFinished.load() || s.shouldStop.load() || st == SoundStruct::kIdle || st == SoundStruct::kStopped ||
+            st == SoundStruct::kWorkerEnded)
+            return;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
 }
 
 int poolReadFrames(AudioProcessPool *pool, int bus, std::uint32_t frames, AudioBufferList *list,

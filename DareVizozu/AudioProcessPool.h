@@ -62,6 +62,10 @@ private:
 // what the right buffer took. Always answers 0.
 int poolWriteFrames(AudioProcessPool *pool, int bus, std::uint32_t frames, const media::AudioBufferList *list,
                     std::uint32_t *outFrames);
+// Offline side: waits until the bus's buffers hold n frames, its worker has ended, the bus is off
+// or the pool is stopping. A render that no device clock drives must wait for its source: an
+// underrun's zeros would be written into the file as if the source had been silent.
+void poolAwaitFrames(AudioProcessPool *pool, int bus, std::uint32_t frames);
 // Reads n frames when the bus is on and at least n frames remain: zeros where the buffers had
 // nothing (an underrun), sampleFrames += n all the same; answers 0. A bus that is on without
 // buffers gives zeros and 0. Otherwise zeros and -55 (the end of the bus).

@@ -21,10 +21,19 @@ namespace {
 
 sv::test::PulseServer *g_server = nullptr;
 
+// The bridge from ALSA to the server pads a late input with silence and lets the output run
+// ahead into its buffer, so stream frames are no clock for the way back: the callback stamps the
+// wall clock when the click goes out and when it first comes back in.
+std::int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 struct ClickLoop {
     std::atomic<std::int64_t> frame{0};
     std::atomic<std::int64_t> clickAt{-1};   // set by the bench, played by the callback
-    std::atomic<std::int64_t> heardAt{-1};
+    std::atomic<std::int64_t> sentNs{-1};
+    std::atomic<std::int64_t> heardNs{-1};
     std::atomic<float> peak{0};   // the loudest input since the last click went out
     int inChannels = 0;           // as opened (the server may give one)
     int outChannels = 2;
@@ -33,19 +42,35 @@ struct ClickLoop {
 // The server's path (resampling, the sink's volume) lowers the click: anything clearly above
 // the silence of a null sink counts.
 constexpr float kHeard = 0.02f;
+// A 46 ms burst: the bridge's silence padding can swallow a click of a few samples outright.
+constexpr std::int64_t kClickFrames = 2048;
+
+// Waits until the stream has played up to `frame` (or, when `untilHeard`, the click came back),
+// with a wall-clock bound only against a stream that stopped altogether.
+bool waitForFrame(const ClickLoop &loop, std::int64_t frame, bool untilHeard = true) {
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (loop.frame.load() < frame && std::chrono::steady_clock::now() < bound) {
+        if (untilHeard && loop.heardNs.load() >= 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return loop.frame.load() >= frame;
+}
 
 void loopCallback(void *ref, const float *in, float *out, std::uint32_t frames) {
     auto *l = static_cast<ClickLoop *>(ref);
     const std::int64_t base = l->frame.load(std::memory_order_relaxed);
     const std::int64_t click = l->clickAt.load(std::memory_order_acquire);
+    const std::int64_t now = nowNs();
     for (std::uint32_t i = 0; i < frames; ++i) {
         const std::int64_t f = base + i;
-        const float v = click >= 0 && f >= click && f < click + 32 ? 0.9f : 0.0f;   // a 32-sample click
+        const float v = click >= 0 && f >= click && f < click + kClickFrames ? 0.9f : 0.0f;
+        if (f == click) l->sentNs.store(now + std::int64_t(i * 1e9 / 44100), std::memory_order_release);
         for (int c = 0; c < l->outChannels; ++c) out[l->outChannels * i + c] = v;
         if (in && l->inChannels > 0 && click >= 0 && f > click) {
             const float a = std::fabs(in[std::size_t(l->inChannels) * i]);
             if (a > l->peak.load(std::memory_order_relaxed)) l->peak.store(a, std::memory_order_relaxed);
-            if (l->heardAt.load(std::memory_order_relaxed) < 0 && a > kHeard) l->heardAt.store(f, std::memory_order_release);
+            if (l->heardNs.load(std::memory_order_relaxed) < 0 && a > kHeard)
+                l->heardNs.store(now + std::int64_t(i * 1e9 / 44100), std::memory_order_release);
         }
     }
     l->frame.store(base + frames, std::memory_order_release);
@@ -71,32 +96,40 @@ void BM_RoundTripPulseAudio(benchmark::State &state) {
         state.SkipWithError(("PortAudio: " + device.lastError()).c_str());
         return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));   // let the streams settle
+    // A sound server on a busy machine can take seconds before the first callback: wait for half
+    // a second of stream time, not of wall time, before the first click.
+    if (!waitForFrame(loop, std::int64_t(config.sampleRate / 2), false)) {
+        state.SkipWithError("the stream never started");
+        return;
+    }
     double worst = 0, sum = 0;
     int n = 0;
     for (auto _ : state) {
-        loop.heardAt = -1;
+        loop.heardNs = -1;
+        loop.sentNs = -1;
         loop.peak = 0;
         const std::int64_t click = loop.frame.load() + 4410;   // 100 ms ahead
         loop.clickAt = click;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (loop.heardAt.load() < 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        const std::int64_t heard = loop.heardAt.load();
+        // The click goes out, then it has five seconds of wall time to come back.
+        waitForFrame(loop, click + 1);
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (loop.heardNs.load() < 0 && std::chrono::steady_clock::now() < bound)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const std::int64_t heard = loop.heardNs.load(), sent = loop.sentNs.load();
         loop.clickAt = -1;
-        if (heard < 0) {
+        if (heard < 0 || sent < 0) {
             char why[128];
             std::snprintf(why, sizeof why, "the click never came back (loudest input %.4f, %d in, %d out)",
                           double(loop.peak.load()), loop.inChannels, loop.outChannels);
             state.SkipWithError(why);
             break;
         }
-        const double seconds = double(heard - click) / config.sampleRate;
+        const double seconds = double(heard - sent) / 1e9;
         state.SetIterationTime(seconds);
         sum += seconds * 1000;
         worst = std::max(worst, seconds * 1000);
         ++n;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));   // the tail dies away
+        waitForFrame(loop, loop.frame.load() + std::int64_t(config.sampleRate / 5), false);   // the tail dies away
     }
     device.stop();
     device.close();

@@ -88,12 +88,15 @@ TEST(CameraSource, SyntheticFramesMoveAndStopCleanly) {
         EXPECT_EQ(frames[i].width, 64);
         EXPECT_EQ(frames[i].height, 48);
         EXPECT_EQ(frames[i].rgb.size(), 64u * 48 * 3);
-        EXPECT_EQ(frames[i].index, i);
-        EXPECT_DOUBLE_EQ(frames[i].pts, i / 100.0);
+        // A busy machine may make the capture skip frames it missed: times keep to the index.
+        if (i > 0) {
+            EXPECT_GT(frames[i].index, frames[i - 1].index);
+        }
+        EXPECT_DOUBLE_EQ(frames[i].pts, double(frames[i].index) / 100.0);
         media::CameraFrame expected;
         expected.width = 64;
         expected.height = 48;
-        media::CameraSource::drawPattern(expected, i);
+        media::CameraSource::drawPattern(expected, frames[i].index);
         EXPECT_EQ(frames[i].rgb, expected.rgb);
     }
     EXPECT_NE(frames[0].rgb, frames[5].rgb);   // the square moved

@@ -144,6 +144,38 @@ TEST(PoolTest, UnderrunGivesZerosButTheCountStillMoves) {
     pool.stop();
 }
 
+TEST(PoolTest, AnOfflineReadWaitsForItsSourceInsteadOfTakingZeros) {
+    // The source hands one block, then nothing until the test lets it go on: an offline read
+    // must wait for the second block rather than write an underrun's zeros into the file.
+    Ramp ramp;
+    ramp.total[0] = 1024 + 100;
+    ramp.starve = true;
+    AudioProcessPool pool(0.01);   // blocks of 512 frames
+    pool.setCallback(Ramp::record(&ramp, 1));
+    pool.start();
+    Stereo buf(512);
+    std::uint32_t got = 0;
+    poolAwaitFrames(&pool, 0, 512);
+    ASSERT_EQ(poolReadFrames(&pool, 0, 512, &buf.list, &got), 0);
+    EXPECT_EQ(buf.l[511], 511);
+    std::thread release([&] {
+        std::this_thread::sleep_for(20ms);
+        ramp.starve = false;
+    });
+    poolAwaitFrames(&pool, 0, 512);
+    ASSERT_EQ(poolReadFrames(&pool, 0, 512, &buf.list, &got), 0);
+    release.join();
+    EXPECT_EQ(got, 512u);
+    EXPECT_EQ(buf.l[0], 512);
+    EXPECT_EQ(buf.r[511], -1023);
+    // Fewer frames than asked are left: no wait, and the bus ends.
+    poolAwaitFrames(&pool, 0, 512);
+    EXPECT_EQ(poolReadFrames(&pool, 0, 512, &buf.list, &got), -55);
+    pool.stop();
+    // A stopped pool never keeps a waiter.
+    poolAwaitFrames(&pool, 0, 512);
+}
+
 TEST(PoolTest, StopWhileAWriterBlocksOnAFullBufferReturns) {
     Ramp ramp;
     ramp.total[0] = std::uint64_t(1) << 40;

@@ -1,4 +1,5 @@
 #include "PlayerTestSupport.h"
+#include "TestSupport.h"
 
 #include "AudioSession.h"
 #include "FileSoundDevice.h"
@@ -80,7 +81,7 @@ void StatusLog::clear() {
 }
 
 bool waitUntil(const std::function<bool()> &done, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(sv::test::waitBound(seconds));
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

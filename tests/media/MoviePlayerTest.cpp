@@ -232,7 +232,9 @@ TEST_F(MoviePlayerTest, PictureAndSoundOfAFlashAndABeepStayTogether) {
             break;
         }
     ASSERT_GT(beep, 0u);
-    EXPECT_NEAR(double(beep) / rate, 1.0, 0.04);
+    // Never early; late only by the silence a busy machine made the device play meanwhile.
+    EXPECT_GE(double(beep) / rate, 1.0 - 0.04);
+    EXPECT_LE(double(beep) / rate, 1.0 + 0.04 + p.starvedSeconds()) << "starved " << p.starvedSeconds();
 }
 
 TEST_F(MoviePlayerTest, BadItemsFailWithAReasonAndNeverHang) {

@@ -253,9 +253,11 @@ TEST_F(SongTest, ASongAddedWhileTheRestoreRunsStaysListed) {
         uids << song->uid();
     uids.sort();
     EXPECT_EQ(uids, (QStringList{"5", "6"}));
-    for (const auto &song : SongQueue::shared().getSongs(SongQueue::DownloadList))
-        if (song->uid() == "5")
+    for (const auto &song : SongQueue::shared().getSongs(SongQueue::DownloadList)) {
+        if (song->uid() == "5") {
             EXPECT_EQ(song->filePath(), ModelSession::path(0, QStringLiteral("five.mp3")));
+        }
+    }
 }
 
 // ---- download ----

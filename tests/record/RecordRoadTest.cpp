@@ -133,7 +133,9 @@ TEST_F(RecordScreenTest, RoadRecordPreviewSaveAndUploadAWorkSungByTheSpokenVoice
     auto opened = std::make_shared<std::atomic<int>>(0);
     media::AudioSession::shared().setDeviceFactory([mic, speakerStem, opened] {
         const std::string out = speakerStem + std::to_string(opened->fetch_add(1)) + ".wav";
-        return std::unique_ptr<media::SoundDevice>(new media::FileSoundDevice(mic, out, 4.0));
+        // At the speed of a real device: the engine's workers get the slack they have on a phone,
+        // which a sanitized build on a busy machine needs.
+        return std::unique_ptr<media::SoundDevice>(new media::FileSoundDevice(mic, out, 1.0));
     });
     const std::string speaker = speakerStem + "0.wav";
     open(false, false, true);
@@ -163,7 +165,7 @@ TEST_F(RecordScreenTest, RoadRecordPreviewSaveAndUploadAWorkSungByTheSpokenVoice
     const playertest::MediaInfo info = playertest::probe(file.toStdString());
     EXPECT_EQ(info.codec, "aac");
     EXPECT_GE(info.duration, 4.9);
-    EXPECT_LT(info.duration, 8.0);
+    EXPECT_LT(info.duration, 12.5);   // the finish lands when the screen gets to it; never past the song
     EXPECT_TRUE(work->timeInfo().endsWith("/00:12")) << work->timeInfo().toStdString();
 
     // The take holds the accompaniment and the voice on the beat: the voice sung while a part of

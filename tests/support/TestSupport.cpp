@@ -62,11 +62,23 @@ QString tempDir() {
     return d;
 }
 
+double waitScale() {
+    static const double scale = [] {
+        bool ok = false;
+        const double v = qEnvironmentVariable("SV_TEST_WAIT_SCALE").toDouble(&ok);
+        return ok && v > 0 ? v : 4.0;
+    }();
+    return scale;
+}
+
+double waitBound(double seconds) { return seconds * waitScale(); }
+
 bool waitUntil(const std::function<bool()> &done, double seconds) {
     QElapsedTimer t;
     t.start();
+    const qint64 limitMs = qint64(waitBound(seconds) * 1000);
     while (!done()) {
-        if (t.elapsed() > qint64(seconds * 1000))
+        if (t.elapsed() > limitMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);

@@ -24,8 +24,15 @@ QString binaryDir();            // the build tree
 QString artifactDir();          // build/test-artifacts: PNGs and files for people to look at
 QString tempDir();              // a fresh folder under the test home's tmp
 
-// Runs the Qt event loop until `done` is true or `seconds` of real time pass; returns done().
-// The limit only stops a broken test: a loaded machine may be slow.
+// The factor every wait bound of the tests is stretched by: SV_TEST_WAIT_SCALE, 4 when unset. A
+// bound only stops a broken test, and a sanitized build on a machine with every core busy runs
+// many times slower than the idle machine its bounds were first written on.
+double waitScale();
+// `seconds` stretched by waitScale().
+double waitBound(double seconds);
+
+// Runs the Qt event loop until `done` is true or waitBound(seconds) of real time pass; returns
+// done(). The limit only stops a broken test: a loaded machine may be slow.
 bool waitUntil(const std::function<bool()> &done, double seconds = 30.0);
 
 }  // namespace sv::test

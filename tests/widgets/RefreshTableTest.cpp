@@ -426,7 +426,8 @@ TEST(RefreshAnimated, ReleasedListStaysOpenWhileLoading) {
 
     header->pyxRefreshScrollViewDataSourceDidFinishedLoading(table);
     fnd::Scheduler::instance().advance(0.1);   // the hat header closes a tenth later
-    ASSERT_TRUE(sv::test::waitUntil(settled, 3));
+    // The close animates: wait for where it ends, since a busy machine can leave a frame unchanged.
+    EXPECT_TRUE(sv::test::waitUntil([&] { return table->contentOffset().y() == 0; }, 3));
     EXPECT_EQ(table->contentOffset().y(), 0);
 }
 

@@ -239,14 +239,18 @@ void CameraSource::runSynthetic() {
     CameraFrame frame;
     frame.width = width_;
     frame.height = height_;
-    for (std::uint64_t n = 0; !stopping_; ++n) {
+    for (std::uint64_t n = 0; !stopping_;) {
         drawPattern(frame, n);
         frame.index = n;
         frame.pts = double(n) / fps_;
         if (!deliver(frame))
             break;
+        // The next frame is the next one due. A capture that fell behind (a slow consumer, a busy
+        // machine) skips the frames it missed, as a real camera drops them, so that the frames'
+        // times keep to the clock instead of running slow.
+        n = std::max<std::uint64_t>(n + 1, std::uint64_t((clock::now() - begin) / period));
+        const auto due = begin + period * n;
         // Sleep in short steps so stop() never waits a whole frame period.
-        const auto due = begin + period * (n + 1);
         while (!stopping_ && clock::now() < due)
             std::this_thread::sleep_for(std::min<clock::duration>(due - clock::now(), std::chrono::milliseconds(5)));
     }

@@ -252,6 +252,7 @@ QSize MoviePlayer::naturalSize() const {
 
 std::shared_ptr<const VideoFrame> MoviePlayer::currentFrame() { return d->stream.currentFrame(); }
 double MoviePlayer::firstAudibleDelay() const { return d->stream.firstAudibleDelay(); }
+double MoviePlayer::starvedSeconds() const { return d->stream.starvedSeconds(); }
 int MoviePlayer::framesShown() const { return d->stream.framesShown(); }
 
 }  // namespace media

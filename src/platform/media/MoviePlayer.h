@@ -75,6 +75,8 @@ public:
     std::shared_ptr<const VideoFrame> currentFrame();
     // Seconds from play() to the first sound handed to the device (0 before it).
     double firstAudibleDelay() const;
+    // Seconds of silence played because nothing was decoded in time (a busy machine).
+    double starvedSeconds() const;
     int framesShown() const;
 
 private:

@@ -42,6 +42,7 @@ struct StreamPlayback::Impl {
     std::atomic<double> segmentTime{0};   // item time of ring frame 0
     std::atomic<bool> inputEnded{false}, ended{false}, starving{false};
     std::atomic<bool> anyPlayed{false};
+    std::atomic<std::uint64_t> starvedFrames{0};
     std::atomic<double> firstAudible{0};
     Clock::time_point startedAt;
 
@@ -105,6 +106,7 @@ int StreamPlayback::Impl::render(void *ref, std::uint32_t *flags, const AudioTim
     const bool eof = self->inputEnded.load(std::memory_order_acquire);
     if (n < frames && eof) self->ended.store(true, std::memory_order_release);
     self->starving.store(n < frames && !eof, std::memory_order_relaxed);
+    if (n < frames && !eof) self->starvedFrames.fetch_add(frames - n, std::memory_order_relaxed);
     if (n == 0 && flags) *flags |= kRenderOutputIsSilence;
     return kAudioNoErr;
 }
@@ -274,6 +276,7 @@ int StreamPlayback::open(const std::string &url) {
     d->url = url;
     d->openState = kOpening;
     d->stopReader = false;
+    d->starvedFrames = 0;
     const int err = d->source.open(url, d->rate, d->wantVideo, &d->stopReader);
     if (err != kAudioNoErr) {
         d->errorText = d->source.errorText();
@@ -290,6 +293,7 @@ void StreamPlayback::openAsync(const std::string &url) {
     close();
     d->url = url;
     d->openState = kOpening;
+    d->starvedFrames = 0;
     d->openOnReader = true;
     d->startReader();
 }
@@ -403,6 +407,10 @@ double StreamPlayback::bufferedAhead() const {
 }
 
 double StreamPlayback::firstAudibleDelay() const { return d->firstAudible.load(); }
+
+double StreamPlayback::starvedSeconds() const {
+    return d->rate > 0 ? double(d->starvedFrames.load()) / d->rate : 0;
+}
 
 std::shared_ptr<const VideoFrame> StreamPlayback::currentFrame() {
     const double now = clock();

@@ -59,6 +59,9 @@ public:
     bool starving() const;       // running, the input not at its end, and nothing to play
     double bufferedAhead() const;   // seconds decoded and not yet played
     double firstAudibleDelay() const;   // seconds from start() to the first frame played (0 before)
+    // Seconds of silence the device played because nothing was decoded in time (a busy machine),
+    // since the item was opened.
+    double starvedSeconds() const;
 
     // The newest picture due at clock(), null before the first.
     std::shared_ptr<const VideoFrame> currentFrame();
