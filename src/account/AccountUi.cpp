@@ -2,6 +2,7 @@
 
 #include "Button.h"
 #include "KBaseViewController.h"
+#include "Layer.h"
 #include "NavigationBarFake.h"
 #include "NavigationController.h"
 #include "ScreenCommon.h"
@@ -22,6 +23,11 @@ void AccountUi::toast(const QString &text) {
         t->show();
 }
 
+void AccountUi::frameBorder(ui::View *view) {
+    view->layer()->setBorderColor(QColor(192, 194, 207));
+    view->layer()->setBorderWidth(0.5);
+}
+
 QString AccountUi::localized(const QString &key) {
     static const QHash<QString, QString> texts{
         {QStringLiteral("UserName or Password Not Be Null"), QStringLiteral("用户名或密码不能为空")},
@@ -30,6 +36,12 @@ QString AccountUi::localized(const QString &key) {
         {QStringLiteral("login Sina WeiBo Error"), QStringLiteral("新浪微博登录失败")},
         {QStringLiteral("login Renren Error"), QStringLiteral("人人网登录失败")},
         {QStringLiteral("Register"), QStringLiteral("注册")},
+        {QStringLiteral("Cache cleared"), QStringLiteral("缓存已清除")},
+        {QStringLiteral("AccountBound"), QStringLiteral("账号绑定")},
+        {QStringLiteral("Already Logout"), QStringLiteral("已退出登录")},
+        {QStringLiteral("Bound Success"), QStringLiteral("绑定成功")},
+        {QStringLiteral("NoBound Success"), QStringLiteral("已解除绑定")},
+        {QStringLiteral("Success Of Change The Profile"), QStringLiteral("资料修改成功")},
     };
     return texts.value(key, key);
 }

@@ -9,6 +9,7 @@
 
 namespace ui {
 class Button;
+class View;
 class ViewController;
 }
 
@@ -23,6 +24,9 @@ public:
 
     // The text of a localized key; a key without an entry answers the key itself.
     static QString localized(const QString &key);
+
+    // The thin grey-blue border the forms draw around their fields.
+    static void frameBorder(ui::View *view);
 
     // Titles the screen's drawn bar and, when given, puts `right` on it as its right button (on
     // the screen's own view when the screen has no drawn bar). With `onBack`, the bar's back
