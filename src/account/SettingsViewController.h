@@ -65,6 +65,7 @@ public:
     QStringList rowTexts() const { return m_arrTextGroup3; }
     QStringList rowImages() const { return m_arrImageGroup3; }
     ui::View *banner() const { return banner_; }
+    OnOffSwitch *bannerSwitch() const { return onOffswitch.get(); }
 
 private:
     void observeNotifications();
