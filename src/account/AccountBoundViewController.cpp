@@ -62,8 +62,8 @@ int AccountBoundViewController::codeForTag(int tag) {
 
 void AccountBoundViewController::viewDidLoad() {
     KBaseViewController::viewDidLoad();
-    AccountUi::installBar(this, title());
     ui::View *root = view();
+    AccountUi::installBar(this, title().isEmpty() ? AccountUi::localized(QStringLiteral("AccountBound")) : title());
     const double w = root->width();
     struct Spec {
         int tag;
@@ -71,7 +71,7 @@ void AccountBoundViewController::viewDidLoad() {
         Row *row;
     };
     const Spec specs[] = {{1, "QQ空间", &qq_}, {2, "新浪微博", &sina_}, {3, "腾讯微博", &qqWeibo_}, {4, "人人网", &renren_}};
-    double y = 60;
+    double y = 15;
     for (const Spec &s : specs) {
         auto *control = new ui::Button(QRectF(10, y, w - 20, 50));
         control->setTag(s.tag);

@@ -399,7 +399,9 @@ void LoginViewController::pushProfileConfirmation() {
     account->setFace(profileDict_.QVMStringForKey(QStringLiteral("face")));
     account->setSignature(profileDict_.QVMStringForKey(QStringLiteral("sig")));
     fnd::Value setup{{"nib", QString("UserConfirmView")}};
-    setup.set(QStringLiteral("account"), account->toDict());
+    fnd::Value given = account->toDict();
+    given.set(QStringLiteral("signature"), account->signature());   // the stored form leaves it out
+    setup.set(QStringLiteral("account"), given);
     setup.set(QStringLiteral("isNew"), true);
     KBaseViewController *screen = ScreenFactory::create(QStringLiteral("UserModifyViewController"), setup);
     screen->setTitle(QStringLiteral("信息确认"));

@@ -59,7 +59,7 @@ void RegisterViewController::viewDidLoad() {
 
     textScrollView_ = new ui::View(QRectF(0, 0, w, root->height()));
     root->addSubview(textScrollView_);
-    double y = 60;
+    double y = 20;
     auto group = [&](const QString &placeholder, bool secure, QPointer<ui::TextField> &field) {
         auto *frame = new ui::ImageView(QRectF(20, y, w - 40, 44));
         frame->setBackgroundColor(Qt::white);

@@ -54,9 +54,10 @@ SettingsViewController::~SettingsViewController() {
 
 void SettingsViewController::viewDidLoad() {
     KBaseViewController::viewDidLoad();
-    AccountUi::installBar(this, QStringLiteral("设置"));
+    // The screen's own view (below the drawn bar); the bar wraps it once installed.
     ui::View *root = view();
-    m_tableView = new ui::TableView(QRectF(0, 44, root->width(), root->height() - 44 - 48));
+    AccountUi::installBar(this, QStringLiteral("设置"));
+    m_tableView = new ui::TableView(QRectF(0, 0, root->width(), root->height() - 48));
     m_tableView->setDataSource(this);
     m_tableView->setDelegate(this);
     m_tableView->setRowHeight(50);
@@ -284,7 +285,7 @@ void SettingsViewController::showADVBanner() {
     if (!isViewLoaded() || banner_)
         return;
     // The analytics service's promotion slot: 320 x 50 above the tab bar.
-    ui::View *root = view();
+    ui::View *root = m_tableView ? m_tableView->superview() : view();
     banner_ = new ui::View(QRectF(0, root->height() - 50 - 48, 320, 50));
     banner_->setTag(kBannerTag);
     banner_->setBackgroundColor(QColor(245, 242, 250));

@@ -70,8 +70,20 @@ UserModifyViewController::~UserModifyViewController() { cancelRequest(); }
 void UserModifyViewController::resetConfirmPanel() { confirmPanelOpen = false; }
 
 void UserModifyViewController::setAccountAPI(const Account &account) {
+    adopt(account.toDict(), account);
+}
+
+void UserModifyViewController::adopt(const fnd::Value &dict, const Account &source) {
+    // The edited copy keeps the profile fields the stored form of an account leaves out.
     accountAPI_ = std::make_unique<Account>();
-    accountAPI_->fromDict(account.toDict());
+    accountAPI_->fromDict(dict);
+    accountAPI_->setSignature(dict.contains(QStringLiteral("signature")) ? dict.QVMStringForKey(QStringLiteral("signature"))
+                                                                         : source.signature());
+    accountAPI_->setCity(dict.contains(QStringLiteral("city")) ? dict.QVMStringForKey(QStringLiteral("city")) : source.city());
+    accountAPI_->setBirthday(dict.contains(QStringLiteral("birthday")) ? dict.QVMStringForKey(QStringLiteral("birthday"))
+                                                                       : source.birthday());
+    sourceFaces_ = {source.face_small(), source.face().isEmpty() ? accountAPI_->face() : source.face(),
+                    source.face_original()};
 }
 
 void UserModifyViewController::cancelRequest() {
@@ -96,16 +108,19 @@ void UserModifyViewController::viewDidLoad() {
     if (setup.contains(QStringLiteral("isNew")))
         isNew_ = setup.value(QStringLiteral("isNew")).toBool();
     if (!accountAPI_) {
-        accountAPI_ = std::make_unique<Account>();
         const fnd::Value given = setup.value(QStringLiteral("account"));
+        Account *current = Session::sharedSession()->account();
         if (given.isDictionary())
-            accountAPI_->fromDict(given);
-        else if (Account *current = Session::sharedSession()->account())
-            accountAPI_->fromDict(current->toDict());
+            adopt(given, Account());
+        else if (current)
+            adopt(current->toDict(), *current);
+        else
+            accountAPI_ = std::make_unique<Account>();
     }
     m_contentLength = 30;
     tempBirthday_ = QString();
 
+    ui::View *root = view();
     finishButton_ = new ui::Button(QRectF(0, 0, 50, 40));
     finishButton_->setTag(kTagSave);
     finishButton_->setTitle(QStringLiteral("完成"));
@@ -122,9 +137,8 @@ void UserModifyViewController::viewDidLoad() {
         AccountUi::installBar(this, title, finishButton_);
     }
 
-    ui::View *root = view();
     const double w = root->width();
-    mainScrollView_ = new ui::ScrollView(QRectF(0, 44, w, root->height() - 44));
+    mainScrollView_ = new ui::ScrollView(QRectF(0, 0, w, root->height()));
     mainScrollView_->setDelegate(this);
     mainScrollView_->setContentSize(QSizeF(w, 420));
     root->addSubview(mainScrollView_);
@@ -276,7 +290,7 @@ void UserModifyViewController::loadProfileView() {
     }
     genderSegment_->setSelectedSegmentIndex(a->isMale() ? 1 : 0);
     changeBirthDayLabel(QDate::fromString(a->birthday(), QStringLiteral("yyyy-MM-dd")));
-    oldFaces = faces();
+    oldFaces = sourceFaces_.isEmpty() ? faces() : sourceFaces_;
 }
 
 QStringList UserModifyViewController::faces() const {

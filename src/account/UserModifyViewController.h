@@ -118,6 +118,7 @@ private:
     void saveStatus(const fnd::KeyChange &change);
     void showError(const QString &text, const QColor &color);
     fnd::Value profileFields() const;
+    void adopt(const fnd::Value &dict, const Account &source);
     QStringList faces() const;
 
     std::unique_ptr<Account> accountAPI_;
@@ -129,6 +130,7 @@ private:
     int m_contentLength = 30;
     QString tempBirthday_;
     QStringList oldFaces, newFaces;
+    QStringList sourceFaces_;
     QRectF confirmViewRect;
     int checkToken_ = 0;
 
