@@ -17,6 +17,7 @@
 #include "SongContext.h"
 #include "SystemLog.h"
 #include "TextField.h"
+#include "Touch.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -156,6 +157,25 @@ void LoginViewController::viewWillDisappear(bool animated) {
         snsAccount_->cancelRequest();
     if (onOffswitch_)
         onOffswitch_->cancelRequest();
+}
+
+void LoginViewController::viewDidUnload() {
+    // The view comes back with its own observation.
+    fnd::NotificationCenter::defaultCenter().removeObserver(this);
+    if (onOffswitch_ && onOffswitch_->context())
+        onOffswitch_->context()->removeObserver(this);
+    KBaseViewController::viewDidUnload();
+}
+
+void LoginViewController::touchesBegan(const ui::Touch &touch) {
+    if (userName_)
+        userName_->resignFirstResponder();
+    if (password_)
+        password_->resignFirstResponder();
+    ui::View *touched = touch.view();
+    if (touched && touched->tag() != 0)
+        return;
+    dismissKeyboard();
 }
 
 // ---- platform switch ----
@@ -442,8 +462,9 @@ bool LoginViewController::textFieldShouldReturn(ui::TextField *field) {
 void LoginViewController::dismissKeyboard() {
     if (!userName_ || !password_)
         return;
-    userName_->resignFirstResponder();
-    password_->resignFirstResponder();
+    for (ui::View *sub : userName_->superview()->subviews())
+        if (auto *field = qobject_cast<ui::TextField *>(sub))
+            field->resignFirstResponder();
     ui::View *root = view();
     ui::View::animate(0.3, [root] {
         QRectF f = root->frame();

@@ -37,6 +37,9 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    void viewDidUnload() override;
+    // A touch on the screen closes the keyboard; on the background it also slides the view back.
+    void touchesBegan(const ui::Touch &touch) override;
 
     void delayAction() { runAction(); }
     void loginIn();

@@ -47,9 +47,9 @@ void Register2ViewController::initView() {
 
     genderSegment_ = new KUISegmentControlView(QRectF(120, 75, 150, 44));
     genderSegment_->setItems({KUISegment::initWithData(ui::Image::named("register2_female.png"),
-                                                       ui::Image::named("register2_female_selected.png"), QString()),
+                                                       ui::Image::named("register2_female_selected.png"), QString(), QStringLiteral("女")),
                               KUISegment::initWithData(ui::Image::named("register2_male.png"),
-                                                       ui::Image::named("register2_male_selected.png"), QString())});
+                                                       ui::Image::named("register2_male_selected.png"), QString(), QStringLiteral("男"))});
     genderSegment_->setGap(0);
     genderSegment_->setup();
     genderSegment_->setSelectedSegmentIndex(0);

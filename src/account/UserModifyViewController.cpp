@@ -174,16 +174,16 @@ void UserModifyViewController::viewDidLoad() {
     genderSegment_ = new KUISegmentControlView(QRectF(20, 98, 140, 34));
     mainView_->addSubview(genderSegment_);
 
-    birthdayLabel_ = new ui::Label(QRectF(170, 98, w - 190, 34));
+    birthdayLabel_ = new ui::Label(QRectF(20, 142, w - 40, 34));
     birthdayLabel_->setBackgroundColor(Qt::white);
     birthdayLabel_->setFont(ui::Font::systemFontOfSize(13));
     mainView_->addSubview(birthdayLabel_);
 
-    auto *locationBack = new ui::ImageView(QRectF(20, 142, w - 40, 34));
+    auto *locationBack = new ui::ImageView(QRectF(20, 186, w - 40, 34));
     locationBack->setBackgroundColor(Qt::white);
     AccountUi::frameBorder(locationBack);
     mainView_->addSubview(locationBack);
-    locationTextField_ = new ui::TextField(QRectF(25, 143, w - 50, 32));
+    locationTextField_ = new ui::TextField(QRectF(25, 187, w - 50, 32));
     locationTextField_->setPlaceholder(QStringLiteral("所在城市"));
     locationTextField_->setDelegate(this);
     locationTextField_->lineEdit()->setMaxLength(64);
@@ -192,7 +192,7 @@ void UserModifyViewController::viewDidLoad() {
     const QStringList relations{QStringLiteral("单身"), QStringLiteral("非单身"), QStringLiteral("保密")};
     QPointer<ui::Button> *targets[] = {&single_, &notSingle_, &secretButton_};
     for (int i = 0; i < 3; ++i) {
-        auto *b = new ui::Button(QRectF(20 + i * 95, 186, 85, 30));
+        auto *b = new ui::Button(QRectF(20 + i * 95, 230, 85, 30));
         b->setTitle(relations[i]);
         b->setTitleColor(QColor(60, 60, 60));
         b->setTitleColor(QColor(230, 70, 90), ui::ControlStateSelected);
@@ -202,32 +202,32 @@ void UserModifyViewController::viewDidLoad() {
         *targets[i] = b;
     }
 
-    signTextView_ = new ui::TextView(QRectF(20, 226, w - 40, 80));
+    signTextView_ = new ui::TextView(QRectF(20, 270, w - 40, 70));
     signTextView_->setDelegate(this);
     mainView_->addSubview(signTextView_);
-    signTipsLabel_ = new ui::Label(QRectF(26, 230, w - 60, 20));
+    signTipsLabel_ = new ui::Label(QRectF(26, 274, w - 60, 20));
     signTipsLabel_->setText(QStringLiteral("介绍一下自己吧"));
     signTipsLabel_->setTextColor(QColor(170, 170, 170));
     signTipsLabel_->setUserInteractionEnabled(false);
     mainView_->addSubview(signTipsLabel_);
-    m_labelWordCount = new ui::Label(QRectF(w - 70, 308, 50, 16));
+    m_labelWordCount = new ui::Label(QRectF(w - 70, 342, 50, 16));
     m_labelWordCount->setTextAlignment(ui::TextAlignment::Right);
     mainView_->addSubview(m_labelWordCount);
 
-    confirmLabel_ = new ui::Label(QRectF(20, 334, w - 40, 30));
+    confirmLabel_ = new ui::Label(QRectF(20, 364, w - 40, 30));
     confirmLabel_->setText(QStringLiteral("  为什么要确认信息？"));
     confirmLabel_->setTextColor(QColor(90, 90, 90));
-    upOrDownImageView_ = new ui::ImageView(QRectF(w - 44, 341, 16, 16));
+    upOrDownImageView_ = new ui::ImageView(QRectF(w - 44, 371, 16, 16));
     upOrDownImageView_->setImage(ui::Image::named(QStringLiteral("LoginView_down.png")));
-    confirmView_ = new ui::View(QRectF(20, 364, w - 40, 100));
+    confirmView_ = new ui::View(QRectF(20, 394, w - 40, 70));
     confirmView_->setClipsToBounds(true);
     confirmView_->setHidden(true);
-    auto *explain = new ui::Label(QRectF(8, 4, w - 56, 92));
+    auto *explain = new ui::Label(QRectF(8, 4, w - 56, 62));
     explain->setNumberOfLines(0);
     explain->setFont(ui::Font::systemFontOfSize(12));
     explain->setText(QStringLiteral("你的昵称、性别和头像来自登录的平台。确认后，朋友们就能在这里找到你。"));
     confirmView_->addSubview(explain);
-    startButton_ = new ui::Button(QRectF(20, 374, w - 40, 40));
+    startButton_ = new ui::Button(QRectF(20, 404, w - 40, 40));
     startButton_->setTag(kTagSave);
     startButton_->setTitle(QStringLiteral("开始"));
     startButton_->setBackgroundColor(QColor(230, 70, 90));
@@ -250,9 +250,9 @@ void UserModifyViewController::myInit() {
     AccountUi::frameBorder(birthdayLabel_);
     AccountUi::frameBorder(confirmLabel_);
     genderSegment_->setItems({KUISegment::initWithData(ui::Image::named("register2_female.png"),
-                                                       ui::Image::named("register2_female_selected.png"), QString()),
+                                                       ui::Image::named("register2_female_selected.png"), QString(), QStringLiteral("女")),
                               KUISegment::initWithData(ui::Image::named("register2_male.png"),
-                                                       ui::Image::named("register2_male_selected.png"), QString())});
+                                                       ui::Image::named("register2_male_selected.png"), QString(), QStringLiteral("男"))});
     genderSegment_->setGap(-1.0);
     genderSegment_->setup();
     genderSegment_->setSelectedSegmentIndex(0);
