@@ -260,9 +260,11 @@ void UserModifyViewController::myInit() {
     birthdayLabel_->addGestureRecognizer(new ui::TapGestureRecognizer(this, [this](ui::GestureRecognizer *) { birthdayTap(); }));
     confirmLabel_->setUserInteractionEnabled(true);
     confirmLabel_->addGestureRecognizer(new ui::TapGestureRecognizer(this, [this](ui::GestureRecognizer *) { confirmTap(); }));
-    auto *tap = new ui::TapGestureRecognizer(this, [this](ui::GestureRecognizer *) { hideKeyboard(); });
-    tap->setCancelsTouchesInView(false);
-    mainView_->addGestureRecognizer(tap);
+    for (ui::View *closer : {mainView_.data(), confirmView_.data()}) {
+        auto *tap = new ui::TapGestureRecognizer(this, [this](ui::GestureRecognizer *) { hideKeyboard(); });
+        tap->setCancelsTouchesInView(false);
+        closer->addGestureRecognizer(tap);
+    }
 }
 
 void UserModifyViewController::loadProfileView() {
@@ -670,5 +672,5 @@ void UserModifyViewController::follow() {
     if (!m_snsCenter)
         m_snsCenter = std::make_unique<KSNSCenter>();
     if (accountAPI_ && accountAPI_->account_type() == 3)
-        m_snsCenter->followOfficial(3, fnd::UserDefaults::standard().stringForKey(QStringLiteral("SVOfficialSinaUid")));
+        m_snsCenter->followOfficial(3);   // the configured official account
 }
