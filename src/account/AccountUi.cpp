@@ -2,7 +2,11 @@
 
 #include "Button.h"
 #include "KBaseViewController.h"
+#include "ImageView.h"
 #include "Layer.h"
+#include "TextField.h"
+
+#include <QLineEdit>
 #include "NavigationBarFake.h"
 #include "NavigationController.h"
 #include "ScreenCommon.h"
@@ -26,6 +30,27 @@ void AccountUi::toast(const QString &text) {
 void AccountUi::frameBorder(ui::View *view) {
     view->layer()->setBorderColor(QColor(192, 194, 207));
     view->layer()->setBorderWidth(0.5);
+}
+
+ui::Button *AccountUi::barButton(const QString &title) {
+    auto *button = new ui::Button(QRectF(0, 0, 50, 40));
+    button->setTitle(title);
+    button->setTitleColor(QColor(60, 60, 60));
+    return button;
+}
+
+ui::TextField *AccountUi::framedField(ui::View *parent, const QRectF &frame, const QRectF &fieldFrame,
+                                      const QString &placeholder, ui::TextFieldDelegate *delegate, int maxLength) {
+    auto *back = new ui::ImageView(frame);
+    back->setBackgroundColor(Qt::white);
+    frameBorder(back);
+    parent->addSubview(back);
+    auto *field = new ui::TextField(fieldFrame);
+    field->setPlaceholder(placeholder);
+    field->setDelegate(delegate);
+    field->lineEdit()->setMaxLength(maxLength);
+    parent->addSubview(field);
+    return field;
 }
 
 QString AccountUi::localized(const QString &key) {

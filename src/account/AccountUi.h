@@ -3,12 +3,15 @@
 // tests install), the texts of their localized keys, and the fake bar with a title and an
 // optional right button.
 
+#include <QRectF>
 #include <QString>
 
 #include <functional>
 
 namespace ui {
 class Button;
+class TextField;
+class TextFieldDelegate;
 class View;
 class ViewController;
 }
@@ -27,6 +30,12 @@ public:
 
     // The thin grey-blue border the forms draw around their fields.
     static void frameBorder(ui::View *view);
+    // A text button for the drawn bar.
+    static ui::Button *barButton(const QString &title);
+    // A text field on a white bordered frame, both added to `parent`; the text is cut at
+    // `maxLength` characters.
+    static ui::TextField *framedField(ui::View *parent, const QRectF &frame, const QRectF &fieldFrame,
+                                      const QString &placeholder, ui::TextFieldDelegate *delegate, int maxLength);
 
     // Titles the screen's drawn bar and, when given, puts `right` on it as its right button (on
     // the screen's own view when the screen has no drawn bar). With `onBack`, the bar's back

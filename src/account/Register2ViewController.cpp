@@ -28,9 +28,7 @@ Register2ViewController::Register2ViewController(QObject *parent) : KBaseViewCon
 void Register2ViewController::viewDidLoad() {
     KBaseViewController::viewDidLoad();
     initView();
-    skipButton_ = new ui::Button(QRectF(0, 0, 50, 40));
-    skipButton_->setTitle(QStringLiteral("跳过"));
-    skipButton_->setTitleColor(QColor(60, 60, 60));
+    skipButton_ = AccountUi::barButton(QStringLiteral("跳过"));
     skipButton_->addTarget(this, [this](ui::Control *) { skipRegister(); }, ui::ControlEventTouchUpInside);
     AccountUi::installBar(this, QStringLiteral("让更多的人了解你"), skipButton_);
 }

@@ -21,8 +21,6 @@
 #include "TapGestureRecognizer.h"
 #include "TextField.h"
 
-#include <QLineEdit>
-
 namespace {
 
 const QColor kAvailable(60, 60, 60);
@@ -51,9 +49,7 @@ void RegisterViewController::viewDidLoad() {
     ui::View *root = view();
     const double w = root->width();
 
-    finishButton_ = new ui::Button(QRectF(0, 0, 50, 40));
-    finishButton_->setTitle(QStringLiteral("完成"));
-    finishButton_->setTitleColor(QColor(60, 60, 60));
+    finishButton_ = AccountUi::barButton(QStringLiteral("完成"));
     finishButton_->addTarget(this, &RegisterViewController::onItemButtonClick, ui::ControlEventTouchUpInside);
     AccountUi::installBar(this, QStringLiteral("注册"), finishButton_);
 
@@ -61,16 +57,9 @@ void RegisterViewController::viewDidLoad() {
     root->addSubview(textScrollView_);
     double y = 20;
     auto group = [&](const QString &placeholder, bool secure, QPointer<ui::TextField> &field) {
-        auto *frame = new ui::ImageView(QRectF(20, y, w - 40, 44));
-        frame->setBackgroundColor(Qt::white);
-        AccountUi::frameBorder(frame);
-        textScrollView_->addSubview(frame);
-        field = new ui::TextField(QRectF(30, y + 2, w - 90, 40));
-        field->setPlaceholder(placeholder);
+        field = AccountUi::framedField(textScrollView_, QRectF(20, y, w - 40, 44), QRectF(30, y + 2, w - 90, 40),
+                                       placeholder, this, kMaxFieldLength);
         field->setSecureTextEntry(secure);
-        field->setDelegate(this);
-        field->lineEdit()->setMaxLength(kMaxFieldLength);
-        textScrollView_->addSubview(field);
         y += 44;
     };
     auto line = [&](QPointer<ui::Label> &label) {

@@ -30,7 +30,6 @@
 #include "UserDefaults.h"
 
 #include <QBuffer>
-#include <QLineEdit>
 #include <QDate>
 
 namespace {
@@ -40,6 +39,7 @@ const QColor kCountColor(70, 70, 70);
 bool confirmPanelOpen = false;
 // A signature far beyond its budget is not kept in full.
 constexpr int kMaxSignatureChars = 1000;
+constexpr int kMaxFieldChars = 64;
 constexpr int kToolbarTagCancel = 1;
 constexpr int kToolbarTagDone = 2;
 
@@ -121,10 +121,8 @@ void UserModifyViewController::viewDidLoad() {
     tempBirthday_ = QString();
 
     ui::View *root = view();
-    finishButton_ = new ui::Button(QRectF(0, 0, 50, 40));
+    finishButton_ = AccountUi::barButton(QStringLiteral("完成"));
     finishButton_->setTag(kTagSave);
-    finishButton_->setTitle(QStringLiteral("完成"));
-    finishButton_->setTitleColor(QColor(60, 60, 60));
     finishButton_->addTarget(this, &UserModifyViewController::onButtonClick, ui::ControlEventTouchUpInside);
     const QString title = this->title().isEmpty() ? (isNew_ ? QStringLiteral("信息确认") : QStringLiteral("个人设置"))
                                                   : this->title();
@@ -157,15 +155,8 @@ void UserModifyViewController::viewDidLoad() {
     userName_ = new ui::Label(QRectF(105, 12, w - 125, 20));
     userName_->setTextColor(QColor(120, 120, 120));
     mainView_->addSubview(userName_);
-    auto *nickBack = new ui::ImageView(QRectF(105, 36, w - 125, 34));
-    nickBack->setBackgroundColor(Qt::white);
-    AccountUi::frameBorder(nickBack);
-    mainView_->addSubview(nickBack);
-    nickName_ = new ui::TextField(QRectF(110, 37, w - 135, 32));
-    nickName_->setPlaceholder(QStringLiteral("昵称"));
-    nickName_->setDelegate(this);
-    nickName_->lineEdit()->setMaxLength(64);
-    mainView_->addSubview(nickName_);
+    nickName_ = AccountUi::framedField(mainView_, QRectF(105, 36, w - 125, 34), QRectF(110, 37, w - 135, 32),
+                                       QStringLiteral("昵称"), this, kMaxFieldChars);
     nickNameErrorLabel_ = new ui::Label(QRectF(105, 72, w - 125, 16));
     nickNameErrorLabel_->setFont(ui::Font::systemFontOfSize(12));
     nickNameErrorLabel_->setHidden(true);
@@ -179,15 +170,8 @@ void UserModifyViewController::viewDidLoad() {
     birthdayLabel_->setFont(ui::Font::systemFontOfSize(13));
     mainView_->addSubview(birthdayLabel_);
 
-    auto *locationBack = new ui::ImageView(QRectF(20, 186, w - 40, 34));
-    locationBack->setBackgroundColor(Qt::white);
-    AccountUi::frameBorder(locationBack);
-    mainView_->addSubview(locationBack);
-    locationTextField_ = new ui::TextField(QRectF(25, 187, w - 50, 32));
-    locationTextField_->setPlaceholder(QStringLiteral("所在城市"));
-    locationTextField_->setDelegate(this);
-    locationTextField_->lineEdit()->setMaxLength(64);
-    mainView_->addSubview(locationTextField_);
+    locationTextField_ = AccountUi::framedField(mainView_, QRectF(20, 186, w - 40, 34), QRectF(25, 187, w - 50, 32),
+                                                QStringLiteral("所在城市"), this, kMaxFieldChars);
 
     const QStringList relations{QStringLiteral("单身"), QStringLiteral("非单身"), QStringLiteral("保密")};
     QPointer<ui::Button> *targets[] = {&single_, &notSingle_, &secretButton_};
