@@ -279,11 +279,16 @@ void LoginViewController::directRegister() {
     KBaseViewController *screen = ScreenFactory::create(QStringLiteral("RegisterViewController"),
                                                         fnd::Value{{"nib", QString("RegisterView")}});
     screen->setTitle(AccountUi::localized(QStringLiteral("Register")));
+    registerScreen_ = screen;
     lastPushed = screen;
     common::pushView(this, screen);
 }
 
 void LoginViewController::registerFinished() {
+    // Another login screen's registration (or one left long ago) is not this screen's to finish.
+    if (!registerScreen_)
+        return;
+    registerScreen_ = nullptr;
     runAction();
     fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_login"));
 }

@@ -7,6 +7,7 @@
 #include "ActionSheet.h"
 #include "Button.h"
 #include "Label.h"
+#include "LoginViewController.h"
 #include "NotificationCenter.h"
 #include "Register2ViewController.h"
 #include "RegisterViewController.h"
@@ -127,4 +128,20 @@ TEST_F(RegisterTest, ARegistrationWithoutATokenGoesThroughTheCaptchaToTheSecondS
     second->finishRegister();
     second->skipRegister();
     EXPECT_EQ(int(server->requests().size()), before) << "the second step sends nothing";
+}
+
+TEST_F(RegisterTest, OnlyTheLoginScreenThatOpenedTheRegistrationFinishesOnIt) {
+    int openerActions = 0, otherActions = 0;
+    auto *bystander = new LoginViewController;
+    bystander->setAction([&] { ++otherActions; });
+    show(bystander);
+    auto *login = new LoginViewController;
+    login->setAction([&] { ++openerActions; });
+    show(login);
+    login->directRegister();
+    ASSERT_EQ(topClass(), "RegisterViewController");
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_registered"));
+    EXPECT_EQ(openerActions, 1);
+    EXPECT_EQ(otherActions, 0);
+    EXPECT_EQ(notifications, QStringList{"notif_login"});
 }
