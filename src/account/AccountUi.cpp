@@ -16,15 +16,18 @@
 
 std::function<void(const QString &text)> AccountUi::toastTap;
 
-void AccountUi::toast(const QString &text) {
+void AccountUi::toast(const QString &text, double seconds) {
     if (text.isEmpty())
         return;
     if (toastTap) {
         toastTap(text);
         return;
     }
-    if (iVelum *t = iVelum::makeText(text))
+    if (iVelum *t = iVelum::makeText(text)) {
+        if (seconds > 0)
+            t->setDuration(int(seconds * 1000));
         t->show();
+    }
 }
 
 void AccountUi::frameBorder(ui::View *view) {

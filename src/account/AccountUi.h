@@ -20,8 +20,9 @@ class AccountUi {
 public:
     AccountUi() = delete;
 
-    // Shows `text` as a toast; an empty text shows nothing.
-    static void toast(const QString &text);
+    // Shows `text` as a toast (for `seconds` when given, else the queue's usual time); an empty
+    // text shows nothing.
+    static void toast(const QString &text, double seconds = 0);
     // Tests: receives every toast instead of the queue (reset with an empty function).
     static std::function<void(const QString &text)> toastTap;
 

@@ -293,9 +293,9 @@ void UserModifyViewController::viewWillAppear(bool animated) {
 
 void UserModifyViewController::viewDidAppear(bool animated) {
     KBaseViewController::viewDidAppear(animated);
-    if (isNew_) {
-        static const QString greeting = QStringLiteral("昵称已占，遂分新名，如不满意，请自修改");
-        AccountUi::toast(greeting);
+    if (isNew_ && !greeted_) {
+        greeted_ = true;
+        AccountUi::toast(QStringLiteral("昵称已占，遂分新名，如不满意，请自修改"), 5.0);
     }
 }
 

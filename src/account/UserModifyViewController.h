@@ -123,6 +123,7 @@ private:
 
     std::unique_ptr<Account> accountAPI_;
     bool isNew_ = false;
+    bool greeted_ = false;
     QImage m_imgChoose;
     std::unique_ptr<CheckLegal> m_checkLegal;
     std::unique_ptr<KSNSCenter> m_snsCenter;
