@@ -6,6 +6,9 @@
 #include "RegisterViewController.h"
 #include "SettingsViewController.h"
 #include "LoginSonvelaViewController.h"
+#include "AccountBoundViewController.h"
+#include "Register2ViewController.h"
+#include "UserModifyViewController.h"
 
 void AccountScreens::registerAll() {
     ScreenFactory::registerScreen<LoginViewController>();
@@ -13,4 +16,7 @@ void AccountScreens::registerAll() {
     ScreenFactory::registerScreen<RegisterViewController>();
     ScreenFactory::registerScreen<SettingsViewController>();
     ScreenFactory::registerScreen<LoginSonvelaViewController>();
+    ScreenFactory::registerScreen<Register2ViewController>();
+    ScreenFactory::registerScreen<AccountBoundViewController>();
+    ScreenFactory::registerScreen<UserModifyViewController>();
 }

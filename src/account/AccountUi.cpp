@@ -2,6 +2,11 @@
 
 #include "Button.h"
 #include "KBaseViewController.h"
+#include "ImageView.h"
+#include "Layer.h"
+#include "TextField.h"
+
+#include <QLineEdit>
 #include "NavigationBarFake.h"
 #include "NavigationController.h"
 #include "ScreenCommon.h"
@@ -11,15 +16,44 @@
 
 std::function<void(const QString &text)> AccountUi::toastTap;
 
-void AccountUi::toast(const QString &text) {
+void AccountUi::toast(const QString &text, double seconds) {
     if (text.isEmpty())
         return;
     if (toastTap) {
         toastTap(text);
         return;
     }
-    if (iVelum *t = iVelum::makeText(text))
+    if (iVelum *t = iVelum::makeText(text)) {
+        if (seconds > 0)
+            t->setDuration(int(seconds * 1000));
         t->show();
+    }
+}
+
+void AccountUi::frameBorder(ui::View *view) {
+    view->layer()->setBorderColor(QColor(192, 194, 207));
+    view->layer()->setBorderWidth(0.5);
+}
+
+ui::Button *AccountUi::barButton(const QString &title) {
+    auto *button = new ui::Button(QRectF(0, 0, 50, 40));
+    button->setTitle(title);
+    button->setTitleColor(QColor(60, 60, 60));
+    return button;
+}
+
+ui::TextField *AccountUi::framedField(ui::View *parent, const QRectF &frame, const QRectF &fieldFrame,
+                                      const QString &placeholder, ui::TextFieldDelegate *delegate, int maxLength) {
+    auto *back = new ui::ImageView(frame);
+    back->setBackgroundColor(Qt::white);
+    frameBorder(back);
+    parent->addSubview(back);
+    auto *field = new ui::TextField(fieldFrame);
+    field->setPlaceholder(placeholder);
+    field->setDelegate(delegate);
+    field->lineEdit()->setMaxLength(maxLength);
+    parent->addSubview(field);
+    return field;
 }
 
 QString AccountUi::localized(const QString &key) {
@@ -30,6 +64,12 @@ QString AccountUi::localized(const QString &key) {
         {QStringLiteral("login Sina WeiBo Error"), QStringLiteral("新浪微博登录失败")},
         {QStringLiteral("login Renren Error"), QStringLiteral("人人网登录失败")},
         {QStringLiteral("Register"), QStringLiteral("注册")},
+        {QStringLiteral("Cache cleared"), QStringLiteral("缓存已清除")},
+        {QStringLiteral("AccountBound"), QStringLiteral("账号绑定")},
+        {QStringLiteral("Already Logout"), QStringLiteral("已退出登录")},
+        {QStringLiteral("Bound Success"), QStringLiteral("绑定成功")},
+        {QStringLiteral("NoBound Success"), QStringLiteral("已解除绑定")},
+        {QStringLiteral("Success Of Change The Profile"), QStringLiteral("资料修改成功")},
     };
     return texts.value(key, key);
 }

@@ -22,12 +22,10 @@ void LoginSonvelaViewController::viewDidLoad() {
     AccountUi::installBar(this, QStringLiteral("登录"));
     ui::View *root = view();
     const double w = root->width();
-    const QColor border(192, 194, 207);
     auto frameBehind = [&](double y) {
         auto *frame = new ui::ImageView(QRectF(20, y, w - 40, 44));
         frame->setBackgroundColor(Qt::white);
-        frame->layer()->setBorderColor(border);
-        frame->layer()->setBorderWidth(0.5);
+        AccountUi::frameBorder(frame);
         root->addSubview(frame);
         return frame;
     };

@@ -17,6 +17,7 @@
 #include "SongContext.h"
 #include "SystemLog.h"
 #include "TextField.h"
+#include "Touch.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -158,6 +159,25 @@ void LoginViewController::viewWillDisappear(bool animated) {
         onOffswitch_->cancelRequest();
 }
 
+void LoginViewController::viewDidUnload() {
+    // The view comes back with its own observation.
+    fnd::NotificationCenter::defaultCenter().removeObserver(this);
+    if (onOffswitch_ && onOffswitch_->context())
+        onOffswitch_->context()->removeObserver(this);
+    KBaseViewController::viewDidUnload();
+}
+
+void LoginViewController::touchesBegan(const ui::Touch &touch) {
+    if (userName_)
+        userName_->resignFirstResponder();
+    if (password_)
+        password_->resignFirstResponder();
+    ui::View *touched = touch.view();
+    if (touched && touched->tag() != 0)
+        return;
+    dismissKeyboard();
+}
+
 // ---- platform switch ----
 
 void LoginViewController::checkThirdPlathomShow() {
@@ -259,11 +279,16 @@ void LoginViewController::directRegister() {
     KBaseViewController *screen = ScreenFactory::create(QStringLiteral("RegisterViewController"),
                                                         fnd::Value{{"nib", QString("RegisterView")}});
     screen->setTitle(AccountUi::localized(QStringLiteral("Register")));
+    registerScreen_ = screen;
     lastPushed = screen;
     common::pushView(this, screen);
 }
 
 void LoginViewController::registerFinished() {
+    // Another login screen's registration (or one left long ago) is not this screen's to finish.
+    if (!registerScreen_)
+        return;
+    registerScreen_ = nullptr;
     runAction();
     fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_login"));
 }
@@ -399,7 +424,9 @@ void LoginViewController::pushProfileConfirmation() {
     account->setFace(profileDict_.QVMStringForKey(QStringLiteral("face")));
     account->setSignature(profileDict_.QVMStringForKey(QStringLiteral("sig")));
     fnd::Value setup{{"nib", QString("UserConfirmView")}};
-    setup.set(QStringLiteral("account"), account->toDict());
+    fnd::Value given = account->toDict();
+    given.set(QStringLiteral("signature"), account->signature());   // the stored form leaves it out
+    setup.set(QStringLiteral("account"), given);
     setup.set(QStringLiteral("isNew"), true);
     KBaseViewController *screen = ScreenFactory::create(QStringLiteral("UserModifyViewController"), setup);
     screen->setTitle(QStringLiteral("信息确认"));
@@ -440,8 +467,9 @@ bool LoginViewController::textFieldShouldReturn(ui::TextField *field) {
 void LoginViewController::dismissKeyboard() {
     if (!userName_ || !password_)
         return;
-    userName_->resignFirstResponder();
-    password_->resignFirstResponder();
+    for (ui::View *sub : userName_->superview()->subviews())
+        if (auto *field = qobject_cast<ui::TextField *>(sub))
+            field->resignFirstResponder();
     ui::View *root = view();
     ui::View::animate(0.3, [root] {
         QRectF f = root->frame();

@@ -37,6 +37,9 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    void viewDidUnload() override;
+    // A touch on the screen closes the keyboard; on the background it also slides the view back.
+    void touchesBegan(const ui::Touch &touch) override;
 
     void delayAction() { runAction(); }
     void loginIn();
@@ -85,6 +88,8 @@ private:
     std::unique_ptr<KSNSCenter> snsCenter_;
     std::unique_ptr<OnOffSwitch> onOffswitch_;
     std::unique_ptr<Account> snsAccount_;   // the account of the platform login in progress
+    // The registration this screen opened; only its success completes this login.
+    QPointer<ui::ViewController> registerScreen_;
     fnd::Value profileDict_;
     int exchangeType_ = 0;
     int exchangeRetries_ = 0;

@@ -1,10 +1,83 @@
 #pragma once
-// Stand-in for the screen of this name: shows its title until the real screen replaces it.
+// The settings list: the account row (login for an anonymous user, the binding screen for a
+// logged-in one), video settings, clearing the cache, about, the terms, rating and feedback mail,
+// with the promotion banner when the server allows it.
 
-#include "PlaceholderScreen.h"
+#include "KBaseViewController.h"
+#include "TableView.h"
+#include "TableViewDataSource.h"
+#include "TableViewDelegate.h"
 
-class SettingsViewController : public PlaceholderScreen {
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+class Account;
+class KSNSCenter;
+class OnOffSwitch;
+namespace fnd {
+struct KeyChange;
+}
+namespace ui {
+class TableView;
+class View;
+}
+
+class SettingsViewController : public KBaseViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
     Q_OBJECT
 public:
+    static constexpr int kBannerTag = 7301;
+    // A new clearing is possible this long after the previous one ended.
+    static constexpr double kCacheBusySeconds = 5.0;
+
     explicit SettingsViewController(QObject *parent = nullptr);
+    ~SettingsViewController() override;
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void didReceiveMemoryWarning() override;
+    void cancelRequest() override;
+
+    void updateLogginButton();
+    void clearCache();
+    void setCacheBusy() { isCacheBusy = false; }
+    bool cacheBusy() const { return isCacheBusy; }
+    void pushAboutView();
+    void showAccountBound();
+    void sendEmailTo(const QString &to, const QString &subject, const QString &body);
+    void logOut();
+    void checkADV();
+    void showADVBanner();
+
+    // The mailto URL the feedback row opens.
+    static QString mailtoURL(const QString &to, const QString &subject, const QString &body);
+
+    // ---- table ----
+    int numberOfRowsInSection(ui::TableView *tableView, int section) override;
+    ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+    double heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) override { return 50; }
+    double heightForHeaderInSection(ui::TableView *, int) override { return 0; }
+    double heightForFooterInSection(ui::TableView *, int) override { return 0; }
+    void didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+
+    ui::TableView *tableView() const { return m_tableView; }
+    QStringList rowTexts() const { return m_arrTextGroup3; }
+    QStringList rowImages() const { return m_arrImageGroup3; }
+    ui::View *banner() const { return banner_; }
+    OnOffSwitch *bannerSwitch() const { return onOffswitch.get(); }
+
+private:
+    void observeNotifications();
+    void switchStatus(const fnd::KeyChange &change);
+    void cacheCleared();
+
+    QPointer<ui::TableView> m_tableView;
+    QPointer<ui::View> banner_;
+    QStringList m_arrTextGroup3, m_arrImageGroup3;
+    std::unique_ptr<KSNSCenter> snsCenter;
+    std::unique_ptr<Account> accountAPI;
+    std::unique_ptr<OnOffSwitch> onOffswitch;
+    bool isCacheBusy = false;
+    bool observing_ = false;
 };

@@ -40,9 +40,7 @@ void VerificationViewController::viewDidLoad() {
     KBaseViewController::viewDidLoad();
     ui::View *root = view();
     const double w = root->width();
-    sendButton_ = new ui::Button(QRectF(0, 0, 50, 40));
-    sendButton_->setTitle(QStringLiteral("发送"));
-    sendButton_->setTitleColor(QColor(60, 60, 60));
+    sendButton_ = AccountUi::barButton(QStringLiteral("发送"));
     sendButton_->addTarget(this, &VerificationViewController::onSendButtonClicked, ui::ControlEventTouchUpInside);
     AccountUi::installBar(this, QStringLiteral("验证码"), sendButton_, [this] { onLeftButtonClick(); });
 

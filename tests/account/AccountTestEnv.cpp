@@ -65,8 +65,13 @@ void AccountTest::SetUp() {
 
 void AccountTest::TearDown() {
     fnd::NotificationCenter::defaultCenter().removeObserver(&notificationTap);
-    delete window;   // the screens go with the navigation controller
+    delete window;
     window = nullptr;
+    // The window does not own its root controller: the screens go with the navigation
+    // controller, and popped ones with their pending deletion, so none outlives its test.
+    delete nav;
+    nav = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     fnd::drainMainQueue();
     AccountUi::toastTap = {};
     SNSCenter::resetForTests();

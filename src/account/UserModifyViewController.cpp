@@ -1,0 +1,660 @@
+#include "UserModifyViewController.h"
+
+#include "Account.h"
+#include "AccountRules.h"
+#include "AccountUi.h"
+#include "Button.h"
+#include "CheckLegal.h"
+#include "ContextError.h"
+#include "DateConstellation.h"
+#include "DatePicker.h"
+#include "ImageCache.h"
+#include "ImagePicker.h"
+#include "ImageView.h"
+#include "KSNSCenter.h"
+#include "KUISegmentControlView.h"
+#include "Label.h"
+#include "Layer.h"
+#include "Notification.h"
+#include "NavigationBarFake.h"
+#include "NotificationCenter.h"
+#include "ScreenCommon.h"
+#include "ScrollView.h"
+#include "Session.h"
+#include "SongContext.h"
+#include "SystemLog.h"
+#include "TapGestureRecognizer.h"
+#include "TextField.h"
+#include "TextView.h"
+#include "UIAsyncImageView.h"
+#include "UserDefaults.h"
+
+#include <QBuffer>
+#include <QDate>
+
+namespace {
+
+const QColor kCountColor(70, 70, 70);
+// The confirmation panel opens on the first tap of any instance, closes on the next.
+bool confirmPanelOpen = false;
+// A signature far beyond its budget is not kept in full.
+constexpr int kMaxSignatureChars = 1000;
+constexpr int kMaxFieldChars = 64;
+constexpr int kToolbarTagCancel = 1;
+constexpr int kToolbarTagDone = 2;
+
+
+QByteArray jpeg(const QImage &image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", 70);
+    return bytes;
+}
+
+fnd::Value facesValue(const QStringList &urls) {
+    fnd::Value list = fnd::Value::array();
+    for (const QString &url : urls)
+        list.append(url);
+    return list;
+}
+
+QString sixDecimals(const fnd::Value &v) { return QString::asprintf("%.6f", v.isNull() ? 0.0 : v.toDouble()); }
+
+}  // namespace
+
+UserModifyViewController::UserModifyViewController(QObject *parent) : KBaseViewController(parent) {}
+
+UserModifyViewController::~UserModifyViewController() { cancelRequest(); }
+
+void UserModifyViewController::resetConfirmPanel() { confirmPanelOpen = false; }
+
+void UserModifyViewController::setAccountAPI(const Account &account) {
+    adopt(account.toDict(), account);
+}
+
+void UserModifyViewController::adopt(const fnd::Value &dict, const Account &source) {
+    // The edited copy keeps the profile fields the stored form of an account leaves out.
+    accountAPI_ = std::make_unique<Account>();
+    accountAPI_->fromDict(dict);
+    accountAPI_->setSignature(dict.contains(QStringLiteral("signature")) ? dict.QVMStringForKey(QStringLiteral("signature"))
+                                                                         : source.signature());
+    accountAPI_->setCity(dict.contains(QStringLiteral("city")) ? dict.QVMStringForKey(QStringLiteral("city")) : source.city());
+    accountAPI_->setBirthday(dict.contains(QStringLiteral("birthday")) ? dict.QVMStringForKey(QStringLiteral("birthday"))
+                                                                       : source.birthday());
+    sourceFaces_ = {source.face_small(), source.face().isEmpty() ? accountAPI_->face() : source.face(),
+                    source.face_original()};
+}
+
+void UserModifyViewController::cancelRequest() {
+    KBaseViewController::cancelRequest();
+    if (m_checkLegal) {
+        if (m_checkLegal->context())
+            m_checkLegal->context()->removeObserver(this);
+        m_checkLegal->cancelRequest();
+    }
+    if (accountAPI_) {
+        if (accountAPI_->context())
+            accountAPI_->context()->removeObserver(this);
+        accountAPI_->cancelRequest();
+    }
+}
+
+// ---- building the view ----
+
+void UserModifyViewController::viewDidLoad() {
+    KBaseViewController::viewDidLoad();
+    const fnd::Value setup = screenSetup();
+    if (setup.contains(QStringLiteral("isNew")))
+        isNew_ = setup.value(QStringLiteral("isNew")).toBool();
+    if (!accountAPI_) {
+        const fnd::Value given = setup.value(QStringLiteral("account"));
+        Account *current = Session::sharedSession()->account();
+        if (given.isDictionary())
+            adopt(given, Account());
+        else if (current)
+            adopt(current->toDict(), *current);
+        else
+            accountAPI_ = std::make_unique<Account>();
+    }
+    m_contentLength = 30;
+    tempBirthday_ = QString();
+
+    ui::View *root = view();
+    finishButton_ = AccountUi::barButton(QStringLiteral("完成"));
+    finishButton_->setTag(kTagSave);
+    finishButton_->addTarget(this, &UserModifyViewController::onButtonClick, ui::ControlEventTouchUpInside);
+    const QString title = this->title().isEmpty() ? (isNew_ ? QStringLiteral("信息确认") : QStringLiteral("个人设置"))
+                                                  : this->title();
+    if (isNew_) {
+        // The finish button takes the back button's place: a new user leaves by saving.
+        AccountUi::installBar(this, title);
+        if (auto *bar = qobject_cast<NavigationBarFake *>(common::navBarItem(this)))
+            bar->setLeftBarButtonItem(finishButton_);
+    } else {
+        AccountUi::installBar(this, title, finishButton_);
+    }
+
+    const double w = root->width();
+    mainScrollView_ = new ui::ScrollView(QRectF(0, 0, w, root->height()));
+    mainScrollView_->setDelegate(this);
+    mainScrollView_->setContentSize(QSizeF(w, 420));
+    root->addSubview(mainScrollView_);
+    mainView_ = new ui::View(QRectF(0, 0, w, 600));
+    mainView_->setTag(2);   // a touch here closes the keyboards
+    mainScrollView_->addSubview(mainView_);
+
+    headImageView_ = new UIAsyncImageView(QRectF(20, 12, 70, 70));
+    headImageView_->setBackgroundColor(QColor(235, 235, 240));
+    mainView_->addSubview(headImageView_);
+    auto *head = new ui::Button(headImageView_->frame());
+    head->setTag(kTagHeadImage);
+    head->addTarget(this, &UserModifyViewController::onButtonClick, ui::ControlEventTouchUpInside);
+    mainView_->addSubview(head);
+
+    userName_ = new ui::Label(QRectF(105, 12, w - 125, 20));
+    userName_->setTextColor(QColor(120, 120, 120));
+    mainView_->addSubview(userName_);
+    nickName_ = AccountUi::framedField(mainView_, QRectF(105, 36, w - 125, 34), QRectF(110, 37, w - 135, 32),
+                                       QStringLiteral("昵称"), this, kMaxFieldChars);
+    nickNameErrorLabel_ = new ui::Label(QRectF(105, 72, w - 125, 16));
+    nickNameErrorLabel_->setFont(ui::Font::systemFontOfSize(12));
+    nickNameErrorLabel_->setHidden(true);
+    mainView_->addSubview(nickNameErrorLabel_);
+
+    genderSegment_ = new KUISegmentControlView(QRectF(20, 98, 140, 34));
+    mainView_->addSubview(genderSegment_);
+
+    birthdayLabel_ = new ui::Label(QRectF(20, 142, w - 40, 34));
+    birthdayLabel_->setBackgroundColor(Qt::white);
+    birthdayLabel_->setFont(ui::Font::systemFontOfSize(13));
+    mainView_->addSubview(birthdayLabel_);
+
+    locationTextField_ = AccountUi::framedField(mainView_, QRectF(20, 186, w - 40, 34), QRectF(25, 187, w - 50, 32),
+                                                QStringLiteral("所在城市"), this, kMaxFieldChars);
+
+    const QStringList relations{QStringLiteral("单身"), QStringLiteral("非单身"), QStringLiteral("保密")};
+    QPointer<ui::Button> *targets[] = {&single_, &notSingle_, &secretButton_};
+    for (int i = 0; i < 3; ++i) {
+        auto *b = new ui::Button(QRectF(20 + i * 95, 230, 85, 30));
+        b->setTitle(relations[i]);
+        b->setTitleColor(QColor(60, 60, 60));
+        b->setTitleColor(QColor(230, 70, 90), ui::ControlStateSelected);
+        AccountUi::frameBorder(b);
+        b->addTarget(this, &UserModifyViewController::isSingleSelect, ui::ControlEventTouchUpInside);
+        mainView_->addSubview(b);
+        *targets[i] = b;
+    }
+
+    signTextView_ = new ui::TextView(QRectF(20, 270, w - 40, 70));
+    signTextView_->setDelegate(this);
+    mainView_->addSubview(signTextView_);
+    signTipsLabel_ = new ui::Label(QRectF(26, 274, w - 60, 20));
+    signTipsLabel_->setText(QStringLiteral("介绍一下自己吧"));
+    signTipsLabel_->setTextColor(QColor(170, 170, 170));
+    signTipsLabel_->setUserInteractionEnabled(false);
+    mainView_->addSubview(signTipsLabel_);
+    m_labelWordCount = new ui::Label(QRectF(w - 70, 342, 50, 16));
+    m_labelWordCount->setTextAlignment(ui::TextAlignment::Right);
+    mainView_->addSubview(m_labelWordCount);
+
+    confirmLabel_ = new ui::Label(QRectF(20, 364, w - 40, 30));
+    confirmLabel_->setText(QStringLiteral("  为什么要确认信息？"));
+    confirmLabel_->setTextColor(QColor(90, 90, 90));
+    upOrDownImageView_ = new ui::ImageView(QRectF(w - 44, 371, 16, 16));
+    upOrDownImageView_->setImage(ui::Image::named(QStringLiteral("LoginView_down.png")));
+    confirmView_ = new ui::View(QRectF(20, 394, w - 40, 70));
+    confirmView_->setClipsToBounds(true);
+    confirmView_->setHidden(true);
+    auto *explain = new ui::Label(QRectF(8, 4, w - 56, 62));
+    explain->setNumberOfLines(0);
+    explain->setFont(ui::Font::systemFontOfSize(12));
+    explain->setText(QStringLiteral("你的昵称、性别和头像来自登录的平台。确认后，朋友们就能在这里找到你。"));
+    confirmView_->addSubview(explain);
+    startButton_ = new ui::Button(QRectF(20, 404, w - 40, 40));
+    startButton_->setTag(kTagSave);
+    startButton_->setTitle(QStringLiteral("开始"));
+    startButton_->setBackgroundColor(QColor(230, 70, 90));
+    startButton_->addTarget(this, &UserModifyViewController::onButtonClick, ui::ControlEventTouchUpInside);
+    for (ui::View *v : {static_cast<ui::View *>(confirmLabel_.data()), static_cast<ui::View *>(upOrDownImageView_.data()),
+                        confirmView_.data(), static_cast<ui::View *>(startButton_.data())}) {
+        v->setHidden(v == confirmView_.data() || !isNew_);
+        mainView_->addSubview(v);
+    }
+
+    myInit();
+    loadProfileView();
+    confirmViewRect = confirmView_->frame();
+    isLegal_ = true;
+}
+
+void UserModifyViewController::myInit() {
+    signTextView_->setBackgroundColor(Qt::white);
+    AccountUi::frameBorder(signTextView_);
+    AccountUi::frameBorder(birthdayLabel_);
+    AccountUi::frameBorder(confirmLabel_);
+    genderSegment_->setItems({KUISegment::initWithData(ui::Image::named("register2_female.png"),
+                                                       ui::Image::named("register2_female_selected.png"), QString(), QStringLiteral("女")),
+                              KUISegment::initWithData(ui::Image::named("register2_male.png"),
+                                                       ui::Image::named("register2_male_selected.png"), QString(), QStringLiteral("男"))});
+    genderSegment_->setGap(-1.0);
+    genderSegment_->setup();
+    genderSegment_->setSelectedSegmentIndex(0);
+    birthdayLabel_->setUserInteractionEnabled(true);
+    birthdayLabel_->addGestureRecognizer(new ui::TapGestureRecognizer(this, [this](ui::GestureRecognizer *) { birthdayTap(); }));
+    confirmLabel_->setUserInteractionEnabled(true);
+    confirmLabel_->addGestureRecognizer(new ui::TapGestureRecognizer(this, [this](ui::GestureRecognizer *) { confirmTap(); }));
+    for (ui::View *closer : {mainView_.data(), confirmView_.data()}) {
+        auto *tap = new ui::TapGestureRecognizer(this, [this](ui::GestureRecognizer *) { hideKeyboard(); });
+        tap->setCancelsTouchesInView(false);
+        closer->addGestureRecognizer(tap);
+    }
+}
+
+void UserModifyViewController::loadProfileView() {
+    Account *a = accountAPI_.get();
+    headImageView_->setImageLoadStype(0);
+    headImageView_->LoadImage(a->face());
+    signTextView_->setText(a->signature().left(kMaxSignatureChars));
+    updateWordCount();
+    nickName_->setText(a->realNickName().isEmpty() ? a->nickName() : a->realNickName());
+    userName_->setText(a->userName());
+    if (a->city().isEmpty()) {
+        const fnd::Value mark = fnd::UserDefaults::standard().objectForKey(QStringLiteral("SVplaceMark"));
+        const QString city = mark.QVMStringForKey(QStringLiteral("SVplaceMarkProvince")) +
+                             mark.QVMStringForKey(QStringLiteral("SVplaceMarkCity"));
+        fnd::systemLog(QStringLiteral("userdefault city is %1").arg(city));
+        locationTextField_->setText(city);
+    } else {
+        locationTextField_->setText(a->city());
+    }
+    const int single = a->isSingle();
+    if (single >= 0 && single <= 2) {
+        single_->setSelected(single == 1);
+        notSingle_->setSelected(single == 2);
+        secretButton_->setSelected(single == 0);
+    }
+    genderSegment_->setSelectedSegmentIndex(a->isMale() ? 1 : 0);
+    changeBirthDayLabel(QDate::fromString(a->birthday(), QStringLiteral("yyyy-MM-dd")));
+    oldFaces = sourceFaces_.isEmpty() ? faces() : sourceFaces_;
+}
+
+QStringList UserModifyViewController::faces() const {
+    return {accountAPI_->face_small(), accountAPI_->face(), accountAPI_->face_original()};
+}
+
+void UserModifyViewController::viewWillAppear(bool animated) {
+    KBaseViewController::viewWillAppear(animated);
+    common::hideNavBar(this, false);
+    common::hideTabBar(this, true);
+    if (datePicker_)
+        datePicker_->setBackgroundColor(Qt::white);
+}
+
+void UserModifyViewController::viewDidAppear(bool animated) {
+    KBaseViewController::viewDidAppear(animated);
+    if (isNew_ && !greeted_) {
+        greeted_ = true;
+        AccountUi::toast(QStringLiteral("昵称已占，遂分新名，如不满意，请自修改"), 5.0);
+    }
+}
+
+void UserModifyViewController::viewDidUnload() {
+    cancelRequest();
+    KBaseViewController::viewDidUnload();
+}
+
+// ---- signature ----
+
+void UserModifyViewController::updateWordCount() {
+    const QString text = signTextView_->text();
+    const int weight = AccountRules::weiboCountWord(text);
+    m_labelWordCount->setText(QString::number(m_contentLength - weight));
+    m_labelWordCount->setTextColor(weight < m_contentLength ? kCountColor : QColor(Qt::red));
+    signTipsLabel_->setHidden(!text.isEmpty());
+}
+
+void UserModifyViewController::textViewDidChange(ui::TextView *) { updateWordCount(); }
+
+void UserModifyViewController::textViewDidBeginEditing(ui::TextView *textView) {
+    if (!isNew_ || !mainScrollView_)
+        return;
+    const double y = mainScrollView_->contentSize().height() - mainScrollView_->height() - 5;
+    mainScrollView_->setContentOffset(QPointF(0, std::max(0.0, y)), true);
+    textView->becomeFirstResponder();
+}
+
+// ---- birthday ----
+
+void UserModifyViewController::changeBirthDayLabel(const QDate &date) {
+    if (date.isValid()) {
+        birthdayLabel_->setText(QStringLiteral("%1      %2座")
+                                    .arg(date.toString(QStringLiteral("yyyy年MM月dd日")),
+                                         constellation::getAstroWithMonth(date)));
+        tempBirthday_ = date.toString(QStringLiteral("yyyy-MM-dd"));
+    } else {
+        birthdayLabel_->setText(QStringLiteral("生日"));
+        tempBirthday_ = QStringLiteral("(null)");
+    }
+}
+
+void UserModifyViewController::birthdayTap() {
+    hideKeyboard();
+    addDatePicker();
+}
+
+void UserModifyViewController::addDatePicker() {
+    if (datePicker_)
+        return;
+    ui::View *root = view();
+    const double w = root->width(), h = root->height();
+    dateTooBar_ = new ui::View(QRectF(0, h, w, 44));
+    dateTooBar_->setBackgroundColor(QColor(240, 240, 244));
+    const struct { int tag; const char *title; double x; } buttons[] = {{kToolbarTagCancel, "取消", 0}, {kToolbarTagDone, "完成", w - 60}};
+    for (const auto &b : buttons) {
+        auto *button = new ui::Button(QRectF(b.x, 0, 60, 44));
+        button->setTag(b.tag);
+        button->setTitle(QString::fromUtf8(b.title));
+        button->setTitleColor(QColor(60, 60, 60));
+        button->addTarget(this, &UserModifyViewController::tooBarButton, ui::ControlEventTouchUpInside);
+        dateTooBar_->addSubview(button);
+    }
+    root->addSubview(dateTooBar_);
+    datePicker_ = new ui::DatePicker(QRectF(0, h + 44, w, 216));
+    datePicker_->setDatePickerMode(ui::DatePicker::ModeDate);
+    datePicker_->setBackgroundColor(Qt::white);
+    datePicker_->setMaximumDate(QDateTime::currentDateTime());
+    const QDate current = QDate::fromString(tempBirthday_, QStringLiteral("yyyy-MM-dd"));
+    if (current.isValid())
+        datePicker_->setDate(current.startOfDay());
+    root->addSubview(datePicker_);
+    ui::View *bar = dateTooBar_, *picker = datePicker_;
+    ui::View::animate(0.5, [bar, picker, w, h] {
+        picker->setFrame(QRectF(0, h - 216, w, 216));
+        bar->setFrame(QRectF(0, h - 216 - 44, w, 44));
+    });
+}
+
+void UserModifyViewController::hideDatePicker() {
+    if (!datePicker_)
+        return;
+    const double w = view()->width(), h = view()->height();
+    QPointer<ui::View> bar = dateTooBar_.data();
+    QPointer<ui::View> picker = datePicker_.data();
+    datePicker_ = nullptr;
+    dateTooBar_ = nullptr;
+    ui::View::animate(
+        0.5,
+        [bar, picker, w, h] {
+            if (bar)
+                bar->setFrame(QRectF(0, h, w, 44));
+            if (picker)
+                picker->setFrame(QRectF(0, h + 44, w, 216));
+        },
+        [bar, picker](bool) {
+            if (bar)
+                bar->removeFromSuperviewAndDelete();
+            if (picker)
+                picker->removeFromSuperviewAndDelete();
+        });
+}
+
+void UserModifyViewController::tooBarButton(ui::Control *sender) {
+    if (sender && sender->tag() == kToolbarTagDone && datePicker_)
+        changeBirthDayLabel(datePicker_->date().date());
+    hideDatePicker();
+}
+
+// ---- confirmation panel ----
+
+void UserModifyViewController::confirmTap() {
+    hideDatePicker();
+    hideKeyboard();
+    showConfirmInfo();
+}
+
+void UserModifyViewController::showConfirmInfo() {
+    if (!confirmView_)
+        return;
+    const bool open = !confirmPanelOpen;
+    confirmPanelOpen = !confirmPanelOpen;
+    ui::View *panel = confirmView_;
+    ui::Button *start = startButton_;
+    const QRectF full = confirmViewRect;
+    QRectF closed = full;
+    closed.setHeight(0);
+    if (open) {
+        panel->setHidden(false);
+        panel->setFrame(closed);
+        ui::View::animate(0.5, [panel, start, full] {
+            panel->setFrame(full);
+            QRectF f = start->frame();
+            f.moveTop(472);
+            start->setFrame(f);
+        });
+        upOrDownImageView_->setImage(ui::Image::named(QStringLiteral("LoginView_up.png")));
+        mainScrollView_->setContentSize(QSizeF(320, 580));
+    } else {
+        QPointer<ui::ScrollView> scroll = mainScrollView_.data();
+        ui::View::animate(
+            0.5,
+            [panel, start, closed] {
+                panel->setFrame(closed);
+                QRectF f = start->frame();
+                f.moveTop(186);
+                start->setFrame(f);
+            },
+            [scroll](bool) {
+                if (scroll)
+                    scroll->setContentSize(QSizeF(320, 420));
+            });
+        upOrDownImageView_->setImage(ui::Image::named(QStringLiteral("LoginView_down.png")));
+    }
+}
+
+// ---- keyboard and fields ----
+
+void UserModifyViewController::hideKeyboard() {
+    for (ui::View *v : {static_cast<ui::View *>(nickName_.data()), static_cast<ui::View *>(locationTextField_.data()),
+                        static_cast<ui::View *>(signTextView_.data())})
+        if (v && v->isFirstResponder())
+            v->resignFirstResponder();
+}
+
+void UserModifyViewController::scrollViewWillBeginDragging(ui::ScrollView *) { hideKeyboard(); }
+
+void UserModifyViewController::textFieldDidBeginEditing(ui::TextField *field) {
+    if (isNew_) {
+        if (field == nickName_) {
+            nickNameErrorLabel_->setHidden(true);
+            mainScrollView_->setContentOffset(QPointF(0, 0), true);
+        } else if (field == locationTextField_) {
+            const double y = mainScrollView_->contentSize().height() - mainScrollView_->height() - 5;
+            mainScrollView_->setContentOffset(QPointF(0, std::max(0.0, y)), true);
+        }
+    } else if (field == locationTextField_) {
+        ui::View *main = mainView_;
+        ui::View::animate(0.3, [main] { main->setTransform(QTransform::fromTranslate(0, -165)); });
+    }
+}
+
+void UserModifyViewController::textFieldDidEndEditing(ui::TextField *field) {
+    if (field == nickName_) {
+        nicknameEnded();
+    } else if (field == locationTextField_ && !isNew_) {
+        ui::View *main = mainView_;
+        ui::View::animate(0.3, [main] { main->setTransform(QTransform()); });
+    }
+}
+
+bool UserModifyViewController::textFieldShouldReturn(ui::TextField *field) {
+    field->resignFirstResponder();
+    return true;
+}
+
+void UserModifyViewController::showError(const QString &text, const QColor &color) {
+    nickNameErrorLabel_->setHidden(false);
+    nickNameErrorLabel_->setTextColor(color);
+    nickNameErrorLabel_->setText(text);
+}
+
+void UserModifyViewController::nicknameEnded() {
+    const QString text = nickName_->text();
+    const int code = AccountRules::textLegal(text);
+    isLegal_ = code == 0;
+    if (code != 0) {
+        showError(AccountRules::textLegalMessage(code), Qt::red);
+        return;
+    }
+    if (text == accountAPI_->realNickName())
+        return;
+    if (!m_checkLegal)
+        m_checkLegal = std::make_unique<CheckLegal>();
+    if (m_checkLegal->context())
+        m_checkLegal->context()->removeObserver(this);
+    m_checkLegal->allocContext(Session::sharedSession());
+    m_checkLegal->context()->addObserver(this, QStringLiteral("status"),
+                                         [this](const fnd::KeyChange &c) { checkStatus(c); }, &checkToken_);
+    m_checkLegal->checkString(1, text);
+    fnd::systemLog(QStringLiteral("nickNameEdited "));
+}
+
+void UserModifyViewController::checkStatus(const fnd::KeyChange &change) {
+    if (!m_checkLegal || change.context != &checkToken_ || !nickNameErrorLabel_)
+        return;
+    const int status = m_checkLegal->context()->status();
+    showError(QString(), Qt::red);
+    const RequestError error = m_checkLegal->error();
+    if (status == 3) {
+        common::hideActvityIndicator(this);
+        if (error) {
+            showError(ContextError::errorString(error.code()), Qt::red);
+            isLegal_ = false;
+        } else {
+            showError(QStringLiteral("此昵称可用"), Qt::darkGreen);
+            isLegal_ = true;
+        }
+    } else if (status == 4 && error.code() != 502) {
+        isLegal_ = false;
+        showError(ContextError::errorString(error.code()), Qt::red);
+    }
+}
+
+void UserModifyViewController::isSingleSelect(ui::Control *sender) {
+    single_->setSelected(sender == single_);
+    notSingle_->setSelected(sender == notSingle_);
+    secretButton_->setSelected(sender != single_ && sender != notSingle_);
+}
+
+// ---- head image ----
+
+void UserModifyViewController::didFinishPickingMediaWithInfo(ImagePicker *picker, const fnd::Value &info) {
+    if (picker && picker->sourceType() != ImagePicker::PhotoLibrary && picker->sourceType() != ImagePicker::Camera)
+        return;
+    QImage picked;
+    if (!picked.loadFromData(info.dataForKey(QStringLiteral("editedImage"))) &&
+        !picked.loadFromData(info.dataForKey(QStringLiteral("originalImage"))))
+        return;
+    m_imgChoose = picked;
+    if (headImageView_)
+        headImageView_->setImage(ui::Image(picked));
+}
+
+// ---- saving ----
+
+void UserModifyViewController::onButtonClick(ui::Control *sender) {
+    const int tag = sender ? sender->tag() : 0;
+    if (tag == kTagHeadImage) {
+        actionMenu(this);
+        return;
+    }
+    if (tag != kTagSave || !nickName_)
+        return;
+    // Ending the nickname's editing runs its test before the save reads the outcome.
+    hideKeyboard();
+    if (!isLegal_) {
+        AccountUi::toast(QStringLiteral("昵称不符合规定"));
+        return;
+    }
+    if (m_labelWordCount->text().toInt() < 0) {
+        AccountUi::toast(QStringLiteral("签名长度超过限制"));
+        return;
+    }
+    const fnd::Value fields = profileFields();
+    if (accountAPI_->context())
+        accountAPI_->context()->removeObserver(this);
+    accountAPI_->allocContext(Session::sharedSession());
+    accountAPI_->context()->addObserver(this, QStringLiteral("status"),
+                                        [this](const fnd::KeyChange &c) { saveStatus(c); }, accountAPI_.get());
+    common::showActivityIndicatorWithTime(this, 10);
+    accountAPI_->modifyProfile(Session::sharedSession(), fields);
+}
+
+fnd::Value UserModifyViewController::profileFields() const {
+    Account *a = accountAPI_.get();
+    fnd::Value d = fnd::Value::dictionary();
+    d.set(QStringLiteral("gender"), genderSegment_->selectedSegmentIndex() == 1 ? QStringLiteral("1") : QStringLiteral("2"));
+    d.set(QStringLiteral("signature"), signTextView_->text());
+    if (nickName_->text() != a->realNickName())
+        d.set(QStringLiteral("nickname"), nickName_->text());
+    if (!m_imgChoose.isNull()) {
+        d.set(QStringLiteral("img_path"), fnd::Value(jpeg(m_imgChoose)));
+    } else if (isNew_ && !headImageView_->image().isNull() && !a->face().isEmpty()) {
+        d.set(QStringLiteral("img_path"), fnd::Value(jpeg(headImageView_->image().qimage())));
+    }
+    if (tempBirthday_ != QLatin1String("(null)") && !tempBirthday_.isEmpty() && tempBirthday_ != a->birthday())
+        d.set(QStringLiteral("birthday"), tempBirthday_);
+    const fnd::Value mark = fnd::UserDefaults::standard().objectForKey(QStringLiteral("SVplaceMark"));
+    d.set(QStringLiteral("lat"), sixDecimals(mark.value(QStringLiteral("SVplaceMarkLatitude"))));
+    d.set(QStringLiteral("lon"), sixDecimals(mark.value(QStringLiteral("SVplaceMarkLongitude"))));
+    if (locationTextField_->text() != a->city())
+        d.set(QStringLiteral("city"), locationTextField_->text());
+    int single = 0;
+    if (secretButton_->isSelected())
+        single = 0;
+    else if (notSingle_->isSelected())
+        single = 2;
+    else if (single_->isSelected())
+        single = 1;
+    d.set(QStringLiteral("single"), QString::number(single));
+    return d;
+}
+
+void UserModifyViewController::saveStatus(const fnd::KeyChange &change) {
+    if (!accountAPI_ || change.context != accountAPI_.get())
+        return;
+    const int status = accountAPI_->context()->status();
+    if (status == 4) {
+        common::hideActvityIndicator(this);
+        fnd::systemLog(QStringLiteral("session.account.context.status == kSongContext_Status_Error"));
+        AccountUi::toast(ContextError::errorString(accountAPI_->error().code()));
+        return;
+    }
+    if (status != 3)
+        return;
+    common::hideActvityIndicator(this);
+    accountAPI_->context()->removeObserver(this);
+    newFaces = faces();
+    fnd::Value notifData = fnd::Value::dictionary();
+    notifData.set(QStringLiteral("old"), facesValue(oldFaces));
+    notifData.set(QStringLiteral("new"), facesValue(newFaces));
+    if (!m_imgChoose.isNull()) {
+        // The pictures under the old addresses show the new face at once.
+        for (const QString &url : oldFaces)
+            if (!url.isEmpty())
+                ImageCache::sharedImageCache().storeImage(ui::Image(m_imgChoose), QByteArray(), url, true);
+    }
+    if (isNew_)
+        Notification::sharedNotification()->getSNSNotification();
+    else
+        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_profile_modified"), nullptr, notifData);
+    AccountUi::toast(AccountUi::localized(QStringLiteral("Success Of Change The Profile")));
+    delayAction();
+}
+
+void UserModifyViewController::follow() {
+    if (!m_snsCenter)
+        m_snsCenter = std::make_unique<KSNSCenter>();
+    if (accountAPI_ && accountAPI_->account_type() == 3)
+        m_snsCenter->followOfficial(3);   // the configured official account
+}

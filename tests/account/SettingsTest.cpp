@@ -1,0 +1,247 @@
+// The settings list and the binding screen against the devserver: the account row following the
+// login state, clearing the cache (the platforms signed out, one run at a time for 5 s), the
+// feedback mail, binding, unbinding after a question, a new Renren token bound without a new
+// sign-in, and logging out.
+#include "AccountTestEnv.h"
+
+#include "Account.h"
+#include "AccountBoundViewController.h"
+#include "AlertView.h"
+#include "Application.h"
+#include "Button.h"
+#include "Dispatch.h"
+#include "ImageCache.h"
+#include "KCustomSettingsViewCell.h"
+#include "Label.h"
+#include "NotificationCenter.h"
+#include "OnOffSwitch.h"
+#include "SNSCenter.h"
+#include "SNSScript.h"
+#include "SongContext.h"
+#include "TestSupport.h"
+#include "Scheduler.h"
+#include "SecretStore.h"
+#include "Session.h"
+#include "SettingsViewController.h"
+#include "TableView.h"
+#include "View.h"
+
+#include <QUrl>
+
+using Request = sv::dev::DevServer::Request;
+
+namespace {
+
+// The server keeps what it is sent to bind and answers with its copy of the user's tokens; an
+// unbinding answers with none.
+sv::dev::DevServer::Reply echoBinding(const Request &r) {
+    fnd::Value auth = fnd::Value::dictionary();
+    if (r.path.endsWith("/bind"))
+        auth.set(r.formValue("type"), r.formValue("auth"));
+    const fnd::Value user{{"uid", "42"}, {"username", "singer"}, {"nickname", "歌手"}, {"authStr", auth}};
+    sv::dev::DevServer::Reply reply;
+    reply.body = fnd::Value{{"result", user}}.toJson();
+    return reply;
+}
+
+}  // namespace
+
+class SettingsTest : public AccountTest {
+protected:
+    void SetUp() override {
+        AccountTest::SetUp();
+        Account::setAPIFinishedHook([](Account *a, const fnd::Value &d) { SNSCenter::accountAPIFinished(a, d); });
+        server->setRoute("*", "/api/content/user/bind", echoBinding);
+        server->setRoute("*", "/api/content/user/unbind", echoBinding);
+        fnd::NotificationCenter::defaultCenter().addObserver(&tap_, QStringLiteral("notif_cache_flushed"),
+                                                             [this](const fnd::Notification &) { ++flushed; });
+    }
+    void TearDown() override {
+        fnd::NotificationCenter::defaultCenter().removeObserver(&tap_);
+        Account::setAPIFinishedHook({});
+        ui::Application::sharedApplication()->setURLOpener({});
+        if (fnd::Scheduler::instance().isTestClock()) {
+            fnd::Scheduler::instance().reset();
+            fnd::Scheduler::instance().useRealClock();
+        }
+        AccountTest::TearDown();
+    }
+    // A platform signed in without the server (as an anonymous user does): its token is new.
+    static void signInUnbound(int platform) {
+        SNSCenter hub;
+        hub.logIn(platform);
+        ASSERT_TRUE(sv::test::waitUntil([&] { return SNSCenter().isValid(platform); }, 30.0));
+        SNSCenter().markAsNew(platform, true);
+    }
+    static ui::AlertView *alert() {
+        const auto alerts = ui::AlertView::visibleAlerts();
+        return alerts.isEmpty() ? nullptr : alerts.last();
+    }
+    QObject tap_;
+    int flushed = 0;
+};
+
+TEST_F(SettingsTest, TheAccountRowFollowsTheLoginStateAndOpensTheBindingScreen) {
+    auto *screen = new SettingsViewController;
+    show(screen);
+    EXPECT_EQ(screen->rowTexts().size(), 7);
+    EXPECT_EQ(screen->rowTexts()[0], "登录享受更多精彩");
+    EXPECT_EQ(screen->rowImages()[0], "setting_login");
+    auto *cell = qobject_cast<KCustomSettingsViewCell *>(screen->tableView()->cellForRowAtIndexPath(ui::IndexPath::make(0, 0)));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->nestedLabel()->text(), "登录享受更多精彩");
+    ASSERT_TRUE(waitFor([&] { return screen->banner() != nullptr; })) << "the server allows the banner";
+    savePng(QStringLiteral("settings_anonymous"));
+
+    screen->didSelectRowAtIndexPath(screen->tableView(), ui::IndexPath::make(0, 0));
+    EXPECT_EQ(topClass(), "LoginViewController");
+    nav->popViewControllerAnimated(false);
+
+    setUser(QStringLiteral("42"), QStringLiteral("tok"));
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_login"));
+    EXPECT_EQ(screen->rowTexts()[0], "账号管理") << "the login notification rebuilds the rows in place";
+    cell = qobject_cast<KCustomSettingsViewCell *>(screen->tableView()->cellForRowAtIndexPath(ui::IndexPath::make(0, 0)));
+    EXPECT_EQ(cell->nestedLabel()->text(), "账号管理");
+    screen->didSelectRowAtIndexPath(screen->tableView(), ui::IndexPath::make(0, 0));
+    EXPECT_EQ(topClass(), "AccountBoundViewController");
+}
+
+TEST_F(SettingsTest, TheBannerFollowsTheServerSwitchAndAFailedSwitchShowsIt) {
+    const struct { QByteArray reply; bool shown; } cases[] = {
+        {R"({"result":{"adv":"0"}})", false},
+        {R"({"result":{"adv":1}})", true},
+        {R"({"error":"down","code":500,"errmsg":"down"})", true},
+    };
+    for (const auto &c : cases) {
+        reply("content.common.property", c.reply);
+        auto *screen = new SettingsViewController;
+        show(screen);
+        ASSERT_TRUE(waitFor([&] {
+            const int status = screen->bannerSwitch()->context()->status();
+            return status == 3 || status == 4;
+        })) << c.reply.constData();
+        EXPECT_EQ(screen->banner() != nullptr, c.shown) << c.reply.constData();
+        nav->popViewControllerAnimated(false);
+    }
+}
+
+TEST_F(SettingsTest, ClearingTheCacheSignsOutOfThePlatformsAndWaitsFiveSeconds) {
+    approvePlatform(3, fnd::Value::dictionary());
+    signInUnbound(3);
+    ImageCache::sharedImageCache().storeImage(ui::Image(QImage(4, 4, QImage::Format_RGB32)), QByteArray(),
+                                              QStringLiteral("http://x/face.png"), true);
+    ImageCache::sharedImageCache().waitForDisk();
+    auto *screen = new SettingsViewController;
+    show(screen);
+    fnd::Scheduler::instance().useTestClock();
+    screen->didSelectRowAtIndexPath(screen->tableView(), ui::IndexPath::make(2, 0));
+    EXPECT_TRUE(screen->cacheBusy());
+    screen->clearCache();   // a second clearing while the first runs does nothing
+    ASSERT_TRUE(waitFor([&] { return flushed == 1; }));
+    EXPECT_TRUE(toasts.contains("缓存已清除"));
+    EXPECT_FALSE(SNSCenter().isValid(3));
+    EXPECT_TRUE(SecretStore::value(QStringLiteral("SNSCenter")).isNull());
+    EXPECT_TRUE(ImageCache::sharedImageCache().imageFromMemoryCacheForKey(QStringLiteral("http://x/face.png")).isNull());
+    EXPECT_FALSE(ImageCache::sharedImageCache().diskImageExistsForKey(QStringLiteral("http://x/face.png")));
+
+    screen->clearCache();
+    fnd::Scheduler::instance().advance(4.9);
+    screen->clearCache();
+    fnd::drainMainQueue();
+    EXPECT_EQ(flushed, 1) << "blocked for 5 s after the end of the first";
+    fnd::Scheduler::instance().advance(0.2);
+    EXPECT_FALSE(screen->cacheBusy());
+    screen->clearCache();
+    ASSERT_TRUE(waitFor([&] { return flushed == 2; }));
+}
+
+TEST_F(SettingsTest, FeedbackMailIsEscapedAndOpenedOutside) {
+    QList<QUrl> opened;
+    ui::Application::sharedApplication()->setURLOpener([&](const QUrl &u) {
+        opened << u;
+        return true;
+    });
+    EXPECT_EQ(SettingsViewController::mailtoURL("a b@x.com", "问题&反馈", "第一行\n?=#"),
+              "mailto:?to=a%20b%40x.com&subject=%E9%97%AE%E9%A2%98%26%E5%8F%8D%E9%A6%88"
+              "&body=%E7%AC%AC%E4%B8%80%E8%A1%8C%0A%3F%3D%23");
+    auto *screen = new SettingsViewController;
+    show(screen);
+    screen->didSelectRowAtIndexPath(screen->tableView(), ui::IndexPath::make(6, 0));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].scheme(), "mailto");
+    EXPECT_TRUE(opened[0].toEncoded().contains("subject=%E9%97%AE%E9%A2%98%E5%8F%8D%E9%A6%88"));
+}
+
+TEST_F(SettingsTest, BindingAPlatformThenUnbindingItAfterTheQuestion) {
+    setUser(QStringLiteral("42"), QStringLiteral("tok"));
+    approvePlatform(3, fnd::Value::dictionary());
+    auto *screen = new AccountBoundViewController;
+    show(screen);
+    EXPECT_EQ(screen->statusLabel(3)->text(), "未绑定");
+    EXPECT_EQ(screen->actionLabel(3)->text(), "添加");
+
+    // Not signed in: the sign-in is bound by the hub, then the row redraws.
+    screen->onControlTouchDown(screen->control(3));
+    EXPECT_DOUBLE_EQ(screen->control(3)->alpha(), 0.7);
+    screen->onControlTouchUpInside(screen->control(3));
+    EXPECT_DOUBLE_EQ(screen->control(3)->alpha(), 1.0);
+    ASSERT_TRUE(waitFor([&] { return toasts.contains("绑定成功"); }));
+    EXPECT_EQ(requests("content.user.bind").size(), 1);
+    EXPECT_EQ(screen->statusLabel(3)->text(), "已绑定");
+    EXPECT_EQ(screen->actionLabel(3)->text(), "取消");
+    savePng(QStringLiteral("account_bound"));
+
+    // Bound: a question first; its second button does nothing.
+    screen->onControlTouchUpInside(screen->control(3));
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->message(), "您确定要解除与sina微博的绑定吗！");
+    screen->clickedButtonAtIndex(alert(), 1);
+    EXPECT_TRUE(requests("content.user.unbind").isEmpty());
+    screen->clickedButtonAtIndex(alert(), 0);
+    ASSERT_TRUE(waitFor([&] { return toasts.contains("已解除绑定"); }));
+    const auto unbind = requests("content.user.unbind");
+    ASSERT_EQ(unbind.size(), 1);
+    EXPECT_EQ(unbind[0].formValue("type"), "sina");
+    EXPECT_EQ(screen->statusLabel(3)->text(), "未绑定");
+    EXPECT_FALSE(SNSCenter().isValid(3)) << "the local token is gone";
+}
+
+TEST_F(SettingsTest, ANewRenrenTokenShowsUnboundAndIsBoundWithoutSigningInAgain) {
+    approvePlatform(6, fnd::Value::dictionary());
+    signInUnbound(6);
+    setUser(QStringLiteral("42"), QStringLiteral("tok"));
+    auto *screen = new AccountBoundViewController;
+    show(screen);
+    EXPECT_EQ(screen->statusLabel(6)->text(), "未绑定");
+    SNSScriptAuth refuse;
+    refuse.kind = 2;   // a second sign-in would fail: it must not be asked
+    SNSScript::setAuth(6, refuse);
+    screen->onControlTouchUpInside(screen->control(6));
+    ASSERT_TRUE(waitFor([&] { return toasts.contains("绑定成功"); }));
+    const auto bind = requests("content.user.bind");
+    ASSERT_EQ(bind.size(), 1);
+    EXPECT_EQ(bind[0].formValue("type"), "renren");
+    EXPECT_EQ(screen->statusLabel(6)->text(), "已绑定");
+}
+
+TEST_F(SettingsTest, LoggingOutSignsOutEverywhereAndReturnsToTheList) {
+    setUser(QStringLiteral("42"), QStringLiteral("tok"));
+    approvePlatform(3, fnd::Value::dictionary());
+    signInUnbound(3);
+    auto *settings = new SettingsViewController;
+    show(settings);
+    settings->showAccountBound();
+    auto *screen = qobject_cast<AccountBoundViewController *>(top());
+    ASSERT_TRUE(screen);
+    screen->onButtonTouchUpInside();
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->message(), "您确定要退出吗？");
+    screen->clickedButtonAtIndex(alert(), 0);
+    ASSERT_TRUE(waitFor([&] { return notifications.contains("notif_logout"); }));
+    EXPECT_EQ(requests("content.user.logout").size(), 1);
+    EXPECT_TRUE(toasts.contains("已退出登录"));
+    EXPECT_TRUE(Session::sharedSession()->isAnonymous());
+    EXPECT_FALSE(SNSCenter().isValid(3));
+    EXPECT_EQ(top(), settings);
+    EXPECT_EQ(settings->rowTexts()[0], "登录享受更多精彩");
+}
