@@ -54,6 +54,7 @@ void DareVizozuViewController::viewDidLoad() {
     KBaseViewController::viewDidLoad();
     buildViews();
     createCustomSegmentView();
+    boardShown_ = false;
     fnd::UserDefaults::standard().setInteger(0, QStringLiteral("isLivingVC"));
 }
 
@@ -181,7 +182,8 @@ void DareVizozuViewController::viewWillAppear(bool animated) {
     KBaseViewController::viewWillAppear(animated);
     common::hideNavBar(this, false);
     common::hideTabBar(this, false);
-    if (!isFastReload())
+    // A view built again (after a memory warning) has an empty board, however soon it returns.
+    if (!isFastReload() || !boardShown_)
         readFromCache();
     if (m_selectedTableView && !m_selectedTableView->isHidden()) {
         m_selectedTableView->setTableDataSource(SongQueue::shared().downloadQueue());
@@ -249,6 +251,7 @@ void DareVizozuViewController::readFromCache() {
                     break;
                 }
             self->fillDatas();
+            self->boardShown_ = true;
             if (self->m_categoryTableView)
                 self->m_categoryTableView->reloadData();
             self->refreshCategory();

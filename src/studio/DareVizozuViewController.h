@@ -95,4 +95,5 @@ private:
     QPointer<ui::Button> searchButton_;
     QPointer<ui::Button> ipodButton_;
     int cacheReads_ = 0;
+    bool boardShown_ = false;   // the board of this view was filled at least once
 };

@@ -2,6 +2,7 @@
 // with the picked-tab badge and the empty-list notices, the 2-second revisit rule, the board's
 // song paging and the buttons.
 
+#include "BrisaTableViewController.h"
 #include "Button.h"
 #include "Channel.h"
 #include "Dispatch.h"
@@ -20,6 +21,7 @@
 #include "SessionProfile.h"
 #include "Song.h"
 #include "SongQueue.h"
+#include "SquareV3.h"
 #include "StudioTestEnv.h"
 #include "TestSupport.h"
 #include "UIBadgeView.h"
@@ -47,7 +49,7 @@ QByteArray songsJson(int count, int first) {
 
 // A board with `banners` banners, `categories` categories and a song block of `songs` songs
 // (of `total`).
-QByteArray board(int banners, int categories, int songs, int total = 0) {
+QByteArray board(int banners, int categories, int songs, int total = 0, const QByteArray &songsUrl = "http://127.0.0.1:1/songs") {
     QByteArray ads, cats;
     for (int i = 0; i < banners; ++i)
         ads += QByteArray(i ? "," : "") + R"({"title": "横幅)" + QByteArray::number(i) +
@@ -57,9 +59,10 @@ QByteArray board(int banners, int categories, int songs, int total = 0) {
                 R"(", "url": "http://127.0.0.1:1/c", "image": "http://127.0.0.1:1/c.jpg", "data_type": 5})";
     QByteArray items = R"({"type": "adv", "items": [)" + ads + R"(]}, {"type": "square", "items": [)" + cats + "]}";
     if (songs >= 0)
-        items += R"(, {"type": "square_item", "data_type": 5, "title": "推荐", "url": "/songs", "result": {"hitinfo": {"hit": ")" +
+        items += R"(, {"type": "square_item", "data_type": 5, "title": "推荐", "url": ")" + songsUrl + R"(", "result": {"hitinfo": {"hit": ")" +
                  QByteArray::number(total ? total : songs) + R"(", "rn": "20", "pn": "1"}, "songs": [)" + songsJson(songs, 100) + "]}}";
-    return R"({"result": {"tag": "1", "items": [)" + items + "]}}";
+    // The board is the reply object itself.
+    return R"({"tag": "1", "items": [)" + items + "]}";
 }
 
 struct Hub : ::testing::Test {
@@ -69,6 +72,9 @@ struct Hub : ::testing::Test {
         env.root()->pushDareVizozuView();
         auto *hub = qobject_cast<DareVizozuViewController *>(StudioTestEnv::pushed());
         EXPECT_TRUE(hub);
+        // The first visit shows the screen's guide over everything: the user closes it.
+        if (hub && hub->guideController())
+            hub->brisaTableViewCloseButton();
         return hub;
     }
     static QString badge(DareVizozuViewController *hub, int tab) {
@@ -217,15 +223,15 @@ TEST_F(Hub, EmptyListsShowTheirNotices) {
 }
 
 TEST_F(Hub, BoardSongsPageOnceAtATimeAndSkipRepeats) {
-    env.reply("content.category.aod_yq", board(1, 2, 20, 45));
+    env.reply("content.category.aod_yq", board(1, 2, 20, 45, env.url("/songs").toUtf8()));
     auto *hub = open();
     DianGeTableView *table = hub->categoryTableView();
     ASSERT_TRUE(waitUntil([&] { return table->songsArray.size() == 20; }, 20));
     ASSERT_TRUE(hub->needMore(table));
     EXPECT_FALSE(hub->needMore(hub->selectedTableView()));
     // The next page repeats five songs of the first.
-    env.server().setJson("/songs", R"({"result": {"hitinfo": {"hit": "45", "rn": "20", "pn": "2"}, "songs": [)" +
-                                        songsJson(20, 115) + "]}}");
+    env.server().setJson("/songs", R"({"hitinfo": {"hit": "45", "rn": "20", "pn": "2"}, "songs": [)" +
+                                        songsJson(20, 115) + "]}");
     hub->doMore(table);
     EXPECT_FALSE(hub->needMore(table)) << "no second page while one is asked";
     ASSERT_TRUE(waitUntil([&] { return table->songsArray.size() == 35; }, 20));
@@ -233,7 +239,7 @@ TEST_F(Hub, BoardSongsPageOnceAtATimeAndSkipRepeats) {
     EXPECT_TRUE(hub->needMore(table));
 
     // A page without songs toasts and ends nothing else.
-    env.server().setJson("/songs", R"({"result": {"hitinfo": {"hit": "45", "rn": "20", "pn": "3"}, "songs": []}})");
+    env.server().setJson("/songs", R"({"hitinfo": {"hit": "45", "rn": "20", "pn": "3"}, "songs": []})");
     hub->doMore(table);
     ASSERT_TRUE(waitUntil([&] { return !StudioTestEnv::toast().isEmpty(); }, 20));
     EXPECT_EQ(StudioTestEnv::toast(), QStringLiteral("暂时没有更多歌曲"));
@@ -265,8 +271,8 @@ TEST_F(Hub, MemoryWarningOffScreenDropsTheViewAndRebuildsIt) {
     // A download posted meanwhile reaches no dropped view.
     fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_new_download"), nullptr);
     fnd::drainMainQueue();
+    // Back within 2 s: the rebuilt view still gets its board.
     common::popView(env.root()->navigationController()->topViewController());
-    StudioTestEnv::advance(3);
     ASSERT_TRUE(hub->isViewLoaded());
     ASSERT_TRUE(hub->segControlView());
     ASSERT_TRUE(waitUntil([&] { return hub->categoryTableView() && hub->categoryTableView()->songsArray.size() == 1; }, 20));

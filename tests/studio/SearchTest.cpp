@@ -42,10 +42,10 @@ QByteArray answer(int songCount, int singerCount, int hit = 0, int pn = 1, const
     QByteArray singers;
     for (int i = 0; i < singerCount; ++i)
         singers += QByteArray(i ? "," : "") + R"({"name": "歌手)" + QByteArray::number(i) + R"(", "image": "", "count": "3"})";
-    return R"({"result": {"song": {"hitinfo": {"hit": ")" + QByteArray::number(hit ? hit : songCount) +
+    return R"({"song": {"hitinfo": {"hit": ")" + QByteArray::number(hit ? hit : songCount) +
            R"(", "rn": "20", "pn": ")" + QByteArray::number(pn) + R"("}, "songs": [)" + songs(songCount, pn * 100) + "]" +
            (other.isEmpty() ? QByteArray() : R"(, "other": {"title": "你可能想找", "songs": [)" + other + "]}") +
-           R"(}, "singer": {"singer": [)" + singers + "]}}}";
+           R"(}, "singer": {"singer": [)" + singers + "]}}";
 }
 
 struct Search : ::testing::Test {
@@ -218,7 +218,7 @@ TEST_F(Search, SingerStripByCount) {
 TEST_F(Search, ResultsAndSingersOpenTheirLists) {
     setBody(answer(2, 1, 0, 1, songs(2, 900)));
     auto *s = open();
-    type(s, QStringLiteral("甜蜜"));
+    type(s, QStringLiteral("tianmi"));
     StudioTestEnv::advance(1);
     ASSERT_TRUE(waitUntil([&] { return asked() == 1; }, 20));
     ASSERT_TRUE(answered(s));
@@ -232,7 +232,7 @@ TEST_F(Search, ResultsAndSingersOpenTheirLists) {
     list->didSelectRowAtIndexPath(list, ui::IndexPath::make(0, 1));
     ASSERT_TRUE(StudioTestEnv::pushed());
     EXPECT_EQ(StudioTestEnv::pushed()->screenClassName(), QStringLiteral("AccompanyProfileController"));
-    common::popView(StudioTestEnv::pushed(), false);
+    common::popView(StudioTestEnv::pushed());
 
     UIAsyncImageView *portrait = nullptr;
     for (ui::View *v : s->singerScrollView()->subviews())
