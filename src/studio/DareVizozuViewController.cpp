@@ -142,7 +142,7 @@ void DareVizozuViewController::buildViews() {
     auto *title = new ui::Label(QRectF(0, 0, 160, 44));
     title->setText(StudioText::localized(QStringLiteral("song")));
     title->setFont(ui::Font::boldSystemFontOfSize(18));
-    title->setTextColor(Qt::white);
+    title->setTextColor(QColor(50, 49, 49));
     title->setBackgroundColor(Qt::transparent);
     title->setTextAlignment(ui::TextAlignment::Center);
     titleView = title;

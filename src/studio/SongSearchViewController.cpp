@@ -151,7 +151,7 @@ void SongSearchViewController::myInit() {
     QPointer<SongSearchViewController> self(this);
 
     leftButton = new ui::Button(QRectF(0, 0, 32, m_searchBar->height()));
-    leftButton->setImage(ui::Image::named(QStringLiteral("back_button")));
+    leftButton->setImage(ui::Image::named(QStringLiteral("nav_back")));
     leftButton->addTarget(this, [self](ui::Control *) {
         if (self)
             self->back();

@@ -1,5 +1,6 @@
 // The banner carousel: endless wrapping with three page views, the 5-second advance on the test
 // clock, taps on the current page, and a data source that empties or goes away.
+#include "RQPageControl.h"
 #include "Scheduler.h"
 #include "ScrollView.h"
 #include "WidgetTestSupport.h"
@@ -58,7 +59,12 @@ struct Carousel : ::testing::Test {
 };
 
 TEST_F(Carousel, WrapsBothWaysWithThreeViews) {
+    carousel->setIsPageControlHidden(true);
     carousel->reloadData();
+    EXPECT_TRUE(carousel->pageControl()->isHidden());
+    carousel->setIsPageControlHidden(false);
+    carousel->reloadData();
+    EXPECT_FALSE(carousel->pageControl()->isHidden());
     EXPECT_EQ(carousel->totalPages(), 3);
     EXPECT_EQ(shown(), (QList<int>{2, 0, 1}));
     EXPECT_EQ(carousel->scrollView()->contentOffset().x(), 320);

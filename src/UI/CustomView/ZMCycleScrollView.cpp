@@ -52,6 +52,8 @@ void ZMCycleScrollView::reloadData() {
     if (curPage_ >= totalPages_)
         curPage_ = 0;
     pageControl_->setNumberOfPages(totalPages_);
+    if (pageControlHidden_)   // the dots show themselves for several pages unless asked not to
+        pageControl_->setHidden(true);
     pageControl_->setCenter(QPointF(bounds().center().x(), bounds().height() - 15));
     loadData();
 }
