@@ -1,11 +1,13 @@
 // Downloads a 20 MB accompaniment from the local server through the song rows' item downloader
-// and, in the same run, with curl; reports both speeds and their ratio (ours / curl).
+// (argument 0: the shell's own SongFileDownloads; 1: the play list's FileDownloadManager, which
+// the app installs) and, in the same run, with curl; reports both speeds and their ratio.
 #include "DevServer.h"
+#include "FileDownloadManagerAdapter.h"
 #include "ItemDownloads.h"
 #include "ModelFactory.h"
 #include "Paths.h"
-#include "ScreenFactory.h"
 #include "Song.h"
+#include "SongFileDownloads.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -56,7 +58,8 @@ void BM_DownloadAccompaniment(benchmark::State &state) {
         song->setUid(QStringLiteral("bench"));
         song->setPath(url);
         song->setSize(kSize);
-        ItemDownloads *downloads = ScreenFactory::itemDownloads();
+        ItemDownloads *downloads = state.range(0) == 0 ? static_cast<ItemDownloads *>(&SongFileDownloads::shared())
+                                                       : static_cast<ItemDownloads *>(&FileDownloadManagerAdapter::shared());
         downloads->removeItem(*song);
         Done done;
         QElapsedTimer t;
@@ -78,7 +81,7 @@ void BM_DownloadAccompaniment(benchmark::State &state) {
     state.counters["curl_MBps"] = mb * runs / curl;
     state.counters["ratio"] = curl / ours;   // above 1: faster than curl (its start-up included)
 }
-BENCHMARK(BM_DownloadAccompaniment)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DownloadAccompaniment)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
