@@ -1,15 +1,14 @@
 // Downloads a 20 MB accompaniment from the local server through the song rows' item downloader
 // (argument 0: the shell's own SongFileDownloads; 1: the play list's FileDownloadManager, which
 // the app installs) and, in the same run, with curl; reports both speeds and their ratio.
+#include "BenchMain.h"
 #include "DevServer.h"
 #include "FileDownloadManagerAdapter.h"
 #include "ItemDownloads.h"
 #include "ModelFactory.h"
-#include "Paths.h"
 #include "Song.h"
 #include "SongFileDownloads.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -85,15 +84,4 @@ BENCHMARK(BM_DownloadAccompaniment)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecon
 
 }  // namespace
 
-int main(int argc, char **argv) {
-    QTemporaryDir home;
-    if (qEnvironmentVariableIsEmpty("SONVELA_HOME"))
-        qputenv("SONVELA_HOME", home.path().toUtf8());
-    QCoreApplication app(argc, argv);
-    if (qEnvironmentVariableIsEmpty("SONVELA_BUNDLE"))
-        fnd::paths::setBundle(SV_BUNDLE);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return bench::runQtBenchmarks(argc, argv, SV_BUNDLE); }

@@ -1,16 +1,15 @@
 // Search as you type against the local server: from the moment the half-second delay ends (the
 // search is sent) until the answer's songs and singers are on screen (the result list reloaded,
 // the singer strip built). Reports the median round trip in milliseconds.
+#include "BenchMain.h"
 #include "ApiConfig.h"
 #include "DevServer.h"
-#include "Paths.h"
 #include "Session.h"
 #include "SongSearchViewController.h"
 #include "Window.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <vector>
@@ -68,16 +67,4 @@ BENCHMARK(BM_SearchRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 }  // namespace
 
-int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + SV_OFFSCREEN_CONFIG);
-    QTemporaryDir home;
-    if (qEnvironmentVariableIsEmpty("SONVELA_HOME"))
-        qputenv("SONVELA_HOME", home.path().toUtf8());
-    QApplication app(argc, argv);
-    if (qEnvironmentVariableIsEmpty("SONVELA_BUNDLE"))
-        fnd::paths::setBundle(SV_BUNDLE);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return bench::runQtBenchmarks(argc, argv, SV_BUNDLE, SV_OFFSCREEN_CONFIG); }
