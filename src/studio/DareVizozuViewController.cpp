@@ -111,21 +111,19 @@ void DareVizozuViewController::buildViews() {
     m_categoryTableView->setType(1);
     boardContainer_->addSubview(m_categoryTableView);
 
-    m_selectedTableView = new KSongTableView(listFrame);
-    m_selectedTableView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    m_selectedTableView->setNeedEdit(true);
-    m_selectedTableView->setType(2);
-    m_selectedTableView->setKdelegate(this);
-    m_selectedTableView->setHidden(true);
-    view()->addSubview(m_selectedTableView);
-
-    m_sungTableView = new KSongTableView(listFrame);
-    m_sungTableView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    m_sungTableView->setNeedEdit(true);
-    m_sungTableView->setType(4);
-    m_sungTableView->setKdelegate(this);
-    m_sungTableView->setHidden(true);
-    view()->addSubview(m_sungTableView);
+    // The picked (2) and works (4) lists: rows deletable, hidden until their tab is chosen.
+    auto songList = [&](int type) {
+        auto *list = new KSongTableView(listFrame);
+        list->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+        list->setNeedEdit(true);
+        list->setType(type);
+        list->setKdelegate(this);
+        list->setHidden(true);
+        view()->addSubview(list);
+        return list;
+    };
+    m_selectedTableView = songList(2);
+    m_sungTableView = songList(4);
 
     m_blankView = new ui::View(QRectF(0, kTopHeight + 100, w, 60));
     m_blankView->setAutoresizingMask(ui::FlexibleWidth);
