@@ -1,13 +1,14 @@
 // Downloads a 20 MB accompaniment from the local server through the song rows' item downloader
-// and, in the same run, with curl; reports both speeds and their ratio (ours / curl).
+// (argument 0: the shell's own SongFileDownloads; 1: the play list's FileDownloadManager, which
+// the app installs) and, in the same run, with curl; reports both speeds and their ratio.
+#include "BenchMain.h"
 #include "DevServer.h"
+#include "FileDownloadManagerAdapter.h"
 #include "ItemDownloads.h"
 #include "ModelFactory.h"
-#include "Paths.h"
-#include "ScreenFactory.h"
 #include "Song.h"
+#include "SongFileDownloads.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -56,7 +57,8 @@ void BM_DownloadAccompaniment(benchmark::State &state) {
         song->setUid(QStringLiteral("bench"));
         song->setPath(url);
         song->setSize(kSize);
-        ItemDownloads *downloads = ScreenFactory::itemDownloads();
+        ItemDownloads *downloads = state.range(0) == 0 ? static_cast<ItemDownloads *>(&SongFileDownloads::shared())
+                                                       : static_cast<ItemDownloads *>(&FileDownloadManagerAdapter::shared());
         downloads->removeItem(*song);
         Done done;
         QElapsedTimer t;
@@ -78,19 +80,8 @@ void BM_DownloadAccompaniment(benchmark::State &state) {
     state.counters["curl_MBps"] = mb * runs / curl;
     state.counters["ratio"] = curl / ours;   // above 1: faster than curl (its start-up included)
 }
-BENCHMARK(BM_DownloadAccompaniment)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DownloadAccompaniment)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
-int main(int argc, char **argv) {
-    QTemporaryDir home;
-    if (qEnvironmentVariableIsEmpty("SONVELA_HOME"))
-        qputenv("SONVELA_HOME", home.path().toUtf8());
-    QCoreApplication app(argc, argv);
-    if (qEnvironmentVariableIsEmpty("SONVELA_BUNDLE"))
-        fnd::paths::setBundle(SV_BUNDLE);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return bench::runQtBenchmarks(argc, argv, SV_BUNDLE); }

@@ -1,18 +1,16 @@
 // Scrolls the song list (accompaniment rows with their pictures, 1,000 songs) through its whole
 // length, rendering every frame offscreen at 320 x 568 points, scale 2. Reports the median and
 // 95th percentile frame time.
+#include "BenchMain.h"
 #include "KSongTableView.h"
 #include "ModelFactory.h"
-#include "Paths.h"
 #include "Song.h"
 #include "UIAsyncImageView.h"
 #include "Window.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QGraphicsScene>
 #include <QPainter>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -72,16 +70,4 @@ BENCHMARK(BM_ScrollSongList)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + SV_OFFSCREEN_CONFIG);
-    QTemporaryDir home;
-    if (qEnvironmentVariableIsEmpty("SONVELA_HOME"))
-        qputenv("SONVELA_HOME", home.path().toUtf8());
-    QApplication app(argc, argv);
-    if (qEnvironmentVariableIsEmpty("SONVELA_BUNDLE"))
-        fnd::paths::setBundle(SV_BUNDLE);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return bench::runQtBenchmarks(argc, argv, SV_BUNDLE, SV_OFFSCREEN_CONFIG); }

@@ -1,6 +1,7 @@
 #include "PlayerScreens.h"
 
 #include "FileDownloadManager.h"
+#include "FileDownloadManagerAdapter.h"
 #include "KPlayer.h"
 #include "PlayItems.h"
 #include "PlayList.h"
@@ -15,6 +16,8 @@ void PlayerScreens::registerAll() {
     ScreenFactory::playListCount = [](const QString &name) { return PlayList::getList(name)->count(); };
     ScreenFactory::removeAllPlayListItems = [](const QString &name) { PlayList::getList(name)->removeAllItem(); };
     ScreenFactory::removeAllDownloads = [] { FileDownloadManager::sharedManager()->removeAll(); };
+    // The rows, the accompaniment page and the chorus invitations share the play list's downloader.
+    ScreenFactory::itemDownloads = [] { return static_cast<ItemDownloads *>(&FileDownloadManagerAdapter::shared()); };
     ScreenFactory::downloadedFileForSong = [](const QString &uid) {
         auto song = std::make_shared<Song>();
         song->setUid(uid);

@@ -1,3 +1,433 @@
 #include "DareVizozuViewController.h"
 
-DareVizozuViewController::DareVizozuViewController(QObject *parent) : PlaceholderScreen(QStringLiteral("DareVizozuViewController"), parent) {}
+#include "AppLog.h"
+#include "Button.h"
+#include "Channel.h"
+#include "DianGeTableView.h"
+#include "Dispatch.h"
+#include "Font.h"
+#include "Image.h"
+#include "ImageView.h"
+#include "KSongTableView.h"
+#include "Label.h"
+#include "NotificationCenter.h"
+#include "RadioRequestObj.h"
+#include "ScreenCommon.h"
+#include "ScreenFactory.h"
+#include "Session.h"
+#include "SessionProfile.h"
+#include "Song.h"
+#include "SongContext.h"
+#include "SongQueue.h"
+#include "SquareV3.h"
+#include "StudioText.h"
+#include "UserDefaults.h"
+#include "iVelum.h"
+
+#include <QSet>
+
+namespace {
+int kDownloadContext, kUploadContext, kBoardContext, kSongsContext;
+
+// The board's cache entry is read off the main thread: file work only, no models made there.
+fnd::SerialQueue &cacheQueue() {
+    static fnd::SerialQueue *queue = new fnd::SerialQueue(QStringLiteral("studio-cache"));   // lives until exit
+    return *queue;
+}
+
+constexpr double kTopHeight = 80;
+}  // namespace
+
+DareVizozuViewController::DareVizozuViewController(QObject *parent)
+    : KBaseViewController(parent), m_category(std::make_unique<SquareV3>()) {}
+
+DareVizozuViewController::~DareVizozuViewController() {
+    fnd::NotificationCenter::defaultCenter().removeObserver(this);
+    SongQueue::shared().removeDownloadObserver(this);
+    SongQueue::shared().removeUploadObserver(this);
+    m_category->cancelRequest();
+    if (m_channel)
+        m_channel->cancelRequest();
+}
+
+void DareVizozuViewController::viewDidLoad() {
+    KBaseViewController::viewDidLoad();
+    buildViews();
+    createCustomSegmentView();
+    boardShown_ = false;
+    fnd::UserDefaults::standard().setInteger(0, QStringLiteral("isLivingVC"));
+}
+
+void DareVizozuViewController::buildViews() {
+    const double w = view()->bounds().width();
+    const double h = view()->bounds().height();
+    titleBackImage = new ui::ImageView(QRectF(0, 0, w, kTopHeight));
+    titleBackImage->setImage(ui::Image::named(QStringLiteral("nav_bg")).stretchable(1, 28));
+    titleBackImage->setContentMode(ui::ContentMode::ScaleToFill);
+    titleBackImage->setAutoresizingMask(ui::FlexibleWidth);
+    view()->addSubview(titleBackImage);
+
+    m_segControlView = new KUISegmentControlView(QRectF(10, 6, w - 20, 32));
+    m_segControlView->setAutoresizingMask(ui::FlexibleWidth);
+    view()->addSubview(m_segControlView);
+
+    searchButton_ = new ui::Button(QRectF(10, 44, w - 86, 30));
+    searchButton_->setTitle(QStringLiteral("搜索歌曲或歌手"));
+    searchButton_->setTitleColor(QColor(150, 150, 150));
+    searchButton_->setFont(ui::Font::systemFontOfSize(14));
+    searchButton_->setImage(ui::Image::named(QStringLiteral("FindFriends_searchIcon")));
+    searchButton_->setBackgroundColor(Qt::white);
+    searchButton_->layer()->setCornerRadius(4);
+    searchButton_->layer()->setBorderWidth(0.5);
+    searchButton_->layer()->setBorderColor(QColor(192, 194, 207));
+    searchButton_->setAutoresizingMask(ui::FlexibleWidth);
+    QPointer<DareVizozuViewController> self(this);
+    searchButton_->addTarget(this, [self](ui::Control *) {
+        if (self)
+            self->searchSongs();
+    }, ui::ControlEventTouchUpInside);
+    view()->addSubview(searchButton_);
+
+    ipodButton_ = new ui::Button(QRectF(w - 70, 44, 60, 30));
+    ipodButton_->setTitle(StudioText::localized(QStringLiteral("SongsInMyPhone")));
+    ipodButton_->setTitleColor(QColor(50, 49, 49));
+    ipodButton_->setFont(ui::Font::systemFontOfSize(13));
+    ipodButton_->setBackgroundColor(Qt::white);
+    ipodButton_->layer()->setCornerRadius(4);
+    ipodButton_->setAutoresizingMask(ui::FlexibleLeftMargin);
+    ipodButton_->addTarget(this, [self](ui::Control *) {
+        if (self)
+            self->onIpodSongClick();
+    }, ui::ControlEventTouchUpInside);
+    view()->addSubview(ipodButton_);
+
+    const QRectF listFrame(0, kTopHeight, w, h - kTopHeight);
+    boardContainer_ = new ui::View(listFrame);
+    boardContainer_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    view()->addSubview(boardContainer_);
+    m_categoryTableView = new DianGeTableView(boardContainer_->bounds());
+    m_categoryTableView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    m_categoryTableView->setKdelegate(this);
+    m_categoryTableView->setType(1);
+    boardContainer_->addSubview(m_categoryTableView);
+
+    // The picked (2) and works (4) lists: rows deletable, hidden until their tab is chosen.
+    auto songList = [&](int type) {
+        auto *list = new KSongTableView(listFrame);
+        list->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+        list->setNeedEdit(true);
+        list->setType(type);
+        list->setKdelegate(this);
+        list->setHidden(true);
+        view()->addSubview(list);
+        return list;
+    };
+    m_selectedTableView = songList(2);
+    m_sungTableView = songList(4);
+
+    m_blankView = new ui::View(QRectF(0, kTopHeight + 100, w, 60));
+    m_blankView->setAutoresizingMask(ui::FlexibleWidth);
+    m_blankView->setUserInteractionEnabled(false);
+    m_blankLabel = new ui::Label(m_blankView->bounds());
+    m_blankLabel->setFont(ui::Font::systemFontOfSize(15));
+    m_blankLabel->setTextColor(QColor(150, 150, 150));
+    m_blankLabel->setBackgroundColor(Qt::transparent);
+    m_blankLabel->setTextAlignment(ui::TextAlignment::Center);
+    m_blankView->addSubview(m_blankLabel);
+    m_blankView->setHidden(true);
+    view()->addSubview(m_blankView);
+
+    auto *title = new ui::Label(QRectF(0, 0, 160, 44));
+    title->setText(StudioText::localized(QStringLiteral("song")));
+    title->setFont(ui::Font::boldSystemFontOfSize(18));
+    title->setTextColor(QColor(50, 49, 49));
+    title->setBackgroundColor(Qt::transparent);
+    title->setTextAlignment(ui::TextAlignment::Center);
+    titleView = title;
+}
+
+void DareVizozuViewController::createCustomSegmentView() {
+    const QStringList titles = {QStringLiteral("点歌"), QStringLiteral("已点"), QStringLiteral("作品")};
+    QList<KUISegment> items;
+    for (int i = 0; i < titles.size(); ++i) {
+        KUISegment seg = KUISegment::initWithData(ui::Image(), ui::Image::named(QStringLiteral("findSong_pressed")),
+                                                  QString(), titles.at(i));
+        seg.tag = i;
+        seg.font = ui::Font::systemFontOfSize(16);
+        seg.selectedTitleColor = Qt::white;
+        seg.defaultTitleColor = QColor(50, 49, 49);
+        items.append(seg);
+    }
+    m_segControlView->setItems(items);
+    m_segControlView->setup();
+    m_segControlView->setName(QStringLiteral("DareVizozuViewController"));
+    m_segControlView->setDelegate(this);
+    m_segControlView->setSelectedSegmentIndex(0);
+    QPointer<DareVizozuViewController> self(this);
+    fnd::NotificationCenter::defaultCenter().removeObserver(this, QStringLiteral("notif_new_download"));
+    fnd::NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("notif_new_download"),
+                                                         [self](const fnd::Notification &) {
+                                                             // Posted from the download's thread of origin:
+                                                             // the badge is drawn on the main thread.
+                                                             fnd::mainAsync([self] {
+                                                                 if (self && self->isViewLoaded())
+                                                                     self->setBadge();
+                                                             });
+                                                         });
+}
+
+void DareVizozuViewController::viewWillAppear(bool animated) {
+    KBaseViewController::viewWillAppear(animated);
+    common::hideNavBar(this, false);
+    common::hideTabBar(this, false);
+    // A view built again (after a memory warning) has an empty board, however soon it returns.
+    if (!isFastReload() || !boardShown_)
+        readFromCache();
+    if (m_selectedTableView && !m_selectedTableView->isHidden()) {
+        m_selectedTableView->setTableDataSource(SongQueue::shared().downloadQueue());
+        m_selectedTableView->reloadData();
+    }
+    if (m_sungTableView && !m_sungTableView->isHidden()) {
+        m_sungTableView->setTableDataSource(SongQueue::shared().uploadQueue());
+        m_sungTableView->reloadData();
+    }
+    setBadge();
+    QPointer<DareVizozuViewController> self(this);
+    SongQueue::shared().removeDownloadObserver(this);
+    SongQueue::shared().addDownloadObserver(this, [](const fnd::KeyChange &) {
+        // The picked rows follow their downloads through their own listeners.
+        appLog(QStringLiteral("DareVizozuViewController KVO download"));
+    }, &kDownloadContext);
+    SongQueue::shared().removeUploadObserver(this);
+    SongQueue::shared().addUploadObserver(this, [self](const fnd::KeyChange &) {
+        appLog(QStringLiteral("DareVizozuViewController KVO upload"));
+        if (self && self->m_sungTableView)
+            self->m_sungTableView->updateProgress();
+    }, &kUploadContext);
+    common::setNavBarTitle(this, titleView);
+}
+
+void DareVizozuViewController::viewWillDisappear(bool animated) {
+    KBaseViewController::viewWillDisappear(animated);
+    m_category->cancelRequest();
+    SongQueue::shared().removeDownloadObserver(this);
+    SongQueue::shared().removeUploadObserver(this);
+}
+
+void DareVizozuViewController::cancelRequest() {
+    KBaseViewController::cancelRequest();
+    m_category->cancelRequest();
+    if (m_channel)
+        m_channel->cancelRequest();
+}
+
+void DareVizozuViewController::didReceiveMemoryWarning() {
+    KBaseViewController::didReceiveMemoryWarning();
+    if (isViewLoaded())
+        return;
+    // The view went: lists, tabs and the songs channel are built again when it loads next.
+    fnd::NotificationCenter::defaultCenter().removeObserver(this, QStringLiteral("notif_new_download"));
+    if (m_channel)
+        m_channel->cancelRequest();
+    m_channel.reset();
+    m_groupArray.clear();
+}
+
+void DareVizozuViewController::readFromCache() {
+    ++cacheReads_;
+    const QString key = SessionProfile::keyString(kBoardCacheSlot);
+    QPointer<DareVizozuViewController> self(this);
+    cacheQueue().async([self, key] {
+        const fnd::Value list = key.isNull() ? fnd::Value() : Session::sharedSession()->valueForKeyPath(key);
+        fnd::mainAsync([self, list] {
+            if (!self || !self->isViewLoaded())
+                return;
+            const QString uid = self->m_category->uid();
+            for (const fnd::Value &e : list.items())
+                if (e.isDictionary() && e.QVMStringForKey("uid") == uid) {
+                    self->m_category->fromDict(e);
+                    break;
+                }
+            self->fillDatas();
+            self->boardShown_ = true;
+            if (self->m_categoryTableView)
+                self->m_categoryTableView->reloadData();
+            self->refreshCategory();
+        });
+    });
+}
+
+void DareVizozuViewController::refreshCategory() {
+    QPointer<DareVizozuViewController> self(this);
+    m_category->initWithObserverContext(this, &kBoardContext, [self](const fnd::KeyChange &c) {
+        if (self)
+            self->onBoardStatus(int(c.newValue.toInt64()));
+    });
+    m_category->refresh();
+}
+
+void DareVizozuViewController::fillDatas() {
+    m_groupArray = m_category->allItems;
+    if (!m_categoryTableView)
+        return;
+    DianGeTableView *board = m_categoryTableView;
+    board->adsArray.clear();
+    board->classArray.clear();
+    board->songsArray.clear();
+    for (const SquareCategoryItem &item : m_groupArray) {
+        if (!item.rrobj)
+            continue;
+        if (item.type == 1 && !item.rrobj->items.empty()) {
+            board->adsArray.insert(board->adsArray.end(), item.rrobj->items.begin(), item.rrobj->items.end());
+        } else if (item.type == 2 && !item.rrobj->items.empty()) {
+            board->classArray.insert(board->classArray.end(), item.rrobj->items.begin(), item.rrobj->items.end());
+        } else if (item.type == 3) {
+            if (auto channel = std::dynamic_pointer_cast<Channel>(item.rrobj)) {
+                if (m_channel && m_channel != channel)
+                    m_channel->cancelRequest();
+                m_channel = channel;
+                for (const auto &s : channel->songs)
+                    if (s)
+                        board->songsArray.append(s);
+            }
+        }
+    }
+}
+
+void DareVizozuViewController::onBoardStatus(int status) {
+    common::hideActvityIndicator(this);
+    if (status != 3)
+        return;
+    fillDatas();
+    DianGeTableView *board = m_categoryTableView;
+    if (board && !m_category->allItems.empty() &&
+        (!board->adsArray.empty() || !board->classArray.empty() || !board->songsArray.isEmpty())) {
+        SquareV3 cache;
+        cache.fillWithArray(m_category->allItems);
+        Session::sharedSession()->setCacheObject(kBoardCacheSlot, cache);
+    }
+    if (board)
+        board->reloadData();
+}
+
+void DareVizozuViewController::onChannelStatus(int status) {
+    DianGeTableView *board = m_categoryTableView;
+    if (status == 3 && m_channel) {
+        if (m_channel->songs.empty())
+            if (iVelum *toast = iVelum::makeText(StudioText::localized(QStringLiteral("Sorry Don't Have Song Of The singer Right Now"))))
+                toast->show();
+        if (board) {
+            if (m_channel->pageNumber == 1)
+                board->songsArray.clear();
+            // A server that repeats an item or a page does not show it twice.
+            QSet<QString> shown;
+            for (const auto &s : board->songsArray)
+                shown.insert(s->uid());
+            for (const auto &s : m_channel->songs)
+                if (s && !shown.contains(s->uid())) {
+                    shown.insert(s->uid());
+                    board->songsArray.append(s);
+                }
+            board->reloadData();
+        }
+        common::hideActvityIndicator(this);
+    } else if (status == 4) {
+        common::hideActvityIndicator(this);
+        if (board)
+            board->reloadData();
+    }
+}
+
+bool DareVizozuViewController::needMore(ui::TableView *table) {
+    if (!m_categoryTableView || table != m_categoryTableView || !m_channel || m_channel->isStarted())
+        return false;
+    return m_categoryTableView->songsArray.size() < m_channel->total;
+}
+
+void DareVizozuViewController::doMore(ui::TableView *table) {
+    if (!m_channel || table != m_categoryTableView)
+        return;
+    m_channel->type = 5;
+    QPointer<DareVizozuViewController> self(this);
+    m_channel->initWithObserverContext(this, &kSongsContext, [self](const fnd::KeyChange &c) {
+        if (self)
+            self->onChannelStatus(int(c.newValue.toInt64()));
+    });
+    m_channel->gotoNextPage();
+}
+
+void DareVizozuViewController::onSegmentClick(KUISegmentControlView *control) {
+    const int index = control->selectedSegmentIndex();
+    if (index == 1)
+        SongQueue::shared().clearDownloadNotif();
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_set_badge"), nullptr,
+                                                  fnd::Value{{"badge", QString("0")}, {"index", QString("20")}});
+    control->cleanBadge(index);
+    if (m_blankView)
+        m_blankView->setHidden(true);
+    showTab(index);
+    showBlankView(index);
+}
+
+void DareVizozuViewController::showTab(int index) {
+    if (!boardContainer_ || !m_selectedTableView || !m_sungTableView || !m_categoryTableView)
+        return;
+    boardContainer_->setHidden(index != 0);
+    m_selectedTableView->setHidden(index != 1);
+    m_sungTableView->setHidden(index != 2);
+    if (index == 0) {
+        m_categoryTableView->reloadData();
+    } else if (index == 1) {
+        m_selectedTableView->setTableDataSource(SongQueue::shared().downloadQueue());
+        m_selectedTableView->reloadData();
+    } else if (index == 2) {
+        m_sungTableView->setTableDataSource(SongQueue::shared().uploadQueue());
+        m_sungTableView->reloadData();
+    }
+}
+
+void DareVizozuViewController::showBlankView(int which) {
+    KSongTableView *list = which == 1 ? m_selectedTableView.data() : which == 2 ? m_sungTableView.data() : nullptr;
+    if (!list || !m_blankView || !m_blankLabel)
+        return;
+    if (!list->tableDataSource().isEmpty()) {
+        m_blankView->setHidden(true);
+        return;
+    }
+    m_blankLabel->setText(which == 1 ? QStringLiteral("你还没有点任何歌曲哦~") : QStringLiteral("你还没有演唱任何歌曲哦~"));
+    m_blankView->setHidden(false);
+    view()->bringSubviewToFront(m_blankView);
+}
+
+void DareVizozuViewController::setBadge() {
+    if (!m_segControlView)
+        return;
+    const int count = SongQueue::shared().downloadNotif();
+    if (count > 0)
+        m_segControlView->setBadge(1, QString::number(count));
+    else
+        m_segControlView->cleanBadge(1);
+}
+
+void DareVizozuViewController::searchSongs() {
+    KBaseViewController *screen = ScreenFactory::create(QStringLiteral("SongSearchViewController"),
+                                                        fnd::Value{{"nib", QString("SongSearchViewController")}});
+    KBaseViewController::lastPushed = screen;
+    common::pushController(this, screen, AnimationInfo(fnd::Value{{"type", QString("1")}}));
+}
+
+void DareVizozuViewController::onIpodSongClick() {
+    showLocalMusicView();
+}
+
+// ---- parts, for tests and owners ----
+
+KUISegmentControlView *DareVizozuViewController::segControlView() const { return m_segControlView; }
+KSongTableView *DareVizozuViewController::selectedTableView() const { return m_selectedTableView; }
+KSongTableView *DareVizozuViewController::sungTableView() const { return m_sungTableView; }
+DianGeTableView *DareVizozuViewController::categoryTableView() const { return m_categoryTableView; }
+ui::View *DareVizozuViewController::boardContainer() const { return boardContainer_; }
+ui::View *DareVizozuViewController::blankView() const { return m_blankView; }
+ui::Label *DareVizozuViewController::blankLabel() const { return m_blankLabel; }
+ui::Button *DareVizozuViewController::searchButton() const { return searchButton_; }
+ui::Button *DareVizozuViewController::ipodButton() const { return ipodButton_; }

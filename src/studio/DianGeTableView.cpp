@@ -20,7 +20,15 @@ const QString kRowLayout = QStringLiteral("DareVizozuCell");
 
 DianGeTableView::DianGeTableView(const QRectF &frame) : KSongTableView(frame) {}
 
-DianGeTableView::~DianGeTableView() = default;
+DianGeTableView::~DianGeTableView() {
+    // The carousel lives in a reused cell that may outlast the table: it stops paging and asks
+    // this table for nothing more.
+    if (banners_) {
+        banners_->cancelPerform();
+        banners_->setDatasource(nullptr);
+        banners_->setDelegate(nullptr);
+    }
+}
 
 void DianGeTableView::reloadData() {
     KSongTableView::reloadData();
@@ -70,24 +78,15 @@ ui::TableViewCell *DianGeTableView::headerCell() {
     double gridTop = 5;
     if (!adsArray.empty()) {
         if (!banners_) {
-            banners_ = new ui::ScrollView(QRectF(0, 0, bounds().width(), 72));
-            banners_->setPagingEnabled(true);
-            banners_->setShowsHorizontalScrollIndicator(false);
+            banners_ = new ZMCycleScrollView(QRectF(0, 0, bounds().width(), 72));
+            banners_->setIsPageControlHidden(true);
+            banners_->setDatasource(this);
+            banners_->setDelegate(this);
         }
         if (banners_->superview() != cell->contentView())
             cell->contentView()->addSubview(banners_);
-        for (ui::View *old : banners_->subviews())
-            if (old->tag() == 7)
-                old->removeFromSuperviewAndDelete();
-        const double w = banners_->bounds().width();
-        for (int i = 0; i < numberOfPages(); ++i) {
-            ui::View *page = pageAtIndex(i);
-            page->setTag(7);
-            page->setFrame(QRectF(i * w, 0, w, 72));
-            banners_->addSubview(page);
-        }
-        banners_->setContentSize(QSizeF(w * numberOfPages(), 72));
         banners_->setHidden(false);
+        banners_->reloadData();
         gridTop = 77;
     } else if (banners_) {
         banners_->setHidden(true);
@@ -136,21 +135,16 @@ void DianGeTableView::didSelectRowAtIndexPath(ui::TableView *, const ui::IndexPa
 }
 
 ui::View *DianGeTableView::pageAtIndex(int index) {
-    auto *page = new UIAsyncImageView(QRectF(0, 0, 320, 72));
+    auto *page = new UIAsyncImageView(QRectF(0, 0, banners_ ? banners_->width() : bounds().width(), 72));
     page->setDefaultImage();
     if (index >= 0 && index < numberOfPages()) {
         page->LoadImage(adsArray.at(index).image);
         page->customTag = index;
-        QPointer<DianGeTableView> self(this);
-        page->addTarget(this, [self, index](ui::Control *) {
-            if (self)
-                self->didClickPage(index);
-        }, ui::ControlEventTouchUpInside);
     }
     return page;
 }
 
-void DianGeTableView::didClickPage(int index) {
+void DianGeTableView::didClickPage(ZMCycleScrollView *, int index) {
     appLog(QStringLiteral("index:~~~%1").arg(index));
     if (index >= 0 && index < numberOfPages())
         openItem(adsArray.at(index));

@@ -1,20 +1,20 @@
 #pragma once
-// DianGeTableView: the song-request board. Row 0 is a header of banners (a paging strip 72 pt
-// high) over a grid of category pictures, two to a row; the rows after it are the recommended
+// DianGeTableView: the song-request board. Row 0 is a header of banners (a carousel 72 pt high)
+// over a grid of category pictures, two to a row; the rows after it are the recommended
 // accompaniments. A tapped banner or category opens its content through the item dispatcher,
 // or, for a category of sub-categories (data type 10), the sub-category list.
 
 #include "KSongTableView.h"
 #include "RadioItem.h"
-#include "ScrollView.h"
 #include "UIAsyncImageView.h"
+#include "ZMCycleScrollView.h"
 
 #include <QPointer>
 
 #include <vector>
 
 
-class DianGeTableView : public KSongTableView {
+class DianGeTableView : public KSongTableView, public ZMCycleScrollViewDatasource, public ZMCycleScrollViewDelegate {
     Q_OBJECT
 public:
     explicit DianGeTableView(const QRectF &frame = QRectF());
@@ -31,12 +31,12 @@ public:
     static int gridRows(int categories);
 
     void onImageClickHeader(UIAsyncImageView *picture);
-    // The banner strip's data source and delegate.
-    int numberOfPages() const { return int(adsArray.size()); }
-    ui::View *pageAtIndex(int index);
-    void didClickPage(int index);
+    // The banner carousel's data source and delegate.
+    int numberOfPages() override { return int(adsArray.size()); }
+    ui::View *pageAtIndex(int index) override;
+    void didClickPage(ZMCycleScrollView *carousel, int index) override;
     QList<UIAsyncImageView *> categoryViews() const;
-    ui::ScrollView *bannerView() const { return banners_; }
+    ZMCycleScrollView *bannerView() const { return banners_; }
 
     int numberOfRowsInSection(ui::TableView *, int section) override;
     ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) override;
@@ -47,6 +47,6 @@ private:
     ui::TableViewCell *headerCell();
     void openItem(const RadioItem &item);
 
-    QPointer<ui::ScrollView> banners_;
+    QPointer<ZMCycleScrollView> banners_;
     QList<QPointer<UIAsyncImageView>> pictures_;
 };

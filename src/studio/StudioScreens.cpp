@@ -4,6 +4,7 @@
 #include "DareVizozuViewController.h"
 #include "ScreenFactory.h"
 #include "Song.h"
+#include "SongSearchViewController.h"
 #include "SongSubCategoryViewController.h"
 #include "SongTableViewController.h"
 #include "Square.h"
@@ -24,6 +25,12 @@ std::shared_ptr<Song> StudioScreens::songFromSetup(const fnd::Value &song) {
 
 void StudioScreens::registerAll() {
     ScreenFactory::registerScreen<DareVizozuViewController>();
+    ScreenFactory::registerScreen(QStringLiteral("SongSearchViewController"), [](const fnd::Value &setup) -> KBaseViewController * {
+        auto *screen = new SongSearchViewController;
+        if (setup.contains("roomID"))
+            screen->setRoomID(setup.QVMStringForKey("roomID"));
+        return screen;
+    });
     ScreenFactory::registerScreen(QStringLiteral("AccompanyProfileController"), [](const fnd::Value &setup) -> KBaseViewController * {
         auto *screen = new AccompanyProfileController;
         screen->setM_song(songFromSetup(setup.dictionaryForKey(QStringLiteral("song"))));

@@ -17,6 +17,8 @@ QString StudioText::localized(const QString &key) {
         {QStringLiteral("Sorry Don't Have Song Of The singer Right Now"), QStringLiteral("暂时没有更多歌曲")},
         {QStringLiteral("Continue"), QStringLiteral("继续")},
         {QStringLiteral("Already push to DownloadQueue"), QStringLiteral("已加入下载列表")},
+        {QStringLiteral("song"), QStringLiteral("点歌")},
+        {QStringLiteral("SongsInMyPhone"), QStringLiteral("本地歌曲")},
     };
     return table.value(key, QString(""));
 }

@@ -1,6 +1,6 @@
 // Draws the bundle's pictures at scale 2 ("@2x") with QPainter: simple flat shapes of our own.
-// Usage: sv_imagegen RESOURCES_DIR [looks]   (writes RESOURCES_DIR/images/... and the guide lists;
-// with "looks" only the camera looks' textures and pictures)
+// Usage: sv_imagegen RESOURCES_DIR [looks|studio]   (writes RESOURCES_DIR/images/... and the guide
+// lists; with "looks" only the camera looks' textures and pictures, with "studio" only the studio's)
 
 #include <QDir>
 #include <QFile>
@@ -261,6 +261,7 @@ void drawAll() {
 }  // namespace
 
 void drawLookTextures(const QString &images);   // LookTextures.cpp
+void drawStudioImages(const QString &images);   // StudioImages.cpp
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -276,8 +277,14 @@ int main(int argc, char **argv) {
         drawLookTextures(g_images);
         return 0;
     }
+    // "studio": only the studio hub's and the song search's pictures.
+    if (argc > 2 && QByteArray(argv[2]) == "studio") {
+        drawStudioImages(g_images);
+        return 0;
+    }
     drawAll();
     drawRecordImages(g_images);
+    drawStudioImages(g_images);
     // The guide lists name the pages per screen class, one list per screen height.
     for (int tall = 0; tall < 2; ++tall) {
         QFile list(QString::fromLocal8Bit(argv[1]) + (tall ? "/guide_i5.plist" : "/guide.plist"));

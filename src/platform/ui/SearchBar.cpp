@@ -19,6 +19,10 @@ public:
     }
     void textFieldDidBeginEditing(TextField *) override { if (auto *d = bar_->delegate()) d->searchBarTextDidBeginEditing(bar_); }
     void textFieldDidEndEditing(TextField *) override { if (auto *d = bar_->delegate()) d->searchBarTextDidEndEditing(bar_); }
+    bool shouldChangeCharactersInRange(TextField *, int location, int length, const QString &text) override {
+        auto *d = bar_->delegate();
+        return !d || d->shouldChangeTextInRange(bar_, location, length, text);
+    }
     bool textFieldShouldReturn(TextField *) override {
         if (auto *d = bar_->delegate())
             d->searchBarSearchButtonClicked(bar_);

@@ -20,15 +20,13 @@ struct SongFileDownloads::Entry {
     bool running = false;
 };
 
-namespace {
-bool looksLikeWebPage(const QString &path) {
+bool SongFileDownloads::looksLikeWebPage(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
     const QByteArray head = f.read(64).trimmed().toLower();
     return head.startsWith("<!doctype html") || head.startsWith("<html");
 }
-}  // namespace
 
 SongFileDownloads &SongFileDownloads::shared() {
     static SongFileDownloads *manager = new SongFileDownloads();   // lives until the process ends

@@ -31,6 +31,8 @@ public:
     // The path a download of the item writes (the songs folder, md5 of the uid, extension).
     static QString targetPath(Song &item);
     static QString playKey(const QString &uid);
+    // Whether the file starts like an HTML page (what a server sends instead of a missing file).
+    static bool looksLikeWebPage(const QString &path);
     // Tests: cancel and forget every transfer.
     void resetForTests();
 
