@@ -139,7 +139,8 @@ struct ApiState::Impl {
     DevDatabase db;
     UploadBank *bank = nullptr;
     std::unique_ptr<UploadBank> bankOwner;
-    using Handler = std::function<Reply(Impl &, const Request &, qint64 caller)>;
+    // A handler may answer nothing, leaving the request to the fixtures.
+    using Handler = std::function<std::optional<Reply>(Impl &, const Request &, qint64 caller)>;
     QHash<QString, Handler> handlers;
 
     // ---- set-up ----
@@ -306,8 +307,8 @@ struct ApiState::Impl {
 
     Reply writePost(const Request &r, qint64 uid, const QString &type);
     QJsonObject finishUpload(const Request &r, const QString &file, const QString &uploadKey);
-    Reply workFile(const Request &r);
-    Reply workInfo(const Request &r);
+    std::optional<Reply> workFile(const Request &r);
+    std::optional<Reply> workInfo(const Request &r);
 };
 
 bool ApiState::Impl::create(const QString &fixturesDir, QString *error) {
@@ -487,12 +488,13 @@ QJsonObject ApiState::Impl::finishUpload(const Request &r, const QString &file, 
 }
 
 // "content.url.song": the recording file of a work; each whole fetch (not a resumed range)
-// counts one listen of the work's post.
-Reply ApiState::Impl::workFile(const Request &r) {
+// counts one listen of the work's post. Works that were never uploaded here (the fixtures'
+// own) are left to the fixture file.
+std::optional<Reply> ApiState::Impl::workFile(const Request &r) {
     const qint64 fcid = requestId(r, "fcid");
     const auto rows = db.query("SELECT path, ext, tid FROM works WHERE fcid = ?", {fcid});
     if (rows.isEmpty())
-        return apiError(118, QStringLiteral("上传歌曲不合法"));
+        return std::nullopt;
     QFile f(cellText(rows.front()[0]));
     if (!f.open(QIODevice::ReadOnly))
         return apiError(118, QStringLiteral("上传歌曲不合法"));
@@ -504,11 +506,11 @@ Reply ApiState::Impl::workFile(const Request &r) {
 }
 
 // "content.url.fanchang": size, type and address of a work's file.
-Reply ApiState::Impl::workInfo(const Request &r) {
+std::optional<Reply> ApiState::Impl::workInfo(const Request &r) {
     const qint64 fcid = requestId(r, "fcid");
     const auto rows = db.query("SELECT size, ext FROM works WHERE fcid = ?", {fcid});
     if (rows.isEmpty())
-        return apiError(118, QStringLiteral("上传歌曲不合法"));
+        return std::nullopt;
     QString host = r.header(QStringLiteral("Host"));
     // Only a plain host[:port] becomes part of the address the reply names.
     static const QRegularExpression hostPattern(QStringLiteral("^[A-Za-z0-9.\\-]+(:[0-9]{1,5})?$"));
@@ -659,9 +661,7 @@ void ApiState::Impl::installHandlers() {
     on("content.url.fanchang", [](Impl &s, const Request &r, qint64) { return s.workInfo(r); });
     on("content.upload.upload_request2", [](Impl &s, const Request &r, qint64) { return s.bank->answerMap(r); });
     on("content.upload.upload2", [](Impl &s, const Request &r, qint64) {
-        if (r.method != QLatin1String("POST"))
-            return apiError(115, QStringLiteral("参数错误"));
-        return s.bank->answerBlock(r);
+        return r.method != QLatin1String("POST") ? apiError(115, QStringLiteral("参数错误")) : s.bank->answerBlock(r);
     });
 
     // Accounts and relations.
