@@ -164,6 +164,7 @@ TEST_F(ApiStateTest, EveryKeyOfTheUrlTableAnswersWhatTheAppAccepts) {
         "content.user.follownew": {"uid": "7"}, "content.user.followdel": {"uid": "7"},
         "content.user.relationship": {"target_id": "7"}, "content.user.search": {"nickname": "歌"},
         "content.user.login": {"__API__[username]": "singer"},
+        "content.user.checkusername": {"username": "free"}, "content.user.checknickname": {"nickname": "free"},
         "content.common.register": {"username": "newcomer", "password": "pw"}
     })");
     const fnd::Value table = fnd::Value::fromPlist(fnd::files::readAll(fnd::paths::bundleFile("url_config.plist")));
@@ -346,6 +347,8 @@ TEST_F(ApiStateTest, BadRequestsGetTheApisErrorsAndTheServerCarriesOn) {
         {"delete of another user's post", "/api/content/weibo/del?duid=other&id=1001", "mod=topic", 42},
         {"login with a wrong password", "/api/content/user/login", "__API__[username]=other&__API__[password]=x", 15},
         {"register of a taken name", "/api/content/common/register", "username=other&password=pw", -3},
+        {"check of a taken name", "/api/content/user/checkusername?username=singer", "", -3},
+        {"check of a taken nickname", "/api/content/user/checknickname?nickname=Other", "", -9},
         {"block upload without numbers", "/api/content/upload/upload2", "blocks=x&block=y", 115},
         {"block upload by GET", "/api/content/upload/upload2?blocks=1", "", 115},
     };

@@ -648,8 +648,8 @@ void ApiState::Impl::installHandlers() {
     auto hot = [](Impl &s, const Request &r, qint64) {
         const QString bzid = requestParam(r, "bzid");
         if (!bzid.isEmpty())
-            return s.topicList(r, "p.type = 'first' AND p.fcid IS NOT NULL AND p.content LIKE ?",
-                               {QStringLiteral("%bzid=") + bzid + u'%'}, true, "topics", "p.listened DESC, p.tid DESC");
+            return s.topicList(r, "p.type = 'first' AND p.fcid IS NOT NULL AND instr(p.content, ?) > 0",
+                               {QStringLiteral("bzid=") + bzid + u'&'}, true, "topics", "p.listened DESC, p.tid DESC");
         return s.topicList(r, "p.type = 'first' AND p.fcid IS NOT NULL", {}, true, "topics",
                            "p.listened DESC, p.tid DESC");
     };
@@ -689,6 +689,25 @@ void ApiState::Impl::installHandlers() {
         const qint64 uid = s.db.lastInsertId();
         s.bindDevice(r, uid);
         return okReply(QString::number(uid));
+    });
+    // Name checks of registration and profile editing: a name already taken is refused.
+    on("content.user.checkusername", [](Impl &s, const Request &r, qint64) {
+        const QString name = requestParam(r, "username").trimmed();
+        if (name.isEmpty() || badText(name))
+            return apiError(115, QStringLiteral("参数错误"));
+        if (!s.db.value("SELECT uid FROM users WHERE username = ?", {name}).isNull())
+            return apiError(-3, QStringLiteral("用户名已经存在"));
+        return okReply(QStringLiteral("ok"));
+    });
+    on("content.user.checknickname", [](Impl &s, const Request &r, qint64 me) {
+        const QString name = requestParam(r, "nickname").trimmed();
+        if (name.isEmpty() || badText(name))
+            return apiError(115, QStringLiteral("参数错误"));
+        if (name.size() > 32)
+            return apiError(-13, QStringLiteral("昵称过长"));
+        if (!s.db.value("SELECT uid FROM users WHERE nickname = ? AND uid <> ?", {name, me}).isNull())
+            return apiError(-9, QStringLiteral("昵称已经存在"));
+        return okReply(QStringLiteral("ok"));
     });
     on("content.user.login", [](Impl &s, const Request &r, qint64) {
         const QString username = requestParam(r, "__API__[username]");
