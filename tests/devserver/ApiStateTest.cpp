@@ -195,10 +195,11 @@ TEST_F(ApiStateTest, EveryKeyOfTheUrlTableAnswersWhatTheAppAccepts) {
         }
         EXPECT_EQ(waitDone(obj), 3) << obj.error().description().toStdString();
         const fnd::Value reply = fnd::Value::fromJson(obj.requestResultString().toUtf8());
-        if (reply.isDictionary())
+        if (reply.isDictionary()) {
             EXPECT_FALSE(reply.contains("error")) << obj.requestResultString().toStdString();
-        else
+        } else {
             EXPECT_EQ(obj.requestResultString().trimmed().toLower(), "ok");   // the day-log upload's own reply
+        }
     }
     EXPECT_GT(keys.size(), 170);
     EXPECT_EQ(statics, 24);

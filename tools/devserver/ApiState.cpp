@@ -132,6 +132,25 @@ bool badText(const QString &s) {
     return s.size() > kMaxText;
 }
 
+// The page size a list request asks for ("count"), within bounds.
+int pageSize(const Request &r) {
+    bool good = false;
+    const int count = requestParam(r, "count").toInt(&good);
+    return good && count > 0 ? std::min(count, kMaxPageSize) : 20;
+}
+
+// The paging fields every list reply carries, with the page's elements under `arrayName`.
+QJsonObject pageObject(qint64 total, int count, int page, const char *arrayName, const QJsonArray &items) {
+    const int pageCount = int(std::max<qint64>(1, (total + count - 1) / count));
+    return QJsonObject{{"total", QString::number(total)},
+                       {"limit", QString::number(count)},
+                       {"page", QString::number(page)},
+                       {"page_count", QString::number(pageCount)},
+                       {"page_next", QString::number(std::min(page + 1, pageCount))},
+                       {"page_previous", QString::number(std::max(1, page - 1))},
+                       {QLatin1String(arrayName), items}};
+}
+
 }  // namespace
 
 struct ApiState::Impl {
@@ -220,11 +239,7 @@ struct ApiState::Impl {
     // the timelines send it: id cursors ("id_max", "id_min") or page numbers ("page"), "count".
     Reply topicList(const Request &r, const char *where, QVariantList params, bool pages,
                     const char *arrayName = "topics", const char *order = "p.tid DESC") {
-        bool good = false;
-        int count = requestParam(r, "count").toInt(&good);
-        if (!good || count <= 0)
-            count = 20;
-        count = std::min(count, kMaxPageSize);
+        const int count = pageSize(r);
         QByteArray condition = QByteArray(" WHERE p.deleted = 0 AND (") + where + ")";
         int page = 1;
         if (pages) {
@@ -256,23 +271,11 @@ struct ApiState::Impl {
             }
             topics.append(o);
         }
-        const int pageCount = int(std::max<qint64>(1, (total + count - 1) / count));
-        QJsonObject result{{"total", QString::number(total)},
-                           {"limit", QString::number(count)},
-                           {"page", QString::number(page)},
-                           {"page_count", QString::number(pageCount)},
-                           {"page_next", QString::number(std::min(page + 1, pageCount))},
-                           {"page_previous", QString::number(std::max(1, page - 1))},
-                           {QLatin1String(arrayName), topics}};
-        return okReply(result);
+        return okReply(pageObject(total, count, page, arrayName, topics));
     }
 
     Reply userList(const Request &r, const char *where, QVariantList params) {
-        bool good = false;
-        int count = requestParam(r, "count").toInt(&good);
-        if (!good || count <= 0)
-            count = 20;
-        count = std::min(count, kMaxPageSize);
+        const int count = pageSize(r);
         const int page = std::max(1, requestParam(r, "page").toInt());
         const QByteArray condition = QByteArray(" WHERE ") + where;
         const qint64 total =
@@ -284,14 +287,7 @@ struct ApiState::Impl {
         QJsonArray users;
         for (const auto &row : rows)
             users.append(userObject(row[0].toLongLong()));
-        const int pageCount = int(std::max<qint64>(1, (total + count - 1) / count));
-        return okReply(QJsonObject{{"total", QString::number(total)},
-                              {"limit", QString::number(count)},
-                              {"page", QString::number(page)},
-                              {"page_count", QString::number(pageCount)},
-                              {"page_next", QString::number(std::min(page + 1, pageCount))},
-                              {"page_previous", QString::number(std::max(1, page - 1))},
-                              {"users", users}});
+        return okReply(pageObject(total, count, page, "users", users));
     }
 
     // ---- writing ----
