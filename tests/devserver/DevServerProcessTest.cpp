@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonParseError>
 
 #include <gtest/gtest.h>
@@ -26,15 +27,43 @@ TEST(DevServerProcessTest, StartsOnEphemeralPortAndAnswers) {
     auto health = c.Get("/health");
     ASSERT_TRUE(health);
     EXPECT_EQ(health->body, R"({"result":"ok"})");
-    auto fixture = c.Post("/api/content/weibo/favorite", "id=1", "application/x-www-form-urlencoded");
+    auto fixture = c.Post("/api/content/log/activelog", "msg=1", "application/x-www-form-urlencoded");
     ASSERT_TRUE(fixture);
     EXPECT_EQ(fixture->status, 200);
-    EXPECT_EQ(fixture->body, "{\"result\":\"ok\"}\n");
+    QFile file(QStringLiteral(SV_DEVSERVER_FIXTURES "/api/content/log/activelog.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QByteArray::fromStdString(fixture->body), file.readAll());
 
     process.stop();   // SIGTERM: a clean exit
     EXPECT_FALSE(process.isRunning());
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_FALSE(c.Get("/health"));
+}
+
+// The program keeps what is written in its data folder: a post made before a restart is there
+// after it.
+TEST(DevServerProcessTest, KeepsItsStateAcrossARestart) {
+    const QString data = sv::test::tempDir() + QStringLiteral("/data");
+    DevServerProcess process;
+    ASSERT_TRUE(process.start(SV_DEVSERVER_BINARY, SV_DEVSERVER_FIXTURES, 10.0, data));
+    std::string tid;
+    {
+        httplib::Client c("127.0.0.1", process.port());
+        auto posted = c.Post("/api/content/weibo/new", "content=still+here", "application/x-www-form-urlencoded");
+        ASSERT_TRUE(posted);
+        tid = QJsonDocument::fromJson(QByteArray::fromStdString(posted->body)).object().value("tid").toString().toStdString();
+        ASSERT_FALSE(tid.empty()) << posted->body;
+    }
+    process.stop();
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE(QFile::exists(data + QStringLiteral("/devserver.sqlite")));
+
+    ASSERT_TRUE(process.start(SV_DEVSERVER_BINARY, SV_DEVSERVER_FIXTURES, 10.0, data));
+    httplib::Client c("127.0.0.1", process.port());
+    auto shown = c.Get("/api/content/weibo/show?id=" + tid);
+    ASSERT_TRUE(shown);
+    const QJsonObject post = QJsonDocument::fromJson(QByteArray::fromStdString(shown->body)).object().value("result").toObject();
+    EXPECT_EQ(post.value("content").toString(), "still here");
 }
 
 TEST(DevServerProcessTest, FailsCleanlyWhenTheServerCannotRun) {

@@ -1,5 +1,7 @@
 #include "DevServer.h"
 
+#include "ApiState.h"
+
 #include <httplib.h>
 
 #include <QCoreApplication>
@@ -376,6 +378,7 @@ struct DevServer::Impl {
     QString fixturesDir;
     std::vector<Route> routes;
     LogSink logSink;
+    std::shared_ptr<ApiState> state;   // kept alive by a request that is answering from it
     std::atomic<std::int64_t> maxBodySize{kDefaultMaxBodySize};
     std::atomic<bool> recording{true};
 
@@ -478,10 +481,15 @@ DevServer::Reply DevServer::Impl::dispatch(const Request &record) {
         return r;
     }
     QString dir;
+    std::shared_ptr<ApiState> stateNow;
     {
         std::lock_guard lock(configMutex);
         dir = fixturesDir;
+        stateNow = state;
     }
+    if (stateNow)
+        if (auto reply = stateNow->answer(record))
+            return *reply;
     if (!dir.isEmpty()) {
         if (auto file = resolveFixture(fs::path(QFile::encodeName(dir).toStdString()),
                                        record.path.toStdString())) {
@@ -711,6 +719,20 @@ void DevServer::setFixturesDir(const QString &dir) {
 
 QString DevServer::uploadDir() const {
     return d->uploads.isValid() ? d->uploads.path() : QString();
+}
+
+bool DevServer::setDataDir(const QString &dir, QString *error) {
+    std::shared_ptr<ApiState> opened = ApiState::open(dir, fixturesDir(), error);
+    if (!opened)
+        return false;
+    std::lock_guard lock(d->configMutex);
+    d->state = std::move(opened);
+    return true;
+}
+
+QString DevServer::dataDir() const {
+    std::lock_guard lock(d->configMutex);
+    return d->state ? d->state->dataDir() : QString();
 }
 
 void DevServer::setMaxBodySize(std::int64_t bytes) {

@@ -3,8 +3,10 @@
 //
 // A request for path P is answered, in this order, by a route a test set with setRoute() (exact
 // paths before "prefix*" routes, the longest prefix first), by the built-in "/health", by the
-// fixture file <fixtures>/<P>.json, by the exact fixture file <fixtures>/<P>, and otherwise by a
-// 404 {"error":"not found","code":404,"errmsg":...}. Every request is recorded (method, path,
+// server's state when it has a data folder (setDataDir: posts, comments, likes, favourites,
+// follows, accounts, uploads and listen counts kept in SQLite, see ApiState), by the fixture
+// file <fixtures>/<P>.json, by the exact fixture file <fixtures>/<P>, and otherwise by a 404
+// {"error":"not found","code":404,"errmsg":...}. Every request is recorded (method, path,
 // query and form pairs in order, multipart text fields and file parts, headers) before it is
 // answered, so a test can look at what its client sent. Bodies are limited in size (64 MB by
 // default); file parts go to a temporary upload folder, not to memory.
@@ -97,6 +99,13 @@ public:
     QString fixturesDir() const;
     void setFixturesDir(const QString &dir);
     QString uploadDir() const;
+
+    // Keeps the API's state in `dir` (made when missing; its database is seeded from the
+    // fixtures on first use, so set the fixtures first). A new folder is a fresh state; the same
+    // folder again, in this or another process, continues it. False, with `error` set, when
+    // the folder or its database cannot be opened; the server then stays stateless.
+    bool setDataDir(const QString &dir, QString *error = nullptr);
+    QString dataDir() const;   // empty while stateless
 
     // Bodies above this size are refused with 413 (default kDefaultMaxBodySize).
     void setMaxBodySize(std::int64_t bytes);

@@ -1,8 +1,10 @@
 #include "DevServerProcess.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <sys/prctl.h>
 
@@ -16,14 +18,24 @@ DevServerProcess::~DevServerProcess() {
     stop();
 }
 
-bool DevServerProcess::start(const QString &binaryPath, const QString &fixturesDir, double timeoutSeconds) {
+bool DevServerProcess::start(const QString &binaryPath, const QString &fixturesDir, double timeoutSeconds,
+                             const QString &dataDir) {
     stop();
+    QString data = dataDir;
+    if (data.isEmpty()) {
+        if (!ownData_)
+            ownData_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/sonvela-devdata-XXXXXX"));
+        if (!ownData_->isValid())
+            return false;
+        data = ownData_->path();
+    }
     exitCode_ = -1;
     process_ = std::make_unique<QProcess>();
     process_->setProgram(binaryPath);
     QStringList args{"--port", "0"};
     if (!fixturesDir.isEmpty())
         args << "--fixtures" << fixturesDir;
+    args << "--data" << data;
     process_->setArguments(args);
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // A test that dies must not leave its server running.

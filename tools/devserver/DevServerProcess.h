@@ -8,6 +8,7 @@
 #include <memory>
 
 class QProcess;
+class QTemporaryDir;
 
 namespace sv::dev {
 
@@ -18,10 +19,13 @@ public:
     DevServerProcess(const DevServerProcess &) = delete;
     DevServerProcess &operator=(const DevServerProcess &) = delete;
 
-    // Starts `binaryPath --port 0 --fixtures fixturesDir` and waits up to `timeoutSeconds` for
-    // its "devserver listening on http://127.0.0.1:PORT" line. False when the program cannot
-    // start, exits or stays silent (it is then killed). The child's log goes to our stderr.
-    bool start(const QString &binaryPath, const QString &fixturesDir, double timeoutSeconds = 10.0);
+    // Starts `binaryPath --port 0 --fixtures fixturesDir --data dataDir` and waits up to
+    // `timeoutSeconds` for its "devserver listening on http://127.0.0.1:PORT" line. False when
+    // the program cannot start, exits or stays silent (it is then killed). The child's log goes
+    // to our stderr. Without a data folder the child keeps its state in a temporary folder of
+    // this object (the same one across restarts), never in the user's own data folder.
+    bool start(const QString &binaryPath, const QString &fixturesDir, double timeoutSeconds = 10.0,
+               const QString &dataDir = QString());
     // Asks the server to exit, kills it when it does not within a few seconds. Idempotent.
     void stop();
     bool isRunning() const;
@@ -32,6 +36,7 @@ public:
 
 private:
     std::unique_ptr<QProcess> process_;
+    std::unique_ptr<QTemporaryDir> ownData_;
     int port_ = 0;
     int exitCode_ = -1;
 };

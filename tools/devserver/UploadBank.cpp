@@ -20,16 +20,22 @@ struct UploadBank::Impl {
     QList<int> indexes;
     QStringList assembled;
     int nextFcid = 9000;
+    PostMaker postMaker;
 
-    QString uploadDir(const DevServer::Request &r, bool fromForm) const {
+    DevServer::Reply map(const DevServer::Request &r);
+    DevServer::Reply block(const DevServer::Request &r);
+
+    static QString uploadKey(const DevServer::Request &r, bool fromForm) {
         auto value = [&](const char *key) {
             const QString k = QLatin1String(key);
             return fromForm && !r.formValue(k).isNull() ? r.formValue(k) : r.queryValue(k);
         };
         const QString id = value("uid") + u'|' + value("bzid") + u'|' + value("fcid") + u'|' + value("time");
-        // The folder name is a digest: nothing the client sends becomes part of a path.
-        return folder + u'/' +
-               QString::fromLatin1(QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Md5).toHex());
+        // A digest: nothing the client sends becomes part of a path.
+        return QString::fromLatin1(QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Md5).toHex());
+    }
+    QString uploadDir(const DevServer::Request &r, bool fromForm) const {
+        return folder + u'/' + uploadKey(r, fromForm);
     }
 
     static QByteArray json(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
@@ -42,6 +48,8 @@ struct UploadBank::Impl {
 
     // "1" for each stored block of an upload of `blocks` blocks.
     static QString bank(const QString &dir, qint64 blocks) {
+        if (QFileInfo::exists(dir + QStringLiteral("/assembled")))
+            return QString(qsizetype(blocks), u'1');
         QString out;
         for (qint64 i = 0; i < blocks; ++i)
             out += QFileInfo::exists(dir + QStringLiteral("/block%1").arg(i)) ? u'1' : u'0';
@@ -90,92 +98,122 @@ QList<int> UploadBank::acceptedIndexes() const {
     return d->indexes;
 }
 
+void UploadBank::setPostMaker(PostMaker maker) {
+    std::lock_guard lock(d->mutex);
+    d->postMaker = std::move(maker);
+}
+
+DevServer::Reply UploadBank::answerMap(const DevServer::Request &request) {
+    return d->map(request);
+}
+
+DevServer::Reply UploadBank::answerBlock(const DevServer::Request &request) {
+    return d->block(request);
+}
+
 void UploadBank::install(DevServer &server, const QString &mapPath, const QString &blockPath) {
     std::shared_ptr<Impl> impl = d;
-    server.setRoute(QStringLiteral("*"), mapPath, [impl](const DevServer::Request &r) {
-        std::lock_guard lock(impl->mutex);
-        const QString dir = impl->uploadDir(r, false);
-        const qint64 blocks = Impl::storedBlocks(dir);
-        QJsonObject result;
-        result["bank"] = blocks > 0 ? Impl::bank(dir, blocks) : QString();
-        if (impl->blockSize > 0)
-            result["block_size"] = QString::number(impl->blockSize);
-        result["thread_count"] = "1";
-        result["timeout"] = "0";
-        result["retry_count"] = "3";
-        DevServer::Reply reply;
-        reply.body = Impl::json({{"result", result}});
-        return reply;
-    });
-    server.setRoute(QStringLiteral("POST"), blockPath, [impl](const DevServer::Request &r) {
-        std::lock_guard lock(impl->mutex);
-        bool ok1 = false, ok2 = false, ok3 = false, ok4 = false;
-        const qint64 blocks = r.formValue("blocks").toLongLong(&ok1);
-        const qint64 size = r.formValue("song_size").toLongLong(&ok2);
-        const qint64 index = r.formValue("block").toLongLong(&ok3);
-        const qint64 blockSize = r.formValue("block_size").toLongLong(&ok4);
-        const DevServer::FilePart *part = r.file(QStringLiteral("upfile"));
-        DevServer::Reply bad = Impl::error(115, QStringLiteral("参数错误"));
-        bad.delayMs = impl->delayMs;
-        if (!ok1 || !ok2 || !ok3 || !ok4 || blocks < 1 || blockSize < 1 || index < 0 || index >= blocks ||
-            (blocks - 1) * blockSize >= size || blocks * blockSize < size)
-            return bad;
-        if (!part)
-            return Impl::error(116, QStringLiteral("缺少上传文件"));
-        const qint64 want = std::min(blockSize, size - index * blockSize);
-        const QByteArray bytes = part->readBytes();
-        if (bytes.size() != want)
-            return bad;
-        const QString dir = impl->uploadDir(r, true);
-        QDir().mkpath(dir);
-        const qint64 known = Impl::storedBlocks(dir);
-        if (known > 0 && known != blocks)
-            return bad;
-        if (known <= 0) {
-            QFile f(dir + QStringLiteral("/blocks"));
-            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                f.write(QByteArray::number(blocks));
-        }
-        QFile block(dir + QStringLiteral("/block%1").arg(index));
-        if (!block.open(QIODevice::WriteOnly | QIODevice::Truncate) || block.write(bytes) != bytes.size())
-            return Impl::error(200, QStringLiteral("数据库操作错误"));
-        block.close();
-        ++impl->accepted;
-        impl->indexes << int(index);
+    server.setRoute(QStringLiteral("*"), mapPath, [impl](const DevServer::Request &r) { return impl->map(r); });
+    server.setRoute(QStringLiteral("POST"), blockPath, [impl](const DevServer::Request &r) { return impl->block(r); });
+}
 
-        const QString bank = Impl::bank(dir, blocks);
-        DevServer::Reply reply;
-        reply.delayMs = impl->delayMs;
-        if (bank.contains(u'0')) {
-            reply.body = Impl::json({{"result", QJsonObject{{"bank", bank}}}});
-            return reply;
-        }
-        // Every block is in: join them into the work and answer the new post.
-        const QString target = dir + QStringLiteral("/assembled");
-        QFile out(target);
+DevServer::Reply UploadBank::Impl::map(const DevServer::Request &r) {
+    std::lock_guard lock(mutex);
+    const QString dir = uploadDir(r, false);
+    const qint64 blocks = storedBlocks(dir);
+    QJsonObject result;
+    result["bank"] = blocks > 0 ? bank(dir, blocks) : QString();
+    if (blockSize > 0)
+        result["block_size"] = QString::number(blockSize);
+    result["thread_count"] = "1";
+    result["timeout"] = "0";
+    result["retry_count"] = "3";
+    DevServer::Reply reply;
+    reply.body = json({{"result", result}});
+    return reply;
+}
+
+DevServer::Reply UploadBank::Impl::block(const DevServer::Request &r) {
+    std::lock_guard lock(mutex);
+    bool ok1 = false, ok2 = false, ok3 = false, ok4 = false;
+    const qint64 blocks = r.formValue("blocks").toLongLong(&ok1);
+    const qint64 size = r.formValue("song_size").toLongLong(&ok2);
+    const qint64 index = r.formValue("block").toLongLong(&ok3);
+    const qint64 blockLength = r.formValue("block_size").toLongLong(&ok4);
+    const DevServer::FilePart *part = r.file(QStringLiteral("upfile"));
+    DevServer::Reply bad = error(115, QStringLiteral("参数错误"));
+    bad.delayMs = delayMs;
+    if (!ok1 || !ok2 || !ok3 || !ok4 || blocks < 1 || blockLength < 1 || index < 0 || index >= blocks ||
+        (blocks - 1) * blockLength >= size || blocks * blockLength < size)
+        return bad;
+    if (!part)
+        return error(116, QStringLiteral("缺少上传文件"));
+    const qint64 want = std::min(blockLength, size - index * blockLength);
+    const QByteArray bytes = part->readBytes();
+    if (bytes.size() != want)
+        return bad;
+    const QString dir = uploadDir(r, true);
+    QDir().mkpath(dir);
+    const qint64 known = storedBlocks(dir);
+    if (known > 0 && known != blocks)
+        return bad;
+    if (known <= 0) {
+        QFile f(dir + QStringLiteral("/blocks"));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(QByteArray::number(blocks));
+    }
+    const QString target = dir + QStringLiteral("/assembled");
+    if (!QFileInfo::exists(target)) {
+        QFile blockFile(dir + QStringLiteral("/block%1").arg(index));
+        if (!blockFile.open(QIODevice::WriteOnly | QIODevice::Truncate) || blockFile.write(bytes) != bytes.size())
+            return error(200, QStringLiteral("数据库操作错误"));
+    }
+    ++accepted;
+    indexes << int(index);
+
+    const QString stored = bank(dir, blocks);
+    DevServer::Reply reply;
+    reply.delayMs = delayMs;
+    if (stored.contains(u'0')) {
+        reply.body = json({{"result", QJsonObject{{"bank", stored}}}});
+        return reply;
+    }
+    if (!QFileInfo::exists(target)) {
+        // Every block is in: join them into the work, then drop the blocks.
+        QFile out(target + QStringLiteral(".part"));
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return Impl::error(200, QStringLiteral("数据库操作错误"));
+            return error(200, QStringLiteral("数据库操作错误"));
         for (qint64 i = 0; i < blocks; ++i) {
             QFile in(dir + QStringLiteral("/block%1").arg(i));
-            if (!in.open(QIODevice::ReadOnly))
-                return Impl::error(200, QStringLiteral("数据库操作错误"));
-            out.write(in.readAll());
+            if (!in.open(QIODevice::ReadOnly) || out.write(in.readAll()) != in.size())
+                return error(200, QStringLiteral("数据库操作错误"));
         }
         out.close();
-        if (!impl->assembled.contains(target))
-            impl->assembled << target;
-        const QString fcid = QString::number(impl->nextFcid++);
+        if (!QFile::rename(target + QStringLiteral(".part"), target))
+            return error(200, QStringLiteral("数据库操作错误"));
+        for (qint64 i = 0; i < blocks; ++i)
+            QFile::remove(dir + QStringLiteral("/block%1").arg(i));
+    }
+    if (!assembled.contains(target))
+        assembled << target;
+    QJsonObject post;
+    if (postMaker) {
+        post = postMaker(r, target, uploadKey(r, true));
+        if (post.isEmpty())
+            return error(200, QStringLiteral("数据库操作错误"));
+    } else {
+        const QString fcid = QString::number(nextFcid++);
         const QString content = QStringLiteral("name=%1&bzid=%2&fcid=%3&real=%4")
                                     .arg(r.formValue("bzid"), r.formValue("bzid"), fcid, r.formValue("content"));
-        QJsonObject post{{"tid", QString::number(impl->nextFcid + 100000)},
-                         {"uid", r.formValue("uid")},
-                         {"type", "first"},
-                         {"totid", "0"},
-                         {"content", content},
-                         {"bank", bank}};
-        reply.body = Impl::json({{"result", post}});
-        return reply;
-    });
+        post = QJsonObject{{"tid", QString::number(nextFcid + 100000)},
+                           {"uid", r.formValue("uid")},
+                           {"type", "first"},
+                           {"totid", "0"},
+                           {"content", content}};
+    }
+    post["bank"] = stored;
+    reply.body = json({{"result", post}});
+    return reply;
 }
 
 }  // namespace sv::dev

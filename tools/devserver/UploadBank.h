@@ -8,13 +8,16 @@
 //
 // An upload is known by its owner, accompaniment, recording id and file time ("uid", "bzid",
 // "fcid", "time"), so a client that comes back after an interruption (even to a new server over
-// the same folder) gets the bank of what already arrived.
+// the same folder) gets the bank of what already arrived. A finished upload keeps its joined
+// file and answers a full bank; sending its last block again answers the same post again.
 
 #include "DevServer.h"
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace sv::dev {
@@ -25,6 +28,17 @@ public:
     ~UploadBank();
     UploadBank(const UploadBank &) = delete;
     UploadBank &operator=(const UploadBank &) = delete;
+
+    // Makes the post that a finished upload answers, from the last block's request, the joined
+    // file and a key naming the upload (the same for every retry of it). Without one the reply
+    // is a made-up post with a new recording id. An empty object fails the block (code 200).
+    using PostMaker = std::function<QJsonObject(const DevServer::Request &request, const QString &file,
+                                                const QString &uploadKey)>;
+    void setPostMaker(PostMaker maker);
+
+    // The replies of the two keys, for a server that routes them itself.
+    DevServer::Reply answerMap(const DevServer::Request &request);
+    DevServer::Reply answerBlock(const DevServer::Request &request);
 
     // Answers the two keys on `server` (the paths the URL table gives them).
     void install(DevServer &server, const QString &mapPath = QStringLiteral("/api/content/upload/upload_request2"),

@@ -1,5 +1,8 @@
 // sonvela-devserver: the local API server for runs of the app and for tests.
-//   sonvela-devserver [--port N] [--fixtures DIR] [--sigserver HOST:PORT --livesig TOKEN]
+//   sonvela-devserver [--port N] [--fixtures DIR] [--data DIR] [--sigserver HOST:PORT --livesig TOKEN]
+// The API's state (posts, comments, likes, follows, accounts, uploaded works) lives in DIR
+// (--data; else $SV_DEVSERVER_DATA; else $XDG_DATA_HOME/sonvela-devserver, by default
+// ~/.local/share/sonvela-devserver) and lasts across restarts; a new folder is a fresh state.
 // With --sigserver, "content.live.sigserver" and "content.live.getmics" come from that room
 // signalling server (sonvela-sigserver), which checks the same live signature.
 // Prints one line "devserver listening on http://127.0.0.1:PORT" when it accepts connections,
@@ -7,11 +10,10 @@
 
 #include "DevServer.h"
 #include "LiveSignalRoutes.h"
-#include "UploadBank.h"
 
 #include <QDir>
-
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QString>
 
 #include <pthread.h>
@@ -30,7 +32,7 @@ int usage(const char *message) {
     if (message)
         std::fprintf(stderr, "sonvela-devserver: %s\n", message);
     std::fprintf(stderr, "usage: sonvela-devserver [--port N (0: any free port)] [--fixtures DIR] "
-                         "[--sigserver HOST:PORT --livesig TOKEN]\n");
+                         "[--data DIR] [--sigserver HOST:PORT --livesig TOKEN]\n");
     return 2;
 }
 
@@ -40,6 +42,10 @@ int main(int argc, char **argv) {
     int port = 8642;
     QString fixtures = QString::fromUtf8(SV_DEVSERVER_FIXTURES);
     QString sigHost, livesig;
+    QString dataDir = qEnvironmentVariable("SV_DEVSERVER_DATA");
+    if (dataDir.isEmpty())
+        dataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                  QStringLiteral("/sonvela-devserver");
     int sigPort = 0;
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
@@ -51,7 +57,8 @@ int main(int argc, char **argv) {
         const bool isFixtures = std::strcmp(arg, "--fixtures") == 0;
         const bool isSig = std::strcmp(arg, "--sigserver") == 0;
         const bool isLivesig = std::strcmp(arg, "--livesig") == 0;
-        if (!isPort && !isFixtures && !isSig && !isLivesig)
+        const bool isData = std::strcmp(arg, "--data") == 0;
+        if (!isPort && !isFixtures && !isSig && !isLivesig && !isData)
             return usage("unknown option");
         if (i + 1 >= argc)
             return usage("an option is missing its value");
@@ -65,6 +72,8 @@ int main(int argc, char **argv) {
             sigHost = value.left(colon);
         } else if (isLivesig) {
             livesig = value;
+        } else if (isData) {
+            dataDir = value;
         } else if (isPort) {
             bool ok = false;
             port = value.toInt(&ok);
@@ -96,10 +105,15 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "devserver: %s\n", qPrintable(line));
         std::fflush(stderr);
     });
-    // Recordings upload in resumable blocks: keep them across restarts of the server, as the real
-    // service does, so an interrupted upload resumes.
-    sv::dev::UploadBank uploads(QDir::tempPath() + QStringLiteral("/sonvela-devserver-uploads"));
-    uploads.install(server);
+    // Recordings upload in resumable blocks into the data folder, so an interrupted upload
+    // resumes after a restart, and a finished one becomes a post there.
+    QString stateError;
+    if (dataDir.isEmpty() || !server.setDataDir(dataDir, &stateError)) {
+        std::fprintf(stderr, "sonvela-devserver: cannot keep state in %s: %s\n", qPrintable(dataDir),
+                     qPrintable(stateError));
+        return 1;
+    }
+    std::fprintf(stderr, "devserver: state in %s\n", qPrintable(server.dataDir()));
     if (!server.start(port)) {
         std::fprintf(stderr, "sonvela-devserver: cannot listen on 127.0.0.1:%d\n", port);
         return 1;

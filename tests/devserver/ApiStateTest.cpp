@@ -1,0 +1,367 @@
+// The stateful local server against the app's own client and models: every key of the URL table
+// answers something the app accepts; what the app writes (an uploaded work and its post,
+// comments, forwards, likes, favourites, follows, listens) stays written across a restart; bad
+// requests get the API's own errors and never bring the server down.
+
+#include "ApiConfig.h"
+#include "ContextError.h"
+#include "DeviceIdentity.h"
+#include "DevServer.h"
+#include "Dispatch.h"
+#include "Files.h"
+#include "ModelFactory.h"
+#include "ModelSession.h"
+#include "ParseQueue.h"
+#include "Paths.h"
+#include "RequestObj.h"
+#include "Scheduler.h"
+#include "SecretStore.h"
+#include "Session.h"
+#include "Song.h"
+#include "SongContext.h"
+#include "SongQueue.h"
+#include "TestHttp.h"
+#include "TestSupport.h"
+#include "UserRelation.h"
+#include "Value.h"
+#include "WeiBo.h"
+#include "WeiBoList.h"
+
+#include <httplib.h>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using sv::dev::DevServer;
+
+namespace {
+
+constexpr const char *kMe = "42";   // the account of the login fixture; anonymous callers act as it
+
+class ApiStateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ParseQueue::waitUntilIdle();
+        fnd::drainMainQueue();
+        Session::resetSharedSession();
+        sv::test::resetHome();
+        SecretStore::useMemoryOnly(true);
+        DeviceIdentity::resetForTests();
+        ContextError::resetStore();
+        dataDir = sv::test::tempDir() + QStringLiteral("/state");
+        startServer();
+        SongQueue::shared().resetForTests();
+        bool restored = false;
+        SongQueue::shared().restore([&] { restored = true; });
+        sv::test::waitUntil([&] { return restored; });
+    }
+
+    void TearDown() override {
+        settle();
+        if (server)
+            server->stop();
+        Session::resetSharedSession();
+        qunsetenv("SV_API_HOST");
+        ApiConfig::reload();
+    }
+
+    void startServer() {
+        server = std::make_unique<DevServer>(QStringLiteral(SV_DEVSERVER_FIXTURES));
+        QString error;
+        ASSERT_TRUE(server->setDataDir(dataDir, &error)) << error.toStdString();
+        ASSERT_TRUE(server->start());
+        qputenv("SV_API_HOST", server->baseUrl().toUtf8());
+        ApiConfig::reload();
+        Session::resetSharedSession();
+    }
+
+    // A new server over the same data folder, as after a restart of the program.
+    void restartServer() {
+        settle();
+        server->stop();
+        server.reset();
+        startServer();
+    }
+
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            ParseQueue::waitUntilIdle();
+            fnd::drainMainQueue();
+        }
+    }
+
+    int waitDone(RequestObj &model) {
+        sv::test::waitUntil([&] {
+            const int s = model.context() ? model.context()->status() : 0;
+            return s == 3 || s == 4;
+        });
+        settle();
+        return model.context()->status();
+    }
+
+    std::shared_ptr<WeiBoList> timeline(int type, const QString &user = QString(), const QString &post = QString()) {
+        auto list = ModelFactory::make<WeiBoList>();
+        list->setType(type);
+        if (!user.isEmpty())
+            list->setUser_id(user);
+        if (!post.isEmpty())
+            list->setWeibo_id(post);
+        list->refresh();
+        EXPECT_EQ(waitDone(*list), 3) << "timeline " << type;
+        return list;
+    }
+
+    std::shared_ptr<WeiBo> show(const QString &tid) {
+        auto w = ModelFactory::make<WeiBo>();
+        w->setTid(tid);
+        w->allocContext(Session::sharedSession());
+        w->refresh();
+        EXPECT_EQ(waitDone(*w), 3) << "show " << tid.toStdString();
+        return w;
+    }
+
+    static QStringList tids(const WeiBoList &list) {
+        QStringList out;
+        for (const auto &w : list.weiboList())
+            out << w->tid();
+        return out;
+    }
+
+    // The reply object of a raw request (the API answers its errors with 200 and "error").
+    QJsonObject call(const std::string &path, const std::string &form = std::string()) {
+        httplib::Client c("127.0.0.1", server->port());
+        c.set_read_timeout(20, 0);
+        auto res = form.empty() ? c.Get(path) : c.Post(path, form, "application/x-www-form-urlencoded");
+        EXPECT_TRUE(res) << path;
+        if (!res)
+            return {};
+        EXPECT_EQ(res->status, 200) << path;
+        return QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object();
+    }
+
+    QString dataDir;
+    std::unique_ptr<DevServer> server;
+};
+
+// Every API key of the URL table, sent the way the app's default row sends it. A static key
+// answers its address: fetching it must give a file. Keys whose state needs a subject get one.
+TEST_F(ApiStateTest, EveryKeyOfTheUrlTableAnswersWhatTheAppAccepts) {
+    const fnd::Value subjects = fnd::Value::fromJson(R"({
+        "content.weibo.show": {"id": "1001"}, "content.weibo.del": {"id": "1003"},
+        "content.weibo.favorite": {"id": "1001"}, "content.weibo.unfavorite": {"id": "1001"},
+        "content.weibo.like": {"fcid": "501"}, "content.weibo.new": {"content": "hi"},
+        "content.weibo.new_comment": {"totid": "1001", "content": "hi"},
+        "content.weibo.new_forward": {"totid": "1001", "content": "hi"},
+        "content.weibo.new_comment_forward": {"totid": "1001", "content": "hi"},
+        "content.weibo.topic_comments": {"id": "1001"}, "content.weibo.topic_forwards": {"id": "1001"},
+        "content.user.follownew": {"uid": "7"}, "content.user.followdel": {"uid": "7"},
+        "content.user.relationship": {"target_id": "7"}, "content.user.search": {"nickname": "歌"},
+        "content.user.login": {"__API__[username]": "singer"},
+        "content.user.checkusername": {"username": "free"}, "content.user.checknickname": {"nickname": "free"},
+        "content.common.register": {"username": "newcomer", "password": "pw"}
+    })");
+    const fnd::Value table = fnd::Value::fromPlist(fnd::files::readAll(fnd::paths::bundleFile("url_config.plist")));
+    // The configuration keys go last: their reply rewrites the URL table the other keys use.
+    QStringList keys, configKeys;
+    for (const auto &group : table.dictionaryForKey("content").entries())
+        for (const auto &entry : group.second.entries()) {
+            const QString key = QStringLiteral("content.") + group.first + u'.' + entry.first;
+            (key.startsWith(QLatin1String("content.common.config")) ? configKeys : keys) << key;
+        }
+    keys << configKeys;
+    QNetworkAccessManager nam;
+    int statics = 0;
+    for (const QString &key : keys) {
+        SCOPED_TRACE(key.toStdString());
+        if (key == QLatin1String("content.upload.upload2"))
+            continue;   // only a recording builds its block list: the upload test covers it
+        RequestObj obj;
+        obj.allocContext(Session::sharedSession());
+        const fnd::Value addition = subjects.dictionaryForKey(key);
+        const QString address = obj.doAPI(key, addition.isDictionary() ? addition : fnd::Value::dictionary());
+        if (!address.isEmpty()) {
+            ++statics;
+            const auto reply = sv::dev::test::qtSend(nam, "GET", QNetworkRequest(QUrl(address)));
+            EXPECT_EQ(reply.status, 200);
+            EXPECT_FALSE(reply.body.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(waitDone(obj), 3) << obj.error().description().toStdString();
+        const fnd::Value reply = fnd::Value::fromJson(obj.requestResultString().toUtf8());
+        if (reply.isDictionary()) {
+            EXPECT_FALSE(reply.contains("error")) << obj.requestResultString().toStdString();
+        } else {
+            EXPECT_EQ(obj.requestResultString().trimmed().toLower(), "ok");   // the day-log upload's own reply
+        }
+    }
+    EXPECT_GT(keys.size(), 170);
+    EXPECT_EQ(statics, 24);
+}
+
+// The road of a new work: upload in blocks with the post text, then find it in the timelines and
+// the user's works, play it (the listen count moves), restart, and find it all again; a fresh
+// data folder knows nothing of it.
+TEST_F(ApiStateTest, UploadedWorkBecomesAPostThatOutlivesARestart) {
+    const QString file = ModelSession::path(4, QStringLiteral("work.m4a"));
+    QByteArray bytes;
+    for (int i = 0; i < 150000; ++i)
+        bytes.append(char((i * 7) & 0xff));
+    ASSERT_TRUE(fnd::files::writeAtomically(file, bytes));
+
+    auto song = ModelFactory::make<Song>();
+    song->setUid(QStringLiteral("123"));   // the accompaniment 123 of the fixtures
+    song->setName(QStringLiteral("月亮代表我的心"));
+    song->setFileURL(QUrl::fromLocalFile(file));
+    song->allocContext(Session::sharedSession());
+    song->upload(Session::sharedSession(), QStringLiteral("第一次上传 & 分享"));
+    ASSERT_EQ(waitDone(*song), 3) << song->error().description().toStdString();
+    ASSERT_TRUE(song->weibo());
+    const QString tid = song->weibo()->tid();
+    const QString fcid = song->weibo()->fcid();
+    ASSERT_FALSE(fcid.isEmpty());
+    EXPECT_EQ(song->weibo()->song_name(), "月亮代表我的心");
+    EXPECT_EQ(song->weibo()->song_singer(), "邓丽君");
+    EXPECT_EQ(song->weibo()->real_content(), "第一次上传   分享");
+
+    auto checkPresent = [&] {
+        EXPECT_EQ(tids(*timeline(4)).value(0), tid) << "newest in the public timeline";
+        EXPECT_EQ(tids(*timeline(2)).value(0), tid) << "newest in the friends timeline";
+        EXPECT_TRUE(tids(*timeline(1, kMe)).contains(tid)) << "in the user's works";
+    };
+    checkPresent();
+
+    // Playing fetches the work's file: the same bytes, and one more listen.
+    auto post = show(tid);
+    EXPECT_EQ(post->listenedCount(), "0");
+    QNetworkAccessManager nam;
+    const auto played = sv::dev::test::qtSend(nam, "GET", QNetworkRequest(QUrl(post->getSongUrl())));
+    EXPECT_EQ(played.status, 200);
+    EXPECT_EQ(played.body, bytes);
+    EXPECT_EQ(show(tid)->listenedCount(), "1");
+
+    restartServer();
+    checkPresent();
+    EXPECT_EQ(show(tid)->listenedCount(), "1");
+    EXPECT_EQ(sv::dev::test::qtSend(nam, "GET", QNetworkRequest(QUrl(post->getSongUrl()))).body, bytes);
+
+    // The last block sent again answers the same post, not a second one.
+    const int before = int(timeline(4)->weiboList().size());
+    song->upload(Session::sharedSession(), QStringLiteral("第一次上传 & 分享"));
+    waitDone(*song);
+    EXPECT_EQ(int(timeline(4)->weiboList().size()), before);
+
+    server->stop();
+    dataDir = sv::test::tempDir() + QStringLiteral("/other-state");
+    startServer();
+    EXPECT_FALSE(tids(*timeline(4)).contains(tid));
+}
+
+TEST_F(ApiStateTest, CommentsForwardsLikesFavouritesAndFollowsStick) {
+    auto target = show(QStringLiteral("1001"));
+    const int replys = target->replys().toInt();
+    const int likes = target->likedCount().toInt();
+
+    auto write = [&](int type, const QString &text) {
+        auto w = ModelFactory::make<WeiBo>();
+        w->setTid(QStringLiteral("1001"));
+        w->allocContext(Session::sharedSession());
+        w->plzfWeiBo(Session::sharedSession(), text, type, nullptr);
+        EXPECT_EQ(waitDone(*w), 3) << "type " << type;
+        return w;
+    };
+    write(2, QStringLiteral("好听 @歌手"));
+    write(1, QStringLiteral("转发"));
+    write(4, QString());   // favourite
+    auto liker = show(QStringLiteral("1001"));
+    liker->like();
+    ASSERT_EQ(waitDone(*liker), 3);
+    EXPECT_EQ(liker->likedCount(), QString::number(likes + 1));
+    liker->like();   // a second like by the same user counts once
+    ASSERT_EQ(waitDone(*liker), 3);
+    EXPECT_EQ(liker->likedCount(), QString::number(likes + 1));
+
+    UserRelation relation;
+    relation.allocContext(Session::sharedSession());
+    relation.followSomeOne(Session::sharedSession(), QStringLiteral("7"));
+    ASSERT_EQ(waitDone(relation), 3);
+    EXPECT_TRUE(relation.follow);
+
+    restartServer();
+    auto again = show(QStringLiteral("1001"));
+    EXPECT_EQ(again->replys(), QString::number(replys + 1));
+    EXPECT_EQ(again->forwards(), QStringLiteral("1"));
+    EXPECT_EQ(again->likedCount(), QString::number(likes + 1));
+    const auto comments = timeline(6, QString(), QStringLiteral("1001"));
+    ASSERT_FALSE(comments->weiboList().empty());
+    EXPECT_EQ(comments->weiboList().front()->real_content(), "好听 @歌手");
+    EXPECT_EQ(comments->weiboList().front()->replyTo() ? comments->weiboList().front()->replyTo()->tid() : QString(),
+              "1001");
+    EXPECT_EQ(timeline(7, QString(), QStringLiteral("1001"))->weiboList().size(), 1u);
+    EXPECT_EQ(tids(*timeline(5, kMe)), QStringList{"1001"});
+    EXPECT_EQ(tids(*timeline(8)).value(0), comments->weiboList().front()->tid()) << "the mention reaches me";
+
+    UserRelation check;
+    check.allocContext(Session::sharedSession());
+    check.getRelationShipWithOther(Session::sharedSession(), kMe, QStringLiteral("7"));
+    ASSERT_EQ(waitDone(check), 3);
+    EXPECT_TRUE(check.follow);
+
+    // And they can be taken back.
+    write(5, QString());   // unfavourite
+    EXPECT_TRUE(timeline(5, kMe)->weiboList().empty());
+    relation.unfollowSomeOne(Session::sharedSession(), QStringLiteral("7"));
+    ASSERT_EQ(waitDone(relation), 3);
+    EXPECT_FALSE(relation.follow);
+}
+
+TEST_F(ApiStateTest, BadRequestsGetTheApisErrorsAndTheServerCarriesOn) {
+    const std::string big(10 * 1024 * 1024, 'a');
+    // A device that logged in as someone else may not delete the default account's post.
+    const QJsonObject registered =
+        call("/api/content/common/register?duid=other", "username=other&password=pw&nickname=Other");
+    ASSERT_FALSE(registered.contains("error")) << QJsonDocument(registered).toJson().toStdString();
+
+    struct Case {
+        const char *name;
+        std::string path;
+        std::string form;
+        int code;
+    };
+    const Case cases[] = {
+        {"show without an id", "/api/content/weibo/show", "", 40},
+        {"show of an id that is no number", "/api/content/weibo/show?id=abc", "", 41},
+        {"show of a post that does not exist", "/api/content/weibo/show?id=999999", "", 41},
+        {"comment on a missing post", "/api/content/weibo/new_comment?totid=999999", "content=x", 105},
+        {"comment without a target", "/api/content/weibo/new_comment", "content=x", 40},
+        {"empty new post", "/api/content/weibo/new", "content=", 104},
+        {"a 10 MB post", "/api/content/weibo/new", "content=" + big, 513},
+        {"like without a work", "/api/content/weibo/like", "type=like", 115},
+        {"follow of a user id that is text", "/api/content/user/follownew", "uid=abc", 101},
+        {"follow without a user", "/api/content/user/follownew", "mod=user", 100},
+        {"delete of another user's post", "/api/content/weibo/del?duid=other&id=1001", "mod=topic", 42},
+        {"login with a wrong password", "/api/content/user/login", "__API__[username]=other&__API__[password]=x", 15},
+        {"register of a taken name", "/api/content/common/register", "username=other&password=pw", -3},
+        {"check of a taken name", "/api/content/user/checkusername?username=singer", "", -3},
+        {"check of a taken nickname", "/api/content/user/checknickname?nickname=Other", "", -9},
+        {"block upload without numbers", "/api/content/upload/upload2", "blocks=x&block=y", 115},
+        {"block upload by GET", "/api/content/upload/upload2?blocks=1", "", 115},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QJsonObject reply = call(c.path, c.form);
+        EXPECT_TRUE(reply.contains("error"));
+        EXPECT_EQ(reply.value("code").toInt(), c.code);
+        EXPECT_FALSE(reply.value("errmsg").toString().isEmpty());
+    }
+    EXPECT_EQ(call("/health").value("result").toString(), "ok");
+    EXPECT_FALSE(call("/api/content/weibo/show?id=1001").contains("error"));
+}
+
+}  // namespace

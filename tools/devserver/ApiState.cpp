@@ -1,0 +1,851 @@
+#include "ApiState.h"
+
+#include "DevDatabase.h"
+#include "UploadBank.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <functional>
+
+namespace sv::dev {
+namespace {
+
+using Request = DevServer::Request;
+using Reply = DevServer::Reply;
+
+constexpr int kMaxText = 10000;       // characters of a post or comment
+constexpr int kMaxPageSize = 100;
+constexpr qint64 kDefaultUid = 42;    // when the login fixture names nobody
+
+const char kSchema[] = R"(
+CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS users(
+  uid INTEGER PRIMARY KEY, username TEXT UNIQUE, nickname TEXT NOT NULL DEFAULT '',
+  passmd5 TEXT, email TEXT, gender INTEGER NOT NULL DEFAULT 1, level INTEGER NOT NULL DEFAULT 1,
+  levelname TEXT NOT NULL DEFAULT '', face TEXT NOT NULL DEFAULT '', signature TEXT NOT NULL DEFAULT '');
+CREATE TABLE IF NOT EXISTS devices(duid TEXT PRIMARY KEY, uid INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS songs(bzid TEXT PRIMARY KEY, name TEXT NOT NULL, artist TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS works(
+  fcid INTEGER PRIMARY KEY, upload_key TEXT UNIQUE, uid INTEGER NOT NULL, bzid TEXT NOT NULL,
+  media TEXT NOT NULL, path TEXT NOT NULL, size INTEGER NOT NULL, ext TEXT NOT NULL, tid INTEGER);
+CREATE TABLE IF NOT EXISTS posts(
+  tid INTEGER PRIMARY KEY AUTOINCREMENT, uid INTEGER NOT NULL, type TEXT NOT NULL,
+  totid INTEGER NOT NULL DEFAULT 0, content TEXT NOT NULL, fcid TEXT, addtime INTEGER NOT NULL,
+  listened INTEGER NOT NULL DEFAULT 0, liked_seed INTEGER NOT NULL DEFAULT 0,
+  deleted INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX IF NOT EXISTS posts_totid ON posts(totid);
+CREATE INDEX IF NOT EXISTS posts_uid ON posts(uid);
+CREATE INDEX IF NOT EXISTS posts_fcid ON posts(fcid);
+CREATE TABLE IF NOT EXISTS likes(uid INTEGER NOT NULL, tid INTEGER NOT NULL, PRIMARY KEY(uid, tid));
+CREATE TABLE IF NOT EXISTS favorites(uid INTEGER NOT NULL, tid INTEGER NOT NULL, added INTEGER NOT NULL,
+  PRIMARY KEY(uid, tid));
+CREATE TABLE IF NOT EXISTS follows(uid INTEGER NOT NULL, target INTEGER NOT NULL, added INTEGER NOT NULL,
+  PRIMARY KEY(uid, target));
+)";
+
+// Every post reply reads these columns, in this order (see postObject).
+const char kPostColumns[] =
+    "SELECT p.tid, p.uid, u.username, u.nickname, p.type, p.totid, p.content, p.addtime,"
+    " (SELECT COUNT(*) FROM posts c WHERE c.totid = p.tid AND c.deleted = 0 AND c.type IN ('reply','both')),"
+    " (SELECT COUNT(*) FROM posts c WHERE c.totid = p.tid AND c.deleted = 0 AND c.type IN ('forward','both')),"
+    " p.liked_seed + (SELECT COUNT(*) FROM likes l WHERE l.tid = p.tid),"
+    " p.listened, (SELECT COUNT(*) FROM favorites f WHERE f.tid = p.tid),"
+    " u.gender, u.level, u.levelname, u.face"
+    " FROM posts p LEFT JOIN users u ON u.uid = p.uid";
+
+const char kUserColumns[] =
+    "SELECT u.uid, u.username, u.nickname, u.gender, u.level, u.levelname, u.face, u.signature,"
+    " (SELECT COUNT(*) FROM follows f WHERE f.target = u.uid),"
+    " (SELECT COUNT(*) FROM follows f WHERE f.uid = u.uid),"
+    " (SELECT COUNT(*) FROM posts p WHERE p.uid = u.uid AND p.deleted = 0 AND p.type = 'first'),"
+    " (SELECT COALESCE(SUM(p.listened), 0) FROM posts p WHERE p.uid = u.uid AND p.deleted = 0)"
+    " FROM users u";
+
+QByteArray compactJson(const QJsonObject &o) {
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+Reply okReply(const QJsonValue &result, const QJsonObject &extra = {}) {
+    QJsonObject o = extra;
+    o["result"] = result;
+    Reply r;
+    r.body = compactJson(o);
+    return r;
+}
+
+// The API reports failures inside a 200 reply: "error", "code" and "errmsg" at the top level.
+Reply apiError(int code, const QString &message) {
+    Reply r;
+    r.body = compactJson({{"error", message}, {"code", code}, {"errmsg", message}});
+    return r;
+}
+
+QString cellText(const QVariant &v) {
+    return v.isNull() ? QString() : v.toString();
+}
+
+// A parameter from the form (authenticated calls) or else from the query.
+QString requestParam(const Request &r, const char *key) {
+    const QString k = QLatin1String(key);
+    const QString f = r.formValue(k);
+    return f.isNull() ? r.queryValue(k) : f;
+}
+
+// A positive id, or 0 when the text is missing or not a plain decimal number.
+qint64 requestId(const Request &r, const char *key) {
+    bool good = false;
+    const qint64 v = requestParam(r, key).trimmed().toLongLong(&good);
+    return good && v > 0 ? v : 0;
+}
+
+QString md5Hex(const QString &s) {
+    return QString::fromLatin1(QCryptographicHash::hash(s.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+// The pairs of a post's content text ("name=..&artist=..&fcid=..").
+QString contentValue(const QString &content, const QString &name) {
+    for (const QString &piece : content.split(u'&')) {
+        const int eq = piece.indexOf(u'=');
+        if (eq > 0 && piece.left(eq) == name)
+            return piece.mid(eq + 1).section(u'=', 0, 0);
+    }
+    return QString();
+}
+
+// Texts become part of a content text made of "&"-joined pairs: keep their own separators out.
+QString pairSafe(QString s) {
+    return s.replace(u'&', u' ').replace(u'=', u' ');
+}
+
+bool badText(const QString &s) {
+    return s.size() > kMaxText;
+}
+
+// The page size a list request asks for ("count"), within bounds.
+int pageSize(const Request &r) {
+    bool good = false;
+    const int count = requestParam(r, "count").toInt(&good);
+    return good && count > 0 ? std::min(count, kMaxPageSize) : 20;
+}
+
+// The paging fields every list reply carries, with the page's elements under `arrayName`.
+QJsonObject pageObject(qint64 total, int count, int page, const char *arrayName, const QJsonArray &items) {
+    const int pageCount = int(std::max<qint64>(1, (total + count - 1) / count));
+    return QJsonObject{{"total", QString::number(total)},
+                       {"limit", QString::number(count)},
+                       {"page", QString::number(page)},
+                       {"page_count", QString::number(pageCount)},
+                       {"page_next", QString::number(std::min(page + 1, pageCount))},
+                       {"page_previous", QString::number(std::max(1, page - 1))},
+                       {QLatin1String(arrayName), items}};
+}
+
+}  // namespace
+
+struct ApiState::Impl {
+    QString dataDir;
+    DevDatabase db;
+    UploadBank *bank = nullptr;
+    std::unique_ptr<UploadBank> bankOwner;
+    // A handler may answer nothing, leaving the request to the fixtures.
+    using Handler = std::function<std::optional<Reply>(Impl &, const Request &, qint64 caller)>;
+    QHash<QString, Handler> handlers;
+
+    // ---- set-up ----
+
+    bool create(const QString &fixturesDir, QString *error);
+    void seed(const QString &fixturesDir);
+    void seedValue(const QJsonValue &v);
+    void seedUser(const QJsonObject &o);
+    void seedPost(const QJsonObject &o);
+    void installHandlers();
+
+    // ---- reading ----
+
+    qint64 caller(const Request &r) {
+        const QString duid = r.queryValue(QStringLiteral("duid"));
+        if (!duid.isEmpty()) {
+            const QVariant uid = db.value("SELECT uid FROM devices WHERE duid = ?", {duid});
+            if (!uid.isNull())
+                return uid.toLongLong();
+        }
+        return db.value("SELECT value FROM meta WHERE key = 'default_uid'").toLongLong();
+    }
+
+    void bindDevice(const Request &r, qint64 uid) {
+        const QString duid = r.queryValue(QStringLiteral("duid"));
+        if (!duid.isEmpty())
+            db.run("INSERT OR REPLACE INTO devices(duid, uid) VALUES(?, ?)", {duid, uid});
+    }
+
+    QJsonObject postFromRow(const DevDatabase::Row &c) const {
+        QJsonObject o{{"tid", cellText(c[0])},        {"uid", cellText(c[1])},           {"username", cellText(c[2])},
+                      {"nickname", cellText(c[3])},   {"type", cellText(c[4])},          {"totid", cellText(c[5])},
+                      {"content", cellText(c[6])},    {"addtime", cellText(c[7])},       {"replys", cellText(c[8])},
+                      {"forwards", cellText(c[9])},   {"liked_count", cellText(c[10])},  {"listened_count", cellText(c[11])},
+                      {"favorite_count", cellText(c[12])}, {"gender", cellText(c[13])}, {"level", cellText(c[14])},
+                      {"levelname", cellText(c[15])}, {"face", cellText(c[16])}};
+        return o;
+    }
+
+    // The post as the API sends it, with the post it answers under "to_topics".
+    QJsonObject postObject(qint64 tid, bool withTarget = true) {
+        const QByteArray sql = QByteArray(kPostColumns) + " WHERE p.tid = ? AND p.deleted = 0";
+        const auto rows = db.query(sql.constData(), {tid});
+        if (rows.isEmpty())
+            return {};
+        QJsonObject o = postFromRow(rows.front());
+        const qint64 totid = rows.front()[5].toLongLong();
+        if (withTarget && totid > 0) {
+            const QJsonObject target = postObject(totid, false);
+            if (!target.isEmpty())
+                o["to_topics"] = target;
+        }
+        return o;
+    }
+
+    QJsonObject userObject(qint64 uid) {
+        const QByteArray sql = QByteArray(kUserColumns) + " WHERE u.uid = ?";
+        const auto rows = db.query(sql.constData(), {uid});
+        if (rows.isEmpty())
+            return {};
+        const auto &c = rows.front();
+        return QJsonObject{{"uid", cellText(c[0])},        {"username", cellText(c[1])},      {"nickname", cellText(c[2])},
+                           {"gender", cellText(c[3])},     {"level", cellText(c[4])},         {"levelname", cellText(c[5])},
+                           {"face", cellText(c[6])},       {"signature", cellText(c[7])},     {"fans_count", cellText(c[8])},
+                           {"follow_count", cellText(c[9])}, {"topic_count", cellText(c[10])}, {"listened_count", cellText(c[11])},
+                           {"single", "0"}};
+    }
+
+    bool postExists(qint64 tid) {
+        return tid > 0 && !db.value("SELECT tid FROM posts WHERE tid = ? AND deleted = 0", {tid}).isNull();
+    }
+    bool userExists(qint64 uid) {
+        return uid > 0 && !db.value("SELECT uid FROM users WHERE uid = ?", {uid}).isNull();
+    }
+
+    // A page of posts matching `where` (a fixed SQL condition on "p" with `params` bound), as
+    // the timelines send it: id cursors ("id_max", "id_min") or page numbers ("page"), "count".
+    Reply topicList(const Request &r, const char *where, QVariantList params, bool pages,
+                    const char *arrayName = "topics", const char *order = "p.tid DESC") {
+        const int count = pageSize(r);
+        QByteArray condition = QByteArray(" WHERE p.deleted = 0 AND (") + where + ")";
+        int page = 1;
+        if (pages) {
+            page = std::max(1, requestParam(r, "page").toInt());
+        } else {
+            if (const qint64 max = requestId(r, "id_max")) {
+                condition += " AND p.tid <= ?";
+                params << max;
+            }
+            if (const qint64 min = requestId(r, "id_min")) {
+                condition += " AND p.tid > ?";
+                params << min;
+            }
+        }
+        const qint64 total = db.value((QByteArray("SELECT COUNT(*) FROM posts p") + condition).constData(), params)
+                                 .toLongLong();
+        QVariantList pageParams = params;
+        pageParams << count << qint64(page - 1) * count;
+        const auto rows = db.query((QByteArray(kPostColumns) + condition + " ORDER BY " + order +
+                                    " LIMIT ? OFFSET ?").constData(),
+                                   pageParams);
+        QJsonArray topics;
+        for (const auto &row : rows) {
+            QJsonObject o = postFromRow(row);
+            if (row[5].toLongLong() > 0) {
+                const QJsonObject target = postObject(row[5].toLongLong(), false);
+                if (!target.isEmpty())
+                    o["to_topics"] = target;
+            }
+            topics.append(o);
+        }
+        return okReply(pageObject(total, count, page, arrayName, topics));
+    }
+
+    Reply userList(const Request &r, const char *where, QVariantList params) {
+        const int count = pageSize(r);
+        const int page = std::max(1, requestParam(r, "page").toInt());
+        const QByteArray condition = QByteArray(" WHERE ") + where;
+        const qint64 total =
+            db.value((QByteArray("SELECT COUNT(*) FROM users u") + condition).constData(), params).toLongLong();
+        params << count << qint64(page - 1) * count;
+        const auto rows = db.query(
+            (QByteArray("SELECT u.uid FROM users u") + condition + " ORDER BY u.uid LIMIT ? OFFSET ?").constData(),
+            params);
+        QJsonArray users;
+        for (const auto &row : rows)
+            users.append(userObject(row[0].toLongLong()));
+        return okReply(pageObject(total, count, page, "users", users));
+    }
+
+    // ---- writing ----
+
+    // A new post by `uid`; its tid, or 0 when the database refused it.
+    qint64 addPost(qint64 uid, const QString &type, qint64 totid, const QString &content, const QString &fcid) {
+        if (!db.run("INSERT INTO posts(uid, type, totid, content, fcid, addtime) VALUES(?, ?, ?, ?, ?, ?)",
+                    {uid, type, totid, content, fcid.isEmpty() ? QVariant() : QVariant(fcid),
+                     QDateTime::currentSecsSinceEpoch()}))
+            return 0;
+        return db.lastInsertId();
+    }
+
+    Reply writePost(const Request &r, qint64 uid, const QString &type);
+    QJsonObject finishUpload(const Request &r, const QString &file, const QString &uploadKey);
+    std::optional<Reply> workFile(const Request &r);
+    std::optional<Reply> workInfo(const Request &r);
+};
+
+bool ApiState::Impl::create(const QString &fixturesDir, QString *error) {
+    if (!QDir().mkpath(dataDir) || !QDir().mkpath(dataDir + QStringLiteral("/works"))) {
+        *error = QStringLiteral("cannot make the data folder %1").arg(dataDir);
+        return false;
+    }
+    if (!db.open(dataDir + QStringLiteral("/devserver.sqlite"), error))
+        return false;
+    if (!db.execScript(kSchema)) {
+        *error = db.lastError();
+        return false;
+    }
+    auto lock = db.lock();
+    if (db.value("SELECT value FROM meta WHERE key = 'seeded'").isNull()) {
+        db.execScript("BEGIN");
+        seed(fixturesDir);
+        db.run("INSERT OR REPLACE INTO meta(key, value) VALUES('seeded', ?)",
+               {QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
+        if (!db.execScript("COMMIT")) {
+            *error = db.lastError();
+            db.execScript("ROLLBACK");
+            return false;
+        }
+    }
+    return true;
+}
+
+void ApiState::Impl::seed(const QString &fixturesDir) {
+    qint64 defaultUid = kDefaultUid;
+    const QString api = fixturesDir + QStringLiteral("/api");
+    // The account the login fixture answers is the one every anonymous caller acts as.
+    QFile login(api + QStringLiteral("/content/user/login.json"));
+    if (login.open(QIODevice::ReadOnly)) {
+        const QJsonObject user = QJsonDocument::fromJson(login.readAll()).object().value("result").toObject();
+        seedUser(user);
+        const qint64 uid = user.value("uid").toVariant().toLongLong();
+        if (uid > 0)
+            defaultUid = uid;
+    }
+    if (!userExists(defaultUid))
+        db.run("INSERT OR IGNORE INTO users(uid, username, nickname) VALUES(?, 'singer', '歌手')", {defaultUid});
+    db.run("INSERT OR REPLACE INTO meta(key, value) VALUES('default_uid', ?)", {QString::number(defaultUid)});
+    if (fixturesDir.isEmpty())
+        return;
+    // Every post, user and accompaniment some fixture reply holds, in a stable order.
+    QStringList files;
+    QDirIterator it(api, {QStringLiteral("*.json")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    for (const QString &path : files) {
+        QFile f(path);
+        if (f.size() > 4 * 1024 * 1024 || !f.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
+        seedValue(doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object()));
+    }
+}
+
+void ApiState::Impl::seedValue(const QJsonValue &v) {
+    if (v.isArray()) {
+        for (const QJsonValue &e : v.toArray())
+            seedValue(e);
+        return;
+    }
+    if (!v.isObject())
+        return;
+    const QJsonObject o = v.toObject();
+    if (o.contains("tid") && o.contains("type") && o.contains("content") && o.contains("uid")) {
+        seedPost(o);
+    } else if (o.contains("uid") && (o.contains("username") || o.contains("nickname"))) {
+        seedUser(o);
+    } else if (o.contains("bzid") && o.contains("name") && (o.contains("singer") || o.contains("artist"))) {
+        db.run("INSERT OR IGNORE INTO songs(bzid, name, artist) VALUES(?, ?, ?)",
+               {o.value("bzid").toVariant().toString(), o.value("name").toString(),
+                o.contains("singer") ? o.value("singer").toString() : o.value("artist").toString()});
+    }
+    for (auto i = o.begin(); i != o.end(); ++i)
+        if (i.value().isObject() || i.value().isArray())
+            seedValue(i.value());
+}
+
+void ApiState::Impl::seedUser(const QJsonObject &o) {
+    const qint64 uid = o.value("uid").toVariant().toLongLong();
+    if (uid <= 0)
+        return;
+    const QString username = o.value("username").toString();
+    db.run("INSERT OR IGNORE INTO users(uid, username, nickname, gender, level, levelname, face)"
+           " VALUES(?, ?, ?, ?, ?, ?, ?)",
+           {uid, username.isEmpty() ? QVariant() : QVariant(username), o.value("nickname").toString(),
+            std::max<qlonglong>(1, o.value("gender").toVariant().toLongLong()),
+            std::max<qlonglong>(1, o.value("level").toVariant().toLongLong()), o.value("levelname").toString(),
+            o.value("face").toString()});
+}
+
+void ApiState::Impl::seedPost(const QJsonObject &o) {
+    const qint64 tid = o.value("tid").toVariant().toLongLong();
+    if (tid <= 0)
+        return;
+    seedUser(o);
+    const QString content = o.value("content").toString();
+    const QString fcid = contentValue(content, QStringLiteral("fcid"));
+    db.run("INSERT OR IGNORE INTO posts(tid, uid, type, totid, content, fcid, addtime, listened, liked_seed)"
+           " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)",
+           {tid, o.value("uid").toVariant().toLongLong(), o.value("type").toString(),
+            o.value("totid").toVariant().toLongLong(), content, fcid.isEmpty() ? QVariant() : QVariant(fcid),
+            o.value("addtime").toVariant().toLongLong(), o.value("listened_count").toVariant().toLongLong(),
+            o.value("liked_count").toVariant().toLongLong()});
+}
+
+Reply ApiState::Impl::writePost(const Request &r, qint64 uid, const QString &type) {
+    const QString content = requestParam(r, "content");
+    if (content.trimmed().isEmpty() && type == QLatin1String("first"))
+        return apiError(104, QStringLiteral("微博内容不能为空"));
+    if (badText(content))
+        return apiError(513, QStringLiteral("内容太多"));
+    qint64 totid = 0;
+    if (type != QLatin1String("first")) {
+        const QString raw = requestParam(r, "totid");
+        if (raw.isEmpty())
+            return apiError(40, QStringLiteral("微博ID为空"));
+        totid = requestId(r, "totid");
+        if (!postExists(totid))
+            return apiError(105, QStringLiteral("对不起,原始微博已删除,不能评论或转发"));
+        if ((type == QLatin1String("reply") || type == QLatin1String("both")) && content.trimmed().isEmpty())
+            return apiError(104, QStringLiteral("微博内容不能为空"));
+    }
+    auto lock = db.lock();
+    const qint64 tid = addPost(uid, type, totid, content, QString());
+    if (!tid)
+        return apiError(200, QStringLiteral("数据库操作错误"));
+    return okReply(QStringLiteral("ok"), {{"tid", QString::number(tid)}});
+}
+
+QJsonObject ApiState::Impl::finishUpload(const Request &r, const QString &file, const QString &uploadKey) {
+    auto lock = db.lock();
+    // A retried last block answers the post the upload already made.
+    const QVariant done = db.value("SELECT tid FROM works WHERE upload_key = ?", {uploadKey});
+    if (!done.isNull())
+        return postObject(done.toLongLong());
+    const QString content = requestParam(r, "content");
+    qint64 uid = requestId(r, "uid");
+    if (!userExists(uid))
+        uid = caller(r);
+    const QString bzid = requestParam(r, "bzid");
+    const bool video = requestParam(r, "media") == QLatin1String("v");
+    const QString ext = video ? QStringLiteral("mp4") : QStringLiteral("m4a");
+    qint64 fcid = db.value("SELECT MAX(fcid) FROM works").toLongLong();
+    fcid = std::max(fcid, db.value("SELECT MAX(CAST(fcid AS INTEGER)) FROM posts").toLongLong());
+    fcid = std::max<qint64>(fcid, 9000) + 1;
+    const QString target = dataDir + QStringLiteral("/works/%1.%2").arg(fcid).arg(ext);
+    QFile::remove(target);
+    if (!QFile::copy(file, target))
+        return {};
+    const auto song = db.query("SELECT name, artist FROM songs WHERE bzid = ?", {bzid});
+    const QString name = song.isEmpty() ? QStringLiteral("伴奏%1").arg(bzid) : cellText(song.front()[0]);
+    const QString artist = song.isEmpty() ? QString() : cellText(song.front()[1]);
+    QString postContent = QStringLiteral("name=%1&artist=%2&bzid=%3&fcid=%4")
+                              .arg(pairSafe(name), pairSafe(artist), pairSafe(bzid))
+                              .arg(fcid);
+    if (video)
+        postContent += QStringLiteral("&media=v");
+    postContent += QStringLiteral("&real=") + pairSafe(content.left(kMaxText));
+    db.execScript("BEGIN");
+    const qint64 tid = addPost(uid, QStringLiteral("first"), 0, postContent, QString::number(fcid));
+    const bool stored = tid && db.run("INSERT INTO works(fcid, upload_key, uid, bzid, media, path, size, ext, tid)"
+                                      " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                                      {fcid, uploadKey, uid, bzid, video ? QStringLiteral("v") : QString(""),
+                                       target, QFileInfo(target).size(), ext, tid});
+    if (!stored || !db.execScript("COMMIT")) {
+        db.execScript("ROLLBACK");
+        QFile::remove(target);
+        return {};
+    }
+    return postObject(tid);
+}
+
+// "content.url.song": the recording file of a work; each whole fetch (not a resumed range)
+// counts one listen of the work's post. Works that were never uploaded here (the fixtures'
+// own) are left to the fixture file.
+std::optional<Reply> ApiState::Impl::workFile(const Request &r) {
+    const qint64 fcid = requestId(r, "fcid");
+    const auto rows = db.query("SELECT path, ext, tid FROM works WHERE fcid = ?", {fcid});
+    if (rows.isEmpty())
+        return std::nullopt;
+    QFile f(cellText(rows.front()[0]));
+    if (!f.open(QIODevice::ReadOnly))
+        return apiError(118, QStringLiteral("上传歌曲不合法"));
+    const QString range = r.header(QStringLiteral("Range")).trimmed();
+    if (r.method == QLatin1String("GET") && (range.isEmpty() || range.startsWith(QLatin1String("bytes=0-"))))
+        db.run("UPDATE posts SET listened = listened + 1 WHERE tid = ?", {rows.front()[2]});
+    const QString ext = cellText(rows.front()[1]);
+    return DevServer::fileReply(f.readAll(), ext == QLatin1String("mp4") ? "video/mp4" : "audio/mp4");
+}
+
+// "content.url.fanchang": size, type and address of a work's file.
+std::optional<Reply> ApiState::Impl::workInfo(const Request &r) {
+    const qint64 fcid = requestId(r, "fcid");
+    const auto rows = db.query("SELECT size, ext FROM works WHERE fcid = ?", {fcid});
+    if (rows.isEmpty())
+        return std::nullopt;
+    QString host = r.header(QStringLiteral("Host"));
+    // Only a plain host[:port] becomes part of the address the reply names.
+    static const QRegularExpression hostPattern(QStringLiteral("^[A-Za-z0-9.\\-]+(:[0-9]{1,5})?$"));
+    if (!hostPattern.match(host).hasMatch())
+        host = QStringLiteral("127.0.0.1");
+    Reply reply;
+    reply.body = compactJson({{"size", cellText(rows.front()[0])},
+                       {"type", cellText(rows.front()[1])},
+                       {"fullpath", QStringLiteral("http://%1/api/content/url/song?type=bzurl&fcid=%2").arg(host).arg(fcid)}});
+    return reply;
+}
+
+void ApiState::Impl::installHandlers() {
+    auto on = [this](const char *key, Handler h) {
+        QString path = QStringLiteral("/api/") + QString::fromLatin1(key).replace(u'.', u'/');
+        handlers.insert(path, std::move(h));
+    };
+
+    // Posts.
+    on("content.weibo.new", [](Impl &s, const Request &r, qint64 me) { return s.writePost(r, me, "first"); });
+    on("content.weibo.new_comment", [](Impl &s, const Request &r, qint64 me) { return s.writePost(r, me, "reply"); });
+    on("content.weibo.new_forward", [](Impl &s, const Request &r, qint64 me) { return s.writePost(r, me, "forward"); });
+    on("content.weibo.new_comment_forward",
+       [](Impl &s, const Request &r, qint64 me) { return s.writePost(r, me, "both"); });
+    on("content.weibo.show", [](Impl &s, const Request &r, qint64) {
+        if (requestParam(r, "id").isEmpty())
+            return apiError(40, QStringLiteral("微博ID为空"));
+        const QJsonObject post = s.postObject(requestId(r, "id"));
+        return post.isEmpty() ? apiError(41, QStringLiteral("该帖已不存在")) : okReply(post);
+    });
+    on("content.weibo.del", [](Impl &s, const Request &r, qint64 me) {
+        const qint64 tid = requestId(r, "id");
+        if (requestParam(r, "id").isEmpty())
+            return apiError(40, QStringLiteral("微博ID为空"));
+        auto lock = s.db.lock();
+        const QVariant owner = s.db.value("SELECT uid FROM posts WHERE tid = ? AND deleted = 0", {tid});
+        if (owner.isNull())
+            return apiError(41, QStringLiteral("该帖已不存在"));
+        if (owner.toLongLong() != me)
+            return apiError(42, QStringLiteral("没有权限删除该帖"));
+        if (!s.db.run("UPDATE posts SET deleted = 1 WHERE tid = ?", {tid}))
+            return apiError(106, QStringLiteral("微博删除失败"));
+        return okReply(QStringLiteral("ok"));
+    });
+    on("content.weibo.favorite", [](Impl &s, const Request &r, qint64 me) {
+        const qint64 tid = requestId(r, "id");
+        if (!s.postExists(tid))
+            return apiError(41, QStringLiteral("该帖已不存在"));
+        s.db.run("INSERT OR IGNORE INTO favorites(uid, tid, added) VALUES(?, ?, ?)",
+                 {me, tid, QDateTime::currentSecsSinceEpoch()});
+        return okReply(QStringLiteral("ok"));
+    });
+    on("content.weibo.unfavorite", [](Impl &s, const Request &r, qint64 me) {
+        const qint64 tid = requestId(r, "id");
+        if (!tid)
+            return apiError(40, QStringLiteral("微博ID为空"));
+        if (!s.db.run("DELETE FROM favorites WHERE uid = ? AND tid = ?", {me, tid}))
+            return apiError(39, QStringLiteral("取消收藏失败"));
+        return okReply(QStringLiteral("ok"));
+    });
+    on("content.weibo.like", [](Impl &s, const Request &r, qint64 me) {
+        // A like names the work ("fcid"); it goes to the work's own post.
+        const QString fcid = requestParam(r, "fcid").trimmed();
+        if (fcid.isEmpty())
+            return apiError(115, QStringLiteral("参数错误"));
+        auto lock = s.db.lock();
+        const QVariant tid = s.db.value(
+            "SELECT tid FROM posts WHERE fcid = ? AND deleted = 0 ORDER BY (type = 'first') DESC, tid LIMIT 1", {fcid});
+        if (tid.isNull())
+            return apiError(41, QStringLiteral("该帖已不存在"));
+        s.db.run("INSERT OR IGNORE INTO likes(uid, tid) VALUES(?, ?)", {me, tid});
+        return okReply(QJsonObject{{"count", s.postObject(tid.toLongLong(), false).value("liked_count")}});
+    });
+
+    // Timelines.
+    on("content.weibo.recent_topics", [](Impl &s, const Request &r, qint64) {
+        return s.topicList(r, "p.type IN ('first','forward','both')", {}, false);
+    });
+    on("content.user.recent_topics", [](Impl &s, const Request &r, qint64 me) {
+        const qint64 uid = requestParam(r, "uid").isEmpty() ? me : requestId(r, "uid");
+        if (requestParam(r, "type") == QLatin1String("first"))
+            return s.topicList(r, "p.uid = ? AND p.type = 'first'", {uid}, false);
+        return s.topicList(r, "p.uid = ? AND p.type IN ('first','forward','both')", {uid}, false);
+    });
+    auto friends = [](Impl &s, const Request &r, qint64 me) {
+        if (requestParam(r, "filter") == QLatin1String("first"))
+            return s.topicList(r, "p.type = 'first' AND (p.uid = ? OR p.uid IN (SELECT target FROM follows WHERE uid = ?))",
+                               {me, me}, false);
+        return s.topicList(r,
+                           "p.type IN ('first','forward','both') AND"
+                           " (p.uid = ? OR p.uid IN (SELECT target FROM follows WHERE uid = ?))",
+                           {me, me}, false);
+    };
+    on("content.user.myfriend_topics", friends);
+    on("content.user.myfriend_topics_filter", friends);
+    on("content.user.myfavorite_topics", [](Impl &s, const Request &r, qint64 me) {
+        const qint64 uid = requestParam(r, "uid").isEmpty() ? me : requestId(r, "uid");
+        return s.topicList(r, "p.tid IN (SELECT tid FROM favorites WHERE uid = ?)", {uid}, true);
+    });
+    on("content.user.myfavorite_topics_short", [](Impl &s, const Request &, qint64 me) {
+        QJsonArray ids;
+        for (const auto &row : s.db.query("SELECT f.tid FROM favorites f JOIN posts p ON p.tid = f.tid"
+                                          " WHERE f.uid = ? AND p.deleted = 0 ORDER BY f.added DESC, f.tid DESC",
+                                          {me}))
+            ids.append(cellText(row[0]));
+        return okReply(QJsonObject{{"total", QString::number(ids.size())}, {"topics", ids}});
+    });
+    on("content.weibo.topic_comments", [](Impl &s, const Request &r, qint64) {
+        if (requestParam(r, "id").isEmpty())
+            return apiError(40, QStringLiteral("微博ID为空"));
+        return s.topicList(r, "p.totid = ? AND p.type IN ('reply','both')", {requestId(r, "id")}, false, "comments");
+    });
+    on("content.weibo.topic_forwards", [](Impl &s, const Request &r, qint64) {
+        if (requestParam(r, "id").isEmpty())
+            return apiError(40, QStringLiteral("微博ID为空"));
+        return s.topicList(r, "p.totid = ? AND p.type IN ('forward','both')", {requestId(r, "id")}, false, "forwards");
+    });
+    on("content.user.commentme_topics", [](Impl &s, const Request &r, qint64 me) {
+        return s.topicList(r,
+                           "p.type IN ('reply','both') AND p.uid <> ? AND"
+                           " p.totid IN (SELECT tid FROM posts WHERE uid = ?)",
+                           {me, me}, false);
+    });
+    on("content.user.mycomment", [](Impl &s, const Request &r, qint64 me) {
+        return s.topicList(r, "p.type IN ('reply','both') AND p.uid = ?", {me}, false);
+    });
+    auto atMe = [](Impl &s, const Request &r, qint64 me) {
+        const QString mention = QStringLiteral("@") + cellText(s.db.value("SELECT nickname FROM users WHERE uid = ?", {me}));
+        if (requestParam(r, "filter") == QLatin1String("first"))
+            return s.topicList(r, "p.type = 'first' AND instr(p.content, ?) > 0", {mention}, false);
+        return s.topicList(r, "instr(p.content, ?) > 0", {mention}, false);
+    };
+    on("content.user.atme_topics", atMe);
+    on("content.user.atme_topics_filter", atMe);
+    auto hot = [](Impl &s, const Request &r, qint64) {
+        const QString bzid = requestParam(r, "bzid");
+        if (!bzid.isEmpty())
+            return s.topicList(r, "p.type = 'first' AND p.fcid IS NOT NULL AND instr(p.content, ?) > 0",
+                               {QStringLiteral("bzid=") + bzid + u'&'}, true, "topics", "p.listened DESC, p.tid DESC");
+        return s.topicList(r, "p.type = 'first' AND p.fcid IS NOT NULL", {}, true, "topics",
+                           "p.listened DESC, p.tid DESC");
+    };
+    on("content.hot.today_topics", hot);
+    on("content.hot.history_topics", hot);
+
+    // Works.
+    on("content.url.song", [](Impl &s, const Request &r, qint64) { return s.workFile(r); });
+    on("content.url.fanchang", [](Impl &s, const Request &r, qint64) { return s.workInfo(r); });
+    on("content.upload.upload_request2", [](Impl &s, const Request &r, qint64) { return s.bank->answerMap(r); });
+    on("content.upload.upload2", [](Impl &s, const Request &r, qint64) {
+        return r.method != QLatin1String("POST") ? apiError(115, QStringLiteral("参数错误")) : s.bank->answerBlock(r);
+    });
+
+    // Accounts and relations.
+    on("content.common.register", [](Impl &s, const Request &r, qint64) {
+        const QString username = requestParam(r, "username").trimmed();
+        const QString password = requestParam(r, "password");
+        QString nickname = requestParam(r, "nickname").trimmed();
+        if (username.isEmpty() || password.isEmpty())
+            return apiError(115, QStringLiteral("参数错误"));
+        if (username.size() > 64 || badText(password))
+            return apiError(-1, QStringLiteral("只能用汉字,英文,数字和下划线"));
+        if (nickname.isEmpty())
+            nickname = username;
+        if (nickname.size() > 32)
+            return apiError(-13, QStringLiteral("昵称过长"));
+        auto lock = s.db.lock();
+        if (!s.db.value("SELECT uid FROM users WHERE username = ?", {username}).isNull())
+            return apiError(-3, QStringLiteral("用户名已经存在"));
+        if (!s.db.value("SELECT uid FROM users WHERE nickname = ?", {nickname}).isNull())
+            return apiError(-9, QStringLiteral("昵称已经存在"));
+        // Kept as the digest logins send: MD5 of the name followed by the password's MD5.
+        if (!s.db.run("INSERT INTO users(username, nickname, passmd5, email) VALUES(?, ?, ?, ?)",
+                      {username, nickname, md5Hex(username + md5Hex(password)), requestParam(r, "email")}))
+            return apiError(0, QStringLiteral("注册的时候出错了！"));
+        const qint64 uid = s.db.lastInsertId();
+        s.bindDevice(r, uid);
+        return okReply(QString::number(uid));
+    });
+    // Name checks of registration and profile editing: a name already taken is refused.
+    on("content.user.checkusername", [](Impl &s, const Request &r, qint64) {
+        const QString name = requestParam(r, "username").trimmed();
+        if (name.isEmpty() || badText(name))
+            return apiError(115, QStringLiteral("参数错误"));
+        if (!s.db.value("SELECT uid FROM users WHERE username = ?", {name}).isNull())
+            return apiError(-3, QStringLiteral("用户名已经存在"));
+        return okReply(QStringLiteral("ok"));
+    });
+    on("content.user.checknickname", [](Impl &s, const Request &r, qint64 me) {
+        const QString name = requestParam(r, "nickname").trimmed();
+        if (name.isEmpty() || badText(name))
+            return apiError(115, QStringLiteral("参数错误"));
+        if (name.size() > 32)
+            return apiError(-13, QStringLiteral("昵称过长"));
+        if (!s.db.value("SELECT uid FROM users WHERE nickname = ? AND uid <> ?", {name, me}).isNull())
+            return apiError(-9, QStringLiteral("昵称已经存在"));
+        return okReply(QStringLiteral("ok"));
+    });
+    on("content.user.login", [](Impl &s, const Request &r, qint64) {
+        const QString username = requestParam(r, "__API__[username]");
+        const QString digest = requestParam(r, "__API__[password]");
+        auto lock = s.db.lock();
+        const auto rows = s.db.query("SELECT uid, passmd5 FROM users WHERE username = ?", {username});
+        // Seeded accounts have no password: any password logs them in.
+        if (rows.isEmpty() || (!rows.front()[1].isNull() && cellText(rows.front()[1]) != digest.toLower()))
+            return apiError(15, QStringLiteral("用户名或密码错误"));
+        const qint64 uid = rows.front()[0].toLongLong();
+        s.bindDevice(r, uid);
+        return okReply(s.userObject(uid));
+    });
+    on("content.user.logout", [](Impl &s, const Request &r, qint64) {
+        const QString duid = r.queryValue(QStringLiteral("duid"));
+        if (!duid.isEmpty())
+            s.db.run("DELETE FROM devices WHERE duid = ?", {duid});
+        return okReply(QStringLiteral("ok"));
+    });
+    auto info = [](Impl &s, const Request &r, qint64 me) {
+        const qint64 uid = requestParam(r, "uid").isEmpty() ? me : requestId(r, "uid");
+        const QJsonObject user = s.userObject(uid);
+        return user.isEmpty() ? apiError(505, QStringLiteral("该用户不存在")) : okReply(user);
+    };
+    on("content.user.info", info);
+    on("content.user.simple_user_info", info);
+    on("content.user.modify", [](Impl &s, const Request &r, qint64 me) {
+        const QString nickname = requestParam(r, "nickname").trimmed();
+        const QString signature = requestParam(r, "signature");
+        if (nickname.size() > 32)
+            return apiError(-13, QStringLiteral("昵称过长"));
+        if (signature.size() > 280)
+            return apiError(-12, QStringLiteral("签名过长"));
+        auto lock = s.db.lock();
+        if (!nickname.isEmpty()) {
+            if (!s.db.value("SELECT uid FROM users WHERE nickname = ? AND uid <> ?", {nickname, me}).isNull())
+                return apiError(-9, QStringLiteral("昵称已经存在"));
+            s.db.run("UPDATE users SET nickname = ? WHERE uid = ?", {nickname, me});
+        }
+        if (!signature.isNull())
+            s.db.run("UPDATE users SET signature = ? WHERE uid = ?", {signature, me});
+        const QString gender = requestParam(r, "gender");
+        if (gender == QLatin1String("1") || gender == QLatin1String("2"))
+            s.db.run("UPDATE users SET gender = ? WHERE uid = ?", {gender.toInt(), me});
+        return okReply(s.userObject(me));
+    });
+    on("content.user.follownew", [](Impl &s, const Request &r, qint64 me) {
+        const qint64 target = requestId(r, "uid");
+        if (requestParam(r, "uid").isEmpty())
+            return apiError(100, QStringLiteral("用户ID为空"));
+        if (!s.userExists(target) || target == me)
+            return apiError(101, QStringLiteral("用户ID错误"));
+        if (!s.db.run("INSERT OR IGNORE INTO follows(uid, target, added) VALUES(?, ?, ?)",
+                      {me, target, QDateTime::currentSecsSinceEpoch()}))
+            return apiError(1001, QStringLiteral("添加关注失败"));
+        return okReply(QStringLiteral("follownew is ok"));
+    });
+    on("content.user.followdel", [](Impl &s, const Request &r, qint64 me) {
+        if (requestParam(r, "uid").isEmpty())
+            return apiError(100, QStringLiteral("用户ID为空"));
+        if (!s.db.run("DELETE FROM follows WHERE uid = ? AND target = ?", {me, requestId(r, "uid")}))
+            return apiError(1002, QStringLiteral("取消关注失败"));
+        return okReply(QStringLiteral("followdel is ok"));
+    });
+    on("content.user.relationship", [](Impl &s, const Request &r, qint64 me) {
+        const qint64 source = requestParam(r, "source_id").isEmpty() ? me : requestId(r, "source_id");
+        const qint64 target = requestId(r, "target_id");
+        if (!target)
+            return apiError(109, QStringLiteral("target_id 为空"));
+        auto follows = [&](qint64 a, qint64 b) {
+            return !s.db.value("SELECT 1 FROM follows WHERE uid = ? AND target = ?", {a, b}).isNull();
+        };
+        const QJsonObject src{{"id", QString::number(source)},
+                              {"following", follows(source, target) ? "1" : "0"},
+                              {"followed_by", follows(target, source) ? "1" : "0"}};
+        const QJsonObject dst{{"id", QString::number(target)},
+                              {"following", follows(target, source) ? "1" : "0"},
+                              {"followed_by", follows(source, target) ? "1" : "0"}};
+        return okReply(QJsonObject{{"source", src}, {"target", dst}});
+    });
+    on("content.user.fans", [](Impl &s, const Request &r, qint64 me) {
+        const qint64 uid = requestParam(r, "uid").isEmpty() ? me : requestId(r, "uid");
+        return s.userList(r, "u.uid IN (SELECT uid FROM follows WHERE target = ?)", {uid});
+    });
+    on("content.user.follow", [](Impl &s, const Request &r, qint64 me) {
+        const qint64 uid = requestParam(r, "uid").isEmpty() ? me : requestId(r, "uid");
+        return s.userList(r, "u.uid IN (SELECT target FROM follows WHERE uid = ?)", {uid});
+    });
+    on("content.user.user_friends", [](Impl &s, const Request &r, qint64 me) {
+        return s.userList(r,
+                          "u.uid IN (SELECT a.target FROM follows a JOIN follows b"
+                          " ON b.uid = a.target AND b.target = a.uid WHERE a.uid = ?)",
+                          {me});
+    });
+    on("content.user.search", [](Impl &s, const Request &r, qint64) {
+        const QString nick = requestParam(r, "nickname");
+        if (nick.trimmed().isEmpty() || badText(nick))
+            return apiError(115, QStringLiteral("参数错误"));
+        return s.userList(r, "instr(u.nickname, ?) > 0", {nick});
+    });
+    on("content.user.recent_like", [](Impl &s, const Request &r, qint64 me) {
+        const qint64 uid = requestParam(r, "uid").isEmpty() ? me : requestId(r, "uid");
+        return s.userList(r,
+                          "u.uid IN (SELECT l.uid FROM likes l JOIN posts p ON p.tid = l.tid WHERE p.uid = ?)",
+                          {uid});
+    });
+}
+
+ApiState::ApiState() : d(std::make_unique<Impl>()) {}
+
+ApiState::~ApiState() = default;
+
+std::unique_ptr<ApiState> ApiState::open(const QString &dataDir, const QString &fixturesDir, QString *error) {
+    QString ignored;
+    QString *err = error ? error : &ignored;
+    std::unique_ptr<ApiState> state(new ApiState());
+    Impl *d = state->d.get();
+    d->dataDir = QDir(dataDir).absolutePath();
+    if (!d->create(fixturesDir, err))
+        return nullptr;
+    d->bankOwner = std::make_unique<UploadBank>(d->dataDir + QStringLiteral("/uploads"));
+    d->bank = d->bankOwner.get();
+    d->bank->setPostMaker([d](const Request &r, const QString &file, const QString &key) {
+        return d->finishUpload(r, file, key);
+    });
+    d->installHandlers();
+    return state;
+}
+
+QString ApiState::dataDir() const {
+    return d->dataDir;
+}
+
+QString ApiState::databasePath() const {
+    return d->dataDir + QStringLiteral("/devserver.sqlite");
+}
+
+std::optional<DevServer::Reply> ApiState::answer(const DevServer::Request &request) {
+    const auto it = d->handlers.constFind(request.path);
+    if (it == d->handlers.constEnd())
+        return std::nullopt;
+    return (*it)(*d, request, d->caller(request));
+}
+
+}  // namespace sv::dev

@@ -1,0 +1,43 @@
+#pragma once
+// The stateful part of the local API server: posts, comments, forwards, likes, favourites,
+// follows, accounts, finished uploads and listen counts, kept in one SQLite file
+// ("devserver.sqlite") in the server's data folder. The file is made and seeded from the fixture
+// replies (their posts, users and accompaniments) on first start; a restart over the same folder
+// keeps everything. Keys it does not keep state for are left to the fixtures.
+//
+// Who is asking: a device ("duid" of the common query) that logged in or registered acts as
+// that account; any other caller acts as the seeded default account (the user of the login
+// fixture). It is a development peer: nothing here is a real login.
+
+#include "DevServer.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace sv::dev {
+
+class ApiState {
+public:
+    ~ApiState();
+    ApiState(const ApiState &) = delete;
+    ApiState &operator=(const ApiState &) = delete;
+
+    // Opens (creating and seeding when new) the state under `dataDir`. Null with `error` set
+    // when the folder or the database cannot be made.
+    static std::unique_ptr<ApiState> open(const QString &dataDir, const QString &fixturesDir, QString *error);
+
+    QString dataDir() const;
+    QString databasePath() const;
+
+    // The reply of a key this state answers; nothing for every other path.
+    std::optional<DevServer::Reply> answer(const DevServer::Request &request);
+
+private:
+    ApiState();
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace sv::dev
