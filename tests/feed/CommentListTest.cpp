@@ -12,6 +12,7 @@
 #include "Label.h"
 #include "NavigationController.h"
 #include "PostRowText.h"
+#include "Scheduler.h"
 #include "Screenshot.h"
 #include "UIAsyncImageView.h"
 #include "UiTestSupport.h"
@@ -238,9 +239,10 @@ TEST_F(CommentListTest, DeleteAsksThenRemovesTheRowByItsIdOnlyWhenTheServerAgree
     // The server refuses: the row stays and the toast says so.
     reply("content.weibo.del", R"({"error":"no","code":500,"errmsg":"failed"})");
     confirm(0);
-    ASSERT_TRUE(waitFor([&] { return lastToast() == "网络错误，该评论删除失败"; }));
+    ASSERT_TRUE(waitFor([&] { return lastToast() == "网络错误，该评论删除失败"; })) << lastToast().toStdString() << requestCount("content.weibo.del");
     EXPECT_EQ(table->sourceData().size(), 2u);
     EXPECT_EQ(last("content.weibo.del").queryValue("id"), "51");
+    fnd::Scheduler::instance().advance(10);   // the toast runs its time
 
     // The server agrees, and the rows changed meanwhile: the deleted post goes, not row 0.
     reply("content.weibo.del", R"({"result":"ok"})");

@@ -33,14 +33,14 @@ using ft::work;
 
 namespace {
 
-QByteArray commentsJson(const QString &prefix, int count, const QString &totid = "1001") {
+QByteArray commentsJson(const QString &prefix, int count, const QString &totid = "1001", const QString &key = "comments") {
     QStringList items;
     for (int i = 0; i < count; ++i)
         items << QStringLiteral(R"({"tid":"%1%2","uid":"9%2","nickname":"听众%2","type":"reply","totid":"%3","content":"评论%2","addtime":"1369060200","gender":"1","level":"2"})")
                      .arg(prefix)
                      .arg(i)
                      .arg(totid);
-    return QStringLiteral(R"({"result":{"total":"%1","comments":[%2]}})").arg(count).arg(items.join(',')).toUtf8();
+    return QStringLiteral(R"({"result":{"total":"%1","%3":[%2]}})").arg(count).arg(items.join(','), key).toUtf8();
 }
 
 class DetailPageTest : public ft::FeedTest {
@@ -77,10 +77,12 @@ TEST_F(DetailPageTest, OpensOnThePlayingPostWithItsCommentsAndCounts) {
     reply("content.weibo.topic_comments", commentsJson("20", 3));
     auto w = work("1001", "歌手");
     w->setReal_content("第一次唱这首歌，请大家多多指教");
-    w->setReplys("3");
-    w->setListenedCount("1024");
+    w->setReplys("1");
+    // The page re-reads the post: the counts follow the server.
+    reply("content.weibo.show", R"({"result":{"tid":"1001","uid":"42","nickname":"歌手","replys":"3","listened_count":"1024"}})");
     open(w);
     ASSERT_TRUE(loaded(0, 3));
+    ASSERT_TRUE(waitFor([&] { return page->listenCountLabel()->text() == "1024"; }));
     EXPECT_EQ(last("content.weibo.topic_comments").queryValue("id"), "1001");
     EXPECT_EQ(page->weibo(), w.get());
     EXPECT_EQ(page->user2NameLabel()->text(), "歌手");
@@ -118,7 +120,7 @@ TEST_F(DetailPageTest, TabsWidenForLongCountsAndNeverNarrow) {
 
 TEST_F(DetailPageTest, EachTabKeepsItsRowsAndOffsetAndAnEmptyTabLoadsItsFirstPage) {
     reply("content.weibo.topic_comments", commentsJson("30", 20));
-    reply("content.weibo.topic_forwards", commentsJson("40", 2));
+    reply("content.weibo.topic_forwards", commentsJson("40", 2, "1001", "forwards"));
     open(work("1001", "歌手"));
     ASSERT_TRUE(loaded(0, 20));
     const int commentRequests = requestCount("content.weibo.topic_comments");
@@ -136,10 +138,13 @@ TEST_F(DetailPageTest, EachTabKeepsItsRowsAndOffsetAndAnEmptyTabLoadsItsFirstPag
     ASSERT_NE(forwardRow, nullptr);
     EXPECT_TRUE(forwardRow->commentButton()->isHidden());
 
-    page->onReplyBtnClicked();   // back: rows and offset as they were, no request
+    // Back with the header in view: the comments show at once, no request, and the header
+    // stays where the forwards tab had it.
+    const double headerPlace = page->tableView()->contentOffset().y();
+    page->onReplyBtnClicked();
     EXPECT_EQ(requestCount("content.weibo.topic_comments"), commentRequests);
     EXPECT_EQ(page->tableView()->sourceData().size(), 20u);
-    EXPECT_DOUBLE_EQ(page->tableView()->contentOffset().y(), 40);
+    EXPECT_DOUBLE_EQ(page->tableView()->contentOffset().y(), headerPlace);
 
     // With the header scrolled away, the other tab opens with the header still away.
     const double h = page->head1()->height();
