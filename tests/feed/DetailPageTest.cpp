@@ -78,6 +78,7 @@ TEST_F(DetailPageTest, OpensOnThePlayingPostWithItsCommentsAndCounts) {
     auto w = work("1001", "歌手");
     w->setReal_content("第一次唱这首歌，请大家多多指教");
     w->setReplys("1");
+    w->setFace(server().baseUrl() + "/static/gone.png");   // a dead picture address
     // The page re-reads the post: the counts follow the server.
     reply("content.weibo.show", R"({"result":{"tid":"1001","uid":"42","nickname":"歌手","replys":"3","listened_count":"1024"}})");
     open(w);
@@ -94,7 +95,23 @@ TEST_F(DetailPageTest, OpensOnThePlayingPostWithItsCommentsAndCounts) {
     EXPECT_DOUBLE_EQ(page->listenCountLabel()->x() + page->listenCountLabel()->width(), page->view()->width() - 5);
     EXPECT_EQ(page->tableView()->numberOfRowsInSection(1), 3);
     EXPECT_EQ(page->tableView()->type(), 6);
+    ASSERT_TRUE(waitFor([&] { return requestCount("content.weibo.show") > 0; }));
+    EXPECT_FALSE(page->userHeadImageView()->hasImage());   // the face stays the default picture
     ui::Screenshot::save(window.window, ft::artifact("detail_page.png"));
+}
+
+TEST_F(DetailPageTest, WithoutAPostThePageStaysEmptyAndAsksNothing) {
+    page = new UserInfoViewController;
+    nav = new ui::NavigationController(page);
+    window->setRootViewController(nav);
+    ui::View::flushLayouts();
+    page->onReplyBtnClicked();
+    page->onForwardBtnClicked();
+    page->sendComment();
+    settle();
+    EXPECT_EQ(page->weibo(), nullptr);
+    EXPECT_EQ(page->user2NameLabel()->text(), "");
+    EXPECT_EQ(server().requests().size(), 0);
 }
 
 TEST_F(DetailPageTest, TabsWidenForLongCountsAndNeverNarrow) {
