@@ -323,3 +323,50 @@ TEST_F(DetailPageTest, ReportSendsTheChosenOrTypedReasonAndNothingForAnEmptyOne)
     ASSERT_TRUE(waitFor([&] { return requestCount("content.feedback.report") == 2; }));
     EXPECT_EQ(last("content.feedback.report").queryValue("ReportReason"), "歌曲来源（引用原唱、非手机录制）");
 }
+
+TEST_F(DetailPageTest, TheComposerOpensInItsModeAndADeletedOriginBlocksIt) {
+    auto w = work("1001", "歌手");
+    open(w);
+    auto composerSetup = [] {
+        auto *screen = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
+        return screen ? screen->screenSetup() : fnd::Value();
+    };
+    // Anonymous: the login screen first.
+    page->onBottomBtnClicked(page->replyBottomBtn());
+    EXPECT_EQ(qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data())->screenClassName(), "LoginViewController");
+    nav->popToRootViewControllerAnimated(false);
+
+    loginAs("me");
+    struct Case {
+        ui::Button *button;
+        int type;
+        QString title;
+        bool fcid;
+    } cases[] = {{page->replyBottomBtn(), 2, "发表评论", false}, {page->forwardBottomBtn(), 1, "转发歌曲", true}};
+    for (const Case &c : cases) {
+        page->onBottomBtnClicked(c.button);
+        const fnd::Value setup = composerSetup();
+        EXPECT_EQ(setup.integerForKey("type"), c.type);
+        EXPECT_EQ(setup.QVMStringForKey("title"), c.title);
+        EXPECT_EQ(setup.QVMStringForKey("weiboId"), "1001");
+        EXPECT_EQ(setup.contains("fcid"), c.fcid);
+        if (c.fcid) {
+            EXPECT_EQ(setup.QVMStringForKey("fcid"), "fc1001");
+        }
+        EXPECT_EQ(setup.value("outsideWeibo").QVMStringForKey("tid"), "1001");
+        nav->popToRootViewControllerAnimated(false);
+    }
+
+    // A forward whose origin is gone: comment and forward say why and open nothing.
+    auto gone = post("1005", "转发者", "原帖没了");
+    gone->setType(1);
+    gone->setTotid("999");
+    PlayList::defaultPlayList()->replaceByList(0, {});   // a post the play list does not hold
+    page->setWeibo(gone.get());
+    page->refresh();
+    ASSERT_EQ(page->weibo(), gone.get());
+    KBaseViewController::lastPushed = nullptr;
+    page->onBottomBtnClicked(page->replyBottomBtn());
+    EXPECT_EQ(lastToast(), "原帖已被删除，不能评论");
+    EXPECT_EQ(KBaseViewController::lastPushed, nullptr);
+}
