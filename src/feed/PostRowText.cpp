@@ -1,6 +1,7 @@
 #include "PostRowText.h"
 
 #include "Font.h"
+#include "Image.h"
 #include "Label.h"
 #include "TextMeasure.h"
 
@@ -21,6 +22,11 @@ double textHeight(const QString &text, const ui::Font &font, double width) {
     if (text.isEmpty())
         return 0;
     return std::min(kTextHeightLimit, frame::detail::measure(text, font.qfont(), width, kTextHeightLimit).height);
+}
+
+ui::Image decoration(const QString &name) {
+    const ui::Image image = ui::Image::named(name);
+    return image.isPlaceholder() ? ui::Image() : image;
 }
 
 }  // namespace postrow

@@ -20,8 +20,8 @@ namespace {
 
 constexpr int kFaceStyle = 128;   // circle with a white border and a shadow
 
-ui::Image background() { return ui::Image::named(QStringLiteral("weibo_background")).stretchable(5, 5); }
-ui::Image bubble() { return ui::Image::named(QStringLiteral("weibo_origin_background_bubble")).stretchable(50, 11); }
+ui::Image background() { return postrow::decoration(QStringLiteral("weibo_background")).stretchable(5, 5); }
+ui::Image bubble() { return postrow::decoration(QStringLiteral("weibo_origin_background_bubble")).stretchable(50, 11); }
 
 ui::Label *label(ui::View *parent, const QRectF &frame, double size, const QColor &color) {
     auto *l = new ui::Label(frame);
@@ -74,6 +74,7 @@ void WeiboCell4::buildTemplate() {
 
     allBackground_ = new ui::ImageView(QRectF(0, 0, 320, kTemplateHeight));
     allBackground_->setImage(background());
+    allBackground_->setBackgroundColor(Qt::white);
     c->addSubview(allBackground_);
 
     userFaceOrigin0_ = face(c, QRectF(10, 10, 36, 36));
@@ -99,6 +100,8 @@ void WeiboCell4::buildTemplate() {
     replyView_ = new ui::View(QRectF(0, 0, 300, 254));
     downView_->addSubview(replyView_);
     forwardBackground_ = new ui::ImageView(QRectF(0, 0, 300, 212));
+    forwardBackground_->setBackgroundColor(QColor(244, 245, 247));
+    forwardBackground_->layer()->setCornerRadius(6);
     replyView_->addSubview(forwardBackground_);
     forwardImage0View_ = face(replyView_, QRectF(10, 14, 28, 28));
     forwardNickName0_ = label(replyView_, QRectF(44, 18, 120, 20), 13, nameColor);
@@ -149,6 +152,8 @@ void WeiboCell4::buildTemplate() {
     deleteView_ = new ui::View(QRectF(10, 96, 300, 92));
     c->addSubview(deleteView_);
     deleteBackgroundImgView_ = new ui::ImageView(QRectF(0, 0, 300, 92));
+    deleteBackgroundImgView_->setBackgroundColor(QColor(244, 245, 247));
+    deleteBackgroundImgView_->layer()->setCornerRadius(6);
     deleteView_->addSubview(deleteBackgroundImgView_);
     deleteImageView_ = new ui::ImageView(QRectF(20, 24, 260, 50));
     deleteImageView_->setImage(ui::Image::named(QStringLiteral("weibo_origin_deleted")));
@@ -231,7 +236,8 @@ void WeiboCell4::cell4ForWeibo(WeiBo *post, const ui::IndexPath &indexPath) {
     userFaceOrigin0_->customObject = post;
     userNameOrigin0_->setText(w.nickname());
 
-    timeLabel_->setText(date::dateStringSinceNow(w.addtime()));
+    // A post without a time shows none rather than the start of 1970.
+    timeLabel_->setText(w.addtime().isEmpty() ? QString() : date::dateStringSinceNow(w.addtime()));
     const int timeWidth = getLabelWidth(timeLabel_);
     timeLabel_->setFrame(QRectF(timeRightX_ - timeWidth, timeLabel_->y(), timeWidth, timeLabel_->height()));
 

@@ -27,7 +27,7 @@ WeiboCommentTableView::WeiboCommentTableView(const QRectF &frame) : ui::TableVie
     setDelegate(this);
     setSeparatorStyle(SeparatorStyleNone);
     auto *background = new ui::ImageView(QRectF(QPointF(), frame.size()));
-    background->setImage(ui::Image::named(QStringLiteral("weibo_new_background")));
+    background->setImage(postrow::decoration(QStringLiteral("weibo_new_background")));
     background->setBackgroundColor(Qt::white);
     setBackgroundView(background);
     nicknames_.reserve(40);

@@ -212,7 +212,7 @@ void UserInfoViewController::buildHeader(double w) {
         f->addTarget(this, &UserInfoViewController::onFaceViewClick, ui::ControlEventTouchUpInside);
 
     userSignView_ = new KUIControl(QRectF(10, 70, w - 20, 44));
-    userSignView_->setBackgroundImage(ui::Image::named(QStringLiteral("userInfo_message")).stretchable(68, 8));
+    userSignView_->setBackgroundImage(postrow::decoration(QStringLiteral("userInfo_message")).stretchable(68, 8));
     userSignView_->setBackgroundColor(QColor(242, 244, 247));
     userSignView_->layer()->setCornerRadius(6);
     head->addSubview(userSignView_);
@@ -273,7 +273,7 @@ void UserInfoViewController::buildReplyBox(double w, double h) {
     inputView_->setBackgroundColor(QColor(235, 235, 235));
     root->addSubview(inputView_);
     auto *entry = new ui::ImageView(QRectF(0, 0, w, kInputBarHeight_));
-    entry->setImage(ui::Image::named(QStringLiteral("MessageEntryBackground.png")).stretchable(13, 22));
+    entry->setImage(postrow::decoration(QStringLiteral("MessageEntryBackground.png")).stretchable(13, 22));
     entry->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     inputView_->addSubview(entry);
 
