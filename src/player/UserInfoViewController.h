@@ -3,26 +3,212 @@
 // comments on the post and its forwards, with the reply box at the bottom. The player container
 // keeps one under the player page and refreshes it each time the page is revealed; the player
 // page's comment button pushes one of its own for the played post.
+//
+// The shown post is the post the page's post forwards, or the page's post itself. Each tab keeps
+// its rows and its scroll offset; a tab with rows opens at its offset without a request, an empty
+// one loads its first page. The page only reads and writes through models of its own (its lists,
+// a reader of the shown post, a sender of replies), so a reply that arrives after the page moved
+// to another post is dropped and the player's own requests on the shared post are left alone.
 
+#include "GrowingTextView.h"
 #include "KBaseViewController.h"
+#include "KTableDelegate.h"
+#include "PYXRefreshTableHeaderView.h"
+#include "AlertViewDelegate.h"
 
 #include <QPointer>
+#include <QPointF>
 
+#include <memory>
+#include <vector>
+
+class FeedBack;
+class KUIControl;
+class UIAsyncImageView;
+class UserInfoTableView;
 class WeiBo;
+class WeiBoList;
+namespace fnd {
+struct KeyChange;
+struct Notification;
+}
+namespace ui {
+class Button;
+class Control;
+class ImageView;
+class Label;
+class View;
+}
 
-class UserInfoViewController : public KBaseViewController {
+class UserInfoViewController : public KBaseViewController,
+                               public KTableDelegate,
+                               public PYXRefreshTableHeaderDelegate,
+                               public GrowingTextViewDelegate,
+                               public ui::AlertViewDelegate {
     Q_OBJECT
 public:
+    using Rows = std::vector<std::shared_ptr<WeiBo>>;
+    static constexpr int kReportSheetTag = 1003;
+    static const QStringList &reportReasons();
+
     explicit UserInfoViewController(QObject *parent = nullptr);
     ~UserInfoViewController() override;
 
     // The post to show before the page appears (a guarded reference: the post may go first).
     void setWeibo(WeiBo *weibo);
     WeiBo *weibo() const;
+    // The post the header, the lists and the counts are about.
+    WeiBo *shownPost() const;
 
     // (Re)loads everything for the play list's current post.
     void refresh();
+    void refreshReplyList();
+    void refreshForwardList();
+    void moreReplyList();
+    void moreForwardList();
+    void showWeibo();
+    void onReplyBtnClicked();
+    void onForwardBtnClicked();
+    void reloadTableView();
+    void scrollViewToTopIndex();
+    void fillContentsToHead1();
+    void ajustHeadView();
+
+    // ---- reply box ----
+    void sendComment();
+    void hideTextView();
+    void showTextViewWithHolder(const QString &holder);
+    void autoMovekeyBoard(double keyboardHeight);
+    // The post the reply box sends to (the page's post, or the chosen comment).
+    WeiBo *replyTarget() const;
+
+    // ---- bottom bar and other actions ----
+    void onBottomBtnClicked(ui::Control *sender);
+    void commentAnimation();
+    void onCollectChorusControlClicked();
+    void toFanchangView();
+    void onFaceViewClick(ui::Control *sender);
+    void showActionSheetViewReport();
+    void reportUser(const QString &reason);
+
+    // ---- state (tests read it) ----
+    int weiboListType() const { return weiboListType_; }
+    bool isLoading() const { return isLoading_; }
+    const Rows &replyRows() const { return replyRows_; }
+    const Rows &forwardRows() const { return forwardRows_; }
+    WeiBoList *replyList() const { return replyList_.get(); }
+    WeiBoList *forwardList() const { return forwardList_.get(); }
+    QPointF savedOffset(int tab) const { return tab == 0 ? offsetReply_ : offsetForward_; }
+
+    // ---- views ----
+    UserInfoTableView *tableView() const { return tableView_; }
+    ui::View *head1() const { return head1_; }
+    ui::View *head2() const { return head2_; }
+    ui::Button *replyBtn() const { return replyBtn_; }
+    ui::Button *forwardBtn() const { return forwardBtn_; }
+    ui::Label *replyCountLabel() const { return replyCountLabel_; }
+    ui::Label *forwardCountLabel() const { return forwardCountLabel_; }
+    ui::View *seperateImgView() const { return seperateImgView_; }
+    ui::Label *listenCountLabel() const { return listenCountLabel_; }
+    ui::Label *user1NameLabel() const { return user1NameLabel_; }
+    ui::Label *user2NameLabel() const { return user2NameLabel_; }
+    ui::Label *hechangNameLabel() const { return hechangNameLabel_; }
+    ui::Label *userDetailLabel() const { return userDetailLabel_; }
+    ui::View *hasSingView() const { return hasSingView_; }
+    ui::Label *hasSingNumberLabel() const { return hasSingNumberLabel_; }
+    KUIControl *hasCollectChorusView() const { return hasCollectChorusView_; }
+    UIAsyncImageView *userHeadImageView() const { return userHeadImageView_; }
+    UIAsyncImageView *bigHeadImageView() const { return bigHeadImageView_; }
+    UIAsyncImageView *smallHeadImageView() const { return smallHeadImageView_; }
+    ui::View *inputView() const { return inputView_; }
+    GrowingTextView *commentTextView() const { return commentTextView_; }
+    ui::Button *sendButton() const { return sendButton_; }
+    ui::View *clearView() const { return clearView_; }
+    ui::Button *refreshBottomBtn() const { return bottom_[0]; }
+    ui::Button *replyBottomBtn() const { return bottom_[1]; }
+    ui::Button *forwardBottomBtn() const { return bottom_[2]; }
+    ui::Button *favouriteBottomBtn() const { return bottom_[3]; }
+    ui::Button *reportBtn() const { return bottom_[4]; }
+    PYXRefreshTableHeaderView *pyxView() const;
+
+    // ---- screen ----
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void cancelRequest() override;
+    void viewDidUnload() override;
+    void touchesEnded(const ui::Touch &touch) override;
+
+    // ---- table owner ----
+    bool needMore(ui::TableView *table) override;
+    void doMore(ui::TableView *table) override;
+    void didSelectedObject(QObject *object) override;
+    ui::ViewController *viewController() override { return this; }
+
+    // ---- pull-to-refresh ----
+    void pyxRefreshTableHeaderDidTriggerRefresh(PYXRefreshTableHeaderView *) override;
+    bool pyxRefreshTableHeaderDataSourceIsLoading(PYXRefreshTableHeaderView *) override;
+
+    // ---- reply box input ----
+    bool growingTextViewShouldBeginEditing(GrowingTextView *) override;
+    void growingTextViewDidBeginEditing(GrowingTextView *) override;
+    void growingTextViewWillChangeHeight(GrowingTextView *, double height) override;
+
+    // ---- sheets and alerts ----
+    void clickedButtonAtIndex(ui::ActionSheet *sheet, int buttonIndex) override;
+    void willDismissWithButtonIndex(ui::AlertView *alert, int buttonIndex) override;
 
 private:
+    enum class Request { ReplyPage1, ReplyMore, ForwardPage1, ForwardMore };
+    void buildViews();
+    void buildHeader(double width);
+    void buildTabBar(double width);
+    void buildReplyBox(double width, double height);
+    void startList(int listType, bool nextPage);
+    void listStatusChanged(WeiBoList *list, Request kind, int status);
+    void readerStatusChanged(int status);
+    void sendStatusChanged(int status);
+    void switchTab(int tab);
+    void fillChorusCount();
+    void openComposer(int type, const QString &title, bool withFcid);
+    void requireLogin(std::function<void()> then);
+    void alertAction();
+    void keyboardWillShow(const fnd::Notification &n);
+    void keyboardWillHide();
+
     QPointer<WeiBo> weibo_;
+    std::shared_ptr<WeiBo> heldWeibo_;   // the play list's item, kept while it is shown
+    std::unique_ptr<WeiBoList> replyList_, forwardList_;
+    Rows replyRows_, forwardRows_;
+    int weiboListType_ = 0;
+    bool isLoading_ = false;
+    QPointF offsetReply_, offsetForward_;
+    double replyCountLabelWidth_ = 0, forwardCountLabelWidth_ = 0, replyButtonWidth_ = 0, forwardButtonWidth_ = 0;
+    std::shared_ptr<WeiBo> weiboFavourite_;
+    std::shared_ptr<WeiBo> replyTarget_;   // holds only the tid of the chosen comment
+    std::unique_ptr<WeiBo> reader_;        // re-reads the shown post
+    std::unique_ptr<WeiBo> sender_;        // sends the reply box's text
+    std::unique_ptr<FeedBack> feedBack_;
+    QPointer<ui::AlertView> reasonPrompt_;
+
+    UserInfoTableView *tableView_ = nullptr;
+    QPointer<ui::View> head1_, head2_;
+    ui::Button *replyBtn_ = nullptr, *forwardBtn_ = nullptr;
+    ui::Label *replyCountLabel_ = nullptr, *forwardCountLabel_ = nullptr;
+    ui::View *seperateImgView_ = nullptr;
+    ui::ImageView *listenImgView_ = nullptr;
+    ui::Label *listenCountLabel_ = nullptr;
+    UIAsyncImageView *userHeadImageView_ = nullptr, *bigHeadImageView_ = nullptr, *smallHeadImageView_ = nullptr;
+    ui::View *userHeadCircle_ = nullptr, *bigHeadCircle_ = nullptr, *smallHeadCircle_ = nullptr;
+    ui::Label *user2NameLabel_ = nullptr, *user1NameLabel_ = nullptr, *hechangNameLabel_ = nullptr;
+    ui::ImageView *arrowImageView_ = nullptr;
+    ui::Label *userDetailLabel_ = nullptr;
+    KUIControl *userSignView_ = nullptr;
+    ui::View *hasSingView_ = nullptr;
+    ui::Label *hasSingNumberLabel_ = nullptr;
+    KUIControl *hasCollectChorusView_ = nullptr;
+    ui::View *inputView_ = nullptr;
+    GrowingTextView *commentTextView_ = nullptr;
+    ui::Button *sendButton_ = nullptr;
+    ui::View *clearView_ = nullptr;
+    ui::Button *bottom_[5] = {};
 };

@@ -1,0 +1,55 @@
+#include "ScrollBench.h"
+
+#include "Paths.h"
+#include "ScrollView.h"
+#include "Window.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace benchsupport {
+
+std::vector<double> scrollFrames(ui::Window &window, ui::ScrollView *view, double step) {
+    QImage frame(640, 1136, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> times;
+    const double end = view->maximumOffset().y();
+    for (double y = 0; y <= end; y += step) {
+        QElapsedTimer t;
+        t.start();
+        view->setContentOffset(QPointF(0, y));
+        ui::View::flushLayouts();
+        QPainter p(&frame);
+        window.graphicsScene()->render(&p, QRectF(0, 0, 640, 1136), QRectF(0, 0, 320, 568));
+        p.end();
+        times.push_back(t.nsecsElapsed() / 1e6);
+    }
+    benchmark::DoNotOptimize(frame.constBits());
+    return times;
+}
+
+void reportFrames(benchmark::State &state, std::vector<double> times) {
+    if (times.empty())
+        return;
+    std::sort(times.begin(), times.end());
+    state.counters["frames"] = double(times.size());
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["p95_ms"] = times[size_t(times.size() * 0.95)];
+}
+
+int offscreenMain(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + SV_OFFSCREEN_CONFIG);
+    QApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("SONVELA_BUNDLE"))
+        fnd::paths::setBundle(SV_BUNDLE);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace benchsupport

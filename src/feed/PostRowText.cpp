@@ -1,0 +1,32 @@
+#include "PostRowText.h"
+
+#include "Font.h"
+#include "Image.h"
+#include "Label.h"
+#include "TextMeasure.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace postrow {
+
+int textWidth(const QString &text, const ui::Font &font) {
+    if (text.isEmpty())
+        return 0;
+    return int(std::ceil(frame::detail::measure(text, font.qfont(), 0, 1e9).width));
+}
+
+int labelTextWidth(const ui::Label *label) { return label ? textWidth(label->text(), label->font()) : 0; }
+
+double textHeight(const QString &text, const ui::Font &font, double width) {
+    if (text.isEmpty())
+        return 0;
+    return std::min(kTextHeightLimit, frame::detail::measure(text, font.qfont(), width, kTextHeightLimit).height);
+}
+
+ui::Image decoration(const QString &name) {
+    const ui::Image image = ui::Image::named(name);
+    return image.isPlaceholder() ? ui::Image() : image;
+}
+
+}  // namespace postrow

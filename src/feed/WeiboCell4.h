@@ -1,0 +1,158 @@
+#pragma once
+// The row of a post timeline: the author (or the chorus pair, or the empty seat of a chorus
+// invitation) with the post time, the post text, a recording block (cover, song name, play
+// control) showing the post's own recording or the one it reposts, the counts bar, and for a
+// post whose origin is gone the origin-deleted block.
+//
+// The row is laid out from its template (the geometry built by the constructor): the first fill
+// captures the template metrics it needs, and every later fill moves and sizes views relative to
+// them, so a reused row gives the same result for the same post whatever it showed before.
+// heightForWeibo is the row height that goes with this layout.
+
+#include "IndexPath.h"
+#include "WeiboBaseCell.h"
+
+class KTableViewButton;
+class UIAsyncImageView;
+class WeiBo;
+namespace ui {
+class Button;
+class Control;
+class Font;
+class ImageView;
+class Label;
+class View;
+}
+
+class WeiboCell4 : public WeiboBaseCell {
+    Q_OBJECT
+public:
+    static constexpr const char *kReuseIdentifier = "WeiboCell4";
+    // The template: its height, and the text label's height and width.
+    static constexpr double kTemplateHeight = 355;
+    static constexpr double kTextLabelHeight = 36;
+    static constexpr double kTextLabelWidth = 290;
+    static ui::Font textFont();
+
+    explicit WeiboCell4(const QString &reuseIdentifier = QString::fromLatin1(kReuseIdentifier));
+    ~WeiboCell4() override;
+
+    // ---- the row height rule ----
+    // How much taller than the template's text label the text is (0 when it fits), whole points.
+    static int textExtra(const QString &content);
+    // Template height + the text extra, then +0 for a repost of a recording, -162 for a post
+    // whose origin is gone, -45 otherwise.
+    static double heightForWeibo(const WeiBo &post, const QString &content);
+
+    // ---- row inputs (set by the list before each fill) ----
+    bool folderContent() const { return folderContent_; }
+    void setFolderContent(bool folded) { folderContent_ = folded; }
+    int detalHeight() const { return detalHeight_; }
+    void setDetalHeight(int extra) { detalHeight_ = extra; }   // -1: the text fits (read as 0)
+
+    // Fills the row for the post; the list has set the listener, the inputs and the content.
+    void cell4ForWeibo(WeiBo *post, const ui::IndexPath &indexPath);
+    // Sizes the text label (folded: the template's height on one line; else the text's height).
+    void calucateComment(ui::Label *label);
+    // The author and origin lines: faces and names placed after a fill.
+    void ajustFaceAndName();
+    static int getLabelWidth(const ui::Label *label);
+
+    // ---- views ----
+    ui::ImageView *allBackground() const { return allBackground_; }
+    UIAsyncImageView *userFaceOrigin0() const { return userFaceOrigin0_; }
+    UIAsyncImageView *userFaceOrigin1() const { return userFaceOrigin1_; }
+    ui::Label *userNameOrigin0() const { return userNameOrigin0_; }
+    ui::Label *userNameOrigin1() const { return userNameOrigin1_; }
+    ui::Label *userNameOriginAnd() const { return userNameOriginAnd_; }
+    ui::Label *timeLabel() const { return timeLabel_; }
+    ui::Label *contentLabel() const { return contentLabel_; }
+    KTableViewButton *contentBackgroundButton() const { return contentBackgroundButton_; }
+    KTableViewButton *contentDetailButton() const { return contentDetailButton_; }
+    ui::View *downView() const { return downView_; }
+    ui::View *originView() const { return originView_; }
+    ui::View *replyView() const { return replyView_; }
+    ui::View *albumView() const { return albumView_; }
+    ui::Label *albumSongName() const { return albumSongName_; }
+    ui::Button *albumPlay() const { return albumPlay_; }
+    UIAsyncImageView *albumPic() const { return albumPic_; }
+    ui::View *albumOriginal() const { return albumOriginal_; }
+    ui::View *albumForward() const { return albumForward_; }
+    ui::View *rectView() const { return rectView_; }
+    ui::View *image1View() const { return image1View_; }
+    ui::View *image2View() const { return image2View_; }
+    ui::View *image3View() const { return image3View_; }
+    ui::View *image4View() const { return image4View_; }
+    ui::View *image5View() const { return image5View_; }
+    ui::Label *replyCount() const { return replyCount_; }
+    ui::Label *forwardCount() const { return forwardCount_; }
+    ui::Label *favoriteCount() const { return favoriteCount_; }
+    ui::Label *listenCount() const { return listenCount_; }
+    ui::Label *hcCount() const { return hcCount_; }
+    ui::ImageView *forwardBackground() const { return forwardBackground_; }
+    UIAsyncImageView *forwardImage0View() const { return forwardImage0View_; }
+    UIAsyncImageView *forwardImage1View() const { return forwardImage1View_; }
+    ui::Label *forwardNickName0() const { return forwardNickName0_; }
+    ui::Label *forwardNickName1() const { return forwardNickName1_; }
+    ui::Label *forwardNickNameAnd() const { return forwardNickNameAnd_; }
+    ui::View *deleteView() const { return deleteView_; }
+    ui::ImageView *deleteBackgroundImgView() const { return deleteBackgroundImgView_; }
+    ui::ImageView *videoFlag() const { return videoFlag_; }
+
+    // ---- template metrics (0 until the first fill) ----
+    int yDownView() const { return yDownView_; }
+    int yRectView() const { return yRectView_; }
+    int heightAllBackgroundImageView() const { return heightAllBackground_; }
+    int timeLabelOriginRightX() const { return timeRightX_; }
+
+    // ---- actions wired by the template ----
+    void asyUserHeadClicked(ui::Control *sender);
+    void asyAlbumClicked(ui::Control *sender);
+
+private:
+    void buildTemplate();
+    void captureTemplate();
+    void fillOwnRecording(WeiBo &post, int d);
+    void fillRepost(WeiBo &post, WeiBo &origin, int d);
+    void layCountsBar();
+    void layAuthorLine();
+    void layOriginLine();
+    // A face that shows a fixed picture, forgets its address and carries nothing.
+    static void clearFace(UIAsyncImageView *face, const QString &imageName);
+
+    ui::ImageView *allBackground_ = nullptr;
+    UIAsyncImageView *userFaceOrigin0_ = nullptr, *userFaceOrigin1_ = nullptr;
+    ui::Label *userNameOrigin0_ = nullptr, *userNameOrigin1_ = nullptr, *userNameOriginAnd_ = nullptr;
+    ui::Label *timeLabel_ = nullptr, *contentLabel_ = nullptr;
+    KTableViewButton *contentBackgroundButton_ = nullptr, *contentDetailButton_ = nullptr;
+    ui::View *downView_ = nullptr, *originView_ = nullptr, *replyView_ = nullptr;
+    ui::View *albumView_ = nullptr;
+    ui::ImageView *albumBackground_ = nullptr, *albumSongNameBackground_ = nullptr;
+    ui::Label *albumSongName_ = nullptr;
+    ui::Button *albumPlay_ = nullptr;
+    UIAsyncImageView *albumPic_ = nullptr;
+    ui::View *albumOriginal_ = nullptr, *albumForward_ = nullptr;
+    ui::View *rectView_ = nullptr;
+    ui::View *image1View_ = nullptr, *image2View_ = nullptr, *image3View_ = nullptr, *image4View_ = nullptr,
+             *image5View_ = nullptr;
+    ui::Label *replyCount_ = nullptr, *forwardCount_ = nullptr, *favoriteCount_ = nullptr, *listenCount_ = nullptr,
+              *hcCount_ = nullptr;
+    ui::ImageView *forwardBackground_ = nullptr;
+    UIAsyncImageView *forwardImage0View_ = nullptr, *forwardImage1View_ = nullptr;
+    ui::Label *forwardNickName0_ = nullptr, *forwardNickName1_ = nullptr, *forwardNickNameAnd_ = nullptr;
+    ui::View *deleteView_ = nullptr;
+    ui::ImageView *deleteBackgroundImgView_ = nullptr, *deleteImageView_ = nullptr;
+    ui::ImageView *videoFlag_ = nullptr;
+
+    bool folderContent_ = false;
+    int detalHeight_ = 0;
+
+    int commentBackgroundButtonHeight_ = 0;
+    int commentLabelHeight_ = 0;
+    int yDownView_ = 0;
+    int heightAllBackground_ = 0;
+    int yRectView_ = 0;
+    int timeRightX_ = 0;
+    // Face-to-name gaps of the template: author face 0 and 1, origin face 0 and 1.
+    int gapA_ = 0, gapB_ = 0, gapC_ = 0, gapD_ = 0;
+};

@@ -1,0 +1,329 @@
+#include "WeiboCommentTableView.h"
+
+#include "ActionSheet.h"
+#include "ActivityIndicatorView.h"
+#include "AlertView.h"
+#include "AppLog.h"
+#include "Image.h"
+#include "ImageView.h"
+#include "KBaseViewController.h"
+#include "KTableDelegate.h"
+#include "Label.h"
+#include "ModelFactory.h"
+#include "PYXRefreshTableHeaderView.h"
+#include "PostRowText.h"
+#include "ScreenCommon.h"
+#include "Session.h"
+#include "UIAsyncImageView.h"
+#include "WeiBo.h"
+#include "WeiboCellComment.h"
+#include "iVelum.h"
+
+#include <algorithm>
+#include <cmath>
+
+WeiboCommentTableView::WeiboCommentTableView(const QRectF &frame) : ui::TableView(frame, Plain) {
+    setDataSource(this);
+    setDelegate(this);
+    setSeparatorStyle(SeparatorStyleNone);
+    auto *background = new ui::ImageView(QRectF(QPointF(), frame.size()));
+    background->setImage(postrow::decoration(QStringLiteral("weibo_new_background")));
+    background->setBackgroundColor(Qt::white);
+    setBackgroundView(background);
+    nicknames_.reserve(40);
+    measuringRow_ = new WeiboCellComment;
+}
+
+WeiboCommentTableView::~WeiboCommentTableView() {
+    if (deleting_)
+        deleting_->cancelRequest();
+    delete measuringRow_;
+}
+
+void WeiboCommentTableView::setSourceData(const Rows &rows) { rows_ = rows; }
+
+void WeiboCommentTableView::setPyxView(PYXRefreshTableHeaderView *header) {
+    if (header == pyxView_)
+        return;
+    if (pyxView_)
+        pyxView_->removeFromSuperviewAndDelete();
+    pyxView_ = header;
+    if (!header)
+        return;
+    const double h = bounds().height(), w = frame().width();
+    header->setFrame(QRectF(0, -h, w, h));
+    addSubview(header);
+}
+
+// ---- rows ----
+
+void WeiboCommentTableView::reloadData() {
+    if (type_ == 6) {
+        for (const auto &post : rows_) {
+            if (!post || (!weiboId_.isNull() && post->totid() == weiboId_))
+                continue;
+            if (!post->nickname().isNull())
+                nicknames_.insert(post->tid(), post->nickname());
+        }
+    }
+    isBusy_ = false;
+    ui::TableView::reloadData();
+}
+
+void WeiboCommentTableView::cancelLoad() {
+    setTableFooterView(nullptr);
+    isBusy_ = false;
+}
+
+WeiBo *WeiboCommentTableView::weiboForIndexPath(const ui::IndexPath &path) const {
+    if (path.section != rowSection() || path.row < 0 || path.row >= int(rows_.size()))
+        return nullptr;
+    return rows_[size_t(path.row)].get();
+}
+
+QString WeiboCommentTableView::contentForWeibo(const WeiBo &post, bool isReply) const {
+    const QString content = post.real_content();
+    if (type_ == 6) {
+        const auto it = nicknames_.constFind(post.totid());
+        if (it != nicknames_.constEnd())
+            return QStringLiteral("回复%1：%2").arg(it.value(), content);
+        return content;
+    }
+    if (type_ == 10 && isReply) {
+        switch (post.type()) {
+        case 0: return QStringLiteral("回复我的微博：%1").arg(content);
+        case 1:
+        case 3: return QStringLiteral("回复我的评论并转发：%1").arg(content);
+        case 2: return QStringLiteral("回复我的评论：%1").arg(content);
+        default: break;
+        }
+    }
+    return content;
+}
+
+// The layout's row height plus the extra lines the text needs in the layout's text label,
+// measured once per distinct text.
+double WeiboCommentTableView::heightForWeibo(const WeiBo &post) {
+    const QString text = contentForWeibo(post, false);
+    const auto cached = heights_.constFind(text);
+    if (cached != heights_.constEnd())
+        return cached.value();
+    ui::Label *label = measuringRow_->commentLabel();
+    const double l = label->height();
+    const double t = postrow::textHeight(text, label->font(), label->width());
+    const double m = std::floor(std::max(t, l));
+    const double h = measuringRow_->frame().height() + std::floor(m - l);
+    heights_.insert(text, h);
+    return h;
+}
+
+int WeiboCommentTableView::numberOfRowsInSection(ui::TableView *, int section) {
+    return section == rowSection() ? int(rows_.size()) : 0;
+}
+
+ui::TableViewCell *WeiboCommentTableView::cellForRowAtIndexPath(ui::TableView *, const ui::IndexPath &path) {
+    auto *cell = static_cast<WeiboCellComment *>(dequeueReusableCellWithIdentifier(QString::fromLatin1(WeiboCellComment::kReuseIdentifier)));
+    if (!cell)
+        cell = new WeiboCellComment;
+    cell->setWeiboCellDelegate(this);
+    if (WeiBo *post = weiboForIndexPath(path)) {
+        cell->setContent(contentForWeibo(*post, true));
+        cell->cellCommentForWeibo(post, path);
+    }
+    willShowRow(cell);
+    return cell;
+}
+
+double WeiboCommentTableView::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &path) {
+    WeiBo *post = weiboForIndexPath(path);
+    return post ? heightForWeibo(*post) : 0;
+}
+
+// ---- paging ----
+
+void WeiboCommentTableView::scrollViewDidScroll(ui::ScrollView *) {
+    if (pyxView_)
+        pyxView_->pyxRefreshScrollViewDidScroll(this);
+    const double contentHeight = contentSize().height();
+    if (contentHeight <= 0 || isBusy_ || contentOffset().y() < contentHeight - bounds().height())
+        return;
+    KTableDelegate *owner = kdelegate_.get();
+    if (owner && owner->needMore(this)) {
+        showFooterSpinner();
+        isBusy_ = true;
+        owner->doMore(this);
+    } else {
+        setTableFooterView(nullptr);
+        isBusy_ = true;
+    }
+}
+
+void WeiboCommentTableView::showFooterSpinner() {
+    const double h = sectionFooterHeight();
+    auto *footer = new ui::View(QRectF(0, 0, 320, h));
+    auto *spinner = new ui::ActivityIndicatorView(ui::ActivityIndicatorView::Gray);
+    spinner->setCenter(QPointF(160, h / 2));
+    spinner->startAnimating();
+    footer->addSubview(spinner);
+    setTableFooterView(footer);
+}
+
+void WeiboCommentTableView::scrollViewDidEndDragging(ui::ScrollView *, bool) {
+    if (pyxView_)
+        pyxView_->pyxRefreshScrollViewDidEndDragging(this);
+}
+
+// ---- taps ----
+
+KBaseViewController *WeiboCommentTableView::ownerScreen() const {
+    KTableDelegate *owner = kdelegate_.get();
+    return owner ? qobject_cast<KBaseViewController *>(owner->viewController()) : nullptr;
+}
+
+void WeiboCommentTableView::loginThen(std::function<void()> then, bool animatedPop) {
+    KBaseViewController *screen = ownerScreen();
+    if (!screen)
+        return;
+    QPointer<KBaseViewController> back(screen);
+    screen->pushLoginView([back, then = std::move(then), animatedPop] {
+        if (!back)
+            return;
+        common::popToSelf(back, animatedPop);
+        if (then)
+            then();
+    });
+}
+
+void WeiboCommentTableView::didSelectRowAtIndexPath(ui::TableView *, const ui::IndexPath &path) {
+    deselectRowAtIndexPath(path, true);
+    WeiBo *post = weiboForIndexPath(path);
+    if (!post)
+        return;
+    if (Session::sharedSession()->isAnonymous()) {
+        loginThen({});
+        return;
+    }
+    row_ = path.row;
+    const bool mine = post->isMe();
+    auto sheet = [this](int tag) {
+        auto *s = new ui::ActionSheet(QStringLiteral("请选择"), this, QStringLiteral("取消"), QStringLiteral("删除"));
+        s->setTag(tag);
+        s->showInView(this);
+    };
+    switch (type_) {
+    case 6:
+        if (mine || isMyPost_)
+            sheet(kDeleteSheetComment);
+        else if (KTableDelegate *owner = kdelegate_.get())
+            owner->didSelectedObject(post);
+        break;
+    case 7:
+        if (mine || isMyPost_)
+            sheet(kDeleteSheetForward);
+        break;
+    case 10: {
+        const auto origin = post->replyTo();
+        if (!post->hasSong() && !(origin && origin->hasSong()))
+            if (KTableDelegate *owner = kdelegate_.get())
+                owner->didSelectedObject(post);
+        break;
+    }
+    default: break;
+    }
+}
+
+void WeiboCommentTableView::weiboCellFaceClicked(WeiboBaseCell *, ui::View *sender) {
+    auto *face = qobject_cast<UIAsyncImageView *>(sender);
+    auto *post = face ? qobject_cast<WeiBo *>(face->customObject.data()) : nullptr;
+    if (KBaseViewController *screen = ownerScreen(); screen && post)
+        screen->pushUserZoneViewWithUid(post->uid());
+}
+
+void WeiboCommentTableView::weiboCellCommentClicked(WeiboBaseCell *, ui::View *sender) {
+    auto *control = qobject_cast<UIAsyncImageView *>(sender);
+    QPointer<WeiBo> post = control ? qobject_cast<WeiBo *>(control->customObject.data()) : nullptr;
+    if (!post)
+        return;
+    if (Session::sharedSession()->isAnonymous()) {
+        QPointer<WeiboCommentTableView> self(this);
+        loginThen(
+            [self, post] {
+                if (self && post && self->type_ != 7)
+                    if (KTableDelegate *owner = self->kdelegate_.get())
+                        owner->didSelectedObject(post);
+            },
+            false);
+        return;
+    }
+    if (type_ == 7)
+        return;
+    if (KTableDelegate *owner = kdelegate_.get())
+        owner->didSelectedObject(post);
+}
+
+// ---- delete ----
+
+void WeiboCommentTableView::clickedButtonAtIndex(ui::ActionSheet *sheet, int index) {
+    if (!sheet || sheet->buttonTitleAtIndex(index) != QStringLiteral("删除"))
+        return;
+    if (row_ < 0 || row_ >= int(rows_.size()))
+        return;
+    showPopAlertView(kDeleteAlert);
+}
+
+void WeiboCommentTableView::showPopAlertView(int tag) {
+    QString message = QStringLiteral("您确定要删除该歌曲吗？");
+    if (type_ == 6)
+        message = QStringLiteral("您确定要删除该条评论吗？");
+    else if (type_ == 7)
+        message = QStringLiteral("您确定要删除该条转发吗？");
+    auto *alert = new ui::AlertView(QStringLiteral("提醒"), message, this, QStringLiteral("确定"), {QStringLiteral("取消")});
+    alert->setTag(tag);
+    alert->show();
+}
+
+void WeiboCommentTableView::clickedButtonAtIndex(ui::AlertView *, int index) {
+    if (index != 0) {
+        appLog(QStringLiteral("delete cancelled"));
+        return;
+    }
+    if (row_ < 0 || row_ >= int(rows_.size()) || !rows_[size_t(row_)])
+        return;
+    // The delete names the post by its id: the row is found again by that id when the reply
+    // comes, so rows that changed meanwhile never make it remove another post.
+    if (deleting_)
+        deleting_->cancelRequest();
+    deleting_ = ModelFactory::make<WeiBo>();
+    deleting_->setTid(rows_[size_t(row_)]->tid());
+    if (KBaseViewController *screen = ownerScreen())
+        common::showActivityIndicator(screen);
+    QPointer<WeiboCommentTableView> self(this);
+    deleting_->deleteWeibo(this, [self](const fnd::KeyChange &change) {
+        if (self)
+            self->deleteStatusChanged(int(change.newValue.toInt64()));
+    });
+}
+
+void WeiboCommentTableView::deleteStatusChanged(int status) {
+    if (status != 3 && status != 4)
+        return;
+    if (KBaseViewController *screen = ownerScreen())
+        common::hideActvityIndicator(screen);
+    const QString tid = deleting_ ? deleting_->tid() : QString();
+    if (status == 3) {
+        const auto it = std::find_if(rows_.begin(), rows_.end(), [&](const auto &p) { return p && p->tid() == tid; });
+        if (it != rows_.end())
+            rows_.erase(it);
+        reloadData();
+        if (type_ == 6)
+            iVelum::makeText(QStringLiteral("该评论已删除"))->show();
+        else if (type_ == 7)
+            iVelum::makeText(QStringLiteral("该转发已删除"))->show();
+    } else {
+        if (type_ == 6)
+            iVelum::makeText(QStringLiteral("网络错误，该评论删除失败"))->show();
+        else if (type_ == 7)
+            iVelum::makeText(QStringLiteral("网络错误，该转发删除失败"))->show();
+        appLog(QStringLiteral("delete failed: %1").arg(deleting_ ? deleting_->error().code() : 0));
+    }
+}

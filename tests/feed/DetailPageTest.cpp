@@ -1,0 +1,372 @@
+// The post detail page against the devserver: the header of each kind of post, the tab counts,
+// the two lists with their own offsets and pages, the reply box and its targets, the report
+// flow, and a reply for a post the page no longer shows. PNGs go to build/test-artifacts.
+
+#include "FeedTestEnv.h"
+
+#include "ActionSheet.h"
+#include "AlertView.h"
+#include "Button.h"
+#include "GrowingTextView.h"
+#include "KBaseViewController.h"
+#include "Label.h"
+#include "NavigationController.h"
+#include "PlayItems.h"
+#include "PlayList.h"
+#include "PostRowText.h"
+#include "Screenshot.h"
+#include "TextField.h"
+#include "UiTestSupport.h"
+#include "UserInfoTableView.h"
+#include "UserInfoViewController.h"
+#include "WeiBo.h"
+#include "WeiboCellComment.h"
+
+#include "ParseQueue.h"
+
+#include <QThread>
+
+#include <atomic>
+
+using ft::post;
+using ft::work;
+
+namespace {
+
+QByteArray commentsJson(const QString &prefix, int count, const QString &totid = "1001", const QString &key = "comments") {
+    QStringList items;
+    for (int i = 0; i < count; ++i)
+        items << QStringLiteral(R"({"tid":"%1%2","uid":"9%2","nickname":"听众%2","type":"reply","totid":"%3","content":"评论%2","addtime":"1369060200","gender":"1","level":"2"})")
+                     .arg(prefix)
+                     .arg(i)
+                     .arg(totid);
+    return QStringLiteral(R"({"result":{"total":"%1","%3":[%2]}})").arg(count).arg(items.join(','), key).toUtf8();
+}
+
+class DetailPageTest : public ft::FeedTest {
+protected:
+    void TearDown() override {
+        for (auto *s : ui::ActionSheet::visibleSheets())
+            s->dismissWithClickedButtonIndex(s->cancelButtonIndex(), false);
+        for (auto *a : ui::AlertView::visibleAlerts())
+            a->dismissWithClickedButtonIndex(a->cancelButtonIndex(), false);
+        delete nav;
+        nav = nullptr;
+        ft::FeedTest::TearDown();
+    }
+    void play(const std::shared_ptr<WeiBo> &w) { PlayList::defaultPlayList()->replaceByList(0, {PlayItems::fromWeiBo(w)}); }
+    UserInfoViewController *open(const std::shared_ptr<WeiBo> &w) {
+        play(w);
+        page = new UserInfoViewController;
+        nav = new ui::NavigationController(page);
+        window->setRootViewController(nav);
+        ui::View::flushLayouts();
+        return page;
+    }
+    bool loaded(int tab, size_t rows) {
+        return waitFor([&] { return !page->isLoading() && (tab == 0 ? page->replyRows() : page->forwardRows()).size() == rows; });
+    }
+    uitest::ShownWindow window;
+    UserInfoViewController *page = nullptr;
+    ui::NavigationController *nav = nullptr;
+};
+
+}  // namespace
+
+TEST_F(DetailPageTest, OpensOnThePlayingPostWithItsCommentsAndCounts) {
+    reply("content.weibo.topic_comments", commentsJson("20", 3));
+    auto w = work("1001", "歌手");
+    w->setReal_content("第一次唱这首歌，请大家多多指教");
+    w->setReplys("1");
+    w->setFace(server().baseUrl() + "/static/gone.png");   // a dead picture address
+    // The page re-reads the post: the counts follow the server.
+    reply("content.weibo.show", R"({"result":{"tid":"1001","uid":"42","nickname":"歌手","replys":"3","listened_count":"1024"}})");
+    open(w);
+    ASSERT_TRUE(loaded(0, 3));
+    ASSERT_TRUE(waitFor([&] { return page->listenCountLabel()->text() == "1024"; }));
+    EXPECT_EQ(last("content.weibo.topic_comments").queryValue("id"), "1001");
+    EXPECT_EQ(page->weibo(), w.get());
+    EXPECT_EQ(page->user2NameLabel()->text(), "歌手");
+    EXPECT_FALSE(page->user2NameLabel()->isHidden());
+    EXPECT_TRUE(page->hasSingView()->isHidden());
+    EXPECT_EQ(page->replyCountLabel()->text(), "评论：3");
+    EXPECT_EQ(page->forwardCountLabel()->text(), "转发：0");   // missing counts read "0"
+    EXPECT_EQ(page->listenCountLabel()->text(), "1024");
+    EXPECT_DOUBLE_EQ(page->listenCountLabel()->x() + page->listenCountLabel()->width(), page->view()->width() - 5);
+    EXPECT_EQ(page->tableView()->numberOfRowsInSection(1), 3);
+    EXPECT_EQ(page->tableView()->type(), 6);
+    ASSERT_TRUE(waitFor([&] { return requestCount("content.weibo.show") > 0; }));
+    EXPECT_FALSE(page->userHeadImageView()->hasImage());   // the face stays the default picture
+    ui::Screenshot::save(window.window, ft::artifact("detail_page.png"));
+}
+
+TEST_F(DetailPageTest, WithoutAPostThePageStaysEmptyAndAsksNothing) {
+    page = new UserInfoViewController;
+    nav = new ui::NavigationController(page);
+    window->setRootViewController(nav);
+    ui::View::flushLayouts();
+    page->onReplyBtnClicked();
+    page->onForwardBtnClicked();
+    page->sendComment();
+    settle();
+    EXPECT_EQ(page->weibo(), nullptr);
+    EXPECT_EQ(page->user2NameLabel()->text(), "");
+    EXPECT_EQ(server().requests().size(), 0);
+}
+
+TEST_F(DetailPageTest, TabsWidenForLongCountsAndNeverNarrow) {
+    auto w = work("1001", "歌手");
+    w->setReplys("1");
+    open(w);
+    ASSERT_TRUE(loaded(0, 1));
+    const double replyWidth = page->replyBtn()->width(), forwardX = page->forwardBtn()->x();
+    const double forwardWidth = page->forwardBtn()->width();
+    w->setReplys("1234567890123");
+    page->ajustHeadView();
+    const double grow = page->replyBtn()->width() - replyWidth;
+    EXPECT_GT(grow, 0);
+    EXPECT_DOUBLE_EQ(page->replyCountLabel()->width() - grow, 80);
+    EXPECT_DOUBLE_EQ(page->forwardBtn()->x(), forwardX + grow);
+    EXPECT_DOUBLE_EQ(page->forwardBtn()->width(), forwardWidth);
+    EXPECT_DOUBLE_EQ(page->seperateImgView()->width(), page->replyBtn()->width());
+    w->setReplys("7");
+    page->ajustHeadView();
+    EXPECT_DOUBLE_EQ(page->replyBtn()->width(), replyWidth);
+    EXPECT_DOUBLE_EQ(page->forwardBtn()->x(), forwardX);
+}
+
+TEST_F(DetailPageTest, EachTabKeepsItsRowsAndOffsetAndAnEmptyTabLoadsItsFirstPage) {
+    reply("content.weibo.topic_comments", commentsJson("30", 20));
+    reply("content.weibo.topic_forwards", commentsJson("40", 2, "1001", "forwards"));
+    open(work("1001", "歌手"));
+    ASSERT_TRUE(loaded(0, 20));
+    const int commentRequests = requestCount("content.weibo.topic_comments");
+    page->tableView()->setContentOffset(QPointF(0, 40));   // the header still half shows
+
+    page->onForwardBtnClicked();
+    EXPECT_EQ(page->tableView()->type(), 7);
+    EXPECT_EQ(page->tableView()->infoType(), 1);
+    EXPECT_TRUE(page->tableView()->sourceData().empty());   // no comments under the forwards tab
+    ASSERT_TRUE(loaded(1, 2));
+    EXPECT_EQ(last("content.weibo.topic_forwards").queryValue("id"), "1001");
+    EXPECT_EQ(page->tableView()->sourceData().size(), 2u);
+    EXPECT_DOUBLE_EQ(page->seperateImgView()->x(), page->forwardBtn()->x());
+    auto *forwardRow = static_cast<WeiboCellComment *>(page->tableView()->cellForRowAtIndexPath(ui::IndexPath::make(0, 1)));
+    ASSERT_NE(forwardRow, nullptr);
+    EXPECT_TRUE(forwardRow->commentButton()->isHidden());
+
+    // Back with the header in view: the comments show at once, no request, and the header
+    // stays where the forwards tab had it.
+    const double headerPlace = page->tableView()->contentOffset().y();
+    page->onReplyBtnClicked();
+    EXPECT_EQ(requestCount("content.weibo.topic_comments"), commentRequests);
+    EXPECT_EQ(page->tableView()->sourceData().size(), 20u);
+    EXPECT_DOUBLE_EQ(page->tableView()->contentOffset().y(), headerPlace);
+
+    // With the header scrolled away, the other tab opens with the header still away.
+    const double h = page->head1()->height();
+    page->tableView()->setContentOffset(QPointF(0, h + 200));
+    page->onForwardBtnClicked();
+    EXPECT_DOUBLE_EQ(page->tableView()->contentOffset().y(), h);
+    EXPECT_DOUBLE_EQ(page->savedOffset(0).y(), h + 200);
+}
+
+TEST_F(DetailPageTest, TheHeaderShowsChorusInvitationAndDeletedPartner) {
+    auto invite = work("1001", "邀请者");
+    invite->setIsInvited(true);
+    invite->setHcCount("5");
+    open(invite);
+    EXPECT_FALSE(page->user1NameLabel()->isHidden());
+    EXPECT_TRUE(page->user2NameLabel()->isHidden());
+    EXPECT_EQ(page->hechangNameLabel()->text(), "邀请");
+    EXPECT_EQ(page->hasSingNumberLabel()->text(), "这首歌合唱过5次");
+    EXPECT_FALSE(page->hasSingView()->isHidden());
+    ui::Screenshot::save(window.window, ft::artifact("detail_page_invitation.png"));
+
+    auto chorus = work("1002", "小明");
+    chorus->setCombinedBy(post("", "", ""));   // the partner's post is gone
+    play(chorus);
+    page->refresh();
+    EXPECT_EQ(page->hechangNameLabel()->text(), "邀请已删除");
+    EXPECT_EQ(page->hechangNameLabel()->textColor(), QColor(Qt::lightGray));
+    EXPECT_EQ(page->hasSingNumberLabel()->text(), "这首歌合唱过0次");
+
+    // Two more lines of text: the header grows by them and the chorus row moves down.
+    const double headHeight = page->head1()->height(), rowY = page->hasSingView()->y();
+    const double labelHeight = page->userDetailLabel()->height();
+    auto longer = work("1003", "小明");
+    longer->setCombinedBy(work("1004", "小红"));
+    longer->setReal_content(QString("很长的一段话").repeated(12));
+    play(longer);
+    page->refresh();
+    const double t = page->userDetailLabel()->height() - labelHeight;
+    EXPECT_GT(t, 30);
+    EXPECT_DOUBLE_EQ(page->head1()->height(), headHeight + t);
+    EXPECT_DOUBLE_EQ(page->hasSingView()->y(), rowY + t);
+}
+
+TEST_F(DetailPageTest, TheReplyBoxSendsToTheChosenCommentThenToThePostAgain) {
+    open(work("1001", "歌手"));
+    ASSERT_TRUE(loaded(0, 1));
+    // Anonymous: typing leads to the login screen instead.
+    EXPECT_FALSE(page->growingTextViewShouldBeginEditing(page->commentTextView()));
+    ASSERT_NE(KBaseViewController::lastPushed, nullptr);
+    EXPECT_EQ(qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data())->screenClassName(), "LoginViewController");
+    nav->popToRootViewControllerAnimated(false);
+
+    loginAs("me");
+    page->onForwardBtnClicked();
+    ASSERT_TRUE(waitFor([&] { return !page->isLoading(); }));
+    EXPECT_TRUE(page->growingTextViewShouldBeginEditing(page->commentTextView()));
+    EXPECT_EQ(page->weiboListType(), 0);   // typing opens the comments tab
+
+    page->commentTextView()->setText("");
+    page->sendComment();
+    auto alerts = ui::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0]->message(), "请输入评论内容");
+    alerts[0]->dismissWithClickedButtonIndex(0, false);
+    EXPECT_EQ(requestCount("content.weibo.new_comment"), 0);
+
+    page->didSelectedObject(page->replyRows()[0].get());
+    EXPECT_EQ(page->commentTextView()->placeholder(), "回复:歌手");   // the fixture's commenter
+    page->commentTextView()->setText("谢谢");
+    page->sendComment();
+    ASSERT_TRUE(waitFor([&] { return requestCount("content.weibo.new_comment") == 1; }));
+    EXPECT_EQ(last("content.weibo.new_comment").queryValue("totid"), "2001");
+    EXPECT_EQ(last("content.weibo.new_comment").formValue("content"), "谢谢");
+    ASSERT_TRUE(waitFor([&] { return lastToast() == "发送成功"; }));
+    EXPECT_EQ(page->commentTextView()->text(), "");
+
+    page->commentTextView()->setText("   ");   // only spaces is still a text
+    page->sendComment();
+    ASSERT_TRUE(waitFor([&] { return requestCount("content.weibo.new_comment") == 2; }));
+    EXPECT_EQ(last("content.weibo.new_comment").queryValue("totid"), "1001");
+}
+
+TEST_F(DetailPageTest, TheInputGrowsUpwardFromOneToFourLines) {
+    open(work("1001", "歌手"));
+    ui::View *input = page->inputView();
+    const double bottom = input->y() + input->height();
+    const double oneLine = page->commentTextView()->height();
+    page->commentTextView()->setText("一\n二\n三\n四\n五\n六");
+    const double grown = page->commentTextView()->height();
+    EXPECT_GT(grown, oneLine * 2.5);
+    EXPECT_DOUBLE_EQ(input->y() + input->height(), bottom);
+    page->commentTextView()->setText("一\n二\n三\n四\n五\n六\n七\n八");
+    EXPECT_DOUBLE_EQ(page->commentTextView()->height(), grown);   // four lines at most
+    page->commentTextView()->setText("");
+    EXPECT_DOUBLE_EQ(page->commentTextView()->height(), oneLine);
+    EXPECT_DOUBLE_EQ(input->y() + input->height(), bottom);
+}
+
+TEST_F(DetailPageTest, AListAnswerForAPostNoLongerShownIsDropped) {
+    // The first post's comments are held back until the page has moved to another post.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    server().setRoute("*", ft::FeedTest::pathFor("content.weibo.topic_comments"), [release, answered](const sv::dev::DevServer::Request &r) {
+        sv::dev::DevServer::Reply out;
+        if (r.queryValue("id") == "1001") {
+            for (int i = 0; i < 2000 && !release->load(); ++i)   // at most 10 s, should the test fail early
+                QThread::msleep(5);
+            out.body = commentsJson("50", 5);
+            answered->store(true);
+        } else {
+            out.body = commentsJson("60", 2, "1002");
+        }
+        return out;
+    });
+    open(work("1001", "第一位"));
+    play(work("1002", "第二位"));
+    page->refresh();
+    ASSERT_TRUE(loaded(0, 2));
+    release->store(true);
+    ASSERT_TRUE(waitFor([&] { return answered->load(); }));
+    settle();
+    ParseQueue::waitUntilIdle();
+    settle();
+    EXPECT_EQ(page->replyRows().size(), 2u);
+    EXPECT_EQ(page->replyRows()[0]->tid(), "600");
+    EXPECT_EQ(page->tableView()->sourceData().size(), 2u);
+    EXPECT_EQ(page->user2NameLabel()->text(), "第二位");
+}
+
+TEST_F(DetailPageTest, ReportSendsTheChosenOrTypedReasonAndNothingForAnEmptyOne) {
+    loginAs("me");
+    open(work("1001", "歌手"));
+    auto pickReason = [&](int reason) {
+        page->onBottomBtnClicked(page->reportBtn());
+        auto sheets = ui::ActionSheet::visibleSheets();
+        ASSERT_EQ(sheets.size(), 1);
+        int index = -1;
+        for (int i = 0; i < sheets[0]->numberOfButtons(); ++i)
+            if (sheets[0]->buttonTitleAtIndex(i) == UserInfoViewController::reportReasons().at(reason))
+                index = i;
+        sheets[0]->dismissWithClickedButtonIndex(index, false);
+    };
+    auto typeReason = [&](const QString &text) {
+        pickReason(5);
+        auto alerts = ui::AlertView::visibleAlerts();
+        ASSERT_EQ(alerts.size(), 1);
+        EXPECT_EQ(alerts[0]->title(), "举报原因");
+        alerts[0]->textFieldAtIndex(0)->setText(text);
+        alerts[0]->dismissWithClickedButtonIndex(1, false);   // "提交"
+    };
+    typeReason("");
+    settle();
+    EXPECT_EQ(requestCount("content.feedback.report"), 0);
+    typeReason("盗用别人的作品");
+    ASSERT_TRUE(waitFor([&] { return requestCount("content.feedback.report") == 1; }));
+    EXPECT_EQ(last("content.feedback.report").queryValue("ReportReason"), "盗用别人的作品");
+    EXPECT_EQ(lastToast(), "谢谢您提供的举报信息，我们会尽快处理");
+    pickReason(1);
+    ASSERT_TRUE(waitFor([&] { return requestCount("content.feedback.report") == 2; }));
+    EXPECT_EQ(last("content.feedback.report").queryValue("ReportReason"), "歌曲来源（引用原唱、非手机录制）");
+}
+
+TEST_F(DetailPageTest, TheComposerOpensInItsModeAndADeletedOriginBlocksIt) {
+    auto w = work("1001", "歌手");
+    open(w);
+    auto composerSetup = [] {
+        auto *screen = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
+        return screen ? screen->screenSetup() : fnd::Value();
+    };
+    // Anonymous: the login screen first.
+    page->onBottomBtnClicked(page->replyBottomBtn());
+    EXPECT_EQ(qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data())->screenClassName(), "LoginViewController");
+    nav->popToRootViewControllerAnimated(false);
+
+    loginAs("me");
+    struct Case {
+        ui::Button *button;
+        int type;
+        QString title;
+        bool fcid;
+    } cases[] = {{page->replyBottomBtn(), 2, "发表评论", false}, {page->forwardBottomBtn(), 1, "转发歌曲", true}};
+    for (const Case &c : cases) {
+        page->onBottomBtnClicked(c.button);
+        const fnd::Value setup = composerSetup();
+        EXPECT_EQ(setup.integerForKey("type"), c.type);
+        EXPECT_EQ(setup.QVMStringForKey("title"), c.title);
+        EXPECT_EQ(setup.QVMStringForKey("weiboId"), "1001");
+        EXPECT_EQ(setup.contains("fcid"), c.fcid);
+        if (c.fcid) {
+            EXPECT_EQ(setup.QVMStringForKey("fcid"), "fc1001");
+        }
+        EXPECT_EQ(setup.value("outsideWeibo").QVMStringForKey("tid"), "1001");
+        nav->popToRootViewControllerAnimated(false);
+    }
+
+    // A forward whose origin is gone: comment and forward say why and open nothing.
+    auto gone = post("1005", "转发者", "原帖没了");
+    gone->setType(1);
+    gone->setTotid("999");
+    PlayList::defaultPlayList()->replaceByList(0, {});   // a post the play list does not hold
+    page->setWeibo(gone.get());
+    page->refresh();
+    ASSERT_EQ(page->weibo(), gone.get());
+    KBaseViewController::lastPushed = nullptr;
+    page->onBottomBtnClicked(page->replyBottomBtn());
+    EXPECT_EQ(lastToast(), "原帖已被删除，不能评论");
+    EXPECT_EQ(KBaseViewController::lastPushed, nullptr);
+}

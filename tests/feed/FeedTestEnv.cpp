@@ -1,0 +1,135 @@
+#include "FeedTestEnv.h"
+
+#include "Account.h"
+#include "ApiConfig.h"
+#include "Dispatch.h"
+#include "Files.h"
+#include "ModelSupport.h"
+#include "ParseQueue.h"
+#include "PlayList.h"
+#include "QVMAPI.h"
+#include "Scheduler.h"
+#include "Session.h"
+#include "TestSupport.h"
+#include "View.h"
+#include "WeiBo.h"
+#include "WeiBoList.h"
+#include "iVelum.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace ft {
+
+namespace {
+const char *const kKeys[] = {"content.weibo.topic_comments", "content.weibo.topic_forwards", "content.weibo.show",
+                             "content.weibo.new_comment",    "content.weibo.del",            "content.weibo.favorite",
+                             "content.weibo.unfavorite",     "content.feedback.report",      "content.weibo.favorites"};
+}
+
+std::shared_ptr<WeiBo> post(const QString &tid, const QString &nickname, const QString &text) {
+    auto w = std::make_shared<WeiBo>();
+    w->setTid(tid);
+    w->setUid(QStringLiteral("u") + tid);
+    w->setNickname(nickname);
+    w->setReal_content(text);
+    w->setContent(text);
+    return w;
+}
+
+std::shared_ptr<WeiBo> work(const QString &tid, const QString &nickname, const QString &song) {
+    auto w = post(tid, nickname, QStringLiteral("第一次唱"));
+    w->setFcid(QStringLiteral("fc") + tid);
+    w->setSong_name(song);
+    w->setCover_url(QString(""));   // a known (empty) cover address: nothing is asked for
+    return w;
+}
+
+double right(const ui::View *v) { return v->x() + v->width(); }
+
+QString artifact(const QString &name) { return sv::test::artifactDir() + u'/' + name; }
+
+QString FeedTest::pathFor(const QString &key) {
+    const QStringList parts = key.split(QLatin1Char('.'));
+    return QStringLiteral("/api/content/%1/%2").arg(parts.value(1), parts.value(2));
+}
+
+void FeedTest::SetUp() {
+    fnd::drainMainQueue();
+    sv::test::resetHome();
+    server_ = std::make_unique<sv::dev::DevServer>(sv::test::sourceDir() + "/tools/devserver/fixtures");
+    ASSERT_TRUE(server_->start(0));
+    qputenv("SV_API_HOST", server_->baseUrl().toUtf8());
+    ApiConfig::reload();
+    fnd::Value content = fnd::Value::dictionary();
+    for (const char *k : kKeys) {
+        const QStringList parts = QString::fromLatin1(k).split(QLatin1Char('.'));
+        fnd::Value group = content.value(parts.at(1));
+        if (group.isNull())
+            group = fnd::Value::dictionary();
+        group.set(parts.at(2), server_->baseUrl() + pathFor(QString::fromLatin1(k)));
+        content.set(parts.at(1), group);
+    }
+    fnd::Value table = fnd::Value::dictionary();
+    table.set("content", content);
+    fnd::files::createDirectories(QFileInfo(QVMAPI::documentsConfigPath()).absolutePath());
+    fnd::files::writeAtomically(QVMAPI::documentsConfigPath(), table.toPlist());
+    Session::resetSharedSession();
+    ModelSupport::setCurrentUserReader({});
+    PlayList::resetForTests();
+    WeiBoList::setFavoritedIds({});
+    ui::View::setAnimationsInstant(true);
+    fnd::Scheduler::instance().useTestClock();
+}
+
+void FeedTest::TearDown() {
+    fnd::drainMainQueue();
+    ParseQueue::waitUntilIdle();
+    fnd::drainMainQueue();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    iVelum::resetShared();
+    server_->stop();
+    Session::resetSharedSession();
+    qunsetenv("SV_API_HOST");
+    ApiConfig::reload();
+    ui::View::setAnimationsInstant(false);
+    fnd::Scheduler::instance().reset();
+    fnd::Scheduler::instance().useRealClock();
+}
+
+void FeedTest::reply(const QString &key, const QByteArray &json) { server_->setJson(pathFor(key), json); }
+
+int FeedTest::requestCount(const QString &key) const {
+    int n = 0;
+    for (const auto &r : server_->requests())
+        n += r.path == pathFor(key) ? 1 : 0;
+    return n;
+}
+
+sv::dev::DevServer::Request FeedTest::last(const QString &key) const {
+    const auto all = server_->requests();
+    for (auto it = all.crbegin(); it != all.crend(); ++it)
+        if (it->path == pathFor(key))
+            return *it;
+    return {};
+}
+
+void FeedTest::loginAs(const QString &uid) {
+    Account a;
+    a.setUid(uid);
+    a.checkAndSetName(QStringLiteral("user") + uid);
+    a.setVerification(QStringLiteral("tok") + uid);
+    Session::sharedSession()->addAccount(&a);
+}
+
+bool FeedTest::waitFor(const std::function<bool()> &done) { return sv::test::waitUntil(done, 20.0); }
+
+void FeedTest::settle() {
+    fnd::drainMainQueue();
+    QCoreApplication::processEvents();
+    fnd::drainMainQueue();
+}
+
+QString FeedTest::lastToast() { return iVelum::shared() ? iVelum::shared()->text() : QString(); }
+
+}  // namespace ft

@@ -1,0 +1,49 @@
+#pragma once
+// Shared set-up of the feed tests: a devserver on loopback answering the post keys (from the
+// fixtures unless a test sets a reply), a fresh home, session and play list, instant animations
+// and the scheduler's test clock; helpers to make posts and to step the app.
+
+#include "DevServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <memory>
+
+class WeiBo;
+namespace ui {
+class View;
+}
+
+namespace ft {
+
+std::shared_ptr<WeiBo> post(const QString &tid, const QString &nickname, const QString &text = QString());
+// A post that carries its own recording.
+std::shared_ptr<WeiBo> work(const QString &tid, const QString &nickname, const QString &song = QStringLiteral("月亮代表我的心"));
+QString artifact(const QString &name);
+// The right edge of a view in its superview.
+double right(const ui::View *v);
+
+class FeedTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    sv::dev::DevServer &server() { return *server_; }
+    static QString pathFor(const QString &key);
+    void reply(const QString &key, const QByteArray &json);
+    int requestCount(const QString &key) const;
+    sv::dev::DevServer::Request last(const QString &key) const;
+    void loginAs(const QString &uid);
+    // Runs the event loop until `done` or the time-out (a broken test only).
+    static bool waitFor(const std::function<bool()> &done);
+    // Lets queued main-thread work and due timers run.
+    static void settle();
+    static QString lastToast();
+
+private:
+    std::unique_ptr<sv::dev::DevServer> server_;
+};
+
+}  // namespace ft
