@@ -27,6 +27,8 @@
 #include "ScreenCommon.h"
 #include "ScreenFactory.h"
 #include "ScrollView.h"
+#include "Screen.h"
+#include "ScreenRootView.h"
 #include "Session.h"
 #include "Slider.h"
 #include "Song.h"
@@ -157,6 +159,32 @@ void PlayerViewController::toast(const QString &text) {
 
 // ---------------------------------------------------------------------------------------------
 // Views
+
+void PlayerViewController::loadView() {
+    viewsGone_ = false;
+    QPointer<PlayerViewController> self(this);
+    auto *root = new ScreenRootView(ui::Screen::mainScreen().bounds(), [self] {
+        if (self)
+            self->viewsGoing();
+    });
+    root->setBackgroundColor(QColor(24, 20, 28));
+    setView(root);
+}
+
+void PlayerViewController::viewsGoing() {
+    viewsGone_ = true;
+    enablePlayerObserver(false);
+    closeTimer();
+    FileDownloadManager::sharedManager()->unattachDelegate(this);
+    if (m_lyricView) {
+        m_lyricView->cancelLoad();
+        m_lyricView->setDelegate(nullptr);
+    }
+    m_lyricView = nullptr;
+    if (menuBar_)
+        menuBar_->dismiss();
+    fnd::Scheduler::instance().cancelPrevious(this);
+}
 
 void PlayerViewController::viewDidLoad() {
     KBaseViewController::viewDidLoad();
@@ -562,6 +590,8 @@ void PlayerViewController::cancelRequest() {
 // Playback
 
 void PlayerViewController::readCurrentPlay() {
+    if (!hasViews())
+        return;
     const PlayItem old = playItem_.lock();
     const PlayItem current = PlayList::defaultPlayList()->currentItem();
     playItem_ = current;
@@ -597,6 +627,8 @@ void PlayerViewController::updateLyricView() {
 }
 
 void PlayerViewController::updatePlayer() {
+    if (!hasViews())
+        return;
     const PlayItem item = playItem_.lock();
     if (!item)
         return;
@@ -628,7 +660,7 @@ void PlayerViewController::updatePlayer() {
     if (contentIsFile)
         playing = !local.isEmpty() && QUrl::fromLocalFile(contentUrl.isLocalFile() ? contentUrl.toLocalFile() : content) == local;
     else
-        playing = !content.isEmpty() && content == remote;
+        playing = !content.isEmpty() && QUrl(content) == QUrl(remote);
     if (playing) {
         processSlider_->setEnabled(true);
         return;
@@ -663,24 +695,24 @@ void PlayerViewController::fadeSymbolsAfterStop() {
     ui::View::animate(
         0, 0.5, ui::AnimationOptionNone,
         [self] {
-            if (!self)
+            if (!self || !self->hasViews())
                 return;
             self->screenPlayImage_->setAlpha(0);
             self->screenPauseImage_->setAlpha(1);
         },
         [self](bool) {
-            if (!self)
+            if (!self || !self->hasViews())
                 return;
             ui::View::animate(
                 0.5,
                 [self] {
-                    if (!self)
+                    if (!self || !self->hasViews())
                         return;
                     self->screenPauseImage_->setAlpha(0);
                     self->playerIndicatorView_->setHidden(self->isHidenSignView_);
                 },
                 [self](bool) {
-                    if (!self)
+                    if (!self || !self->hasViews())
                         return;
                     self->animationFinished_ = true;
                     media::MoviePlayer *mp = self->moviePlayer();
@@ -699,6 +731,8 @@ void PlayerViewController::fadeVideoCover() {
 }
 
 void PlayerViewController::onPlayerEvent(const fnd::Notification &notification) {
+    if (!hasViews())
+        return;
     const QString &name = notification.name;
     appLog(QStringLiteral("PlayViewController onPlayerEvent %1").arg(name));
     media::MoviePlayer *mp = moviePlayer();
@@ -706,57 +740,67 @@ void PlayerViewController::onPlayerEvent(const fnd::Notification &notification) 
         startTimer();
         processSlider_->setEnabled(true);
     } else if (name == QLatin1String(media::MoviePlayer::kLoadStateDidChangeNotification)) {
-        const int load = mp ? mp->loadState() : 0;
-        appLog(QStringLiteral("PlayViewController onPlayerEvent loadState %1").arg(load));
-        if (load & media::MoviePlayer::kLoadStalled) {
-            setPlayImage(false);
-            playOrPauseButton_->setEnabled(false);
-            if (animationFinished_)
-                playerIndicatorView_->setHidden(false);
-            isHidenSignView_ = false;
-        } else if (load & media::MoviePlayer::kLoadPlayable) {
-            playOrPauseButton_->setEnabled(true);
-            playerIndicatorView_->setHidden(true);
-            isHidenSignView_ = true;
-            fadeVideoCover();
-        } else if (load & media::MoviePlayer::kLoadPlaythroughOK) {
-            playerIndicatorView_->setHidden(true);
-            isHidenSignView_ = true;
-            fadeVideoCover();
-        }
+        applyLoadState(mp ? mp->loadState() : 0);
     } else if (name == QLatin1String(media::MoviePlayer::kPlaybackDidFinishNotification)) {
         screenPlayImage_->setAlpha(1);
     } else if (name == QLatin1String(media::MoviePlayer::kPlaybackStateDidChangeNotification)) {
-        const int state = mp ? mp->playbackState() : 0;
-        appLog(QStringLiteral("PlayViewController onPlayerEvent playbackState %1").arg(state));
-        switch (state) {
-        case media::MoviePlayer::kStateStopped:
-            closeTimer();
-            setPlayImage(false);
-            processSlider_->setValue(processSlider_->minimumValue());
-            songTimeLabel_->setText(QStringLiteral("00:00"));
-            videoBackgroundView_->setAlpha(1);
-            fadeSymbolsAfterStop();
-            break;
-        case media::MoviePlayer::kStatePlaying:
-            startTimer();
-            setPlayImage(true);
-            processSlider_->setEnabled(true);
-            screenPlayImage_->setAlpha(0);
-            break;
-        case media::MoviePlayer::kStatePaused:
-        case media::MoviePlayer::kStateInterrupted:
-            closeTimer();
-            break;
-        case media::MoviePlayer::kStateSeekingForward:
-        case media::MoviePlayer::kStateSeekingBackward:
-            isHidenSignView_ = true;
-            break;
-        default:
-            break;
-        }
+        applyPlaybackState(mp ? mp->playbackState() : 0);
     } else if (name == QLatin1String("kplayer_source_changed")) {
         readCurrentPlay();
+    }
+}
+
+void PlayerViewController::applyLoadState(int load) {
+    if (!hasViews())
+        return;
+    appLog(QStringLiteral("PlayViewController onPlayerEvent loadState %1").arg(load));
+    if (load & media::MoviePlayer::kLoadStalled) {
+        setPlayImage(false);
+        playOrPauseButton_->setEnabled(false);
+        if (animationFinished_)
+            playerIndicatorView_->setHidden(false);
+        isHidenSignView_ = false;
+    } else if (load & media::MoviePlayer::kLoadPlayable) {
+        playOrPauseButton_->setEnabled(true);
+        playerIndicatorView_->setHidden(true);
+        isHidenSignView_ = true;
+        fadeVideoCover();
+    } else if (load & media::MoviePlayer::kLoadPlaythroughOK) {
+        playerIndicatorView_->setHidden(true);
+        isHidenSignView_ = true;
+        fadeVideoCover();
+    }
+}
+
+void PlayerViewController::applyPlaybackState(int state) {
+    if (!hasViews())
+        return;
+    appLog(QStringLiteral("PlayViewController onPlayerEvent playbackState %1").arg(state));
+    switch (state) {
+    case media::MoviePlayer::kStateStopped:
+        closeTimer();
+        setPlayImage(false);
+        processSlider_->setValue(processSlider_->minimumValue());
+        songTimeLabel_->setText(QStringLiteral("00:00"));
+        videoBackgroundView_->setAlpha(1);
+        fadeSymbolsAfterStop();
+        break;
+    case media::MoviePlayer::kStatePlaying:
+        startTimer();
+        setPlayImage(true);
+        processSlider_->setEnabled(true);
+        screenPlayImage_->setAlpha(0);
+        break;
+    case media::MoviePlayer::kStatePaused:
+    case media::MoviePlayer::kStateInterrupted:
+        closeTimer();
+        break;
+    case media::MoviePlayer::kStateSeekingForward:
+    case media::MoviePlayer::kStateSeekingBackward:
+        isHidenSignView_ = true;
+        break;
+    default:
+        break;
     }
 }
 
@@ -765,6 +809,8 @@ void PlayerViewController::startTimer() { TimerSwap::startTimer(m_timer, m_swap)
 void PlayerViewController::closeTimer() { TimerSwap::closeTimer(m_timer); }
 
 void PlayerViewController::onTimerUpdate(fnd::Timer *) {
+    if (!hasViews())
+        return;
     media::MoviePlayer *mp = moviePlayer();
     const double t = mp ? mp->currentPlaybackTime() : std::nan("");
     m_lyricView->setSchedule(std::isnan(t) ? 0 : int(std::trunc(t * 1000)));
@@ -871,6 +917,8 @@ void PlayerViewController::onDetailStatus(int status) {
     } else if (status == 4) {
         toast(QStringLiteral("Operatioin failed"));
     }
+    if (!hasViews())
+        return;
     readCurrentPlay();
     if (auto *container = qobject_cast<WeiboDetailViewControllerV3 *>(rootViewController()))
         container->changePlayerTitle();
@@ -1112,6 +1160,8 @@ void PlayerViewController::doAction(int kind) {
 }
 
 void PlayerViewController::onRequestStatus(int kind, int status) {
+    if (!hasViews())
+        return;
     if (status != 3 && status != 4)
         return;
     switch (kind) {
@@ -1209,6 +1259,8 @@ void PlayerViewController::openAlbum() {
 }
 
 void PlayerViewController::scrollViewDidScroll(ui::ScrollView *scrollView) {
+    if (!hasViews())
+        return;
     if (scrollView != LyricsScrollView_)
         return;
     const double w = view()->width() > 0 ? view()->width() : 320;
@@ -1278,6 +1330,8 @@ void PlayerViewController::firstAnimation() {
 }
 
 void PlayerViewController::resetView() {
+    if (!hasViews())
+        return;
     QPointer<PlayerViewController> self(this);
     ui::View::animate(
         0.5,
@@ -1604,17 +1658,23 @@ void PlayerViewController::clickedButtonAtIndex(ui::ActionSheet *sheet, int butt
 }
 
 void PlayerViewController::progressChanged(FileDownloadManager *, const PlayItem &, float progress) {
+    if (!hasViews())
+        return;
     downloadPercent_->setText(singCaption(1, isInvite_, progress));
     tryButton_->setEnabled(false);
 }
 
 void PlayerViewController::downloadFinished(FileDownloadManager *, const PlayItem &) {
+    if (!hasViews())
+        return;
     tryButton_->setEnabled(true);
     downloadPercent_->setText(singCaption(3, isInvite_, 0));
     toast(QStringLiteral("歌曲下载完毕"));
 }
 
 void PlayerViewController::downloadError(FileDownloadManager *, const PlayItem &) {
+    if (!hasViews())
+        return;
     tryButton_->setEnabled(true);
     downloadPercent_->setText(singCaption(2, isInvite_, 0));
 }

@@ -74,6 +74,7 @@ public:
     WeiBo *weiboAPI() const { return weiboAPI_.get(); }
 
     // ---- lifecycle ----
+    void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
@@ -89,6 +90,9 @@ public:
     void enablePlayerObserver(bool enable);
     bool isObserving() const { return isEnable_; }
     void onPlayerEvent(const fnd::Notification &notification);
+    // The reactions to a load-state and a playback-state change of the movie player.
+    void applyLoadState(int loadState);
+    void applyPlaybackState(int playbackState);
     void startTimer();
     void closeTimer();
     bool isTimerRunning() const { return bool(m_timer); }
@@ -197,6 +201,9 @@ public:
     ui::View *heartView() const;
 
 private:
+    // The page's views exist (replies and notifications may come after they went).
+    bool hasViews() const { return !viewsGone_ && isViewLoaded(); }
+    void viewsGoing();
     media::MoviePlayer *moviePlayer() const;
     std::shared_ptr<WeiBo> currentPost() const;
     bool isCurrentSource(const QString &tid) const;
@@ -220,6 +227,8 @@ private:
     void event(const QString &name, const QString &describe);
     void toast(const QString &text);
     void teardown();
+
+    bool viewsGone_ = false;
 
     // opening and playback
     QString weiboId_;

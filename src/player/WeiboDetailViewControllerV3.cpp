@@ -23,6 +23,8 @@
 #include "RQAlertPrompt.h"
 #include "SVTallyxLog.h"
 #include "ScreenCommon.h"
+#include "Screen.h"
+#include "ScreenRootView.h"
 #include "Session.h"
 #include "StringFrame.h"
 #include "TextField.h"
@@ -82,6 +84,10 @@ void WeiboDetailViewControllerV3::setWeiboAPI(const WeiBo *post) {
     weiboAPI_->setDirectAPIPath(post->directAPIPath());
 }
 
+PlayerViewController *WeiboDetailViewControllerV3::playerVC() const { return playerVC_.data(); }
+
+UserInfoViewController *WeiboDetailViewControllerV3::userInfoVC() const { return userInfoVC_.data(); }
+
 ui::View *WeiboDetailViewControllerV3::realView() const { return const_cast<WeiboDetailViewControllerV3 *>(this)->view(); }
 
 void WeiboDetailViewControllerV3::logEvent(const QString &name, const QString &describe) {
@@ -95,6 +101,19 @@ void WeiboDetailViewControllerV3::toast(const QString &text) {
 
 // ---------------------------------------------------------------------------------------------
 // Loading and appearance
+
+void WeiboDetailViewControllerV3::loadView() {
+    viewsGone_ = false;
+    QPointer<WeiboDetailViewControllerV3> self(this);
+    setView(new ScreenRootView(ui::Screen::mainScreen().bounds(), [self] {
+        if (!self)
+            return;
+        self->viewsGone_ = true;
+        self->enablePlayerObserver(false);
+        self->dragging_ = false;
+        fnd::Scheduler::instance().cancelPrevious(self);
+    }));
+}
 
 void WeiboDetailViewControllerV3::viewDidLoad() {
     KBaseViewController::viewDidLoad();
@@ -319,7 +338,7 @@ void WeiboDetailViewControllerV3::enablePlayerObserver(bool enable) {
 void WeiboDetailViewControllerV3::onPlayerEvent(const fnd::Notification &) { changePlayerTitle(); }
 
 void WeiboDetailViewControllerV3::changePlayerTitle() {
-    if (!titleLabel2_)
+    if (!hasViews() || !titleLabel2_)
         return;
     const PlayItem item = PlayList::defaultPlayList()->currentItem();
     const QString name = item ? item->songName() : QString();
@@ -395,7 +414,7 @@ void WeiboDetailViewControllerV3::panGesture(ui::GestureRecognizer *recognizer) 
 }
 
 void WeiboDetailViewControllerV3::beginDrag(const QPointF &point) {
-    if (!playerVC_)
+    if (!hasViews() || !playerVC_)
         return;
     dragging_ = true;
     beginTouch_ = point;
@@ -410,7 +429,7 @@ void WeiboDetailViewControllerV3::beginDrag(const QPointF &point) {
 }
 
 void WeiboDetailViewControllerV3::moveDrag(const QPointF &point) {
-    if (!dragging_ || !playerVC_)
+    if (!dragging_ || !hasViews() || !playerVC_)
         return;
     const double dy = point.y() - beginTouch_.y();
     logIfMask4("panGesture move %f", dy);
@@ -431,7 +450,7 @@ void WeiboDetailViewControllerV3::moveDrag(const QPointF &point) {
 }
 
 void WeiboDetailViewControllerV3::endDrag() {
-    if (!dragging_ || !playerVC_)
+    if (!dragging_ || !hasViews() || !playerVC_)
         return;
     dragging_ = false;
     ui::View *page = playerVC_->view();
@@ -455,7 +474,7 @@ void WeiboDetailViewControllerV3::endDrag() {
                     guard->setFrame(target);
             },
             [self](bool) {
-                if (!self || !self->playerVC_)
+                if (!self || !self->hasViews() || !self->playerVC_)
                     return;
                 if (self->playerVC_->view()->frame().y() > 0) {
                     self->enablePlayerObserver(true);

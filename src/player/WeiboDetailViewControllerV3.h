@@ -53,6 +53,7 @@ public:
     WeiBo *weiboAPI() const { return weiboAPI_.get(); }
 
     // ---- lifecycle ----
+    void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
@@ -91,8 +92,8 @@ public:
     FeedBack *feedBack() const { return feedBack_.get(); }
 
     // ---- views ----
-    PlayerViewController *playerVC() const { return playerVC_; }
-    UserInfoViewController *userInfoVC() const { return userInfoVC_; }
+    PlayerViewController *playerVC() const;
+    UserInfoViewController *userInfoVC() const;
     NavigationBarFake *titleBar() const { return titleBar_; }
     ui::View *titleView() const { return titleView_; }
     ui::Label *titleLabel() const { return titleLabel_; }
@@ -105,6 +106,7 @@ public:
     ui::View *realView() const;
 
 private:
+    bool hasViews() const { return !viewsGone_ && isViewLoaded(); }
     void observeFavourite(bool favourite);
     void onFavouriteStatus(bool favourite, int status);
     void showHeadsetTip();
@@ -113,6 +115,7 @@ private:
     void toast(const QString &text);
     void slidePlayerBack(double duration);
 
+    bool viewsGone_ = false;
     std::shared_ptr<WeiBo> weiboAPI_;
     QPointer<PlayerViewController> playerVC_;
     QPointer<UserInfoViewController> userInfoVC_;
