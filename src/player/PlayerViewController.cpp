@@ -103,9 +103,15 @@ PlayerViewController::PlayerViewController(QObject *parent)
     m_swap->setDelegate(this);
 }
 
-PlayerViewController::~PlayerViewController() { teardown(); }
+PlayerViewController::~PlayerViewController() {
+    if (rootView_)
+        rootView_->disarm();
+    teardown();
+}
 
 void PlayerViewController::teardown() {
+    if (viewsGone_)
+        m_lyricView = nullptr;
     enablePlayerObserver(false);
     closeTimer();
     if (m_swap)
@@ -168,6 +174,7 @@ void PlayerViewController::loadView() {
             self->viewsGoing();
     });
     root->setBackgroundColor(QColor(24, 20, 28));
+    rootView_ = root;
     setView(root);
 }
 
@@ -1128,6 +1135,7 @@ void PlayerViewController::doAction(int kind) {
         const auto source = sourcePost();
         if (!source || source->tid().isEmpty())
             return;
+        countsBeforeLike_ = false;
         countsPost_ = std::make_unique<WeiBo>();
         countsPost_->setTid(source->tid());
         countsPost_->initWithObserverContext(this, context, observe);
@@ -1181,12 +1189,20 @@ void PlayerViewController::onRequestStatus(int kind, int status) {
         // A reply for a work that is no longer shown leaves the page alone.
         if (status != 3 || !countsPost_ || !isCurrentSource(countsPost_->tid()))
             return;
-        favNumberLabel_->setText(countsPost_->likedCount().isEmpty() ? QStringLiteral("0") : countsPost_->likedCount());
+        {
+            // A like still on its way was already counted on screen; fresh counts keep it.
+            int liked = countsPost_->likedCount().toInt();
+            if ((likePending_ || countsBeforeLike_) && weiboAPI_ && weiboAPI_->tid() == countsPost_->tid())
+                ++liked;
+            countsBeforeLike_ = false;
+            favNumberLabel_->setText(QString::number(liked));
+        }
         commentNumberLabel_->setText(countsPost_->replys().isEmpty() ? QStringLiteral("0") : countsPost_->replys());
         return;
     case kLikeRequest: {
         if (!weiboAPI_)
             return;
+        likePending_ = false;
         const bool shown = isCurrentSource(weiboAPI_->tid());
         if (status == 3) {
             if (likedDict_)
@@ -1194,6 +1210,7 @@ void PlayerViewController::onRequestStatus(int kind, int status) {
             favButton_->setEnabled(true);
             event(QStringLiteral("favourite_button_click"), QStringLiteral("success"));
         } else {
+            countsBeforeLike_ = false;
             disappearAnimation();
             if (shown) {
                 favNumberLabel_->setText(QString::number(std::max(0, favNumberLabel_->text().toInt() - 1)));
@@ -1291,6 +1308,8 @@ void PlayerViewController::onFavButtonClick() {
     weiboAPI_->setTid(source->tid());
     weiboAPI_->setFcid(source->fcid());
     doAction(kLikeRequest);
+    likePending_ = true;
+    countsBeforeLike_ = countsPost_ && countsPost_->isStarted();
     favNumberLabel_->setText(QString::number(favNumberLabel_->text().toInt() + 1));
     firstAnimation();
     favButton_->setEnabled(false);

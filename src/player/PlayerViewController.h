@@ -27,6 +27,7 @@ class LikedTable;
 class LyricScrollView;
 class PhotoList;
 class PhotoSlideshow;
+class ScreenRootView;
 class SNSCenter;
 class Song;
 class ThirdPlatformSnsLog;
@@ -229,6 +230,7 @@ private:
     void teardown();
 
     bool viewsGone_ = false;
+    QPointer<ScreenRootView> rootView_;
 
     // opening and playback
     QString weiboId_;
@@ -253,6 +255,8 @@ private:
     // favourite, follow, share
     std::unique_ptr<LikedTable> likedDict_;
     std::unique_ptr<UserRelation> m_ur;
+    bool likePending_ = false;   // a like was counted on screen before the server confirmed it
+    bool countsBeforeLike_ = false;   // the running counts request was sent before the like
     bool m_isFollowed = false;
     std::unique_ptr<SNSCenter> snsCenter_;
     QPointer<UIMenuBar> menuBar_;

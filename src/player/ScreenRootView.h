@@ -12,6 +12,8 @@ class ScreenRootView : public ui::View {
 public:
     ScreenRootView(const QRectF &frame, std::function<void()> going);
     ~ScreenRootView() override;
+    // The screen is going first: the view no longer tells it anything.
+    void disarm() { going_ = nullptr; }
 
 private:
     std::function<void()> going_;

@@ -14,6 +14,7 @@
 #include "ImageView.h"
 #include "Label.h"
 #include "NavigationBarFake.h"
+#include "NavigationController.h"
 #include "NotificationCenter.h"
 #include "PanGestureRecognizer.h"
 #include "PlayItems.h"
@@ -66,6 +67,8 @@ ui::Window *keyWindow(ui::View *fallback) {
 WeiboDetailViewControllerV3::WeiboDetailViewControllerV3(QObject *parent) : KBaseViewController(parent) {}
 
 WeiboDetailViewControllerV3::~WeiboDetailViewControllerV3() {
+    if (rootView_)
+        rootView_->disarm();
     enablePlayerObserver(false);
     fnd::Scheduler::instance().cancelPrevious(this);
     // The handle is this screen's even while it is out of the view tree.
@@ -105,14 +108,15 @@ void WeiboDetailViewControllerV3::toast(const QString &text) {
 void WeiboDetailViewControllerV3::loadView() {
     viewsGone_ = false;
     QPointer<WeiboDetailViewControllerV3> self(this);
-    setView(new ScreenRootView(ui::Screen::mainScreen().bounds(), [self] {
+    rootView_ = new ScreenRootView(ui::Screen::mainScreen().bounds(), [self] {
         if (!self)
             return;
         self->viewsGone_ = true;
         self->enablePlayerObserver(false);
         self->dragging_ = false;
         fnd::Scheduler::instance().cancelPrevious(self);
-    }));
+    });
+    setView(rootView_);
 }
 
 void WeiboDetailViewControllerV3::viewDidLoad() {
@@ -300,7 +304,9 @@ void WeiboDetailViewControllerV3::viewDidDisappear(bool animated) {
     enablePlayerObserver(false);
     if (playerVC_)
         playerVC_->viewDidDisappear(animated);
-    if (!navigationController() && playerVC_)
+    // Out of the navigation stack for good: the work stops with the screen.
+    ui::NavigationController *nav = navigationController();
+    if ((!nav || !nav->viewControllers().contains(this)) && playerVC_)
         playerVC_->stopPlayer();
 }
 
@@ -390,10 +396,15 @@ bool WeiboDetailViewControllerV3::isPlayerShown() const {
 }
 
 bool WeiboDetailViewControllerV3::gestureRecognizerShouldBegin(ui::GestureRecognizer *recognizer) {
+    return dragMayBeginAt(recognizer->locationInView(realView()));
+}
+
+bool WeiboDetailViewControllerV3::dragMayBeginAt(const QPointF &point) const {
     if (!playerVC_ || !playerVC_->sliderView())
         return true;
-    const QPointF p = recognizer->locationInView(playerVC_->view());
-    return !playerVC_->sliderView()->frame().contains(p);
+    // The slider keeps its own drags.
+    const QPointF inPage = playerVC_->sliderView()->superview()->convertPointFromView(point, realView());
+    return !playerVC_->sliderView()->frame().contains(inPage);
 }
 
 void WeiboDetailViewControllerV3::panGesture(ui::GestureRecognizer *recognizer) {

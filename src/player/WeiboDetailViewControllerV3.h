@@ -19,6 +19,7 @@
 #include <memory>
 
 class FeedBack;
+class ScreenRootView;
 class NavigationBarFake;
 class PlayerViewController;
 class UserInfoViewController;
@@ -71,6 +72,8 @@ public:
 
     // ---- sliding between the two pages ----
     bool gestureRecognizerShouldBegin(ui::GestureRecognizer *recognizer) override;
+    // Whether a drag starting at this point of the screen's view may move the pages.
+    bool dragMayBeginAt(const QPointF &point) const;
     void panGesture(ui::GestureRecognizer *recognizer);
     // The drag steps (the recogniser's began, changed and ended), in this screen's view.
     void beginDrag(const QPointF &point);
@@ -116,6 +119,7 @@ private:
     void slidePlayerBack(double duration);
 
     bool viewsGone_ = false;
+    QPointer<ScreenRootView> rootView_;
     std::shared_ptr<WeiBo> weiboAPI_;
     QPointer<PlayerViewController> playerVC_;
     QPointer<UserInfoViewController> userInfoVC_;

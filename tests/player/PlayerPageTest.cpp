@@ -153,6 +153,7 @@ TEST_F(PlayerPageTest, TicksWithoutATimeGiveLyricPositionZeroAndEveryFiftiethSte
     makeCurrent(post("1", "11"));
     ASSERT_TRUE(open());
     PlayerViewController *p = page();
+    ASSERT_TRUE(waitUntil([&] { return p->photoHasLoad(); }));   // the fixture album, replaced below
     KPlayer::defaultPlayer()->stop();   // no content: the time is not a number
     p->closeTimer();
     p->songTimeLabel()->setText("keep");

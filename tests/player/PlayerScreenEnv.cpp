@@ -23,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGraphicsView>
 #include <QTest>
 
 namespace pt {
