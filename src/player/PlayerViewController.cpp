@@ -750,6 +750,10 @@ void PlayerViewController::onPlayerEvent(const fnd::Notification &notification) 
         applyLoadState(mp ? mp->loadState() : 0);
     } else if (name == QLatin1String(media::MoviePlayer::kPlaybackDidFinishNotification)) {
         screenPlayImage_->setAlpha(1);
+        // A work that cannot be played (gone from the server, unreadable) says so.
+        if (notification.userInfo.value(QString::fromLatin1(media::MoviePlayer::kFinishReasonKey)).toInt64() ==
+            media::MoviePlayer::kFinishError)
+            toast(QStringLiteral("播放失败，请稍后再试"));
     } else if (name == QLatin1String(media::MoviePlayer::kPlaybackStateDidChangeNotification)) {
         applyPlaybackState(mp ? mp->playbackState() : 0);
     } else if (name == QLatin1String("kplayer_source_changed")) {
@@ -1135,7 +1139,6 @@ void PlayerViewController::doAction(int kind) {
         const auto source = sourcePost();
         if (!source || source->tid().isEmpty())
             return;
-        countsBeforeLike_ = false;
         countsPost_ = std::make_unique<WeiBo>();
         countsPost_->setTid(source->tid());
         countsPost_->initWithObserverContext(this, context, observe);
@@ -1192,9 +1195,10 @@ void PlayerViewController::onRequestStatus(int kind, int status) {
         {
             // A like still on its way was already counted on screen; fresh counts keep it.
             int liked = countsPost_->likedCount().toInt();
-            if ((likePending_ || countsBeforeLike_) && weiboAPI_ && weiboAPI_->tid() == countsPost_->tid())
+            if (likePending_ && weiboAPI_ && weiboAPI_->tid() == countsPost_->tid())
                 ++liked;
-            countsBeforeLike_ = false;
+            if (countsPost_->tid() == likedTid_)
+                liked = std::max(liked, likedFloor_);
             favNumberLabel_->setText(QString::number(liked));
         }
         commentNumberLabel_->setText(countsPost_->replys().isEmpty() ? QStringLiteral("0") : countsPost_->replys());
@@ -1207,10 +1211,13 @@ void PlayerViewController::onRequestStatus(int kind, int status) {
         if (status == 3) {
             if (likedDict_)
                 likedDict_->add(weiboAPI_->fcid());
+            if (shown) {
+                likedTid_ = weiboAPI_->tid();
+                likedFloor_ = favNumberLabel_->text().toInt();
+            }
             favButton_->setEnabled(true);
             event(QStringLiteral("favourite_button_click"), QStringLiteral("success"));
         } else {
-            countsBeforeLike_ = false;
             disappearAnimation();
             if (shown) {
                 favNumberLabel_->setText(QString::number(std::max(0, favNumberLabel_->text().toInt() - 1)));
@@ -1309,7 +1316,6 @@ void PlayerViewController::onFavButtonClick() {
     weiboAPI_->setFcid(source->fcid());
     doAction(kLikeRequest);
     likePending_ = true;
-    countsBeforeLike_ = countsPost_ && countsPost_->isStarted();
     favNumberLabel_->setText(QString::number(favNumberLabel_->text().toInt() + 1));
     firstAnimation();
     favButton_->setEnabled(false);

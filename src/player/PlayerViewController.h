@@ -256,7 +256,10 @@ private:
     std::unique_ptr<LikedTable> likedDict_;
     std::unique_ptr<UserRelation> m_ur;
     bool likePending_ = false;   // a like was counted on screen before the server confirmed it
-    bool countsBeforeLike_ = false;   // the running counts request was sent before the like
+    // The count shown when this device's like of a work was confirmed: counts the server sends
+    // for that work afterwards may lag behind it and never show less.
+    QString likedTid_;
+    int likedFloor_ = 0;
     bool m_isFollowed = false;
     std::unique_ptr<SNSCenter> snsCenter_;
     QPointer<UIMenuBar> menuBar_;

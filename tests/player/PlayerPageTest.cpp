@@ -313,3 +313,37 @@ TEST_F(PlayerPageTest, ACountsReplyForAWorkNoLongerShownLeavesThePageAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlayerPageTest, EnormousOrBrokenPostsLeaveThePageUsableAndSayWhatFailed) {
+    server->removeRoute("GET", "/api/content/url/song");   // the work is gone from the server
+    server->setRaw("/api/content/url/song", 404, R"({"error":"not found","code":404})", "application/json");
+    QString photos = QStringLiteral(R"({"result":{"images":[)");
+    for (int i = 0; i < 1000; ++i)
+        photos += QStringLiteral(R"(%1{"url":"http://127.0.0.1:9/dead/%2.jpg","pid":"%2"})").arg(i ? "," : "").arg(i);
+    photos += QStringLiteral(R"(],"simages":[]}})");
+    reply("content.album.user_album", photos.toUtf8());
+    auto huge = post("1", "11", QString(300, QChar(u'长')));
+    huge->setReal_content(QString(100000, QChar(u'字')));
+    huge->setLikedCount("not a number");
+    makeCurrent(huge);
+    ASSERT_TRUE(open());
+    PlayerViewController *p = page();
+    ASSERT_TRUE(waitUntil([&] { return p->photoHasLoad(); }));
+    EXPECT_EQ(p->photosNumberLabel()->text(), "1000");
+    EXPECT_EQ(p->slideshow()->imageViews().size(), 2);   // two views, whatever the album's size
+    ASSERT_TRUE(waitUntil([&] { return toast() == "播放失败，请稍后再试"; }, 8)) << toast().toStdString() << " / " << KPlayer::defaultPlayer()->player()->errorText().toStdString() << " / " << KPlayer::defaultPlayer()->player()->playbackState() << " " << KPlayer::defaultPlayer()->player()->contentURL().toStdString();
+    EXPECT_LE(p->postTextLabel()->height(), 2000.0);
+    EXPECT_LE(p->nicknameLabel()->frame().right(), p->genderImage()->x());
+    EXPECT_LE(p->genderImage()->frame().right(), p->focusButton()->x());
+    // Still usable: the like, the share menu and the pager answer.
+    const int likes = p->favNumberLabel()->text().toInt();   // a text that is no number counts as 0
+    p->onFavButtonClick();
+    EXPECT_EQ(p->favNumberLabel()->text(), QString::number(likes + 1));
+    p->showShareView();
+    EXPECT_TRUE(p->menuBar());
+    p->performTransition();
+}
+
+}  // namespace

@@ -23,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 #include <QGraphicsView>
 #include <QTest>
 
@@ -52,6 +53,10 @@ void PlayerScreenTest::SetUp() {
 }
 
 void PlayerScreenTest::TearDown() {
+    // The screens go first: their models end their replies before the next test's session.
+    QPointer<KNViewController> screens(nav);
+    delete screens.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete window;
     window = nullptr;
     fnd::Scheduler::instance().useRealClock();
