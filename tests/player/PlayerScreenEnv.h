@@ -1,0 +1,54 @@
+#pragma once
+// Shared set-up of the player screen tests: the player test set-up plus the devserver (its
+// fixtures, with the work's sound served at the song address), the API pointed at it, the
+// player screens registered, a window with a root screen to push from, and post helpers.
+
+#include "PlayerTestEnv.h"
+
+#include "Value.h"
+
+#include <QString>
+
+#include <memory>
+
+class KBaseViewController;
+class KNViewController;
+class PlayerViewController;
+class WeiBo;
+class WeiboDetailViewControllerV3;
+namespace sv::dev {
+class DevServer;
+}
+namespace ui {
+class Window;
+}
+
+namespace pt {
+
+class PlayerScreenTest : public PlayerTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Pushes the container from the root screen (with the post's dictionary when given).
+    WeiboDetailViewControllerV3 *open(const fnd::Value &weibo = {});
+    PlayerViewController *page() const;
+    // A post of the fixture work (tid, fcid, its own uid and nickname).
+    static std::shared_ptr<WeiBo> post(const QString &tid, const QString &fcid, const QString &nickname = QStringLiteral("歌手"));
+    static void makeCurrent(const std::shared_ptr<WeiBo> &post);
+    void serveMedia(const QString &fixture, const QByteArray &contentType);
+    void reply(const QString &apiKey, const QByteArray &json);
+    void replyError(const QString &apiKey, int code = 20001);
+    int count(const QString &apiKey) const;
+    QString toast() const;
+    void advance(double seconds);   // steps the test clock in small steps, running events
+    void loginAs(const QString &uid);
+
+    std::unique_ptr<sv::dev::DevServer> server;
+    ui::Window *window = nullptr;
+    KBaseViewController *root = nullptr;
+    KNViewController *nav = nullptr;
+    WeiboDetailViewControllerV3 *container = nullptr;
+};
+
+}  // namespace pt
