@@ -285,6 +285,7 @@ void PostMessageViewController::viewWillAppear(bool animated) {
         nib_->m_textView->setFrame(nib_->m_textView->frame().adjusted(0, 0, 0, -NavigationBarFake::kHeight));
     }
     nib_->postTitleLabel->setText(title());
+    nib_->layout(keyboardHeight_);
     const QPointer<PostMessageViewController> self(this);
     auto &center = fnd::NotificationCenter::defaultCenter();
     center.removeObserver(this, QLatin1String(ui::kKeyboardDidShowNotification));
