@@ -191,6 +191,7 @@ void PostMessageViewController::viewDidLoad() {
     }
     m_weibo = std::make_unique<WeiBo>();
 
+    isRepost_ = type_ == kForward;
     // 1. Limit.
     m_contentLength = kLimit;
     // 2. The text a job starts with.
@@ -462,8 +463,9 @@ void PostMessageViewController::send() {
         return;
     }
     // 7, 8. A post that already went only shares again.
-    const bool repeat = type_ == kForward ? isHostSended_ : (uSong_ && outsideWeibo_);
-    if (type_ == kForward)
+    // A repost that also comments (mode 3 after the first send) is still a repost.
+    const bool repeat = isRepost_ ? isHostSended_ : (uSong_ && outsideWeibo_);
+    if (isRepost_)
         setBackEnabled(false);
     if (repeat) {
         if (share_->anyResharable()) {

@@ -136,6 +136,7 @@ private:
     void keyboardShown(double height);
 
     int type_ = 0;
+    bool isRepost_ = false;   // opened as a repost: a second send never writes it again
     QString weiboId_;
     std::shared_ptr<WeiBo> outsideWeibo_;
     std::shared_ptr<Song> uSong_;
