@@ -386,10 +386,12 @@ void PostMessageShareTargets::report(int logCode) {
     const WeiBo *source = composer_ ? composer_->sourcePost() : nullptr;
     if (!source)
         return;
-    if (!log_)
-        log_ = std::make_unique<ThirdPlatformSnsLog>();
-    log_->allocContext(Session::sharedSession());
-    log_->sendThirdPlathomSNSLogWithTid(source->tid(), logCode);
+    // One report per share: a fresh context on a shared report object would drop the report
+    // still on its way when two shares go out together.
+    auto *log = new ThirdPlatformSnsLog();
+    log->allocContext(Session::sharedSession());
+    log->setDeletesItselfWhenDone(true);
+    log->sendThirdPlathomSNSLogWithTid(source->tid(), logCode);
 }
 
 void PostMessageShareTargets::postWeibo(const QString &text) {

@@ -120,7 +120,6 @@ private:
 
     QPointer<PostMessageViewController> composer_;
     std::unique_ptr<KSNSCenter> hub_;
-    std::unique_ptr<ThirdPlatformSnsLog> log_;
     Box boxes_[7];
     int wx_scene = 0;
     int total_ = 0;
