@@ -449,8 +449,11 @@ void PostMessageShareTargets::callSSO(const QString &) {
     if (source->nickname().isEmpty())
         if (Account *me = Session::sharedSession()->account())
             source->setNickname(me->nickName());
+    // The post a video upload made is a video even when the server's reply does not say so.
+    const Song *song = composer_->uSong().get();
+    const bool video = source->isVideo() || (song && song->isVideo() && song->weibo().get() == source);
     if (isChecked(kWeChat) && !isSent(kWeChat))
-        sendWeixin(wx_scene + (source->isVideo() ? 0x400 : 0));
+        sendWeixin(wx_scene + (video ? 0x400 : 0));
     if (isChecked(kQQApp)) {
         const QString title = source->nickname() + QStringLiteral(" - ") + source->song_name();
         const QImage picture = composer_->nib() ? composer_->nib()->shareWeixinImageView->image().qimage() : QImage();
