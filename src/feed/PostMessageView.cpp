@@ -84,7 +84,7 @@ PostMessageView::PostMessageView(ui::View *rootView) : root(rootView) {
     navTitleView = new ui::View(QRectF(0, 0, 200, 40));
     postTitleLabel = new ui::Label(QRectF(0, 0, 200, 40));
     postTitleLabel->setFont(ui::Font::boldSystemFontOfSize(18));
-    postTitleLabel->setTextColor(Qt::white);
+    postTitleLabel->setTextColor(QColor(60, 60, 60));
     postTitleLabel->setTextAlignment(ui::TextAlignment::Center);
     postTitleLabel->setBackgroundColor(Qt::transparent);
     navTitleView->addSubview(postTitleLabel);
@@ -94,8 +94,8 @@ PostMessageView::PostMessageView(ui::View *rootView) : root(rootView) {
     sendButton = new ui::Button(QRectF(0, 0, 56, 40));
     sendButton->setTitle(QStringLiteral("发送"));
     sendButton->setFont(ui::Font::systemFontOfSize(16));
-    sendButton->setTitleColor(Qt::white);
-    sendButton->setTitleColor(QColor(255, 255, 255, 110), ui::ControlStateDisabled);
+    sendButton->setTitleColor(QColor(233, 84, 107));
+    sendButton->setTitleColor(QColor(233, 84, 107, 110), ui::ControlStateDisabled);
     sendButton->setShowsTouchWhenHighlighted(true);
     sendButton->setTag(kSend);
 

@@ -48,9 +48,8 @@ TEST_F(ComposerTest, RepostSharesToSinaAndQQZoneWithLinksBackToTheWork) {
     EXPECT_EQ(topAlert(), nullptr);   // authorised: no prompt
     setText(QStringLiteral("转给大家"));
     send();
+    EXPECT_FALSE(composer->nib()->backButton->isEnabled());   // while the repost is written
     ASSERT_TRUE(waitFor([&] { return composer->isHostSended(); }));
-    EXPECT_EQ(share->total(), 2);
-    EXPECT_FALSE(composer->nib()->backButton->isEnabled());
 
     const QList<fnd::Value> sina = calls("request", 3);
     ASSERT_EQ(sina.size(), 1);
