@@ -115,6 +115,6 @@ void PostMessageView::layout(double keyboardHeight) {
     accessView2->setFrame(QRectF(0, barTop, w, kBarHeight));
     const double toolsTop = barTop - kToolsHeight;
     toolsView->setFrame(QRectF(0, toolsTop, w, kToolsHeight));
-    m_textView->setFrame(QRectF(6, 6, w - 12, toolsTop - 12));
+    m_textView->setFrame(QRectF(6, topInset + 6, w - 12, std::max(0.0, toolsTop - topInset - 12)));
     lineView->setFrame(QRectF(0, toolsTop - 1, w, 1));
 }

@@ -32,6 +32,7 @@ public:
     ui::Button *shareBox(int platform) const;
 
     ui::View *root = nullptr;
+    double topInset = 0;   // a bar of the screen's own above the text
     ui::TextView *m_textView = nullptr;
     ui::ImageView *lineView = nullptr;
     ui::View *toolsView = nullptr;

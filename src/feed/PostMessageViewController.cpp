@@ -169,8 +169,11 @@ void PostMessageViewController::readSetup() {
 
 void PostMessageViewController::viewDidLoad() {
     KBaseViewController::viewDidLoad();
+    // A title set now makes a drawn navigation stack wrap the view in its container: the
+    // composer's views go into the view itself.
+    ui::View *content = view();
     readSetup();
-    nib_ = std::make_unique<PostMessageView>(view());
+    nib_ = std::make_unique<PostMessageView>(content);
     PostMessageView &n = *nib_;
     n.m_textView->setDelegate(this);
     n.sendButton->addTarget(this, &PostMessageViewController::onToolBarItemClick, ui::ControlEventTouchUpInside);
@@ -274,16 +277,14 @@ void PostMessageViewController::viewWillAppear(bool animated) {
         bar->setRightBarButtonItem(nib_->sendButton);
     } else if (!nib_->sendButton->superview()) {
         // No drawn bar (a plain stack): the buttons sit in a bar of the screen's own.
-        auto *own = new NavigationBarFake(QRectF(0, 0, view()->width(), NavigationBarFake::kHeight));
+        auto *own = new NavigationBarFake(QRectF(0, 0, nib_->root->width(), NavigationBarFake::kHeight));
         own->setTitleView(nib_->navTitleView);
         own->setLeftBarButtonItem(nib_->backButton);
         own->setRightBarButtonItem(nib_->sendButton);
         own->addSubview(nib_->backButton);
         own->addSubview(nib_->sendButton);
-        view()->addSubview(own);
-        for (ui::View *v : std::initializer_list<ui::View *>{nib_->m_textView, nib_->lineView})
-            v->setFrame(v->frame().translated(0, NavigationBarFake::kHeight));
-        nib_->m_textView->setFrame(nib_->m_textView->frame().adjusted(0, 0, 0, -NavigationBarFake::kHeight));
+        nib_->root->addSubview(own);
+        nib_->topInset = NavigationBarFake::kHeight;
     }
     nib_->postTitleLabel->setText(title());
     nib_->layout(keyboardHeight_);
@@ -349,10 +350,15 @@ void PostMessageViewController::dismissKeyboard() {
 }
 
 void PostMessageViewController::showWithGradient() {
-    if (!hud_) {
-        hud_ = new ProgressBox(view());
+    if (!hud_ && nib_) {
+        hud_ = new ProgressBox(nib_->root);
         hud_->setDimBackground(true);
+        nib_->root->addSubview(hud_);
     }
+    if (!hud_)
+        return;
+    hud_->setFrame(nib_->root->bounds());
+    nib_->root->bringSubviewToFront(hud_);
     hud_->setHidden(false);
     hud_->show(true);
 }
@@ -568,7 +574,7 @@ void PostMessageViewController::showUploadProgressViewController() {
     uploadPanel_->setUploadSong(uSong_);
     if (uploadPanel_->parentViewController() != this)
         addChildViewController(uploadPanel_);
-    view()->addSubview(uploadPanel_->view());
+    nib_->root->addSubview(uploadPanel_->view());
     uploadPanel_->didMoveToParentViewController(this);
     uploadPanel_->viewWillAppear(false);
 }

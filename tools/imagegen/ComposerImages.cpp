@@ -97,9 +97,10 @@ void drawComposerImages(const QString &imagesDir) {
     for (const auto &s : services)
         for (int state = 0; state < 4; ++state)
             shareBox(QString::fromLatin1(s.base) + QLatin1String(suffixes[state]), s.colour, QString::fromUtf8(s.mark), state);
-    // The QQ app and Renren boxes share their unchecked picture.
+    // The QQ app and Renren boxes share their unchecked picture; the QQ app's box shows only
+    // while checked, so it is Renren's.
     const QColor qq(18, 150, 219), renren(0, 93, 172);
-    shareBox(QStringLiteral("sendWeibo_QQSSO_Icon"), qq, QStringLiteral("QQ"), 0);
+    shareBox(QStringLiteral("sendWeibo_QQSSO_Icon"), renren, QStringLiteral("人"), 0);
     shareBox(QStringLiteral("sendWeibo_QQSSO_Icon_pressed"), qq, QStringLiteral("QQ"), 1);
     shareBox(QStringLiteral("sendWeibo_QQSSO_pressed"), renren, QStringLiteral("人"), 1);
     shareBox(QStringLiteral("sendWeibo_QQSSO_pressed_success"), renren, QStringLiteral("人"), 2);
