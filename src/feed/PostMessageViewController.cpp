@@ -235,11 +235,6 @@ void PostMessageViewController::viewDidLoad() {
     n.atButton->setHidden(type_ == kCollectChorus);
     // 5. Count; the WeChat answer.
     textViewDidChange(n.m_textView);
-    QPointer<PostMessageShareTargets> targets(share_.get());
-    fnd::NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("notif_wx_resp"), [targets](const fnd::Notification &note) {
-        if (targets)
-            targets->onWeixinResult(note.userInfo.boolForKey("result"));
-    });
 }
 
 void PostMessageViewController::initialText() {
@@ -292,6 +287,14 @@ void PostMessageViewController::viewWillAppear(bool animated) {
     auto &center = fnd::NotificationCenter::defaultCenter();
     center.removeObserver(this, QLatin1String(ui::kKeyboardDidShowNotification));
     center.removeObserver(this, QLatin1String(ui::kKeyboardWillHideNotification));
+    center.removeObserver(this, QStringLiteral("notif_wx_resp"));
+    // Heard again after every return (from the friend picker or a sign-in): a WeChat answer
+    // that comes then still marks its box.
+    QPointer<PostMessageShareTargets> targets(share_.get());
+    center.addObserver(this, QStringLiteral("notif_wx_resp"), [targets](const fnd::Notification &note) {
+        if (targets)
+            targets->onWeixinResult(note.userInfo.boolForKey("result"));
+    });
     center.addObserver(this, QLatin1String(ui::kKeyboardDidShowNotification), [self](const fnd::Notification &note) {
         if (self)
             self->keyboardShown(ui::keyboardFrame(note.userInfo).height());
@@ -312,7 +315,7 @@ void PostMessageViewController::viewWillDisappear(bool animated) {
     KBaseViewController::viewWillDisappear(animated);   // cancels the write (cancelRequest)
     if (share_)
         share_->storeDisabledFlags();
-    // Every observer of the screen goes, the WeChat answer's too (it is not added again).
+    // Every observer of the screen goes; appearing adds them again.
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
 }
 

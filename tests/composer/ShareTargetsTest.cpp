@@ -7,6 +7,7 @@
 #include "Button.h"
 #include "Dispatch.h"
 #include "Image.h"
+#include "KNViewController.h"
 #include "NotificationCenter.h"
 #include "PostMessageShareTargets.h"
 #include "PostMessageView.h"
@@ -196,7 +197,9 @@ TEST_F(ComposerTest, WeChatPromptWithAndWithoutTheApp) {
     EXPECT_EQ(params.value("message").QVMStringForKey("description"), "第一次唱");
     EXPECT_TRUE(requests("/api/content/weibo/new_forward").isEmpty());
 
-    // WeChat's answer: sent (and logged), or unchecked on failure.
+    // WeChat's answer, also after the composer was covered and shown again: sent (and logged).
+    composer->atButtonPressed();
+    nav->popViewControllerAnimated(false);
     fnd::NotificationCenter::defaultCenter().post("notif_wx_resp", nullptr, fnd::Value{{"result", true}});
     EXPECT_TRUE(share->isSent(4));
     EXPECT_EQ(boxImage(composer, 4), "sendWeibo_WX_Icon_pressed_success");
