@@ -36,14 +36,33 @@ QString SongShareGlue::localizedText(const QString &key) {
     return texts.value(key, key);
 }
 
-QString SongShareGlue::shareLink(int type, const QString &fcid, const SNSContent &content) {
-    const QString key = type == SNSPlatformTencentWeibo ? QStringLiteral("qqweibo.fanchang.url")
-                        : type == SNSPlatformSinaWeibo  ? QStringLiteral("sina.fanchang.url")
-                                                        : QStringLiteral("qqzone.fanchang.url");
-    KURL url(content.valueForKeyPath(key).toString());
+QString SongShareGlue::linkKey(int type, int wxScene) {
+    switch (type) {
+    case SNSPlatformQQ:
+        return QStringLiteral("qqzone.fanchang.url");
+    case SNSPlatformTencentWeibo:
+        return QStringLiteral("qqweibo.fanchang.url");
+    case SNSPlatformSinaWeibo:
+        return QStringLiteral("sina.fanchang.url");
+    case SNSPlatformWeChat:
+        return wxScene == 1 ? QStringLiteral("wx_friends.fanchang.url") : QStringLiteral("wx_friend.fanchang.url");
+    case SNSPlatformQQApp:
+        return QStringLiteral("qq.fanchang.url");
+    default:
+        return QString();
+    }
+}
+
+QString SongShareGlue::shareLink(const QString &baseURL, int type, const QString &fcid) {
+    KURL url(baseURL);
     url.getParameter.set(QStringLiteral("sonvela"),
                          custom::base64EncodeXOR(QStringLiteral("fcid=%1&type=%2").arg(fcid, SNSCenter::typeToString(type))));
     return url.urlEncode();
+}
+
+QString SongShareGlue::shareLink(int type, const QString &fcid, const SNSContent &content) {
+    const QString key = linkKey(type == SNSPlatformTencentWeibo || type == SNSPlatformSinaWeibo ? type : int(SNSPlatformQQ));
+    return shareLink(content.valueForKeyPath(key).toString(), type, fcid);
 }
 
 void SongShareGlue::postWeibo(Song *song, const QString &message) {

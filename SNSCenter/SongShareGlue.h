@@ -25,8 +25,15 @@ public:
     // postWeibo: shares `song` with the post text `message`.
     static void postWeibo(Song *song, const QString &message);
     // The link to a work for one platform: the configured base of that platform with the one
-    // parameter "sonvela" = "fcid=<fcid>&type=<server name>" scrambled by the share key.
+    // parameter "sonvela" = "fcid=<fcid>&type=<server name>" scrambled by the share key, then the
+    // common query parameters.
     static QString shareLink(int type, const QString &fcid, const SNSContent &content);
+    // The same on a base URL the caller chose (the composer's WeChat, QQ app and Renren links).
+    static QString shareLink(const QString &baseURL, int type, const QString &fcid);
+    // The share configuration's key of a platform's base URL: 1 "qqzone.fanchang.url",
+    // 2 "qqweibo.fanchang.url", 3 "sina.fanchang.url", 4 "wx_friend.fanchang.url" (scene 0) or
+    // "wx_friends.fanchang.url" (scene 1), 5 "qq.fanchang.url"; null for other codes.
+    static QString linkKey(int type, int wxScene = 0);
     // The app's texts behind the toast keys ("Post Successfully", "Send Sina WeiBo Failed", ...).
     static QString localizedText(const QString &key);
 

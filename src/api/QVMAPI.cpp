@@ -24,20 +24,28 @@ bool isHttpUrl(const fnd::Value &v) {
 }
 
 // Bundle values may be paths on the API host ("/content/weibo/new"): the host is one setting.
+// Paths of a group on the API host; a key with more parts ("collect.chorus") is a nested group.
+fnd::Value resolveBundleGroup(const fnd::Value &group, const QString &host) {
+    fnd::Value merged = fnd::Value::dictionary();
+    for (const auto &e : group.entries()) {
+        if (e.second.isDictionary()) {
+            merged.set(e.first, resolveBundleGroup(e.second, host));
+            continue;
+        }
+        if (!e.second.isString())
+            continue;
+        const QString url = e.second.toString();
+        merged.set(e.first, url.startsWith('/') ? host + url : url);
+    }
+    return merged;
+}
+
 fnd::Value resolveBundleGroups(const fnd::Value &groups) {
     fnd::Value out = fnd::Value::dictionary();
     const QString host = ApiConfig::apiHost();
     for (const auto &g : groups.entries()) {
-        if (!g.second.isDictionary())
-            continue;
-        fnd::Value merged = fnd::Value::dictionary();
-        for (const auto &e : g.second.entries()) {
-            if (!e.second.isString())
-                continue;
-            const QString url = e.second.toString();
-            merged.set(e.first, url.startsWith('/') ? host + url : url);
-        }
-        out.set(g.first, merged);
+        if (g.second.isDictionary())
+            out.set(g.first, resolveBundleGroup(g.second, host));
     }
     return out;
 }

@@ -15,6 +15,7 @@
 #include <functional>
 
 void drawRecordImages(const QString &imagesDir);   // RecordImages.cpp
+void drawComposerImages(const QString &imagesDir);   // ComposerImages.cpp
 
 namespace {
 
@@ -285,6 +286,7 @@ int main(int argc, char **argv) {
     drawAll();
     drawRecordImages(g_images);
     drawStudioImages(g_images);
+    drawComposerImages(g_images);
     // The guide lists name the pages per screen class, one list per screen height.
     for (int tall = 0; tall < 2; ++tall) {
         QFile list(QString::fromLocal8Bit(argv[1]) + (tall ? "/guide_i5.plist" : "/guide.plist"));
