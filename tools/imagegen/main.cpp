@@ -1,6 +1,6 @@
 // Draws the bundle's pictures at scale 2 ("@2x") with QPainter: simple flat shapes of our own.
-// Usage: sv_imagegen RESOURCES_DIR [looks]   (writes RESOURCES_DIR/images/... and the guide lists;
-// with "looks" only the camera looks' textures and pictures)
+// Usage: sv_imagegen RESOURCES_DIR [looks|tabbar]   (writes RESOURCES_DIR/images/... and the guide
+// lists; with "looks" only the camera looks' textures and pictures, with "tabbar" only the tab bar's)
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +15,7 @@
 #include <functional>
 
 void drawRecordImages(const QString &imagesDir);   // RecordImages.cpp
+void drawTabBarImages(const QString &imagesDir);   // TabBarImages.cpp
 
 namespace {
 
@@ -276,7 +277,13 @@ int main(int argc, char **argv) {
         drawLookTextures(g_images);
         return 0;
     }
+    // "tabbar": only the tab-button bar's pictures.
+    if (argc > 2 && QByteArray(argv[2]) == "tabbar") {
+        drawTabBarImages(g_images);
+        return 0;
+    }
     drawAll();
+    drawTabBarImages(g_images);
     drawRecordImages(g_images);
     // The guide lists name the pages per screen class, one list per screen height.
     for (int tall = 0; tall < 2; ++tall) {
