@@ -70,7 +70,11 @@ TEST_F(Guide, ShowsOncePerVersionAndClosesOnTheLastPage) {
     const fnd::Value cache = fnd::Value::fromPlist(fnd::files::readAll(KBaseViewController::guideCachePath()));
     EXPECT_TRUE(cache.dictionaryForKey(KVersion::currentVersion()).boolForKey("GuidedScreen"));
     EXPECT_TRUE(cache.dictionaryForKey(KVersion::currentVersion()).boolForKey("isPlaylistRemove"));
-    // Only the last page has the close button; an over-pull of 20 points does not close, 21 does.
+    // Only the last page has the close button, made when that page first shows; an over-pull of
+    // 20 points does not close, 21 does.
+    EXPECT_EQ(guide->closeButton(), nullptr);
+    guide->horizontalView()->setContentOffset(QPointF(320, 0));
+    guide->horizontalView()->tableView()->layoutIfNeeded();
     ASSERT_NE(guide->closeButton(), nullptr);
     EXPECT_EQ(guide->closeButton()->superview(), guide->horizontalView()->viewAtIndex(1));
     guide->scrolledToOffset(guide->horizontalView(), QPointF(340, 0));

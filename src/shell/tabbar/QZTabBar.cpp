@@ -20,13 +20,13 @@ QZTabBar::QZTabBar(const QRectF &frame) : ui::View(frame) {
 
 QList<QZTab *> QZTabBar::tabs() const { return ui::liveObjects(tabs_); }
 
-void QZTabBar::setTabs(const QList<QZTab *> &tabs) {
+void QZTabBar::setTabs(const QList<QZTab *> &newTabs) {
     for (QZTab *old : tabs()) {
-        if (!tabs.contains(old))
+        if (!newTabs.contains(old))
             old->removeFromSuperviewAndDelete();
     }
     tabs_.clear();
-    for (QZTab *tab : tabs) {
+    for (QZTab *tab : newTabs) {
         tabs_ << tab;
         tab->setUserInteractionEnabled(true);
         QPointer<QZTab> guarded(tab);
