@@ -55,11 +55,11 @@ TEST(QZTabBar, TabsShareTheWidthAndTheArrowFollowsTheSelection) {
     EXPECT_FALSE(tabs[1]->isHighlighted());
 
     // A selected tab is grey 24 below its middle, the bar black; the bar's picture is on top.
-    const QImage shot = bar.snapshot(1.0).qimage();
+    const QImage shot = bar.snapshot(2.0).qimage();   // two pixels a point
     ASSERT_FALSE(shot.isNull());
-    EXPECT_EQ(QColor(shot.pixel(200, 40)), QColor(24, 24, 24));
-    EXPECT_EQ(QColor(shot.pixel(40, 40)), QColor(Qt::black));
-    EXPECT_EQ(QColor(shot.pixel(161, 40)), QColor(14, 14, 14));   // the left edge line
+    EXPECT_EQ(QColor(shot.pixel(400, 80)), QColor(24, 24, 24));
+    EXPECT_EQ(QColor(shot.pixel(80, 80)), QColor(Qt::black));
+    EXPECT_EQ(QColor(shot.pixel(322, 80)), QColor(14, 14, 14));   // the left edge line
     shot.save(sv::test::artifactDir() + "/qz_tab_bar.png");
 
     EXPECT_EQ(QZTab::selectedImageName("tab_home.png"), "tab_home-selected.png");

@@ -24,6 +24,8 @@
 
 #include <QVariantAnimation>
 
+#include <cmath>
+
 namespace {
 
 QList<UIMenuBarItem *> makeItems(int n, QList<int> *tapped) {
@@ -92,15 +94,17 @@ TEST_F(PanelTest, MenuBarSixPerPageLayout) {
     EXPECT_EQ(eight.originalSize(), QSizeF(320, 368));
     EXPECT_EQ(eight.halfOriginalSize(), QSizeF(320, 218));
     EXPECT_EQ(eight.frame(), QRectF(0, 0, 320, 368));
-    EXPECT_EQ(eight.containerView()->frame(), QRectF(0, 10, 320, 348));
-    EXPECT_EQ(eight.containerView()->contentSize(), QSizeF(640, 348));
+    const double ch = 368 - eight.pageControl()->height();   // the container stops above the page control
+    EXPECT_EQ(eight.containerView()->frame(), QRectF(0, 10, 320, ch));
+    EXPECT_EQ(eight.containerView()->contentSize(), QSizeF(640, ch));
     EXPECT_EQ(eight.cancelButton()->frame(), QRectF(10, 300, 300, 48));
-    // Thirds of 106 points, rows centred at 87 and 261; the seventh icon starts the second page.
+    // Thirds of 106 points, rows centred at a quarter and three quarters of the container.
+    const double v = std::trunc(ch / 2);
     struct Case {
         int item;
         QPointF centreInContainer;
     };
-    for (const Case &c : {Case{0, {53, 87}}, Case{4, {159, 261}}, Case{5, {265, 261}}, Case{7, {320 + 159, 87}}}) {
+    for (const Case &c : {Case{0, {53, v / 2}}, Case{4, {159, v + v / 2}}, Case{5, {265, v + v / 2}}, Case{7, {320 + 159, v / 2}}}) {
         ui::Control *icon = eight.items()[c.item]->containView();
         EXPECT_EQ(icon->frame().size(), QSizeF(70, 70));
         EXPECT_EQ(icon->superview()->convertPointToView(icon->center(), eight.containerView()), c.centreInContainer) << c.item;

@@ -68,12 +68,7 @@ void UIMenuBar::initCommonUI() {
     container_->setDelegate(this);
     addSubview(container_);
     if (n > 9) {
-        pageControl_ = new RQPageControl;
-        pageControl_->setFrame(QRectF(0, m + 35, 0, 20));
-        pageControl_->setNumberOfPages(0);
-        pageControl_->addTarget(this, [this](ui::Control *c) { pageTurn(static_cast<RQPageControl *>(c)); },
-                                ui::ControlEventValueChanged);
-        addSubview(pageControl_);
+        makePageControl(QRectF(0, m + 35, 0, 20));
     }
     cancel_ = new ui::Button(QRectF(), ui::Button::Custom);
     cancel_->setTitle(QString::fromUtf8("取  消"));
@@ -97,6 +92,15 @@ void UIMenuBar::clearContainer() {
         if (v && !icons.contains(v.data()))
             v->removeFromSuperviewAndDelete();
     containerScrollViews_.clear();
+}
+
+void UIMenuBar::makePageControl(const QRectF &frame) {
+    pageControl_ = new RQPageControl;
+    pageControl_->setFrame(frame);
+    pageControl_->setNumberOfPages(0);
+    pageControl_->addTarget(this, [this](ui::Control *c) { pageTurn(static_cast<RQPageControl *>(c)); },
+                            ui::ControlEventValueChanged);
+    addSubview(pageControl_);
 }
 
 void UIMenuBar::reloadData() {
@@ -193,11 +197,7 @@ void UIMenuBar::resetSubViewsLayout() {
     const int n = int(items_.size());
     pages_ = (n + 5) / 6;
     if (!pageControl_) {
-        // Fewer than ten icons made no page control: this layout needs one.
-        pageControl_ = new RQPageControl(QRectF(0, 0, 0, 20));
-        pageControl_->addTarget(this, [this](ui::Control *c) { pageTurn(static_cast<RQPageControl *>(c)); },
-                                ui::ControlEventValueChanged);
-        addSubview(pageControl_);
+        makePageControl(QRectF(0, 0, 0, 20));   // fewer than ten icons made none: this layout needs one
     }
     pageControl_->setNumberOfPages(pages_);
     pageControl_->setCurrentPage(1);

@@ -60,6 +60,7 @@ private:
     void initCommonUI();
     void resetContainerViewLayout();
     void clearContainer();
+    void makePageControl(const QRectF &frame);
     QPointer<QObject> delegate_;
     UIMenuBarItem *selectedItem_ = nullptr;   // one of items_, or none
     int pages_ = 0;

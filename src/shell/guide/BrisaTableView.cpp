@@ -199,3 +199,5 @@ ui::IndexPath BrisaTableView::indexPathForView(const ui::View *view) const {
 QPointF BrisaTableView::offsetForView(const ui::View *view, const ui::View *toView) {
     return view->superview() ? view->superview()->convertPointToView(view->frame().topLeft(), toView) : view->frame().topLeft();
 }
+
+void BrisaTableView::setTableView(ui::TableView *table) { storedTable_ = table; }

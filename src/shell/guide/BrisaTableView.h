@@ -34,7 +34,7 @@ public:
 
     ui::TableView *tableView() const;
     // Stored for the owner; the strip always uses its own inner table.
-    void setTableView(ui::TableView *table) { storedTable_ = table; }
+    void setTableView(ui::TableView *table);
     BrisaTableViewDelegate *delegate() const { return delegate_; }
     void setDelegate(BrisaTableViewDelegate *d) { delegate_ = d; }
     int numberOfCells() const { return cells_; }
@@ -80,7 +80,7 @@ private:
     QHash<int, QPointer<ui::View>> headers_, footers_;
     double holderSize(ui::View *content) const;
     ui::TableView *table_ = nullptr;
-    QPointer<ui::TableView> storedTable_;
+    QPointer<ui::View> storedTable_;   // the table given to setTableView
     BrisaTableViewDelegate *delegate_ = nullptr;
     Orientation orientation_;
     int cells_;

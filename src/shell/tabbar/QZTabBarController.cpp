@@ -10,6 +10,10 @@ QZTabBarController::QZTabBarController(QObject *parent) : ui::ViewController(par
 
 QZTabBarController::~QZTabBarController() = default;
 
+QZTabBar *QZTabBarController::tabBar() const { return tabBar_.data(); }
+
+QZTabBarView *QZTabBarController::tabBarView() const { return tabBarView_.data(); }
+
 QString QZTabBarController::iconImageName(ui::ViewController *controller) {
     if (auto *nav = qobject_cast<ui::NavigationController *>(controller)) {
         const QList<ui::ViewController *> stack = nav->viewControllers();

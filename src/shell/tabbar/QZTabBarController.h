@@ -34,8 +34,8 @@ public:
     bool isTabBarHidden() const { return tabBarHidden_; }
     virtual void setTabBarHidden(bool hidden) { (void)hidden; }
     bool isVisibleNow() const { return visible_; }
-    QZTabBar *tabBar() const { return tabBar_; }
-    QZTabBarView *tabBarView() const { return tabBarView_; }
+    QZTabBar *tabBar() const;
+    QZTabBarView *tabBarView() const;
 
     void tabBarDidSelectTabAtIndex(QZTabBar *tabBar, int index) override;
 
