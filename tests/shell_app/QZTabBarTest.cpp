@@ -1,6 +1,7 @@
 // The tab container under the app's root: tab layout and drawing, re-selecting a tab, and the
 // rotation calls passed on to the shown screen.
 
+#include "ImageView.h"
 #include "KNViewController.h"
 #include "NavigationController.h"
 #include "QZTab.h"

@@ -22,10 +22,18 @@ LFWebView *WebView::webView() const { return webView_.data(); }
 ui::TextField *WebView::urlField() const { return field_.data(); }
 
 QUrl WebView::urlFromString(const QString &text) {
-    // Characters that may stand in an address are kept; everything else (spaces, non-ASCII) is
-    // escaped, and an escape already present stays as typed.
-    const QByteArray escaped = QUrl::toPercentEncoding(text, QByteArrayLiteral("%:/?#[]@!$&'()*+,;=~"));
-    return QUrl::fromEncoded(escaped);
+    // Characters that may stand in an address are kept, an escape already typed ('%') too;
+    // everything else (spaces, non-ASCII) is escaped byte by byte in UTF-8.
+    static const QByteArray kept = QByteArrayLiteral("%:/?#[]@!$&'()*+,;=~-._");
+    QByteArray out;
+    for (const char c : text.toUtf8()) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || kept.contains(c))
+            out += c;
+        else
+            out += '%' + QByteArray::number(u, 16).toUpper().rightJustified(2, '0');
+    }
+    return QUrl::fromEncoded(out);
 }
 
 void WebView::viewDidLoad() {

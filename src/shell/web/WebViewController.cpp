@@ -9,7 +9,6 @@
 #include "NavigationBarFake.h"
 #include "PlayItems.h"
 #include "PlayList.h"
-#include "Session.h"
 #include "WeiBo.h"
 #include "Window.h"
 
@@ -88,10 +87,9 @@ void WebViewController::onReply(const fnd::Value &reply, const fnd::Value &data)
         return;
     case 4:
     case 16: {
+        // The value is one timeline element: the post is filled as the timeline fills its posts.
         auto post = std::make_shared<WeiBo>();
-        const fnd::Value value = dict.dictionaryForKey(QStringLiteral("value"));
-        Session::sharedSession()->songAPI()->parseRetDict(QStringLiteral("content.weibo.recent_topics"), post.get(),
-                                                          BaseAPI::removeNull(value));
+        post->fillFromPost(BaseAPI::removeNull(dict.dictionaryForKey(QStringLiteral("value"))));
         PlayListRef list = PlayList::pushPlayList(QStringLiteral("playlist.plist"));
         list->setLimit(1);
         list->insertItemBelowCurrent(PlayItems::fromWeiBo(post));
