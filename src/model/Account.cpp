@@ -102,6 +102,7 @@ void Account::initWithUser(const QString &name) {
     nickName_ = face_ = passMd5_ = QString();
     gender_ = isSingle_ = 0;
     action_ = Refresh;
+    m_giftvalue = QStringLiteral("");   // the empty text, not none
 }
 
 void Account::checkAndSetName(const QString &name) {

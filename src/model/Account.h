@@ -155,6 +155,9 @@ public:
     SV_PROPERTY(QString, mail, setMail)
     SV_PROPERTY(QString, sortKey, setSortKey)
     SV_PROPERTY(QString, giftvalue, setGiftvalue)
+public:
+    // Never validated on this side: always false.
+    bool validate() const { return false; }
     SV_PROPERTY(QStringList, uploadImagesUrl, setUploadImagesUrl)
 
 public:

@@ -4,11 +4,15 @@
 
 #include "RequestObj.h"
 
+class Session;
+
 class SnsLogRequest3 : public RequestObj {
     Q_OBJECT
 public:
-    // Starts the report; the object lives until its request ends.
-    static SnsLogRequest3 *send(const fnd::Value &parameters);
+    // Starts the report; the object lives until its request ends. Null session: the shared one.
+    static SnsLogRequest3 *send(const fnd::Value &parameters, Session *session = nullptr);
+
+    bool afterRequest(int status) override;
 
 private:
     SnsLogRequest3() = default;

@@ -8,6 +8,7 @@
 #include "KURL.h"
 #include "LocalFileName.h"
 #include "ModelFactory.h"
+#include "SnsLogRequest3.h"
 #include "ModelSession.h"
 #include "ParamList.h"
 #include "ParseQueue.h"
@@ -21,7 +22,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QStringDecoder>
 
 #include <atomic>
 #include <limits>
@@ -755,10 +755,7 @@ bool Song::afterRequest(int status) {
             const QString info = ContextError::errorString(error().code());
             log.set("info", info.isNull() ? QStringLiteral("") : info);
             // Reports itself and goes once its request ends.
-            auto *report = new RequestObj();
-            report->allocContext(ModelSession::session());
-            report->setDeletesItselfWhenDone(true);
-            report->doAPI(QStringLiteral("content.log.snslog"), log);
+            SnsLogRequest3::send(log, ModelSession::session());
             // Whatever the last reply said, a work that was not stored is a failure.
             if (context())
                 context()->setStatus(4);
@@ -874,17 +871,12 @@ void Song::sendRequests(const KURLList &requests) {
                 [self, stamp, oneEnded](const QByteArray &body) {
                     if (!self || self->generation() != stamp)
                         return;
-                    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-                    QString text = decoder(body);
-                    if (decoder.hasError())
-                        text = QString();
-                    else if (text.isNull())
-                        text = QLatin1String("");
+                    // Decoded on the parse queue too, where it becomes requestResultString.
                     Song *song = self;
-                    song->parse(song->apiKey(), text, [self, text, oneEnded] {
+                    song->parseReply(song->apiKey(), body, [self, oneEnded] {
                         if (!self)
                             return;
-                        self->m_lastBlockReply = text;
+                        self->m_lastBlockReply = self->requestResultString();
                         self->duringRequest();
                         oneEnded();
                     });

@@ -179,6 +179,14 @@ TEST_F(AccountTest, PhotoBatchGoesInOrderAndSurvivesAFailure) {
     EXPECT_EQ(account.photoList()->bimages()->front().pid(), "3");
 }
 
+TEST_F(AccountTest, ANewAccountIsAnonymousWithAnEmptyGiftValue) {
+    Account a;
+    EXPECT_EQ(a.uid(), "0");
+    EXPECT_FALSE(a.giftvalue().isNull());
+    EXPECT_TRUE(a.giftvalue().isEmpty());
+    EXPECT_FALSE(a.validate());
+}
+
 TEST_F(AccountTest, CachedRoomOfAFamilyComesBackEmpty) {
     fnd::Value dict = fnd::Value::dictionary();
     dict.set("uid", "4");

@@ -116,6 +116,7 @@ TEST_F(UploadTest, StoredWorkFinishesThenTheCoverFollows) {
     ASSERT_EQ(waitDone(*song), 3);
     EXPECT_FLOAT_EQ(song->context()->process(), 1.0f);
     EXPECT_FLOAT_EQ(SongQueue::shared().getUploadProgress(song->uid()), 1.0f);
+    EXPECT_EQ(song->requestResultString(), QString::fromUtf8(postReply(QStringLiteral("5555"))));   // the last block's reply
     ASSERT_TRUE(song->weibo());
     EXPECT_EQ(song->weibo()->fcid(), "5555");
     EXPECT_EQ(SessionDefaults::integerForKey(QStringLiteral("userdefault_itunes_count"), 2), before + 1);

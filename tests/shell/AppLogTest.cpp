@@ -7,20 +7,7 @@
 using shelltest::captureStderr;
 using shelltest::logMessages;
 
-namespace {
-
-// What a reader of the log does: Base64-decode, XOR with the low 8 bits of the length.
-QString unscramble(const QByteArray &line) {
-    QByteArray bytes;
-    if (!fnd::base64Decode(line, &bytes))
-        return QStringLiteral("<not base64>");
-    const char key = char(bytes.size() & 0xff);
-    for (char &c : bytes)
-        c ^= key;
-    return QString::fromUtf8(bytes);
-}
-
-}  // namespace
+using shelltest::unscramble;
 
 TEST(AppLog, ScramblesWithTheByteCountAndDecodesBack) {
     struct Case {

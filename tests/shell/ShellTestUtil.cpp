@@ -1,5 +1,7 @@
 #include "ShellTestUtil.h"
 
+#include "Crypto.h"
+
 #include <QList>
 #include <QTemporaryFile>
 
@@ -33,6 +35,23 @@ QList<QByteArray> logMessages(const QByteArray &captured) {
         const qsizetype end = line.indexOf("] ");
         out.append(end < 0 ? line : line.mid(end + 2));
     }
+    return out;
+}
+
+QString unscramble(const QByteArray &line) {
+    QByteArray bytes;
+    if (!fnd::base64Decode(line, &bytes))
+        return QStringLiteral("<not base64>");
+    const char key = char(bytes.size() & 0xff);
+    for (char &c : bytes)
+        c ^= key;
+    return QString::fromUtf8(bytes);
+}
+
+QStringList appLogLines(const std::function<void()> &fn) {
+    QStringList out;
+    for (const QByteArray &m : logMessages(captureStderr(fn)))
+        out << unscramble(m);
     return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <ostream>
@@ -16,5 +17,10 @@ namespace shelltest {
 QByteArray captureStderr(const std::function<void()> &fn);
 // The message part of each system-log line ("<stamp> sonvela[pid:tid] <message>").
 QList<QByteArray> logMessages(const QByteArray &captured);
+// What a reader of the app log does with one message: Base64-decode, XOR with the low 8 bits of
+// the decoded length.
+QString unscramble(const QByteArray &line);
+// The app-log messages fn writes, read back.
+QStringList appLogLines(const std::function<void()> &fn);
 
 }  // namespace shelltest

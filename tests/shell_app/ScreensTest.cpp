@@ -2,6 +2,10 @@
 // screen against the local server, and a picture of the running shell.
 
 #include "AppDele.h"
+#include "BarButtonItem.h"
+#include "NavigationItem.h"
+#include "NavigationController.h"
+#include "ShellTestUtil.h"
 #include "Dispatch.h"
 #include "Application.h"
 #include "BrisaTableView.h"
@@ -66,7 +70,11 @@ TEST_F(Guide, ShowsOncePerVersionAndClosesOnTheLastPage) {
     const fnd::Value cache = fnd::Value::fromPlist(fnd::files::readAll(KBaseViewController::guideCachePath()));
     EXPECT_TRUE(cache.dictionaryForKey(KVersion::currentVersion()).boolForKey("GuidedScreen"));
     EXPECT_TRUE(cache.dictionaryForKey(KVersion::currentVersion()).boolForKey("isPlaylistRemove"));
-    // Only the last page has the close button; an over-pull of 20 points does not close, 21 does.
+    // Only the last page has the close button, made when that page first shows; an over-pull of
+    // 20 points does not close, 21 does.
+    EXPECT_EQ(guide->closeButton(), nullptr);
+    guide->horizontalView()->setContentOffset(QPointF(320, 0));
+    guide->horizontalView()->tableView()->layoutIfNeeded();
     ASSERT_NE(guide->closeButton(), nullptr);
     EXPECT_EQ(guide->closeButton()->superview(), guide->horizontalView()->viewAtIndex(1));
     guide->scrolledToOffset(guide->horizontalView(), QPointF(340, 0));
@@ -199,6 +207,61 @@ TEST_F(Browser, PreferenceFilesAreNeverMailed) {
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent[0].attachmentName, "note.txt");
     EXPECT_EQ(sent[0].subject, "错误日志上传");
+    NavController::mailComposer = {};
+}
+
+TEST_F(Browser, BarButtonsChosenFilesAndTheComposerOutcome) {
+    uitest::ShownWindow window;
+    uitest::Instant instant;
+    auto *root = new NavController(home, true);
+    auto *nav = new ui::NavigationController(root);
+    window->setRootViewController(nav);
+    auto *reload = qobject_cast<ui::BarButtonItem *>(root->navigationItem()->leftBarButtonItem());
+    ASSERT_NE(reload, nullptr);
+    EXPECT_EQ(reload->systemItem(), ui::BarButtonItem::SystemItemRefresh);
+    auto editButton = [](NavController *b) { return qobject_cast<ui::BarButtonItem *>(b->navigationItem()->rightBarButtonItem()); };
+    ASSERT_NE(editButton(root), nullptr);
+    EXPECT_EQ(editButton(root)->titleForState(ui::ControlStateNormal), "Edit");
+    root->toggleEditMode();
+    EXPECT_EQ(editButton(root)->titleForState(ui::ControlStateNormal), "Done");
+    EXPECT_EQ(editButton(root)->itemStyle(), ui::BarButtonItem::StyleDone);
+    editButton(root)->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_FALSE(root->isEditingList());
+    EXPECT_EQ(editButton(root)->itemStyle(), ui::BarButtonItem::StyleBordered);
+
+    // A sub-folder has the back button and no reload button; a chosen file goes out under its
+    // own subject.
+    auto *docs = new NavController(home + "/Documents", false);
+    nav->pushViewController(docs, false);
+    EXPECT_EQ(docs->navigationItem()->leftBarButtonItem(), nullptr);
+    QList<NavController::Mail> sent;
+    int result = 2;
+    NavController::mailComposer = [&](const NavController::Mail &m) {
+        sent << m;
+        return result;
+    };
+    int row = -1;
+    for (int i = 0; i < docs->menuList().count(); ++i)
+        if (docs->menuList().at(i).QVMStringForKey("title") == "X.MP4")
+            row = i;
+    ASSERT_GE(row, 0);
+    docs->didSelectRowAtIndexPath(docs->listTableView(), ui::IndexPath::make(row, 0));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].subject, "上传资源文件");
+    EXPECT_EQ(sent[0].attachmentName, "X.MP4");
+
+    // Every ending of the composer leaves its line and takes the folder list away.
+    const QString filePaths = fnd::paths::documents() + "/filePaths";
+    const char *lines[] = {"Result: canceled", "Result: saved", "Result: sent", "Result: failed", "Result: not sent"};
+    for (int r = 0; r < 5; ++r) {
+        result = r;
+        const QStringList log = shelltest::appLogLines([&] { docs->sendFileList(); });
+        EXPECT_TRUE(log.contains(lines[r])) << log.join(" | ").toStdString();
+        EXPECT_FALSE(fnd::files::exists(filePaths));
+    }
+    EXPECT_EQ(sent.last().attachmentName, "filePaths");
+    EXPECT_EQ(sent.last().subject, "上传本目录结构");
+    EXPECT_EQ(shelltest::appLogLines([&] { docs->didFinishPlayback(); }), QStringList{"didFinishPlayback"});
     NavController::mailComposer = {};
 }
 

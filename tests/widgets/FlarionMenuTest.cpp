@@ -2,6 +2,7 @@
 #include "FlarionMenu.h"
 #include "Image.h"
 #include "Scheduler.h"
+#include "TestSupport.h"
 #include "WidgetTestSupport.h"
 #include "Window.h"
 
@@ -48,15 +49,23 @@ TEST(FlarionMenu, OpensByItselfAndReportsChoices) {
     EXPECT_NEAR(items[1]->farPoint.x(), 160 + 140, 1e-9);
     wt::saveGallery(&window, "fan_menu");
 
-    // Choosing an item reports its index and closes the fan.
+    // Choosing an item reports its index and closes the fan: it blows up, the others shrink, all
+    // fade out and stay so, back at their start points.
     menu->FlarionMenuItemTouchesEnd(items[2]);
     EXPECT_EQ(listener.chosen, QList<int>{2});
     EXPECT_FALSE(menu->isExpanding());
-    EXPECT_TRUE(items[2]->isHidden());
+    EXPECT_NEAR(items[2]->presentationTransform().m11(), 3, 1e-9);
+    EXPECT_NEAR(items[0]->presentationTransform().m11(), 0.01, 1e-9);
+    for (FlarionMenuItem *item : items) {
+        EXPECT_EQ(item->presentationAlpha(), 0);
+        EXPECT_EQ(item->center(), item->startPoint);
+    }
 
-    // Opened again and closed from the centre button: the last closing item ends the animation.
+    // Opened again, the items show once more.
     menu->setExpanding(true);
     fnd::Scheduler::instance().advance(0.2);
+    EXPECT_EQ(items[2]->presentationAlpha(), 1);
+    EXPECT_TRUE(items[2]->presentationTransform().isIdentity());
     menu->FlarionMenuItemTouchesEnd(menu->helpButton());
     EXPECT_EQ(listener.help, 1);
 }
@@ -76,6 +85,44 @@ TEST(FlarionMenu, ClosingAfterOpeningTellsTheEnd) {
     EXPECT_EQ(menu.startPoint(), QPointF(160, 440));
     for (FlarionMenuItem *item : menu.menusArray())
         EXPECT_TRUE(item->isHidden());
+}
+
+// The paths and spins the items follow, seen half-way with the clock of the animations.
+TEST(FlarionMenu, ItemsBounceOutSpinningAndSpinBackHome) {
+    fnd::Scheduler::instance().useTestClock();
+    wt::InstantAnimations instant;
+    ui::Window window(QRectF(0, 0, 320, 480));
+    auto *menu = new FlarionMenu(QRectF(0, 0, 320, 480), fourItems(), QPointF(160, 440));
+    window.addSubview(menu);
+    fnd::Scheduler::instance().advance(0.5);
+    ASSERT_TRUE(menu->isExpanding());
+    FlarionMenuItem *item = menu->menusArray()[0];
+    EXPECT_EQ(item->presentationCenter(), item->endPoint);   // held at the end of the flight
+    EXPECT_TRUE(item->presentationTransform().isIdentity());
+
+    ui::View::setAnimationsInstant(false);
+    menu->setExpanding(false);
+    fnd::Scheduler::instance().advance(0.036 * 4 + 0.01);
+    // Every item flies from its rest through its far point to the start and spins as it goes.
+    const auto &items = menu->menusArray();
+    EXPECT_TRUE(sv::test::waitUntil([&] { return !items[3]->presentationTransform().isIdentity(); }, 5));   // spinning
+    EXPECT_TRUE(sv::test::waitUntil([&] {
+        for (FlarionMenuItem *i : items)
+            if (i->presentationCenter() != i->startPoint)
+                return false;
+        return true;
+    }, 5));
+    EXPECT_TRUE(sv::test::waitUntil([&] { return !menu->isAnimating(); }, 5));
+    ui::View::setAnimationsInstant(true);
+    for (FlarionMenuItem *i : items)
+        EXPECT_TRUE(i->isHidden());
+    // The centre button's pictures are the menu's to read and change.
+    const ui::Image plus = ui::Image::named("icon-plus.png");
+    menu->setContentImage(plus);
+    EXPECT_EQ(menu->contentImage().name(), plus.name());
+    menu->setHighlightedImage(ui::Image());
+    EXPECT_TRUE(menu->highlightedImage().isNull());
+    EXPECT_EQ(menu->image().name(), "bg-addbutton.png");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "ScrollView.h"
 #include "TableView.h"
 #include "TitleBoard.h"
+#include "TestSupport.h"
 #include "UIMenuBar.h"
 #include "UIMenuBarItem.h"
 #include "ViewController.h"
@@ -20,6 +21,10 @@
 #include "Window.h"
 
 #include <gtest/gtest.h>
+
+#include <QVariantAnimation>
+
+#include <cmath>
 
 namespace {
 
@@ -76,6 +81,56 @@ TEST_F(PanelTest, MenuBarLaysOutRowsOfThree) {
     ASSERT_NE(ten.pageControl(), nullptr);
     EXPECT_EQ(ten.pageControl()->numberOfPages(), 0);
     EXPECT_DOUBLE_EQ(ten.items()[9]->containView()->center().x(), 320.0 / 6 + 320);
+}
+
+TEST_F(PanelTest, MenuBarSixPerPageLayout) {
+    QList<int> tapped;
+    UIMenuBar eight(QRectF(0, 0, 320, 300), makeItems(8, &tapped));
+    eight.resetSubViewsLayout();
+    EXPECT_EQ(eight.pages(), 2);
+    EXPECT_EQ(eight.pageControl()->numberOfPages(), 2);
+    EXPECT_EQ(eight.pageControl()->currentPage(), 1);
+    EXPECT_FALSE(eight.pageControl()->isHidden());
+    EXPECT_EQ(eight.originalSize(), QSizeF(320, 368));
+    EXPECT_EQ(eight.halfOriginalSize(), QSizeF(320, 218));
+    EXPECT_EQ(eight.frame(), QRectF(0, 0, 320, 368));
+    const double ch = 368 - eight.pageControl()->height();   // the container stops above the page control
+    EXPECT_EQ(eight.containerView()->frame(), QRectF(0, 10, 320, ch));
+    EXPECT_EQ(eight.containerView()->contentSize(), QSizeF(640, ch));
+    EXPECT_EQ(eight.cancelButton()->frame(), QRectF(10, 300, 300, 48));
+    // Thirds of 106 points, rows centred at a quarter and three quarters of the container.
+    const double v = std::trunc(ch / 2);
+    struct Case {
+        int item;
+        QPointF centreInContainer;
+    };
+    for (const Case &c : {Case{0, {53, v / 2}}, Case{4, {159, v + v / 2}}, Case{5, {265, v + v / 2}}, Case{7, {320 + 159, v / 2}}}) {
+        ui::Control *icon = eight.items()[c.item]->containView();
+        EXPECT_EQ(icon->frame().size(), QSizeF(70, 70));
+        EXPECT_EQ(icon->superview()->convertPointToView(icon->center(), eight.containerView()), c.centreInContainer) << c.item;
+    }
+    // Laying out again keeps every icon (they belong to their items).
+    eight.reloadData();
+    EXPECT_EQ(eight.items()[7]->containView()->superview(), eight.containerView());
+
+    UIMenuBar six(QRectF(0, 0, 320, 0), makeItems(6, &tapped));
+    six.resetSubViewsLayout();
+    EXPECT_EQ(six.pages(), 1);
+    EXPECT_TRUE(six.pageControl()->isHidden());
+    EXPECT_FALSE(six.containerView()->isScrollEnabled());
+    EXPECT_EQ(six.frame().size(), QSizeF(320, 333 + 68));
+    EXPECT_EQ(six.containerView()->frame(), QRectF(0, 0, 320, 333));
+
+    // A page turn slides the container in a tenth of a second, easing in and out.
+    ui::View::setAnimationsInstant(false);
+    eight.pageControl()->setCurrentPage(1);
+    eight.pageTurn(eight.pageControl());
+    auto *turn = eight.containerView()->findChild<QVariantAnimation *>();
+    ASSERT_NE(turn, nullptr);
+    EXPECT_EQ(turn->duration(), 100);
+    EXPECT_EQ(turn->easingCurve().type(), QEasingCurve::InOutQuad);
+    ui::View::setAnimationsInstant(true);
+    EXPECT_TRUE(sv::test::waitUntil([&] { return eight.containerView()->contentOffset().x() == 320; }, 3));
 }
 
 TEST_F(PanelTest, MenuBarShowsTapsAndDismissesFromAbove) {

@@ -191,6 +191,32 @@ TEST_F(RefreshTest, RestrictZeroAndTheDesignatedInitialiser) {
         fnd::Scheduler::instance().advance(0.5);
     }
     EXPECT_EQ(d.triggers, 3);
+    // Installing it in a table runs the plain initialiser again: the default arrow and colour.
+    header->reinitWithFrame(QRectF(0, -150, 320, 150));
+    EXPECT_EQ(header->arrowView()->image().name(), "blueArrow.png");
+    EXPECT_EQ(header->statusLabel()->textColor(), QColor(126, 116, 144));
+    EXPECT_EQ(header->lastUpdatedLabel()->textColor(), QColor(126, 116, 144));
+    EXPECT_EQ(header->refreshRestrict(), 7);
+}
+
+TEST_F(RefreshTest, CircleHeaderAsksAndTellsWithItself) {
+    struct CircleDelegate : QObject, PYXRefreshTableHeaderDelegate {
+        QList<void *> senders;
+        void pyxRefreshTableHeaderDidTriggerRefresh(PYXRefreshTableHeaderView *h) override { senders << h; }
+        bool pyxRefreshTableHeaderDataSourceIsLoading(PYXRefreshTableHeaderView *h) override { senders << h; return false; }
+        void pyxRefreshTableHeaderDidTriggerRefresh(PYXSimpleRefreshTableHeaderView *h) override { senders << h; }
+        bool pyxRefreshTableHeaderDataSourceIsLoading(PYXSimpleRefreshTableHeaderView *h) override { senders << h; return false; }
+    } d;
+    ui::ScrollView sv(QRectF(0, 0, 320, 400));
+    auto *header = new PYXSimpleRefreshTableHeaderView(QRectF(0, -460, 320, 460));
+    sv.addSubview(header);
+    header->setDelegate(&d);
+    sv.setContentOffset(QPointF(0, -80));
+    header->pyxRefreshScrollViewDidEndDragging(&sv);
+    ASSERT_EQ(d.senders.size(), 2);   // asked whether loading, then told to refresh
+    EXPECT_EQ(d.senders[0], header);
+    EXPECT_EQ(d.senders[1], header);
+    header->pyxRefreshScrollViewDataSourceDidFinishedLoading(&sv);
 }
 
 TEST_F(RefreshTest, DragStatesFollowTheOffset) {
@@ -377,6 +403,37 @@ TEST(RefreshAnimated, HeaderClosesOverTimeWhileTheInsetReadsFinal) {
     EXPECT_EQ(sv.contentInset().top, 0);            // the model value at once
     EXPECT_LT(sv.contentOffset().y(), -70);         // the content has not jumped
     EXPECT_TRUE(sv::test::waitUntil([&] { return sv.contentOffset().y() == 0; }, 3));
+}
+
+// Leaving Pulling for Normal turns the arrow back over 0.18 s, on the header and on the tail.
+TEST(RefreshAnimated, ArrowsTurnBackWhenThePullIsUndone) {
+    fnd::Scheduler::instance().useTestClock();
+    ASSERT_FALSE(ui::View::animationsInstant());
+    ui::ScrollView sv(QRectF(0, 0, 320, 400));
+    auto *header = new PYXRefreshTableHeaderView(QRectF(0, -150, 320, 150));
+    auto *tail = new PYXMoreTableTailView(QRectF(0, 1000, 320, 480));
+    sv.addSubview(header);
+    sv.addSubview(tail);
+    const auto turned = [](ui::ImageView *arrow) { return arrow->presentationTransform().m11() < -0.99; };
+    const auto upright = [](ui::ImageView *arrow) { return arrow->presentationTransform().m11() > 0.99; };
+    header->setState(PYXRefreshTableHeaderView::Pulling);
+    tail->setState(PYXMoreTableTailView::Pulling);
+    ui::ImageView *arrows[] = {header->arrowView(), tail->arrowView()};
+    for (ui::ImageView *arrow : arrows)
+        ASSERT_TRUE(sv::test::waitUntil([&] { return turned(arrow); }, 3));
+    header->setState(PYXRefreshTableHeaderView::Normal);
+    tail->setState(PYXMoreTableTailView::Normal);
+    for (ui::ImageView *arrow : arrows) {
+        EXPECT_TRUE(arrow->transform().isIdentity());   // the model value at once
+        EXPECT_FALSE(upright(arrow));                     // the picture still turning
+        EXPECT_FALSE(arrow->isHidden());
+    }
+    for (ui::ImageView *arrow : arrows)
+        EXPECT_TRUE(sv::test::waitUntil([&] { return upright(arrow); }, 3));
+    // Normal from Loading shows the arrow upright at once.
+    header->setState(PYXRefreshTableHeaderView::Loading);
+    header->setState(PYXRefreshTableHeaderView::Normal);
+    EXPECT_TRUE(upright(header->arrowView()));
 }
 
 // The app's own refresh moves the content over half a second at an even pace.

@@ -1,6 +1,7 @@
 // Draws the bundle's pictures at scale 2 ("@2x") with QPainter: simple flat shapes of our own.
-// Usage: sv_imagegen RESOURCES_DIR [looks|studio]   (writes RESOURCES_DIR/images/... and the guide
-// lists; with "looks" only the camera looks' textures and pictures, with "studio" only the studio's)
+// Usage: sv_imagegen RESOURCES_DIR [looks|studio|tabbar]   (writes RESOURCES_DIR/images/... and
+// the guide lists; with "looks" only the camera looks' textures and pictures, with "studio" only the
+// studio's, with "tabbar" only the tab bar's)
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 
 void drawRecordImages(const QString &imagesDir);   // RecordImages.cpp
 void drawComposerImages(const QString &imagesDir);   // ComposerImages.cpp
+void drawTabBarImages(const QString &imagesDir);   // TabBarImages.cpp
 
 namespace {
 
@@ -283,7 +285,13 @@ int main(int argc, char **argv) {
         drawStudioImages(g_images);
         return 0;
     }
+    // "tabbar": only the tab-button bar's pictures.
+    if (argc > 2 && QByteArray(argv[2]) == "tabbar") {
+        drawTabBarImages(g_images);
+        return 0;
+    }
     drawAll();
+    drawTabBarImages(g_images);
     drawRecordImages(g_images);
     drawStudioImages(g_images);
     drawComposerImages(g_images);

@@ -2,6 +2,8 @@
 
 #include "AppLog.h"
 #include "Image.h"
+#include "KeyframeAnimation.h"
+#include "Layer.h"
 
 #include <cmath>
 
@@ -104,15 +106,21 @@ void FlarionMenu::step() {
             return;
         }
         FlarionMenuItem *item = menus_[flag_];
+        item->layer()->removeAllAnimations();   // a chosen item's held blow-up or shrink goes
         item->setHidden(false);
-        QPointer<FlarionMenuItem> it(item);
-        item->setTransform(ui::rotation(expandRotation));
-        ui::View::animate(0.5, 0, ui::AnimationOptionCurveEaseIn, [it]() {
-            if (it) {
-                it->setCenter(it->endPoint);
-                it->setTransform(QTransform());
-            }
-        });
+        // Spins in from expandRotation while it flies out past its rest and bounces back.
+        ui::KeyframeAnimation spin = ui::KeyframeAnimation::rotation({expandRotation, 0}, 0.5);
+        spin.keyTimes = {0.3, 0.4};
+        ui::KeyframeAnimation move;
+        move.points = {item->startPoint, item->farPoint, item->nearPoint, item->endPoint};
+        move.duration = 0.5;
+        for (ui::KeyframeAnimation *a : {&spin, &move}) {
+            a->timing = QEasingCurve::InQuad;
+            a->removedOnCompletion = false;
+        }
+        item->layer()->addAnimation(spin, QStringLiteral("expandSpin"));
+        item->layer()->addAnimation(move, QStringLiteral("expandMove"));
+        item->setCenter(item->endPoint);
         ++flag_;
         if (flag_ >= n) {
             timer_.invalidate();
@@ -125,18 +133,22 @@ void FlarionMenu::step() {
             return;
         }
         FlarionMenuItem *item = menus_[flag_];
+        item->layer()->removeAllAnimations();
         QPointer<FlarionMenuItem> it(item);
         QPointer<FlarionMenu> self(this);
-        ui::View::animate(
-            0.5, 0, ui::AnimationOptionCurveEaseIn,
-            [it]() {
-                if (it)
-                    it->setCenter(it->startPoint);
-            },
-            [self, it](bool) {
-                if (self && it)
-                    self->itemAnimationEnded(it);
-            });
+        // Spins to closeRotation and on to -8π while it flies out a little and back to the start.
+        ui::KeyframeAnimation spin = ui::KeyframeAnimation::rotation({0, closeRotation, -8 * M_PI}, 0.5);
+        spin.keyTimes = {0, 0.1, 0.5};
+        ui::KeyframeAnimation move;
+        move.points = {item->endPoint, item->farPoint, item->startPoint};
+        move.duration = 0.5;
+        move.completion = [self, it](bool finished) {
+            if (self && it && finished)
+                self->itemAnimationEnded(it);
+        };
+        item->layer()->addAnimation(spin, QStringLiteral("closeSpin"));
+        item->layer()->addAnimation(move, QStringLiteral("closeMove"));
+        item->setCenter(item->startPoint);
         --flag_;
         if (flag_ < 0) {
             timer_.invalidate();
@@ -219,27 +231,24 @@ void FlarionMenu::FlarionMenuItemTouchesEnd(FlarionMenuItem *item) {
     }
     if (!menus_.contains(item))
         return;
+    // The chosen item blows up and fades, the others shrink and fade; both hold their end until
+    // the fan opens again.
     for (FlarionMenuItem *other : menus_) {
-        QPointer<FlarionMenuItem> it(other);
         const bool chosen = other == item;
-        QPointer<FlarionMenu> self(this);
-        ui::View::animate(
-            0.3, [it, chosen]() {
-                if (!it)
-                    return;
-                it->setTransform(chosen ? ui::scaling(3, 3) : ui::scaling(0.01, 0.01));
-                it->setAlpha(0);
-            },
-            [it]() {
-                return [it](bool) {
-                    if (!it)
-                        return;
-                    it->setCenter(it->startPoint);
-                    it->setHidden(true);
-                    it->setTransform(QTransform());
-                    it->setAlpha(1);
-                };
-            }());
+        ui::KeyframeAnimation grow;
+        grow.property = ui::KeyframeAnimation::Scale;
+        grow.values = {1, chosen ? 3.0 : 0.01};
+        ui::KeyframeAnimation fade;
+        fade.property = ui::KeyframeAnimation::Opacity;
+        fade.values = {1, 0};
+        for (ui::KeyframeAnimation *a : {&grow, &fade}) {
+            a->duration = 0.3;
+            a->removedOnCompletion = false;
+        }
+        other->layer()->removeAllAnimations();
+        other->layer()->addAnimation(grow, chosen ? QStringLiteral("blowup") : QStringLiteral("shrink"));
+        other->layer()->addAnimation(fade, QStringLiteral("fade"));
+        other->setCenter(other->startPoint);
     }
     expanding_ = false;
     QPointer<FlarionMenuItem> add(addButton_);

@@ -40,6 +40,15 @@ public:
     FlarionMenuItem *addButton() const { return addButton_; }
     FlarionMenuItem *helpButton() const { return helpButton_; }
     FlarionMenuItem *settingButton() const { return settingButton_; }
+    // The centre button's pictures: its ground and, over it, its content (each with a highlight).
+    ui::Image image() const { return addButton_->image(); }
+    void setImage(const ui::Image &i) { addButton_->setImage(i); }
+    ui::Image highlightedImage() const { return addButton_->highlightedImage(); }
+    void setHighlightedImage(const ui::Image &i) { addButton_->setHighlightedImage(i); }
+    ui::Image contentImage() const { return addButton_->contentImageView()->image(); }
+    void setContentImage(const ui::Image &i) { addButton_->contentImageView()->setImage(i); }
+    ui::Image highlightedContentImage() const { return addButton_->contentImageView()->highlightedImage(); }
+    void setHighlightedContentImage(const ui::Image &i) { addButton_->contentImageView()->setHighlightedImage(i); }
 
     double nearRadius = 110, endRadius = 120, farRadius = 140;
     double timeOffset = 0.036;

@@ -133,13 +133,21 @@ void ImageCropView::cancelClicked() {
 
 ui::View *ImageCropView::viewForZoomingInScrollView(ui::ScrollView *) { return imageView_; }
 
-void ImageCropView::scrollViewDidEndZooming(ui::ScrollView *sv, ui::View *view, double scale) {
+namespace {
+// "<what> view {{x, y}, {w, h}}, scale s, contentSize {w, h}, contentOffset {x, y}" on the system log.
+void logScroll(const char *what, const ui::View *view, double scale, const ui::ScrollView *sv) {
     const QRectF f = view ? view->frame() : QRectF();
-    fnd::systemLog(QString("zoom view {{%1, %2}, {%3, %4}}, scale %5, contentSize {%6, %7}, contentOffset {%8, %9}")
+    fnd::systemLog(QString("%1 view {{%2, %3}, {%4, %5}}, scale %6, contentSize {%7, %8}, contentOffset {%9, %10}")
+                       .arg(QLatin1String(what))
                        .arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height()).arg(scale, 0, 'f', 6)
                        .arg(sv->contentSize().width()).arg(sv->contentSize().height())
                        .arg(sv->contentOffset().x()).arg(sv->contentOffset().y()));
+}
+}  // namespace
+
+void ImageCropView::scrollViewDidEndZooming(ui::ScrollView *sv, ui::View *view, double scale) {
+    logScroll("zoom", view, scale, sv);
     adjustContentInset();
 }
 
-void ImageCropView::scrollViewDidScroll(ui::ScrollView *) {}
+void ImageCropView::scrollViewDidScroll(ui::ScrollView *sv) { logScroll("scroll", imageView_, sv->zoomScale(), sv); }

@@ -51,8 +51,7 @@ void PYXMoreTableTailView::setState(State s) {
     case Normal:
         statusLabel_->setText(QString::fromUtf8("上拉可以加载更多"));
         spinner_->stopAnimating();
-        arrow_->setHidden(false);
-        arrow_->setTransform(QTransform());
+        PYXRefreshTableHeaderView::showArrowForNormal(arrow_, state_ == Pulling);
         refreshLastUpdatedDate();
         break;
     case Loading:

@@ -40,6 +40,7 @@ public:
     void pyxMoreScrollViewDataSourceDidFinishedLoading(ui::ScrollView *scrollView);
 
     ui::Label *statusLabel() const { return statusLabel_; }
+    ui::ImageView *arrowView() const { return arrow_; }
 
 private:
     bool delegateIsLoading();

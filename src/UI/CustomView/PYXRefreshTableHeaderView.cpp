@@ -48,7 +48,7 @@ PYXRefreshTableHeaderView::~PYXRefreshTableHeaderView() { fnd::cancelPrevious(th
 
 void PYXRefreshTableHeaderView::reinitWithFrame(const QRectF &) {
     fnd::cancelPrevious(this);
-    build(arrowName_, textColor_);
+    build(QStringLiteral("blueArrow.png"), QColor(126, 116, 144));
     refreshRestrict_ = 7;
 }
 
@@ -130,12 +130,9 @@ void PYXRefreshTableHeaderView::setState(State state) {
         ui::View::animate(0.18, [arrow]() { arrow->setTransform(ui::rotation(M_PI)); });
         break;
     case Normal:
-        if (state_ == Pulling)
-            ui::View::animate(0.18, [arrow]() { arrow->setTransform(QTransform()); });
         status->setText(localized("Pull down to refresh..."));
         spinner->stopAnimating();
-        arrow->setHidden(false);
-        arrow->setTransform(QTransform());
+        showArrowForNormal(arrow, state_ == Pulling);
         refreshLastUpdatedDate();
         break;
     case Loading:
@@ -145,6 +142,16 @@ void PYXRefreshTableHeaderView::setState(State state) {
         break;
     }
     state_ = state;
+}
+
+void PYXRefreshTableHeaderView::showArrowForNormal(ui::ImageView *arrow, bool wasPulling) {
+    arrow->setHidden(false);
+    // Setting the transform at once would cut the turn back short, so it is set only when no
+    // turn runs.
+    if (wasPulling)
+        ui::View::animate(0.18, [arrow]() { arrow->setTransform(QTransform()); });
+    else
+        arrow->setTransform(QTransform());
 }
 
 void PYXRefreshTableHeaderView::setTopInset(ui::ScrollView *scrollView, double top, double duration) {

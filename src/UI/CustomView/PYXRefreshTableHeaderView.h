@@ -22,12 +22,21 @@ class Label;
 class ScrollView;
 }
 class PYXRefreshTableHeaderView;
+class PYXSimpleRefreshTableHeaderView;
 
 class PYXRefreshTableHeaderDelegate {
 public:
     virtual ~PYXRefreshTableHeaderDelegate() = default;
     virtual void pyxRefreshTableHeaderDidTriggerRefresh(PYXRefreshTableHeaderView *) = 0;
     virtual bool pyxRefreshTableHeaderDataSourceIsLoading(PYXRefreshTableHeaderView *) = 0;
+    // The circle header asks and tells with itself; a delegate that does not tell the headers
+    // apart answers both through the calls above.
+    virtual void pyxRefreshTableHeaderDidTriggerRefresh(PYXSimpleRefreshTableHeaderView *) {
+        pyxRefreshTableHeaderDidTriggerRefresh(static_cast<PYXRefreshTableHeaderView *>(nullptr));
+    }
+    virtual bool pyxRefreshTableHeaderDataSourceIsLoading(PYXSimpleRefreshTableHeaderView *) {
+        return pyxRefreshTableHeaderDataSourceIsLoading(static_cast<PYXRefreshTableHeaderView *>(nullptr));
+    }
     // Optional: an invalid date means "not answered" (the last-update label is emptied).
     virtual QDateTime pyxRefreshTableHeaderDataSourceLastUpdated(PYXRefreshTableHeaderView *) { return {}; }
 };
@@ -46,8 +55,9 @@ public:
     PYXRefreshTableHeaderView(const QRectF &frame, const QString &arrowImageName, const QColor &textColor);
     ~PYXRefreshTableHeaderView() override;
 
-    // Runs the initialiser again (the table does so when it installs the header): rebuilt
-    // subviews, Normal, no refresh recorded, refreshRestrict 7; the delegate stays.
+    // Runs the plain initialiser again (the table does so when it installs the header): rebuilt
+    // subviews with the default arrow and text colour, Normal, no refresh recorded,
+    // refreshRestrict 7; the delegate stays.
     virtual void reinitWithFrame(const QRectF &frame);
 
     QObject *delegate() const { return delegate_; }
@@ -68,6 +78,9 @@ public:
     ui::Label *lastUpdatedLabel() const { return lastUpdatedLabel_; }
     ui::ImageView *arrowView() const { return arrow_; }
     ui::ActivityIndicatorView *activityView() const { return spinner_; }
+
+    // Normal's arrow: shown and unturned; coming from Pulling it turns back over 0.18 s.
+    static void showArrowForNormal(ui::ImageView *arrow, bool wasPulling);
 
     // A centred status line in the headers' look (light shadow under the text), added to parent.
     static ui::Label *addStatusLabel(ui::View *parent, const QRectF &frame, const ui::Font &font, const QColor &color);

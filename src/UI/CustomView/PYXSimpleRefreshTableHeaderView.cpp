@@ -26,7 +26,7 @@ PYXSimpleRefreshTableHeaderView::~PYXSimpleRefreshTableHeaderView() { timer_.inv
 
 bool PYXSimpleRefreshTableHeaderView::delegateIsLoading() {
     auto *d = dynamic_cast<PYXRefreshTableHeaderDelegate *>(delegate_.data());
-    return d ? d->pyxRefreshTableHeaderDataSourceIsLoading(nullptr) : false;
+    return d ? d->pyxRefreshTableHeaderDataSourceIsLoading(this) : false;
 }
 
 void PYXSimpleRefreshTableHeaderView::pyxRefreshScrollViewDidScroll(ui::ScrollView *scrollView) {
@@ -70,7 +70,7 @@ void PYXSimpleRefreshTableHeaderView::pyxRefreshScrollViewDidEndDragging(ui::Scr
     const double y = scrollView->contentOffset().y();
     if (y < 0 && y <= offsetHeight_ - 65 && !delegateIsLoading()) {
         if (auto *d = dynamic_cast<PYXRefreshTableHeaderDelegate *>(delegate_.data()))
-            d->pyxRefreshTableHeaderDidTriggerRefresh(nullptr);
+            d->pyxRefreshTableHeaderDidTriggerRefresh(this);
         state_ = PYXRefreshTableHeaderView::Loading;
         startTimer();
     }

@@ -1,5 +1,8 @@
 #include "UIMenuBar.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Application.h"
 #include "Button.h"
 #include "Image.h"
@@ -65,12 +68,7 @@ void UIMenuBar::initCommonUI() {
     container_->setDelegate(this);
     addSubview(container_);
     if (n > 9) {
-        pageControl_ = new RQPageControl;
-        pageControl_->setFrame(QRectF(0, m + 35, 0, 20));
-        pageControl_->setNumberOfPages(0);
-        pageControl_->addTarget(this, [this](ui::Control *c) { pageTurn(static_cast<RQPageControl *>(c)); },
-                                ui::ControlEventValueChanged);
-        addSubview(pageControl_);
+        makePageControl(QRectF(0, m + 35, 0, 20));
     }
     cancel_ = new ui::Button(QRectF(), ui::Button::Custom);
     cancel_->setTitle(QString::fromUtf8("取  消"));
@@ -81,11 +79,32 @@ void UIMenuBar::initCommonUI() {
     addSubview(cancel_);
 }
 
-void UIMenuBar::reloadData() {
+void UIMenuBar::clearContainer() {
+    // The icons belong to their items: they only leave; the page views of the six-per-page layout go.
+    QList<ui::View *> icons;
+    for (UIMenuBarItem *item : items_) {
+        if (ui::Control *icon = item->containView()) {
+            icon->removeFromSuperview();
+            icons << icon;
+        }
+    }
     for (const QPointer<ui::View> &v : containerScrollViews_)
-        if (v)
-            v->removeFromSuperview();
+        if (v && !icons.contains(v.data()))
+            v->removeFromSuperviewAndDelete();
     containerScrollViews_.clear();
+}
+
+void UIMenuBar::makePageControl(const QRectF &frame) {
+    pageControl_ = new RQPageControl;
+    pageControl_->setFrame(frame);
+    pageControl_->setNumberOfPages(0);
+    pageControl_->addTarget(this, [this](ui::Control *c) { pageTurn(static_cast<RQPageControl *>(c)); },
+                            ui::ControlEventValueChanged);
+    addSubview(pageControl_);
+}
+
+void UIMenuBar::reloadData() {
+    clearContainer();
     const int n = int(items_.size());
     if (n == 0)
         return;
@@ -171,5 +190,50 @@ void UIMenuBar::scrollViewDidScroll(ui::ScrollView *sv) {
 }
 
 void UIMenuBar::pageTurn(RQPageControl *control) {
-    container_->setContentOffset(QPointF(control->currentPage() * container_->width(), 0), true);
+    container_->setContentOffsetEased(QPointF(control->currentPage() * container_->width(), 0), 0.1);
+}
+
+void UIMenuBar::resetSubViewsLayout() {
+    const int n = int(items_.size());
+    pages_ = (n + 5) / 6;
+    if (!pageControl_) {
+        makePageControl(QRectF(0, 0, 0, 20));   // fewer than ten icons made none: this layout needs one
+    }
+    pageControl_->setNumberOfPages(pages_);
+    pageControl_->setCurrentPage(1);
+    originalSize_ = QSizeF(width(), height() + 68);
+    halfOriginalSize_ = QSizeF(width(), height() / 2 + 68);
+    setBackgroundColor(Qt::black);
+    setFrame(QRectF(frame().topLeft(), n > 3 ? originalSize_ : halfOriginalSize_));
+    resetContainerViewLayout();
+}
+
+void UIMenuBar::resetContainerViewLayout() {
+    clearContainer();
+    if (pages_ < 2) {
+        pageControl_->setHidden(true);
+        container_->setScrollEnabled(false);
+        container_->setFrame(QRectF(0, 0, width(), height() - 68));
+    } else {
+        pageControl_->setHidden(false);
+        container_->setScrollEnabled(true);
+        container_->setFrame(QRectF(0, 10, width(), height() - pageControl_->height()));
+    }
+    const double cw = container_->width(), ch = container_->height();
+    container_->setContentSize(QSizeF(pages_ * cw, ch));
+    cancel_->setFrame(QRectF(10, height() - 68, 300, 48));
+    const double t = std::trunc(width() / 3), v = std::trunc(ch / 2);
+    for (int page = 0; page < pages_; ++page) {
+        auto *pageView = new ui::View(QRectF(page * cw, 0, cw, ch));
+        for (int i = 6 * page; i < std::min(6 * page + 6, int(items_.size())); ++i) {
+            const int column = (i % 6) % 3, row = (i % 6) / 3;
+            const double s = items_[i]->sizeValue();
+            ui::Control *icon = items_[i]->containView();
+            icon->setFrame(QRectF(std::trunc((t - s) / 2) + t * column, 0, s, s));
+            icon->setCenter(QPointF(icon->center().x(), row == 0 ? v / 2 : v + v / 2));
+            pageView->addSubview(icon);
+        }
+        container_->addSubview(pageView);
+        containerScrollViews_.append(pageView);
+    }
 }

@@ -47,6 +47,7 @@ void UnderLineLabel::appendHighlightedColor() { setBackgroundColor(highlightedCo
 void UnderLineLabel::removeHighlightedColor() { setBackgroundColor(Qt::transparent); }
 
 void UnderLineLabel::drawRect(QPainter *painter, const QRectF &rect) {
+    fnd::systemLog(QStringLiteral("drawRect:"));
     ui::Label::drawRect(painter, rect);
     if (!underline_)
         return;

@@ -193,6 +193,8 @@ public:
     }
     void start() {
         if (Animator::instant()) {
+            if (!a_.removedOnCompletion)
+                apply(1.0);
             finish(true);
             return;
         }
@@ -200,6 +202,7 @@ public:
         anim_->setStartValue(0.0);
         anim_->setEndValue(1.0);
         anim_->setDuration(std::max(1, int(a_.duration * 1000)));
+        anim_->setEasingCurve(a_.timing);
         if (a_.repeatCount > 1e6f)
             anim_->setLoopCount(-1);
         else if (a_.repeatCount > 1)
@@ -214,9 +217,19 @@ public:
     void stop() { finish(false); }
 
 private:
-    static double along(const QList<double> &v, double t) {
+    double along(const QList<double> &v, double t) const {
         if (v.isEmpty()) return 0;
         if (v.size() == 1) return v.first();
+        const QList<double> &k = a_.keyTimes;
+        if (k.size() == v.size()) {
+            if (t <= k.first()) return v.first();
+            if (t >= k.last()) return v.last();
+            int i = 0;
+            while (i + 2 < k.size() && t > k[i + 1])
+                ++i;
+            const double span = k[i + 1] - k[i];
+            return span > 0 ? v[i] + (v[i + 1] - v[i]) * (t - k[i]) / span : v[i + 1];
+        }
         const double pos = t * (v.size() - 1);
         const int i = std::min(int(pos), int(v.size()) - 2);
         return v[i] + (v[i + 1] - v[i]) * (pos - i);
@@ -258,24 +271,41 @@ private:
         }
     }
     void finish(bool done) {
-        if (finished_)
+        if (finished_) {
+            // Taken off after it ended: a held end state gives way to the model.
+            if (!done && holding_) {
+                holding_ = false;
+                restoreModel();
+                deleteLater();
+            }
             return;
-        finished_ = true;
-        if (view_ && a_.removedOnCompletion) {
-            const int prop = a_.property == KeyframeAnimation::Position ? View::PropCenter
-                             : a_.property == KeyframeAnimation::Opacity ? View::PropAlpha : View::PropTransform;
-            view_->setPresentation(prop, view_->modelValue(prop));
         }
+        finished_ = true;
+        // A held end state lasts until the animation is taken off.
+        const bool hold = done && !a_.removedOnCompletion;
+        if (!hold)
+            restoreModel();
         auto c = a_.completion;
-        deleteLater();
+        if (hold)
+            holding_ = true;
+        else
+            deleteLater();
         if (c)
             c(done);
+    }
+    void restoreModel() {
+        if (!view_)
+            return;
+        const int prop = a_.property == KeyframeAnimation::Position ? View::PropCenter
+                         : a_.property == KeyframeAnimation::Opacity ? View::PropAlpha : View::PropTransform;
+        view_->setPresentation(prop, view_->modelValue(prop));
     }
     QPointer<View> view_;
     KeyframeAnimation a_;
     QString key_;
     QVariantAnimation *anim_ = nullptr;
     bool finished_ = false;
+    bool holding_ = false;
 };
 
 }  // namespace

@@ -100,6 +100,8 @@ void ScrollView::setContentOffsetLinearly(const QPointF &offset, double duration
     animateOffset(offset, duration, false, true);
 }
 
+void ScrollView::setContentOffsetEased(const QPointF &offset, double duration) { animateOffset(offset, duration, false); }
+
 void ScrollView::didScroll() {
     update();
     if (auto *d = delegate())

@@ -30,6 +30,8 @@ public:
     // Moves the content to `offset` over `duration` seconds at an even pace (a linear animation
     // block around a plain offset change).
     void setContentOffsetLinearly(const QPointF &offset, double duration);
+    // Moves the content to `offset` over `duration` seconds, easing in and out.
+    void setContentOffsetEased(const QPointF &offset, double duration);
     EdgeInsets contentInset() const { return inset_; }
     void setContentInset(const EdgeInsets &inset);
     EdgeInsets scrollIndicatorInsets() const { return indicatorInset_; }

@@ -44,6 +44,10 @@ public:
     virtual void viewDidUnload() {}
     virtual void didReceiveMemoryWarning();
     virtual bool shouldAutorotateToInterfaceOrientation(int orientation) { return orientation == 1; }
+    // A desktop window never turns; containers pass these on to the screen they show.
+    virtual void willRotateToInterfaceOrientation(int orientation, double duration) { (void)orientation; (void)duration; }
+    virtual void willAnimateRotationToInterfaceOrientation(int orientation, double duration) { (void)orientation; (void)duration; }
+    virtual void didRotateFromInterfaceOrientation(int fromOrientation) { (void)fromOrientation; }
     int interfaceOrientation() const { return 1; }
 
     QString title() const { return title_; }

@@ -3,6 +3,7 @@
 #include "AlertView.h"
 #include "AppLog.h"
 #include "Application.h"
+#include "BarButtonItem.h"
 #include "BundleInfo.h"
 #include "Crypto.h"
 #include "Files.h"
@@ -25,7 +26,7 @@
 #include <utility>
 #include <QUrl>
 
-std::function<bool(const NavController::Mail &)> NavController::mailComposer;
+std::function<int(const NavController::Mail &)> NavController::mailComposer;
 
 namespace {
 const char *const kKinds[] = {"Audio", "Video", "Image", "Other", "Unknown", "Folder"};
@@ -109,7 +110,28 @@ void NavController::viewDidLoad() {
     optionBalk_ = makeBar(h - kBar, {QStringLiteral("New folder"), QStringLiteral("New file")});
     optionBalk_->setSelectedIndex(-1);
     listModeTabbar_->setSelectedIndex(0);
+    // The root browser leaves through its reload button; a deeper one keeps the back button.
+    ui::NavigationItem *item = navigationItem();
+    if (isRoot_) {
+        auto *reloadButton = new ui::BarButtonItem(ui::BarButtonItem::SystemItemRefresh);
+        reloadButton->addTarget(this, [this](ui::Control *) { reload(); }, ui::ControlEventTouchUpInside);
+        reloadButton->setParent(this);   // the bar shows it; the screen keeps it
+        item->setLeftBarButtonItem(reloadButton);
+    } else if (auto *left = qobject_cast<ui::Button *>(item->leftBarButtonItem())) {
+        left->setTitle(QStringLiteral("Back"));
+    }
+    setEditButton(QStringLiteral("Edit"), ui::BarButtonItem::StyleBordered);
     refresh();
+}
+
+void NavController::setEditButton(const QString &title, int style) {
+    ui::NavigationItem *item = navigationItem();
+    if (ui::View *old = item->rightBarButtonItem())
+        old->deleteLater();
+    auto *edit = new ui::BarButtonItem(title, ui::BarButtonItem::Style(style));
+    edit->addTarget(this, [this](ui::Control *) { toggleEditMode(); }, ui::ControlEventTouchUpInside);
+    edit->setParent(this);
+    item->setRightBarButtonItem(edit);
 }
 
 void NavController::viewWillAppear(bool animated) {
@@ -144,9 +166,15 @@ void NavController::toggleEditMode() {
     editing_ = !editing_;
     list_->setEditing(editing_, true);
     kinds_->setEditing(editing_, true);
-    if (!editing_)
+    if (editing_) {
+        setEditButton(QStringLiteral("Done"), ui::BarButtonItem::StyleDone);
+    } else {
+        setEditButton(QStringLiteral("Edit"), ui::BarButtonItem::StyleBordered);
         refresh();
+    }
 }
+
+void NavController::didFinishPlayback() { appLog(QStringLiteral("didFinishPlayback")); }
 
 void NavController::reload() {
     common::hideTabBar(this, false);
@@ -257,7 +285,7 @@ void NavController::didSelectRowAtIndexPath(ui::TableView *tableView, const ui::
             nav->pushViewController(new NavController(path, false), true);
         return;
     }
-    sentEmail(path, QString(), QString());
+    sentEmail(path, QStringLiteral("上传资源文件"), QString());
 }
 
 void NavController::sendFileList() {
@@ -270,7 +298,12 @@ void NavController::sendFileList() {
     const QString file = fnd::paths::documents() + QStringLiteral("/filePaths");
     fnd::files::writeAtomically(file, paths.toPlist());
     sentEmail(file, QStringLiteral("上传本目录结构"), QString());
-    fnd::files::removeRecursively(file);
+}
+
+void NavController::mailComposeDidFinish(int result) {
+    static const char *const kResults[] = {"Result: canceled", "Result: saved", "Result: sent", "Result: failed"};
+    appLog(QString::fromLatin1(result >= 0 && result < 4 ? kResults[result] : "Result: not sent"));
+    fnd::files::removeRecursively(fnd::paths::documents() + QStringLiteral("/filePaths"));
 }
 
 bool NavController::isSecretFile(const QString &path) {
@@ -298,10 +331,11 @@ bool NavController::sentEmail(const QString &filePath, const QString &title, con
         mail.mimeType = QStringLiteral("text/xml");
     }
     if (mailComposer) {
-        const bool sent = mailComposer(mail);
-        appLog(sent ? QStringLiteral("Result: sent") : QStringLiteral("Result: failed"));
-        return sent;
+        mailComposeDidFinish(mailComposer(mail));
+        return true;
     }
+    // A mail link carries no attachment: the temporary list goes at once.
+    fnd::files::removeRecursively(fnd::paths::documents() + QStringLiteral("/filePaths"));
     const QUrl url(QStringLiteral("mailto:?to=%1&subject=%2&body=%3")
                        .arg(fnd::escapeURLArgument(mail.recipient), fnd::escapeURLArgument(mail.subject),
                             fnd::escapeURLArgument(mail.body)));

@@ -32,8 +32,11 @@ public:
     struct Mail {
         QString recipient, subject, body, attachmentPath, attachmentName, mimeType;
     };
-    // A mail composer, when the system has one; without it the message goes out as a mailto link.
-    static std::function<bool(const Mail &)> mailComposer;
+    // A mail composer, when the system has one: it shows the message and answers how it ended
+    // (0 cancelled, 1 saved, 2 sent, 3 failed). Without it the message goes out as a mailto link.
+    static std::function<int(const Mail &)> mailComposer;
+    // The composer's end: logs the result and removes the temporary "filePaths" file.
+    static void mailComposeDidFinish(int result);
     // The support address (configuration: the Info value "SupportEmail").
     static QString supportAddress();
 
@@ -50,6 +53,7 @@ public:
     void toggleEditMode();
     bool isEditingList() const { return editing_; }
     void reload();
+    void didFinishPlayback();
 
     // The entry of one item: {"title", "explainText", "IconFile", "fileType"}.
     static fnd::Value classify(const QString &name, bool isFolder);
@@ -64,7 +68,8 @@ public:
     static bool isProtectedPath(const QString &path);
     // Mails the list of the folder's files (the "filePaths" property list in Documents).
     void sendFileList();
-    // Mails one file, or only a text when the path is empty. False when nothing was sent.
+    // Mails one file, or only a text when the path is empty. False when nothing could be handed
+    // to a composer or a mail link.
     bool sentEmail(const QString &filePath, const QString &title, const QString &body);
     static bool isSecretFile(const QString &path);
 
@@ -92,6 +97,7 @@ public:
 
 private:
     fnd::Value entriesOfKind(int kind) const;
+    void setEditButton(const QString &title, int style);
     QString dir_;
     bool isRoot_ = false;
     bool editing_ = false;

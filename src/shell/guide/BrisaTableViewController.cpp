@@ -8,24 +8,44 @@
 #include "Image.h"
 #include "ImageView.h"
 #include "Screen.h"
+#include "TableView.h"
 
 BrisaTableViewController::BrisaTableViewController(QObject *parent) : ui::ViewController(parent) {}
 
 void BrisaTableViewController::viewDidLoad() {
     ui::ViewController::viewDidLoad();
     pages_ = int(images_.size());
+    setupHorizontalView();
+}
+
+void BrisaTableViewController::setupHorizontalView() {
     const QRectF frame(QPointF(0, 0), view()->bounds().size());
     strip_ = new BrisaTableView(frame, pages_, kPageWidth);
     strip_->setDelegate(this);
     strip_->setBackgroundColor(Qt::transparent);
+    strip_->tableView()->setBackgroundColor(Qt::transparent);
+    strip_->tableView()->setAllowsSelection(true);
+    strip_->tableView()->setSeparatorColor(Qt::darkGray);
     strip_->setCellBackgroundColor(Qt::darkGray);
+    strip_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     view()->addSubview(strip_);
     strip_->reloadData();
 }
 
-ui::View *BrisaTableViewController::viewForRect(BrisaTableView *, const QRectF &rect) {
+void BrisaTableViewController::setupVerticalView() {
+    const double pageHeight = ui::Screen::mainScreen().applicationFrame().height();
+    vertical_ = BrisaTableView::withRows(QRectF(0, 0, 320, 1004), int(images_.size()), pageHeight);
+    vertical_->setDelegate(this);
+    vertical_->tableView()->setSeparatorColor(QColor(0, 0, 0, 26));
+    vertical_->setCellBackgroundColor(QColor(0, 0, 0, 26));
+    vertical_->tableView()->setContentInset(ui::EdgeInsets{0, 0, pageHeight, 0});
+    view()->addSubview(vertical_);
+    vertical_->reloadData();
+}
+
+ui::View *BrisaTableViewController::viewForRect(BrisaTableView *strip, const QRectF &rect) {
     auto *page = new ui::View(rect);
-    page->setBackgroundColor(QColor(255, 0, 0, 77));
+    page->setBackgroundColor(strip == strip_ ? QColor(255, 0, 0, 77) : QColor(255, 165, 0, 77));
     auto *image = new ui::ImageView(QRectF(QPointF(0, 0), rect.size()));
     image->setAutoresizingMask(0x12);   // flexible width and height
     page->addSubview(image);

@@ -26,6 +26,10 @@ public:
     BrisaTableViewControllerDelegate *delegate() const { return delegate_; }
     void setDelegate(BrisaTableViewControllerDelegate *d) { delegate_ = d; }
     BrisaTableView *horizontalView() const { return strip_; }
+    // A vertical variant, one screen-high row per picture; the guide itself never builds it.
+    BrisaTableView *verticalView() const { return vertical_; }
+    void setupHorizontalView();
+    void setupVerticalView();
     ui::Button *closeButton() const { return close_; }
     int closeRequests() const { return closeRequests_; }
 
@@ -40,6 +44,7 @@ private:
     QStringList images_;
     int pages_ = 0;
     BrisaTableView *strip_ = nullptr;
+    BrisaTableView *vertical_ = nullptr;
     ui::Button *close_ = nullptr;
     BrisaTableViewControllerDelegate *delegate_ = nullptr;
     int closeRequests_ = 0;

@@ -42,7 +42,7 @@ QString classOf(ui::ViewController *c) {
 }
 }  // namespace
 
-KUITabBarController::KUITabBarController(QObject *parent) : ui::ViewController(parent) {}
+KUITabBarController::KUITabBarController(QObject *parent) : QZTabBarController(parent) {}
 
 KUITabBarController::~KUITabBarController() { fnd::NotificationCenter::defaultCenter().removeObserver(this); }
 
@@ -50,57 +50,15 @@ void KUITabBarController::resetForTests() { g_barSetUp = false; }
 
 // ---- container ----
 
-QList<ui::ViewController *> KUITabBarController::viewControllers() const {
-    QList<ui::ViewController *> out;
-    for (const auto &c : controllers_) {
-        if (c)
-            out << c;
-    }
-    return out;
-}
-
-void KUITabBarController::setViewControllers(const QList<ui::ViewController *> &controllers) {
-    controllers_.clear();
-    for (ui::ViewController *c : controllers) {
-        addChildViewController(c);
-        controllers_ << c;
-    }
-    setSelectedIndex(0);
-}
-
-ui::ViewController *KUITabBarController::selectedViewController() const {
-    return selected_ >= 0 && selected_ < controllers_.size() ? controllers_[selected_].data() : nullptr;
-}
-
 void KUITabBarController::setSelectedIndex(int index) {
-    if (index >= 0 && index < controllers_.size()) {
-        selected_ = index;
-        if (isViewLoaded())
-            showSelected();
-    }
+    QZTabBarController::setSelectedIndex(index);
     fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_tabbar_switched"), nullptr,
                                                   fnd::Value{{"selectedIndex", index}});
     appLog(QStringLiteral("setSelectedIndex %1").arg(fnd::wallTime(), 0, 'f', 6));
 }
 
-void KUITabBarController::showSelected() {
-    ui::ViewController *next = selectedViewController();
-    if (next == shown_)
-        return;
-    ui::ViewController *old = shown_;
-    shown_ = next;
-    switchShownChild(old, next, QRectF(QPointF(0, 0), view()->bounds().size()), bar_);
-}
-
-void KUITabBarController::childAppearance(bool appearing, bool animated, bool end) {
-    forwardAppearance(shown_, appearing, animated, end);
-}
-
 void KUITabBarController::loadView() {
-    auto *v = new ui::View(ui::Screen::mainScreen().bounds());
-    v->setBackgroundColor(Qt::transparent);
-    setView(v);
-    showSelected();
+    QZTabBarController::loadView();
     auto &nc = fnd::NotificationCenter::defaultCenter();
     nc.removeObserver(this, QStringLiteral("iapLogin"));
     nc.removeObserver(this, QStringLiteral("kVerficationLoginVC"));
@@ -112,7 +70,7 @@ void KUITabBarController::loadView() {
 }
 
 void KUITabBarController::viewDidLoad() {
-    ui::ViewController::viewDidLoad();
+    QZTabBarController::viewDidLoad();
     addPushObserver();
     auto &nc = fnd::NotificationCenter::defaultCenter();
     nc.addObserver(this, QStringLiteral("hideTabBar"),
@@ -132,26 +90,22 @@ void KUITabBarController::viewWillAppear(bool animated) {
         g_barSetUp = true;
         customTabBar();
     }
-    ui::ViewController::viewWillAppear(animated);
+    QZTabBarController::viewWillAppear(animated);
     if (bar_ && !bar_->isHidden())
         bringCustomTabBarToFront();
 }
 
 void KUITabBarController::viewDidAppear(bool animated) {
     appLog(QStringLiteral("tabbar viewDidAppear"));
-    visible_ = true;
     doPush(1);
-    ui::ViewController::viewDidAppear(animated);
+    QZTabBarController::viewDidAppear(animated);
     isViewAppeared_ = true;
 }
 
-void KUITabBarController::viewDidDisappear(bool animated) {
-    ui::ViewController::viewDidDisappear(animated);
-    visible_ = false;
-}
+void KUITabBarController::viewDidDisappear(bool animated) { QZTabBarController::viewDidDisappear(animated); }
 
 void KUITabBarController::didReceiveMemoryWarning() {
-    ui::ViewController::didReceiveMemoryWarning();
+    QZTabBarController::didReceiveMemoryWarning();
     for (ui::ViewController *c : viewControllers()) {
         if (c == selectedViewController())
             continue;
@@ -338,7 +292,7 @@ void KUITabBarController::doPush(int state) {
         menu_->hide();
     auto selectAndPop = [this](int tab) {
         selectedTab(tab);
-        appLog(QStringLiteral("selected NavBar %1").arg(selected_));
+        appLog(QStringLiteral("selected NavBar %1").arg(selectedIndex()));
         if (auto *nav = qobject_cast<ui::NavigationController *>(selectedViewController()))
             nav->popToRootViewControllerAnimated(false);
     };

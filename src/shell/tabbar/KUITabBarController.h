@@ -6,6 +6,7 @@
 // captcha-needed signals into alerts, and flies a picture added to the play list to the bar.
 
 #include "AlertViewDelegate.h"
+#include "QZTabBarController.h"
 #include "MainPageButtonsDelegate.h"
 #include "MainPageButtonsView.h"
 #include "SuspensionTabView.h"
@@ -27,7 +28,7 @@ namespace fnd {
 struct Notification;
 }
 
-class KUITabBarController : public ui::ViewController,
+class KUITabBarController : public QZTabBarController,
                             public SuspensionDelegate,
                             public MainPageButtonsDelegate,
                             public ui::AlertViewDelegate {
@@ -43,19 +44,12 @@ public:
     void viewDidDisappear(bool animated) override;
     void didReceiveMemoryWarning() override;
 
-    // ---- the tab container (the system tab bar is never shown) ----
-    QList<ui::ViewController *> viewControllers() const;
-    void setViewControllers(const QList<ui::ViewController *> &controllers);
-    int selectedIndex() const { return selected_; }
-    ui::ViewController *selectedViewController() const;
-    void setSelectedIndex(int index);
-    bool isTabBarHidden() const { return tabBarHidden_; }
-    void setTabBarHidden(bool hidden) { tabBarHidden_ = hidden; }
+    // ---- the tab container (its tab-button bar is never shown) ----
+    void setSelectedIndex(int index) override;
 
     ui::ViewController *topViewController() const;
     void selectedTab(int index);
     int currentSelectedIndex() const { return currentSelectedIndex_; }
-    bool isVisibleNow() const { return visible_; }
 
     // ---- floating bar and menu ----
     void customTabBar();
@@ -108,22 +102,13 @@ public:
     // Tests: forget that the floating bar was set up in this process.
     static void resetForTests();
 
-protected:
-    void childAppearance(bool appearing, bool animated, bool end) override;
-
 private:
-    void showSelected();
-    QList<QPointer<ui::ViewController>> controllers_;
-    int selected_ = 0;
-    QPointer<ui::ViewController> shown_;
-    bool tabBarHidden_ = false;
     int currentSelectedIndex_ = 0;
     QPointer<SuspensionTabView> bar_;
     QPointer<MainPageButtonsView> menu_;
     fnd::Value bageInfo_;
     fnd::Value pushInfo_;
     bool isViewAppeared_ = false;
-    bool visible_ = false;
     bool showVerifiedAlerterViewed_ = false;
     bool showLoginAlerterViewed_ = false;
 };

@@ -1,11 +1,16 @@
 #include "LFWebView.h"
 
+#include "AppLog.h"
+#include "Application.h"
 #include "Files.h"
 #include "HttpClient.h"
 #include "LFWebViewDelegate.h"
 #include "Paths.h"
 #include "Scheduler.h"
+#include "KPlayerNotification.h"
 #include "Touch.h"
+#include "ViewController.h"
+#include "Window.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFileInfo>
@@ -87,6 +92,8 @@ void LFWebView::resourceWillBeRequested() {
         clearState();
         startTime_ = fnd::wallTime();
     }
+    if (enableNotification_)
+        closeNotification();
     ++resourceCount_;
     updateLoadStatus();
 }
@@ -101,6 +108,33 @@ void LFWebView::updateLoadStatus() {
         endTime_ = fnd::wallTime();
     if (delegate_)
         delegate_->updateStatus(this, resourceCount_, loadCount_, startTime_);
+}
+
+void LFWebView::closeNotification() {
+    // A page shown over a second window (a full-screen player) would otherwise have its media
+    // taken over by the shared player's observer.
+    const QList<ui::Window *> windows = ui::Application::sharedApplication()->windows();
+    if (windows.size() < 2)
+        return;
+    ui::ViewController *root = windows.last() ? windows.last()->rootViewController() : nullptr;
+    if (root && QLatin1String(root->metaObject()->className()) == QLatin1String("KUITabBarController"))
+        return;
+    enableNotification_ = false;
+    KPlayerNotification::enablePlayerObserver(false);
+}
+
+void LFWebView::view(const ui::View *v, int floor) {
+    if (!v)
+        return;
+    appLog(QStringLiteral("<%1>-第%2层").arg(QLatin1String(v->metaObject()->className())).arg(floor));
+    for (const ui::View *sub : v->subviews())
+        view(sub, floor + 1);
+}
+
+void LFWebView::loadHTMLString(const QString &html, const QUrl &baseURL) {
+    stopLoading();
+    resourceWillBeRequested();
+    pageArrived(baseURL, html.toUtf8(), false);
 }
 
 void LFWebView::loadRequest(const QUrl &url, int timeoutSeconds) {

@@ -3,7 +3,8 @@
 // the app bundle), renders its HTML as rich text, loads its pictures, and follows a tapped link
 // after asking its delegate. It counts the resources of a load (the page and its pictures) and
 // reports requested and finished counts; when they meet the load is complete. There is no script
-// engine and no bridge from pages to the app.
+// engine: a page talks to the app through links of the bridge scheme, which the hosting screen
+// takes before anything is loaded.
 
 #include "View.h"
 
@@ -28,6 +29,8 @@ public:
     void setLfDelegate(LFWebViewDelegate *d) { delegate_ = d; }
 
     void loadRequest(const QUrl &url, int timeoutSeconds = 10);
+    // Shows a page made by the app (an error page); links in it resolve against `baseURL`.
+    void loadHTMLString(const QString &html, const QUrl &baseURL = QUrl());
     bool canGoBack() const { return history_.size() > 1; }
     void goBack();
     void stopLoading();
@@ -49,6 +52,13 @@ public:
     // The page-view side of the resource counts (public so the counting can be tested alone).
     void resourceWillBeRequested();
     void resourceDidFinish();
+
+    // Whether the view still has to switch off the player's observation (once, at the first
+    // resource requested while a second window shows something other than the tab shell).
+    bool enableNotification() const { return enableNotification_; }
+    void closeNotification();
+    // Logs "<Class>-第N层" for a view and, one level deeper each, for every view below it.
+    static void view(const ui::View *v, int floor);
 
     // file: URLs are served only from inside this folder (the bundle by default).
     static bool isAllowedFileURL(const QUrl &url);
@@ -74,5 +84,6 @@ private:
     double endTime_ = 0;
     int timeout_ = 10;
     bool loading_ = false;
+    bool enableNotification_ = true;
     int generation_ = 0;
 };

@@ -1,10 +1,18 @@
 #include "WebViewController.h"
 
+#include "AppLog.h"
 #include "Application.h"
+#include "BaseAPI.h"
 #include "Button.h"
 #include "Image.h"
 #include "LFWebView.h"
 #include "NavigationBarFake.h"
+#include "PlayItems.h"
+#include "PlayList.h"
+#include "WeiBo.h"
+#include "Window.h"
+
+#include <QUrlQuery>
 #include "ScreenCommon.h"
 
 WebViewController::WebViewController(QObject *parent) : KBaseViewController(parent) {}
@@ -66,8 +74,47 @@ void WebViewController::handleBack() {
 
 void WebViewController::handleClose() { common::popView(this); }
 
+void WebViewController::onReply(const fnd::Value &reply, const fnd::Value &data) {
+    appLog(QStringLiteral("onReply %1, %2").arg(reply.description(), data.description()));
+    fnd::Value dict = data;
+    if (data.isString())
+        dict = fnd::Value::fromJson(data.toString().toUtf8());
+    if (!dict.isDictionary())
+        return;
+    switch (dict.integerForKey(QStringLiteral("data_type"))) {
+    case 2:
+        pushUserZoneView(fnd::Value{{"name", QString("user")}, {"uid", dict.QVMStringForKey(QStringLiteral("uid"))}});
+        return;
+    case 4:
+    case 16: {
+        // The value is one timeline element: the post is filled as the timeline fills its posts.
+        auto post = std::make_shared<WeiBo>();
+        post->fillFromPost(BaseAPI::removeNull(dict.dictionaryForKey(QStringLiteral("value"))));
+        PlayListRef list = PlayList::pushPlayList(QStringLiteral("playlist.plist"));
+        list->setLimit(1);
+        list->insertItemBelowCurrent(PlayItems::fromWeiBo(post));
+        pushPlayerView();
+        return;
+    }
+    case 5:
+        pushBanZouDetailWithBzid(dict.QVMStringForKey(QStringLiteral("bzid")));
+        return;
+    default:
+        return;
+    }
+}
+
 bool WebViewController::shouldStartLoadWithRequest(LFWebView *, const QUrl &url) {
     const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String(kBridgeScheme)) {
+        const QUrlQuery query(url);
+        const fnd::Value data(query.queryItemValue(QStringLiteral("data"), QUrl::FullyDecoded));
+        if (url.host() == QLatin1String("reply"))
+            onReply(fnd::Value(query.queryItemValue(QStringLiteral("reply"), QUrl::FullyDecoded)), data);
+        else if (url.host() == QLatin1String("response"))
+            onResponse(data);
+        return false;
+    }
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("file"))
         return true;
     ui::Application *app = ui::Application::sharedApplication();

@@ -3,6 +3,10 @@
 // limit), shows the page's title once loaded, offers back (one page, else pop) and, for web
 // pages, close. Links to http, https and bundle files open inside; a link of another scheme the
 // system may open (only mailto among them) leaves the app.
+//
+// A page talks to the app through links of the bridge scheme: "svbridge://reply?reply=TEXT&data=JSON"
+// reaches onReply (open a user's zone, play a post, open an accompaniment), "svbridge://response"
+// reaches onResponse. Nothing is loaded for such a link.
 
 #include "KBaseViewController.h"
 #include "LFWebViewDelegate.h"
@@ -33,6 +37,11 @@ public:
     void viewWillDisappear(bool animated) override;
     void handleBack();
     void handleClose();
+
+    static constexpr const char *kBridgeScheme = "svbridge";
+    // A page-to-app message: `data` is a dictionary or its JSON text; "data_type" picks the action.
+    void onReply(const fnd::Value &reply, const fnd::Value &data);
+    fnd::Value onResponse(const fnd::Value &response) { (void)response; return {}; }
 
     bool shouldStartLoadWithRequest(LFWebView *view, const QUrl &url) override;
     void webViewDidStartLoad(LFWebView *view) override;
