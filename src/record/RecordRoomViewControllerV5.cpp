@@ -174,6 +174,10 @@ void RecordRoomViewControllerV5::viewDidLoad() {
         const QString file = s.QVMStringForKey("fileURL");
         if (!file.isEmpty())
             song->setFileURL(file.startsWith(QLatin1String("file:")) ? QUrl(file) : QUrl::fromLocalFile(file));
+        // A song of the user's music folder is played straight from its file.
+        const QString item = s.QVMStringForKey("ipodSongURL");
+        if (!item.isEmpty())
+            song->setIpodSongURL(QUrl(item));
         song_ = song;
     }
     if (setup.contains("isVideoRecord"))
