@@ -2,6 +2,7 @@
 
 #include "AccompanyProfileController.h"
 #include "DareVizozuViewController.h"
+#include "KPlayerViewControllerV2.h"
 #include "ScreenFactory.h"
 #include "Song.h"
 #include "SongSubCategoryViewController.h"
@@ -24,6 +25,7 @@ std::shared_ptr<Song> StudioScreens::songFromSetup(const fnd::Value &song) {
 
 void StudioScreens::registerAll() {
     ScreenFactory::registerScreen<DareVizozuViewController>();
+    ScreenFactory::registerScreen<KPlayerViewControllerV2>();   // reads "song" and "mode" from its set-up
     ScreenFactory::registerScreen(QStringLiteral("AccompanyProfileController"), [](const fnd::Value &setup) -> KBaseViewController * {
         auto *screen = new AccompanyProfileController;
         screen->setM_song(songFromSetup(setup.dictionaryForKey(QStringLiteral("song"))));
