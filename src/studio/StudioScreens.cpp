@@ -3,6 +3,9 @@
 #include "AccompanyProfileController.h"
 #include "DareVizozuViewController.h"
 #include "KPlayerViewControllerV2.h"
+#include "MatchViewController.h"
+#include "RankViewController.h"
+#include "SingerInfoViewController.h"
 #include "ScreenFactory.h"
 #include "Song.h"
 #include "SongSubCategoryViewController.h"
@@ -26,6 +29,9 @@ std::shared_ptr<Song> StudioScreens::songFromSetup(const fnd::Value &song) {
 void StudioScreens::registerAll() {
     ScreenFactory::registerScreen<DareVizozuViewController>();
     ScreenFactory::registerScreen<KPlayerViewControllerV2>();   // reads "song" and "mode" from its set-up
+    ScreenFactory::registerScreen<RankViewController>();
+    ScreenFactory::registerScreen<MatchViewController>();
+    ScreenFactory::registerScreen<SingerInfoViewController>();
     ScreenFactory::registerScreen(QStringLiteral("AccompanyProfileController"), [](const fnd::Value &setup) -> KBaseViewController * {
         auto *screen = new AccompanyProfileController;
         screen->setM_song(songFromSetup(setup.dictionaryForKey(QStringLiteral("song"))));
