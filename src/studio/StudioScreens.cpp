@@ -6,6 +6,7 @@
 #include "MatchViewController.h"
 #include "RankViewController.h"
 #include "SingerInfoViewController.h"
+#include "UserShareViewController.h"
 #include "ScreenFactory.h"
 #include "Song.h"
 #include "SongSubCategoryViewController.h"
@@ -32,6 +33,7 @@ void StudioScreens::registerAll() {
     ScreenFactory::registerScreen<RankViewController>();
     ScreenFactory::registerScreen<MatchViewController>();
     ScreenFactory::registerScreen<SingerInfoViewController>();
+    ScreenFactory::registerScreen<UserShareViewController>();
     ScreenFactory::registerScreen(QStringLiteral("AccompanyProfileController"), [](const fnd::Value &setup) -> KBaseViewController * {
         auto *screen = new AccompanyProfileController;
         screen->setM_song(songFromSetup(setup.dictionaryForKey(QStringLiteral("song"))));
