@@ -19,9 +19,9 @@
 #include <cmath>
 
 namespace {
-const QString kCellLayout = QStringLiteral("SongSimpleCell");
+const QString kMusicCellLayout = QStringLiteral("SongSimpleCell");
 
-void logItem(const media::MusicLibraryItem &item) {
+void logMusicItem(const media::MusicLibraryItem &item) {
     fnd::systemLogf("title is %s artist is %s", item.title.toUtf8().constData(), item.artist.toUtf8().constData());
 }
 }  // namespace
@@ -86,9 +86,9 @@ int IpodMusicViewController::numberOfRowsInSection(ui::TableView *, int) { retur
 double IpodMusicViewController::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) { return 61; }
 
 ui::TableViewCell *IpodMusicViewController::cellForRowAtIndexPath(ui::TableView *table, const ui::IndexPath &indexPath) {
-    auto *cell = qobject_cast<SongSelectCell *>(table->dequeueReusableCellWithIdentifier(kCellLayout));
+    auto *cell = qobject_cast<SongSelectCell *>(table->dequeueReusableCellWithIdentifier(kMusicCellLayout));
     if (!cell) {
-        cell = new SongSelectCell(kCellLayout, kCellLayout);
+        cell = new SongSelectCell(kMusicCellLayout, kMusicCellLayout);
         KTableViewButton *button = cell->diangeButton();
         button->removeTarget(cell);   // this list sings from the file; there is nothing to download
         button->addTarget(this, &IpodMusicViewController::dealWithMediaItem, ui::ControlEventTouchUpInside);
@@ -123,7 +123,7 @@ void IpodMusicViewController::dealWithMediaItem(ui::Control *sender) {
         return;
     selected_ = mediaItems_[size_t(button->row)];
     if (StudioText::livingMode() != 0) {
-        logItem(*selected_);
+        logMusicItem(*selected_);
         const std::shared_ptr<Song> song = songForItem(*selected_);
         fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_reqmic"), song.get());
         return;
@@ -139,7 +139,7 @@ void IpodMusicViewController::dealWithMediaItem(ui::Control *sender) {
 void IpodMusicViewController::clickedButtonAtIndex(ui::ActionSheet *, int buttonIndex) {
     if (!selected_ || buttonIndex < 0 || buttonIndex > 2)
         return;
-    logItem(*selected_);
+    logMusicItem(*selected_);
     const std::shared_ptr<Song> song = songForItem(*selected_, buttonIndex == 2);
     fnd::Value setup = song->toDict();
     setup.set(QStringLiteral("ipodSongURL"), song->ipodSongURL().toString());

@@ -38,22 +38,22 @@
 #include <cmath>
 
 namespace {
-enum AlertTag { kAlertAgain = 1, kAlertLeave = 2, kAlertLogin = 3 };
+enum PreviewAlertTag { kPreviewAlertAgain = 1, kPreviewAlertLeave = 2, kPreviewAlertLogin = 3 };
 
-bool isTallScreen() { return ui::Screen::mainScreen().currentModeSize() == QSizeF(640, 1136); }
+bool previewIsTallScreen() { return ui::Screen::mainScreen().currentModeSize() == QSizeF(640, 1136); }
 
-QString clock(double seconds) {
+QString previewClock(double seconds) {
     const int s = seconds > 0 ? int(seconds) : 0;
     return QString::asprintf("%02d:%02d", s / 60, s % 60);
 }
 
-const char *const kPlayerEvents[] = {media::MoviePlayer::kDurationAvailableNotification,
+const char *const kPreviewPlayerEvents[] = {media::MoviePlayer::kDurationAvailableNotification,
                                      media::MoviePlayer::kNowPlayingMovieDidChangeNotification,
                                      media::MoviePlayer::kLoadStateDidChangeNotification,
                                      media::MoviePlayer::kPlaybackDidFinishNotification,
                                      media::MoviePlayer::kPlaybackStateDidChangeNotification};
 
-ui::Button *makeButton(ui::View *parent, const QRectF &frame, const QString &title, int tag = 0) {
+ui::Button *previewButton(ui::View *parent, const QRectF &frame, const QString &title, int tag = 0) {
     auto *b = new ui::Button(frame);
     b->setTitle(title);
     b->setTag(tag);
@@ -107,7 +107,7 @@ void KPlayerViewControllerV2::buildViews() {
     sign->setFont(ui::Font::systemFontOfSize(13));
     signAlbumView->addSubview(sign);
     root->addSubview(signAlbumView);
-    changeImageButton = makeButton(root, QRectF(w - 80, 262, 70, 28), QStringLiteral("换封面"));
+    changeImageButton = previewButton(root, QRectF(w - 80, 262, 70, 28), QStringLiteral("换封面"));
     tipLabel = new ui::Label(QRectF(10, 266, w - 100, 20));
     tipLabel->setText(QStringLiteral("给作品选一张封面吧"));
     tipLabel->setTextColor(Qt::white);
@@ -134,10 +134,10 @@ void KPlayerViewControllerV2::buildViews() {
     }
 
     const double y = 440;
-    recordButton = makeButton(root, QRectF(14, y + 8, 60, 34), QStringLiteral("重唱"), 1);
-    playButton = makeButton(root, QRectF((w - 50) / 2, y, 50, 50), QString());
-    saveButton = makeButton(root, QRectF(w - 140, y + 8, 60, 34), QStringLiteral("保存"));
-    uploadButton = makeButton(root, QRectF(w - 74, y + 8, 60, 34), QStringLiteral("上传"));
+    recordButton = previewButton(root, QRectF(14, y + 8, 60, 34), QStringLiteral("重唱"), 1);
+    playButton = previewButton(root, QRectF((w - 50) / 2, y, 50, 50), QString());
+    saveButton = previewButton(root, QRectF(w - 140, y + 8, 60, 34), QStringLiteral("保存"));
+    uploadButton = previewButton(root, QRectF(w - 74, y + 8, 60, 34), QStringLiteral("上传"));
 
     titleView = new ui::View(QRectF(0, 0, 200, 44));
     titleLabel = new ui::Label(titleView->bounds());
@@ -174,7 +174,7 @@ void KPlayerViewControllerV2::viewDidLoad() {
 
     // 1. The shared movie player, driven directly.
     media::MoviePlayer *p = player();
-    for (const char *name : kPlayerEvents) {
+    for (const char *name : kPreviewPlayerEvents) {
         const QString n = QString::fromLatin1(name);
         fnd::NotificationCenter::defaultCenter().addObserver(this, n, [this, n](const fnd::Notification &) { onPlayerEvent(n); }, p);
     }
@@ -249,7 +249,7 @@ void KPlayerViewControllerV2::configureForType() {
     recordButton->setHidden(type_ != 0);
     if (type_ != 2)
         signAlbumView->setHidden(!song_->album_imgPaths().isEmpty());
-    if (!isTallScreen() && !signAlbumView->property("sv_moved").toBool()) {
+    if (!previewIsTallScreen() && !signAlbumView->property("sv_moved").toBool()) {
         signAlbumView->setCenter(signAlbumView->center() - QPointF(0, 58));
         signAlbumView->setProperty("sv_moved", true);
     }
@@ -356,7 +356,7 @@ void KPlayerViewControllerV2::onPlayerEvent(const QString &name) {
 }
 
 void KPlayerViewControllerV2::setPlayImage(bool playing) {
-    const bool tall = isTallScreen();
+    const bool tall = previewIsTallScreen();
     const QString name = playing ? (tall ? QStringLiteral("player_pause") : QStringLiteral("player_pause1"))
                                  : (tall ? QStringLiteral("player_play") : QStringLiteral("player_play1"));
     playButton->setImage(ui::Image::named(name));
@@ -395,8 +395,8 @@ void KPlayerViewControllerV2::onTimerUpdate(fnd::Timer *) {
     const double duration = p->duration();
     if (duration > 0 && !playerSlider->isTouchInside()) {
         playerSlider->setValue(current / duration);
-        leftTimeLabel->setText(clock(current));
-        rightTimeLabel->setText(clock(duration));
+        leftTimeLabel->setText(previewClock(current));
+        rightTimeLabel->setText(previewClock(duration));
     }
 }
 
@@ -574,7 +574,7 @@ void KPlayerViewControllerV2::loginThenReturn() {
 void KPlayerViewControllerV2::uploadButtonPressed(ui::Control *) {
     if (Session::sharedSession()->isAnonymous()) {
         auto *alert = new ui::AlertView(QString(), QStringLiteral("你还没有登录"), this, QStringLiteral("登录"), {QStringLiteral("取消")});
-        alert->setTag(kAlertLogin);
+        alert->setTag(kPreviewAlertLogin);
         alert->show();
         return;
     }
@@ -622,7 +622,7 @@ void KPlayerViewControllerV2::record(ui::Control *sender) {
         alert = new ui::AlertView(QString(), QStringLiteral("确定要重录么？"), this, QStringLiteral("重录"), {QStringLiteral("算了吧")});
     if (!alert)
         return;
-    alert->setTag(tag == 2 ? kAlertLeave : kAlertAgain);
+    alert->setTag(tag == 2 ? kPreviewAlertLeave : kPreviewAlertAgain);
     alert->show();
 }
 
@@ -630,14 +630,14 @@ void KPlayerViewControllerV2::clickedButtonAtIndex(ui::AlertView *alert, int but
     if (!alert || buttonIndex != 0)
         return;
     switch (alert->tag()) {
-    case kAlertLogin:
+    case kPreviewAlertLogin:
         loginThenReturn();
         break;
-    case kAlertLeave:
+    case kPreviewAlertLeave:
         player()->stop();
         runAction();
         break;
-    case kAlertAgain:
+    case kPreviewAlertAgain:
         common::popView(this);
         break;
     default:

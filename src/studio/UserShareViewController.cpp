@@ -30,10 +30,10 @@
 #include <QPointer>
 
 namespace {
-const char *const kRatingCount = "userdefault_itunes_count";
-constexpr int kVersionScope = 2;
+const char *const kShareRatingCount = "userdefault_itunes_count";
+constexpr int kShareVersionScope = 2;
 
-QString minutesAndSeconds(const QString &a, const QString &b) {
+QString shareMinutesAndSeconds(const QString &a, const QString &b) {
     const int x = a.toInt(), y = b.toInt();
     return QString::asprintf("%d分%d秒/%d分%d秒", x / 60, x % 60, y / 60, y % 60);
 }
@@ -88,13 +88,28 @@ void UserShareViewController::buildViews() {
 
 void UserShareViewController::viewDidLoad() {
     KBaseViewController::viewDidLoad();
+    // Made by name: the opener's set-up carries the song, the work and the two times.
+    const fnd::Value setup = screenSetup();
+    auto songFrom = [](const fnd::Value &d) {
+        auto s = std::shared_ptr<Song>(new Song());
+        s->fromDict(d);
+        return s;
+    };
+    if (!song_ && setup.value("song").isDictionary())
+        song_ = songFrom(setup.value("song"));
+    if (!mixer_ && setup.value("mixer").isDictionary())
+        mixer_ = songFrom(setup.value("mixer"));
+    if (timeSongAlready_.isEmpty())
+        timeSongAlready_ = setup.QVMStringForKey("timeSongAlready");
+    if (timeSongTotalTime_.isEmpty())
+        timeSongTotalTime_ = setup.QVMStringForKey("timeSongTotalTime");
     buildViews();
     ui::View *root = view();
     if (song_) {
         qobject_cast<ui::Label *>(root->viewWithTag(kSinger))->setText(song_->singer());
         qobject_cast<ui::Label *>(root->viewWithTag(kSongName))->setText(song_->name());
     }
-    qobject_cast<ui::Label *>(root->viewWithTag(kTime))->setText(minutesAndSeconds(timeSongAlready_, timeSongTotalTime_));
+    qobject_cast<ui::Label *>(root->viewWithTag(kTime))->setText(shareMinutesAndSeconds(timeSongAlready_, timeSongTotalTime_));
     auto *picture = qobject_cast<UIAsyncImageView *>(root->viewWithTag(kPicture));
     if (!songPic_.isNull())
         picture->setImage(ui::Image(songPic_));
@@ -239,7 +254,7 @@ void UserShareViewController::onPhotoStatus(int status) {
 }
 
 void UserShareViewController::showAlertView() {
-    ratingCount_ = int(SessionDefaults::integerForKey(QString::fromLatin1(kRatingCount), kVersionScope));
+    ratingCount_ = int(SessionDefaults::integerForKey(QString::fromLatin1(kShareRatingCount), kShareVersionScope));
     fnd::systemLogf("intCountCancelClick %d", ratingCount_);
     const double checked = fnd::UserDefaults::standard().doubleForKey(QStringLiteral("timeForm1970"));
     const double now = fnd::Scheduler::instance().now();
@@ -250,7 +265,7 @@ void UserShareViewController::showAlertView() {
         alert->show();
         return;
     }
-    SessionDefaults::setInteger(ratingCount_, QString::fromLatin1(kRatingCount), kVersionScope);
+    SessionDefaults::setInteger(ratingCount_, QString::fromLatin1(kShareRatingCount), kShareVersionScope);
 }
 
 void UserShareViewController::clickedButtonAtIndex(ui::AlertView *alert, int buttonIndex) {
@@ -265,5 +280,5 @@ void UserShareViewController::clickedButtonAtIndex(ui::AlertView *alert, int but
             ui::Application::sharedApplication()->openURL(review);
         count = 6;
     }
-    SessionDefaults::setInteger(count, QString::fromLatin1(kRatingCount), kVersionScope);
+    SessionDefaults::setInteger(count, QString::fromLatin1(kShareRatingCount), kShareVersionScope);
 }

@@ -29,19 +29,19 @@ namespace media {
 
 namespace {
 
-constexpr int kMaxDepth = 64;              // folders nested deeper than this are not walked
-constexpr int kMaxTagLength = 256;         // a broken tag never gives a runaway label
-constexpr int kMaxPacketsToDecode = 64;    // enough to reach the first frame of any real file
-constexpr size_t kBatchSize = 64;
-constexpr auto kBatchInterval = std::chrono::milliseconds(100);
+constexpr int kMusicMaxDepth = 64;              // folders nested deeper than this are not walked
+constexpr int kMusicMaxTagLength = 256;         // a broken tag never gives a runaway label
+constexpr int kMusicMaxPackets = 64;    // enough to reach the first frame of any real file
+constexpr size_t kMusicBatchSize = 64;
+constexpr auto kMusicBatchInterval = std::chrono::milliseconds(100);
 
-int interrupted(void *opaque) {
+int musicScanInterrupted(void *opaque) {
     const auto *stop = static_cast<const std::atomic<bool> *>(opaque);
     return stop && stop->load() ? 1 : 0;
 }
 
 // A tag as a one-line label: control characters become spaces, the length is bounded.
-QString cleanTag(const char *raw) {
+QString musicCleanTag(const char *raw) {
     if (!raw)
         return QString();
     QString text = QString::fromUtf8(raw);
@@ -50,22 +50,22 @@ QString cleanTag(const char *raw) {
             c = u' ';
     }
     text = text.simplified();
-    if (text.size() > kMaxTagLength)
-        text.truncate(kMaxTagLength);
+    if (text.size() > kMusicMaxTagLength)
+        text.truncate(kMusicMaxTagLength);
     return text;
 }
 
 // A file name as a label: UTF-8 when it is, else read as Latin-1 (older systems' names).
-QString nameLabel(const std::string &bytes) {
+QString musicNameLabel(const std::string &bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8(QByteArray::fromStdString(bytes));
     if (utf8.hasError())
         text = QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
-    return cleanTag(text.toUtf8().constData());
+    return musicCleanTag(text.toUtf8().constData());
 }
 
 // A URL that reaches the file at `path`, whatever bytes its name holds.
-QUrl urlFor(const std::string &path) {
+QUrl musicUrlFor(const std::string &path) {
     const QString text = QFile::decodeName(QByteArray::fromStdString(path));
     if (QFile::encodeName(text).toStdString() == path)
         return QUrl::fromLocalFile(text);
@@ -79,7 +79,7 @@ QUrl urlFor(const std::string &path) {
     return ec ? QUrl() : QUrl::fromLocalFile(link);
 }
 
-const char *tag(AVFormatContext *fmt, int stream, const char *key) {
+const char *musicTag(AVFormatContext *fmt, int stream, const char *key) {
     if (const AVDictionaryEntry *e = av_dict_get(fmt->metadata, key, nullptr, 0); e && e->value && *e->value)
         return e->value;
     // Ogg and some other containers keep the comments on the stream.
@@ -91,7 +91,7 @@ const char *tag(AVFormatContext *fmt, int stream, const char *key) {
 }
 
 // True when the stream gives at least one decoded frame.
-bool decodesAFrame(AVFormatContext *fmt, int stream, const AVCodec *codec) {
+bool musicDecodesAFrame(AVFormatContext *fmt, int stream, const AVCodec *codec) {
     AVCodecContext *ctx = avcodec_alloc_context3(codec);
     if (!ctx)
         return false;
@@ -99,7 +99,7 @@ bool decodesAFrame(AVFormatContext *fmt, int stream, const AVCodec *codec) {
     bool decoded = false;
     AVPacket *pkt = av_packet_alloc();
     AVFrame *frame = av_frame_alloc();
-    for (int n = 0; ok && !decoded && pkt && frame && n < kMaxPacketsToDecode;) {
+    for (int n = 0; ok && !decoded && pkt && frame && n < kMusicMaxPackets;) {
         const int r = av_read_frame(fmt, pkt);
         if (r < 0) {
             avcodec_send_packet(ctx, nullptr);   // drain what the decoder holds
@@ -119,11 +119,11 @@ bool decodesAFrame(AVFormatContext *fmt, int stream, const AVCodec *codec) {
     return decoded;
 }
 
-bool readWithStop(const std::string &path, MusicLibraryItem *item, const std::atomic<bool> *stop) {
+bool musicReadItem(const std::string &path, MusicLibraryItem *item, const std::atomic<bool> *stop) {
     AVFormatContext *fmt = avformat_alloc_context();
     if (!fmt)
         return false;
-    fmt->interrupt_callback.callback = interrupted;
+    fmt->interrupt_callback.callback = musicScanInterrupted;
     fmt->interrupt_callback.opaque = const_cast<std::atomic<bool> *>(stop);
     if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0)
         return false;   // frees the context on failure
@@ -133,18 +133,18 @@ bool readWithStop(const std::string &path, MusicLibraryItem *item, const std::at
         const int stream = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
         if (stream >= 0 && codec) {
             const AVCodecParameters *par = fmt->streams[stream]->codecpar;
-            if (par->sample_rate > 0 && par->ch_layout.nb_channels > 0 && decodesAFrame(fmt, stream, codec)) {
+            if (par->sample_rate > 0 && par->ch_layout.nb_channels > 0 && musicDecodesAFrame(fmt, stream, codec)) {
                 ok = true;
                 if (item) {
                     item->path = path;
-                    item->title = cleanTag(tag(fmt, stream, "title"));
+                    item->title = musicCleanTag(musicTag(fmt, stream, "title"));
                     if (item->title.isEmpty())
-                        item->title = nameLabel(fs::path(path).stem().string());
-                    item->artist = cleanTag(tag(fmt, stream, "artist"));
+                        item->title = musicNameLabel(fs::path(path).stem().string());
+                    item->artist = musicCleanTag(musicTag(fmt, stream, "artist"));
                     if (item->artist.isEmpty())
-                        item->artist = cleanTag(tag(fmt, stream, "album_artist"));
+                        item->artist = musicCleanTag(musicTag(fmt, stream, "album_artist"));
                     item->duration = fmt->duration > 0 ? double(fmt->duration) / AV_TIME_BASE : 0;
-                    item->assetURL = urlFor(path);
+                    item->assetURL = musicUrlFor(path);
                     ok = !item->assetURL.isEmpty();
                 }
             }
@@ -179,7 +179,7 @@ bool MusicLibrary::readItem(const std::string &path, MusicLibraryItem *item) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec))   // never open a FIFO or a device: it could block
         return false;
-    return readWithStop(path, item, nullptr);
+    return musicReadItem(path, item, nullptr);
 }
 
 std::vector<MusicLibraryItem> MusicLibrary::scan(const QString &root, const std::function<void(const MusicLibraryItem &)> &each,
@@ -222,11 +222,11 @@ std::vector<MusicLibraryItem> MusicLibrary::scan(const QString &root, const std:
             if (e)
                 continue;
             if (fs::is_directory(st)) {
-                if (folder.depth + 1 < kMaxDepth && seenFolders.insert(real).second)
+                if (folder.depth + 1 < kMusicMaxDepth && seenFolders.insert(real).second)
                     subfolders.push_back(real);
             } else if (fs::is_regular_file(st) && seenFiles.insert(real).second) {
                 MusicLibraryItem item;
-                if (readWithStop(entry.string(), &item, stop)) {
+                if (musicReadItem(entry.string(), &item, stop)) {
                     if (each)
                         each(item);
                     items.push_back(std::move(item));
@@ -283,7 +283,7 @@ void MusicLibrary::query(const QString &root, Batch batch) {
                 std::lock_guard<std::mutex> g(run->lock);
                 run->pending.push_back(item);
                 const auto now = std::chrono::steady_clock::now();
-                if (!run->posted && (first || run->pending.size() >= kBatchSize || now - last >= kBatchInterval)) {
+                if (!run->posted && (first || run->pending.size() >= kMusicBatchSize || now - last >= kMusicBatchInterval)) {
                     run->posted = post = true;
                     last = now;
                     first = false;
