@@ -24,13 +24,14 @@ UIMenuBar *WorkShareMenu::show(double width, QObject *target, ui::Control::Actio
     return menu;
 }
 
-WorkShareMenu::Choice WorkShareMenu::choose(int tag, int current) {
+WorkShareMenu::Choice WorkShareMenu::choose(int tag, int current, const std::function<bool(const QString &app)> &installed) {
+    const auto has = [&installed](const QString &app) { return installed ? installed(app) : ScreenFactory::isAppInstalled(app); };
     Choice c;
     c.sns = current;
     switch (tag) {
     case 0:
     case 1:
-        if (!ScreenFactory::isAppInstalled(QStringLiteral("weixin"))) {
+        if (!has(QStringLiteral("weixin"))) {
             c.go = false;
             c.refusal = QStringLiteral("您还没有安装微信");
         } else {
@@ -38,7 +39,7 @@ WorkShareMenu::Choice WorkShareMenu::choose(int tag, int current) {
         }
         break;
     case 2:
-        if (!ScreenFactory::isAppInstalled(QStringLiteral("qq"))) {
+        if (!has(QStringLiteral("qq"))) {
             c.go = false;
             c.refusal = QStringLiteral("您还没有安装QQ");
         } else {

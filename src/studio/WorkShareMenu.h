@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QObject;
 class UIMenuBar;
 
@@ -24,6 +26,7 @@ public:
         QString preset;    // the composer's Weibo switch: "setSinaWeiboEnable", "setQQWeiboeEnable" or empty
         QString refusal;
     };
-    // The choice of the item tagged `tag`; `current` stays for an unknown tag.
-    static Choice choose(int tag, int current);
+    // The choice of the item tagged `tag`; `current` stays for an unknown tag. `installed` says
+    // whether a platform's app ("weixin", "qq") is there; the shell's answer when not given.
+    static Choice choose(int tag, int current, const std::function<bool(const QString &app)> &installed = {});
 };
