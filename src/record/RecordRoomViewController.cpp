@@ -233,14 +233,17 @@ void RecordRoomViewController::viewDidLoad() {
         static_cast<ui::Label *>(headsetHint)->setTextColor(Qt::white);
         view()->addSubview(headsetHint);
         QPointer<ui::View> hint(headsetHint);
-        ui::View::animate(0.5, [hint] { hint->setTransform(ui::translation(0, 30)); }, [this, self, hint](bool) {
-            fnd::afterDelay(this, 2.0, [this, hint] {
+        ui::View::animate(0.5, [hint] { hint->setTransform(ui::translation(0, 30)); }, [self, hint](bool) {
+            if (!self)
+                return;
+            fnd::afterDelay(self, 2.0, [self, hint] {
                 if (!hint)
                     return;
-                ui::View::animate(0.5, [hint] { hint->setTransform(ui::translation(0, 0)); }, [this, hint](bool) {
+                ui::View::animate(0.5, [hint] { hint->setTransform(ui::translation(0, 0)); }, [self, hint](bool) {
                     if (hint)
                         hint->removeFromSuperviewAndDelete();
-                    headsetHint = nullptr;
+                    if (self)
+                        self->headsetHint = nullptr;
                 });
             });
         });

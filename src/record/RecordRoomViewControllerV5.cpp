@@ -22,6 +22,7 @@
 #include "Image.h"
 #include "ImageCache.h"
 #include "ImagePicker.h"
+#include "PickedPicture.h"
 #include "ImageView.h"
 #include "KSimpleProgressView.h"
 #include "KUISlider.h"
@@ -1170,11 +1171,8 @@ void RecordRoomViewControllerV5::actionMenu() {
 }
 
 void RecordRoomViewControllerV5::didFinishPickingMediaWithInfo(ImagePicker *picker, const fnd::Value &info) {
-    const int source = picker ? picker->sourceType() : 0;
-    if (source != ImagePicker::PhotoLibrary && source != ImagePicker::Camera)
-        return;
-    QImage picked;
-    if (!picked.loadFromData(info.dataForKey("editedImage")) && !picked.loadFromData(info.dataForKey("originalImage")))
+    const QImage picked = PickedPicture::fromInfo(picker, info);
+    if (picked.isNull())
         return;
     // The cover keeps what a JPEG of quality 0.5 keeps.
     QByteArray jpeg;

@@ -4,6 +4,7 @@
 #include "AlertView.h"
 #include "Files.h"
 #include "ImagePicker.h"
+#include "PickedPicture.h"
 #include "KPlayer.h"
 #include "KUISlider.h"
 #include "Label.h"
@@ -499,13 +500,15 @@ void KPlayerViewControllerV2::flashAndTip() {
     const QRectF at = playerSlider->getFlagPoint(flag, playerSlider->superview());
     coverTip->setCenter(QPointF(at.center().x(), at.bottom() + coverTip->height() / 2));
     QPointer<ui::ImageView> tip(coverTip);
-    fnd::afterDelay(this, 2.0, [this, tip] {
+    QPointer<KPlayerViewControllerV2> self(this);
+    fnd::afterDelay(this, 2.0, [self, tip] {
         if (!tip)
             return;
-        ui::View::animate(0.5, [tip] { tip->setAlpha(0); }, [this, tip](bool finished) {
+        ui::View::animate(0.5, [tip] { tip->setAlpha(0); }, [self, tip](bool finished) {
             if (finished && tip) {
                 tip->removeFromSuperviewAndDelete();
-                coverTip = nullptr;
+                if (self)
+                    self->coverTip = nullptr;
             }
         });
     });
@@ -520,13 +523,9 @@ void KPlayerViewControllerV2::clickedButtonAtIndex(ui::ActionSheet *sheet, int b
 }
 
 void KPlayerViewControllerV2::didFinishPickingMediaWithInfo(ImagePicker *picker, const fnd::Value &info) {
-    const int source = picker ? picker->sourceType() : -1;
-    if (source != ImagePicker::PhotoLibrary && source != ImagePicker::Camera)
-        return;
-    QImage picked;
-    if (!picked.loadFromData(info.dataForKey("editedImage")) && !picked.loadFromData(info.dataForKey("originalImage")))
-        return;
-    updateAlbum(picked);
+    const QImage picked = PickedPicture::fromInfo(picker, info);
+    if (!picked.isNull())
+        updateAlbum(picked);
 }
 
 void KPlayerViewControllerV2::imagePickerControllerDidCancel(ImagePicker *) { isStop_ = true; }

@@ -4,6 +4,7 @@
 #include "Dispatch.h"
 #include "Image.h"
 #include "ImageView.h"
+#include "KSongTableView.h"
 #include "ScreenCommon.h"
 #include "Session.h"
 #include "SingerClassCell.h"
@@ -18,12 +19,6 @@ RankViewController::RankViewController(QObject *parent) : KBaseViewController(pa
 RankViewController::~RankViewController() {
     if (square_)
         square_->cancelRequest();
-}
-
-QString RankViewController::stripeImage(int row) {
-    static const char *const names[] = {"findSong_red.png", "findSong_yellow.png", "findSong_blue.png", "findSong_green.png",
-                                        "findSong_purple.png"};
-    return QString::fromLatin1(names[((row % 5) + 5) % 5]);
 }
 
 void RankViewController::viewDidLoad() {
@@ -107,7 +102,7 @@ ui::TableViewCell *RankViewController::cellForRowAtIndexPath(ui::TableView *tabl
     const int row = indexPath.row;
     if (row < 0 || row >= int(rankArray_.size()))
         return cell;
-    cell->colorImageView()->setImage(ui::Image::named(stripeImage(row)));
+    cell->colorImageView()->setImage(ui::Image::named(KSongTableView::stripeImage(row)));
     cell->cellForRadioItem(rankArray_[size_t(row)]);
     return cell;
 }

@@ -43,8 +43,6 @@ public:
     void doMore(ui::TableView *) override {}
     ui::ViewController *viewController() override { return this; }
 
-    static QString stripeImage(int row);
-
 private:
     void onStatus(int status);
 

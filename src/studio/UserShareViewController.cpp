@@ -9,6 +9,7 @@
 #include "BundleInfo.h"
 #include "Button.h"
 #include "ImagePicker.h"
+#include "PickedPicture.h"
 #include "Label.h"
 #include "NavigationItem.h"
 #include "ProgressView.h"
@@ -223,11 +224,8 @@ void UserShareViewController::onWorkStatus() {
 }
 
 void UserShareViewController::didFinishPickingMediaWithInfo(ImagePicker *picker, const fnd::Value &info) {
-    const int source = picker ? picker->sourceType() : -1;
-    if (source != ImagePicker::PhotoLibrary && source != ImagePicker::Camera)
-        return;
-    QImage picked;
-    if (!picked.loadFromData(info.dataForKey("editedImage")) && !picked.loadFromData(info.dataForKey("originalImage")))
+    const QImage picked = PickedPicture::fromInfo(picker, info);
+    if (picked.isNull())
         return;
     QByteArray jpeg;
     QBuffer buffer(&jpeg);

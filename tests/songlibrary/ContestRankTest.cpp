@@ -66,8 +66,6 @@ TEST(OlderViews, RankingShowsTheStoredBoardThenTheFreshOne) {
     UITableViewCustomer *table = screen->rankTableView();
     EXPECT_EQ(table->rectForRowAtIndexPath(ui::IndexPath::make(0, 0)).height(), 77);
     EXPECT_EQ(table->rectForRowAtIndexPath(ui::IndexPath::make(1, 0)).height(), 64);
-    EXPECT_EQ(RankViewController::stripeImage(5), "findSong_red.png");
-    EXPECT_EQ(RankViewController::stripeImage(3), "findSong_green.png");
     auto *cell = qobject_cast<SingerClassCell *>(screen->cellForRowAtIndexPath(table, ui::IndexPath::make(2, 0)));
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->reuseIdentifier(), "RankCell");
