@@ -1,10 +1,56 @@
 #pragma once
-// Stand-in for the screen of this name: shows its title until the real screen replaces it.
+// IpodMusicViewController: the songs of the user's own music folder, each with a sing button.
+// The folder is read on a thread of its own (rows appear as they are read); a chosen file becomes
+// an accompaniment the engine plays straight from the file. Outside a live room the user picks
+// video singing, audio singing or a chorus invitation; inside one the song goes to the room
+// ("notif_reqmic") to wait for the mic.
 
-#include "PlaceholderScreen.h"
+#include "KBaseViewController.h"
+#include "MusicLibraryItem.h"
+#include "TableViewDataSource.h"
+#include "TableViewDelegate.h"
 
-class IpodMusicViewController : public PlaceholderScreen {
+#include <memory>
+#include <vector>
+
+class Song;
+namespace media {
+class MusicLibrary;
+}
+namespace ui {
+class Control;
+class TableView;
+}
+
+class IpodMusicViewController : public KBaseViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
     Q_OBJECT
 public:
     explicit IpodMusicViewController(QObject *parent = nullptr);
+    ~IpodMusicViewController() override;
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+    ui::TableView *localMusicTableView() const { return localMusicTableView_; }
+    const std::vector<media::MusicLibraryItem> &mediaItems() const { return mediaItems_; }
+    const media::MusicLibraryItem *selectedMediaItem() const { return selected_ ? &*selected_ : nullptr; }
+    bool isLoading() const;
+
+    void loadIpodSongs();
+    // The accompaniment made from a file of the folder; `invite` for a chorus invitation.
+    static std::shared_ptr<Song> songForItem(const media::MusicLibraryItem &item, bool invite = false);
+
+    int numberOfRowsInSection(ui::TableView *table, int section) override;
+    ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *table, const ui::IndexPath &indexPath) override;
+    double heightForRowAtIndexPath(ui::TableView *table, const ui::IndexPath &indexPath) override;
+
+    void dealWithMediaItem(ui::Control *sender);
+    void clickedButtonAtIndex(ui::ActionSheet *sheet, int buttonIndex) override;
+
+private:
+    ui::TableView *localMusicTableView_ = nullptr;
+    std::unique_ptr<media::MusicLibrary> library_;
+    std::vector<media::MusicLibraryItem> mediaItems_;
+    std::optional<media::MusicLibraryItem> selected_;
+    bool freshQuery_ = false;
 };

@@ -22,6 +22,7 @@
 #include "Image.h"
 #include "ImageCache.h"
 #include "ImagePicker.h"
+#include "PickedPicture.h"
 #include "ImageView.h"
 #include "KSimpleProgressView.h"
 #include "KUISlider.h"
@@ -46,7 +47,7 @@
 #include "TapGestureRecognizer.h"
 #include "UIAsyncImageView.h"
 #include "UIMenuBar.h"
-#include "UIMenuBarItem.h"
+#include "WorkShareMenu.h"
 #include "View.h"
 #include "Window.h"
 #include "iVelum.h"
@@ -174,6 +175,10 @@ void RecordRoomViewControllerV5::viewDidLoad() {
         const QString file = s.QVMStringForKey("fileURL");
         if (!file.isEmpty())
             song->setFileURL(file.startsWith(QLatin1String("file:")) ? QUrl(file) : QUrl::fromLocalFile(file));
+        // A song of the user's music folder is played straight from its file.
+        const QString item = s.QVMStringForKey("ipodSongURL");
+        if (!item.isEmpty())
+            song->setIpodSongURL(QUrl(item));
         song_ = song;
     }
     if (setup.contains("isVideoRecord"))
@@ -1094,23 +1099,7 @@ void RecordRoomViewControllerV5::showShareView() {
         return;
     }
     delete menuBar_.data();
-    struct Item {
-        const char *title, *image;
-    };
-    static const Item items[] = {{"微信朋友", "share_Icon.png"},    {"微信朋友圈", "share_IconFriends.png"},
-                                 {"QQ", "share_QQ.png"},            {"新浪微博", "share_SinaWeibo"},
-                                 {"腾讯微博", "share_tencentWeibo"}, {"Sonvela", "share_Sonvela"}};
-    QList<UIMenuBarItem *> list;
-    for (int i = 0; i < 6; ++i) {
-        auto *item = new UIMenuBarItem(QString::fromUtf8(items[i].title), this, ui::Image::named(QString::fromLatin1(items[i].image)),
-                                       [this](ui::Control *c) { clickAction(c); });
-        if (item->containView())
-            item->containView()->setTag(i);
-        list.append(item);
-    }
-    auto *menu = new UIMenuBar(QRectF(0, 0, view()->width(), 0), list);
-    menuBar_ = menu;
-    menu->show();
+    menuBar_ = WorkShareMenu::show(view()->width(), this, [this](ui::Control *c) { clickAction(c); });
 }
 
 void RecordRoomViewControllerV5::clickAction(ui::Control *item) {
@@ -1147,39 +1136,15 @@ void RecordRoomViewControllerV5::clickAction(ui::Control *item) {
                 self->uninstallTips(text);
         });
     };
-    int sns = work_->snsChoise();
-    QString preset;
-    switch (tag) {
-    case 0:
-    case 1:
-        if (!isClientInstalled(QStringLiteral("WeChat"))) {
-            later(QStringLiteral("您还没有安装微信"));
-            return;
-        }
-        sns = 0x10 + tag * 65536;
-        break;
-    case 2:
-        if (!isClientInstalled(QStringLiteral("QQ"))) {
-            later(QStringLiteral("您还没有安装QQ"));
-            return;
-        }
-        sns = 0x20;
-        break;
-    case 3:
-        preset = QStringLiteral("setSinaWeiboEnable");
-        sns = 0x08;
-        break;
-    case 4:
-        preset = QStringLiteral("setQQWeiboeEnable");
-        sns = 0x04;
-        break;
-    case 5:
-        sns = 0;
-        break;
-    default:
-        break;
+    const WorkShareMenu::Choice choice = WorkShareMenu::choose(tag, work_->snsChoise(), [](const QString &app) {
+        return isClientInstalled(app == QLatin1String("weixin") ? QStringLiteral("WeChat") : QStringLiteral("QQ"));
+    });
+    if (!choice.go) {
+        later(choice.refusal);
+        return;
     }
-    work_->setSnsChoise(sns);
+    const QString preset = choice.preset;
+    work_->setSnsChoise(choice.sns);
     fnd::Value setup{{"nib", QString("PostMessageView")}, {"title", QString("上传歌曲")}};
     setup.set("uSong", work_->toDict());
     setup.set("uSongUid", work_->uid());
@@ -1206,11 +1171,8 @@ void RecordRoomViewControllerV5::actionMenu() {
 }
 
 void RecordRoomViewControllerV5::didFinishPickingMediaWithInfo(ImagePicker *picker, const fnd::Value &info) {
-    const int source = picker ? picker->sourceType() : 0;
-    if (source != ImagePicker::PhotoLibrary && source != ImagePicker::Camera)
-        return;
-    QImage picked;
-    if (!picked.loadFromData(info.dataForKey("editedImage")) && !picked.loadFromData(info.dataForKey("originalImage")))
+    const QImage picked = PickedPicture::fromInfo(picker, info);
+    if (picked.isNull())
         return;
     // The cover keeps what a JPEG of quality 0.5 keeps.
     QByteArray jpeg;

@@ -4,6 +4,7 @@
 #include "UploadSongProgressViewController.h"
 #include "InviteSongViewController.h"
 #include "IpodMusicViewController.h"
+#include "RecordRoomViewController.h"
 #include "RecordRoomViewControllerV5.h"
 #include "ScreenFactory.h"
 
@@ -24,4 +25,5 @@ void RecordScreens::registerAll() {
     CameraVideoPath::install();   // video mode films through the filter camera
     ScreenFactory::registerScreen<UploadSongProgressViewController>();
     ScreenFactory::registerScreen<IpodMusicViewController>();
+    ScreenFactory::registerScreen<RecordRoomViewController>();
 }

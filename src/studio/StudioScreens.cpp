@@ -2,6 +2,11 @@
 
 #include "AccompanyProfileController.h"
 #include "DareVizozuViewController.h"
+#include "KPlayerViewControllerV2.h"
+#include "MatchViewController.h"
+#include "RankViewController.h"
+#include "SingerInfoViewController.h"
+#include "UserShareViewController.h"
 #include "ScreenFactory.h"
 #include "Song.h"
 #include "SongSearchViewController.h"
@@ -31,6 +36,11 @@ void StudioScreens::registerAll() {
             screen->setRoomID(setup.QVMStringForKey("roomID"));
         return screen;
     });
+    ScreenFactory::registerScreen<KPlayerViewControllerV2>();   // reads "song" and "mode" from its set-up
+    ScreenFactory::registerScreen<RankViewController>();
+    ScreenFactory::registerScreen<MatchViewController>();
+    ScreenFactory::registerScreen<SingerInfoViewController>();
+    ScreenFactory::registerScreen<UserShareViewController>();
     ScreenFactory::registerScreen(QStringLiteral("AccompanyProfileController"), [](const fnd::Value &setup) -> KBaseViewController * {
         auto *screen = new AccompanyProfileController;
         screen->setM_song(songFromSetup(setup.dictionaryForKey(QStringLiteral("song"))));

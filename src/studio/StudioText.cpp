@@ -19,6 +19,23 @@ QString StudioText::localized(const QString &key) {
         {QStringLiteral("Already push to DownloadQueue"), QStringLiteral("已加入下载列表")},
         {QStringLiteral("song"), QStringLiteral("点歌")},
         {QStringLiteral("SongsInMyPhone"), QStringLiteral("本地歌曲")},
+        // the older record room and its share page
+        {QStringLiteral("Upload success"), QStringLiteral("上传成功")},
+        {QStringLiteral("Upload failed"), QStringLiteral("上传失败")},
+        {QStringLiteral("Save success"), QStringLiteral("保存成功")},
+        {QStringLiteral("Feedback Quality Of Accompany"), QStringLiteral("伴奏质量差")},
+        {QStringLiteral("Feedback Error Of lyric"), QStringLiteral("歌词有错误")},
+        {QStringLiteral("Feedback Error Of Rhythm"), QStringLiteral("节奏对不上")},
+        {QStringLiteral("Feedback Success"), QStringLiteral("反馈成功，谢谢！")},
+        {QStringLiteral("Playing"), QStringLiteral("播放中")},
+        {QStringLiteral("Recording"), QStringLiteral("录音中")},
+        {QStringLiteral("Saving"), QStringLiteral("保存中")},
+        {QStringLiteral("Uploading"), QStringLiteral("上传中")},
+        {QStringLiteral("Stopped"), QStringLiteral("已停止")},
+        {QStringLiteral("Finished"), QStringLiteral("已完成")},
+        {QStringLiteral("Network Error"), QStringLiteral("网络错误")},
+        {QStringLiteral("Canceled"), QStringLiteral("已取消")},
+        {QStringLiteral("Unready"), QStringLiteral("准备中")},
     };
     return table.value(key, QString(""));
 }
