@@ -4,6 +4,7 @@
 #include "Image.h"
 #include "Label.h"
 #include "TextMeasure.h"
+#include "View.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,5 +29,19 @@ ui::Image decoration(const QString &name) {
     const ui::Image image = ui::Image::named(name);
     return image.isPlaceholder() ? ui::Image() : image;
 }
+
+ui::Label *addLabel(ui::View *parent, const QRectF &frame, double size, const QColor &color) {
+    auto *l = new ui::Label(frame);
+    l->setFont(ui::Font::systemFontOfSize(size));
+    l->setTextColor(color);
+    l->setBackgroundColor(Qt::transparent);
+    parent->addSubview(l);
+    return l;
+}
+
+void moveX(ui::View *v, double x) { v->setOrigin(QPointF(x, v->y())); }
+void moveY(ui::View *v, double y) { v->setOrigin(QPointF(v->x(), y)); }
+void resizeH(ui::View *v, double h) { v->setSize(QSizeF(v->width(), h)); }
+double right(const ui::View *v) { return v->x() + v->width(); }
 
 }  // namespace postrow

@@ -1,14 +1,18 @@
 #pragma once
-// Text measures and decorations the post rows lay themselves out by: a label's text width and the height a text
+// Text measures, decorations and frame edits the post rows lay themselves out by: a label's text width and the height a text
 // needs at a width. Long texts are measured in a box 2000 points high, so a huge post costs no
 // more than the lines that box holds.
 
 #include <QString>
 
+#include <QColor>
+#include <QRectF>
+
 namespace ui {
 class Font;
 class Image;
 class Label;
+class View;
 }
 
 namespace postrow {
@@ -26,5 +30,13 @@ double textHeight(const QString &text, const ui::Font &font, double width);
 // A decorative picture of the bundle (a background, a bubble): none when the bundle lacks it, so
 // the view shows its own colour instead of the missing-picture placeholder.
 ui::Image decoration(const QString &name);
+
+// A transparent label of the system font at `size`, added to `parent`.
+ui::Label *addLabel(ui::View *parent, const QRectF &frame, double size, const QColor &color);
+// Frame edits the rows' layouts repeat.
+void moveX(ui::View *v, double x);
+void moveY(ui::View *v, double y);
+void resizeH(ui::View *v, double h);
+double right(const ui::View *v);
 
 }  // namespace postrow

@@ -16,6 +16,11 @@
 #include <algorithm>
 #include <cmath>
 
+using postrow::moveY;
+using postrow::resizeH;
+using postrow::right;
+using postrow::moveX;
+
 namespace {
 
 constexpr int kFaceStyle = 128;   // circle with a white border and a shadow
@@ -23,14 +28,6 @@ constexpr int kFaceStyle = 128;   // circle with a white border and a shadow
 ui::Image background() { return postrow::decoration(QStringLiteral("weibo_background")).stretchable(5, 5); }
 ui::Image bubble() { return postrow::decoration(QStringLiteral("weibo_origin_background_bubble")).stretchable(50, 11); }
 
-ui::Label *label(ui::View *parent, const QRectF &frame, double size, const QColor &color) {
-    auto *l = new ui::Label(frame);
-    l->setFont(ui::Font::systemFontOfSize(size));
-    l->setTextColor(color);
-    l->setBackgroundColor(Qt::transparent);
-    parent->addSubview(l);
-    return l;
-}
 
 UIAsyncImageView *face(ui::View *parent, const QRectF &frame) {
     auto *f = new UIAsyncImageView(frame);
@@ -47,10 +44,6 @@ ui::View *icon(ui::View *parent, const QRectF &frame, const QColor &color) {
     return v;
 }
 
-void moveX(ui::View *v, double x) { v->setOrigin(QPointF(x, v->y())); }
-void moveY(ui::View *v, double y) { v->setOrigin(QPointF(v->x(), y)); }
-void resizeH(ui::View *v, double h) { v->setSize(QSizeF(v->width(), h)); }
-double right(const ui::View *v) { return v->x() + v->width(); }
 
 QString countOrZero(const QString &count) { return count.isEmpty() ? QStringLiteral("0") : count; }
 
@@ -78,16 +71,16 @@ void WeiboCell4::buildTemplate() {
     c->addSubview(allBackground_);
 
     userFaceOrigin0_ = face(c, QRectF(10, 10, 36, 36));
-    userNameOrigin0_ = label(c, QRectF(52, 18, 150, 20), 13, nameColor);
+    userNameOrigin0_ = postrow::addLabel(c, QRectF(52, 18, 150, 20), 13, nameColor);
     userFaceOrigin1_ = face(c, QRectF(52, 10, 36, 36));
-    userNameOriginAnd_ = label(c, QRectF(180, 18, 16, 20), 13, dark);
-    userNameOrigin1_ = label(c, QRectF(94, 18, 80, 20), 13, nameColor);
-    timeLabel_ = label(c, QRectF(230, 18, 80, 20), 11, grey);
+    userNameOriginAnd_ = postrow::addLabel(c, QRectF(180, 18, 16, 20), 13, dark);
+    userNameOrigin1_ = postrow::addLabel(c, QRectF(94, 18, 80, 20), 13, nameColor);
+    timeLabel_ = postrow::addLabel(c, QRectF(230, 18, 80, 20), 11, grey);
     timeLabel_->setTextAlignment(ui::TextAlignment::Right);
 
     contentBackgroundButton_ = new KTableViewButton(QRectF(10, 52, 300, 40));
     c->addSubview(contentBackgroundButton_);
-    contentLabel_ = label(c, QRectF(15, 54, kTextLabelWidth, kTextLabelHeight), 14, dark);
+    contentLabel_ = postrow::addLabel(c, QRectF(15, 54, kTextLabelWidth, kTextLabelHeight), 14, dark);
     contentLabel_->setFont(textFont());
     contentLabel_->setNumberOfLines(0);
     contentLabel_->setUserInteractionEnabled(false);
@@ -104,10 +97,10 @@ void WeiboCell4::buildTemplate() {
     forwardBackground_->layer()->setCornerRadius(6);
     replyView_->addSubview(forwardBackground_);
     forwardImage0View_ = face(replyView_, QRectF(10, 14, 28, 28));
-    forwardNickName0_ = label(replyView_, QRectF(44, 18, 120, 20), 13, nameColor);
+    forwardNickName0_ = postrow::addLabel(replyView_, QRectF(44, 18, 120, 20), 13, nameColor);
     forwardImage1View_ = face(replyView_, QRectF(44, 14, 28, 28));
-    forwardNickNameAnd_ = label(replyView_, QRectF(170, 18, 16, 20), 13, dark);
-    forwardNickName1_ = label(replyView_, QRectF(78, 18, 80, 20), 13, nameColor);
+    forwardNickNameAnd_ = postrow::addLabel(replyView_, QRectF(170, 18, 16, 20), 13, dark);
+    forwardNickName1_ = postrow::addLabel(replyView_, QRectF(78, 18, 80, 20), 13, nameColor);
     albumForward_ = new ui::View(QRectF(10, 48, 280, 150));
     replyView_->addSubview(albumForward_);
 
@@ -128,7 +121,7 @@ void WeiboCell4::buildTemplate() {
     albumView_->addSubview(videoFlag_);
     albumSongNameBackground_ = new ui::ImageView(QRectF(150, 8, 122, 30));
     albumView_->addSubview(albumSongNameBackground_);
-    albumSongName_ = label(albumView_, QRectF(154, 12, 116, 22), 14, dark);
+    albumSongName_ = postrow::addLabel(albumView_, QRectF(154, 12, 116, 22), 14, dark);
     albumPlay_ = new ui::Button(QRectF(226, 96, 44, 44));
     albumPlay_->setImage(ui::Image::named(QStringLiteral("weibo_play")));
     albumView_->addSubview(albumPlay_);
@@ -139,15 +132,15 @@ void WeiboCell4::buildTemplate() {
     downView_->addSubview(rectView_);
     const QColor iconColor(200, 200, 200);
     image4View_ = icon(rectView_, QRectF(10, 7, 16, 16), iconColor);
-    listenCount_ = label(rectView_, QRectF(28, 5, 30, 20), 12, grey);
+    listenCount_ = postrow::addLabel(rectView_, QRectF(28, 5, 30, 20), 12, grey);
     image3View_ = icon(rectView_, QRectF(62, 7, 16, 16), iconColor);
-    favoriteCount_ = label(rectView_, QRectF(80, 5, 30, 20), 12, grey);
+    favoriteCount_ = postrow::addLabel(rectView_, QRectF(80, 5, 30, 20), 12, grey);
     image1View_ = icon(rectView_, QRectF(114, 7, 16, 16), iconColor);
-    replyCount_ = label(rectView_, QRectF(132, 5, 30, 20), 12, grey);
+    replyCount_ = postrow::addLabel(rectView_, QRectF(132, 5, 30, 20), 12, grey);
     image2View_ = icon(rectView_, QRectF(200, 7, 16, 16), iconColor);
-    forwardCount_ = label(rectView_, QRectF(218, 5, 30, 20), 12, grey);
+    forwardCount_ = postrow::addLabel(rectView_, QRectF(218, 5, 30, 20), 12, grey);
     image5View_ = icon(rectView_, QRectF(252, 7, 16, 16), iconColor);
-    hcCount_ = label(rectView_, QRectF(270, 5, 28, 20), 12, grey);
+    hcCount_ = postrow::addLabel(rectView_, QRectF(270, 5, 28, 20), 12, grey);
 
     deleteView_ = new ui::View(QRectF(10, 96, 300, 92));
     c->addSubview(deleteView_);

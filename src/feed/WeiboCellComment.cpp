@@ -13,20 +13,13 @@
 #include <algorithm>
 #include <cmath>
 
+using postrow::moveY;
+using postrow::resizeH;
+using postrow::right;
+
 namespace {
 
-ui::Label *label(ui::View *parent, const QRectF &frame, double size, const QColor &color) {
-    auto *l = new ui::Label(frame);
-    l->setFont(ui::Font::systemFontOfSize(size));
-    l->setTextColor(color);
-    l->setBackgroundColor(Qt::transparent);
-    parent->addSubview(l);
-    return l;
-}
 
-void moveY(ui::View *v, double y) { v->setOrigin(QPointF(v->x(), y)); }
-void resizeH(ui::View *v, double h) { v->setSize(QSizeF(v->width(), h)); }
-double right(const ui::View *v) { return v->x() + v->width(); }
 
 }  // namespace
 
@@ -46,7 +39,7 @@ void WeiboCellComment::buildTemplate() {
     userFace1_ = new UIAsyncImageView(QRectF(10, 10, 36, 36));
     userFace1_->setImageLoadStype(UIAsyncImageView::StyleCircle);
     c->addSubview(userFace1_);
-    nameLabel_ = label(c, QRectF(54, 10, 120, 18), 13, QColor(46, 112, 176));
+    nameLabel_ = postrow::addLabel(c, QRectF(54, 10, 120, 18), 13, QColor(46, 112, 176));
     gender_ = new ui::ImageView(QRectF(181, 13, 12, 12));
     c->addSubview(gender_);
     levelImage_ = new UIAsyncImageView(QRectF(198, 12, 24, 14));
@@ -54,20 +47,20 @@ void WeiboCellComment::buildTemplate() {
     authImg_ = new ui::ImageView(QRectF(227, 12, 14, 14));
     authImg_->setImage(ui::Image::named(QStringLiteral("weibo_auth_small")));
     c->addSubview(authImg_);
-    timeLabel_ = label(c, QRectF(250, 10, 60, 18), 11, grey);
+    timeLabel_ = postrow::addLabel(c, QRectF(250, 10, 60, 18), 11, grey);
     timeLabel_->setTextAlignment(ui::TextAlignment::Right);
 
     commentBackgroundView_ = new ui::View(QRectF(54, 32, 256, 28));
     commentBackgroundView_->setBackgroundColor(QColor(246, 246, 246));
     commentBackgroundView_->layer()->setCornerRadius(4);
     c->addSubview(commentBackgroundView_);
-    commentLabel_ = label(c, QRectF(60, 36, 244, 20), 14, QColor(50, 50, 50));
+    commentLabel_ = postrow::addLabel(c, QRectF(60, 36, 244, 20), 14, QColor(50, 50, 50));
     commentLabel_->setNumberOfLines(0);
 
     commentSignImageView_ = new ui::ImageView(QRectF(256, 67, 14, 12));
     commentSignImageView_->setImage(ui::Image::named(QStringLiteral("weibo_comment_sign")));
     c->addSubview(commentSignImageView_);
-    commentSignLabel_ = label(c, QRectF(272, 65, 36, 16), 12, grey);
+    commentSignLabel_ = postrow::addLabel(c, QRectF(272, 65, 36, 16), 12, grey);
     commentSignLabel_->setText(QStringLiteral("回复"));
     commentButton_ = new UIAsyncImageView(QRectF(250, 60, 64, 26));
     commentButton_->setDefaultImage(ui::Image());

@@ -48,6 +48,8 @@ void IpodMusicViewController::viewWillAppear(bool animated) {
     common::hideTabBar(this, true);
 }
 
+ui::TableView *IpodMusicViewController::localMusicTableView() const { return localMusicTableView_.data(); }
+
 bool IpodMusicViewController::isLoading() const { return library_->isRunning(); }
 
 void IpodMusicViewController::loadIpodSongs() {

@@ -10,6 +10,8 @@
 #include "TableViewDataSource.h"
 #include "TableViewDelegate.h"
 
+#include <QPointer>
+
 #include <memory>
 #include <vector>
 
@@ -31,7 +33,7 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 
-    ui::TableView *localMusicTableView() const { return localMusicTableView_; }
+    ui::TableView *localMusicTableView() const;
     const std::vector<media::MusicLibraryItem> &mediaItems() const { return mediaItems_; }
     const media::MusicLibraryItem *selectedMediaItem() const { return selected_ ? &*selected_ : nullptr; }
     bool isLoading() const;
@@ -48,7 +50,8 @@ public:
     void clickedButtonAtIndex(ui::ActionSheet *sheet, int buttonIndex) override;
 
 private:
-    ui::TableView *localMusicTableView_ = nullptr;
+    // The window owns the table and may delete it before this screen: a guarded reference.
+    QPointer<ui::TableView> localMusicTableView_;
     std::unique_ptr<media::MusicLibrary> library_;
     std::vector<media::MusicLibraryItem> mediaItems_;
     std::optional<media::MusicLibraryItem> selected_;

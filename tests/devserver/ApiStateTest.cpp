@@ -37,6 +37,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <memory>
 
 using sv::dev::DevServer;
@@ -169,12 +171,18 @@ TEST_F(ApiStateTest, EveryKeyOfTheUrlTableAnswersWhatTheAppAccepts) {
     })");
     const fnd::Value table = fnd::Value::fromPlist(fnd::files::readAll(fnd::paths::bundleFile("url_config.plist")));
     // The configuration keys go last: their reply rewrites the URL table the other keys use.
+    // A group may hold groups of its own ("content.weibo.collect.chorus"): their leaves are keys.
     QStringList keys, configKeys;
-    for (const auto &group : table.dictionaryForKey("content").entries())
-        for (const auto &entry : group.second.entries()) {
-            const QString key = QStringLiteral("content.") + group.first + u'.' + entry.first;
-            (key.startsWith(QLatin1String("content.common.config")) ? configKeys : keys) << key;
+    std::function<void(const QString &, const fnd::Value &)> collect = [&](const QString &prefix, const fnd::Value &group) {
+        for (const auto &entry : group.entries()) {
+            const QString key = prefix + u'.' + entry.first;
+            if (entry.second.isDictionary())
+                collect(key, entry.second);
+            else
+                (key.startsWith(QLatin1String("content.common.config")) ? configKeys : keys) << key;
         }
+    };
+    collect(QStringLiteral("content"), table.dictionaryForKey("content"));
     keys << configKeys;
     QNetworkAccessManager nam;
     int statics = 0;

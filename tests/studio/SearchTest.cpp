@@ -199,7 +199,10 @@ TEST_F(Search, SingerStripByCount) {
             EXPECT_TRUE(!s->singerScrollView() || s->singerScrollView()->isHidden());
             const QList<ui::View *> cells = s->singerTableView()->visibleViews();
             ASSERT_EQ(cells.size(), 4);
-            EXPECT_DOUBLE_EQ(cells.at(1)->superview()->frame().x(), 93);
+            // Cells sit in a turned table: the second starts 93 pt along the strip.
+            EXPECT_NEAR(BrisaTableView::offsetForView(cells.at(1), s->singerTableView()).x() -
+                            BrisaTableView::offsetForView(cells.at(0), s->singerTableView()).x(),
+                        93, 0.01);
             EXPECT_DOUBLE_EQ(cells.at(0)->viewWithTag(1)->frame().x(), c.firstX);
         } else {
             ASSERT_TRUE(s->singerScrollView());
