@@ -2,19 +2,16 @@
 // length, rendering every frame offscreen at 320 x 568 points, scale 2. Reports the median and
 // 95th percentile frame time.
 #include "BenchMain.h"
+#include "ScrollBench.h"
 #include "KSongTableView.h"
 #include "ModelFactory.h"
 #include "Song.h"
 #include "UIAsyncImageView.h"
 #include "Window.h"
 
-#include <QElapsedTimer>
-#include <QGraphicsScene>
-#include <QPainter>
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -42,28 +39,10 @@ void BM_ScrollSongList(benchmark::State &state) {
     list->setTableDataSource(songs);
     window.addSubview(list);
     list->reloadData();
-    QImage frame(640, 1136, QImage::Format_ARGB32_Premultiplied);
-    const double step = 12;
-    const double end = list->maximumOffset().y();
     std::vector<double> times;
-    for (auto _ : state) {
-        times.clear();
-        for (double y = 0; y <= end; y += step) {
-            QElapsedTimer t;
-            t.start();
-            list->setContentOffset(QPointF(0, y));
-            ui::View::flushLayouts();
-            QPainter p(&frame);
-            window.graphicsScene()->render(&p, QRectF(0, 0, 640, 1136), QRectF(0, 0, 320, 568));
-            p.end();
-            times.push_back(t.nsecsElapsed() / 1e6);
-        }
-        benchmark::DoNotOptimize(frame.constBits());
-    }
-    std::sort(times.begin(), times.end());
-    state.counters["frames"] = double(times.size());
-    state.counters["median_ms"] = times[times.size() / 2];
-    state.counters["p95_ms"] = times[size_t(times.size() * 0.95)];
+    for (auto _ : state)
+        times = benchsupport::scrollFrames(window, list, 12);
+    benchsupport::reportFrames(state, times);
     state.counters["cells_made"] = list->cellsCreated();
 }
 BENCHMARK(BM_ScrollSongList)->Unit(benchmark::kMillisecond)->Iterations(3);

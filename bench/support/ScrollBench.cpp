@@ -1,10 +1,9 @@
 #include "ScrollBench.h"
 
-#include "Paths.h"
+#include "BenchMain.h"
 #include "ScrollView.h"
 #include "Window.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QGraphicsScene>
 #include <QImage>
@@ -41,15 +40,6 @@ void reportFrames(benchmark::State &state, std::vector<double> times) {
     state.counters["p95_ms"] = times[size_t(times.size() * 0.95)];
 }
 
-int offscreenMain(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + SV_OFFSCREEN_CONFIG);
-    QApplication app(argc, argv);
-    if (qEnvironmentVariableIsEmpty("SONVELA_BUNDLE"))
-        fnd::paths::setBundle(SV_BUNDLE);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int offscreenMain(int argc, char **argv) { return bench::runQtBenchmarks(argc, argv, SV_BUNDLE, SV_OFFSCREEN_CONFIG); }
 
 }  // namespace benchsupport
