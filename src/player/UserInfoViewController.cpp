@@ -530,6 +530,8 @@ void UserInfoViewController::startList(int listType, bool nextPage) {
         list->refresh(Session::sharedSession());
 }
 
+UserInfoTableView *UserInfoViewController::tableView() const { return tableView_.data(); }
+
 void UserInfoViewController::listStatusChanged(WeiBoList *list, Request kind, int status) {
     if (status != 3 && status != 4)
         return;

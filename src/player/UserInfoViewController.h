@@ -101,7 +101,7 @@ public:
     QPointF savedOffset(int tab) const { return tab == 0 ? offsetReply_ : offsetForward_; }
 
     // ---- views ----
-    UserInfoTableView *tableView() const { return tableView_; }
+    UserInfoTableView *tableView() const;
     ui::View *head1() const { return head1_; }
     ui::View *head2() const { return head2_; }
     ui::Button *replyBtn() const { return replyBtn_; }
@@ -190,7 +190,8 @@ private:
     std::unique_ptr<FeedBack> feedBack_;
     QPointer<ui::AlertView> reasonPrompt_;
 
-    UserInfoTableView *tableView_ = nullptr;
+    // The window owns the table and may delete it before this page: late answers check it.
+    QPointer<UserInfoTableView> tableView_;
     QPointer<ui::View> head1_, head2_;
     ui::Button *replyBtn_ = nullptr, *forwardBtn_ = nullptr;
     ui::Label *replyCountLabel_ = nullptr, *forwardCountLabel_ = nullptr;
