@@ -65,14 +65,14 @@ void AccountBoundViewController::viewDidLoad() {
     ui::View *root = view();
     AccountUi::installBar(this, title().isEmpty() ? AccountUi::localized(QStringLiteral("AccountBound")) : title());
     const double w = root->width();
-    struct Spec {
+    struct PlatformRow {
         int tag;
         const char *name;
         Row *row;
     };
-    const Spec specs[] = {{1, "QQ空间", &qq_}, {2, "新浪微博", &sina_}, {3, "腾讯微博", &qqWeibo_}, {4, "人人网", &renren_}};
+    const PlatformRow platforms[] = {{1, "QQ空间", &qq_}, {2, "新浪微博", &sina_}, {3, "腾讯微博", &qqWeibo_}, {4, "人人网", &renren_}};
     double y = 15;
-    for (const Spec &s : specs) {
+    for (const PlatformRow &s : platforms) {
         auto *control = new ui::Button(QRectF(10, y, w - 20, 50));
         control->setTag(s.tag);
         control->setBackgroundColor(Qt::white);

@@ -75,6 +75,16 @@ RecordRoomViewController::~RecordRoomViewController() {
         swap_->setDelegate(nullptr);
 }
 
+void RecordRoomViewController::viewWentAway() {
+    fnd::cancelPrevious(this);
+    if (engine_ && engine_->getObserver())
+        engine_->getObserver()->removeObserver(this);
+    if (swap_ && swap_->delegate() == this)
+        stopTimer();
+    if (engine_)
+        engine_->stop();
+}
+
 void RecordRoomViewController::setEngine(std::unique_ptr<DareVizozu> engine) { engine_ = std::move(engine); }
 
 bool RecordRoomViewController::timerRunning() { return roomTimer() != nullptr; }
@@ -182,6 +192,7 @@ void RecordRoomViewController::viewDidLoad() {
     if (!song_)
         song_ = std::shared_ptr<Song>(new Song());
     buildViews();
+    connect(view(), &QObject::destroyed, this, [this] { viewWentAway(); });
     auto *back = new ui::Button(QRectF(0, 0, 50, 30));
     back->setTitle(QStringLiteral("返回"));
     back->setTag(kBack);

@@ -98,6 +98,9 @@ public:
     ui::View *headsetHint = nullptr;
 
 private:
+    // The window may delete the views before this screen: delayed steps, the timer and the engine
+    // stop touching them.
+    void viewWentAway();
     void buildViews();
     void applySettings();
     void applyEffect();
