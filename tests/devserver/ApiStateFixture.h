@@ -27,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace sv::dev::test {
 
@@ -131,6 +133,23 @@ protected:
             return {};
         EXPECT_EQ(res->status, 200) << path;
         return QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object();
+    }
+
+    struct ErrorCase {
+        const char *name;
+        std::string path;
+        std::string form;   // a POST body when not empty
+        int code;
+    };
+    // Each call gets the API's error shape ("error", "code", "errmsg") with its code.
+    void expectApiErrors(const std::vector<ErrorCase> &cases) {
+        for (const ErrorCase &c : cases) {
+            SCOPED_TRACE(c.name);
+            const QJsonObject reply = call(c.path, c.form);
+            EXPECT_TRUE(reply.contains("error"));
+            EXPECT_EQ(reply.value("code").toInt(), c.code);
+            EXPECT_FALSE(reply.value("errmsg").toString().isEmpty());
+        }
     }
 
     QString dataDir;

@@ -249,13 +249,7 @@ TEST_F(ApiStateTest, BadRequestsGetTheApisErrorsAndTheServerCarriesOn) {
         call("/api/content/common/register?duid=other", "username=other&password=pw&nickname=Other");
     ASSERT_FALSE(registered.contains("error")) << QJsonDocument(registered).toJson().toStdString();
 
-    struct Case {
-        const char *name;
-        std::string path;
-        std::string form;
-        int code;
-    };
-    const Case cases[] = {
+    expectApiErrors({
         {"show without an id", "/api/content/weibo/show", "", 40},
         {"show of an id that is no number", "/api/content/weibo/show?id=abc", "", 41},
         {"show of a post that does not exist", "/api/content/weibo/show?id=999999", "", 41},
@@ -273,14 +267,7 @@ TEST_F(ApiStateTest, BadRequestsGetTheApisErrorsAndTheServerCarriesOn) {
         {"check of a taken nickname", "/api/content/user/checknickname?nickname=Other", "", -9},
         {"block upload without numbers", "/api/content/upload/upload2", "blocks=x&block=y", 115},
         {"block upload by GET", "/api/content/upload/upload2?blocks=1", "", 115},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const QJsonObject reply = call(c.path, c.form);
-        EXPECT_TRUE(reply.contains("error"));
-        EXPECT_EQ(reply.value("code").toInt(), c.code);
-        EXPECT_FALSE(reply.value("errmsg").toString().isEmpty());
-    }
+    });
     EXPECT_EQ(call("/health").value("result").toString(), "ok");
     EXPECT_FALSE(call("/api/content/weibo/show?id=1001").contains("error"));
 }

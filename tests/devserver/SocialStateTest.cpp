@@ -314,13 +314,7 @@ TEST_F(SocialStateTest, BadOrForeignRequestsGetTheApisErrors) {
     ASSERT_FALSE(othersMessage.isEmpty());
     const std::string big(3000, 'a');
 
-    struct Case {
-        const char *name;
-        std::string path;
-        std::string form;
-        int code;
-    };
-    const Case cases[] = {
+    expectApiErrors({
         {"message without a receiver", "/api/content/pm/add?text=hi", "", 112},
         {"message to a text id", "/api/content/pm/add?touser=abc&text=hi", "", 113},
         {"message to myself", "/api/content/pm/add?touser=42&text=hi", "", 113},
@@ -349,14 +343,7 @@ TEST_F(SocialStateTest, BadOrForeignRequestsGetTheApisErrors) {
         {"gift that is not sold", "/api/content/live/buygift?gid=99&touid=7", "", 617},
         {"gift count of zero", "/api/content/live/buygift?gid=1&touid=7&giftcount=0", "", 527},
         {"negative recharge", "/api/content/gift/recharge", "amount=-5", 115},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const QJsonObject reply = call(c.path, c.form);
-        EXPECT_TRUE(reply.contains("error"));
-        EXPECT_EQ(reply.value("code").toInt(), c.code);
-        EXPECT_FALSE(reply.value("errmsg").toString().isEmpty());
-    }
+    });
 
     struct FileCase {
         const char *name;

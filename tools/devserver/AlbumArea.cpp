@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QRegularExpression>
 
 namespace sv::dev {
 
@@ -120,41 +119,37 @@ std::optional<DevServer::Reply> AlbumArea::store(const DevServer::Request &r, co
     if (type.isEmpty())
         return apiError(117, QStringLiteral("文件类型错误"));
     if (!QDir().mkpath(folder_))
-        return apiError(200, QStringLiteral("数据库操作错误"));
+        return databaseError();
     auto lock = c_.db.lock();
     if (c_.db.value("SELECT COUNT(*) FROM pictures WHERE uid = ?", {uid}).toLongLong() >= kMaxPicturesPerAlbum)
         return apiError(513, QStringLiteral("内容太多"));
-    c_.db.execScript("BEGIN");
-    // The stored name is the picture's id: nothing of the request's file name reaches the disk.
-    bool ok = c_.db.run("INSERT INTO pictures(uid, fcid, file, type, size, added) VALUES(?, ?, '', ?, ?, ?)",
-                        {uid, fcid, type, qint64(part->size), QDateTime::currentSecsSinceEpoch()});
-    const qint64 pid = c_.db.lastInsertId();
-    const QString name = QStringLiteral("%1.%2").arg(pid).arg(type);
-    const QString path = folder_ + u'/' + name;
     in.close();
-    QFile::remove(path);
-    ok = ok && c_.db.run("UPDATE pictures SET file = ? WHERE pid = ?", {name, pid}) && QFile::copy(part->savedPath, path);
-    if (!ok || !c_.db.execScript("COMMIT")) {
-        c_.db.execScript("ROLLBACK");
+    QString path;
+    // The stored name is the picture's id: nothing of the request's file name reaches the disk.
+    const bool done = c_.db.transaction([&] {
+        if (!c_.db.run("INSERT INTO pictures(uid, fcid, file, type, size, added) VALUES(?, ?, '', ?, ?, ?)",
+                       {uid, fcid, type, qint64(part->size), QDateTime::currentSecsSinceEpoch()}))
+            return false;
+        const qint64 pid = c_.db.lastInsertId();
+        const QString name = QStringLiteral("%1.%2").arg(pid).arg(type);
+        path = folder_ + u'/' + name;
         QFile::remove(path);
-        return apiError(200, QStringLiteral("数据库操作错误"));
+        return c_.db.run("UPDATE pictures SET file = ? WHERE pid = ?", {name, pid}) && QFile::copy(part->savedPath, path);
+    });
+    if (!done) {
+        if (!path.isEmpty())
+            QFile::remove(path);
+        return databaseError();
     }
     return std::nullopt;
 }
 
 DevServer::Reply AlbumArea::remove(const DevServer::Request &r, qint64 me) {
-    static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
-    const QStringList parts = requestParam(r, "pids").split(separators, Qt::SkipEmptyParts);
-    if (parts.isEmpty() || parts.size() > kMaxPicturesPerAlbum)
-        return apiError(102, QStringLiteral("ID为空"));
     QVariantList pids;
-    for (const QString &p : parts) {
-        bool good = false;
-        const qint64 pid = p.toLongLong(&good);
-        if (!good || pid <= 0)
-            return apiError(103, QStringLiteral("ID错误"));
-        pids << pid;
-    }
+    if (!requestIdList(r, "pids", kMaxPicturesPerAlbum, &pids))
+        return apiError(103, QStringLiteral("ID错误"));
+    if (pids.isEmpty())
+        return apiError(102, QStringLiteral("ID为空"));
     auto lock = c_.db.lock();
     QStringList files;
     // All or nothing: a list naming a picture of someone else deletes none. Pictures that are
@@ -167,14 +162,14 @@ DevServer::Reply AlbumArea::remove(const DevServer::Request &r, qint64 me) {
             return apiError(506, QStringLiteral("没有权利进行此操作"));
         files << cellText(rows.front()[1]);
     }
-    c_.db.execScript("BEGIN");
-    bool ok = true;
-    for (const QVariant &pid : pids)
-        ok = ok && c_.db.run("DELETE FROM pictures WHERE pid = ?", {pid});
-    if (!ok || !c_.db.execScript("COMMIT")) {
-        c_.db.execScript("ROLLBACK");
-        return apiError(200, QStringLiteral("数据库操作错误"));
-    }
+    const bool done = c_.db.transaction([&] {
+        for (const QVariant &pid : pids)
+            if (!c_.db.run("DELETE FROM pictures WHERE pid = ?", {pid}))
+                return false;
+        return true;
+    });
+    if (!done)
+        return databaseError();
     for (const QString &f : files)
         QFile::remove(folder_ + u'/' + f);
     return okReply(QStringLiteral("ok"));

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -30,6 +31,10 @@ DevServer::Reply badParameters() {
     return apiError(115, QStringLiteral("参数错误"));
 }
 
+DevServer::Reply databaseError() {
+    return apiError(200, QStringLiteral("数据库操作错误"));
+}
+
 QString cellText(const QVariant &v) {
     return v.isNull() ? QString() : v.toString();
 }
@@ -44,6 +49,22 @@ qint64 requestId(const DevServer::Request &r, const char *key) {
     bool good = false;
     const qint64 v = requestParam(r, key).trimmed().toLongLong(&good);
     return good && v > 0 ? v : 0;
+}
+
+bool requestIdList(const DevServer::Request &r, const char *key, int max, QVariantList *ids) {
+    static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
+    const QStringList parts = requestParam(r, key).split(separators, Qt::SkipEmptyParts);
+    ids->clear();
+    if (parts.size() > max)
+        return false;
+    for (const QString &p : parts) {
+        bool good = false;
+        const qint64 id = p.toLongLong(&good);
+        if (!good || id <= 0)
+            return false;
+        *ids << id;
+    }
+    return true;
 }
 
 int pageSize(const DevServer::Request &r) {

@@ -19,6 +19,8 @@ DevServer::Reply okReply(const QJsonValue &result, const QJsonObject &extra = {}
 DevServer::Reply apiError(int code, const QString &message);
 // The common "参数错误" (115) of a request that misses or garbles a field.
 DevServer::Reply badParameters();
+// "数据库操作错误" (200): the database refused a write.
+DevServer::Reply databaseError();
 
 // A database cell as text (the empty text for NULL).
 QString cellText(const QVariant &v);
@@ -27,6 +29,9 @@ QString cellText(const QVariant &v);
 QString requestParam(const DevServer::Request &r, const char *key);
 // A positive id, or 0 when the text is missing or not a plain decimal number.
 qint64 requestId(const DevServer::Request &r, const char *key);
+// The ids of a list parameter ("1 2 3", also comma-separated) into `ids`; false when one is no
+// positive number or there are more than `max`. A missing parameter gives no ids.
+bool requestIdList(const DevServer::Request &r, const char *key, int max, QVariantList *ids);
 // The page size a list request asks for ("count"), within 1..100 (20 when absent).
 int pageSize(const DevServer::Request &r);
 // The page a list request asks for ("page"), at least 1.

@@ -56,7 +56,7 @@ void BindingArea::install(const Register &on) {
             return std::optional(apiError(-10, QStringLiteral("该账号已被其他Sonvela账号绑定")));
         if (!c_.db.run("INSERT OR REPLACE INTO bindings(uid, type, sns_uid, auth, added) VALUES(?, ?, ?, ?, ?)",
                        {me, type, snsUid, auth, QDateTime::currentSecsSinceEpoch()}))
-            return std::optional(apiError(200, QStringLiteral("数据库操作错误")));
+            return std::optional(databaseError());
         return std::optional(ownAccount(me));
     });
     on("content.user.unbind", [this](const DevServer::Request &r, qint64 me) {
@@ -67,7 +67,7 @@ void BindingArea::install(const Register &on) {
         if (c_.db.value("SELECT 1 FROM bindings WHERE uid = ? AND type = ?", {me, type}).isNull())
             return std::optional(apiError(120, QStringLiteral("还未绑定此用户")));
         if (!c_.db.run("DELETE FROM bindings WHERE uid = ? AND type = ?", {me, type}))
-            return std::optional(apiError(200, QStringLiteral("数据库操作错误")));
+            return std::optional(databaseError());
         return std::optional(ownAccount(me));
     });
 }

@@ -36,7 +36,7 @@ void BlacklistArea::install(const Register &on) {
             return std::optional(apiError(101, QStringLiteral("用户ID错误")));
         if (!c_.db.run("INSERT OR IGNORE INTO blacklist(uid, target, added) VALUES(?, ?, ?)",
                        {me, uid, QDateTime::currentSecsSinceEpoch()}))
-            return std::optional(apiError(200, QStringLiteral("数据库操作错误")));
+            return std::optional(databaseError());
         return std::optional(okReply(QStringLiteral("OK")));
     });
     on("content.user.blacklistdel", [this, target](const DevServer::Request &r, qint64 me) {
@@ -44,7 +44,7 @@ void BlacklistArea::install(const Register &on) {
         if (auto bad = target(r, &uid))
             return bad;
         if (!c_.db.run("DELETE FROM blacklist WHERE uid = ? AND target = ?", {me, uid}))
-            return std::optional(apiError(200, QStringLiteral("数据库操作错误")));
+            return std::optional(databaseError());
         return std::optional(okReply(QStringLiteral("OK")));
     });
     on("content.user.blacklistcheck", [this, target](const DevServer::Request &r, qint64 me) {

@@ -51,7 +51,7 @@ void GiftArea::install(const Register &on) {
         auto lock = c_.db.lock();
         const qint64 now = balance(me) + amount;
         if (!c_.db.run("INSERT OR REPLACE INTO balances(uid, balance) VALUES(?, ?)", {me, now}))
-            return std::optional(apiError(200, QStringLiteral("数据库操作错误")));
+            return std::optional(databaseError());
         return std::optional(okReply(QJsonObject{{"gid", QString::number(me)}, {"balance", QString::number(now)}}));
     });
     on("content.live.buygift", [this](const DevServer::Request &r, qint64 me) { return std::optional(buy(r, me)); });
@@ -86,15 +86,14 @@ DevServer::Reply GiftArea::buy(const DevServer::Request &r, qint64 me) {
     const qint64 left = balance(me) - cost;
     if (left < 0)
         return apiError(621, QStringLiteral("悦币余额不足"));
-    c_.db.execScript("BEGIN");
-    bool ok = c_.db.run("INSERT OR REPLACE INTO balances(uid, balance) VALUES(?, ?)", {me, left}) &&
-              c_.db.run("INSERT INTO gift_records(gid, uid, touid, giftcount, mesg, rid, recvtime)"
-                        " VALUES(?, ?, ?, ?, ?, ?, ?)",
-                        {gid, me, to, count, mesg, requestParam(r, "rid").left(64), QDateTime::currentSecsSinceEpoch()});
-    if (!ok || !c_.db.execScript("COMMIT")) {
-        c_.db.execScript("ROLLBACK");
-        return apiError(200, QStringLiteral("数据库操作错误"));
-    }
+    const bool done = c_.db.transaction([&] {
+        return c_.db.run("INSERT OR REPLACE INTO balances(uid, balance) VALUES(?, ?)", {me, left}) &&
+               c_.db.run("INSERT INTO gift_records(gid, uid, touid, giftcount, mesg, rid, recvtime)"
+                         " VALUES(?, ?, ?, ?, ?, ?, ?)",
+                         {gid, me, to, count, mesg, requestParam(r, "rid").left(64), QDateTime::currentSecsSinceEpoch()});
+    });
+    if (!done)
+        return databaseError();
     QJsonObject o = *gift;
     o["giftcount"] = QString::number(count);
     o["touid"] = QString::number(to);

@@ -150,7 +150,7 @@ DevServer::Reply MessageArea::send(const DevServer::Request &r, qint64 me) {
     auto lock = c_.db.lock();
     if (!c_.db.run("INSERT INTO messages(sender, receiver, crtime, type, message) VALUES(?, ?, ?, ?, ?)",
                    {me, partner, QDateTime::currentSecsSinceEpoch(), type, text}))
-        return apiError(200, QStringLiteral("数据库操作错误"));
+        return databaseError();
     const qint64 id = c_.db.lastInsertId();
     // With a cursor the reply brings the conversation up to date, as a refresh would; without
     // one it is the new message.
@@ -164,18 +164,9 @@ DevServer::Reply MessageArea::send(const DevServer::Request &r, qint64 me) {
 }
 
 DevServer::Reply MessageArea::remove(const DevServer::Request &r, qint64 me) {
-    static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
-    const QStringList parts = requestParam(r, "mids").split(separators, Qt::SkipEmptyParts);
-    if (parts.isEmpty() || parts.size() > kMaxDeleteIds)
-        return badParameters();
     QVariantList ids;
-    for (const QString &p : parts) {
-        bool good = false;
-        const qint64 id = p.toLongLong(&good);
-        if (!good || id <= 0)
-            return badParameters();
-        ids << id;
-    }
+    if (!requestIdList(r, "mids", kMaxDeleteIds, &ids) || ids.isEmpty())
+        return badParameters();
     auto lock = c_.db.lock();
     // All or nothing: a list naming someone else's message deletes none of it. Ids that do not
     // exist are passed over, so a retried delete answers as the first did.
@@ -184,16 +175,15 @@ DevServer::Reply MessageArea::remove(const DevServer::Request &r, qint64 me) {
         if (!rows.isEmpty() && rows.front()[0].toLongLong() != me && rows.front()[1].toLongLong() != me)
             return apiError(506, QStringLiteral("没有权利进行此操作"));
     }
-    c_.db.execScript("BEGIN");
-    bool ok = true;
-    for (const QVariant &id : ids) {
-        ok = ok && c_.db.run("UPDATE messages SET fromdel = 1 WHERE id = ? AND sender = ?", {id, me});
-        ok = ok && c_.db.run("UPDATE messages SET todel = 1, isread = 1 WHERE id = ? AND receiver = ?", {id, me});
-    }
-    if (!ok || !c_.db.execScript("COMMIT")) {
-        c_.db.execScript("ROLLBACK");
-        return apiError(200, QStringLiteral("数据库操作错误"));
-    }
+    const bool done = c_.db.transaction([&] {
+        for (const QVariant &id : ids)
+            if (!c_.db.run("UPDATE messages SET fromdel = 1 WHERE id = ? AND sender = ?", {id, me}) ||
+                !c_.db.run("UPDATE messages SET todel = 1, isread = 1 WHERE id = ? AND receiver = ?", {id, me}))
+                return false;
+        return true;
+    });
+    if (!done)
+        return databaseError();
     return okReply(QStringLiteral("ok"));
 }
 
