@@ -106,7 +106,7 @@ void Account::initWithUser(const QString &name) {
     nickName_ = face_ = passMd5_ = QString();
     gender_ = isSingle_ = 0;
     action_ = Refresh;
-    room_ = ModelFactory::make<Room>();
+    room_.reset();   // an empty room, made when first asked for
     m_giftvalue = QStringLiteral("");   // the empty text, not none
 }
 
@@ -140,7 +140,11 @@ void Account::assignFrom(const Account &other) {
     const QString digest = other.passMd5();
     const QString token = other.verification();
     // The same room object: the cache form keeps only part of it.
-    std::shared_ptr<Room> room = other.room();
+    std::shared_ptr<Room> room;
+    {
+        std::lock_guard otherLock(other.mutex_);
+        room = other.room_;
+    }
     fromDict(dict);
     std::lock_guard lock(mutex_);
     uid_ = dict.QVMStringForKey("uid").isNull() ? QStringLiteral("0") : dict.QVMStringForKey("uid");
@@ -190,7 +194,9 @@ fnd::Value Account::toDict() const {
     d.setString(level_.isNull() ? fnd::Value() : fnd::Value(level_), "level");
     d.setString(levelName_.isNull() ? fnd::Value() : fnd::Value(levelName_), "levelname");
     // A room that belongs to a family is not kept.
-    if (room_ && room_->fid.isEmpty())
+    if (!room_)
+        d.setDictionary(fnd::Value::dictionary(), "room");
+    else if (room_->fid.isEmpty())
         d.setDictionary(room_->toDict(), "room");
     return d;
 }
@@ -199,9 +205,10 @@ void Account::fromDict(const fnd::Value &dict) {
     if (!dict.isDictionary())
         return;
     const QString uid = dict.value("uid").isNull() ? QStringLiteral("(null)") : dict.QVMStringForKey("uid");
-    auto room = ModelFactory::make<Room>();
+    std::shared_ptr<Room> room;   // none: the empty room
     const fnd::Value stored = dict.dictionaryForKey("room");
     if (namesARoom(stored) && stored.QVMStringForKey("fid").isEmpty()) {
+        room = ModelFactory::make<Room>();
         room->fromStoredDict(stored);
         keepRoomPassword(uid, stored, *room);
     }
@@ -325,12 +332,13 @@ QString Account::face_original() const {
 
 std::shared_ptr<Room> Account::room() const {
     std::lock_guard lock(mutex_);
+    // Most accounts (people lists, likers) never show a room: the empty one is made on demand.
+    if (!room_)
+        room_ = ModelFactory::make<Room>();
     return room_;
 }
 
 void Account::setRoom(std::shared_ptr<Room> room) {
-    if (!room)
-        room = ModelFactory::make<Room>();
     std::lock_guard lock(mutex_);
     room_ = std::move(room);
 }
@@ -475,12 +483,12 @@ void Account::readUser(const fnd::Value &user) {
     if (!user.isDictionary())
         return;
     const QString uid = user.QVMStringForKey("uid");
+    // A room object in the record replaces the account's room; one that names no room empties it.
+    const fnd::Value roomRecord = user.dictionaryForKey("room");
     std::shared_ptr<Room> room;
-    if (const fnd::Value record = user.dictionaryForKey("room"); namesARoom(record)) {
-        room = Room::fromRecord(kRoomRecordKey, record);
-        keepRoomPassword(uid, record, *room);
-    } else if (record.isDictionary()) {
-        room = ModelFactory::make<Room>();
+    if (namesARoom(roomRecord)) {
+        room = Room::fromRecord(kRoomRecordKey, roomRecord);
+        keepRoomPassword(uid, roomRecord, *room);
     }
     setUid(uid);
     checkAndSetName(user.QVMStringForKey("username"));
@@ -502,7 +510,7 @@ void Account::readUser(const fnd::Value &user) {
         levelName_ = text("levelname");
         if (present("full"))
             nickName_ = text("full");
-        if (room)
+        if (roomRecord.isDictionary())
             room_ = std::move(room);
     }
     m_nickName2 = text("sv_nickname");

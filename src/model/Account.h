@@ -126,7 +126,7 @@ public:
     void setIsShowSimpleInfo(bool v) { isShowSimpleInfo_ = v; }
     // The user's own live room: never null; an empty room (no `rid`) when the user has none.
     std::shared_ptr<Room> room() const;
-    void setRoom(std::shared_ptr<Room> room);
+    void setRoom(std::shared_ptr<Room> room);   // null: the empty room
 
     SV_PROPERTY(QString, nickName2, setNickName2)
     SV_PROPERTY(QString, province, setProvince)
@@ -187,5 +187,5 @@ private:
     mutable bool isAnonymous_ = true;
     bool isDirectAPI_ = false;
     bool isShowSimpleInfo_ = false;
-    std::shared_ptr<Room> room_;
+    mutable std::shared_ptr<Room> room_;   // null stands for the empty room
 };

@@ -5,6 +5,7 @@
 
 #include "Account.h"
 #include "Crypto.h"
+#include "ParserItem.h"
 #include "PhotoList.h"
 #include "Room.h"
 #include "SecretStore.h"
@@ -310,6 +311,24 @@ TEST_F(AccountTest, AMalformedRoomLeavesNoRoom) {
         stored.fromDict(fnd::Value{{"uid", "5"}, {"room", room}});
         EXPECT_TRUE(stored.room()->rid.isEmpty());
     }
+    // A later reply: a room object naming no room empties the account's room; a room that is not
+    // an object leaves it.
+    Account had;
+    had.fromDict(fnd::Value{{"uid", "5"}, {"room", fnd::Value{{"rid", "9"}}}});
+    ASSERT_EQ(had.room()->rid, "9");
+    auto reread = [&had](const fnd::Value &room) {
+        ParseArgs args;
+        args.key = QStringLiteral("api_get_user_list");
+        args.model = &had;
+        args.dict = fnd::Value{{"uid", "5"}, {"room", room}};
+        args.dictForm = true;
+        Account::parseAccountRet(args);
+    };
+    reread(fnd::Value("31"));
+    EXPECT_EQ(had.room()->rid, "9");
+    reread(fnd::Value{{"rid", fnd::Value::array({"31"})}});
+    EXPECT_TRUE(had.room()->rid.isEmpty());
+
     const auto a = Account::fromUserRecord(fnd::Value{{"uid", "5"}, {"room", fnd::Value{
         {"rid", 31}, {"owner", "Ann"}, {"privilege", fnd::Value::array({1})}, {"usercount", fnd::Value{{"n", 1}}},
         {"needpwd", fnd::Value::array({1})}, {"roomname", fnd::Value{{"x", 1}}}}}});
