@@ -30,12 +30,6 @@
 
 #include <QByteArray>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <vector>
-
 using sv::test::waitUntil;
 
 namespace {
@@ -51,53 +45,20 @@ protected:
         auto *s = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
         return s ? s->screenClassName() : QString();
     }
-    // Holds the chorus source answer ("content.url.fcid") for one fcid until the test opens
-    // the gate; every other fcid is answered at once. Answers name the fcid in their address.
-    class Gate {
-    public:
-        void open() {
-            std::lock_guard<std::mutex> lock(m_);
-            open_ = true;
-            cv_.notify_all();
-        }
-        bool reached() const { return reached_; }
-        int answered() const { return answered_; }
-        void pass() {
-            reached_ = true;
-            std::unique_lock<std::mutex> lock(m_);
-            // Bounded so a failed test never leaves the server's thread waiting for ever.
-            cv_.wait_for(lock, std::chrono::seconds(60), [this] { return open_; });
-        }
-        std::atomic<int> answered_{0};
-
-    private:
-        std::mutex m_;
-        std::condition_variable cv_;
-        bool open_ = false;
-        std::atomic<bool> reached_{false};
-    };
-    std::shared_ptr<Gate> holdChorusSource(const QString &heldFcid) {
-        auto gate = std::make_shared<Gate>();
-        gates_.push_back(gate);
+    // Holds the chorus source answer ("content.url.fanchang") for one fcid until the test
+    // opens the gate; every other fcid is answered at once. Answers name the fcid in their address.
+    std::shared_ptr<pt::ReplyGate> holdChorusSource(const QString &heldFcid) {
+        auto gate = makeGate();
         server->setRoute("*", "/api/content/url/fanchang", [gate, heldFcid](const sv::dev::DevServer::Request &r) {
             const QString fcid = r.queryValue("fcid").isNull() ? r.formValue("fcid") : r.queryValue("fcid");
-            if (fcid == heldFcid)
-                gate->pass();
             sv::dev::DevServer::Reply out;
             out.body = QStringLiteral(R"({"size":"2048","type":"mp4","fullpath":"http://127.0.0.1:9/works/%1.mp4"})").arg(fcid).toUtf8();
             if (fcid == heldFcid)
-                ++gate->answered_;
+                gate->pass();
             return out;
         });
         return gate;
     }
-    void TearDown() override {
-        for (const auto &g : gates_)
-            g->open();
-        pt::PlayerScreenTest::TearDown();
-    }
-    std::vector<std::shared_ptr<Gate>> gates_;
-
     fnd::Value pushedSetup() const {
         auto *s = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
         return s ? s->screenSetup() : fnd::Value();
@@ -248,7 +209,7 @@ TEST_F(PlayerActionsTest, SingCaptionsFollowTheDownloadState) {
 TEST_F(PlayerActionsTest, AChorusSingsOverTheInvitationsRecording) {
     // The chorus source's address is held back: the record is checked as the page makes it,
     // then as the server's answer completes it.
-    std::shared_ptr<Gate> gate = holdChorusSource("88");
+    std::shared_ptr<pt::ReplyGate> gate = holdChorusSource("88");
     auto invitation = post("3001", "88", "邀请人");
     invitation->setIsInvited(true);
     invitation->setFace("http://127.0.0.1:9/face.jpg");
@@ -291,7 +252,7 @@ TEST_F(PlayerActionsTest, AChorusSingsOverTheInvitationsRecording) {
 }
 
 TEST_F(PlayerActionsTest, AChorusSourceAnswerForAnEarlierWorkNeverReachesTheCurrentRecord) {
-    std::shared_ptr<Gate> gate = holdChorusSource("88");
+    std::shared_ptr<pt::ReplyGate> gate = holdChorusSource("88");
     auto first = post("3001", "88", "邀请人");
     first->setIsInvited(true);
     PlayerViewController *p = openOn(first);
