@@ -41,6 +41,9 @@ WeiboCommentTableView::WeiboCommentTableView(const QRectF &frame) : ui::TableVie
 WeiboCommentTableView::~WeiboCommentTableView() {
     if (deleting_)
         deleting_->cancelRequest();
+    // A hat row handed to a hat header is only referenced there, not shown: it is ours to delete.
+    if (hatView_ && !hatView_->superview())
+        delete hatView_.data();
     delete measuringRow_;
 }
 
@@ -86,7 +89,7 @@ HatRefreshHeadView *WeiboCommentTableView::hatView() const { return qobject_cast
 void WeiboCommentTableView::setHatView(HatRefreshHeadView *hat) {
     if (hat == hatView_)
         return;
-    if (hatView_ && hatView_->superview() != pyxView_)
+    if (hatView_ && !hatView_->superview())
         delete hatView_.data();
     hatView_ = hat;
 }
@@ -133,7 +136,6 @@ QString WeiboCommentTableView::contentForWeibo(const WeiBo &post, bool isReply) 
         default: break;
         }
     }
-    appLog(QStringLiteral("comment row text: %1").arg(text.left(200)));
     return text;
 }
 
@@ -163,12 +165,15 @@ ui::TableViewCell *WeiboCommentTableView::cellForRowAtIndexPath(ui::TableView *,
         cell = new WeiboCellComment;
     cell->setWeiboCellDelegate(this);
     if (WeiBo *post = weiboForIndexPath(path)) {
-        cell->setContent(contentForWeibo(*post, true));
+        // The row's text is logged as it is shown (not while the heights are measured, which
+        // reads every row's text).
+        const QString text = contentForWeibo(*post, true);
+        appLog(QStringLiteral("comment row text: %1").arg(text.left(200)));
+        cell->setContent(text);
         cell->cellCommentForWeibo(post, path);
     }
     willShowRow(cell);
-    appLog(QStringLiteral("comment row %1 of %2").arg(path.row).arg(rows_.size()));
-    appLog(QStringLiteral("comment row type %1").arg(type_));
+    appLog(QStringLiteral("comment row %1 of %2, list type %3").arg(path.row).arg(rows_.size()).arg(type_));
     return cell;
 }
 

@@ -807,18 +807,22 @@ void UserInfoViewController::sendComment() {
     WeiBo *target = replyTarget();
     if (!target)
         return;
-    // Sent through a post object of the page's own that holds the target's id, so the shared
-    // post's requests go on undisturbed and the target may go while the text is on its way.
+    sendAsComment(target->tid(), text);
+    hideTextView();
+}
+
+// Sent through a post object of the page's own that holds the target's id, so the shared post's
+// requests go on undisturbed and the target may go while the text is on its way.
+void UserInfoViewController::sendAsComment(const QString &tid, const QString &text) {
     if (sender_)
         sender_->cancelRequest();
     sender_.reset(new WeiBo);
-    sender_->setTid(target->tid());
+    sender_->setTid(tid);
     sender_->allocContext(Session::sharedSession());
     sender_->context()->addObserver(this, QStringLiteral("status"),
                                     [this](const fnd::KeyChange &c) { sendStatusChanged(int(c.newValue.toInt64())); });
     sender_->plzfWeiBo(Session::sharedSession(), text, 2, sender_.get());
     common::showActivityIndicator(this);
-    hideTextView();
 }
 
 void UserInfoViewController::sendStatusChanged(int status) {
@@ -1298,16 +1302,7 @@ void UserInfoViewController::sendMassage() {
     WeiBo *w = weibo_.data();
     if (!w || message_.isEmpty())
         return;
-    // The same way as a send from the reply box, addressed to the page's post.
-    if (sender_)
-        sender_->cancelRequest();
-    sender_.reset(new WeiBo);
-    sender_->setTid(w->tid());
-    sender_->allocContext(Session::sharedSession());
-    sender_->context()->addObserver(this, QStringLiteral("status"),
-                                    [this](const fnd::KeyChange &c) { sendStatusChanged(int(c.newValue.toInt64())); });
-    sender_->plzfWeiBo(Session::sharedSession(), message_, 2, sender_.get());
-    common::showActivityIndicator(this);
+    sendAsComment(w->tid(), message_);
 }
 
 void UserInfoViewController::backToPre() { common::popView(this); }

@@ -213,6 +213,7 @@ private:
     void listStatusChanged(WeiBoList *list, Request kind, int status);
     void readerStatusChanged(int status);
     void sendStatusChanged(int status);
+    void sendAsComment(const QString &tid, const QString &text);
     void switchTab(int tab);
     void fillChorusCount();
     void openComposer(int type, const QString &title, bool withFcid);

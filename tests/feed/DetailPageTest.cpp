@@ -429,6 +429,15 @@ TEST_F(DetailPageTest, TheSummaryCountsFollowsFavouritesAndOpensTheComposer) {
     settle();
     // Back on the page, the comment button's spinner is gone.
     EXPECT_TRUE(page->summaryButton(UserInfoViewController::CommentButton)->subviews().size() <= 1);
+
+    // The stored message goes out as a comment on the page's post.
+    iVelum::resetShared();
+    page->setMessage("唱得真好");
+    page->sendMassage();
+    ASSERT_TRUE(waitFor([&] { return requestCount("content.weibo.new_comment") == 1; }));
+    const auto sent = last("content.weibo.new_comment");
+    EXPECT_EQ(sent.formValue("content"), "唱得真好");
+    ASSERT_TRUE(waitFor([&] { return lastToast() == "发送成功"; }));
 }
 
 TEST_F(DetailPageTest, TheSummaryRefusesWhatTheUserMayNotDo) {
