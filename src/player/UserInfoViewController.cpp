@@ -154,6 +154,8 @@ void UserInfoViewController::buildViews() {
     ui::View *root = view();
     const double w = root->width() > 0 ? root->width() : 320, h = root->height() > 0 ? root->height() : 568;
     root->setBackgroundColor(Qt::white);
+    // The window may delete the views before this page: late answers then find no outlets.
+    connect(root, &QObject::destroyed, this, [this] { clearOutlets(); });
 
     tableView_ = new UserInfoTableView(QRectF(0, 0, w, h - kBottomBarHeight_ - kInputBarHeight_));
     tableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
@@ -321,6 +323,10 @@ void UserInfoViewController::viewWillAppear(bool animated) {
 void UserInfoViewController::viewDidUnload() {
     KBaseViewController::viewDidUnload();
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
+    clearOutlets();
+}
+
+void UserInfoViewController::clearOutlets() {
     tableView_ = nullptr;
     replyBtn_ = forwardBtn_ = sendButton_ = nullptr;
     replyCountLabel_ = forwardCountLabel_ = listenCountLabel_ = nullptr;
@@ -358,6 +364,8 @@ void UserInfoViewController::refresh() {
         view();   // loading runs refresh
         return;
     }
+    if (!tableView_)
+        return;   // the window took the views away
     if (reader_)
         reader_->cancelRequest();
     const QString oldTid = shownPost() ? shownPost()->tid() : QString();
@@ -411,6 +419,8 @@ void UserInfoViewController::refresh() {
 // ---- header ----
 
 void UserInfoViewController::fillContentsToHead1() {
+    if (!head1_ || !hasSingView_)
+        return;
     WeiBo *w = weibo_.data();
     WeiBo *shown = shownPost();
     const bool chorus = w && (w->isTogether() || w->isInvited());

@@ -198,6 +198,7 @@ public:
 private:
     enum class Request { ReplyPage1, ReplyMore, ForwardPage1, ForwardMore };
     void buildViews();
+    void clearOutlets();
     void buildHeader(double width);
     void buildTabBar(double width);
     void buildReplyBox(double width, double height);
