@@ -492,3 +492,7 @@ void WeiboCell4::asyAlbumClicked(ui::Control *sender) {
     else
         d->weiboCellAlbumClicked(this, albumPic_);
 }
+
+void WeiboCell4::weiboCellButtonClicked(ui::Control *) { appLog(QStringLiteral("weiboCellButtonClickde")); }
+
+void WeiboCell4::weiboCellPlayClicked(ui::Control *) { appLog(QStringLiteral("PLAY CLICKED\t")); }

@@ -108,6 +108,9 @@ public:
     // ---- actions wired by the template ----
     void asyUserHeadClicked(ui::Control *sender);
     void asyAlbumClicked(ui::Control *sender);
+    void buttonClickde(ui::Control *) {}
+    void weiboCellButtonClicked(ui::Control *sender);
+    void weiboCellPlayClicked(ui::Control *sender);
 
 private:
     void buildTemplate();

@@ -4,12 +4,16 @@
 #include "ActivityIndicatorView.h"
 #include "AlertView.h"
 #include "AppLog.h"
+#include "Button.h"
+#include "Font.h"
+#include "HatRefreshHeadView.h"
 #include "Image.h"
 #include "ImageView.h"
 #include "KBaseViewController.h"
 #include "KTableDelegate.h"
 #include "Label.h"
 #include "ModelFactory.h"
+#include "PYXHatRefreshTableHeaderView.h"
 #include "PYXRefreshTableHeaderView.h"
 #include "PostRowText.h"
 #include "ScreenCommon.h"
@@ -37,6 +41,9 @@ WeiboCommentTableView::WeiboCommentTableView(const QRectF &frame) : ui::TableVie
 WeiboCommentTableView::~WeiboCommentTableView() {
     if (deleting_)
         deleting_->cancelRequest();
+    // A hat row handed to a hat header is only referenced there, not shown: it is ours to delete.
+    if (hatView_ && !hatView_->superview())
+        delete hatView_.data();
     delete measuringRow_;
 }
 
@@ -50,9 +57,41 @@ void WeiboCommentTableView::setPyxView(PYXRefreshTableHeaderView *header) {
     pyxView_ = header;
     if (!header)
         return;
+    if (hatShow_) {
+        auto *hat = new HatRefreshHeadView(QRectF(0, 0, frame().width(), 32));
+        QList<ui::Button *> buttons;
+        for (int i = 0; i < 4; ++i) {
+            auto *b = new ui::Button;
+            b->setTag(kHatFirstTag + i);
+            b->setTitle(QStringLiteral("演唱"));
+            b->setBackgroundColor(Qt::transparent);
+            b->setFont(ui::Font::fontWithName(QStringLiteral("Helvetica"), 13));
+            b->setTitleColor(QColor(106, 102, 107));
+            b->addTarget(this, &WeiboCommentTableView::onHatViewButtonClick, ui::ControlEventTouchUpInside);
+            buttons << b;
+        }
+        hat->setItems(buttons);
+        hat->setUp();
+        hat->setBackgroundColor(Qt::white);
+        setHatView(hat);
+        if (auto *hatHeader = qobject_cast<PYXHatRefreshTableHeaderView *>(header))
+            hatHeader->setHatView(hat);
+        else
+            header->addSubview(hat);   // a plain header still shows the row along its bottom edge
+    }
     const double h = bounds().height(), w = frame().width();
     header->setFrame(QRectF(0, -h, w, h));
     addSubview(header);
+}
+
+HatRefreshHeadView *WeiboCommentTableView::hatView() const { return qobject_cast<HatRefreshHeadView *>(hatView_.data()); }
+
+void WeiboCommentTableView::setHatView(HatRefreshHeadView *hat) {
+    if (hat == hatView_)
+        return;
+    if (hatView_ && !hatView_->superview())
+        delete hatView_.data();
+    hatView_ = hat;
 }
 
 // ---- rows ----
@@ -83,22 +122,21 @@ WeiBo *WeiboCommentTableView::weiboForIndexPath(const ui::IndexPath &path) const
 
 QString WeiboCommentTableView::contentForWeibo(const WeiBo &post, bool isReply) const {
     const QString content = post.real_content();
+    QString text = content;
     if (type_ == 6) {
         const auto it = nicknames_.constFind(post.totid());
         if (it != nicknames_.constEnd())
-            return QStringLiteral("回复%1：%2").arg(it.value(), content);
-        return content;
-    }
-    if (type_ == 10 && isReply) {
+            text = QStringLiteral("回复%1：%2").arg(it.value(), content);
+    } else if (type_ == 10 && isReply) {
         switch (post.type()) {
-        case 0: return QStringLiteral("回复我的微博：%1").arg(content);
+        case 0: text = QStringLiteral("回复我的微博：%1").arg(content); break;
         case 1:
-        case 3: return QStringLiteral("回复我的评论并转发：%1").arg(content);
-        case 2: return QStringLiteral("回复我的评论：%1").arg(content);
+        case 3: text = QStringLiteral("回复我的评论并转发：%1").arg(content); break;
+        case 2: text = QStringLiteral("回复我的评论：%1").arg(content); break;
         default: break;
         }
     }
-    return content;
+    return text;
 }
 
 // The layout's row height plus the extra lines the text needs in the layout's text label,
@@ -127,10 +165,15 @@ ui::TableViewCell *WeiboCommentTableView::cellForRowAtIndexPath(ui::TableView *,
         cell = new WeiboCellComment;
     cell->setWeiboCellDelegate(this);
     if (WeiBo *post = weiboForIndexPath(path)) {
-        cell->setContent(contentForWeibo(*post, true));
+        // The row's text is logged as it is shown (not while the heights are measured, which
+        // reads every row's text).
+        const QString text = contentForWeibo(*post, true);
+        appLog(QStringLiteral("comment row text: %1").arg(text.left(200)));
+        cell->setContent(text);
         cell->cellCommentForWeibo(post, path);
     }
     willShowRow(cell);
+    appLog(QStringLiteral("comment row %1 of %2, list type %3").arg(path.row).arg(rows_.size()).arg(type_));
     return cell;
 }
 
@@ -326,4 +369,61 @@ void WeiboCommentTableView::deleteStatusChanged(int status) {
             iVelum::makeText(QStringLiteral("网络错误，该转发删除失败"))->show();
         appLog(QStringLiteral("delete failed: %1").arg(deleting_ ? deleting_->error().code() : 0));
     }
+}
+
+// ---- controls that carry a post ----
+
+namespace {
+
+WeiBo *postOf(ui::Control *sender) {
+    auto *view = qobject_cast<UIAsyncImageView *>(sender);
+    return view ? qobject_cast<WeiBo *>(view->customObject.data()) : nullptr;
+}
+
+}  // namespace
+
+void WeiboCommentTableView::onImageClick(ui::Control *sender) {
+    WeiBo *post = postOf(sender);
+    if (KBaseViewController *screen = ownerScreen(); screen && post)
+        screen->pushUserZoneViewWithUid(post->uid());
+}
+
+void WeiboCommentTableView::onBanzouClick(ui::Control *sender) {
+    WeiBo *post = postOf(sender);
+    KBaseViewController *screen = ownerScreen();
+    if (!post || !screen)
+        return;
+    // The accompaniment as a song with no address yet: its page loads the rest by its id.
+    screen->pushBanZouDetail(fnd::Value{{"bzid", post->bzid()},
+                                        {"name", post->song_name()},
+                                        {"singer", post->singerName()},
+                                        {"singerpic_small", post->face_small()},
+                                        {"singerpic", post->face()},
+                                        {"singerpic_big", post->face_original()}});
+}
+
+void WeiboCommentTableView::onAlbumClick(ui::Control *) { appLog(QStringLiteral("onAlbumClick")); }
+
+void WeiboCommentTableView::onUnfolderClick(ui::Control *) { reloadData(); }
+
+void WeiboCommentTableView::onHatViewButtonClick(ui::Control *sender) {
+    auto *button = qobject_cast<ui::Button *>(sender);
+    if (!button)
+        return;
+    struct Hat {
+        const char *image;
+        const char *pressed;
+        const char *log;
+    };
+    static const Hat hats[] = {{"weibo_friends", "weibo_friends_pressed", "我的好友"},
+                               {"weibo_at_me", "weibo_at_me_pressed", "at me"},
+                               {"weibo_write", "weibo_write_pressed", "写"},
+                               {"weibo_private_message", "weibo_private_message@2x_pressed", "私信"}};
+    const int index = button->tag() - kHatFirstTag;
+    if (index < 0 || index > 3)
+        return;
+    const Hat &hat = hats[index];
+    button->setImage(ui::Image::named(QString::fromLatin1(button->isSelected() ? hat.image : hat.pressed)));
+    button->setSelected(!button->isSelected());
+    appLog(QString::fromUtf8(hat.log));
 }

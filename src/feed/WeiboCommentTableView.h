@@ -25,10 +25,12 @@
 #include <memory>
 #include <vector>
 
+class HatRefreshHeadView;
 class KBaseViewController;
 class WeiBo;
 class WeiboCellComment;
 namespace ui {
+class Control;
 class Label;
 }
 
@@ -44,6 +46,8 @@ public:
     static constexpr int kDeleteSheetComment = 101;
     static constexpr int kDeleteSheetForward = 501;
     static constexpr int kDeleteAlert = 12;
+    // Tags of the hat row's four buttons: friends, at me, write, private messages.
+    static constexpr int kHatFirstTag = 2220;
 
     explicit WeiboCommentTableView(const QRectF &frame = QRectF());
     ~WeiboCommentTableView() override;
@@ -62,6 +66,12 @@ public:
     KTableDelegate *kdelegate() const { return kdelegate_.get(); }
     void setKdelegate(KTableDelegate *owner) { kdelegate_ = owner; }
     bool isBusy() const { return isBusy_; }
+
+    // Set before the header is given: a row of four buttons then sits above the header.
+    bool hatShow() const { return hatShow_; }
+    void setHatShow(bool show) { hatShow_ = show; }
+    HatRefreshHeadView *hatView() const;
+    void setHatView(HatRefreshHeadView *hat);
 
     // The pull-to-refresh header: placed above the content; scrolls and drag ends go to it.
     void setPyxView(PYXRefreshTableHeaderView *header);
@@ -96,6 +106,13 @@ public:
     void weiboCellFaceClicked(WeiboBaseCell *cell, ui::View *sender) override;
     void weiboCellCommentClicked(WeiboBaseCell *cell, ui::View *sender) override;
 
+    // ---- controls that carry a post (their customObject) ----
+    void onImageClick(ui::Control *sender);     // the user zone of the post's author
+    void onBanzouClick(ui::Control *sender);    // the accompaniment page of the post's song
+    void onAlbumClick(ui::Control *sender);     // a log line only
+    void onUnfolderClick(ui::Control *sender);  // reloads the rows
+    void onHatViewButtonClick(ui::Control *sender);
+
 protected:
     // The section of the rows (a subclass may put a header section before it).
     virtual int rowSection() const { return 0; }
@@ -117,6 +134,8 @@ private:
     QString weiboId_;
     ui::WeakRef<KTableDelegate> kdelegate_;
     QPointer<PYXRefreshTableHeaderView> pyxView_;
+    bool hatShow_ = false;
+    QPointer<ui::View> hatView_;   // the hat row (a HatRefreshHeadView)
     WeiboCellComment *measuringRow_ = nullptr;
     QHash<QString, QString> nicknames_;
     QHash<QString, double> heights_;   // row text -> row height

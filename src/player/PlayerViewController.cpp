@@ -908,6 +908,9 @@ void PlayerViewController::getWeiboDetail() {
         weiboAPI_ = std::make_shared<WeiBo>();
         weiboAPI_->setTid(weiboId_);
     }
+    const PlayItem current = PlayList::defaultPlayList()->currentItem();
+    detailSentOn_ = current;
+    detailSentOnNothing_ = !current;
     QPointer<PlayerViewController> self(this);
     weiboAPI_->initWithObserverContext(this, &kDetailContext, [self](const fnd::KeyChange &c) {
         if (self)
@@ -919,6 +922,12 @@ void PlayerViewController::getWeiboDetail() {
 void PlayerViewController::onDetailStatus(int status) {
     if (status != 3 && status != 4)
         return;
+    const PlayItem current = PlayList::defaultPlayList()->currentItem();
+    const PlayItem sentOn = detailSentOn_.lock();
+    if (current != sentOn && !(detailSentOnNothing_ && !current)) {
+        appLog(QStringLiteral("PlayViewController detail reply for an item no longer current"));
+        return;
+    }
     if (status == 3 && weiboAPI_) {
         PlayListRef list = PlayList::pushPlayList(kMainList);
         list->setLimit(1);

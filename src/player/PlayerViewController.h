@@ -236,6 +236,10 @@ private:
     QString weiboId_;
     std::shared_ptr<WeiBo> weiboAPI_;
     std::weak_ptr<PlayItemDelegate> playItem_;
+    // The play list's current item when the detail request went out: a reply that finds another
+    // item playing (the listener moved on meanwhile) must not take the list back.
+    std::weak_ptr<PlayItemDelegate> detailSentOn_;
+    bool detailSentOnNothing_ = false;
     std::shared_ptr<TimerSwap> m_swap;
     std::unique_ptr<fnd::Timer> m_timer;
     int stage_ = 0;

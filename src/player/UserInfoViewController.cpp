@@ -4,6 +4,7 @@
 #include "ActivityIndicatorView.h"
 #include "AlertView.h"
 #include "Analytics.h"
+#include "Account.h"
 #include "AppLog.h"
 #include "Application.h"
 #include "Button.h"
@@ -18,6 +19,8 @@
 #include "ModelSession.h"
 #include "NotificationCenter.h"
 #include "PYXSubRefreshTableHeaderView.h"
+#include "Photo.h"
+#include "PhotoList.h"
 #include "PlayItems.h"
 #include "PlayList.h"
 #include "PostRowText.h"
@@ -31,6 +34,7 @@
 #include "Touch.h"
 #include "UIAsyncImageView.h"
 #include "UserInfoTableView.h"
+#include "UserRelation.h"
 #include "WeiBo.h"
 #include "WeiBoList.h"
 #include "iVelum.h"
@@ -44,6 +48,9 @@ constexpr double kTabBarHeight_ = 36;
 constexpr double kBottomBarHeight_ = 40;
 constexpr double kInputBarHeight_ = 44;
 constexpr double kHeaderHeight_ = 120;
+constexpr double kSummaryHeight_ = 44;
+// The toast for an action a guest may not take (the login screen follows it).
+const char *const kAnonymousText = "请先登录后再操作";
 
 ui::Label *label(ui::View *parent, const QRectF &frame, const ui::Font &font, const QColor &color) {
     auto *l = new ui::Label(frame);
@@ -147,6 +154,8 @@ void UserInfoViewController::buildViews() {
     ui::View *root = view();
     const double w = root->width() > 0 ? root->width() : 320, h = root->height() > 0 ? root->height() : 568;
     root->setBackgroundColor(Qt::white);
+    // The window may delete the views before this page: late answers then find no outlets.
+    connect(root, &QObject::destroyed, this, [this] { clearOutlets(); });
 
     tableView_ = new UserInfoTableView(QRectF(0, 0, w, h - kBottomBarHeight_ - kInputBarHeight_));
     tableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
@@ -154,6 +163,7 @@ void UserInfoViewController::buildViews() {
     root->addSubview(tableView_);
 
     buildHeader(w);
+    buildSummary(w);
     buildTabBar(w);
     tableView_->setHeadView1(nullptr);
     tableView_->setHeadView2(nullptr);
@@ -190,7 +200,7 @@ void UserInfoViewController::buildViews() {
 }
 
 void UserInfoViewController::buildHeader(double w) {
-    auto *head = new ui::View(QRectF(0, 0, w, kHeaderHeight_));
+    auto *head = new ui::View(QRectF(0, 0, w, kHeaderHeight_ + kSummaryHeight_));
     head->setBackgroundColor(Qt::white);
     head1_ = head;
     const QColor dark(50, 50, 50), nameColor(46, 112, 176);
@@ -305,11 +315,18 @@ void UserInfoViewController::viewWillAppear(bool animated) {
     KBaseViewController::viewWillAppear(animated);
     common::hideTabBar(this, true);
     replyTarget_.reset();
+    // Back from the composer: the comment button has done its part.
+    if (summaryView_)
+        endIndicator(summaryButton(CommentButton));
 }
 
 void UserInfoViewController::viewDidUnload() {
     KBaseViewController::viewDidUnload();
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
+    clearOutlets();
+}
+
+void UserInfoViewController::clearOutlets() {
     tableView_ = nullptr;
     replyBtn_ = forwardBtn_ = sendButton_ = nullptr;
     replyCountLabel_ = forwardCountLabel_ = listenCountLabel_ = nullptr;
@@ -321,11 +338,18 @@ void UserInfoViewController::viewDidUnload() {
     userSignView_ = hasCollectChorusView_ = nullptr;
     commentTextView_ = nullptr;
     std::fill(std::begin(bottom_), std::end(bottom_), nullptr);
+    summaryView_ = nullptr;
+    std::fill(std::begin(summary_), std::end(summary_), nullptr);
+    albumButton_ = nullptr;
+    favNumberLabel_ = commentNumberLabel_ = forwardNumberLabel_ = photoNumberLabel_ = focusonNumberLabel_ = nullptr;
 }
 
 void UserInfoViewController::cancelRequest() {
     if (reader_)
         reader_->cancelRequest();
+    for (RequestObj *r : std::initializer_list<RequestObj *>{relation_.get(), account_.get(), photoList_.get()})
+        if (r)
+            r->cancelRequest();
     if (replyList_)
         replyList_->cancelRequest();
     if (forwardList_)
@@ -340,6 +364,8 @@ void UserInfoViewController::refresh() {
         view();   // loading runs refresh
         return;
     }
+    if (!tableView_)
+        return;   // the window took the views away
     if (reader_)
         reader_->cancelRequest();
     const QString oldTid = shownPost() ? shownPost()->tid() : QString();
@@ -387,11 +413,14 @@ void UserInfoViewController::refresh() {
         std::shared_ptr<WeiBo> keep = heldWeibo_ && heldWeibo_.get() == weibo_.data() ? heldWeibo_ : nullptr;
         tableView_->setOriginWeibo(keep && keep->replyTo() ? keep->replyTo() : keep);
     }
+    updateView();
 }
 
 // ---- header ----
 
 void UserInfoViewController::fillContentsToHead1() {
+    if (!head1_ || !hasSingView_)
+        return;
     WeiBo *w = weibo_.data();
     WeiBo *shown = shownPost();
     const bool chorus = w && (w->isTogether() || w->isInvited());
@@ -440,6 +469,7 @@ void UserInfoViewController::fillContentsToHead1() {
     resizeH(userSignView_, userSignView_->height() + t);
     moveY(hasSingView_, hasSingView_->y() + t);
     moveY(hasCollectChorusView_, hasSingView_->y());
+    moveY(summaryView_, summaryView_->y() + a + t);
     resizeH(head1_, head1_->height() + a + t);
 }
 
@@ -787,18 +817,22 @@ void UserInfoViewController::sendComment() {
     WeiBo *target = replyTarget();
     if (!target)
         return;
-    // Sent through a post object of the page's own that holds the target's id, so the shared
-    // post's requests go on undisturbed and the target may go while the text is on its way.
+    sendAsComment(target->tid(), text);
+    hideTextView();
+}
+
+// Sent through a post object of the page's own that holds the target's id, so the shared post's
+// requests go on undisturbed and the target may go while the text is on its way.
+void UserInfoViewController::sendAsComment(const QString &tid, const QString &text) {
     if (sender_)
         sender_->cancelRequest();
     sender_.reset(new WeiBo);
-    sender_->setTid(target->tid());
+    sender_->setTid(tid);
     sender_->allocContext(Session::sharedSession());
     sender_->context()->addObserver(this, QStringLiteral("status"),
                                     [this](const fnd::KeyChange &c) { sendStatusChanged(int(c.newValue.toInt64())); });
     sender_->plzfWeiBo(Session::sharedSession(), text, 2, sender_.get());
     common::showActivityIndicator(this);
-    hideTextView();
 }
 
 void UserInfoViewController::sendStatusChanged(int status) {
@@ -861,42 +895,23 @@ void UserInfoViewController::onBottomBtnClicked(ui::Control *sender) {
     } else if (sender == favouriteBottomBtn()) {
         ui::Button *button = favouriteBottomBtn();
         button->setEnabled(false);
-        auto *spinner = new ui::ActivityIndicatorView(ui::ActivityIndicatorView::Gray);
-        spinner->setCenter(QPointF(button->width() / 2, button->height() / 2));
-        spinner->startAnimating();
-        button->addSubview(spinner);
-        const QString tid = weiboFavourite_ ? weiboFavourite_->tid() : QString();
-        const bool undo = isFavourited(tid);
+        beginIndicator(button);
+        const bool undo = isFavourited(weiboFavourite_ ? weiboFavourite_->tid() : QString());
         QPointer<UserInfoViewController> self(this);
-        QPointer<ui::ActivityIndicatorView> spin(spinner);
-        auto done = [self, spin, tid, undo](const fnd::KeyChange &c) {
-            const int status = int(c.newValue.toInt64());
-            if (status != 3 && status != 4)
-                return;
-            if (spin)
-                spin->removeFromSuperviewAndDelete();
+        sendFavourite(undo, [self, undo](bool ok) {
             if (!self || !self->favouriteBottomBtn())
                 return;
-            self->favouriteBottomBtn()->setEnabled(true);
-            if (status == 4) {
+            ui::Button *b = self->favouriteBottomBtn();
+            self->endIndicator(b);
+            b->setEnabled(true);
+            if (!ok) {
                 iVelum::makeText(undo ? QStringLiteral("取消收藏失败") : QStringLiteral("收藏失败"))->show();
                 return;
             }
-            QStringList ids = WeiBoList::favoritedIds().value_or(QStringList());
-            if (undo)
-                ids.removeAll(tid);
-            else if (!ids.contains(tid))
-                ids << tid;
-            WeiBoList::setFavoritedIds(ids);
-            self->favouriteBottomBtn()->setBackgroundImage(
-                undo ? ui::Image() : ui::Image::named(QStringLiteral("AccompanyInfo_favourited")));
-        };
-        if (undo) {
-            weiboFavourite_->unfavorite(this, done);
-        } else {
-            weiboFavourite_->favorite(this, done);
+            b->setBackgroundImage(undo ? ui::Image() : ui::Image::named(QStringLiteral("AccompanyInfo_favourited")));
+        });
+        if (!undo)
             SVTallyxLog::mcEvent(3, QStringLiteral("fav_click"), fnd::Value(QStringLiteral("userinfo_favclick")));
-        }
     } else if (sender == reportBtn()) {
         showActionSheetViewReport();
     }
@@ -1025,4 +1040,349 @@ void UserInfoViewController::reportUser(const QString &reason) {
     feedBack_->allocContext(Session::sharedSession());
     feedBack_->reportIssue(3);
     iVelum::makeText(QStringLiteral("谢谢您提供的举报信息，我们会尽快处理"))->show();
+}
+
+// ---- favourite ----
+
+void UserInfoViewController::sendFavourite(bool undo, std::function<void(bool ok)> done) {
+    if (!weiboFavourite_)
+        return;
+    const QString tid = weiboFavourite_->tid();
+    auto finish = [tid, undo, done = std::move(done)](const fnd::KeyChange &c) {
+        const int status = int(c.newValue.toInt64());
+        if (status != 3 && status != 4)
+            return;
+        if (status == 3) {
+            QStringList ids = WeiBoList::favoritedIds().value_or(QStringList());
+            if (undo)
+                ids.removeAll(tid);
+            else if (!ids.contains(tid))
+                ids << tid;
+            WeiBoList::setFavoritedIds(ids);
+        }
+        if (done)
+            done(status == 3);
+    };
+    if (undo)
+        weiboFavourite_->unfavorite(this, std::move(finish));
+    else
+        weiboFavourite_->favorite(this, std::move(finish));
+}
+
+ui::ActivityIndicatorView *UserInfoViewController::beginIndicator(ui::Button *button) {
+    if (!button)
+        return nullptr;
+    endIndicator(button);
+    auto *spinner = new ui::ActivityIndicatorView(ui::ActivityIndicatorView::Gray);
+    spinner->setObjectName(QStringLiteral("buttonIndicator"));
+    spinner->setCenter(QPointF(button->width() / 2, button->height() / 2));
+    spinner->startAnimating();
+    button->addSubview(spinner);
+    return spinner;
+}
+
+void UserInfoViewController::endIndicator(ui::Button *button) {
+    if (!button)
+        return;
+    for (ui::View *v : button->subviews())
+        if (v->objectName() == QLatin1String("buttonIndicator")) {
+            v->removeFromSuperviewAndDelete();
+            return;
+        }
+}
+
+// ---- user summary ----
+
+void UserInfoViewController::buildSummary(double w) {
+    summaryView_ = new ui::View(QRectF(0, kHeaderHeight_, w, kSummaryHeight_));
+    summaryView_->setBackgroundColor(QColor(248, 248, 248));
+    head1_->addSubview(summaryView_);
+    const double cell = w / 5;
+    const ui::Font font = ui::Font::systemFontOfSize(12);
+    const QColor grey(90, 90, 90);
+    auto cellButton = [&](int index) {
+        auto *b = new ui::Button(QRectF(index * cell, 0, cell, kSummaryHeight_));
+        summaryView_->addSubview(b);
+        return b;
+    };
+    auto centred = [&](ui::Button *b, double y, double h) {
+        ui::Label *l = label(b, QRectF(0, y, b->width(), h), font, grey);
+        l->setTextAlignment(ui::TextAlignment::Center);
+        l->setUserInteractionEnabled(false);
+        return l;
+    };
+    // Follow (with the author's fans), favourite, comment, forward, then the album.
+    for (int tag = FollowButton; tag <= ForwardButton; ++tag) {
+        ui::Button *b = cellButton(tag - 1);
+        b->setTag(tag);
+        b->addTarget(this, &UserInfoViewController::onBottomButtonClick, ui::ControlEventTouchUpInside);
+        summary_[tag - 1] = b;
+    }
+    centred(summary_[0], 4, 18)->setText(QStringLiteral("关注"));
+    focusonNumberLabel_ = centred(summary_[0], 22, 18);
+    favNumberLabel_ = centred(summary_[1], 12, 20);
+    commentNumberLabel_ = centred(summary_[2], 12, 20);
+    forwardNumberLabel_ = centred(summary_[3], 12, 20);
+    albumButton_ = cellButton(4);
+    albumButton_->addTarget(this, [this](ui::Control *) { openAlbum(); }, ui::ControlEventTouchUpInside);
+    centred(albumButton_, 4, 18)->setText(QStringLiteral("相册"));
+    photoNumberLabel_ = centred(albumButton_, 22, 18);
+}
+
+ui::Button *UserInfoViewController::summaryButton(int tag) const {
+    return tag >= FollowButton && tag <= ForwardButton ? summary_[tag - 1] : nullptr;
+}
+
+void UserInfoViewController::updateView() {
+    WeiBo *shown = shownPost();
+    if (!shown || !summaryView_)
+        return;
+    if (!anonymous())
+        doAction(SummaryRequest::Relation);
+    favNumberLabel_->setText(QStringLiteral("收藏%1").arg(shown->favoriteCount().toInt()));
+    commentNumberLabel_->setText(QStringLiteral("评论%1").arg(shown->replys()));
+    forwardNumberLabel_->setText(QStringLiteral("转发%1").arg(shown->forwards()));
+    photoNumberLabel_->setText(photoNumber_);
+    if (!shown->fansCount().isEmpty())
+        focusonNumberLabel_->setText(shown->fansCount());
+    else
+        doAction(SummaryRequest::Profile);
+    showFollowState();
+}
+
+void UserInfoViewController::doAction(SummaryRequest kind) {
+    WeiBo *shown = shownPost();
+    if (!shown)
+        return;
+    if (kind == SummaryRequest::PostReread) {
+        showWeibo();
+        return;
+    }
+    const QString uid = shown->uid();
+    if (uid.isEmpty() || uid == QLatin1String("0"))
+        return;
+    Session *session = Session::sharedSession();
+    static int contexts[6];
+    void *context = &contexts[int(kind)];
+    // Every request gets a model of its own: an answer for an earlier author dies with the model
+    // it was sent on, and the observation never outlives the page.
+    QPointer<UserInfoViewController> self(this);
+    auto observe = [self, kind](const fnd::KeyChange &c) {
+        if (self)
+            self->summaryStatusChanged(kind, int(c.newValue.toInt64()));
+    };
+    switch (kind) {
+    case SummaryRequest::Relation:
+    case SummaryRequest::Follow:
+    case SummaryRequest::Unfollow:
+        relation_ = std::make_unique<UserRelation>();
+        relation_->initWithObserverContext(this, context, observe);
+        if (kind == SummaryRequest::Relation)
+            relation_->getRelationShipWithMe(session, uid);
+        else if (kind == SummaryRequest::Follow)
+            relation_->followSomeOne(session, uid);
+        else
+            relation_->unfollowSomeOne(session, uid);
+        return;
+    case SummaryRequest::Profile:
+        account_ = std::make_unique<Account>();
+        account_->setUid(uid);
+        account_->setAction(1);
+        account_->initWithObserverContext(this, context, observe);
+        account_->refresh(session);
+        return;
+    case SummaryRequest::Photos:
+        photoList_ = std::make_unique<PhotoList>();
+        photoList_->setUid(uid);
+        photoList_->initWithObserverContext(this, context, observe);
+        photoList_->refresh();
+        return;
+    case SummaryRequest::PostReread:
+        return;
+    }
+}
+
+void UserInfoViewController::summaryStatusChanged(SummaryRequest kind, int status) {
+    if ((status != 3 && status != 4) || !summaryView_)
+        return;
+    switch (kind) {
+    case SummaryRequest::Relation:
+        if (status == 3 && relation_)
+            isFollowed_ = relation_->follow;
+        showFollowState();
+        return;
+    case SummaryRequest::Follow:
+    case SummaryRequest::Unfollow:
+        endIndicator(summaryButton(FollowButton));
+        if (status == 3)
+            isFollowed_ = kind == SummaryRequest::Follow;
+        else
+            iVelum::makeText(ContextError::errorString(relation_ ? relation_->error().code() : 0))->show();
+        showFollowState();
+        return;
+    case SummaryRequest::Profile:
+        if (status == 3 && account_ && !account_->fansCount().isEmpty())
+            focusonNumberLabel_->setText(account_->fansCount());
+        return;
+    case SummaryRequest::Photos:
+        if (status != 3 || !photoList_)
+            return;
+        photos_.clear();
+        for (const Photo &photo : photoList_->bimages().value_or(QList<Photo>()))
+            photos_.push_back(photo.url());
+        photoNumber_ = QStringLiteral("%1张").arg(photos_.size());
+        photoNumberLabel_->setText(photoNumber_);
+        return;
+    case SummaryRequest::PostReread:
+        return;
+    }
+}
+
+void UserInfoViewController::showFollowState() {
+    if (ui::Button *follow = summaryButton(FollowButton))
+        follow->setBackgroundImage(ui::Image::named(isFollowed_ ? QStringLiteral("player_private@2x") : QStringLiteral("player_focus@2x")));
+}
+
+void UserInfoViewController::onBottomButtonClick(ui::Control *sender) {
+    auto *button = qobject_cast<ui::Button *>(sender);
+    if (!button)
+        return;
+    const int tag = button->tag();
+    if (anonymous()) {
+        iVelum::makeText(QString::fromUtf8(kAnonymousText))->show();
+        QPointer<UserInfoViewController> self(this);
+        QPointer<ui::Button> again(button);
+        pushLoginView([self, again] {
+            if (!self)
+                return;
+            common::popToSelf(self, false);
+            if (again)
+                self->onBottomButtonClick(again);
+        });
+        return;
+    }
+    WeiBo *w = weibo_.data();
+    WeiBo *shown = shownPost();
+    if (!w || !shown)
+        return;
+    Account author;
+    author.setUid(shown->uid());
+    author.checkAndSetName(shown->username());
+    switch (tag) {
+    case FollowButton:
+        if (author.isMe()) {
+            iVelum::makeText(QStringLiteral("您不能关注自己"))->show();
+            return;
+        }
+        beginIndicator(button);
+        doAction(isFollowed_ ? SummaryRequest::Unfollow : SummaryRequest::Follow);
+        return;
+    case FavouriteButton: {
+        if (isFavourited(shown->tid())) {
+            iVelum::makeText(QStringLiteral("您已经收藏了"))->show();
+            return;
+        }
+        firstAnimation();
+        sendFavourite(false, {});
+        return;
+    }
+    case CommentButton:
+        if (w->isDeleted()) {
+            iVelum::makeText(QStringLiteral("原帖已被删除，不能评论"))->show();
+            return;
+        }
+        beginIndicator(button);
+        commentAnimation();
+        return;
+    case ForwardButton:
+        if (w->isDeleted()) {
+            iVelum::makeText(QStringLiteral("原帖已被删除，不能分享"))->show();
+            return;
+        }
+        openComposer(1, QString(), true);
+        return;
+    default:
+        return;
+    }
+}
+
+void UserInfoViewController::openAlbum() { doAction(SummaryRequest::Photos); }
+
+void UserInfoViewController::sendMassage() {
+    WeiBo *w = weibo_.data();
+    if (!w || message_.isEmpty())
+        return;
+    sendAsComment(w->tid(), message_);
+}
+
+void UserInfoViewController::backToPre() { common::popView(this); }
+
+int UserInfoViewController::numberOfPhotos() const { return int(photos_.size()); }
+
+QString UserInfoViewController::photoAtIndex(int index) const {
+    return index >= 0 && index < int(photos_.size()) ? photos_[size_t(index)] : QString();
+}
+
+// The heart grows from the favourite button to the middle of the page, then shrinks back.
+void UserInfoViewController::firstAnimation() {
+    ui::Button *fav = favButton();
+    if (!fav || !fav->superview())
+        return;
+    const ui::Image image = ui::Image::named(QStringLiteral("player_fav.png"));
+    const QSizeF size = image.isNull() ? QSizeF(24, 24) : image.size();
+    if (!viewFocus_) {
+        auto *focus = new ui::ImageView(QRectF(QPointF(fav->x(), fav->y() + fav->superview()->y()), size));
+        focus->setImage(image);
+        focus->setUserInteractionEnabled(false);
+        view()->addSubview(focus);
+        viewFocus_ = focus;
+    }
+    QPointer<ui::View> focus = viewFocus_;
+    QPointer<UserInfoViewController> self(this);
+    focus->setAlpha(0);
+    const QPointF centre = view()->bounds().center();
+    ui::View::animate(
+        0.5, 0, ui::AnimationOptionCurveEaseIn,
+        [focus, size, centre] {
+            if (!focus)
+                return;
+            focus->setAlpha(1);
+            const QSizeF big = size * 2.5;
+            focus->setFrame(QRectF(centre - QPointF(big.width() / 2, big.height() / 2), big));
+        },
+        [self](bool) {
+            if (self)
+                self->resetView();
+        });
+}
+
+void UserInfoViewController::resetView() {
+    ui::Button *fav = favButton();
+    QPointer<ui::View> focus = viewFocus_;
+    if (!focus || !fav || !fav->superview()) {
+        disappearAnimation();
+        return;
+    }
+    auto *heart = qobject_cast<ui::ImageView *>(focus.data());
+    const QSizeF size = heart && !heart->image().isNull() ? heart->image().size() : QSizeF(24, 24);
+    const QRectF home(QPointF(fav->x(), fav->y() + fav->superview()->y()), size);
+    QPointer<UserInfoViewController> self(this);
+    ui::View::animate(
+        0.5, 0, ui::AnimationOptionCurveEaseIn,
+        [focus, home] {
+            if (!focus)
+                return;
+            focus->setAlpha(0);
+            focus->setFrame(home);
+        },
+        [self](bool) {
+            if (self)
+                self->disappearAnimation();
+        });
+}
+
+void UserInfoViewController::disappearAnimation() {
+    if (viewFocus_)
+        viewFocus_->removeFromSuperviewAndDelete();
+    viewFocus_ = nullptr;
 }

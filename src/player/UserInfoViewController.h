@@ -22,8 +22,12 @@
 #include <memory>
 #include <vector>
 
+class Account;
 class FeedBack;
 class KUIControl;
+class Photo;
+class PhotoList;
+class UserRelation;
 class UIAsyncImageView;
 class UserInfoTableView;
 class WeiBo;
@@ -33,6 +37,7 @@ struct KeyChange;
 struct Notification;
 }
 namespace ui {
+class ActivityIndicatorView;
 class Button;
 class Control;
 class ImageView;
@@ -91,6 +96,29 @@ public:
     void showActionSheetViewReport();
     void reportUser(const QString &reason);
 
+    // ---- user summary (the author's counts, follow, album and the favourite animation) ----
+    enum class SummaryRequest { Relation, Profile, Photos, Follow, Unfollow, PostReread };
+    // Tags of the summary's four buttons.
+    enum SummaryButton { FollowButton = 1, FavouriteButton = 2, CommentButton = 3, ForwardButton = 4 };
+    void updateView();
+    void doAction(SummaryRequest kind);
+    void onBottomButtonClick(ui::Control *sender);
+    void openAlbum();
+    // Sends the text stored as the message (setMessage) as a comment on the page's post.
+    void sendMassage();
+    void setMessage(const QString &text) { message_ = text; }
+    void backToPre();
+    void firstAnimation();
+    void resetView();
+    void disappearAnimation();
+    // The photo browser's data: the author's album as far as it has loaded.
+    int numberOfPhotos() const;
+    QString photoAtIndex(int index) const;
+    bool isFollowed() const { return isFollowed_; }
+    UserRelation *relation() const { return relation_.get(); }
+    Account *summaryAccount() const { return account_.get(); }
+    PhotoList *photoList() const { return photoList_.get(); }
+
     // ---- state (tests read it) ----
     int weiboListType() const { return weiboListType_; }
     bool isLoading() const { return isLoading_; }
@@ -130,6 +158,16 @@ public:
     ui::Button *favouriteBottomBtn() const { return bottom_[3]; }
     ui::Button *reportBtn() const { return bottom_[4]; }
     PYXRefreshTableHeaderView *pyxView() const;
+    ui::View *summaryView() const { return summaryView_; }
+    ui::Button *summaryButton(int tag) const;
+    ui::Button *favButton() const { return summaryButton(FavouriteButton); }
+    ui::Button *albumButton() const { return albumButton_; }
+    ui::Label *favNumberLabel() const { return favNumberLabel_; }
+    ui::Label *commentNumberLabel() const { return commentNumberLabel_; }
+    ui::Label *forwardNumberLabel() const { return forwardNumberLabel_; }
+    ui::Label *photoNumberLabel() const { return photoNumberLabel_; }
+    ui::Label *focusonNumberLabel() const { return focusonNumberLabel_; }
+    ui::View *favouriteFocusView() const { return viewFocus_.data(); }
 
     // ---- screen ----
     void viewDidLoad() override;
@@ -160,13 +198,23 @@ public:
 private:
     enum class Request { ReplyPage1, ReplyMore, ForwardPage1, ForwardMore };
     void buildViews();
+    void clearOutlets();
     void buildHeader(double width);
     void buildTabBar(double width);
     void buildReplyBox(double width, double height);
+    void buildSummary(double width);
+    void summaryStatusChanged(SummaryRequest kind, int status);
+    void showFollowState();
+    // Favourites or unfavourites the shown post through the page's own post object; `done`
+    // hears whether the server agreed, and the favourited ids follow the change.
+    void sendFavourite(bool undo, std::function<void(bool ok)> done);
+    ui::ActivityIndicatorView *beginIndicator(ui::Button *button);
+    void endIndicator(ui::Button *button);
     void startList(int listType, bool nextPage);
     void listStatusChanged(WeiBoList *list, Request kind, int status);
     void readerStatusChanged(int status);
     void sendStatusChanged(int status);
+    void sendAsComment(const QString &tid, const QString &text);
     void switchTab(int tab);
     void fillChorusCount();
     void openComposer(int type, const QString &title, bool withFcid);
@@ -189,6 +237,14 @@ private:
     std::unique_ptr<WeiBo> sender_;        // sends the reply box's text
     std::unique_ptr<FeedBack> feedBack_;
     QPointer<ui::AlertView> reasonPrompt_;
+    std::unique_ptr<UserRelation> relation_;
+    std::unique_ptr<Account> account_;
+    std::unique_ptr<PhotoList> photoList_;
+    bool isFollowed_ = false;
+    std::vector<QString> photos_;
+    QString photoNumber_;
+    QString message_;
+    QPointer<ui::View> viewFocus_;   // the heart of the favourite animation
 
     // The window owns the table and may delete it before this page: late answers check it.
     QPointer<UserInfoTableView> tableView_;
@@ -212,4 +268,9 @@ private:
     ui::Button *sendButton_ = nullptr;
     ui::View *clearView_ = nullptr;
     ui::Button *bottom_[5] = {};
+    ui::View *summaryView_ = nullptr;
+    ui::Button *summary_[4] = {};
+    ui::Button *albumButton_ = nullptr;
+    ui::Label *favNumberLabel_ = nullptr, *commentNumberLabel_ = nullptr, *forwardNumberLabel_ = nullptr;
+    ui::Label *photoNumberLabel_ = nullptr, *focusonNumberLabel_ = nullptr;
 };

@@ -6,6 +6,9 @@
 
 #include "ActionSheet.h"
 #include "AlertView.h"
+#include "Button.h"
+#include "HatRefreshHeadView.h"
+#include "PYXHatRefreshTableHeaderView.h"
 #include "ImageView.h"
 #include "KBaseViewController.h"
 #include "KTableDelegate.h"
@@ -263,4 +266,71 @@ TEST_F(CommentListTest, TenThousandCommentsMakeOnlyTheVisibleRows) {
     ui::View::flushLayouts();
     EXPECT_LT(table->cellsCreated(), 30);
     EXPECT_GT(table->contentSize().height(), 10000 * WeiboCellComment::kTemplateHeight);
+}
+
+TEST_F(CommentListTest, TheHatRowSitsOnTheHeaderAndItsButtonsFlip) {
+    table->setHatShow(true);
+    auto *header = new PYXHatRefreshTableHeaderView(QRectF(0, -150, 320, 150));
+    table->setPyxView(header);
+    HatRefreshHeadView *hat = table->hatView();
+    ASSERT_TRUE(hat);
+    EXPECT_EQ(header->hatView(), hat);
+    EXPECT_DOUBLE_EQ(hat->width(), table->width());
+    EXPECT_DOUBLE_EQ(hat->height(), 32);
+    ASSERT_EQ(hat->items().size(), 4);
+    const char *images[][2] = {{"weibo_friends", "weibo_friends_pressed"},
+                               {"weibo_at_me", "weibo_at_me_pressed"},
+                               {"weibo_write", "weibo_write_pressed"},
+                               {"weibo_private_message", "weibo_private_message@2x_pressed"}};
+    for (int i = 0; i < 4; ++i) {
+        ui::Button *b = hat->items().at(i);
+        EXPECT_EQ(b->tag(), WeiboCommentTableView::kHatFirstTag + i);
+        EXPECT_EQ(b->titleForState(ui::ControlStateNormal), "演唱");
+        table->onHatViewButtonClick(b);   // unselected: the pressed picture
+        EXPECT_TRUE(b->isSelected());
+        EXPECT_EQ(b->currentImage().name(), images[i][1]);
+        table->onHatViewButtonClick(b);   // selected: back to the plain one
+        EXPECT_FALSE(b->isSelected());
+        EXPECT_EQ(b->currentImage().name(), images[i][0]);
+    }
+    // Another tag is not a hat button.
+    auto *other = new ui::Button;
+    other->setTag(2224);
+    table->onHatViewButtonClick(other);
+    EXPECT_FALSE(other->isSelected());
+    delete other;
+
+    // Without the flag the header gets no row.
+    auto *plain = new WeiboCommentTableView(QRectF(0, 0, 320, 400));
+    owner->view()->addSubview(plain);
+    plain->setPyxView(new PYXHatRefreshTableHeaderView(QRectF(0, -150, 320, 150)));
+    EXPECT_EQ(plain->hatView(), nullptr);
+}
+
+TEST_F(CommentListTest, RowControlsOpenTheAuthorAndTheAccompaniment) {
+    auto w = comment("301", "听众", "好听");
+    w->setBzid("123");
+    w->setSong_name("月亮代表我的心");
+    auto *control = new UIAsyncImageView(QRectF(0, 0, 10, 10));
+    control->customObject = w.get();
+    owner->view()->addSubview(control);
+
+    table->onBanzouClick(control);
+    auto *pushed = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
+    ASSERT_TRUE(pushed);
+    EXPECT_EQ(pushed->screenClassName(), "AccompanyProfileController");
+    EXPECT_EQ(pushed->screenSetup().value("song").QVMStringForKey("bzid"), "123");
+    EXPECT_EQ(pushed->screenSetup().value("song").QVMStringForKey("name"), "月亮代表我的心");
+    nav->popToRootViewControllerAnimated(false);
+
+    // A control that carries nothing opens nothing.
+    auto *bare = new UIAsyncImageView(QRectF(0, 0, 10, 10));
+    owner->view()->addSubview(bare);
+    KBaseViewController::lastPushed = nullptr;
+    table->onBanzouClick(bare);
+    table->onImageClick(bare);
+    EXPECT_EQ(KBaseViewController::lastPushed, nullptr);
+    table->onAlbumClick(control);   // a log line only
+    table->onUnfolderClick(control);
+    EXPECT_FALSE(table->isBusy());
 }

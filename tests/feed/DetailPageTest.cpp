@@ -20,6 +20,8 @@
 #include "UserInfoTableView.h"
 #include "UserInfoViewController.h"
 #include "WeiBo.h"
+#include "WeiBoList.h"
+#include "iVelum.h"
 #include "WeiboCellComment.h"
 
 #include "ParseQueue.h"
@@ -369,4 +371,158 @@ TEST_F(DetailPageTest, TheComposerOpensInItsModeAndADeletedOriginBlocksIt) {
     page->onBottomBtnClicked(page->replyBottomBtn());
     EXPECT_EQ(lastToast(), "原帖已被删除，不能评论");
     EXPECT_EQ(KBaseViewController::lastPushed, nullptr);
+}
+
+TEST_F(DetailPageTest, TheSummaryCountsFollowsFavouritesAndOpensTheComposer) {
+    reply("content.user.relationship", R"({"result":{"source":{"following":"1","followed_by":"0"}}})");
+    auto w = work("1001", "歌手");
+    w->setFavoriteCount("12");
+    w->setReplys("3");
+    w->setForwards("2");
+    w->setFansCount("88");
+    loginAs("me");
+    open(w);
+    EXPECT_EQ(page->favNumberLabel()->text(), "收藏12");
+    EXPECT_EQ(page->commentNumberLabel()->text(), "评论3");
+    EXPECT_EQ(page->forwardNumberLabel()->text(), "转发2");
+    EXPECT_EQ(page->focusonNumberLabel()->text(), "88");
+    EXPECT_EQ(requestCount("content.user.info"), 0);   // the post carries the fans count
+
+    // The relation says the user follows the author: the follow button unfollows.
+    ASSERT_TRUE(waitFor([&] { return page->isFollowed(); }));
+    page->onBottomButtonClick(page->summaryButton(UserInfoViewController::FollowButton));
+    ASSERT_TRUE(waitFor([&] { return !page->isFollowed(); }));
+    EXPECT_EQ(requestCount("content.user.followdel"), 1);
+    page->onBottomButtonClick(page->summaryButton(UserInfoViewController::FollowButton));
+    ASSERT_TRUE(waitFor([&] { return page->isFollowed(); }));
+    EXPECT_EQ(requestCount("content.user.follownew"), 1);
+    EXPECT_EQ(last("content.user.follownew").formValue("uid"), "u1001");
+
+    // Favourite: sent once, the heart comes and goes, then a second tap says it is done.
+    page->onBottomButtonClick(page->favButton());
+    ASSERT_TRUE(waitFor([&] { return WeiBoList::favoritedIds().value_or(QStringList()).contains("1001"); }));
+    EXPECT_EQ(requestCount("content.weibo.favorite"), 1);
+    EXPECT_EQ(page->favouriteFocusView(), nullptr);
+    page->onBottomButtonClick(page->favButton());
+    EXPECT_EQ(lastToast(), "您已经收藏了");
+    EXPECT_EQ(requestCount("content.weibo.favorite"), 1);
+
+    // Comment and forward open the composer; the forward has no title and carries the chorus id.
+    struct Case {
+        int tag, type;
+        QString title;
+        bool fcid;
+    };
+    for (const Case &c : {Case{UserInfoViewController::CommentButton, 2, "发表评论", false},
+                          Case{UserInfoViewController::ForwardButton, 1, "", true}}) {
+        KBaseViewController::lastPushed = nullptr;
+        page->onBottomButtonClick(page->summaryButton(c.tag));
+        auto *screen = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
+        ASSERT_TRUE(screen) << c.tag;
+        EXPECT_EQ(screen->screenClassName(), "PostMessageViewController");
+        const fnd::Value setup = screen->screenSetup();
+        EXPECT_EQ(setup.integerForKey("type"), c.type);
+        EXPECT_EQ(setup.QVMStringForKey("title"), c.title);
+        EXPECT_EQ(setup.contains("fcid"), c.fcid);
+        nav->popToRootViewControllerAnimated(false);
+    }
+    settle();
+    // Back on the page, the comment button's spinner is gone.
+    EXPECT_TRUE(page->summaryButton(UserInfoViewController::CommentButton)->subviews().size() <= 1);
+
+    // The stored message goes out as a comment on the page's post.
+    iVelum::resetShared();
+    page->setMessage("唱得真好");
+    page->sendMassage();
+    ASSERT_TRUE(waitFor([&] { return requestCount("content.weibo.new_comment") == 1; }));
+    const auto sent = last("content.weibo.new_comment");
+    EXPECT_EQ(sent.formValue("content"), "唱得真好");
+    ASSERT_TRUE(waitFor([&] { return lastToast() == "发送成功"; }));
+}
+
+TEST_F(DetailPageTest, TheSummaryRefusesWhatTheUserMayNotDo) {
+    auto own = work("1001", "我");
+    own->setUid("77");
+    open(own);
+    // A guest is told, then sent to the login screen.
+    page->onBottomButtonClick(page->favButton());
+    EXPECT_FALSE(lastToast().isEmpty());
+    EXPECT_EQ(qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data())->screenClassName(), "LoginViewController");
+    EXPECT_EQ(requestCount("content.weibo.favorite"), 0);
+    nav->popToRootViewControllerAnimated(false);
+
+    loginAs("77");
+    iVelum::resetShared();
+    page->onBottomButtonClick(page->summaryButton(UserInfoViewController::FollowButton));
+    EXPECT_EQ(lastToast(), "您不能关注自己");
+
+    auto gone = post("1005", "转发者", "原帖没了");
+    gone->setType(1);
+    gone->setTotid("999");
+    PlayList::defaultPlayList()->replaceByList(0, {});
+    page->setWeibo(gone.get());
+    page->refresh();
+    struct Case {
+        int tag;
+        const char *toast;
+    };
+    for (const Case &c : {Case{UserInfoViewController::CommentButton, "原帖已被删除，不能评论"},
+                          Case{UserInfoViewController::ForwardButton, "原帖已被删除，不能分享"}}) {
+        KBaseViewController::lastPushed = nullptr;
+        iVelum::resetShared();
+        page->onBottomButtonClick(page->summaryButton(c.tag));
+        EXPECT_EQ(lastToast(), QString::fromUtf8(c.toast));
+        EXPECT_EQ(KBaseViewController::lastPushed, nullptr);
+    }
+}
+
+TEST_F(DetailPageTest, TheAlbumLoadsTheAuthorsPhotosAndAMissingFansCountAsksTheProfile) {
+    QString photos = QStringLiteral(R"({"result":{"images":[)");
+    for (int i = 0; i < 1000; ++i)
+        photos += QStringLiteral(R"(%1{"url":"http://127.0.0.1:9/dead/%2.jpg","pid":"%2"})").arg(i ? "," : "").arg(i);
+    photos += QStringLiteral(R"(],"simages":[]}})");
+    reply("content.album.user_album", photos.toUtf8());
+    auto w = work("1001", "歌手");
+    open(w);
+    ASSERT_TRUE(waitFor([&] { return requestCount("content.user.info") == 1; }));
+    EXPECT_EQ(page->numberOfPhotos(), 0);
+    page->openAlbum();
+    ASSERT_TRUE(waitFor([&] { return page->numberOfPhotos() == 1000; }));
+    EXPECT_EQ(page->photoNumberLabel()->text(), "1000张");
+    EXPECT_EQ(page->photoAtIndex(999), "http://127.0.0.1:9/dead/999.jpg");
+    EXPECT_TRUE(page->photoAtIndex(1000).isEmpty());
+    EXPECT_TRUE(page->photoAtIndex(-1).isEmpty());
+
+    // An empty album counts none.
+    reply("content.album.user_album", R"({"result":{"images":[],"simages":[]}})");
+    page->openAlbum();
+    ASSERT_TRUE(waitFor([&] { return page->numberOfPhotos() == 0; }));
+    EXPECT_EQ(page->photoNumberLabel()->text(), "0张");
+}
+
+TEST_F(DetailPageTest, EnormousOrMissingFieldsLeaveThePageUsable) {
+    struct Case {
+        QString text, nickname, face, replys;
+    };
+    for (const Case &c : {Case{QString(100000, QChar(u'字')), QString(300, QChar(u'长')), "http://127.0.0.1:9/dead.jpg", "99999999999"},
+                          Case{QString(), QString(), QString(), "not a number"}}) {
+        auto w = work("1001", c.nickname);
+        w->setReal_content(c.text);
+        w->setFace(c.face);
+        w->setReplys(c.replys);
+        if (!page)
+            open(w);
+        else {
+            play(w);
+            page->refresh();
+        }
+        EXPECT_LE(page->userDetailLabel()->height(), 2000.0 + 1);
+        EXPECT_EQ(page->replyCountLabel()->text(), "评论：" + c.replys);
+        EXPECT_TRUE(page->favNumberLabel()->text().startsWith("收藏"));
+        // Still usable: the tabs, the refresh and the reply box answer.
+        page->onForwardBtnClicked();
+        page->onReplyBtnClicked();
+        page->onBottomBtnClicked(page->refreshBottomBtn());
+        ASSERT_TRUE(waitFor([&] { return !page->isLoading(); }));
+    }
 }

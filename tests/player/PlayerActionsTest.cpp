@@ -45,6 +45,20 @@ protected:
         auto *s = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
         return s ? s->screenClassName() : QString();
     }
+    // Holds the chorus source answer ("content.url.fanchang") for one fcid until the test
+    // opens the gate; every other fcid is answered at once. Answers name the fcid in their address.
+    std::shared_ptr<pt::ReplyGate> holdChorusSource(const QString &heldFcid) {
+        auto gate = makeGate();
+        server->setRoute("*", "/api/content/url/fanchang", [gate, heldFcid](const sv::dev::DevServer::Request &r) {
+            const QString fcid = r.queryValue("fcid").isNull() ? r.formValue("fcid") : r.queryValue("fcid");
+            sv::dev::DevServer::Reply out;
+            out.body = QStringLiteral(R"({"size":"2048","type":"mp4","fullpath":"http://127.0.0.1:9/works/%1.mp4"})").arg(fcid).toUtf8();
+            if (fcid == heldFcid)
+                gate->pass();
+            return out;
+        });
+        return gate;
+    }
     fnd::Value pushedSetup() const {
         auto *s = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
         return s ? s->screenSetup() : fnd::Value();
@@ -193,6 +207,9 @@ TEST_F(PlayerActionsTest, SingCaptionsFollowTheDownloadState) {
 }
 
 TEST_F(PlayerActionsTest, AChorusSingsOverTheInvitationsRecording) {
+    // The chorus source's address is held back: the record is checked as the page makes it,
+    // then as the server's answer completes it.
+    std::shared_ptr<pt::ReplyGate> gate = holdChorusSource("88");
     auto invitation = post("3001", "88", "邀请人");
     invitation->setIsInvited(true);
     invitation->setFace("http://127.0.0.1:9/face.jpg");
@@ -214,6 +231,11 @@ TEST_F(PlayerActionsTest, AChorusSingsOverTheInvitationsRecording) {
     EXPECT_EQ(p->downloadPercent()->text(), "要合唱");
     EXPECT_EQ(container->titleLabel()->text(), "合唱者与邀请人");
 
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return p->singRecord() == record && record->size() == 2048; }));
+    EXPECT_EQ(record->path(), "http://127.0.0.1:9/works/88.mp4");
+    EXPECT_EQ(record->hash(), "88.mp4");
+
     // A deleted invitation refuses the chorus.
     auto gone = std::make_shared<WeiBo>();
     gone->setType(1);
@@ -227,6 +249,36 @@ TEST_F(PlayerActionsTest, AChorusSingsOverTheInvitationsRecording) {
     p->wantToSing();
     EXPECT_EQ(toast(), "该合唱邀请已被删除！");
     EXPECT_EQ(container->titleLabel()->text(), "孤单");
+}
+
+TEST_F(PlayerActionsTest, AChorusSourceAnswerForAnEarlierWorkNeverReachesTheCurrentRecord) {
+    std::shared_ptr<pt::ReplyGate> gate = holdChorusSource("88");
+    auto first = post("3001", "88", "邀请人");
+    first->setIsInvited(true);
+    PlayerViewController *p = openOn(first);
+    ASSERT_TRUE(waitUntil([&] { return gate->reached(); }));
+
+    // The listener moves on while the first work's answer is still on its way.
+    auto second = post("3101", "77", "另一位");
+    second->setIsInvited(true);
+    makeCurrent(second);
+    p->readCurrentPlay();
+    Song *record = p->singRecord();
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(waitUntil([&] { return record->size() == 2048; }));
+    EXPECT_EQ(record->path(), "http://127.0.0.1:9/works/77.mp4");
+
+    const int answered = gate->answered();
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return gate->answered() > answered; }));
+    // The earlier answer is on the wire: a few rounds of the event loop deliver it if anyone
+    // still listens.
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(p->singRecord(), record);
+    EXPECT_EQ(record->fcid(), "77");
+    EXPECT_EQ(record->path(), "http://127.0.0.1:9/works/77.mp4");
+    EXPECT_EQ(p->downloadPercent()->text(), "要合唱");
 }
 
 TEST_F(PlayerActionsTest, TheSingEntryRefusesAPhoneSongAndRetriesBeforeTheDetailReply) {

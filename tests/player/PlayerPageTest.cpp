@@ -28,7 +28,9 @@
 #include "Window.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QImage>
 
 #include <cmath>
@@ -282,6 +284,39 @@ TEST_F(PlayerPageTest, AFailedDetailRequestToastsAndKeepsPlayingTheListsItem) {
     ASSERT_TRUE(PlayItems::weibo(p->playItem()));
     EXPECT_EQ(PlayItems::weibo(p->playItem())->tid(), "1");
     EXPECT_EQ(container->titleLabel()->text(), "原来的歌手");
+}
+
+TEST_F(PlayerPageTest, ADetailReplyForAWorkNoLongerPlayingLeavesTheListAlone) {
+    std::shared_ptr<pt::ReplyGate> gate = makeGate();
+    server->setRoute("*", "/api/content/weibo/show", [gate](const sv::dev::DevServer::Request &r) {
+        const QString id = r.queryValue("id").isNull() ? r.formValue("id") : r.queryValue("id");
+        sv::dev::DevServer::Reply out;
+        if (id == "1001") {
+            gate->pass();
+            out.body = R"({"result":{"tid":"1001","uid":"42","nickname":"歌手","type":"first","content":"name=月亮代表我的心&bzid=123&fcid=501&real=x","replys":"9","liked_count":"9"}})";
+        } else {
+            out.body = R"({"result":{"tid":"2","liked_count":"5","replys":"4"}})";
+        }
+        return out;
+    });
+    ASSERT_TRUE(open(fnd::Value{{"tid", QString("1001")}}));
+    PlayerViewController *p = page();
+    ASSERT_TRUE(waitUntil([&] { return gate->reached(); }));
+    ASSERT_TRUE(p->weiboAPI());
+    QPointer<WeiBo> detail(p->weiboAPI());
+
+    // The listener picks another work before the detail answers.
+    makeCurrent(post("2", "22", "另一位"));
+    p->readCurrentPlay();
+    container->changePlayerTitle();
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return !detail || !detail->isStarted(); }));
+    QCoreApplication::processEvents();
+    const auto current = PlayItems::weibo(PlayList::defaultPlayList()->currentItem());
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->tid(), "2");
+    EXPECT_EQ(PlayItems::weibo(p->playItem())->tid(), "2");
+    EXPECT_EQ(container->titleLabel()->text(), "另一位");
 }
 
 TEST_F(PlayerPageTest, ACountsReplyForAWorkNoLongerShownLeavesThePageAlone) {

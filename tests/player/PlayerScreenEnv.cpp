@@ -29,6 +29,26 @@
 
 namespace pt {
 
+void ReplyGate::open() {
+    std::lock_guard<std::mutex> lock(m_);
+    open_ = true;
+    cv_.notify_all();
+}
+
+void ReplyGate::pass() {
+    reached_ = true;
+    std::unique_lock<std::mutex> lock(m_);
+    // Bounded, so a failed test never leaves a server thread waiting for ever.
+    cv_.wait_for(lock, std::chrono::seconds(60), [this] { return open_; });
+    ++answered_;
+}
+
+std::shared_ptr<ReplyGate> PlayerScreenTest::makeGate() {
+    auto gate = std::make_shared<ReplyGate>();
+    gates_.push_back(gate);
+    return gate;
+}
+
 void PlayerScreenTest::SetUp() {
     PlayerTest::SetUp();
     server = std::make_unique<sv::dev::DevServer>(sv::test::sourceDir() + "/tools/devserver/fixtures");
@@ -53,6 +73,9 @@ void PlayerScreenTest::SetUp() {
 }
 
 void PlayerScreenTest::TearDown() {
+    for (const auto &gate : gates_)
+        gate->open();
+    gates_.clear();
     // The screens go first: their models end their replies before the next test's session.
     QPointer<KNViewController> screens(nav);
     delete screens.data();

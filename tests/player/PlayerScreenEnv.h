@@ -9,7 +9,11 @@
 
 #include <QString>
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class KBaseViewController;
 class KNViewController;
@@ -24,6 +28,23 @@ class Window;
 }
 
 namespace pt {
+
+// Holds devserver answers back until the test opens it: a route's handler (on the server's own
+// thread) calls pass(), which returns once the gate is open. Every gate opens at tear-down.
+class ReplyGate {
+public:
+    void open();
+    void pass();
+    bool reached() const { return reached_; }   // a held answer waits at the gate
+    int answered() const { return answered_; }  // held answers let through
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool open_ = false;
+    std::atomic<bool> reached_{false};
+    std::atomic<int> answered_{0};
+};
 
 class PlayerScreenTest : public PlayerTest {
 protected:
@@ -43,12 +64,16 @@ protected:
     QString toast() const;
     void advance(double seconds);   // steps the test clock in small steps, running events
     void loginAs(const QString &uid);
+    std::shared_ptr<ReplyGate> makeGate();
 
     std::unique_ptr<sv::dev::DevServer> server;
     ui::Window *window = nullptr;
     KBaseViewController *root = nullptr;
     KNViewController *nav = nullptr;
     WeiboDetailViewControllerV3 *container = nullptr;
+
+private:
+    std::vector<std::shared_ptr<ReplyGate>> gates_;
 };
 
 }  // namespace pt
