@@ -50,6 +50,7 @@
 #include "WeiBoList.h"
 #include "WeiboDetailViewControllerV3.h"
 #include "kUISearchBar.h"
+#include "DevServer.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -244,7 +245,10 @@ void MainRoad::run(bool video) {
 
     begin();
     tap(composer->nib()->sendButton);
-    ASSERT_TRUE(waitUntil([&] { return work->isUploaded() && work->weibo(); }, 120));
+    // The blocks, the last of which makes the post; a video's cover picture follows a moment later.
+    ASSERT_TRUE(waitUntil([&] { return work->weibo() && SongQueue::shared().getUploadProgress(work->uid()) >= 1.0; }, 120));
+    advance(0.2);
+    ASSERT_TRUE(waitUntil([&] { return work->isAlbumUploaded(); }, 60));
     end("upload");
     const QString tid = work->weibo()->tid(), fcid = work->weibo()->fcid();
     ASSERT_FALSE(tid.isEmpty());
@@ -284,7 +288,11 @@ void MainRoad::run(bool video) {
     ASSERT_TRUE(detail->playerVC());
     if (video) {
         EXPECT_TRUE(detail->playerVC()->isVideoWeibo());
-        EXPECT_TRUE(waitUntil([&] { return mp->framesShown() > 3; }, 60));
+        // The picture view takes its frames on the app's frame timer.
+        EXPECT_TRUE(waitUntil([&] {
+            advance(0.04);
+            return mp->framesShown() > 3;
+        }, 60));
     }
     ASSERT_TRUE(waitUntil([&] { return mp->currentPlaybackTime() >= 2.5; }, 60));
     shot(name(8, "player"));
