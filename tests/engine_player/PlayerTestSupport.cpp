@@ -167,10 +167,11 @@ std::vector<double> channel0(const std::vector<float> &x) {
     return out;
 }
 
-int bestLag(const std::vector<double> &y, const std::vector<double> &x, std::size_t from, std::size_t to, int maxLag) {
-    int best = 0;
+int bestLag(const std::vector<double> &y, const std::vector<double> &x, std::size_t from, std::size_t to, int maxLag,
+            int center) {
+    int best = center;
     double top = -1e300;
-    for (int lag = -maxLag; lag <= maxLag; ++lag) {
+    for (int lag = center - maxLag; lag <= center + maxLag; ++lag) {
         double s = 0;
         for (std::size_t t = from; t < to && t < y.size(); ++t) {
             const std::ptrdiff_t j = std::ptrdiff_t(t) + lag;

@@ -67,8 +67,9 @@ std::vector<float> readWav(const std::string &path);   // interleaved stereo, -1
 bool writeSpokenVoice44(const std::string &path);
 // The first channel of interleaved stereo.
 std::vector<double> channel0(const std::vector<float> &interleaved);
-// The lag at which y[t] best matches x[t + lag] over [from, to), within +-maxLag.
-int bestLag(const std::vector<double> &y, const std::vector<double> &x, std::size_t from, std::size_t to, int maxLag);
+// The lag at which y[t] best matches x[t + lag] over [from, to), within center +- maxLag.
+int bestLag(const std::vector<double> &y, const std::vector<double> &x, std::size_t from, std::size_t to, int maxLag,
+            int center = 0);
 // Least squares of y on a (at lag la) and v (at lag lv) over [from, to): the gains and the share
 // of y's energy the two leave unexplained.
 struct Fit {

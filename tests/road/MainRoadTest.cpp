@@ -103,21 +103,7 @@ int lagOf(const std::vector<double> &y, const std::vector<double> &x, std::size_
     for (std::size_t i = 0; i < x.size(); i += 8)
         x8.push_back(x[i]);
     const int coarse = playertest::bestLag(y8, x8, from / 8, to / 8, maxLag / 8) * 8;
-    int best = coarse;
-    double top = -1e300;
-    for (int lag = coarse - 16; lag <= coarse + 16; ++lag) {
-        double s = 0;
-        for (std::size_t t = from; t < to && t < y.size(); ++t) {
-            const std::ptrdiff_t j = std::ptrdiff_t(t) + lag;
-            if (j >= 0 && std::size_t(j) < x.size())
-                s += y[t] * x[std::size_t(j)];
-        }
-        if (s > top) {
-            top = s;
-            best = lag;
-        }
-    }
-    return best;
+    return playertest::bestLag(y, x, from, to, 16, coarse);
 }
 
 }  // namespace
@@ -216,6 +202,7 @@ void MainRoad::run(bool video) {
     ASSERT_TRUE(waitUntil([&] { return nav->topViewController() == search; }));
     search->back();   // back to the studio
     ASSERT_TRUE(waitUntil([&] { return nav->topViewController() == hub; }));
+    advance(3.0);   // the save toast goes
 
     // The studio's sung list: share the work with no other target, through the composer.
     uitest::tapView(hub->segControlView()->buttons().at(2));
