@@ -6,8 +6,9 @@
 #include "Observable.h"
 #include "WavFile.h"
 
-#include <QProcess>
-#include <QStandardPaths>
+#include "RunProgram.h"
+
+#include <QByteArray>
 #include <QStringList>
 
 #include <algorithm>
@@ -30,7 +31,7 @@ void writeTone(const std::string &path, double seconds, double freq, double ampl
 void writeEncodedTone(const std::string &path, double seconds, double freq, double amplitude) {
     const std::string wav = path + ".src.wav";
     writeTone(wav, seconds, freq, amplitude);
-    QProcess::execute("ffmpeg", {"-v", "error", "-y", "-i", QString::fromStdString(wav), "-ac", "2",
+    sv::test::runProgram("ffmpeg", {"-v", "error", "-y", "-i", QString::fromStdString(wav), "-ac", "2",
                                  QString::fromStdString(path)});
     std::remove(wav.c_str());
 }
@@ -92,12 +93,11 @@ bool waitUntil(const std::function<bool()> &done, double seconds) {
 }
 
 MediaInfo probe(const std::string &path) {
-    QProcess p;
-    p.start("ffprobe", {"-v", "error", "-show_entries", "format=format_name,duration:stream=codec_name,sample_rate,channels",
-                        "-of", "default=noprint_wrappers=1", QString::fromStdString(path)});
-    p.waitForFinished(30000);
+    QByteArray text;
+    sv::test::runProgram("ffprobe", {"-v", "error", "-show_entries", "format=format_name,duration:stream=codec_name,sample_rate,channels",
+                                     "-of", "default=noprint_wrappers=1", QString::fromStdString(path)}, &text);
     MediaInfo info;
-    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
+    for (const QString &line : QString::fromUtf8(text).split('\n')) {
         const QString key = line.section('=', 0, 0), value = line.section('=', 1);
         if (key == "format_name") info.format = value.toStdString();
         else if (key == "codec_name") info.codec = value.toStdString();
@@ -109,11 +109,9 @@ MediaInfo probe(const std::string &path) {
 }
 
 std::vector<float> decode(const std::string &path, int rate) {
-    QProcess p;
-    p.start("ffmpeg", {"-v", "error", "-i", QString::fromStdString(path), "-f", "s16le", "-ac", "2", "-ar",
-                       QString::number(rate), "-"});
-    p.waitForFinished(60000);
-    const QByteArray raw = p.readAllStandardOutput();
+    QByteArray raw;
+    sv::test::runProgram("ffmpeg", {"-v", "error", "-i", QString::fromStdString(path), "-f", "s16le", "-ac", "2", "-ar",
+                                    QString::number(rate), "-"}, &raw);
     std::vector<float> out(std::size_t(raw.size()) / 2);
     const auto *s = reinterpret_cast<const std::int16_t *>(raw.constData());
     for (std::size_t i = 0; i < out.size(); ++i) out[i] = float(s[i]) / 32768.0f;
@@ -148,16 +146,14 @@ double toneLevel(const std::vector<float> &x, int channel, double freq, int rate
 }
 
 bool writeSpokenVoice44(const std::string &path) {
-    const QString espeak = QStandardPaths::findExecutable(QStringLiteral("espeak-ng"));
-    if (espeak.isEmpty())
-        return false;
     const QString raw = QString::fromStdString(path) + QStringLiteral(".22k.wav");
-    if (QProcess::execute(espeak, {"-w", raw, "-s", "150",
-                                   "Every evening the singer walks to the old harbour and sings a quiet song "
-                                   "about the sea, the wind and the lights of home."}) != 0)
+    if (sv::test::runProgram(QStringLiteral("espeak-ng"),
+                             {"-w", raw, "-s", "150",
+                              "Every evening the singer walks to the old harbour and sings a quiet song "
+                              "about the sea, the wind and the lights of home."}) != 0)
         return false;
-    return QProcess::execute("ffmpeg", {"-v", "error", "-y", "-i", raw, "-ar", "44100", "-ac", "2", "-c:a",
-                                        "pcm_s16le", QString::fromStdString(path)}) == 0;
+    return sv::test::runProgram(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", raw, "-ar", "44100", "-ac", "2",
+                                                           "-c:a", "pcm_s16le", QString::fromStdString(path)}) == 0;
 }
 
 std::vector<double> channel0(const std::vector<float> &x) {
