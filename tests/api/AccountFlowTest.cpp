@@ -74,7 +74,8 @@ TEST_F(AccountFlowTest, ConfigReplyIsStoredOnlyWhenItIsATable) {
     fnd::drainMainQueue();
     EXPECT_TRUE(fnd::files::exists(stored));
     EXPECT_EQ(session()->qvmAPI()->urlDict().QVMStringForKey("tag"), "2");
-    EXPECT_EQ(session()->qvmAPI()->urlForApiKey("content.weibo.new"), "http://127.0.0.1:8642/api/content/weibo/new");
+    // The table's addresses name the server that sent it.
+    EXPECT_EQ(session()->qvmAPI()->urlForApiKey("content.weibo.new"), server->baseUrl() + "/api/content/weibo/new");
 }
 
 TEST_F(AccountFlowTest, CaptchaExchangesACodeForATokenThatBecomesSig) {

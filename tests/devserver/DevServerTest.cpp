@@ -118,6 +118,18 @@ TEST_F(DevServerTest, FixturesAnswerGetAndPostElse404) {
     }
 }
 
+// The fixtures name the default port in their addresses; a server on another port names itself,
+// so that what a client follows from a reply (a song, a lyric, a picture) leads back to it.
+TEST_F(DevServerTest, FixtureAddressesNameThePortTheServerRunsOn) {
+    writeFile(fixtures + "/api/songs.json",
+              R"({"fullpath":"http://127.0.0.1:8642/static/a.mp3","other":"http://127.0.0.1:86420/x"})");
+    writeFile(fixtures + "/static/a.mp3", "ID3 http://127.0.0.1:8642/ bytes");
+    const std::string own = "http://127.0.0.1:" + std::to_string(server->port());
+    auto c = client();
+    EXPECT_EQ(c.Get("/api/songs")->body, R"({"fullpath":")" + own + R"(/static/a.mp3","other":"http://127.0.0.1:86420/x"})");
+    EXPECT_EQ(c.Get("/static/a.mp3")->body, "ID3 http://127.0.0.1:8642/ bytes");   // media is sent as it is
+}
+
 TEST_F(DevServerTest, PathsEscapingTheFixturesAreRefused) {
     // Sent over a raw socket so that no client tidies the target first.
     const char *targets[] = {

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -143,5 +144,73 @@ double toneLevel(const std::vector<float> &x, int channel, double freq, int rate
     }
     return 2.0 * std::sqrt(re * re + im * im) / double(frames);
 }
+
+bool writeSpokenVoice44(const std::string &path) {
+    const QString raw = QString::fromStdString(path) + QStringLiteral(".22k.wav");
+    if (sv::test::runProgram(QStringLiteral("espeak-ng"),
+                             {"-w", raw, "-s", "150",
+                              "Every evening the singer walks to the old harbour and sings a quiet song "
+                              "about the sea, the wind and the lights of home."}) != 0)
+        return false;
+    return sv::test::runProgram(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", raw, "-ar", "44100", "-ac", "2",
+                                                           "-c:a", "pcm_s16le", QString::fromStdString(path)}) == 0;
+}
+
+std::vector<double> channel0(const std::vector<float> &x) {
+    std::vector<double> out(x.size() / 2);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = x[2 * i];
+    return out;
+}
+
+int bestLag(const std::vector<double> &y, const std::vector<double> &x, std::size_t from, std::size_t to, int maxLag,
+            int center) {
+    int best = center;
+    double top = -1e300;
+    for (int lag = center - maxLag; lag <= center + maxLag; ++lag) {
+        double s = 0;
+        for (std::size_t t = from; t < to && t < y.size(); ++t) {
+            const std::ptrdiff_t j = std::ptrdiff_t(t) + lag;
+            if (j >= 0 && std::size_t(j) < x.size())
+                s += y[t] * x[std::size_t(j)];
+        }
+        if (s > top) {
+            top = s;
+            best = lag;
+        }
+    }
+    return best;
+}
+
+Fit fit(const std::vector<double> &y, const std::vector<double> &a, int la, const std::vector<double> &v, int lv,
+        std::size_t from, std::size_t to) {
+    auto at = [](const std::vector<double> &x, std::size_t t, int lag) {
+        const std::ptrdiff_t j = std::ptrdiff_t(t) + lag;
+        return j >= 0 && std::size_t(j) < x.size() ? x[std::size_t(j)] : 0.0;
+    };
+    double aa = 0, av = 0, vv = 0, ya = 0, yv = 0, yy = 0;
+    to = std::min(to, y.size());
+    for (std::size_t t = from; t < to; ++t) {
+        const double x1 = at(a, t, la), x2 = at(v, t, lv);
+        aa += x1 * x1;
+        av += x1 * x2;
+        vv += x2 * x2;
+        ya += y[t] * x1;
+        yv += y[t] * x2;
+        yy += y[t] * y[t];
+    }
+    Fit f;
+    const double det = aa * vv - av * av;
+    f.ka = (ya * vv - yv * av) / det;
+    f.kv = (yv * aa - ya * av) / det;
+    double e = 0;
+    for (std::size_t t = from; t < to; ++t) {
+        const double r = y[t] - f.ka * at(a, t, la) - f.kv * at(v, t, lv);
+        e += r * r;
+    }
+    f.residual = e / yy;
+    return f;
+}
+
 
 }  // namespace playertest

@@ -61,6 +61,23 @@ double toneLevel(const std::vector<float> &interleaved, int channel, double freq
                  std::size_t frames);
 std::vector<float> readWav(const std::string &path);   // interleaved stereo, -1..1
 
+// The singer of the recording roads: espeak-ng's voice (a few seconds of a spoken sentence) as a
+// 44100 Hz stereo 16-bit WAV, as the file-backed microphone takes it. False when espeak-ng or
+// ffmpeg is missing or fails.
+bool writeSpokenVoice44(const std::string &path);
+// The first channel of interleaved stereo.
+std::vector<double> channel0(const std::vector<float> &interleaved);
+// The lag at which y[t] best matches x[t + lag] over [from, to), within center +- maxLag.
+int bestLag(const std::vector<double> &y, const std::vector<double> &x, std::size_t from, std::size_t to, int maxLag,
+            int center = 0);
+// Least squares of y on a (at lag la) and v (at lag lv) over [from, to): the gains and the share
+// of y's energy the two leave unexplained.
+struct Fit {
+    double ka = 0, kv = 0, residual = 1;
+};
+Fit fit(const std::vector<double> &y, const std::vector<double> &a, int la, const std::vector<double> &v, int lv,
+        std::size_t from, std::size_t to);
+
 bool waitUntil(const std::function<bool()> &done, double seconds);
 
 }  // namespace playertest

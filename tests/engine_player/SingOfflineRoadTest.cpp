@@ -59,59 +59,6 @@ void writeVoice(const std::string &path, double seconds) {
     media::WavFile::write(path, s.data(), frames, 2, rate);
 }
 
-std::vector<double> channel0(const std::vector<float> &x) {
-    std::vector<double> out(x.size() / 2);
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = x[2 * i];
-    return out;
-}
-
-// The lag (-maxLag..maxLag, from <= maxLag) at which y[t] best matches x[t + lag] over [from, to).
-int bestLag(const std::vector<double> &y, const std::vector<double> &x, std::size_t from, std::size_t to, int maxLag) {
-    int best = 0;
-    double top = -1e300;
-    for (int lag = -maxLag; lag <= maxLag; ++lag) {
-        double s = 0;
-        for (std::size_t t = from; t < to && std::size_t(std::ptrdiff_t(t) + lag) < x.size(); ++t)
-            s += y[t] * x[std::size_t(std::ptrdiff_t(t) + lag)];
-        if (s > top) {
-            top = s;
-            best = lag;
-        }
-    }
-    return best;
-}
-
-// Least squares of y[t] on a[t + lagA] and v[t + lagV] over [from, to): the two gains and the
-// share of y's energy the fit leaves unexplained.
-struct Fit {
-    double ka = 0, kv = 0, residual = 1;
-};
-Fit fit(const std::vector<double> &y, const std::vector<double> &a, int lagA, const std::vector<double> &v, int lagV,
-        std::size_t from, std::size_t to) {
-    double aa = 0, av = 0, vv = 0, ya = 0, yv = 0, yy = 0;
-    for (std::size_t t = from; t < to; ++t) {
-        const double x1 = a[std::size_t(std::ptrdiff_t(t) + lagA)], x2 = v[std::size_t(std::ptrdiff_t(t) + lagV)];
-        aa += x1 * x1;
-        av += x1 * x2;
-        vv += x2 * x2;
-        ya += y[t] * x1;
-        yv += y[t] * x2;
-        yy += y[t] * y[t];
-    }
-    Fit f;
-    const double det = aa * vv - av * av;
-    f.ka = (ya * vv - yv * av) / det;
-    f.kv = (yv * aa - ya * av) / det;
-    double e = 0;
-    for (std::size_t t = from; t < to; ++t) {
-        const double r =
-            y[t] - f.ka * a[std::size_t(std::ptrdiff_t(t) + lagA)] - f.kv * v[std::size_t(std::ptrdiff_t(t) + lagV)];
-        e += r * r;
-    }
-    f.residual = e / yy;
-    return f;
-}
-
 }  // namespace
 
 TEST(SingOfflineRoad, OfflineMixAndPreviewAreTheAccompanimentAndTheSpokenVoiceAtTheirVolumes) {

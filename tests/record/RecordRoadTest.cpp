@@ -27,90 +27,18 @@
 #include "WavFile.h"
 
 #include <QProcess>
-#include <QStandardPaths>
 
 #include <atomic>
 #include <cmath>
 
 using namespace recordtest;
+using namespace playertest;
 using Screen = RecordRoomViewControllerV5;
 
-namespace {
-
-std::vector<double> channel0(const std::vector<float> &x) {
-    std::vector<double> out(x.size() / 2);
-    for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = x[2 * i];
-    return out;
-}
-
-// The lag at which y[t] best matches x[t + lag] over [from, to).
-int bestLag(const std::vector<double> &y, const std::vector<double> &x, std::size_t from, std::size_t to, int maxLag) {
-    int best = 0;
-    double top = -1e300;
-    for (int lag = -maxLag; lag <= maxLag; ++lag) {
-        double s = 0;
-        for (std::size_t t = from; t < to && t < y.size(); ++t) {
-            const std::ptrdiff_t j = std::ptrdiff_t(t) + lag;
-            if (j >= 0 && std::size_t(j) < x.size())
-                s += y[t] * x[std::size_t(j)];
-        }
-        if (s > top) {
-            top = s;
-            best = lag;
-        }
-    }
-    return best;
-}
-
-// Least squares of y on a (lag la) and v (lag lv): the gains and the unexplained share of y.
-struct Fit {
-    double ka = 0, kv = 0, residual = 1;
-};
-Fit fit(const std::vector<double> &y, const std::vector<double> &a, int la, const std::vector<double> &v, int lv,
-        std::size_t from, std::size_t to) {
-    auto at = [](const std::vector<double> &x, std::size_t t, int lag) {
-        const std::ptrdiff_t j = std::ptrdiff_t(t) + lag;
-        return j >= 0 && std::size_t(j) < x.size() ? x[std::size_t(j)] : 0.0;
-    };
-    double aa = 0, av = 0, vv = 0, ya = 0, yv = 0, yy = 0;
-    to = std::min(to, y.size());
-    for (std::size_t t = from; t < to; ++t) {
-        const double x1 = at(a, t, la), x2 = at(v, t, lv);
-        aa += x1 * x1;
-        av += x1 * x2;
-        vv += x2 * x2;
-        ya += y[t] * x1;
-        yv += y[t] * x2;
-        yy += y[t] * y[t];
-    }
-    Fit f;
-    const double det = aa * vv - av * av;
-    f.ka = (ya * vv - yv * av) / det;
-    f.kv = (yv * aa - ya * av) / det;
-    double e = 0;
-    for (std::size_t t = from; t < to; ++t) {
-        const double r = y[t] - f.ka * at(a, t, la) - f.kv * at(v, t, lv);
-        e += r * r;
-    }
-    f.residual = e / yy;
-    return f;
-}
-
-}  // namespace
-
 TEST_F(RecordScreenTest, RoadRecordPreviewSaveAndUploadAWorkSungByTheSpokenVoice) {
-    const QString espeak = QStandardPaths::findExecutable("espeak-ng");
-    ASSERT_FALSE(espeak.isEmpty()) << "espeak-ng is needed (scripts/setup installs it)";
     const QString dir = sv::test::tempDir();
     // The singer: espeak-ng's voice, made 44100 Hz stereo for the microphone.
-    ASSERT_EQ(QProcess::execute(espeak, {"-w", dir + "/voice22.wav", "-s", "150",
-                                         "Every evening the singer walks to the old harbour and sings a quiet song "
-                                         "about the sea, the wind and the lights of home."}),
-              0);
-    ASSERT_EQ(QProcess::execute("ffmpeg", {"-v", "error", "-y", "-i", dir + "/voice22.wav", "-ar", "44100", "-ac", "2",
-                                           "-c:a", "pcm_s16le", dir + "/voice.wav"}),
-              0);
+    ASSERT_TRUE(writeSpokenVoice44((dir + "/voice.wav").toStdString())) << "espeak-ng and ffmpeg are needed (scripts/setup)";
     // The accompaniment on the local server, downloaded as the app downloads it.
     ASSERT_EQ(QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
                                            "aevalsrc=0.3*sin(2*PI*110*t)+0.2*sin(2*PI*165*t):s=44100:d=12", "-ac", "2",

@@ -333,6 +333,16 @@ private:
     std::ofstream out_;
 };
 
+// A fixture's addresses name the fixture port; on any other port they must lead back here, or a
+// client follows a search result or a banner to a server that is not there.
+QByteArray addressedFrom(const QByteArray &bytes, int port) {
+    if (port <= 0 || port == DevServer::kFixturePort)
+        return bytes;
+    QByteArray out = bytes;
+    return out.replace("//127.0.0.1:" + QByteArray::number(DevServer::kFixturePort) + '/',
+                       "//127.0.0.1:" + QByteArray::number(port) + '/');
+}
+
 }  // namespace
 
 QByteArray DevServer::FilePart::readBytes() const {
@@ -496,7 +506,10 @@ DevServer::Reply DevServer::Impl::dispatch(const Request &record) {
             QByteArray bytes;
             if (!readFile(*file, &bytes))
                 return errorReply(500, "read failed", "the fixture could not be read");
-            return fileReply(bytes, contentTypeFor(*file));
+            const QByteArray type = contentTypeFor(*file);
+            if (type.startsWith("application/") || type.startsWith("text/"))
+                bytes = addressedFrom(bytes, port.load());
+            return fileReply(bytes, type);
         }
     }
     return errorReply(404, "not found", "nothing answers " + record.path);

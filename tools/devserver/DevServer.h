@@ -79,6 +79,9 @@ public:
     using LogSink = std::function<void(const QString &line)>;
 
     static constexpr std::int64_t kDefaultMaxBodySize = 64ll * 1024 * 1024;
+    // The port the fixtures' own addresses name ("http://127.0.0.1:8642/..."); a server on
+    // another port answers them with its own.
+    static constexpr int kFixturePort = 8642;
 
     // `fixturesDir` may be empty (no fixtures: only routes and /health answer).
     explicit DevServer(const QString &fixturesDir = QString());

@@ -39,7 +39,7 @@ int usage(const char *message) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    int port = 8642;
+    int port = sv::dev::DevServer::kFixturePort;
     QString fixtures = QString::fromUtf8(SV_DEVSERVER_FIXTURES);
     QString sigHost, livesig;
     QString dataDir = qEnvironmentVariable("SV_DEVSERVER_DATA");
