@@ -365,10 +365,14 @@ TEST_F(PlayerPageTest, EnormousOrBrokenPostsLeaveThePageUsableAndSayWhatFailed) 
     makeCurrent(huge);
     ASSERT_TRUE(open());
     PlayerViewController *p = page();
-    ASSERT_TRUE(waitUntil([&] { return p->photoHasLoad(); }));
+    // The failure toast shows for a few seconds while the album loads: watch for both at once.
+    bool failureShown = false;
+    ASSERT_TRUE(waitUntil([&] {
+        failureShown = failureShown || toast() == "播放失败，请稍后再试";
+        return failureShown && p->photoHasLoad();
+    }, 30)) << "toast seen: " << failureShown << ", last toast: " << toast().toStdString();
     EXPECT_EQ(p->photosNumberLabel()->text(), "1000");
     EXPECT_EQ(p->slideshow()->imageViews().size(), 2);   // two views, whatever the album's size
-    ASSERT_TRUE(waitUntil([&] { return toast() == "播放失败，请稍后再试"; }, 8)) << toast().toStdString() << " / " << KPlayer::defaultPlayer()->player()->errorText().toStdString() << " / " << KPlayer::defaultPlayer()->player()->playbackState() << " " << KPlayer::defaultPlayer()->player()->contentURL().toStdString();
     EXPECT_LE(p->postTextLabel()->height(), 2000.0);
     EXPECT_LE(p->nicknameLabel()->frame().right(), p->genderImage()->x());
     EXPECT_LE(p->genderImage()->frame().right(), p->focusButton()->x());
