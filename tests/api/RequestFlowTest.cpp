@@ -244,7 +244,7 @@ TEST_F(RequestFlowTest, UnansweredRequestsTimeOutAfterTheirTimeout) {
         StatusRecorder rec;
         rec.observe(m);
         m.doAPI("content.common.home");
-        ASSERT_TRUE(server->waitForRequests(1));
+        ASSERT_TRUE(server->waitForRequests(1, sv::test::waitBound(5)));
         server->clearRequests();
         fnd::Scheduler::instance().advance(c.limit - 0.05);
         EXPECT_EQ(m.context()->status(), 1) << c.timeout;
@@ -287,7 +287,7 @@ TEST_F(RequestFlowTest, CancelIsSilentAndKeepsStatusOne) {
     StatusRecorder rec;
     rec.observe(m);
     m.doAPI("content.weibo.new");
-    EXPECT_TRUE(server->waitForRequests(1));
+    EXPECT_TRUE(server->waitForRequests(1, sv::test::waitBound(5)));
     m.cancelRequest();
     EXPECT_FALSE(m.isStarted());
     EXPECT_EQ(m.context()->observerCount(), 0);
@@ -312,7 +312,7 @@ TEST_F(RequestFlowTest, ReplyQueuedBeforeANewContextIsDropped) {
     });
     m.doAPI("content.weibo.recent_topics");
     // The reply has arrived once the client has no operation left; its parse waits in the queue.
-    ASSERT_TRUE(server->waitForRequests(1));
+    ASSERT_TRUE(server->waitForRequests(1, sv::test::waitBound(5)));
     ASSERT_TRUE(sv::test::waitUntil([&] { return m.operationCount() == 0; }));
     m.allocContext(Session::sharedSession());
     m.setRequestResult("before");
@@ -381,7 +381,7 @@ TEST_F(RequestFlowTest, ModelDestroyedWithAReplyInFlightIsNeverTouched) {
         models.back()->allocContext(Session::sharedSession());
         models.back()->doAPI("content.common.home");
     }
-    EXPECT_TRUE(server->waitForRequests(5));
+    EXPECT_TRUE(server->waitForRequests(5, sv::test::waitBound(5)));
     models.clear();
     sv::test::waitUntil([] { return false; }, 0.3);
     ParseQueue::waitUntilIdle();

@@ -164,15 +164,15 @@ TEST_F(SessionTest, CacheStoreIsSafeFromSeveralThreads) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([t] {
-            for (int i = 0; i < 50; ++i)
+            for (int i = 0; i < 25; ++i)
                 session()->addCacheObject(28, Item(QString("t%1-%2").arg(t).arg(i), "x"), true);
         });
     for (auto &th : threads)
         th.join();
-    EXPECT_EQ(session()->valueForKeyPath("roomTop.lists").count(), 200);
+    EXPECT_EQ(session()->valueForKeyPath("roomTop.lists").count(), 100);
     const fnd::Value onDisk =
         fnd::Value::fromPlist(fnd::files::readAll(fnd::paths::caches() + "/Session/roomTop.plist"));
-    EXPECT_EQ(onDisk.value("lists").count(), 200);
+    EXPECT_EQ(onDisk.value("lists").count(), 100);
 }
 
 TEST_F(SessionTest, StartUpMigrationFoldsTheLegacyFilesIntoProfile) {

@@ -226,7 +226,7 @@ TEST_F(DevServerTest, RecordsQueryFormAndMultipartFromQtClient) {
     QtReply up = qtSend(nam, "POST", QNetworkRequest(QUrl(base + "/api/content/upload/upload2")), {}, multi);
     EXPECT_EQ(up.status, 404);
 
-    ASSERT_TRUE(server->waitForRequests(3, 5.0));
+    ASSERT_TRUE(server->waitForRequests(3, sv::test::waitBound(5)));
     QList<DevServer::Request> reqs = server->requests();
     ASSERT_EQ(reqs.size(), 3);
 
@@ -332,7 +332,7 @@ TEST_F(DevServerTest, StopIsPromptWithDelayedReplyAndIdleConnections) {
         auto res = c.Get("/slow");
         slowStatus = res ? res->status : -1;
     });
-    ASSERT_TRUE(server->waitForRequests(2, 5.0));
+    ASSERT_TRUE(server->waitForRequests(2, sv::test::waitBound(5)));
 
     server->stop();
     slow.join();

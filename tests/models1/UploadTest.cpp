@@ -145,7 +145,7 @@ TEST_F(UploadTest, MapErrorSendsNothingAndFails) {
     EXPECT_EQ(song->error().code(), 118);
     EXPECT_EQ(toasts, QStringList{QStringLiteral("上传作品失败")});
     // The failure is reported to the share log, and the song stays queued and listed.
-    EXPECT_TRUE(server->waitForRequests(2, 2.0));
+    EXPECT_TRUE(server->waitForRequests(2, sv::test::waitBound(2)));
     const auto log = onlyRequest(QStringLiteral("/api/content/log/snslog"));
     EXPECT_EQ(log.queryValue("type"), "localWeibo");
     EXPECT_EQ(log.queryValue("success"), "no");

@@ -19,6 +19,9 @@
 
 namespace {
 
+// A process wait of `seconds`, stretched like every wait bound of the tests.
+int waitMs(double seconds) { return int(sv::test::waitBound(seconds) * 1000); }
+
 // The program sits beside the tests in the build tree: build/app/sonvela, build/tests/shell_app/.
 QString appBinary() { return QDir(QCoreApplication::applicationDirPath() + "/../../app").absoluteFilePath("sonvela"); }
 
@@ -47,9 +50,9 @@ AppRun runApp(const QString &apiHost, const QStringList &args, const QString &pl
     else
         p.start(wrapper.first(), wrapper.mid(1) + QStringList{appBinary()} + args);
     AppRun r;
-    if (!p.waitForStarted(10000))
+    if (!p.waitForStarted(waitMs(10)))
         return r;
-    p.waitForFinished(60000);
+    p.waitForFinished(waitMs(60));
     r.exitCode = p.exitCode();
     r.status = p.exitStatus();
     r.output = p.readAll();
@@ -107,14 +110,14 @@ TEST(AppProcess, QuitsCleanlyWhileRequestsAreInFlight) {
         app.setProcessEnvironment(appEnvironment(home, server.baseUrl(), "offscreen"));
         app.setProcessChannelMode(QProcess::MergedChannels);
         app.start(appBinary(), {"--quit-after", "60"});
-        ASSERT_TRUE(app.waitForStarted(10000));
+        ASSERT_TRUE(app.waitForStarted(waitMs(10)));
         ASSERT_TRUE(sv::test::waitUntil([&] { return arrived.load() >= 1; }, 30)) << "no request was sent";
         QProcess quit;
         quit.setProcessEnvironment(appEnvironment(home, server.baseUrl(), "offscreen"));
         quit.start(appBinary(), {"--quit"});
-        ASSERT_TRUE(quit.waitForFinished(30000));
+        ASSERT_TRUE(quit.waitForFinished(waitMs(30)));
         EXPECT_EQ(quit.exitCode(), 0);   // the running instance took it
-        ASSERT_TRUE(app.waitForFinished(30000));
+        ASSERT_TRUE(app.waitForFinished(waitMs(30)));
         EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << app.readAll().toStdString();
         EXPECT_EQ(app.exitCode(), 0);
     }

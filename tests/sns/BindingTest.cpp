@@ -15,6 +15,7 @@
 #include "Song.h"
 #include "SongShareGlue.h"
 #include "StringCustom.h"
+#include "TestSupport.h"
 #include "UserDefaults.h"
 #include "WeiBo.h"
 
@@ -63,7 +64,7 @@ TEST_F(SnsTest, SignInWhileLoggedInBindsBeforeTheListenerHears) {
     RecordingListener listener;
     KSNSCenter hub(&listener);
     hub.logIn(3);
-    ASSERT_TRUE(server->waitForRequests(1, 20));
+    ASSERT_TRUE(server->waitForRequests(1, sv::test::waitBound(20)));
     ASSERT_TRUE(waitFor([&] { return !listener.oauth.isEmpty(); }));
     EXPECT_FALSE(listener.oauth[0].failed);
 
@@ -149,7 +150,7 @@ TEST_F(SnsTest, SnsLogRecordsFailedSignInsAndShareOutcomes) {
     hub.sendMessage(2, "m", QStringLiteral("img"));
     hub.sendMessage(3, "m", QStringLiteral("img"));
     ASSERT_TRUE(waitFor([&] { return listener.api.size() == 2; }));
-    ASSERT_TRUE(server->waitForRequests(3, 20));
+    ASSERT_TRUE(server->waitForRequests(3, sv::test::waitBound(20)));
     ASSERT_TRUE(waitFor([&] { return snsLogs().size() == 3; }));
 
     // The three records travel independently: find each by its kind and platform.
