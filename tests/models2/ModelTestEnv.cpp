@@ -50,7 +50,7 @@ const QStringList kKeys = {
 }  // namespace
 
 ModelTestEnv::ModelTestEnv(bool withFixtures)
-    : server_(std::make_unique<sv::dev::DevServer>(withFixtures ? sourceDir() + "/tools/devserver/fixtures" : QString())) {
+    : server_(std::make_unique<sv::dev::DevServer>(withFixtures ? devServerFixtures() : QString())) {
     resetHome();
     // The server is the API host: requests to it carry the app's credentials.
     if (server_->start(0)) {
