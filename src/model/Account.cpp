@@ -17,6 +17,7 @@
 #include "ModelFactory.h"
 #include "ParamList.h"
 #include "PhotoList.h"
+#include "Room.h"
 #include "SongContext.h"
 #include "StringCustom.h"
 
@@ -26,24 +27,27 @@
 namespace {
 
 // The room's password lives in the secret store, never in the cache form that goes to the user
-// defaults; the cache form is completed from the store when it is read back.
+// defaults. A record that carries one (a reply, or an account record older than the store)
+// updates the store; a record without one gets the kept password back.
 QString roomSecretName(const QString &uid) { return QStringLiteral("account.room.password.") + uid; }
 
-fnd::Value keepRoomPassword(const QString &uid, fnd::Value room) {
-    if (!room.isDictionary())
-        return room;
-    if (room.contains(QStringLiteral("password")))
-        SecretStore::setValue(roomSecretName(uid), room.QVMStringForKey(QStringLiteral("password")));
-    else if (const QString kept = SecretStore::value(roomSecretName(uid)); !kept.isNull())
-        room.set(QStringLiteral("password"), kept);
-    return room;
+void keepRoomPassword(const QString &uid, const fnd::Value &record, Room &room) {
+    if (record.contains(QStringLiteral("password"))) {
+        room.password = record.QVMStringForKey(QStringLiteral("password"));
+        SecretStore::setValue(roomSecretName(uid), room.password);
+    } else if (const QString kept = SecretStore::value(roomSecretName(uid)); !kept.isNull())
+        room.password = kept;
 }
 
-fnd::Value withoutPassword(fnd::Value room) {
-    if (room.isDictionary())
-        room.remove(QStringLiteral("password"));
-    return room;
+// A room record names its room by a text or number id; one without (no id, or a list or an object
+// where the id belongs) is no room the account can use, whatever else it holds.
+bool namesARoom(const fnd::Value &record) {
+    const fnd::Value &rid = record.value(QStringLiteral("rid"));
+    return record.isDictionary() && (rid.isNumber() || (rid.isString() && !rid.toString().isEmpty()));
 }
+
+// The user's own room arrives in a user record filled as an edited room is.
+const QString kRoomRecordKey = QStringLiteral("content.live.edit");
 
 std::function<void(Account *, const fnd::Value &)> &finishedHook() {
     static std::function<void(Account *, const fnd::Value &)> hook;
@@ -102,6 +106,7 @@ void Account::initWithUser(const QString &name) {
     nickName_ = face_ = passMd5_ = QString();
     gender_ = isSingle_ = 0;
     action_ = Refresh;
+    room_.reset();   // an empty room, made when first asked for
     m_giftvalue = QStringLiteral("");   // the empty text, not none
 }
 
@@ -134,6 +139,12 @@ void Account::assignFrom(const Account &other) {
     const fnd::Value dict = other.toDict();
     const QString digest = other.passMd5();
     const QString token = other.verification();
+    // The same room object: the cache form keeps only part of it.
+    std::shared_ptr<Room> room;
+    {
+        std::lock_guard otherLock(other.mutex_);
+        room = other.room_;
+    }
     fromDict(dict);
     std::lock_guard lock(mutex_);
     uid_ = dict.QVMStringForKey("uid").isNull() ? QStringLiteral("0") : dict.QVMStringForKey("uid");
@@ -142,6 +153,7 @@ void Account::assignFrom(const Account &other) {
     faceSmall_ = other.face_small();
     faceOriginal_ = other.face_original();
     action_ = other.action();
+    room_ = std::move(room);
 }
 
 QString Account::description() const {
@@ -182,17 +194,27 @@ fnd::Value Account::toDict() const {
     d.setString(level_.isNull() ? fnd::Value() : fnd::Value(level_), "level");
     d.setString(levelName_.isNull() ? fnd::Value() : fnd::Value(levelName_), "levelname");
     // A room that belongs to a family is not kept.
-    if (room_.isDictionary() && room_.QVMStringForKey("fid").isEmpty())
-        d.setDictionary(withoutPassword(room_), "room");
+    if (!room_)
+        d.setDictionary(fnd::Value::dictionary(), "room");
+    else if (room_->fid.isEmpty())
+        d.setDictionary(room_->toDict(), "room");
     return d;
 }
 
 void Account::fromDict(const fnd::Value &dict) {
     if (!dict.isDictionary())
         return;
+    const QString uid = dict.value("uid").isNull() ? QStringLiteral("(null)") : dict.QVMStringForKey("uid");
+    std::shared_ptr<Room> room;   // none: the empty room
+    const fnd::Value stored = dict.dictionaryForKey("room");
+    if (namesARoom(stored) && stored.QVMStringForKey("fid").isEmpty()) {
+        room = ModelFactory::make<Room>();
+        room->fromStoredDict(stored);
+        keepRoomPassword(uid, stored, *room);
+    }
     {
         std::lock_guard lock(mutex_);
-        uid_ = dict.value("uid").isNull() ? QStringLiteral("(null)") : dict.QVMStringForKey("uid");
+        uid_ = uid;
         nickName_ = dict.QVMStringForKey("nickname");
         realNickName_ = dict.contains("realnickname") ? dict.QVMStringForKey("realnickname") : nickName_;
         face_ = dict.QVMStringForKey("face");
@@ -203,8 +225,7 @@ void Account::fromDict(const fnd::Value &dict) {
         verification_ = dict.QVMStringForKey("verification");
         levelName_ = dict.QVMStringForKey("levelname");
         level_ = dict.QVMStringForKey("level");
-        const fnd::Value room = dict.dictionaryForKey("room");
-        room_ = room.isDictionary() && room.QVMStringForKey("fid").isEmpty() ? keepRoomPassword(uid_, room) : fnd::Value();
+        room_ = std::move(room);
     }
     checkAndSetName(dict.QVMStringForKey("username"));
 }
@@ -309,9 +330,17 @@ QString Account::face_original() const {
     return faceOriginal_.isNull() ? face_ : faceOriginal_;
 }
 
-fnd::Value Account::roomDict() const {
+std::shared_ptr<Room> Account::room() const {
     std::lock_guard lock(mutex_);
+    // Most accounts (people lists, likers) never show a room: the empty one is made on demand.
+    if (!room_)
+        room_ = ModelFactory::make<Room>();
     return room_;
+}
+
+void Account::setRoom(std::shared_ptr<Room> room) {
+    std::lock_guard lock(mutex_);
+    room_ = std::move(room);
 }
 
 void Account::setFace(const QString &v) {
@@ -453,7 +482,15 @@ void Account::parseAccount(ParseArgs &args) {
 void Account::readUser(const fnd::Value &user) {
     if (!user.isDictionary())
         return;
-    setUid(user.QVMStringForKey("uid"));
+    const QString uid = user.QVMStringForKey("uid");
+    // A room object in the record replaces the account's room; one that names no room empties it.
+    const fnd::Value roomRecord = user.dictionaryForKey("room");
+    std::shared_ptr<Room> room;
+    if (namesARoom(roomRecord)) {
+        room = Room::fromRecord(kRoomRecordKey, roomRecord);
+        keepRoomPassword(uid, roomRecord, *room);
+    }
+    setUid(uid);
     checkAndSetName(user.QVMStringForKey("username"));
     auto present = [&user](const char *key) { return user.contains(QLatin1String(key)); };
     auto text = [&user](const char *key) { return user.QVMStringForKey(QLatin1String(key)); };
@@ -473,9 +510,8 @@ void Account::readUser(const fnd::Value &user) {
         levelName_ = text("levelname");
         if (present("full"))
             nickName_ = text("full");
-        const fnd::Value room = user.dictionaryForKey("room");
-        if (room.isDictionary())
-            room_ = keepRoomPassword(uid_, room);
+        if (roomRecord.isDictionary())
+            room_ = std::move(room);
     }
     m_nickName2 = text("sv_nickname");
     m_province = text("province");

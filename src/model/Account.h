@@ -20,6 +20,7 @@
 #include <vector>
 
 class PhotoList;
+class Room;
 class Session;
 struct ParseArgs;
 
@@ -123,7 +124,9 @@ public:
     void setIsDirectAPI(bool v) { isDirectAPI_ = v; }
     bool isShowSimpleInfo() const { return isShowSimpleInfo_; }
     void setIsShowSimpleInfo(bool v) { isShowSimpleInfo_ = v; }
-    fnd::Value roomDict() const;
+    // The user's own live room: never null; an empty room (no `rid`) when the user has none.
+    std::shared_ptr<Room> room() const;
+    void setRoom(std::shared_ptr<Room> room);   // null: the empty room
 
     SV_PROPERTY(QString, nickName2, setNickName2)
     SV_PROPERTY(QString, province, setProvince)
@@ -184,5 +187,5 @@ private:
     mutable bool isAnonymous_ = true;
     bool isDirectAPI_ = false;
     bool isShowSimpleInfo_ = false;
-    fnd::Value room_;
+    mutable std::shared_ptr<Room> room_;   // null stands for the empty room
 };

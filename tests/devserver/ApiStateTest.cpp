@@ -4,6 +4,7 @@
 // requests get the API's own errors and never bring the server down.
 
 #include "ApiConfig.h"
+#include "ApiStateFixture.h"
 #include "ContextError.h"
 #include "DeviceIdentity.h"
 #include "DevServer.h"
@@ -45,112 +46,9 @@ using sv::dev::DevServer;
 
 namespace {
 
-constexpr const char *kMe = "42";   // the account of the login fixture; anonymous callers act as it
+using sv::dev::test::kMe;
 
-class ApiStateTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ParseQueue::waitUntilIdle();
-        fnd::drainMainQueue();
-        Session::resetSharedSession();
-        sv::test::resetHome();
-        SecretStore::useMemoryOnly(true);
-        DeviceIdentity::resetForTests();
-        ContextError::resetStore();
-        dataDir = sv::test::tempDir() + QStringLiteral("/state");
-        startServer();
-        SongQueue::shared().resetForTests();
-        bool restored = false;
-        SongQueue::shared().restore([&] { restored = true; });
-        sv::test::waitUntil([&] { return restored; });
-    }
-
-    void TearDown() override {
-        settle();
-        if (server)
-            server->stop();
-        Session::resetSharedSession();
-        qunsetenv("SV_API_HOST");
-        ApiConfig::reload();
-    }
-
-    void startServer() {
-        server = std::make_unique<DevServer>(QStringLiteral(SV_DEVSERVER_FIXTURES));
-        QString error;
-        ASSERT_TRUE(server->setDataDir(dataDir, &error)) << error.toStdString();
-        ASSERT_TRUE(server->start());
-        qputenv("SV_API_HOST", server->baseUrl().toUtf8());
-        ApiConfig::reload();
-        Session::resetSharedSession();
-    }
-
-    // A new server over the same data folder, as after a restart of the program.
-    void restartServer() {
-        settle();
-        server->stop();
-        server.reset();
-        startServer();
-    }
-
-    void settle() {
-        for (int i = 0; i < 3; ++i) {
-            ParseQueue::waitUntilIdle();
-            fnd::drainMainQueue();
-        }
-    }
-
-    int waitDone(RequestObj &model) {
-        sv::test::waitUntil([&] {
-            const int s = model.context() ? model.context()->status() : 0;
-            return s == 3 || s == 4;
-        });
-        settle();
-        return model.context()->status();
-    }
-
-    std::shared_ptr<WeiBoList> timeline(int type, const QString &user = QString(), const QString &post = QString()) {
-        auto list = ModelFactory::make<WeiBoList>();
-        list->setType(type);
-        if (!user.isEmpty())
-            list->setUser_id(user);
-        if (!post.isEmpty())
-            list->setWeibo_id(post);
-        list->refresh();
-        EXPECT_EQ(waitDone(*list), 3) << "timeline " << type;
-        return list;
-    }
-
-    std::shared_ptr<WeiBo> show(const QString &tid) {
-        auto w = ModelFactory::make<WeiBo>();
-        w->setTid(tid);
-        w->allocContext(Session::sharedSession());
-        w->refresh();
-        EXPECT_EQ(waitDone(*w), 3) << "show " << tid.toStdString();
-        return w;
-    }
-
-    static QStringList tids(const WeiBoList &list) {
-        QStringList out;
-        for (const auto &w : list.weiboList())
-            out << w->tid();
-        return out;
-    }
-
-    // The reply object of a raw request (the API answers its errors with 200 and "error").
-    QJsonObject call(const std::string &path, const std::string &form = std::string()) {
-        httplib::Client c("127.0.0.1", server->port());
-        c.set_read_timeout(20, 0);
-        auto res = form.empty() ? c.Get(path) : c.Post(path, form, "application/x-www-form-urlencoded");
-        EXPECT_TRUE(res) << path;
-        if (!res)
-            return {};
-        EXPECT_EQ(res->status, 200) << path;
-        return QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object();
-    }
-
-    QString dataDir;
-    std::unique_ptr<DevServer> server;
-};
+class ApiStateTest : public sv::dev::test::ApiStateFixture {};
 
 // Every API key of the URL table, sent the way the app's default row sends it. A static key
 // answers its address: fetching it must give a file. Keys whose state needs a subject get one.
@@ -167,7 +65,14 @@ TEST_F(ApiStateTest, EveryKeyOfTheUrlTableAnswersWhatTheAppAccepts) {
         "content.user.relationship": {"target_id": "7"}, "content.user.search": {"nickname": "歌"},
         "content.user.login": {"__API__[username]": "singer"},
         "content.user.checkusername": {"username": "free"}, "content.user.checknickname": {"nickname": "free"},
-        "content.common.register": {"username": "newcomer", "password": "pw"}
+        "content.common.register": {"username": "newcomer", "password": "pw"},
+        "content.pm.add": {"touser": "7", "text": "hi"}, "content.pm.getmessage": {"touser": "7"},
+        "content.pm.delete": {"mids": "999999"},
+        "content.user.blacklistadd": {"uid": "7"}, "content.user.blacklistdel": {"uid": "7"},
+        "content.user.blacklistcheck": {"uid": "7"},
+        "content.album.user_delimage": {"pids": "999999"}, "content.album.user_delimages": {"pids": "999999"},
+        "content.user.bind": {"type": "sina", "qvm_uid": "k1", "auth": "t"}, "content.user.unbind": {"type": "sina"},
+        "content.live.buygift": {"touid": "7", "gid": "1"}, "content.gift.recharge": {"amount": "10"}
     })");
     const fnd::Value table = fnd::Value::fromPlist(fnd::files::readAll(fnd::paths::bundleFile("url_config.plist")));
     // The configuration keys go last: their reply rewrites the URL table the other keys use.
@@ -190,6 +95,14 @@ TEST_F(ApiStateTest, EveryKeyOfTheUrlTableAnswersWhatTheAppAccepts) {
         SCOPED_TRACE(key.toStdString());
         if (key == QLatin1String("content.upload.upload2"))
             continue;   // only a recording builds its block list: the upload test covers it
+        if (key == QLatin1String("content.album.user_addimage") || key == QLatin1String("content.album.fc_addcover"))
+            continue;   // only an account or a song sends a picture: the album test covers them
+        if (key == QLatin1String("content.user.unbind")) {
+            // Something to unbind for whichever account the device is by now (the registration
+            // in the loop changes it).
+            const std::string duid = DeviceIdentity::uniqueDeviceIdentifier().toStdString();
+            ASSERT_FALSE(call("/api/content/user/bind?duid=" + duid, "type=sina&qvm_uid=k0&auth=t").contains("error"));
+        }
         RequestObj obj;
         obj.allocContext(Session::sharedSession());
         const fnd::Value addition = subjects.dictionaryForKey(key);
@@ -336,13 +249,7 @@ TEST_F(ApiStateTest, BadRequestsGetTheApisErrorsAndTheServerCarriesOn) {
         call("/api/content/common/register?duid=other", "username=other&password=pw&nickname=Other");
     ASSERT_FALSE(registered.contains("error")) << QJsonDocument(registered).toJson().toStdString();
 
-    struct Case {
-        const char *name;
-        std::string path;
-        std::string form;
-        int code;
-    };
-    const Case cases[] = {
+    expectApiErrors({
         {"show without an id", "/api/content/weibo/show", "", 40},
         {"show of an id that is no number", "/api/content/weibo/show?id=abc", "", 41},
         {"show of a post that does not exist", "/api/content/weibo/show?id=999999", "", 41},
@@ -360,14 +267,7 @@ TEST_F(ApiStateTest, BadRequestsGetTheApisErrorsAndTheServerCarriesOn) {
         {"check of a taken nickname", "/api/content/user/checknickname?nickname=Other", "", -9},
         {"block upload without numbers", "/api/content/upload/upload2", "blocks=x&block=y", 115},
         {"block upload by GET", "/api/content/upload/upload2?blocks=1", "", 115},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const QJsonObject reply = call(c.path, c.form);
-        EXPECT_TRUE(reply.contains("error"));
-        EXPECT_EQ(reply.value("code").toInt(), c.code);
-        EXPECT_FALSE(reply.value("errmsg").toString().isEmpty());
-    }
+    });
     EXPECT_EQ(call("/health").value("result").toString(), "ok");
     EXPECT_FALSE(call("/api/content/weibo/show?id=1001").contains("error"));
 }

@@ -16,7 +16,9 @@
 #include "TestSupport.h"
 
 #include <QByteArray>
-#include <QProcess>
+#include "RunProgram.h"
+
+#include <QByteArray>
 
 #include <gtest/gtest.h>
 
@@ -127,11 +129,10 @@ TEST(RecordingPathTest, SpeakerHearsTheMixAndTheVoiceFileHoldsTheMicrophone) {
     // The dry voice: whole pool blocks, IMA4 at 44100 Hz stereo, the microphone from frame 0.
     EXPECT_EQ(rec.voiceWritten % 22528, 0u);
     EXPECT_GE(rec.voiceWritten, frames);
-    QProcess probe;
-    probe.start("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,sample_rate,channels", "-of", "csv=p=0",
-                            QString::fromStdString(voicePath)});
-    ASSERT_TRUE(probe.waitForFinished(30000));
-    EXPECT_EQ(probe.readAllStandardOutput().trimmed(), QByteArray("adpcm_ima_qt,44100,2"));
+    QByteArray probed;
+    ASSERT_EQ(sv::test::runProgram("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,sample_rate,channels",
+                                               "-of", "csv=p=0", QString::fromStdString(voicePath)}, &probed), 0);
+    EXPECT_EQ(probed.trimmed(), QByteArray("adpcm_ima_qt,44100,2"));
     std::unique_ptr<media::AudioFile> back;
     ASSERT_EQ(media::AudioFile::openURL(voicePath, &back), 0);
     ASSERT_EQ(back->setClientDataFormat(media::AudioStreamFormat::int16Interleaved(44100)), 0);

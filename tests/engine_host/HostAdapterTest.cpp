@@ -24,7 +24,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
+#include "RunProgram.h"
 #include <QUrl>
 
 #include <cmath>
@@ -67,7 +67,7 @@ protected:
         for (std::size_t i = 0; i < frames; ++i)
             s[2 * i] = s[2 * i + 1] = std::int16_t(std::lround(8000 * std::sin(2 * M_PI * 440 * double(i) / 44100)));
         media::WavFile::write(wav, s.data(), frames, 2, 44100);
-        QProcess::execute("ffmpeg", {"-v", "error", "-y", "-i", QString::fromStdString(wav), QString::fromStdString(path)});
+        sv::test::runProgram("ffmpeg", {"-v", "error", "-y", "-i", QString::fromStdString(wav), QString::fromStdString(path)});
         std::filesystem::remove(wav);
         return path;
     }

@@ -6,7 +6,9 @@
 #include "Observable.h"
 #include "WavFile.h"
 
-#include <QProcess>
+#include "RunProgram.h"
+
+#include <QByteArray>
 #include <QStringList>
 
 #include <chrono>
@@ -28,7 +30,7 @@ void writeTone(const std::string &path, double seconds, double freq, double ampl
 void writeEncodedTone(const std::string &path, double seconds, double freq, double amplitude) {
     const std::string wav = path + ".src.wav";
     writeTone(wav, seconds, freq, amplitude);
-    QProcess::execute("ffmpeg", {"-v", "error", "-y", "-i", QString::fromStdString(wav), "-ac", "2",
+    sv::test::runProgram("ffmpeg", {"-v", "error", "-y", "-i", QString::fromStdString(wav), "-ac", "2",
                                  QString::fromStdString(path)});
     std::remove(wav.c_str());
 }
@@ -90,12 +92,11 @@ bool waitUntil(const std::function<bool()> &done, double seconds) {
 }
 
 MediaInfo probe(const std::string &path) {
-    QProcess p;
-    p.start("ffprobe", {"-v", "error", "-show_entries", "format=format_name,duration:stream=codec_name,sample_rate,channels",
-                        "-of", "default=noprint_wrappers=1", QString::fromStdString(path)});
-    p.waitForFinished(30000);
+    QByteArray text;
+    sv::test::runProgram("ffprobe", {"-v", "error", "-show_entries", "format=format_name,duration:stream=codec_name,sample_rate,channels",
+                                     "-of", "default=noprint_wrappers=1", QString::fromStdString(path)}, &text);
     MediaInfo info;
-    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
+    for (const QString &line : QString::fromUtf8(text).split('\n')) {
         const QString key = line.section('=', 0, 0), value = line.section('=', 1);
         if (key == "format_name") info.format = value.toStdString();
         else if (key == "codec_name") info.codec = value.toStdString();
@@ -107,11 +108,9 @@ MediaInfo probe(const std::string &path) {
 }
 
 std::vector<float> decode(const std::string &path, int rate) {
-    QProcess p;
-    p.start("ffmpeg", {"-v", "error", "-i", QString::fromStdString(path), "-f", "s16le", "-ac", "2", "-ar",
-                       QString::number(rate), "-"});
-    p.waitForFinished(60000);
-    const QByteArray raw = p.readAllStandardOutput();
+    QByteArray raw;
+    sv::test::runProgram("ffmpeg", {"-v", "error", "-i", QString::fromStdString(path), "-f", "s16le", "-ac", "2", "-ar",
+                                    QString::number(rate), "-"}, &raw);
     std::vector<float> out(std::size_t(raw.size()) / 2);
     const auto *s = reinterpret_cast<const std::int16_t *>(raw.constData());
     for (std::size_t i = 0; i < out.size(); ++i) out[i] = float(s[i]) / 32768.0f;

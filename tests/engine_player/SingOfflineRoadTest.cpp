@@ -7,13 +7,14 @@
 #include "PlayerTestSupport.h"
 #include "WavFile.h"
 
+#include "RunProgram.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include <QProcess>
+#include <QByteArray>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -29,7 +30,7 @@ namespace {
 bool writeSpokenVoice(const std::string &path) {
     const QString espeak = QStandardPaths::findExecutable("espeak-ng");
     if (espeak.isEmpty()) return false;
-    const int rc = QProcess::execute(espeak, {"-w", QString::fromStdString(path), "-s", "150",
+    const int rc = sv::test::runProgram(espeak, {"-w", QString::fromStdString(path), "-s", "150",
                                               "Every evening the singer walks to the old harbour, and sings "
                                               "a quiet song about the sea, the wind and the lights of home."});
     return rc == 0 && probe(path).duration > 4.5;
@@ -115,20 +116,21 @@ Fit fit(const std::vector<double> &y, const std::vector<double> &a, int lagA, co
 
 TEST(SingOfflineRoad, OfflineMixAndPreviewAreTheAccompanimentAndTheSpokenVoiceAtTheirVolumes) {
     const std::string dir = sv::test::tempDir().toStdString();
-    QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                 "aevalsrc=0.3*sin(2*PI*110*t)+0.2*sin(2*PI*165*t)+0.1*sin(2*PI*330*t):s=44100:d=8",
-                                 "-ac", "2", QString::fromStdString(dir + "/acc.mp3")});
+    sv::test::runProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                    "aevalsrc=0.3*sin(2*PI*110*t)+0.2*sin(2*PI*165*t)+0.1*sin(2*PI*330*t):s=44100:d=8",
+                                    "-ac", "2", QString::fromStdString(dir + "/acc.mp3")});
     const std::string voicePath = dir + "/voice.wav";
     if (!writeSpokenVoice(voicePath)) {
         std::printf("espeak-ng is not installed: a synthetic voice stands in for the spoken one\n");
         writeVoice(voicePath, 6.0);
     }
-    QProcess run;
-    run.start(SV_SING_OFFLINE, {QString::fromStdString(dir + "/acc.mp3"), QString::fromStdString(voicePath), "none",
-                                QString::fromStdString(dir + "/out"), "--speed", "8", "--acc-volume", "0.5",
-                                "--voice-volume", "1.0", "--preview", QString::fromStdString(dir + "/preview.wav")});
-    ASSERT_TRUE(run.waitForFinished(120000));
-    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().right(2000).toStdString();
+    QByteArray errors;
+    const int rc = sv::test::runProgram(SV_SING_OFFLINE,
+                                        {QString::fromStdString(dir + "/acc.mp3"), QString::fromStdString(voicePath), "none",
+                                         QString::fromStdString(dir + "/out"), "--speed", "8", "--acc-volume", "0.5",
+                                         "--voice-volume", "1.0", "--preview", QString::fromStdString(dir + "/preview.wav")},
+                                        nullptr, &errors);
+    ASSERT_EQ(rc, 0) << errors.right(2000).toStdString();
     EXPECT_FALSE(std::filesystem::exists(dir + "/out/.sing-offline-mic.wav"));
 
     const MediaInfo caf = probe(dir + "/out/record.caf");
@@ -148,8 +150,8 @@ TEST(SingOfflineRoad, OfflineMixAndPreviewAreTheAccompanimentAndTheSpokenVoiceAt
     const auto acc = channel0(decode(dir + "/acc.mp3"));
     // The voice at 44100 Hz; a mono voice is the same signal in both channels, as the driver
     // takes it (not the -3 dB centre of a down-mix rule).
-    QProcess::execute("ffmpeg", {"-v", "error", "-y", "-i", QString::fromStdString(voicePath), "-ar", "44100", "-ac", "1",
-                                 QString::fromStdString(dir + "/voice44.wav")});
+    sv::test::runProgram("ffmpeg", {"-v", "error", "-y", "-i", QString::fromStdString(voicePath), "-ar", "44100", "-ac", "1",
+                                    QString::fromStdString(dir + "/voice44.wav")});
     const auto voice = channel0(readWav(dir + "/voice44.wav"));
     ASSERT_GT(mix.size(), std::size_t(4 * 44100));
     const std::size_t from = 44100, to = std::min<std::size_t>(mix.size(), 4 * 44100);

@@ -1,21 +1,11 @@
 #include "MediaTestTools.h"
 
-#include <QProcess>
+#include "RunProgram.h"
 
 namespace mt {
 
 int run(const QString &program, const QStringList &args, QByteArray *out) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::SeparateChannels);
-    p.start(program, args);
-    if (!p.waitForStarted(10000)) return -1;
-    p.closeWriteChannel();
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        return -1;
-    }
-    if (out) *out = p.readAllStandardOutput();
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return sv::test::runProgram(program, args, out);
 }
 
 bool ffmpeg(const QStringList &args) {

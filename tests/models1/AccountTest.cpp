@@ -5,7 +5,10 @@
 
 #include "Account.h"
 #include "Crypto.h"
+#include "ParserItem.h"
 #include "PhotoList.h"
+#include "Room.h"
+#include "SecretStore.h"
 #include "Session.h"
 #include "TestSupport.h"
 #include "UserDefaults.h"
@@ -197,8 +200,143 @@ TEST_F(AccountTest, CachedRoomOfAFamilyComesBackEmpty) {
     dict.set("room", room);
     Account a;
     a.fromDict(dict);
-    EXPECT_FALSE(a.roomDict().QVMStringForKey("rid") == "1");
-    EXPECT_FALSE(a.toDict().contains("room") && a.toDict().value("room").contains("fid"));
+    EXPECT_TRUE(a.room()->rid.isNull());
+    EXPECT_FALSE(a.toDict().value("room").contains("fid"));
+}
+
+// The user's own room comes with the login reply: a typed room, its password kept in the secret
+// store and out of the stored account list.
+TEST_F(AccountTest, LoginReplyWithARoomGivesTheAccountItsRoom) {
+    server->setJson(kLogin, R"({"result":{"uid":"77","username":"ann","nickname":"Ann","room":{
+        "rid":31,"roomname":"Ann's room","type":"show","img_path_m":"http://i/m.jpg","needpwd":"1","usercount":"12",
+        "welcome":"hi","password":"pw77","owner":{"uid":"77","nickname":"Ann","full":"Ann Full","level":"4"},
+        "privilege":{"show":{"allow":1,"msg":"ok"}}}}})");
+    Account account;
+    account.allocContext(Session::sharedSession());
+    account.checkAndSetName(QStringLiteral("ann"));
+    account.login(Session::sharedSession());
+    ASSERT_EQ(waitDone(account), 3);
+    for (Account *a : {&account, Session::sharedSession()->account()}) {
+        const std::shared_ptr<Room> room = a->room();
+        ASSERT_TRUE(room);
+        EXPECT_EQ(room->rid, "31");
+        EXPECT_EQ(room->name, "Ann's room");
+        EXPECT_TRUE(room->isShowRoom());
+        EXPECT_EQ(room->imgpathNormal, "http://i/m.jpg");
+        EXPECT_TRUE(room->needPwd);
+        EXPECT_EQ(room->userCount, 12);
+        EXPECT_EQ(room->welcome, "hi");
+        EXPECT_EQ(room->password, "pw77");
+        EXPECT_TRUE(room->canShow);
+        ASSERT_TRUE(room->ownerUser);
+        EXPECT_EQ(room->ownerUser->name, "Ann Full");
+        EXPECT_EQ(room->ownerUser->level, "4");
+    }
+    EXPECT_EQ(SecretStore::value(QStringLiteral("account.room.password.77")), "pw77");
+    const fnd::Value list = Session::sharedSession()->valueForKeyPath(QStringLiteral("local.userDefaultUserInfomation"));
+    ASSERT_GE(list.count(), 1);
+    const fnd::Value stored = list.at(0).value("room");
+    EXPECT_EQ(stored.QVMStringForKey("rid"), "31");
+    EXPECT_EQ(stored.QVMStringForKey("img_normal"), "http://i/m.jpg");
+    EXPECT_EQ(stored.QVMStringForKey("owner_name"), "Ann Full");
+    EXPECT_FALSE(list.toPlist().contains("pw77"));
+}
+
+// Account records written by every version load their room: today's cache form, the reply record
+// earlier versions kept (its password already in the secret store), and the oldest one with the
+// password in the record, which moves into the store.
+TEST_F(AccountTest, StoredAccountsOfEveryFormLoadTheirRoom) {
+    const fnd::Value owner{{"uid", "77"}, {"nickname", "Ann"}, {"level", "4"}};
+    struct Case {
+        const char *name;
+        fnd::Value room;
+        const char *kept;   // in the secret store before loading
+        const char *password;
+    } cases[] = {
+        {"cache form",
+         fnd::Value{{"rid", "31"}, {"name", "Ann's room"}, {"img_normal", "http://i/m.jpg"}, {"owner_name", "Ann"},
+                    {"owner_level", "4"}},
+         "pw77", "pw77"},
+        {"reply record, password kept aside",
+         fnd::Value{{"rid", "31"}, {"roomname", "Ann's room"}, {"img_path_m", "http://i/m.jpg"}, {"owner", owner}},
+         "pw77", "pw77"},
+        {"reply record with its password",
+         fnd::Value{{"rid", 31}, {"roomname", "Ann's room"}, {"img_path_m", "http://i/m.jpg"}, {"owner", owner},
+                    {"password", "old"}},
+         nullptr, "old"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SecretStore::useMemoryOnly(true);
+        if (c.kept)
+            SecretStore::setValue(QStringLiteral("account.room.password.77"), QString::fromUtf8(c.kept));
+        Account a;
+        a.fromDict(fnd::Value{{"uid", "77"}, {"username", "ann"}, {"room", c.room}});
+        const std::shared_ptr<Room> room = a.room();
+        EXPECT_EQ(room->rid, "31");
+        EXPECT_EQ(room->name, "Ann's room");
+        EXPECT_EQ(room->imgpathNormal, "http://i/m.jpg");
+        ASSERT_TRUE(room->ownerUser);
+        EXPECT_EQ(room->ownerUser->name, "Ann");
+        EXPECT_EQ(room->password, QString::fromUtf8(c.password));
+        EXPECT_EQ(SecretStore::value(QStringLiteral("account.room.password.77")), QString::fromUtf8(c.password));
+        // Written back in the cache form, without the password.
+        const fnd::Value again = a.toDict().value("room");
+        EXPECT_EQ(again, (fnd::Value{{"rid", "31"}, {"name", "Ann's room"}, {"img_normal", "http://i/m.jpg"},
+                                     {"owner_name", "Ann"}, {"owner_level", "4"}}));
+    }
+}
+
+// A room record that names no room (not an object, no id, or an id of the wrong kind) leaves the
+// account without a room, keeps no password, and crashes nothing; wrong kinds elsewhere in a
+// room record read as empty.
+TEST_F(AccountTest, AMalformedRoomLeavesNoRoom) {
+    const fnd::Value malformed[] = {
+        fnd::Value("31"),
+        fnd::Value(fnd::Value::array({fnd::Value{{"rid", "31"}}})),
+        fnd::Value{{"roomname", "no id"}, {"password", "leak"}},
+        fnd::Value{{"rid", fnd::Value::array({"31"})}, {"password", "leak"}},
+        fnd::Value{{"rid", fnd::Value{{"id", "31"}}}, {"owner", "Ann"}},
+        fnd::Value{{"rid", ""}},
+    };
+    for (const fnd::Value &room : malformed) {
+        SCOPED_TRACE(room.description().toStdString());
+        SecretStore::useMemoryOnly(true);
+        const auto a = Account::fromUserRecord(fnd::Value{{"uid", "5"}, {"username", "u"}, {"room", room}});
+        ASSERT_TRUE(a->room());
+        EXPECT_TRUE(a->room()->rid.isEmpty());
+        EXPECT_FALSE(a->room()->ownerUser);
+        EXPECT_TRUE(SecretStore::value(QStringLiteral("account.room.password.5")).isNull());
+        Account stored;
+        stored.fromDict(fnd::Value{{"uid", "5"}, {"room", room}});
+        EXPECT_TRUE(stored.room()->rid.isEmpty());
+    }
+    // A later reply: a room object naming no room empties the account's room; a room that is not
+    // an object leaves it.
+    Account had;
+    had.fromDict(fnd::Value{{"uid", "5"}, {"room", fnd::Value{{"rid", "9"}}}});
+    ASSERT_EQ(had.room()->rid, "9");
+    auto reread = [&had](const fnd::Value &room) {
+        ParseArgs args;
+        args.key = QStringLiteral("api_get_user_list");
+        args.model = &had;
+        args.dict = fnd::Value{{"uid", "5"}, {"room", room}};
+        args.dictForm = true;
+        Account::parseAccountRet(args);
+    };
+    reread(fnd::Value("31"));
+    EXPECT_EQ(had.room()->rid, "9");
+    reread(fnd::Value{{"rid", fnd::Value::array({"31"})}});
+    EXPECT_TRUE(had.room()->rid.isEmpty());
+
+    const auto a = Account::fromUserRecord(fnd::Value{{"uid", "5"}, {"room", fnd::Value{
+        {"rid", 31}, {"owner", "Ann"}, {"privilege", fnd::Value::array({1})}, {"usercount", fnd::Value{{"n", 1}}},
+        {"needpwd", fnd::Value::array({1})}, {"roomname", fnd::Value{{"x", 1}}}}}});
+    EXPECT_EQ(a->room()->rid, "31");
+    EXPECT_FALSE(a->room()->ownerUser);
+    EXPECT_EQ(a->room()->userCount, 0);
+    EXPECT_FALSE(a->room()->needPwd);
+    EXPECT_FALSE(a->room()->canShow);
 }
 
 }  // namespace

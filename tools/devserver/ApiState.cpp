@@ -1,9 +1,15 @@
 #include "ApiState.h"
 
+#include "AlbumArea.h"
+#include "ApiReplies.h"
+#include "BindingArea.h"
+#include "BlacklistArea.h"
 #include "DevDatabase.h"
+#include "GiftArea.h"
+#include "MessageArea.h"
+#include "NoticeArea.h"
 #include "UploadBank.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -13,19 +19,19 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace sv::dev {
 namespace {
 
 using Request = DevServer::Request;
 using Reply = DevServer::Reply;
+using namespace api;
 
 constexpr int kMaxText = 10000;       // characters of a post or comment
-constexpr int kMaxPageSize = 100;
 constexpr qint64 kDefaultUid = 42;    // when the login fixture names nobody
 
 const char kSchema[] = R"(
@@ -72,47 +78,6 @@ const char kUserColumns[] =
     " (SELECT COALESCE(SUM(p.listened), 0) FROM posts p WHERE p.uid = u.uid AND p.deleted = 0)"
     " FROM users u";
 
-QByteArray compactJson(const QJsonObject &o) {
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
-}
-
-Reply okReply(const QJsonValue &result, const QJsonObject &extra = {}) {
-    QJsonObject o = extra;
-    o["result"] = result;
-    Reply r;
-    r.body = compactJson(o);
-    return r;
-}
-
-// The API reports failures inside a 200 reply: "error", "code" and "errmsg" at the top level.
-Reply apiError(int code, const QString &message) {
-    Reply r;
-    r.body = compactJson({{"error", message}, {"code", code}, {"errmsg", message}});
-    return r;
-}
-
-QString cellText(const QVariant &v) {
-    return v.isNull() ? QString() : v.toString();
-}
-
-// A parameter from the form (authenticated calls) or else from the query.
-QString requestParam(const Request &r, const char *key) {
-    const QString k = QLatin1String(key);
-    const QString f = r.formValue(k);
-    return f.isNull() ? r.queryValue(k) : f;
-}
-
-// A positive id, or 0 when the text is missing or not a plain decimal number.
-qint64 requestId(const Request &r, const char *key) {
-    bool good = false;
-    const qint64 v = requestParam(r, key).trimmed().toLongLong(&good);
-    return good && v > 0 ? v : 0;
-}
-
-QString md5Hex(const QString &s) {
-    return QString::fromLatin1(QCryptographicHash::hash(s.toUtf8(), QCryptographicHash::Md5).toHex());
-}
-
 // The pairs of a post's content text ("name=..&artist=..&fcid=..").
 QString contentValue(const QString &content, const QString &name) {
     for (const QString &piece : content.split(u'&')) {
@@ -132,25 +97,6 @@ bool badText(const QString &s) {
     return s.size() > kMaxText;
 }
 
-// The page size a list request asks for ("count"), within bounds.
-int pageSize(const Request &r) {
-    bool good = false;
-    const int count = requestParam(r, "count").toInt(&good);
-    return good && count > 0 ? std::min(count, kMaxPageSize) : 20;
-}
-
-// The paging fields every list reply carries, with the page's elements under `arrayName`.
-QJsonObject pageObject(qint64 total, int count, int page, const char *arrayName, const QJsonArray &items) {
-    const int pageCount = int(std::max<qint64>(1, (total + count - 1) / count));
-    return QJsonObject{{"total", QString::number(total)},
-                       {"limit", QString::number(count)},
-                       {"page", QString::number(page)},
-                       {"page_count", QString::number(pageCount)},
-                       {"page_next", QString::number(std::min(page + 1, pageCount))},
-                       {"page_previous", QString::number(std::max(1, page - 1))},
-                       {QLatin1String(arrayName), items}};
-}
-
 }  // namespace
 
 struct ApiState::Impl {
@@ -161,6 +107,9 @@ struct ApiState::Impl {
     // A handler may answer nothing, leaving the request to the fixtures.
     using Handler = std::function<std::optional<Reply>(Impl &, const Request &, qint64 caller)>;
     QHash<QString, Handler> handlers;
+    // The areas that keep their own tables (messages, album, ...), made before the handlers.
+    std::unique_ptr<ApiContext> context;
+    std::vector<std::unique_ptr<ApiArea>> areas;
 
     // ---- set-up ----
 
@@ -170,6 +119,8 @@ struct ApiState::Impl {
     void seedUser(const QJsonObject &o);
     void seedPost(const QJsonObject &o);
     void installHandlers();
+    bool createAreas(const QString &fixturesDir);
+    void installAreas();
 
     // ---- reading ----
 
@@ -243,7 +194,7 @@ struct ApiState::Impl {
         QByteArray condition = QByteArray(" WHERE p.deleted = 0 AND (") + where + ")";
         int page = 1;
         if (pages) {
-            page = std::max(1, requestParam(r, "page").toInt());
+            page = pageNumber(r);
         } else {
             if (const qint64 max = requestId(r, "id_max")) {
                 condition += " AND p.tid <= ?";
@@ -276,7 +227,7 @@ struct ApiState::Impl {
 
     Reply userList(const Request &r, const char *where, QVariantList params) {
         const int count = pageSize(r);
-        const int page = std::max(1, requestParam(r, "page").toInt());
+        const int page = pageNumber(r);
         const QByteArray condition = QByteArray(" WHERE ") + where;
         const qint64 total =
             db.value((QByteArray("SELECT COUNT(*) FROM users u") + condition).constData(), params).toLongLong();
@@ -314,7 +265,7 @@ bool ApiState::Impl::create(const QString &fixturesDir, QString *error) {
     }
     if (!db.open(dataDir + QStringLiteral("/devserver.sqlite"), error))
         return false;
-    if (!db.execScript(kSchema)) {
+    if (!db.execScript(kSchema) || !createAreas(fixturesDir)) {
         *error = db.lastError();
         return false;
     }
@@ -331,6 +282,33 @@ bool ApiState::Impl::create(const QString &fixturesDir, QString *error) {
         }
     }
     return true;
+}
+
+bool ApiState::Impl::createAreas(const QString &fixturesDir) {
+    context = std::make_unique<ApiContext>(ApiContext{
+        db, dataDir, [this](qint64 uid) { return userObject(uid); },
+        [this](const Request &r, const char *where, QVariantList params) { return userList(r, where, std::move(params)); }});
+    auto blacklist = std::make_unique<BlacklistArea>(*context);
+    auto messages = std::make_unique<MessageArea>(*context, *blacklist);
+    areas.push_back(std::move(blacklist));
+    areas.push_back(std::move(messages));
+    areas.push_back(std::make_unique<AlbumArea>(*context));
+    areas.push_back(std::make_unique<BindingArea>(*context));
+    areas.push_back(std::make_unique<GiftArea>(*context, fixturesDir + QStringLiteral("/api/content/live/giftlist.json")));
+    areas.push_back(std::make_unique<NoticeArea>(*context));
+    for (const auto &area : areas)
+        if (!db.execScript(area->schema()))
+            return false;
+    return true;
+}
+
+void ApiState::Impl::installAreas() {
+    const ApiArea::Register on = [this](const char *key, ApiArea::Handler h) {
+        handlers.insert(QStringLiteral("/api/") + QString::fromLatin1(key).replace(u'.', u'/'),
+                        [h = std::move(h)](Impl &, const Request &r, qint64 caller) { return h(r, caller); });
+    };
+    for (const auto &area : areas)
+        area->install(on);
 }
 
 void ApiState::Impl::seed(const QString &fixturesDir) {
@@ -507,15 +485,10 @@ std::optional<Reply> ApiState::Impl::workInfo(const Request &r) {
     const auto rows = db.query("SELECT size, ext FROM works WHERE fcid = ?", {fcid});
     if (rows.isEmpty())
         return std::nullopt;
-    QString host = r.header(QStringLiteral("Host"));
-    // Only a plain host[:port] becomes part of the address the reply names.
-    static const QRegularExpression hostPattern(QStringLiteral("^[A-Za-z0-9.\\-]+(:[0-9]{1,5})?$"));
-    if (!hostPattern.match(host).hasMatch())
-        host = QStringLiteral("127.0.0.1");
     Reply reply;
     reply.body = compactJson({{"size", cellText(rows.front()[0])},
                        {"type", cellText(rows.front()[1])},
-                       {"fullpath", QStringLiteral("http://%1/api/content/url/song?type=bzurl&fcid=%2").arg(host).arg(fcid)}});
+                       {"fullpath", serverOrigin(r) + QStringLiteral("/api/content/url/song?type=bzurl&fcid=%1").arg(fcid)}});
     return reply;
 }
 
@@ -830,6 +803,7 @@ std::unique_ptr<ApiState> ApiState::open(const QString &dataDir, const QString &
         return d->finishUpload(r, file, key);
     });
     d->installHandlers();
+    d->installAreas();
     return state;
 }
 
@@ -845,7 +819,12 @@ std::optional<DevServer::Reply> ApiState::answer(const DevServer::Request &reque
     const auto it = d->handlers.constFind(request.path);
     if (it == d->handlers.constEnd())
         return std::nullopt;
-    return (*it)(*d, request, d->caller(request));
+    const qint64 caller = d->caller(request);
+    std::optional<Reply> reply = (*it)(*d, request, caller);
+    if (reply)
+        for (const auto &area : d->areas)
+            area->afterAnswer(request, caller, *reply);
+    return reply;
 }
 
 }  // namespace sv::dev

@@ -3,7 +3,9 @@
 // follows, accounts, finished uploads and listen counts, kept in one SQLite file
 // ("devserver.sqlite") in the server's data folder. The file is made and seeded from the fixture
 // replies (their posts, users and accompaniments) on first start; a restart over the same folder
-// keeps everything. Keys it does not keep state for are left to the fixtures.
+// keeps everything. Areas of their own (ApiArea) keep private messages, photo albums, black lists,
+// platform bindings, coins and gifts, and work out the polled unread counters. Keys no part keeps
+// state for are left to the fixtures.
 //
 // Who is asking: a device ("duid" of the common query) that logged in or registered acts as
 // that account; any other caller acts as the seeded default account (the user of the login

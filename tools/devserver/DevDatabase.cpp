@@ -156,6 +156,16 @@ bool DevDatabase::run(const char *sql, const QVariantList &params) {
     return ok;
 }
 
+bool DevDatabase::transaction(const std::function<bool()> &body) {
+    std::lock_guard guard(mutex_);
+    if (!execScript("BEGIN"))
+        return false;
+    if (body() && execScript("COMMIT"))
+        return true;
+    execScript("ROLLBACK");
+    return false;
+}
+
 qint64 DevDatabase::lastInsertId() const {
     std::lock_guard guard(mutex_);
     return db_ ? sqlite3_last_insert_rowid(db_) : 0;

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -40,6 +41,10 @@ public:
     qint64 lastInsertId() const;
     int changes() const;
     QString lastError() const;
+
+    // Runs `body` in one transaction, holding the database: committed when `body` answers true,
+    // rolled back when it answers false or the commit fails. True when committed.
+    bool transaction(const std::function<bool()> &body);
 
     // Holds the database for a group of statements that must see each other's effects alone
     // (a read followed by a write); it is a recursive lock, so the calls above may be made inside.

@@ -165,6 +165,9 @@ void MoviePlayer::startStream() {
 void MoviePlayer::tick() {
     if (d->stream.openState() != StreamPlayback::kOpen) return;
     if (d->state == kStatePlaying && d->stream.ended()) {
+        // Played to its end, so read to its end: whatever a slow decoder stalled on before is over.
+        d->stalled = false;
+        setLoadState(kLoadPlayable | kLoadPlaythroughOK);
         d->stream.stop();
         setState(kStateStopped);
         finish(kFinishEnded);

@@ -4,6 +4,7 @@
 #include "DeviceIdentity.h"
 #include "KPostContent.h"
 #include "KURL.h"
+#include "ModelFactory.h"
 #include "ModelSupport.h"
 #include "ParserItem.h"
 
@@ -263,6 +264,41 @@ void Room::fromDict(const fnd::Value &d) {
     ownerUser->level = d.QVMStringForKey("owner_level");
     ownerUser->levelName = d.QVMStringForKey("owner_levelName");
     ownerUser->name = d.QVMStringForKey("owner_name");
+}
+
+void Room::fromStoredDict(const fnd::Value &d) {
+    // Keys only the cache form writes, and keys only a reply record carries.
+    static const char *const cacheKeys[] = {"img_normal", "img_original", "img_small", "owner_level", "owner_levelName",
+                                            "owner_name"};
+    static const char *const recordKeys[] = {"roomname", "img_path_s", "img_path_m", "img_path_o", "owner", "type",
+                                             "roomtype", "needpwd", "allowmic", "allowvideo", "usercount", "welcome",
+                                             "password", "privilege", "maxuser", "isonline", "status", "anchor",
+                                             "creator", "roomdesc", "new", "family_name", "family_owner", "qqgroup",
+                                             "population", "talk_freq", "freegift_freq", "level_restrict"};
+    auto hasAny = [&d](const auto &keys) {
+        for (const char *k : keys)
+            if (d.contains(QLatin1String(k)))
+                return true;
+        return false;
+    };
+    if (hasAny(recordKeys) && !hasAny(cacheKeys))
+        fillFromRecord(d);
+    else
+        fromDict(d);
+}
+
+std::shared_ptr<Room> Room::fromRecord(const QString &key, const fnd::Value &record) {
+    auto room = ModelFactory::make<Room>();
+    const ParserItem row = BaseAPI::parseItemForClassName(QStringLiteral("Room"));
+    if (row.selRet) {
+        ParseArgs args;
+        args.key = key;
+        args.model = room.get();
+        args.dict = record;
+        args.dictForm = true;
+        row.selRet(args);
+    }
+    return room;
 }
 
 Room *Room::copy(QObject *parent) const {

@@ -68,6 +68,12 @@ public:
 
     fnd::Value toDict() const override;
     void fromDict(const fnd::Value &d) override;
+    // A stored room: its cache form, or the room record of a reply, which account records of
+    // earlier versions kept in its place.
+    void fromStoredDict(const fnd::Value &d);
+    // A new room filled from a decoded room record by the room reply step under `key` (usable on
+    // the parse queue: the room belongs to the main thread).
+    static std::shared_ptr<Room> fromRecord(const QString &key, const fnd::Value &record);
     // A new room with the settings and identity of this one.
     Room *copy(QObject *parent = nullptr) const;
 

@@ -1,0 +1,110 @@
+#include "RunProgram.h"
+
+#include <QByteArray>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace sv::test {
+
+namespace {
+
+struct Pipe {
+    int fd[2] = {-1, -1};
+    bool open() { return ::pipe2(fd, O_CLOEXEC) == 0; }
+    void closeEnd(int i) {
+        if (fd[i] >= 0)
+            ::close(fd[i]);
+        fd[i] = -1;
+    }
+    ~Pipe() {
+        closeEnd(0);
+        closeEnd(1);
+    }
+};
+
+// Reads both pipes to their ends at once, so a child that fills one while we wait on the
+// other cannot stall.
+void drain(Pipe *outPipe, QByteArray *out, Pipe *errPipe, QByteArray *err) {
+    std::vector<pollfd> fds;
+    if (out)
+        fds.push_back({outPipe->fd[0], POLLIN, 0});
+    if (err)
+        fds.push_back({errPipe->fd[0], POLLIN, 0});
+    char buf[65536];
+    while (!fds.empty()) {
+        if (::poll(fds.data(), nfds_t(fds.size()), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        for (std::size_t i = 0; i < fds.size();) {
+            if (fds[i].revents == 0) {
+                ++i;
+                continue;
+            }
+            const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                QByteArray *sink = (out && fds[i].fd == outPipe->fd[0]) ? out : err;
+                sink->append(buf, qsizetype(n));
+                ++i;
+            } else if (n < 0 && errno == EINTR) {
+                ++i;
+            } else {
+                fds.erase(fds.begin() + std::ptrdiff_t(i));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int runProgram(const QString &program, const QStringList &args, QByteArray *out, QByteArray *err) {
+    std::vector<std::string> words{program.toStdString()};
+    for (const QString &a : args)
+        words.push_back(a.toStdString());
+    std::vector<char *> argv;
+    for (std::string &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    Pipe outPipe, errPipe;
+    if ((out && !outPipe.open()) || (err && !errPipe.open()))
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (out)
+        posix_spawn_file_actions_adddup2(&actions, outPipe.fd[1], 1);
+    if (err)
+        posix_spawn_file_actions_adddup2(&actions, errPipe.fd[1], 2);
+    pid_t pid = -1;
+    const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    outPipe.closeEnd(1);
+    errPipe.closeEnd(1);
+    if (rc != 0)
+        return -1;
+    if (out)
+        out->clear();
+    if (err)
+        err->clear();
+    drain(&outPipe, out, &errPipe, err);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace sv::test

@@ -1,0 +1,38 @@
+#pragma once
+// Coins and gifts: every account has a coin balance (100 to start with);
+// "content.live.getbalance" reads it, "content.gift.recharge" adds "amount" coins (there is no
+// payment here), "content.live.buygift" sends "giftcount" of gift "gid" to "touid" and takes
+// their price off the sender's balance (621 when it is too low). "content.live.recentgift" pages
+// the gifts a user received (newest first, id cursors), "content.live.getgiftbyuser" sums them by
+// gift. The catalogue is the fixture's gift list; "content.live.giftlist" stays the fixture.
+
+#include "ApiArea.h"
+
+#include <QHash>
+
+namespace sv::dev {
+
+class GiftArea : public ApiArea {
+public:
+    static constexpr qint64 kStartBalance = 100;
+    static constexpr int kMaxGiftCount = 9999;
+    static constexpr qint64 kMaxRecharge = 1000000;
+
+    // `catalogueFile` is the gift list reply whose "result"."gifts" can be bought.
+    GiftArea(ApiContext &context, const QString &catalogueFile);
+
+    const char *schema() const override;
+    void install(const Register &on) override;
+
+    qint64 balance(qint64 uid) const;
+
+private:
+    DevServer::Reply buy(const DevServer::Request &r, qint64 me);
+    DevServer::Reply received(const DevServer::Request &r, qint64 me);
+    DevServer::Reply receivedByGift(const DevServer::Request &r, qint64 me);
+
+    ApiContext &c_;
+    QHash<QString, QJsonObject> catalogue_;   // gid -> the gift's fields
+};
+
+}  // namespace sv::dev
