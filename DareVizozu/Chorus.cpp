@@ -1,6 +1,5 @@
 #include "Chorus.h"
 
-#include "EffectOutput.h"
 #include "EffectParamName.h"
 #include "WaveTable.h"
 
@@ -17,7 +16,13 @@ double boundedMs(float ms, double most) {
 const char *const kChorusNames[] = {"count", "in_gain", "out_gain", "delay", "decay", "speed", "depth", "-s", "-t"};
 }
 
-Chorus::Chorus() = default;
+Chorus::Chorus() {
+    count_ = 2;
+    delay_[0] = 100;
+    delay_[1] = 200;
+    decay_[0] = 0.4f;
+    decay_[1] = 0.2f;
+}
 
 void Chorus::update() {
     outGain_ = std::clamp(outGain_, 0.0f, 1.0f);
@@ -44,9 +49,7 @@ void Chorus::update() {
         lfoPos_[j] = 0;
         longest_ = std::max(longest_, samples_[j]);
     }
-    float sum = 1.0f;
-    for (int j = 0; j < count_; ++j) sum += decay_[j];
-    if (outGain_ > 0 && sum * inGain_ > 1.0f / outGain_) inGain_ = (1.0f / outGain_) / sum;
+    limitInputGain();
     lineL_.changeCapacity(longest_);
     lineR_.changeCapacity(longest_);
     if (longest_ > 0 && counter_ >= longest_) counter_ = 0;
@@ -56,13 +59,9 @@ EffectParamValue Chorus::getParam(const char *name) const {
     EffectParamValue v = effectParamZero();
     int k = -1;
     const int which = engine::matchEffectParamName(name, kChorusNames, 9, &k);
+    if (getVoiceParam(which, k, &v)) return v;
     const bool voice = k >= 0 && k < kMaxVoices;
     switch (which) {
-    case 0: v.i32param = count_; break;
-    case 1: v.fparam = inGain_; break;
-    case 2: v.fparam = outGain_; break;
-    case 3: if (voice) v.fparam = delay_[k]; break;
-    case 4: if (voice) v.fparam = decay_[k]; break;
     case 5: if (voice) v.fparam = speed_[k]; break;
     case 6: if (voice) v.fparam = depth_[k]; break;
     case 7: if (voice) v.i32param = modulation_[k]; break;
@@ -76,62 +75,30 @@ void Chorus::setParam(const char *name, EffectParamValue value) {
     const int which = engine::matchEffectParamName(name, kChorusNames, 9, &k);
     if (which < 0) return;
     const bool voiceOk = k >= 0 && k < count_;
-    switch (which) {
-    case 0: count_ = std::clamp<std::int32_t>(value.i32param, 0, kMaxVoices); break;
-    case 1: inGain_ = value.fparam; break;
-    case 2: outGain_ = value.fparam; break;
-    case 3: if (voiceOk) delay_[k] = value.fparam; break;
-    case 4: if (voiceOk) decay_[k] = value.fparam; break;
-    case 5: if (voiceOk) speed_[k] = value.fparam; break;
-    case 6: if (voiceOk) depth_[k] = value.fparam; break;
-    case 7: if (voiceOk) modulation_[k] = value.i32param; break;
-    default: break;   // "-t": recognised, stores nothing
+    if (!setVoiceParam(which, k, value)) {
+        switch (which) {
+        case 5: if (voiceOk) speed_[k] = value.fparam; break;
+        case 6: if (voiceOk) depth_[k] = value.fparam; break;
+        case 7: if (voiceOk) modulation_[k] = value.i32param; break;
+        default: break;   // "-t": recognised, stores nothing
+        }
     }
     update();
 }
 
+void Chorus::advanceLfos() {
+    for (int j = 0; j < count_; ++j)
+        if (lfoLength_[j] > 0) lfoPos_[j] = (lfoPos_[j] + 1) % lfoLength_[j];
+}
+
 void Chorus::processStereo(const std::int32_t *inL, const std::int32_t *inR, std::int32_t *outL, std::int32_t *outR,
                            std::uint32_t frames, int stride) {
-    for (std::uint32_t f = 0; f < frames; ++f) {
-        const float x[2] = {float(*inL) * (1.0f / 16777216.0f), float(*inR) * (1.0f / 16777216.0f)};
-        float out[2] = {x[0] * inGain_, x[1] * inGain_};
-        if (longest_ > 0) {   // no voices: the input passes with the gains
-            for (int j = 0; j < count_; ++j) {
-                const std::int64_t at = (std::int64_t(longest_) + counter_ - lfo_[j][lfoPos_[j]]) % longest_;
-                out[0] += lineL_[at] * decay_[j];
-                out[1] += lineR_[at] * decay_[j];
-            }
-            lineL_[counter_] = x[0];
-            lineR_[counter_] = x[1];
-            counter_ = (counter_ + 1) % longest_;
-            for (int j = 0; j < count_; ++j)
-                if (lfoLength_[j] > 0) lfoPos_[j] = (lfoPos_[j] + 1) % lfoLength_[j];
-        }
-        *outL = engine::effectOutputSample(out[0] * outGain_);
-        *outR = engine::effectOutputSample(out[1] * outGain_);
-        inL += stride;
-        inR += stride;
-        outL += stride;
-        outR += stride;
-    }
+    runStereo(inL, inR, outL, outR, frames, stride, [this](int j) { return lfo_[j][lfoPos_[j]]; },
+              [this] { advanceLfos(); });
 }
 
 void Chorus::processMono(const std::int32_t *in, std::int32_t *outL, std::int32_t *outR, std::uint32_t frames,
                          int inStride, int outStride) {
-    for (std::uint32_t f = 0; f < frames; ++f) {
-        const float x = float(*in) * (1.0f / 16777216.0f);
-        float out = x * inGain_;
-        if (longest_ > 0) {
-            for (int j = 0; j < count_; ++j)
-                out += lineL_[(std::int64_t(longest_) + counter_ - lfo_[j][lfoPos_[j]]) % longest_] * decay_[j];
-            lineL_[counter_] = x;
-            counter_ = (counter_ + 1) % longest_;
-            for (int j = 0; j < count_; ++j)
-                if (lfoLength_[j] > 0) lfoPos_[j] = (lfoPos_[j] + 1) % lfoLength_[j];
-        }
-        *outL = *outR = engine::effectOutputSample(out * outGain_);
-        in += inStride;
-        outL += outStride;
-        outR += outStride;
-    }
+    runMono(in, outL, outR, frames, inStride, outStride, [this](int j) { return lfo_[j][lfoPos_[j]]; },
+            [this] { advanceLfos(); });
 }

@@ -2,12 +2,12 @@
 // Flanger: a short delay swept by a sine or triangle table, with feedback and linear or
 // quadratic interpolation, computed in double precision on 8.24 samples.
 
-#include "CPP_Effect.h"
 #include "DBuffer.h"
+#include "NamedEffect.h"
 
 #include <cstdint>
 
-class Flanger : public CPP_Effect {
+class Flanger : public NamedEffect<Flanger> {
 public:
     static const char *const kName;   // "flanger"
 
@@ -19,8 +19,6 @@ public:
     void update() override;
     EffectParamValue getParam(const char *name) const override;
     void setParam(const char *name, EffectParamValue value) override;
-    const char *className() const override { return kName; }
-    std::unique_ptr<CPP_Effect> clone() const override { return std::make_unique<Flanger>(*this); }
 
     double inputGain() const { return inputGain_; }
     double delayGain() const { return delayGain_; }

@@ -14,6 +14,7 @@
 #include "PlayerProtocol.h"
 #include "RecordRoomNib.h"
 #include "RecordRoomViewControllerV5.h"
+#include "ScrollBench.h"
 #include "Scheduler.h"
 #include "SecretStore.h"
 #include "Session.h"
@@ -22,12 +23,14 @@
 #include "WavFile.h"
 #include "Window.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <benchmark/benchmark.h>
 
@@ -196,13 +199,9 @@ BENCHMARK(BM_PreviewTickWhileTheEngineMixes)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + SV_OFFSCREEN_CONFIG);
-    QApplication app(argc, argv);
-    if (qEnvironmentVariableIsEmpty("SONVELA_BUNDLE"))
-        fnd::paths::setBundle(SV_BUNDLE);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = benchsupport::offscreenMain(argc, argv);
+    // The engine's threads and the shared session outlive main: leave without running the
+    // static destructors under them.
     std::fflush(nullptr);
-    std::_Exit(0);
+    std::_Exit(status);
 }

@@ -4,21 +4,15 @@
 #include "Image.h"
 #include "Label.h"
 #include "ImageView.h"
-#include "Paths.h"
+#include "ScrollBench.h"
 #include "TableView.h"
 #include "TableViewDataSource.h"
 #include "TableViewDelegate.h"
 #include "Window.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QGraphicsScene>
-#include <QPainter>
-
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <algorithm>
 #include <vector>
 
 using namespace ui;
@@ -57,28 +51,10 @@ void BM_ScrollTableRendering(benchmark::State &state) {
     table->setDelegate(&songs);
     window.addSubview(table);
     table->reloadData();
-    QImage frame(640, 1136, QImage::Format_ARGB32_Premultiplied);
-    const double step = 12;   // points a frame: a brisk flick
-    const double end = table->maximumOffset().y();
     std::vector<double> times;
-    for (auto _ : state) {
-        times.clear();
-        for (double y = 0; y <= end; y += step) {
-            QElapsedTimer t;
-            t.start();
-            table->setContentOffset(QPointF(0, y));
-            View::flushLayouts();
-            QPainter p(&frame);
-            window.graphicsScene()->render(&p, QRectF(0, 0, 640, 1136), QRectF(0, 0, 320, 568));
-            p.end();
-            times.push_back(t.nsecsElapsed() / 1e6);
-        }
-        benchmark::DoNotOptimize(frame.constBits());
-    }
-    std::sort(times.begin(), times.end());
-    state.counters["frames"] = double(times.size());
-    state.counters["median_ms"] = times[times.size() / 2];
-    state.counters["p95_ms"] = times[size_t(times.size() * 0.95)];
+    for (auto _ : state)
+        times = benchsupport::scrollFrames(window, table, 12);   // 12 points a frame: a brisk flick
+    benchsupport::reportFrames(state, times);
     state.counters["cells_made"] = table->cellsCreated();
     state.counters["peak_MB"] = peakMegabytes();
 }
@@ -86,13 +62,4 @@ BENCHMARK(BM_ScrollTableRendering)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 }  // namespace
 
-int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + SV_OFFSCREEN_CONFIG);
-    QApplication app(argc, argv);
-    if (qEnvironmentVariableIsEmpty("SONVELA_BUNDLE"))
-        fnd::paths::setBundle(SV_BUNDLE);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return benchsupport::offscreenMain(argc, argv); }

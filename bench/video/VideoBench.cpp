@@ -11,14 +11,15 @@
 #include "MovieMerger.h"
 #include "MovieWriter.h"
 #include "MusicVideoRecorder.h"
-#include "Paths.h"
+#include "ScrollBench.h"
 #include "StillImageSource.h"
+#include "VideoTestTools.h"
 #include "XJCameraFilter.h"
 #include "XJSVCameraFilter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -26,8 +27,6 @@
 #include <sys/resource.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -88,16 +87,7 @@ void BM_EncodeFrame(benchmark::State &state) {
         const QImage &f = frames[size_t(n++ % 20)];
         writer.appendFrame(f.constBits(), int(f.bytesPerLine()), 480, 480, ms += 50);
     }
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    writer.finishRecording([&](int) {
-        std::lock_guard<std::mutex> lock(m);
-        done = true;
-        cv.notify_all();
-    });
-    std::unique_lock<std::mutex> lock(m);
-    cv.wait(lock, [&] { return done; });
+    vt::finishAndWait(writer);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     state.counters["ms_per_frame"] = seconds * 1000 / double(std::max<std::int64_t>(1, n));
 }
@@ -183,13 +173,4 @@ BENCHMARK(BM_Merge4Minutes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iter
 
 }  // namespace
 
-int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    if (qEnvironmentVariableIsEmpty("SONVELA_BUNDLE"))
-        fnd::paths::setBundle(SV_BUNDLE);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return benchsupport::offscreenMain(argc, argv); }

@@ -22,6 +22,7 @@
 #include "NavigationItem.h"
 #include "Observable.h"
 #include "PlayerProtocol.h"
+#include "PlumButton.h"
 #include "ProgressView.h"
 #include "SVTallyxLog.h"
 #include "ScreenCommon.h"
@@ -53,13 +54,7 @@ QString roomClock(double seconds, bool remaining) {
 }
 
 ui::Button *roomButton(ui::View *parent, const QRectF &frame, const QString &title, int tag) {
-    auto *b = new ui::Button(frame);
-    b->setTitle(title);
-    b->setTag(tag);
-    b->setBackgroundColor(QColor(132, 78, 130));
-    b->setFont(ui::Font::systemFontOfSize(13));
-    parent->addSubview(b);
-    return b;
+    return PlumButton::add(parent, frame, title, tag, 13);
 }
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "Files.h"
 #include "ImagePicker.h"
 #include "PickedPicture.h"
+#include "PlumButton.h"
 #include "KPlayer.h"
 #include "KUISlider.h"
 #include "Label.h"
@@ -55,14 +56,11 @@ const char *const kPreviewPlayerEvents[] = {media::MoviePlayer::kDurationAvailab
                                      media::MoviePlayer::kPlaybackStateDidChangeNotification};
 
 ui::Button *previewButton(ui::View *parent, const QRectF &frame, const QString &title, int tag = 0) {
-    auto *b = new ui::Button(frame);
+    if (!title.isEmpty())
+        return PlumButton::add(parent, frame, title, tag, 14, 5);
+    auto *b = new ui::Button(frame);   // a bare one, its picture set later
     b->setTitle(title);
     b->setTag(tag);
-    if (!title.isEmpty()) {
-        b->setBackgroundColor(QColor(132, 78, 130));
-        b->layer()->setCornerRadius(5);
-        b->setFont(ui::Font::systemFontOfSize(14));
-    }
     parent->addSubview(b);
     return b;
 }

@@ -93,12 +93,8 @@ double RankViewController::heightForRowAtIndexPath(ui::TableView *, const ui::In
 ui::TableViewCell *RankViewController::cellForRowAtIndexPath(ui::TableView *table, const ui::IndexPath &indexPath) {
     static const QString id = QStringLiteral("RankCell");
     auto *cell = qobject_cast<SingerClassCell *>(table->dequeueReusableCellWithIdentifier(id));
-    if (!cell) {
+    if (!cell)
         cell = new SingerClassCell(id);
-        auto *selected = new ui::View(cell->bounds());
-        selected->setBackgroundColor(QColor(222, 219, 230));
-        cell->setSelectedBackgroundView(selected);
-    }
     const int row = indexPath.row;
     if (row < 0 || row >= int(rankArray_.size()))
         return cell;

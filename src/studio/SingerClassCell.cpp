@@ -21,6 +21,9 @@ SingerClassCell::SingerClassCell(const QString &reuseIdentifier) : ui::TableView
     singerClassLabel_->setFont(ui::Font::systemFontOfSize(16));
     singerClassLabel_->setTextColor(QColor(51, 51, 51));
     c->addSubview(singerClassLabel_);
+    auto *selected = new ui::View(bounds());
+    selected->setBackgroundColor(QColor(222, 219, 230));
+    setSelectedBackgroundView(selected);
 }
 
 void SingerClassCell::cellForRadioItem(const RadioItem &item) {

@@ -1,6 +1,6 @@
 #pragma once
 // SingerClassCell: a row of a category list: coloured stripe, picture and title over a
-// stretchable background.
+// stretchable background; a touched row shows a pale lilac.
 
 #include "TableViewCell.h"
 

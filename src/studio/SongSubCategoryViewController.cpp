@@ -71,12 +71,8 @@ double SongSubCategoryViewController::heightForRowAtIndexPath(ui::TableView *, c
 ui::TableViewCell *SongSubCategoryViewController::cellForRowAtIndexPath(ui::TableView *table, const ui::IndexPath &indexPath) {
     static const QString id = QStringLiteral("SingerClassCell");
     auto *cell = qobject_cast<SingerClassCell *>(table->dequeueReusableCellWithIdentifier(id));
-    if (!cell) {
+    if (!cell)
         cell = new SingerClassCell(id);
-        auto *selected = new ui::View(cell->bounds());
-        selected->setBackgroundColor(QColor(222, 219, 230));
-        cell->setSelectedBackgroundView(selected);
-    }
     cell->colorImageView()->setImage(ui::Image::named(KSongTableView::stripeImage(indexPath.row)));
     if (indexPath.row >= 0 && indexPath.row < int(mDatas_.size()))
         cell->cellForRadioItem(mDatas_.at(indexPath.row));

@@ -1,8 +1,7 @@
 #include "AccountTestEnv.h"
 
-#include "Account.h"
 #include "AccountUi.h"
-#include "ApiConfig.h"
+#include "ApiTestSupport.h"
 #include "Dispatch.h"
 #include "KBaseViewController.h"
 #include "KNViewController.h"
@@ -37,11 +36,8 @@ void AccountTest::SetUp() {
     SNSScript::reset();
     SNSCenter::resetForTests();
     SNSConfig::reload();
-    server = std::make_unique<sv::dev::DevServer>(sv::test::sourceDir() + "/tools/devserver/fixtures");
-    ASSERT_TRUE(server->start(0));
-    qputenv("SV_API_HOST", server->baseUrl().toUtf8());
-    ApiConfig::reload();
-    Session::resetSharedSession();
+    server = sv::test::startApiServer();
+    ASSERT_TRUE(server);
     setUser(QStringLiteral("0"));
     ScreenFactory::resetForTests();
     AccountScreens::registerAll();
@@ -75,8 +71,7 @@ void AccountTest::TearDown() {
     fnd::drainMainQueue();
     AccountUi::toastTap = {};
     SNSCenter::resetForTests();
-    server->stop();
-    qunsetenv("SV_API_HOST");
+    sv::test::stopApiServer(server.get());
     ui::View::setAnimationsInstant(false);
 }
 
@@ -110,14 +105,7 @@ QList<sv::dev::DevServer::Request> AccountTest::requests(const QString &key) con
 
 bool AccountTest::waitFor(const std::function<bool()> &done) { return sv::test::waitUntil(done, 30.0); }
 
-void AccountTest::setUser(const QString &uid, const QString &token) {
-    Account account;
-    account.initWithUser(uid == "0" ? QStringLiteral("Anonymous") : QStringLiteral("user") + uid);
-    account.setUid(uid);
-    if (!token.isEmpty())
-        account.setVerification(token);
-    Session::sharedSession()->setAccount(&account);
-}
+void AccountTest::setUser(const QString &uid, const QString &token) { sv::test::setSessionUser(uid, token); }
 
 void AccountTest::approvePlatform(int platform, const fnd::Value &userInfo) {
     SNSScriptAuth auth;

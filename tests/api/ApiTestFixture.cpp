@@ -1,11 +1,8 @@
 #include "ApiTestFixture.h"
 
-#include "ApiConfig.h"
-#include "ContextError.h"
-#include "DeviceIdentity.h"
+#include "ApiTestSupport.h"
 #include "Dispatch.h"
 #include "ParseQueue.h"
-#include "SecretStore.h"
 #include "Session.h"
 #include "TestSupport.h"
 
@@ -18,31 +15,16 @@ void StatusRecorder::observe(SongContext &context, void *ctx) {
         ctx);
 }
 
-void resetApiState() {
-    ParseQueue::waitUntilIdle();
-    fnd::drainMainQueue();
-    Session::resetSharedSession();
-    sv::test::resetHome();
-    SecretStore::useMemoryOnly(true);
-    DeviceIdentity::resetForTests();
-    ContextError::resetStore();
-    ApiConfig::reload();
-}
-
 void ApiTest::SetUp() {
-    server = std::make_unique<sv::dev::DevServer>(QStringLiteral(SV_FIXTURES_DIR));
-    ASSERT_TRUE(server->start(0));
-    qputenv("SV_API_HOST", server->baseUrl().toUtf8());
-    resetApiState();
+    sv::test::resetApiState();
+    server = sv::test::startApiServer();
+    ASSERT_TRUE(server);
 }
 
 void ApiTest::TearDown() {
     ParseQueue::waitUntilIdle();
     fnd::drainMainQueue();
-    server->stop();
-    Session::resetSharedSession();
-    qunsetenv("SV_API_HOST");
-    ApiConfig::reload();
+    sv::test::stopApiServer(server.get());
 }
 
 int ApiTest::waitDone(RequestObj &model, double seconds) {
@@ -55,13 +37,6 @@ int ApiTest::waitDone(RequestObj &model, double seconds) {
     return model.context()->status();
 }
 
-sv::dev::DevServer::Request ApiTest::onlyRequest(const QString &path) {
-    QList<sv::dev::DevServer::Request> matching;
-    for (const auto &r : server->requests())
-        if (r.path == path)
-            matching << r;
-    EXPECT_EQ(matching.size(), 1) << path.toStdString();
-    return matching.isEmpty() ? sv::dev::DevServer::Request() : matching.front();
-}
+sv::dev::DevServer::Request ApiTest::onlyRequest(const QString &path) { return sv::test::onlyRequestTo(*server, path); }
 
 Session *session() { return Session::sharedSession(); }

@@ -45,5 +45,3 @@ protected:
     std::unique_ptr<sv::dev::DevServer> server;
 };
 
-// Resets every process-wide object of the server layer (home, session, error store, identity).
-void resetApiState();

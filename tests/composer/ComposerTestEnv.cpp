@@ -2,12 +2,10 @@
 
 #include "Account.h"
 #include "AlertView.h"
-#include "ApiConfig.h"
+#include "ApiTestSupport.h"
 #include "Application.h"
 #include "Button.h"
-#include "ContextError.h"
 #include "Crypto.h"
-#include "DeviceIdentity.h"
 #include "Dispatch.h"
 #include "Files.h"
 #include "KBaseViewController.h"
@@ -22,10 +20,8 @@
 #include "SNSScript.h"
 #include "Screenshot.h"
 #include "Scheduler.h"
-#include "SecretStore.h"
 #include "Session.h"
 #include "Song.h"
-#include "SongQueue.h"
 #include "StringCustom.h"
 #include "TestSupport.h"
 #include "UserDefaults.h"
@@ -58,31 +54,20 @@ QString artifact(const QString &name) {
 }
 
 void ComposerTest::SetUp() {
-    ParseQueue::waitUntilIdle();
-    fnd::drainMainQueue();
-    sv::test::resetHome();
-    SecretStore::useMemoryOnly(true);
+    sv::test::resetApiState();
     fnd::UserDefaults::standard().reload();
-    DeviceIdentity::resetForTests();
-    ContextError::resetStore();
     SNSScript::reset();
     SNSCenter::resetForTests();
     SNSConfig::reload();
-    server = std::make_unique<sv::dev::DevServer>(QStringLiteral(SV_FIXTURES_DIR));
-    ASSERT_TRUE(server->start());
-    qputenv("SV_API_HOST", server->baseUrl().toUtf8());
-    ApiConfig::reload();
-    Session::resetSharedSession();
+    server = sv::test::startApiServer();
+    ASSERT_TRUE(server);
     Account me;
     me.setUid(QStringLiteral("42"));
     me.checkAndSetName(QStringLiteral("user42"));
     me.setNickName(QStringLiteral("小明"));
     me.setVerification(QStringLiteral("tok42"));
     Session::sharedSession()->addAccount(&me);
-    SongQueue::shared().resetForTests();
-    bool restored = false;
-    SongQueue::shared().restore([&] { restored = true; });
-    sv::test::waitUntil([&] { return restored; });
+    sv::test::restoreSongQueue();
     iVelum::resetShared();
     custom::setShareKey(QString::fromLatin1(kShareKey));
     const fnd::Value shares{{"sina", fnd::Value{{"fanchang", fnd::Value{{"url", QString(kSinaBase)}}}}},
@@ -125,11 +110,7 @@ void ComposerTest::TearDown() {
     iVelum::resetShared();
     SNSCenter::resetForTests();
     custom::setShareKey(QString());
-    if (server)
-        server->stop();
-    Session::resetSharedSession();
-    qunsetenv("SV_API_HOST");
-    ApiConfig::reload();
+    sv::test::stopApiServer(server.get());
     fnd::Scheduler::instance().useRealClock();
 }
 
@@ -187,11 +168,7 @@ void ComposerTest::step(double seconds) {
 bool ComposerTest::waitFor(const std::function<bool()> &done, double seconds) { return sv::test::waitUntil(done, seconds); }
 
 QList<sv::dev::DevServer::Request> ComposerTest::requests(const QString &path) const {
-    QList<sv::dev::DevServer::Request> out;
-    for (const auto &r : server->requests())
-        if (r.path == path)
-            out << r;
-    return out;
+    return sv::test::requestsTo(*server, path);
 }
 
 QList<fnd::Value> ComposerTest::snsLogs() const {

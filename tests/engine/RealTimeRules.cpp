@@ -5,10 +5,9 @@
 
 #include "AudioGraphEx.h"
 #include "AudioNodeEx.h"
-#include "AudioProcessPool.h"
 #include "ManualSoundDevice.h"
 #include "MediaPlayer.h"
-#include "SampleFormat.h"
+#include "RecordingRenderRig.h"
 #include "WavFile.h"
 
 #include "TestSupport.h"
@@ -84,28 +83,6 @@ extern "C" int pthread_mutex_lock(pthread_mutex_t *m) {
 
 namespace {
 
-struct Player {
-    AudioProcessPool preview{0.1};
-    AudioProcessPool record{0.1};
-    std::atomic<std::uint64_t> voiceFrames{0};
-    std::uint64_t next = 0;
-
-    static int accompaniment(void *ref, std::uint32_t *flags, const media::AudioTimeStamp *, std::uint32_t bus,
-                             std::uint32_t frames, media::AudioBufferList *io) {
-        auto *self = static_cast<Player *>(ref);
-        std::uint32_t got = 0;
-        if (poolReadFrames(&self->preview, int(bus), frames, io, &got) != 0) *flags |= media::kRenderOutputIsSilence;
-        return 0;
-    }
-    static int voice(void *ref, std::uint32_t *, const media::AudioTimeStamp *, std::uint32_t, std::uint32_t frames,
-                     media::AudioBufferList *io) {
-        auto *self = static_cast<Player *>(ref);
-        std::uint32_t took = 0;
-        poolWriteFrames(&self->record, 0, frames, io, &took);
-        return 0;
-    }
-};
-
 // The counting hooks see what they must, in the plain and the sanitized build alike.
 TEST(RealTimeRules, HooksCountAllocationsAndLocks) {
     g_allocations = 0;
@@ -125,36 +102,8 @@ TEST(RealTimeRules, HooksCountAllocationsAndLocks) {
 
 TEST(RealTimeRules, RenderPathAllocatesNothingAndTakesNoLock) {
     ManualSoundDevice::install();
-    Player player;
-    PoolCallback source;
-    source.callbackRef = &player;
-    source.transType = 1;
-    source.getBusCount = [](void *) { return 1; };
-    source.isOn = [](void *, int bus) { return bus == 0; };
-    source.transData = [](void *ref, int, std::uint32_t *frames, media::AudioBufferList *list, std::int64_t *) {
-        auto *self = static_cast<Player *>(ref);
-        for (std::uint32_t i = 0; i < *frames; ++i)
-            static_cast<std::int32_t *>(list->buffers[0].data)[i] = static_cast<std::int32_t *>(list->buffers[1].data)[i] =
-                std::int32_t((self->next + i) % 4096) * 1024;
-        self->next += *frames;
-        return 0;
-    };
-    PoolCallback sink;
-    sink.callbackRef = &player;
-    sink.transType = 0;
-    sink.getBusCount = [](void *) { return 1; };
-    sink.isOn = [](void *, int bus) { return bus == 0; };
-    sink.transData = [](void *ref, int, std::uint32_t *frames, media::AudioBufferList *, std::int64_t *) {
-        static_cast<Player *>(ref)->voiceFrames += *frames;
-        return 0;
-    };
-    player.preview.setCallback(source);
-    player.record.setCallback(sink);
-    player.preview.start();
-    player.record.start();
-
-    auto graph = AudioGraphEx::initWithMicMixerEQSpeaker(engine::clientFormat(44100), {&Player::accompaniment, &player},
-                                                         {&Player::voice, &player});
+    RecordingRenderRig rig(0.1);
+    AudioGraphEx *graph = &rig.graph();
     graph->findNodeById("eq")->setGain(6.0f, 3);
     graph->start();
     ASSERT_NE(ManualSoundDevice::last, nullptr);
@@ -173,10 +122,8 @@ TEST(RealTimeRules, RenderPathAllocatesNothingAndTakesNoLock) {
     float peak = 0;
     for (float v : out) peak = std::max(peak, std::abs(v));
     EXPECT_GT(peak, 0.1f);
-    graph->stop();
-    player.record.stop();
-    player.preview.stop();
-    EXPECT_GT(player.voiceFrames.load(), 0u);
+    rig.stop();
+    EXPECT_GT(rig.voiceFrames(), 0u);
 }
 
 // The media player's render callback drains the ring its reader thread fills: nothing

@@ -1,13 +1,11 @@
 #include "FeedTestEnv.h"
 
 #include "Account.h"
-#include "ApiConfig.h"
+#include "ApiTestSupport.h"
 #include "Dispatch.h"
-#include "Files.h"
 #include "ModelSupport.h"
 #include "ParseQueue.h"
 #include "PlayList.h"
-#include "QVMAPI.h"
 #include "Scheduler.h"
 #include "Session.h"
 #include "TestSupport.h"
@@ -17,12 +15,11 @@
 #include "iVelum.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 
 namespace ft {
 
 namespace {
-const char *const kKeys[] = {"content.weibo.topic_comments", "content.weibo.topic_forwards", "content.weibo.show",
+const QStringList kKeys = {"content.weibo.topic_comments", "content.weibo.topic_forwards", "content.weibo.show",
                              "content.weibo.new_comment",    "content.weibo.del",            "content.weibo.favorite",
                              "content.weibo.unfavorite",     "content.feedback.report",      "content.weibo.favorites"};
 }
@@ -57,24 +54,8 @@ QString FeedTest::pathFor(const QString &key) {
 void FeedTest::SetUp() {
     fnd::drainMainQueue();
     sv::test::resetHome();
-    server_ = std::make_unique<sv::dev::DevServer>(sv::test::sourceDir() + "/tools/devserver/fixtures");
-    ASSERT_TRUE(server_->start(0));
-    qputenv("SV_API_HOST", server_->baseUrl().toUtf8());
-    ApiConfig::reload();
-    fnd::Value content = fnd::Value::dictionary();
-    for (const char *k : kKeys) {
-        const QStringList parts = QString::fromLatin1(k).split(QLatin1Char('.'));
-        fnd::Value group = content.value(parts.at(1));
-        if (group.isNull())
-            group = fnd::Value::dictionary();
-        group.set(parts.at(2), server_->baseUrl() + pathFor(QString::fromLatin1(k)));
-        content.set(parts.at(1), group);
-    }
-    fnd::Value table = fnd::Value::dictionary();
-    table.set("content", content);
-    fnd::files::createDirectories(QFileInfo(QVMAPI::documentsConfigPath()).absolutePath());
-    fnd::files::writeAtomically(QVMAPI::documentsConfigPath(), table.toPlist());
-    Session::resetSharedSession();
+    server_ = sv::test::startApiServer(kKeys);
+    ASSERT_TRUE(server_);
     ModelSupport::setCurrentUserReader({});
     PlayList::resetForTests();
     WeiBoList::setFavoritedIds({});
@@ -88,10 +69,7 @@ void FeedTest::TearDown() {
     fnd::drainMainQueue();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     iVelum::resetShared();
-    server_->stop();
-    Session::resetSharedSession();
-    qunsetenv("SV_API_HOST");
-    ApiConfig::reload();
+    sv::test::stopApiServer(server_.get());
     ui::View::setAnimationsInstant(false);
     fnd::Scheduler::instance().reset();
     fnd::Scheduler::instance().useRealClock();

@@ -1,16 +1,11 @@
 #include "ModelTest.h"
 
-#include "Account.h"
-#include "ApiConfig.h"
-#include "ContextError.h"
-#include "DeviceIdentity.h"
+#include "ApiTestSupport.h"
 #include "Dispatch.h"
 #include "ParseQueue.h"
 #include "Scheduler.h"
-#include "SecretStore.h"
 #include "Session.h"
 #include "Song.h"
-#include "SongQueue.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -22,18 +17,9 @@ void StatusLog::observe(RequestObj &model) {
 }
 
 void ModelTest::SetUp() {
-    ParseQueue::waitUntilIdle();
-    fnd::drainMainQueue();
-    Session::resetSharedSession();
-    sv::test::resetHome();
-    SecretStore::useMemoryOnly(true);
-    DeviceIdentity::resetForTests();
-    ContextError::resetStore();
+    sv::test::resetApiState();
     startServer();
-    SongQueue::shared().resetForTests();
-    bool restored = false;
-    SongQueue::shared().restore([&] { restored = true; });
-    sv::test::waitUntil([&] { return restored; });
+    sv::test::restoreSongQueue();
     toasts.clear();
     Song::setToastSink([this](const QString &t) { toasts << t; });
 }
@@ -41,19 +27,13 @@ void ModelTest::SetUp() {
 void ModelTest::startServer(int port) {
     server = std::make_unique<sv::dev::DevServer>(QStringLiteral(SV_FIXTURES_DIR));
     ASSERT_TRUE(server->start(port));
-    qputenv("SV_API_HOST", server->baseUrl().toUtf8());
-    ApiConfig::reload();
-    Session::resetSharedSession();
+    sv::test::useApiHost(*server);
 }
 
 void ModelTest::TearDown() {
     settle();
     Song::setToastSink({});
-    if (server)
-        server->stop();
-    Session::resetSharedSession();
-    qunsetenv("SV_API_HOST");
-    ApiConfig::reload();
+    sv::test::stopApiServer(server.get());
     fnd::Scheduler::instance().useRealClock();
 }
 
@@ -76,17 +56,11 @@ int ModelTest::waitDone(RequestObj &model, double seconds) {
 }
 
 QList<sv::dev::DevServer::Request> ModelTest::requestsTo(const QString &path) const {
-    QList<sv::dev::DevServer::Request> out;
-    for (const auto &r : server->requests())
-        if (r.path == path)
-            out << r;
-    return out;
+    return sv::test::requestsTo(*server, path);
 }
 
 sv::dev::DevServer::Request ModelTest::onlyRequest(const QString &path) const {
-    const auto matching = requestsTo(path);
-    EXPECT_EQ(matching.size(), 1) << path.toStdString();
-    return matching.isEmpty() ? sv::dev::DevServer::Request() : matching.front();
+    return sv::test::onlyRequestTo(*server, path);
 }
 
 QString ModelTest::makeFile(const QString &path, qint64 size) {
@@ -105,10 +79,4 @@ QString ModelTest::makeFile(const QString &path, qint64 size) {
     return path;
 }
 
-void ModelTest::loginAs(const QString &uid) {
-    Account a;
-    a.setUid(uid);
-    a.checkAndSetName(QStringLiteral("user") + uid);
-    a.setVerification(QStringLiteral("tok") + uid);
-    Session::sharedSession()->addAccount(&a);
-}
+void ModelTest::loginAs(const QString &uid) { sv::test::loginAs(uid); }

@@ -1,23 +1,19 @@
 #include "ModelTestEnv.h"
 
-#include "ApiConfig.h"
-
-#include "Files.h"
+#include "ApiTestSupport.h"
 #include "ModelSupport.h"
-#include "QVMAPI.h"
 #include "RequestObj.h"
 #include "Session.h"
 #include "SongContext.h"
 #include "TestSupport.h"
 
-#include <QFileInfo>
 #include <QStringList>
 
 namespace sv::test {
 
 namespace {
 // Every key the model tests use; the table maps each to the devserver.
-const char *const kKeys[] = {
+const QStringList kKeys = {
     "content.notify.notify2", "content.pm.unreadinfo", "content.user.snsnotification",
     "content.common.version_check", "content.common.upload_pushtoken", "content.log.sharelog",
     "content.category.toplist", "content.common.third", "content.user.fans", "content.user.follow",
@@ -54,41 +50,23 @@ const char *const kKeys[] = {
 }  // namespace
 
 ModelTestEnv::ModelTestEnv(bool withFixtures)
-    : server_(std::make_unique<sv::dev::DevServer>(withFixtures ? sourceDir() + "/tools/devserver/fixtures" : QString())) {
+    : server_(std::make_unique<sv::dev::DevServer>(withFixtures ? devServerFixtures() : QString())) {
     resetHome();
-    server_->start(0);
     // The server is the API host: requests to it carry the app's credentials.
-    qputenv("SV_API_HOST", server_->baseUrl().toUtf8());
-    ApiConfig::reload();
-    fnd::Value content = fnd::Value::dictionary();
-    for (const char *k : kKeys) {
-        const QStringList parts = QString::fromLatin1(k).split(QLatin1Char('.'));
-        fnd::Value group = content.value(parts.at(1));
-        if (group.isNull())
-            group = fnd::Value::dictionary();
-        group.set(parts.at(2), server_->baseUrl() + pathFor(QString::fromLatin1(k)));
-        content.set(parts.at(1), group);
+    if (server_->start(0)) {
+        writeUrlTable(*server_, kKeys);
+        useApiHost(*server_);
     }
-    fnd::Value table = fnd::Value::dictionary();
-    table.set("content", content);
-    fnd::files::createDirectories(QFileInfo(QVMAPI::documentsConfigPath()).absolutePath());
-    fnd::files::writeAtomically(QVMAPI::documentsConfigPath(), table.toPlist());
-    Session::resetSharedSession();
     ModelSupport::setCurrentUserReader({});
     setUser(QStringLiteral("0"));
 }
 
 ModelTestEnv::~ModelTestEnv() {
-    server_->stop();
-    qunsetenv("SV_API_HOST");
-    ApiConfig::reload();
+    stopApiServer(server_.get());
     ModelSupport::setCurrentUserReader({});
 }
 
-QString ModelTestEnv::pathFor(const QString &key) {
-    const QStringList parts = key.split(QLatin1Char('.'));
-    return QStringLiteral("/api/content/%1/%2").arg(parts.value(1), parts.value(2));
-}
+QString ModelTestEnv::pathFor(const QString &key) { return apiPath(key); }
 
 void ModelTestEnv::reply(const QString &key, const QByteArray &json) { server_->setJson(pathFor(key), json); }
 
@@ -112,20 +90,9 @@ bool ModelTestEnv::sendsNothing(RequestObj &model, const std::function<void()> &
     return int(server_->requests().size()) == before;
 }
 
-sv::dev::DevServer::Request ModelTestEnv::last(const QString &key) const {
-    const auto all = server_->requests();
-    for (auto it = all.crbegin(); it != all.crend(); ++it)
-        if (it->path == pathFor(key))
-            return *it;
-    return {};
-}
+sv::dev::DevServer::Request ModelTestEnv::last(const QString &key) const { return lastRequestTo(*server_, pathFor(key)); }
 
-int ModelTestEnv::requestCount(const QString &key) const {
-    int n = 0;
-    for (const auto &r : server_->requests())
-        n += r.path == pathFor(key) ? 1 : 0;
-    return n;
-}
+int ModelTestEnv::requestCount(const QString &key) const { return int(requestsTo(*server_, pathFor(key)).size()); }
 
 void ModelTestEnv::setUser(const QString &uid, const QString &nickname) {
     ModelSupport::setCurrentUserReader([uid, nickname] {

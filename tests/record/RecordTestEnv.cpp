@@ -1,13 +1,10 @@
 #include "RecordTestEnv.h"
 
-#include "Account.h"
-#include "ApiConfig.h"
+#include "ApiTestSupport.h"
 #include "Application.h"
 #include "AudioSession.h"
-#include "ContextError.h"
 #include "DareVizozu.h"
 #include "DeviceAccess.h"
-#include "DeviceIdentity.h"
 #include "Dispatch.h"
 #include "EngineSong.h"
 #include "HostSession.h"
@@ -17,10 +14,8 @@
 #include "RecordRoomViewControllerV5.h"
 #include "Scheduler.h"
 #include "ScreenFactory.h"
-#include "SecretStore.h"
 #include "Session.h"
 #include "Song.h"
-#include "SongQueue.h"
 #include "TestSupport.h"
 #include "View.h"
 #include "Window.h"
@@ -75,22 +70,10 @@ QString artifact(const QString &name) {
 }
 
 void RecordScreenTest::SetUp() {
-    ParseQueue::waitUntilIdle();
-    fnd::drainMainQueue();
-    Session::resetSharedSession();
-    sv::test::resetHome();
-    SecretStore::useMemoryOnly(true);
-    DeviceIdentity::resetForTests();
-    ContextError::resetStore();
-    server = std::make_unique<sv::dev::DevServer>(QStringLiteral(SV_FIXTURES_DIR));
-    ASSERT_TRUE(server->start());
-    qputenv("SV_API_HOST", server->baseUrl().toUtf8());
-    ApiConfig::reload();
-    Session::resetSharedSession();
-    SongQueue::shared().resetForTests();
-    bool restored = false;
-    SongQueue::shared().restore([&] { restored = true; });
-    sv::test::waitUntil([&] { return restored; });
+    sv::test::resetApiState();
+    server = sv::test::startApiServer();
+    ASSERT_TRUE(server);
+    sv::test::restoreSongQueue();
     iVelum::resetShared();
     DeviceAccess::setGranted(true);
     media::AudioSession::shared().reset();
@@ -115,11 +98,7 @@ void RecordScreenTest::TearDown() {
     DeviceAccess::setGranted(true);
     ui::View::setAnimationsInstant(false);
     iVelum::resetShared();
-    if (server)
-        server->stop();
-    Session::resetSharedSession();
-    qunsetenv("SV_API_HOST");
-    ApiConfig::reload();
+    sv::test::stopApiServer(server.get());
     fnd::Scheduler::instance().useRealClock();
 }
 
@@ -195,13 +174,7 @@ void RecordScreenTest::step(double seconds) {
     fnd::drainMainQueue();
 }
 
-void RecordScreenTest::loginAs(const QString &uid) {
-    Account a;
-    a.setUid(uid);
-    a.checkAndSetName(QStringLiteral("user") + uid);
-    a.setVerification(QStringLiteral("tok") + uid);
-    Session::sharedSession()->addAccount(&a);
-}
+void RecordScreenTest::loginAs(const QString &uid) { sv::test::loginAs(uid); }
 
 QString RecordScreenTest::lastToast() const { return iVelum::shared() ? iVelum::shared()->text() : QString(); }
 

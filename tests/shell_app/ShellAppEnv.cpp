@@ -1,8 +1,7 @@
 #include "ShellAppEnv.h"
 
-#include "Account.h"
-#include "ApiConfig.h"
 #include "AppDele.h"
+#include "ApiTestSupport.h"
 #include "Application.h"
 #include "DeviceInformation.h"
 #include "Dispatch.h"
@@ -31,9 +30,7 @@ namespace sv::test {
 ShellAppEnv::ShellAppEnv() : server_(std::make_unique<sv::dev::DevServer>()) {
     resetHome();
     server_->start(0);
-    qputenv("SV_API_HOST", server_->baseUrl().toUtf8());
-    ApiConfig::reload();
-    Session::resetSharedSession();
+    useApiHost(*server_);
     Notification::resetShared();
     KVersion::resetShared();
     SVTallyxLog::resetForTests();
@@ -64,36 +61,21 @@ ShellAppEnv::~ShellAppEnv() {
         app_.reset();
     }
     SVTallyxLog::resetForTests();
-    server_->stop();
+    stopApiServer(server_.get());
     Reachability::setStatusOverride(-1);
     DeviceInformation::setCoreCountOverride(0);
     ui::View::setAnimationsInstant(false);
     fnd::Scheduler::instance().reset();
     fnd::Scheduler::instance().useRealClock();
-    qunsetenv("SV_API_HOST");
 }
 
-QString ShellAppEnv::pathFor(const QString &key) {
-    const QStringList parts = key.split(QLatin1Char('.'));
-    return QStringLiteral("/api/content/%1/%2").arg(parts.value(1), parts.value(2));
-}
+QString ShellAppEnv::pathFor(const QString &key) { return apiPath(key); }
 
 void ShellAppEnv::reply(const QString &key, const QByteArray &json) { server_->setJson(pathFor(key), json); }
 
-int ShellAppEnv::count(const QString &key) const {
-    int n = 0;
-    for (const auto &r : server_->requests())
-        n += r.path == pathFor(key) ? 1 : 0;
-    return n;
-}
+int ShellAppEnv::count(const QString &key) const { return int(requestsTo(*server_, pathFor(key)).size()); }
 
-sv::dev::DevServer::Request ShellAppEnv::last(const QString &key) const {
-    const auto all = server_->requests();
-    for (auto it = all.crbegin(); it != all.crend(); ++it)
-        if (it->path == pathFor(key))
-            return *it;
-    return {};
-}
+sv::dev::DevServer::Request ShellAppEnv::last(const QString &key) const { return lastRequestTo(*server_, pathFor(key)); }
 
 AppDele *ShellAppEnv::launch(const QByteArray &pushPayloadJson) {
     app_ = std::make_unique<AppDele>();
@@ -109,12 +91,7 @@ AppDele *ShellAppEnv::launch(const QByteArray &pushPayloadJson) {
 }
 
 void ShellAppEnv::setUser(const QString &uid) {
-    Account account;
-    account.initWithUser(uid == "0" ? QStringLiteral("Anonymous") : QStringLiteral("user") + uid);
-    account.setUid(uid);
-    if (uid != "0")
-        account.setVerification(QStringLiteral("sig-") + uid);   // a signed-in user has a token
-    Session::sharedSession()->setAccount(&account);
+    setSessionUser(uid, uid != "0" ? QStringLiteral("sig-") + uid : QString());   // a signed-in user has a token
 }
 
 void ShellAppEnv::advance(double seconds) {

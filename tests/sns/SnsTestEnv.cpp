@@ -2,9 +2,8 @@
 
 #include "Account.h"
 #include "Analytics.h"
+#include "ApiTestSupport.h"
 #include "Dispatch.h"
-#include "Files.h"
-#include "QVMAPI.h"
 #include "SNSCenter.h"
 #include "SNSClient.h"
 #include "SNSConfig.h"
@@ -16,7 +15,6 @@
 #include "TestSupport.h"
 #include "UserDefaults.h"
 
-#include <QFileInfo>
 
 void SnsTest::SetUp() {
     sv::test::resetHome();
@@ -27,21 +25,9 @@ void SnsTest::SetUp() {
     ScreenFactory::resetForTests();
     SNSConfig::reload();
     Analytics::reset();
-    server = std::make_unique<sv::dev::DevServer>(sv::test::sourceDir() + "/tools/devserver/fixtures");
+    server = std::make_unique<sv::dev::DevServer>(sv::test::devServerFixtures());
     ASSERT_TRUE(server->start(0));
-    fnd::Value content = fnd::Value::dictionary();
-    for (const char *k : {"user.bind", "log.snslog", "user.login", "common.third", "common.exchange"}) {
-        const QStringList parts = QString::fromLatin1(k).split(QLatin1Char('.'));
-        fnd::Value group = content.value(parts.at(0));
-        if (group.isNull())
-            group = fnd::Value::dictionary();
-        group.set(parts.at(1), server->baseUrl() + QStringLiteral("/api/content/%1/%2").arg(parts.at(0), parts.at(1)));
-        content.set(parts.at(0), group);
-    }
-    fnd::Value table = fnd::Value::dictionary();
-    table.set("content", content);
-    fnd::files::createDirectories(QFileInfo(QVMAPI::documentsConfigPath()).absolutePath());
-    fnd::files::writeAtomically(QVMAPI::documentsConfigPath(), table.toPlist());
+    sv::test::writeUrlTable(*server, {"user.bind", "log.snslog", "user.login", "common.third", "common.exchange"});
     Session::resetSharedSession();
     setUser(QStringLiteral("0"));
     Song::setAPIFinishedHook([](Song *song, const QString &message) { SNSCenter::songAPIFinished(song, message); });
@@ -60,13 +46,7 @@ void SnsTest::TearDown() {
 }
 
 void SnsTest::setUser(const QString &uid, const QString &nickname) {
-    Account account;
-    account.initWithUser(uid == "0" ? QStringLiteral("Anonymous") : QStringLiteral("user") + uid);
-    account.setUid(uid);
-    account.setNickName(nickname);
-    if (uid != "0")
-        account.setVerification(QStringLiteral("sig-") + uid);
-    Session::sharedSession()->setAccount(&account);
+    sv::test::setSessionUser(uid, uid != "0" ? QStringLiteral("sig-") + uid : QString(), nickname);
 }
 
 void SnsTest::scriptAuth(int platform, int kind, const QString &token, const QString &userId, double expiresIn) {
@@ -96,11 +76,7 @@ QList<fnd::Value> SnsTest::calls(const QString &call, int platform) {
 bool SnsTest::waitFor(const std::function<bool()> &done) { return sv::test::waitUntil(done, 20.0); }
 
 QList<sv::dev::DevServer::Request> SnsTest::serverRequests(const QString &path) const {
-    QList<sv::dev::DevServer::Request> out;
-    for (const auto &r : server->requests())
-        if (r.path == path)
-            out << r;
-    return out;
+    return sv::test::requestsTo(*server, path);
 }
 
 QList<fnd::Value> SnsTest::snsLogs() const {

@@ -1,6 +1,6 @@
 #include "StudioTestEnv.h"
 
-#include "ApiConfig.h"
+#include "ApiTestSupport.h"
 #include "DeviceInformation.h"
 #include "Files.h"
 #include "KBaseViewController.h"
@@ -24,12 +24,10 @@
 namespace sv::test {
 
 StudioTestEnv::StudioTestEnv()
-    : server_(std::make_unique<sv::dev::DevServer>(sourceDir() + "/tools/devserver/fixtures")) {
+    : server_(std::make_unique<sv::dev::DevServer>(devServerFixtures())) {
     resetHome();
     server_->start(0);
-    qputenv("SV_API_HOST", server_->baseUrl().toUtf8());
-    ApiConfig::reload();
-    Session::resetSharedSession();
+    useApiHost(*server_);
     SongQueue::shared().resetForTests();
     SongFileDownloads::shared().resetForTests();
     ScreenFactory::resetForTests();
@@ -49,23 +47,15 @@ StudioTestEnv::StudioTestEnv()
 StudioTestEnv::~StudioTestEnv() {
     SongFileDownloads::shared().resetForTests();
     Song::setLyricLoader({});
-    server_->stop();
+    stopApiServer(server_.get());
     fnd::Scheduler::instance().useRealClock();
 }
 
-QString StudioTestEnv::pathFor(const QString &key) {
-    const QStringList parts = key.split(QLatin1Char('.'));
-    return QStringLiteral("/api/content/%1/%2").arg(parts.value(1), parts.value(2));
-}
+QString StudioTestEnv::pathFor(const QString &key) { return apiPath(key); }
 
 void StudioTestEnv::reply(const QString &key, const QByteArray &json) { server_->setJson(pathFor(key), json); }
 
-int StudioTestEnv::count(const QString &path) const {
-    int n = 0;
-    for (const auto &r : server_->requests())
-        n += r.path == path ? 1 : 0;
-    return n;
-}
+int StudioTestEnv::count(const QString &path) const { return int(requestsTo(*server_, path).size()); }
 
 void StudioTestEnv::serveFile(const QString &path, const QByteArray &bytes, qint64 firstCut) {
     auto cutPending = std::make_shared<bool>(firstCut > 0);

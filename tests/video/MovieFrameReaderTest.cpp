@@ -2,13 +2,12 @@
 #include "MovieFrameReader.h"
 #include "MovieWriter.h"
 #include "TestSupport.h"
+#include "VideoTestTools.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 
-#include <condition_variable>
-#include <mutex>
 
 namespace {
 
@@ -24,16 +23,7 @@ QString greyMovie(int frames) {
         f.fill(QColor(20 + 40 * i, 20 + 40 * i, 20 + 40 * i));
         writer.appendFrame(f.constBits(), int(f.bytesPerLine()), 64, 64, i * 50);
     }
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    writer.finishRecording([&](int) {
-        std::lock_guard<std::mutex> lock(m);
-        done = true;
-        cv.notify_all();
-    });
-    std::unique_lock<std::mutex> lock(m);
-    cv.wait(lock, [&] { return done; });
+    vt::finishAndWait(writer);
     return path;
 }
 

@@ -10,8 +10,6 @@
 
 #include <QFile>
 
-#include <condition_variable>
-#include <mutex>
 
 namespace {
 
@@ -25,16 +23,7 @@ QString makeMovie(const QString &path, int frames) {
         const QImage f = vt::patternFrame(96, 96, i);
         writer.appendFrame(f.constBits(), int(f.bytesPerLine()), 96, 96, i * 50);
     }
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    writer.finishRecording([&](int) {
-        std::lock_guard<std::mutex> lock(m);
-        done = true;
-        cv.notify_all();
-    });
-    std::unique_lock<std::mutex> lock(m);
-    cv.wait(lock, [&] { return done; });
+    vt::finishAndWait(writer);
     return path;
 }
 

@@ -2,9 +2,12 @@
 
 #include "CameraSource.h"
 #include "MediaTestTools.h"
+#include "MovieWriter.h"
 
 #include <QJsonDocument>
 
+#include <condition_variable>
+#include <mutex>
 #include <random>
 
 namespace vt {
@@ -41,6 +44,22 @@ QImage patternFrame(int width, int height, int n) {
     for (auto &b : frame.rgb)
         b = std::uint8_t(std::clamp(int(b) + noise(rng), 0, 255));
     return QImage(frame.rgb.data(), width, height, width * 3, QImage::Format_RGB888).copy();
+}
+
+int finishAndWait(media::MovieWriter &writer) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    int status = 0;
+    writer.finishRecording([&](int s) {
+        std::lock_guard<std::mutex> lock(m);
+        status = s;
+        done = true;
+        cv.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return done; });
+    return status;
 }
 
 }  // namespace vt

@@ -1,5 +1,6 @@
 #pragma once
-// Helpers of the video tests: ffprobe's view of a movie, and camera-like test frames.
+// Helpers of the video tests (and the video benchmark): ffprobe's view of a movie, camera-like
+// test frames, and finishing a movie writer.
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -8,6 +9,10 @@
 
 #include <cstdint>
 #include <vector>
+
+namespace media {
+class MovieWriter;
+}
 
 namespace vt {
 
@@ -24,5 +29,7 @@ std::vector<Packet> packets(const QString &path, const QString &streamSelector);
 // A 480 x 480-style frame of the camera's test pattern (number n) with a little noise, so the
 // encoder has real work.
 QImage patternFrame(int width, int height, int n);
+// Finishes the writer's movie and blocks until the writer reports the end; answers its status.
+int finishAndWait(media::MovieWriter &writer);
 
 }  // namespace vt

@@ -1,14 +1,14 @@
 // The composer's pictures: the share boxes of each outside service in their four states
 // (unchecked, checked, sent, failed) and the extra box's check mark.
 
+#include "Canvas2x.h"
+
 #include <QDir>
 #include <QFont>
-#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QString>
 
-#include <cstdio>
 #include <functional>
 
 namespace {
@@ -16,17 +16,7 @@ namespace {
 QString g_composerDir;
 
 void saveComposer(const QString &name, QSizeF points, const std::function<void(QPainter &)> &paint) {
-    QImage img(int(points.width() * 2), int(points.height() * 2), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.scale(2, 2);
-    paint(p);
-    p.end();
-    const QString path = g_composerDir + "/" + name + "@2x.png";
-    if (!img.save(path, "PNG"))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    Canvas2x::save(g_composerDir + "/" + name + "@2x.png", points, paint);
 }
 
 // A 30-point box with the service's mark: grey when unchecked, in its colour when checked, with

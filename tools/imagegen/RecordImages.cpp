@@ -2,16 +2,16 @@
 // and volume tracks, the effect buttons, the share icons and the default covers. Flat shapes of
 // our own, drawn at scale 2 into images/record/.
 
+#include "Canvas2x.h"
+
 #include <QDir>
 #include <QFont>
-#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 
 #include <cmath>
-#include <cstdio>
 #include <functional>
 
 namespace {
@@ -22,25 +22,11 @@ const QColor kAccent(233, 84, 107);
 
 void save(const QString &name, QSizeF points, const std::function<void(QPainter &)> &paint, const char *format = "PNG") {
     const bool jpeg = QByteArray(format) == "JPG";
-    QImage img(int(points.width() * 2), int(points.height() * 2), jpeg ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-    img.fill(jpeg ? Qt::black : Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.scale(2, 2);
-    paint(p);
-    p.end();
-    const QString path = g_dir + "/" + name;
-    if (!img.save(path, format, jpeg ? 90 : -1))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    Canvas2x::save(g_dir + "/" + name, points, paint, jpeg ? QColor(Qt::black) : QColor(Qt::transparent), format,
+                   jpeg ? 90 : -1);
 }
 
-QFont font(double px, bool bold = true) {
-    QFont f(QStringLiteral("WenQuanYi Micro Hei"));
-    f.setPixelSize(int(px));
-    f.setBold(bold);
-    return f;
-}
+QFont font(double px, bool bold = true) { return Canvas2x::font(px, bold); }
 
 void circleButton(QPainter &p, double side, const QColor &fill) {
     p.setPen(Qt::NoPen);

@@ -1,26 +1,18 @@
 // The studio hub's and the song search's pictures: the selected tab, the search glass, the
 // portrait frame of the singer strip and the band behind the search results' second title.
 
-#include <QImage>
+#include "Canvas2x.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QString>
 
-#include <cstdio>
 #include <functional>
 
 namespace {
 
 void saveAt2x(const QString &dir, const QString &name, QSizeF points, const std::function<void(QPainter &)> &paint) {
-    QImage img(int(points.width() * 2), int(points.height() * 2), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(2, 2);
-    paint(p);
-    p.end();
-    if (!img.save(dir + "/" + name, "PNG"))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(name));
+    Canvas2x::save(dir + "/" + name, points, paint);
 }
 
 }  // namespace

@@ -1,27 +1,19 @@
 // The four pictures of the (hidden) tab-button bar: its background, a selected tab's background
 // and right border, and the arrow over the selected tab. Dark greys, as the bar's own drawing.
 
+#include "Canvas2x.h"
+
 #include <QDir>
-#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
-#include <cstdio>
 #include <functional>
 
 namespace {
 
 void savePicture(const QString &dir, const QString &name, QSizeF points, const std::function<void(QPainter &)> &paint) {
-    QImage img(int(points.width() * 2), int(points.height() * 2), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(2, 2);
-    paint(p);
-    p.end();
-    if (!img.save(dir + "/" + name, "PNG"))
-        std::fprintf(stderr, "cannot write %s/%s\n", qPrintable(dir), qPrintable(name));
+    Canvas2x::save(dir + "/" + name, points, paint);
 }
 
 }  // namespace

@@ -3,11 +3,12 @@
 // the guide lists; with "looks" only the camera looks' textures and pictures, with "studio" only the
 // studio's, with "tabbar" only the tab bar's)
 
+#include "Canvas2x.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
-#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -29,27 +30,11 @@ const QColor kInk(70, 70, 80);
 // `opaque`: no alpha channel; `palette`: flat pictures stored with 256 colours.
 void save(const QString &name, QSizeF points, const std::function<void(QPainter &)> &paint, bool opaque = false,
           const char *format = "PNG", int quality = -1, bool palette = false) {
-    QImage img(int(points.width() * 2), int(points.height() * 2), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-    img.fill(opaque ? Qt::white : Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.scale(2, 2);
-    paint(p);
-    p.end();
-    if (palette)
-        img = img.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
-    const QString path = g_images + "/" + name;
-    if (!img.save(path, format, quality))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    Canvas2x::save(g_images + "/" + name, points, paint, opaque ? QColor(Qt::white) : QColor(Qt::transparent), format,
+                   quality, palette);
 }
 
-QFont font(double px, bool bold = false) {
-    QFont f(QStringLiteral("WenQuanYi Micro Hei"));
-    f.setPixelSize(int(px));
-    f.setBold(bold);
-    return f;
-}
+QFont font(double px, bool bold = false) { return Canvas2x::font(px, bold); }
 
 // One glyph per tab, drawn in a 40-point box at (x, y).
 void glyph(QPainter &p, int kind, QPointF o, const QColor &c) {

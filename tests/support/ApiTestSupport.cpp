@@ -1,0 +1,128 @@
+#include "ApiTestSupport.h"
+
+#include "Account.h"
+#include "ApiConfig.h"
+#include "ContextError.h"
+#include "DeviceIdentity.h"
+#include "Dispatch.h"
+#include "Files.h"
+#include "ParseQueue.h"
+#include "QVMAPI.h"
+#include "SecretStore.h"
+#include "Session.h"
+#include "SongQueue.h"
+#include "TestSupport.h"
+#include "Value.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace sv::test {
+
+QString devServerFixtures() { return sourceDir() + QStringLiteral("/tools/devserver/fixtures"); }
+
+void resetApiState() {
+    ParseQueue::waitUntilIdle();
+    fnd::drainMainQueue();
+    Session::resetSharedSession();
+    resetHome();
+    SecretStore::useMemoryOnly(true);
+    DeviceIdentity::resetForTests();
+    ContextError::resetStore();
+}
+
+void restoreSongQueue() {
+    SongQueue::shared().resetForTests();
+    bool restored = false;
+    SongQueue::shared().restore([&] { restored = true; });
+    waitUntil([&] { return restored; });
+}
+
+void useApiHost(const sv::dev::DevServer &server) {
+    qputenv("SV_API_HOST", server.baseUrl().toUtf8());
+    ApiConfig::reload();
+    Session::resetSharedSession();
+}
+
+std::unique_ptr<sv::dev::DevServer> startApiServer(const QStringList &urlKeys, const QString &fixtures) {
+    auto server = std::make_unique<sv::dev::DevServer>(fixtures);
+    if (!server->start(0))
+        return nullptr;
+    if (!urlKeys.isEmpty())
+        writeUrlTable(*server, urlKeys);
+    useApiHost(*server);
+    return server;
+}
+
+void stopApiServer(sv::dev::DevServer *server) {
+    if (server)
+        server->stop();
+    Session::resetSharedSession();
+    qunsetenv("SV_API_HOST");
+    ApiConfig::reload();
+}
+
+QString apiPath(const QString &key) {
+    QStringList parts = key.split(QLatin1Char('.'));
+    if (parts.size() == 3)
+        parts.removeFirst();   // the table's "content" level
+    return QStringLiteral("/api/content/%1/%2").arg(parts.value(0), parts.value(1));
+}
+
+void writeUrlTable(const sv::dev::DevServer &server, const QStringList &keys) {
+    fnd::Value content = fnd::Value::dictionary();
+    for (const QString &key : keys) {
+        const QString path = apiPath(key);
+        const QStringList parts = path.split(QLatin1Char('/')).mid(3);   // "", "api", "content"
+        fnd::Value group = content.value(parts.at(0));
+        if (group.isNull())
+            group = fnd::Value::dictionary();
+        group.set(parts.at(1), server.baseUrl() + path);
+        content.set(parts.at(0), group);
+    }
+    fnd::Value table = fnd::Value::dictionary();
+    table.set("content", content);
+    fnd::files::createDirectories(QFileInfo(QVMAPI::documentsConfigPath()).absolutePath());
+    fnd::files::writeAtomically(QVMAPI::documentsConfigPath(), table.toPlist());
+}
+
+void loginAs(const QString &uid) {
+    Account a;
+    a.setUid(uid);
+    a.checkAndSetName(QStringLiteral("user") + uid);
+    a.setVerification(QStringLiteral("tok") + uid);
+    Session::sharedSession()->addAccount(&a);
+}
+
+void setSessionUser(const QString &uid, const QString &token, const QString &nickname) {
+    Account account;
+    account.initWithUser(uid == QLatin1String("0") ? QStringLiteral("Anonymous") : QStringLiteral("user") + uid);
+    account.setUid(uid);
+    if (!nickname.isNull())
+        account.setNickName(nickname);
+    if (!token.isEmpty())
+        account.setVerification(token);
+    Session::sharedSession()->setAccount(&account);
+}
+
+QList<sv::dev::DevServer::Request> requestsTo(const sv::dev::DevServer &server, const QString &path) {
+    QList<sv::dev::DevServer::Request> out;
+    for (const auto &r : server.requests())
+        if (r.path == path)
+            out << r;
+    return out;
+}
+
+sv::dev::DevServer::Request lastRequestTo(const sv::dev::DevServer &server, const QString &path) {
+    const QList<sv::dev::DevServer::Request> matching = requestsTo(server, path);
+    return matching.isEmpty() ? sv::dev::DevServer::Request() : matching.last();
+}
+
+sv::dev::DevServer::Request onlyRequestTo(const sv::dev::DevServer &server, const QString &path) {
+    const QList<sv::dev::DevServer::Request> matching = requestsTo(server, path);
+    EXPECT_EQ(matching.size(), 1) << path.toStdString();
+    return matching.isEmpty() ? sv::dev::DevServer::Request() : matching.front();
+}
+
+}  // namespace sv::test

@@ -1,0 +1,31 @@
+#include "Canvas2x.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <cstdio>
+
+void Canvas2x::save(const QString &path, QSizeF points, const std::function<void(QPainter &)> &paint,
+                    const QColor &ground, const char *format, int quality, bool palette) {
+    const bool opaque = ground.alpha() == 255;
+    QImage img(int(points.width() * 2), int(points.height() * 2),
+               opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    img.fill(ground);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.scale(2, 2);
+    paint(p);
+    p.end();
+    if (palette)
+        img = img.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+    if (!img.save(path, format, quality))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+}
+
+QFont Canvas2x::font(double px, bool bold) {
+    QFont f(QStringLiteral("WenQuanYi Micro Hei"));
+    f.setPixelSize(int(px));
+    f.setBold(bold);
+    return f;
+}
