@@ -155,7 +155,7 @@ void UserInfoViewController::buildViews() {
     const double w = root->width() > 0 ? root->width() : 320, h = root->height() > 0 ? root->height() : 568;
     root->setBackgroundColor(Qt::white);
     // The window may delete the views before this page: late answers then find no outlets.
-    connect(root, &QObject::destroyed, this, [this] { clearOutlets(); });
+    whenViewDestroyed([this] { clearOutlets(); });
 
     tableView_ = new UserInfoTableView(QRectF(0, 0, w, h - kBottomBarHeight_ - kInputBarHeight_));
     tableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);

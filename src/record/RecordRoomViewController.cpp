@@ -187,7 +187,7 @@ void RecordRoomViewController::viewDidLoad() {
     if (!song_)
         song_ = std::shared_ptr<Song>(new Song());
     buildViews();
-    connect(view(), &QObject::destroyed, this, [this] { viewWentAway(); });
+    whenViewDestroyed([this] { viewWentAway(); });
     auto *back = new ui::Button(QRectF(0, 0, 50, 30));
     back->setTitle(QStringLiteral("返回"));
     back->setTag(kBack);

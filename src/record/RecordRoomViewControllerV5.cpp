@@ -115,7 +115,6 @@ RecordRoomViewControllerV5::RecordRoomViewControllerV5(QObject *parent) : KBaseV
 }
 
 RecordRoomViewControllerV5::~RecordRoomViewControllerV5() {
-    disconnect(viewGone_);   // the base deletes the view after this part of the screen is gone
     if (auto *lyric = qobject_cast<LyricScrollView *>(lyricView_.data())) {
         lyric->cancelLoad();
         lyric->setDelegate(nullptr);
@@ -189,7 +188,7 @@ void RecordRoomViewControllerV5::viewDidLoad() {
     nib_ = std::make_unique<RecordRoomNib>(view());
     // The window can take the screen's views away before the screen itself goes: from then on
     // nothing delayed, timed or observed may reach them.
-    viewGone_ = connect(view(), &QObject::destroyed, this, [this] { viewWentAway(); });
+    whenViewDestroyed([this] { viewWentAway(); });
     RecordRoomNib &n = *nib_;
     lyricView_ = n.m_lyricView;
     for (ui::Button *b : n.pageButtons())

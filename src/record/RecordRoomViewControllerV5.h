@@ -174,7 +174,6 @@ public:
 private:
     // The screen's views were destroyed before the screen: stops what could still reach them.
     void viewWentAway();
-    QMetaObject::Connection viewGone_;
     void setStatus(int mode) { status_ = mode; }
     void stoppedHandling();
     void reRecord();

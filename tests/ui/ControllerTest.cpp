@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace ui;
 using uitest::ShownWindow;
 
@@ -154,4 +156,32 @@ TEST(Controller, AlertAndSheetButtonsAnswerByIndex) {
     gone.reset();
     uitest::tapView(a2->buttonAtIndex(0));
     EXPECT_TRUE(AlertView::visibleAlerts().isEmpty());
+}
+
+namespace {
+// A screen that stops its work when the window takes its views away first.
+struct WatchfulScreen : ViewController {
+    std::shared_ptr<QStringList> log = std::make_shared<QStringList>();
+    QString name = "watchful";   // a member the hook reads: gone once the screen is destroyed
+    WatchfulScreen() {
+        whenViewDestroyed([this] { *log << name + ":viewGone"; });
+    }
+};
+}  // namespace
+
+TEST(Controller, AViewDestroyedFirstIsReportedButNotTheScreensOwnDestruction) {
+    auto *first = new WatchfulScreen;
+    const auto firstLog = first->log;
+    delete first->view();
+    EXPECT_EQ(*firstLog, QStringList{"watchful:viewGone"});
+    delete first;
+    EXPECT_EQ(firstLog->size(), 1);
+
+    // The screen goes first: its base deletes the view after the screen's own parts are gone, and
+    // the hook must not run on them (the sanitizers catch the call into the half-destroyed object).
+    auto *second = new WatchfulScreen;
+    const auto secondLog = second->log;
+    second->view();
+    delete second;
+    EXPECT_TRUE(secondLog->isEmpty());
 }

@@ -22,6 +22,7 @@ QList<ViewController *> &registry() {
 ViewController::ViewController(QObject *parent) : QObject(parent) { registry().append(this); }
 
 ViewController::~ViewController() {
+    disconnect(viewGone_);
     registry().removeOne(this);
     for (View *item : liveObjects(ownedToolbarItems_)) {
         item->removeFromSuperview();
@@ -35,6 +36,11 @@ ViewController::~ViewController() {
 }
 
 QList<ViewController *> ViewController::allControllers() { return registry(); }
+
+void ViewController::whenViewDestroyed(std::function<void()> gone) {
+    disconnect(viewGone_);
+    viewGone_ = connect(view(), &QObject::destroyed, this, [gone = std::move(gone)] { gone(); });
+}
 
 QList<View *> ViewController::toolbarItems() const { return liveObjects(toolbarItems_); }
 

@@ -100,6 +100,10 @@ protected:
     // goes below `below` (on top when `below` is not in this view), `old`'s view leaves, and both
     // get their appearance calls when this controller is on screen.
     void switchShownChild(ViewController *old, ViewController *next, const QRectF &frame, View *below);
+    // Runs `gone` when the window deletes this controller's view while the controller lives on
+    // (late replies and timers then stop reaching the deleted views); never while the controller
+    // itself is being destroyed, when its derived parts are already gone.
+    void whenViewDestroyed(std::function<void()> gone);
 
 private:
     QPointer<View> view_;
@@ -115,6 +119,7 @@ private:
     bool appearAnimated_ = false;
     bool hidesBottomBar_ = false;
     bool loading_ = false;
+    QMetaObject::Connection viewGone_;
 };
 
 }  // namespace ui
