@@ -7,7 +7,7 @@
 #include "SystemLog.h"
 
 namespace {
-const QString kAdd = QStringLiteral("content.user.blacklistadd");
+const QString kBlacklistAdd = QStringLiteral("content.user.blacklistadd");
 const QString kDel = QStringLiteral("content.user.blacklistdel");
 const QString kCheck = QStringLiteral("content.user.blacklistcheck");
 }  // namespace
@@ -19,7 +19,7 @@ void BlackList::installRow() {
         QStringLiteral("BlackList"),
         [](ParseArgs &args) {
             auto *self = static_cast<BlackList *>(args.model);
-            if (args.key == kAdd || args.key == kDel || args.key == kCheck) {
+            if (args.key == kBlacklistAdd || args.key == kDel || args.key == kCheck) {
                 ModelSupport::setIfSet(args.request->getParameter, QStringLiteral("uid"), self->toUid);
                 ModelSupport::addAuth(args);
             }
@@ -28,7 +28,7 @@ void BlackList::installRow() {
             auto *self = static_cast<BlackList *>(args.model);
             const QString result = args.dict.QVMStringForKey("result");
             auto is = [&](const char *text) { return result.compare(QLatin1String(text), Qt::CaseInsensitive) == 0; };
-            if (args.key == kAdd) {
+            if (args.key == kBlacklistAdd) {
                 if (is("OK"))
                     self->inMyBlackList = true;
                 fnd::systemLog(QStringLiteral("APIKey_BalckListAdd is %1").arg(result));
@@ -48,7 +48,7 @@ void BlackList::installRow() {
 
 void BlackList::addUserToBlackList(const QString &userId) {
     toUid = userId;
-    doAPI(kAdd);
+    doAPI(kBlacklistAdd);
 }
 
 void BlackList::delUserFromBlackList(const QString &userId) {

@@ -20,6 +20,9 @@ class ModelSupport {
 public:
     ModelSupport() = delete;
 
+    // The key whose request goes to an address the model already has (a list's or a post's own).
+    static inline const QString kStaticKey = QStringLiteral("api_url_static");
+
     // Copies the API object's authentication fields into the request's form.
     static void addAuth(ParseArgs &args);
     // Whether an API key is one of `keys`.

@@ -7,9 +7,9 @@
 namespace {
 
 const QString kAlbum = QStringLiteral("content.album.user_album");
-const QString kDelete = QStringLiteral("content.album.user_delimage");
+const QString kPhotoDelete = QStringLiteral("content.album.user_delimage");
 const QString kDeleteMany = QStringLiteral("content.album.user_delimages");
-const QString kAdd = QStringLiteral("content.album.user_addimage");
+const QString kPhotoAdd = QStringLiteral("content.album.user_addimage");
 
 void buildPhotoList(ParseArgs &a) {
     auto *list = static_cast<PhotoList *>(a.model);
@@ -19,13 +19,13 @@ void buildPhotoList(ParseArgs &a) {
         ParamList::fill(r.getParameter, {{"type", "album"}, {"uid", list->uid()}});
         if (a.hasAddition && a.addition.isDictionary())
             ParamList::merge(r.getParameter, a.addition);
-    } else if (a.key == kDelete || a.key == kDeleteMany) {
+    } else if (a.key == kPhotoDelete || a.key == kDeleteMany) {
         ParamList::fill(r.getParameter, {{"type", "delete_image"}, {"pids", list->pid()}});
     }
 }
 
 void replyPhotoList(ParseArgs &a) {
-    if (a.key != kAlbum && a.key != kDelete && a.key != kDeleteMany && a.key != kAdd)
+    if (a.key != kAlbum && a.key != kPhotoDelete && a.key != kDeleteMany && a.key != kPhotoAdd)
         return;
     static_cast<PhotoList *>(a.model)->fillFromReply(a.key, a.dict);
 }
@@ -65,7 +65,7 @@ void PhotoList::removePhoto(const QString &pid) {
     if (uid_.isNull())
         uid_ = QStringLiteral("0");
     pid_ = pid;
-    doAPI(kDelete);
+    doAPI(kPhotoDelete);
 }
 
 void PhotoList::reset() {
@@ -82,7 +82,7 @@ void PhotoList::fillFromReply(const QString &key, const fnd::Value &d) {
         appLog(QStringLiteral("PhotoList parse error: %1").arg(error().description()));
         return;
     }
-    if (key == kDelete)
+    if (key == kPhotoDelete)
         return;
     const fnd::Value result = d.dictionaryForKey("result");
     if (auto big = photos(result.value("images")))

@@ -11,8 +11,8 @@
 namespace {
 const QString kList = QStringLiteral("content.pm.getmessagelist");
 const QString kOne = QStringLiteral("content.pm.getmessage");
-const QString kAdd = QStringLiteral("content.pm.add");
-const QString kDelete = QStringLiteral("content.pm.delete");
+const QString kMessageAdd = QStringLiteral("content.pm.add");
+const QString kMessageDelete = QStringLiteral("content.pm.delete");
 QString idText(const QString &id) { return QString::number(id.toLongLong()); }
 }  // namespace
 
@@ -33,7 +33,7 @@ void PrivateMessageList::installRow() {
                     ModelSupport::setIfSet(q, QStringLiteral("minid"), self->minId);
                 else if (self->action == 1)
                     ModelSupport::setIfSet(q, QStringLiteral("maxid"), self->maxId);
-            } else if (args.key == kAdd) {
+            } else if (args.key == kMessageAdd) {
                 ModelSupport::setIfSet(q, QStringLiteral("minid"), self->minId);
                 q.set("code", "add");
                 if (self->messages.empty())
@@ -43,7 +43,7 @@ void PrivateMessageList::installRow() {
                     return;
                 q.set("text", m.message);
                 ModelSupport::setIfSet(q, QStringLiteral("type"), m.type);
-            } else if (args.key == kDelete) {
+            } else if (args.key == kMessageDelete) {
                 QStringList ids;
                 for (const PrivateMessage &m : self->messages)
                     if (!m.messageId.isEmpty())
@@ -60,7 +60,7 @@ void PrivateMessageList::installRow() {
             self->count = int(d.integerForKey("count"));
             self->page = int(d.integerForKey("page"));
             self->result = d.QVMStringForKey("result");
-            if (args.key != kList && args.key != kOne && args.key != kAdd)
+            if (args.key != kList && args.key != kOne && args.key != kMessageAdd)
                 return;
             const int t = int(d.integerForKey("total"));
             if (self->action == 0)
@@ -109,12 +109,12 @@ void PrivateMessageList::gotoNextPage() {
 void PrivateMessageList::send(const PrivateMessage &message) {
     messages = {message};
     action = 0;
-    doAPI(kAdd);
+    doAPI(kMessageAdd);
 }
 
 void PrivateMessageList::remove(const std::vector<PrivateMessage> &list) {
     messages = list;
-    doAPI(kDelete);
+    doAPI(kMessageDelete);
 }
 
 void PrivateMessageList::reset() {

@@ -10,6 +10,7 @@
 #include "ModelFactory.h"
 #include "SnsLogRequest3.h"
 #include "ModelSession.h"
+#include "ModelSupport.h"
 #include "ParamList.h"
 #include "ParseQueue.h"
 #include "Scheduler.h"
@@ -29,7 +30,6 @@
 namespace {
 
 const QString kDetail = QStringLiteral("content.common.banzou_detail");
-const QString kStatic = QStringLiteral("api_url_static");
 const QString kFanchang = QStringLiteral("content.url.fanchang");
 const QString kNetLyric = QStringLiteral("content.url.netlyric");
 const QString kSongDownload = QStringLiteral("api_song_download");
@@ -162,7 +162,7 @@ void replySong(ParseArgs &a) {
         return;
     }
     const QString &key = a.key;
-    if (key == kDetail || key == kStatic || key == kNetLyric) {
+    if (key == kDetail || key == ModelSupport::kStaticKey || key == kNetLyric) {
         const fnd::Value result = d.dictionaryForKey("result");
         s->fillFromDetails(result.isDictionary() ? result : d);
     } else if (key == kFanchang) {
@@ -435,7 +435,7 @@ void Song::fillFromDetails(const fnd::Value &e) {
 
 void Song::refresh(Session *) {
     m_action = Details;
-    doAPI(directAPIPath().isEmpty() ? kDetail : kStatic);
+    doAPI(directAPIPath().isEmpty() ? kDetail : ModelSupport::kStaticKey);
 }
 
 QString Song::getWebLyrc() { return doAPI(kNetLyric); }

@@ -6,6 +6,7 @@
 #include "KURL.h"
 #include "ModelFactory.h"
 #include "ModelSession.h"
+#include "ModelSupport.h"
 #include "ParamList.h"
 #include "Session.h"
 #include "SongContext.h"
@@ -21,7 +22,6 @@ namespace {
 const QString kList = QStringLiteral("api_weibo_list");
 const QString kHome = QStringLiteral("content.common.home");
 const QString kShow = QStringLiteral("content.weibo.show");
-const QString kStatic = QStringLiteral("api_url_static");
 const QString kFanchang = QStringLiteral("content.url.fanchang");
 
 QString sizeCode(int size) {
@@ -108,7 +108,7 @@ void replyWeibo(ParseArgs &a) {
         return;
     }
     const QString &key = a.key;
-    if (key == kShow || key == kStatic) {
+    if (key == kShow || key == ModelSupport::kStaticKey) {
         w->fillFromPost(d.dictionaryForKey(QStringLiteral("result")));
         return;
     }
@@ -293,7 +293,7 @@ void WeiBo::collectWeibo(Session *, bool isCollect) {
 
 void WeiBo::like() { doAPI(QStringLiteral("content.weibo.like")); }
 
-void WeiBo::refresh() { doAPI(directAPIPath().isEmpty() ? kShow : kStatic); }
+void WeiBo::refresh() { doAPI(directAPIPath().isEmpty() ? kShow : ModelSupport::kStaticKey); }
 
 // ---- addresses ----
 

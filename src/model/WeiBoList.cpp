@@ -15,7 +15,6 @@
 
 namespace {
 
-const QString kStatic = QStringLiteral("api_url_static");
 const QString kShort = QStringLiteral("content.user.myfavorite_topics_short");
 const QString kToday = QStringLiteral("content.hot.today_topics");
 const QString kHistory = QStringLiteral("content.hot.history_topics");
@@ -67,7 +66,7 @@ void buildWeiboList(ParseArgs &a) {
         params = {{"mod", "user"}, {"code", "listtogether"}, {"uid", l->user_id()}};
     else if (key == QLatin1String("content.weibo.combined_topics"))
         params = {{"mod", "public"}, {"code", "listtogether"}, {"yqid", l->yqid()}};
-    else if (key == kStatic && l->appendParams.contains(QStringLiteral("uid")))
+    else if (key == ModelSupport::kStaticKey && l->appendParams.contains(QStringLiteral("uid")))
         params = {{"uid", l->user_id()}};
     // A parameter whose value is none is left out.
     for (const P &p : params)
@@ -152,8 +151,8 @@ QString WeiBoList::keyForType(int *access) const {
     case 14: return QStringLiteral("api_weibolist_hechang");
     case 15: return QStringLiteral("content.user.hechang_topics");
     case 16: return QStringLiteral("content.weibo.combined_topics");
-    case 17: return kStatic;
-    case 18: *access = 2; return kStatic;
+    case 17: return ModelSupport::kStaticKey;
+    case 18: *access = 2; return ModelSupport::kStaticKey;
     case 20: return kShort;
     default: return apiKey();
     }
