@@ -20,11 +20,10 @@ const bool g_boardMaker = [] {
 }();
 
 bool isListKey(const QString &k) {
-    for (const char *key : {"content.live.xxx", "content.live.hotroom", "content.live.followroom", "content.live.searchroom",
-                            "content.family.search_family", "api_url_static", "content.live.tuijian_room"})
-        if (k == QLatin1String(key))
-            return true;
-    return false;
+    return k == ModelSupport::kStaticKey ||
+           ModelSupport::isOneOf(k, {"content.live.xxx", "content.live.hotroom", "content.live.followroom",
+                                     "content.live.searchroom", "content.family.search_family",
+                                     "content.live.tuijian_room"});
 }
 }  // namespace
 
@@ -40,7 +39,7 @@ QString RoomList::apiKeyForType(int t) {
     case 0: return QStringLiteral("content.live.hotroom");
     case 1: return QStringLiteral("content.live.followroom");
     case 2: return QStringLiteral("content.live.searchroom");
-    case 3: return QStringLiteral("api_url_static");
+    case 3: return ModelSupport::kStaticKey;
     case 4: return QStringLiteral("content.live.tuijian_room");
     case 5: return kSearchFamily;
     default: return QString();

@@ -15,6 +15,7 @@
 #include "Dispatch.h"
 #include "Files.h"
 #include "ModelFactory.h"
+#include "ModelSupport.h"
 #include "ParamList.h"
 #include "PhotoList.h"
 #include "Room.h"
@@ -235,7 +236,7 @@ void Account::fromDict(const fnd::Value &dict) {
 void Account::refresh(Session *) {
     setAction(Refresh);
     if (isDirectAPI())
-        doAPI(QStringLiteral("api_url_static"));
+        doAPI(ModelSupport::kStaticKey);
     else if (isShowSimpleInfo())
         doAPI(QStringLiteral("content.user.simple_user_info"));
     else
@@ -406,7 +407,7 @@ void Account::parseAccount(ParseArgs &args) {
         q.set("code", QStringLiteral("show"));
         set(q, "uid", account->uid());
         addAuth(args);
-    } else if (key == QLatin1String("api_url_static")) {
+    } else if (key == ModelSupport::kStaticKey) {
         addAuth(args);
     } else if (key == QLatin1String("content.common.register")) {
         q.set("mod", QStringLiteral("public"));
@@ -593,7 +594,7 @@ void Account::parseAccountRet(ParseArgs &args) {
     }
     static const QSet<QString> userKeys = {"content.user.info", "content.user.simple_user_info", "content.user.login",
                                            "api_get_user_list", "content.common.exchange", "content.user.modify",
-                                           "content.user.bind", "content.user.unbind", "xxxx", "api_url_static"};
+                                           "content.user.bind", "content.user.unbind", "xxxx", ModelSupport::kStaticKey};
     if (!userKeys.contains(key))
         return;
     if (key == QLatin1String("content.common.exchange"))

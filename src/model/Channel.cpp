@@ -35,7 +35,7 @@ QString Channel::apiKeyForType() const {
     case 3: return QStringLiteral("content.search.song");
     case 2: return QStringLiteral("content.search.search_all");
     case 4: return QStringLiteral("content.hot.banzou");
-    case 5: return QStringLiteral("api_url_static");
+    case 5: return ModelSupport::kStaticKey;
     default: return apiKey();
     }
 }

@@ -44,7 +44,7 @@ void Room::installRow() {
             KURL &req = *args.request;
             fnd::Value &q = req.getParameter;
             auto welcome = [&] { ModelSupport::setIfSet(req.postParameter, QStringLiteral("welcome"), self->welcome); };
-            if (ModelSupport::isOneOf(k, {"content.live.getrid", "content.live.myroom", "api_url_static"})) {
+            if (k == ModelSupport::kStaticKey || ModelSupport::isOneOf(k, {"content.live.getrid", "content.live.myroom"})) {
                 ModelSupport::addAuth(args);
             } else if (k == kEdit) {
                 if (self->rid.isNull())
@@ -108,8 +108,9 @@ void Room::installRow() {
             const fnd::Value result = d.dictionaryForKey(QStringLiteral("result"));
             if (k == QLatin1String("content.live.myroom")) {
                 self->fillFromRecord(result.dictionaryForKey(QStringLiteral("room")));
-            } else if (ModelSupport::isOneOf(k, {"content.live.getrid", "content.live.edit", "api_url_static", "content.family.add_family",
-                                   "content.family.edit_family", "content.family.get_family"})) {
+            } else if (k == ModelSupport::kStaticKey ||
+                       ModelSupport::isOneOf(k, {"content.live.getrid", "content.live.edit", "content.family.add_family",
+                                                 "content.family.edit_family", "content.family.get_family"})) {
                 self->fillFromRecord(result);
             } else if (k == QLatin1String("content.family.relation_family")) {
                 const QString rel = result.QVMStringForKey("relation");
@@ -219,7 +220,7 @@ void Room::kickUserFromRoom(const fnd::Value &command) { doAPI(QStringLiteral("c
 
 void Room::refresh() {
     if (!directAPIPath().isEmpty())
-        doAPI(QStringLiteral("api_url_static"));
+        doAPI(ModelSupport::kStaticKey);
 }
 
 QString Room::getRoomWebViewUrl() { return doAPI(QStringLiteral("content.level.roomdetail")); }

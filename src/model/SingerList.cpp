@@ -35,5 +35,5 @@ void SingerList::fillFromArray(const QString &key, const fnd::Value &array) {
 
 void SingerList::refresh(bool send) {
     if (send)
-        doAPI(QStringLiteral("api_url_static"));
+        doAPI(ModelSupport::kStaticKey);
 }

@@ -1,8 +1,10 @@
 #include "Square.h"
 
+#include "ModelSupport.h"
+
 void Square::refresh() {
     items.clear();
     doAPI(QStringLiteral("content.category.toplist"));
 }
 
-void Square::refreshByStaticURL() { doAPI(QStringLiteral("api_url_static")); }
+void Square::refreshByStaticURL() { doAPI(ModelSupport::kStaticKey); }

@@ -79,7 +79,7 @@ void SquareV3::refreshWithSquare() { doAPI(QStringLiteral("content.category.boar
 void SquareV3::refreshWithHome() { doAPI(QStringLiteral("content.common.homepage")); }
 void SquareV3::refreshWithBanner() { doAPI(QStringLiteral("content.common.banner")); }
 void SquareV3::refreshLaunchView() { doAPI(QStringLiteral("content.common.flashscreen")); }
-void SquareV3::refreshByStaticURL() { doAPI(QStringLiteral("api_url_static")); }
+void SquareV3::refreshByStaticURL() { doAPI(ModelSupport::kStaticKey); }
 
 fnd::Value SquareV3::toDict() const {
     fnd::Value d = fnd::Value::dictionary();

@@ -40,15 +40,15 @@ void UserList::initWithPageCount(int p, int l) {
 }
 
 QString UserList::apiKeyForType(int type) {
-    static const char *const keys[] = {"content.user.fans",          "content.user.follow",
-                                       "content.hot.people",         "content.user.search",
-                                       "api_user_top_ranking",       "api_url_static",
-                                       "content.user.recent_like",   "content.user.user_friends",
-                                       "content.user.sina_friends",  "content.user.tencent_friends",
-                                       "content.user.renren_friends", "content.user.blacklist"};
+    static const QString keys[] = {"content.user.fans",          "content.user.follow",
+                                   "content.hot.people",         "content.user.search",
+                                   "api_user_top_ranking",       ModelSupport::kStaticKey,
+                                   "content.user.recent_like",   "content.user.user_friends",
+                                   "content.user.sina_friends",  "content.user.tencent_friends",
+                                   "content.user.renren_friends", "content.user.blacklist"};
     if (type < 0 || type >= int(std::size(keys)))
         return QString();
-    return QString::fromLatin1(keys[type]);
+    return keys[type];
 }
 
 void UserList::installRow() {
@@ -71,7 +71,7 @@ void UserList::installRow() {
             } else if (k == QLatin1String("content.user.search"))
                 fillOrdered(q, {{"mod", "user"}, {"code", "search"}, {"nickname", self->searchNickName},
                                 {"count", count}, {"page", page}});
-            else if (k == QLatin1String("api_url_static") || k == QLatin1String("content.user.blacklist"))
+            else if (k == ModelSupport::kStaticKey || k == QLatin1String("content.user.blacklist"))
                 fillOrdered(q, {{"count", count}, {"page", page}});
             else if (k == QLatin1String("api_user_top_ranking"))
                 fillOrdered(q, {{"type", "listpeople"}, {"count", count}, {"page", page}});
