@@ -7,6 +7,7 @@
 #include "KPlayer.h"
 #include "NowPlaying.h"
 #include "PlayList.h"
+#include "RunProgram.h"
 #include "Scheduler.h"
 #include "Session.h"
 #include "SoundDevice.h"
@@ -15,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
 
 namespace pt {
 
@@ -26,9 +26,7 @@ QString mediaFixture(const QString &name) {
         const QString d = QDir::tempPath() + QStringLiteral("/sonvela-player-media-%1").arg(QCoreApplication::applicationPid());
         QDir().mkpath(d);
         auto ffmpeg = [](const QStringList &args) {
-            QProcess p;
-            p.start(QStringLiteral("ffmpeg"), QStringList{"-y", "-hide_banner", "-loglevel", "error"} + args);
-            p.waitForFinished(120000);
+            sv::test::runProgram(QStringLiteral("ffmpeg"), QStringList{"-y", "-hide_banner", "-loglevel", "error"} + args);
         };
         ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-c:a", "aac", d + "/tone.m4a"});
         ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=3", "-f", "lavfi", "-i",

@@ -14,6 +14,7 @@
 #include "NavigationController.h"
 #include "RecordRoomNib.h"
 #include "RecordRoomViewControllerV5.h"
+#include "RunProgram.h"
 #include "Screenshot.h"
 #include "Session.h"
 #include "Song.h"
@@ -27,7 +28,6 @@
 
 #include <QBuffer>
 #include <QImage>
-#include <QProcess>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -38,9 +38,9 @@ using Screen = RecordRoomViewControllerV5;
 namespace {
 
 QString encode(const QString &path, double seconds) {
-    QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                 QStringLiteral("sine=frequency=440:sample_rate=24000:duration=%1").arg(seconds), "-c:a",
-                                 "aac", path});
+    sv::test::runProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                    QStringLiteral("sine=frequency=440:sample_rate=24000:duration=%1").arg(seconds),
+                                    "-c:a", "aac", path});
     return path;
 }
 

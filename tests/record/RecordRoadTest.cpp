@@ -17,6 +17,7 @@
 #include "PlayerTestSupport.h"
 #include "RecordRoomNib.h"
 #include "RecordRoomViewControllerV5.h"
+#include "RunProgram.h"
 #include "Screenshot.h"
 #include "Session.h"
 #include "Song.h"
@@ -26,7 +27,6 @@
 #include "UploadBank.h"
 #include "WavFile.h"
 
-#include <QProcess>
 
 #include <atomic>
 #include <cmath>
@@ -40,9 +40,9 @@ TEST_F(RecordScreenTest, RoadRecordPreviewSaveAndUploadAWorkSungByTheSpokenVoice
     // The singer: espeak-ng's voice, made 44100 Hz stereo for the microphone.
     ASSERT_TRUE(writeSpokenVoice44((dir + "/voice.wav").toStdString())) << "espeak-ng and ffmpeg are needed (scripts/setup)";
     // The accompaniment on the local server, downloaded as the app downloads it.
-    ASSERT_EQ(QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                           "aevalsrc=0.3*sin(2*PI*110*t)+0.2*sin(2*PI*165*t):s=44100:d=12", "-ac", "2",
-                                           dir + "/acc.mp3"}),
+    ASSERT_EQ(sv::test::runProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                              "aevalsrc=0.3*sin(2*PI*110*t)+0.2*sin(2*PI*165*t):s=44100:d=12", "-ac",
+                                              "2", dir + "/acc.mp3"}),
               0);
     const QByteArray accBytes = fnd::files::readAll(dir + "/acc.mp3");
     server->setRaw(QStringLiteral("/files/acc.mp3"), 200, accBytes, "audio/mpeg");

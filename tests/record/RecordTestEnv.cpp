@@ -12,6 +12,7 @@
 #include "NavigationController.h"
 #include "ParseQueue.h"
 #include "RecordRoomViewControllerV5.h"
+#include "RunProgram.h"
 #include "Scheduler.h"
 #include "ScreenFactory.h"
 #include "Session.h"
@@ -23,7 +24,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
 #include <QUrl>
 
 namespace recordtest {
@@ -105,9 +105,9 @@ void RecordScreenTest::TearDown() {
 std::shared_ptr<Song> RecordScreenTest::accompaniment(double seconds) {
     const QString path = Session::sharedSession()->getPath(0, QStringLiteral("acc_%1.mp3").arg(int(seconds * 10)));
     if (!QFile::exists(path))
-        QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                     QStringLiteral("sine=frequency=220:sample_rate=44100:duration=%1").arg(seconds), "-ac", "2",
-                                     path});
+        sv::test::runProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                        QStringLiteral("sine=frequency=220:sample_rate=44100:duration=%1").arg(seconds),
+                                        "-ac", "2", path});
     auto s = ModelFactory::make<Song>();
     s->setUid(QStringLiteral("123"));
     s->setName(QStringLiteral("海阔天空"));
@@ -152,9 +152,9 @@ void RecordScreenTest::announce(int status) {
 QString RecordScreenTest::writeMix(double seconds) {
     const std::shared_ptr<EngineSong> mix = screen->m_dareVizozu()->mixer();
     const QString path = mix ? QString::fromStdString(mix->fileURL) : Session::sharedSession()->getPath(4, "mixer_tmp.mp4");
-    QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                 QStringLiteral("sine=frequency=440:sample_rate=24000:duration=%1").arg(seconds), "-ac", "2",
-                                 "-c:a", "aac", path});
+    sv::test::runProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                    QStringLiteral("sine=frequency=440:sample_rate=24000:duration=%1").arg(seconds), "-ac",
+                                    "2", "-c:a", "aac", path});
     return path;
 }
 

@@ -11,6 +11,7 @@
 #include "MovieWriter.h"
 #include "RecordRoomNib.h"
 #include "RecordRoomViewControllerV5.h"
+#include "RunProgram.h"
 #include "Session.h"
 #include "Song.h"
 #include "TestSupport.h"
@@ -19,7 +20,6 @@
 #include "XJCameraFilter.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QUrl>
 
 #include <cstdlib>
@@ -71,11 +71,10 @@ TEST_F(VideoPathTest, TakeIsFilmedAndMergedIntoTheWork) {
     EXPECT_FALSE(video->hasWriter());
     EXPECT_FALSE(video->camera()->isCapturing());
     EXPECT_EQ(screen->work()->fileURL().toLocalFile(), workFile());
-    QProcess probe;
-    probe.start("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", workFile()});
-    ASSERT_TRUE(probe.waitForFinished(30000));
-    EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
-              QStringList({"h264", "aac"}));
+    QByteArray codecs;
+    ASSERT_EQ(sv::test::runProgram("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0",
+                                              workFile()}, &codecs), 0);
+    EXPECT_EQ(QString::fromUtf8(codecs).split('\n', Qt::SkipEmptyParts), QStringList({"h264", "aac"}));
     // The preview page shows the movie, its frame at 0.1 s is the default cover.
     ASSERT_TRUE(sv::test::waitUntil([&] { return !video->defaultCover().isNull(); }, 10));
     EXPECT_EQ(video->defaultCover().size(), QSize(480, 480));

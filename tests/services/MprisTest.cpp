@@ -3,6 +3,7 @@
 
 #include "MprisService.h"
 #include "NowPlaying.h"
+#include "RunProgram.h"
 #include "TestSupport.h"
 #include "Value.h"
 
@@ -15,13 +16,15 @@
 #include <QDBusMetaType>
 #include <QDBusReply>
 #include <QDBusVariant>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -30,10 +33,20 @@ protected:
     void SetUp() override {
         if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
             GTEST_SKIP() << "dbus-daemon is not installed";
-        daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--print-address=1"), QStringLiteral("--nofork")});
-        ASSERT_TRUE(daemon_.waitForStarted(5000));
-        ASSERT_TRUE(sv::test::waitUntil([this] { return daemon_.canReadLine(); }, 10));
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+        // Once it listens, the daemon says its address and process id, goes to the background and
+        // lets go of its output: the run ends there while the daemon serves on.
+        QByteArray said;
+        ASSERT_EQ(sv::test::runProgram(QStringLiteral("dbus-daemon"),
+                                       {"--session", "--fork", "--print-address=1", "--print-pid=1"}, &said),
+                  0);
+        for (const QByteArray &line : said.split('\n')) {
+            if (line.contains(':'))
+                address_ = QString::fromUtf8(line.trimmed());
+            else if (!line.trimmed().isEmpty())
+                daemonPid_ = line.trimmed().toInt();
+        }
+        ASSERT_GT(daemonPid_, 0) << said.toStdString();
+        ASSERT_FALSE(address_.isEmpty()) << said.toStdString();
         NowPlaying::reset();
         ASSERT_TRUE(MprisService::start(address_));
         client_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address_, QStringLiteral("mpris-test-client")));
@@ -43,10 +56,8 @@ protected:
         NowPlaying::reset();
         client_.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("mpris-test-client"));
-        if (daemon_.state() != QProcess::NotRunning) {
-            daemon_.terminate();
-            daemon_.waitForFinished(5000);
-        }
+        if (daemonPid_ > 0)
+            ::kill(daemonPid_, SIGTERM);
     }
     // Calls asynchronously and waits on the event loop: the service answers from this thread.
     QDBusMessage call(const QString &interface, const QString &method, const QVariantList &args = {}) {
@@ -65,7 +76,7 @@ protected:
         return reply.arguments().first().value<QDBusVariant>().variant();
     }
 
-    QProcess daemon_;
+    pid_t daemonPid_ = 0;
     QString address_;
     std::unique_ptr<QDBusConnection> client_;
 };

@@ -1,8 +1,9 @@
 #include "MusicFolderFixture.h"
 
+#include "RunProgram.h"
+
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +17,7 @@ bool MusicFolderFixture::makeAudio(const QString &path, double seconds, const QS
     if (!artist.isNull())
         args << "-metadata" << "artist=" + artist;
     args << path;
-    return QProcess::execute("ffmpeg", args) == 0;
+    return runProgram("ffmpeg", args) == 0;
 }
 
 MusicFolderFixture::MusicFolderFixture(bool tricky) {

@@ -14,6 +14,7 @@
 #include "MoviePlayerView.h"
 #include "MusicFolderFixture.h"
 #include "PlayList.h"
+#include "RunProgram.h"
 #include "ScreenCommon.h"
 #include "ScreenFactory.h"
 #include "Screenshot.h"
@@ -28,7 +29,6 @@
 
 #include <QFile>
 #include <QImageReader>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -55,7 +55,7 @@ struct PreviewPlayer : ::testing::Test {
             args << "-f" << "lavfi" << "-i" << QString("testsrc=size=160x160:rate=10:duration=%1").arg(seconds) << "-c:v" << "libx264"
                  << "-pix_fmt" << "yuv420p";
         args << "-c:a" << "aac" << "-shortest" << path;
-        EXPECT_EQ(QProcess::execute("ffmpeg", args), 0);
+        EXPECT_EQ(sv::test::runProgram("ffmpeg", args), 0);
         auto song = std::shared_ptr<Song>(new Song());
         song->setUid(QStringLiteral("777"));
         song->setHash(QStringLiteral("w1"));

@@ -66,16 +66,40 @@ void drain(Pipe *outPipe, QByteArray *out, Pipe *errPipe, QByteArray *err) {
     }
 }
 
+// The test's environment with `changes` ("NAME=value") put over it.
+std::vector<std::string> environmentWith(const QStringList &changes) {
+    std::vector<std::string> vars;
+    for (char **e = environ; *e; ++e)
+        vars.emplace_back(*e);
+    for (const QString &change : changes) {
+        const std::string var = change.toStdString();
+        const std::string name = var.substr(0, var.find('=') + 1);
+        std::erase_if(vars, [&](const std::string &v) { return v.starts_with(name); });
+        vars.push_back(var);
+    }
+    return vars;
+}
+
+// A null-terminated array over `words`, as exec takes them.
+std::vector<char *> pointersTo(std::vector<std::string> &words) {
+    std::vector<char *> pointers;
+    for (std::string &w : words)
+        pointers.push_back(w.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 }  // namespace
 
-int runProgram(const QString &program, const QStringList &args, QByteArray *out, QByteArray *err) {
+int runProgram(const QString &program, const QStringList &args, QByteArray *out, QByteArray *err, const QStringList &env) {
     std::vector<std::string> words{program.toStdString()};
     for (const QString &a : args)
         words.push_back(a.toStdString());
-    std::vector<char *> argv;
-    for (std::string &w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
+    std::vector<char *> argv = pointersTo(words);
+    std::vector<std::string> vars;
+    if (!env.isEmpty())
+        vars = environmentWith(env);
+    std::vector<char *> envp = pointersTo(vars);
 
     Pipe outPipe, errPipe;
     if ((out && !outPipe.open()) || (err && !errPipe.open()))
@@ -88,7 +112,7 @@ int runProgram(const QString &program, const QStringList &args, QByteArray *out,
     if (err)
         posix_spawn_file_actions_adddup2(&actions, errPipe.fd[1], 2);
     pid_t pid = -1;
-    const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.isEmpty() ? environ : envp.data());
     posix_spawn_file_actions_destroy(&actions);
     outPipe.closeEnd(1);
     errPipe.closeEnd(1);

@@ -9,11 +9,13 @@ namespace sv::test {
 
 // Runs `program` (looked up on PATH) with `args` and waits for it; returns its exit code, or -1
 // when it could not start or did not exit normally. What it writes to standard output and error
-// lands in `out` and `err` when given, and in the test's own output otherwise.
+// lands in `out` and `err` when given, and in the test's own output otherwise. `env` ("NAME=value"
+// each) adds to or replaces variables of the test's own environment for the child alone.
 //
 // Tests start programs through this, not QProcess: once QProcess has started a child, Thread-
 // Sanitizer no longer sees the locks the starting thread takes, and every queue hand-over after
 // it reads as a race.
-int runProgram(const QString &program, const QStringList &args, QByteArray *out = nullptr, QByteArray *err = nullptr);
+int runProgram(const QString &program, const QStringList &args, QByteArray *out = nullptr, QByteArray *err = nullptr,
+               const QStringList &env = {});
 
 }  // namespace sv::test

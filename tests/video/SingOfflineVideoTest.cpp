@@ -2,13 +2,13 @@
 // into temp.mov and merges it with the live mix into <hash>.mp4; without a camera the take is
 // still recorded and the missing video is said.
 #include "MediaTestTools.h"
+#include "RunProgram.h"
 #include "TestSupport.h"
 #include "VideoTestTools.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -25,17 +25,12 @@ Take sing(const QString &camera) {
     const QString dir = sv::test::tempDir();
     mt::ffmpeg({"-f", "lavfi", "-i", "aevalsrc=0.3*sin(2*PI*110*t):s=44100:d=3.4", "-ac", "2", dir + "/acc.mp3"});
     mt::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=300:duration=3.4", dir + "/voice.wav"});
-    QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("SV_CAMERA", camera);
-    run.setProcessEnvironment(env);
-    run.start(SV_SING_OFFLINE, {dir + "/acc.mp3", dir + "/voice.wav", "none", dir + "/out", "--video"});
     Take take;
     take.out = dir + "/out";
-    if (!run.waitForFinished(120000))
-        return take;
-    take.exitCode = run.exitCode();
-    take.errors = QString::fromUtf8(run.readAllStandardError());
+    QByteArray errors;
+    take.exitCode = sv::test::runProgram(SV_SING_OFFLINE, {dir + "/acc.mp3", dir + "/voice.wav", "none", take.out, "--video"},
+                                         nullptr, &errors, {"SV_CAMERA=" + camera});
+    take.errors = QString::fromUtf8(errors);
     return take;
 }
 
