@@ -35,7 +35,7 @@ TEST_F(AccountScreensTest, TheLoginPromptShowsItsPicturesAndTellsItsHost) {
     EXPECT_EQ(prompt->backgroundImageView()->frame(), QRectF(0, 0, 320, 400));
     EXPECT_EQ(prompt->middleImageView()->center(), QPointF(160, 200));
 
-    opener->view()->addSubview(prompt);
+    root->view()->addSubview(prompt);
     auto host = std::make_unique<Host>();
     prompt->setFullScreenLoginDelegate(host.get());
     ui::View::flushLayouts();

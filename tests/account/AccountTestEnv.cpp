@@ -4,7 +4,6 @@
 #include "ApiTestSupport.h"
 #include "Dispatch.h"
 #include "KBaseViewController.h"
-#include "KNViewController.h"
 #include "NotificationCenter.h"
 #include "SNSCenter.h"
 #include "SNSConfig.h"
@@ -21,9 +20,6 @@
 #include "Window.h"
 #include "iVelum.h"
 
-#include <QApplication>
-#include <QGraphicsView>
-#include <QTest>
 
 namespace {
 QObject notificationTap;
@@ -51,23 +47,12 @@ void AccountTest::SetUp() {
         center.addObserver(&notificationTap, QLatin1String(name),
                            [this, name](const fnd::Notification &) { notifications << QLatin1String(name); });
 
-    window = new ui::Window;
-    opener = new KBaseViewController;
-    nav = new KNViewController(opener);
-    window->setRootViewController(nav);
-    window->makeKeyAndVisible();
-    (void)QTest::qWaitForWindowExposed(window->hostView());
+    openWindow();
 }
 
 void AccountTest::TearDown() {
     fnd::NotificationCenter::defaultCenter().removeObserver(&notificationTap);
-    delete window;
-    window = nullptr;
-    // The window does not own its root controller: the screens go with the navigation
-    // controller, and popped ones with their pending deletion, so none outlives its test.
-    delete nav;
-    nav = nullptr;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    closeWindow();
     fnd::drainMainQueue();
     AccountUi::toastTap = {};
     SNSCenter::resetForTests();

@@ -5,7 +5,8 @@
 // captured.
 
 #include "DevServer.h"
-#include "KNViewController.h"
+#include "NavigationController.h"
+#include "NavigationWindow.h"
 #include "Value.h"
 
 #include <QString>
@@ -18,10 +19,10 @@
 class KBaseViewController;
 namespace ui {
 class ViewController;
-class Window;
 }
 
-class AccountTest : public ::testing::Test {
+// The opener screen is the window's `root`.
+class AccountTest : public ::testing::Test, protected sv::test::NavigationWindow {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -42,8 +43,5 @@ protected:
     void savePng(const QString &name);
 
     std::unique_ptr<sv::dev::DevServer> server;
-    ui::Window *window = nullptr;
-    KNViewController *nav = nullptr;
-    KBaseViewController *opener = nullptr;
     QStringList toasts, notifications;
 };

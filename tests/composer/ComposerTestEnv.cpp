@@ -8,8 +8,7 @@
 #include "Crypto.h"
 #include "Dispatch.h"
 #include "Files.h"
-#include "KBaseViewController.h"
-#include "KNViewController.h"
+#include "NavigationController.h"
 #include "ParseQueue.h"
 #include "PostMessageView.h"
 #include "PostMessageViewController.h"
@@ -86,12 +85,8 @@ void ComposerTest::SetUp() {
 }
 
 void ComposerTest::close() {
-    delete nav;
-    nav = nullptr;
     composer = nullptr;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    delete window;
-    window = nullptr;
+    closeWindow();
 }
 
 void ComposerTest::screenshot(const QString &name) {
@@ -115,11 +110,7 @@ void ComposerTest::TearDown() {
 }
 
 PostMessageViewController *ComposerTest::open(const fnd::Value &setup) {
-    window = new ui::Window;
-    window->makeKeyAndVisible();
-    auto *root = new KBaseViewController;
-    nav = new KNViewController(root);
-    window->setRootViewController(nav);
+    openWindow();
     composer = new PostMessageViewController;
     composer->setScreenSetup(setup);
     nav->pushViewController(composer, false);

@@ -5,6 +5,7 @@
 // clock, and the composer pushed on a drawn navigation stack in a shown window.
 
 #include "DevServer.h"
+#include "NavigationWindow.h"
 #include "Value.h"
 
 #include <QList>
@@ -16,13 +17,11 @@
 #include <functional>
 #include <memory>
 
-class KNViewController;
 class PostMessageViewController;
 class Song;
 class WeiBo;
 namespace ui {
 class AlertView;
-class Window;
 }
 
 namespace composertest {
@@ -37,7 +36,7 @@ inline constexpr const char *kWxMomentsBase = "http://share.test/wxmoments";
 QString linkText(const QString &link);
 QString artifact(const QString &name);
 
-class ComposerTest : public ::testing::Test {
+class ComposerTest : public ::testing::Test, protected sv::test::NavigationWindow {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -69,8 +68,6 @@ protected:
     bool onStack() const;
 
     std::unique_ptr<sv::dev::DevServer> server;
-    ui::Window *window = nullptr;
-    KNViewController *nav = nullptr;
     PostMessageViewController *composer = nullptr;
     QStringList toasts;
 };

@@ -5,7 +5,6 @@
 #include "AudioSession.h"
 #include "DevServer.h"
 #include "KBaseViewController.h"
-#include "KNViewController.h"
 #include "PlayItems.h"
 #include "PlayList.h"
 #include "PlayerScreens.h"
@@ -18,14 +17,10 @@
 #include "TestSupport.h"
 #include "WeiBo.h"
 #include "WeiboDetailViewControllerV3.h"
-#include "Window.h"
 #include "iVelum.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QPointer>
-#include <QGraphicsView>
-#include <QTest>
 
 namespace pt {
 
@@ -63,13 +58,7 @@ void PlayerScreenTest::SetUp() {
     iVelum::resetShared();
     KBaseViewController::lastPushed = nullptr;
     serveMedia("tone.m4a", "audio/mp4");
-    window = new ui::Window;
-    window->setBackgroundColor(Qt::white);
-    window->makeKeyAndVisible();
-    (void)QTest::qWaitForWindowExposed(window->hostView());
-    root = new KBaseViewController;
-    nav = new KNViewController(root);
-    window->setRootViewController(nav);
+    openWindow();
 }
 
 void PlayerScreenTest::TearDown() {
@@ -77,11 +66,7 @@ void PlayerScreenTest::TearDown() {
         gate->open();
     gates_.clear();
     // The screens go first: their models end their replies before the next test's session.
-    QPointer<KNViewController> screens(nav);
-    delete screens.data();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    delete window;
-    window = nullptr;
+    closeWindow();
     fnd::Scheduler::instance().useRealClock();
     iVelum::resetShared();
     PlayerTest::TearDown();

@@ -5,6 +5,7 @@
 
 #include "PlayerTestEnv.h"
 
+#include "NavigationWindow.h"
 #include "Value.h"
 
 #include <QString>
@@ -15,16 +16,11 @@
 #include <mutex>
 #include <vector>
 
-class KBaseViewController;
-class KNViewController;
 class PlayerViewController;
 class WeiBo;
 class WeiboDetailViewControllerV3;
 namespace sv::dev {
 class DevServer;
-}
-namespace ui {
-class Window;
 }
 
 namespace pt {
@@ -46,7 +42,7 @@ private:
     std::atomic<int> answered_{0};
 };
 
-class PlayerScreenTest : public PlayerTest {
+class PlayerScreenTest : public PlayerTest, protected sv::test::NavigationWindow {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -67,9 +63,6 @@ protected:
     std::shared_ptr<ReplyGate> makeGate();
 
     std::unique_ptr<sv::dev::DevServer> server;
-    ui::Window *window = nullptr;
-    KBaseViewController *root = nullptr;
-    KNViewController *nav = nullptr;
     WeiboDetailViewControllerV3 *container = nullptr;
 
 private:

@@ -19,10 +19,8 @@
 #include "Song.h"
 #include "TestSupport.h"
 #include "View.h"
-#include "Window.h"
 #include "iVelum.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QUrl>
 
@@ -83,12 +81,8 @@ void RecordScreenTest::SetUp() {
 }
 
 void RecordScreenTest::TearDown() {
-    delete nav;      // the stack, with the screens still on it
+    closeWindow();
     media::AudioSession::shared().reset();
-    nav = nullptr;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);   // the popped ones
-    delete window;
-    window = nullptr;
     song.reset();
     actionRan = false;
     fnd::drainMainQueue();
@@ -122,11 +116,7 @@ RecordRoomViewControllerV5 *RecordScreenTest::open(bool video, bool anonymous, b
         loginAs(QStringLiteral("42"));
     if (!song)
         song = accompaniment();
-    window = new ui::Window;
-    window->makeKeyAndVisible();
-    auto *root = new KBaseViewController;
-    nav = new ui::NavigationController(root);
-    window->setRootViewController(nav);
+    openWindow(Bar::Plain);
     screen = new RecordRoomViewControllerV5;
     screen->setSong(song);
     screen->setIsVideoRecord(video);

@@ -4,6 +4,7 @@
 // player for the engine whose statuses the test announces.
 
 #include "DevServer.h"
+#include "NavigationWindow.h"
 #include "Observable.h"
 #include "PlayerProtocol.h"
 
@@ -21,10 +22,6 @@
 class DareVizozu;
 class RecordRoomViewControllerV5;
 class Song;
-namespace ui {
-class NavigationController;
-class Window;
-}
 
 namespace recordtest {
 
@@ -71,7 +68,7 @@ public:
     int mixWriteError() const override { return mixError; }
 };
 
-class RecordScreenTest : public ::testing::Test {
+class RecordScreenTest : public ::testing::Test, protected sv::test::NavigationWindow {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -92,8 +89,6 @@ protected:
     QString lastToast() const;
 
     std::unique_ptr<sv::dev::DevServer> server;
-    ui::Window *window = nullptr;
-    ui::NavigationController *nav = nullptr;
     RecordRoomViewControllerV5 *screen = nullptr;
     FakePlayer *player = nullptr;
     std::shared_ptr<Song> song;

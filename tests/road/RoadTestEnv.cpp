@@ -15,7 +15,6 @@
 #include "FileDownloadManager.h"
 #include "FileSoundDevice.h"
 #include "KBaseViewController.h"
-#include "KNViewController.h"
 #include "KPlayer.h"
 #include "LrcxLoader.h"
 #include "NowPlaying.h"
@@ -43,8 +42,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QPointer>
-#include <QTest>
 
 #include <cstdio>
 #include <cstdlib>
@@ -119,13 +116,7 @@ void RoadTest::SetUp() {
     ui::Application::sharedApplication()->becomeActive();
     ui::View::setAnimationsInstant(true);
     fnd::Scheduler::instance().useTestClock();
-    window = new ui::Window;
-    window->setBackgroundColor(Qt::white);
-    window->makeKeyAndVisible();
-    (void)QTest::qWaitForWindowExposed(window->hostView());
-    root = new KBaseViewController;
-    nav = new KNViewController(root);
-    window->setRootViewController(nav);
+    openWindow();
 }
 
 void RoadTest::TearDown() {
@@ -133,12 +124,7 @@ void RoadTest::TearDown() {
         std::printf("road step %-28s %8.0f ms\n", step.c_str(), ms);
     std::fflush(stdout);
     // The screens go first: their models end their replies before the session goes.
-    QPointer<KNViewController> screens(nav);
-    delete screens.data();
-    nav = nullptr;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    delete window;
-    window = nullptr;
+    closeWindow();
     KPlayer::resetForTests();
     FileDownloadManager::sharedManager()->resetForTests();
     SongFileDownloads::shared().resetForTests();

@@ -5,6 +5,8 @@
 // its own speaker file), a shown window whose navigation starts at a plain screen, the scheduler
 // on its test clock, and the wall time of each step of the road.
 
+#include "NavigationWindow.h"
+
 #include <QElapsedTimer>
 #include <QString>
 
@@ -16,19 +18,16 @@
 #include <utility>
 #include <vector>
 
-class KBaseViewController;
-class KNViewController;
 namespace sv::dev {
 class DevServer;
 }
 namespace ui {
 class View;
-class Window;
 }
 
 namespace roadtest {
 
-class RoadTest : public ::testing::Test {
+class RoadTest : public ::testing::Test, protected sv::test::NavigationWindow {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -47,9 +46,6 @@ protected:
     std::unique_ptr<sv::dev::DevServer> server;
     QString dir;     // this test's own folder: the voice, the server's data, the speaker files
     QString voice;   // the microphone: espeak-ng's voice, 44100 Hz stereo
-    ui::Window *window = nullptr;
-    KBaseViewController *root = nullptr;
-    KNViewController *nav = nullptr;
 
 private:
     std::shared_ptr<std::atomic<int>> starts_ = std::make_shared<std::atomic<int>>(0);
