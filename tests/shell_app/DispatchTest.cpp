@@ -4,11 +4,10 @@
 #include "Dispatch.h"
 #include "DeviceInformation.h"
 #include "KBaseViewController.h"
-#include "KNViewController.h"
+#include "NavigationWindow.h"
 #include "RadioItem.h"
 #include "ScreenFactory.h"
 #include "ShellAppEnv.h"
-#include "UiTestSupport.h"
 #include "iVelum.h"
 
 #include <gtest/gtest.h>
@@ -16,20 +15,20 @@
 using sv::test::ShellAppEnv;
 
 namespace {
-struct Dispatch : ::testing::Test {
+struct Dispatch : ::testing::Test, sv::test::NavigationWindow {
     ShellAppEnv env;
-    uitest::ShownWindow window;
-    KBaseViewController *root = new KBaseViewController;
-    KNViewController *nav = new KNViewController(root);
     QList<QUrl> opened;
     void SetUp() override {
-        window->setRootViewController(nav);
+        openWindow();
         ui::Application::sharedApplication()->setURLOpener([this](const QUrl &u) {
             opened << u;
             return true;
         });
     }
-    void TearDown() override { ui::Application::sharedApplication()->setURLOpener({}); }
+    void TearDown() override {
+        closeWindow();
+        ui::Application::sharedApplication()->setURLOpener({});
+    }
     KBaseViewController *pushed() const { return qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data()); }
     static RadioItem item(int data, int access, int view, const QString &url = "http://h/list?") {
         RadioItem i;

@@ -3,7 +3,8 @@
 
 #include "Application.h"
 #include "KBaseViewController.h"
-#include "KNViewController.h"
+#include "NavigationController.h"
+#include "NavigationWindow.h"
 #include "KPlayerNotification.h"
 #include "LFWebView.h"
 #include "PlayItems.h"
@@ -35,10 +36,10 @@ QString bridgeLink(const QString &json) {
 }
 
 // A web page screen on a navigation stack, its page served by the local server.
-struct WebScreen {
+struct WebScreen : sv::test::NavigationWindow {
     explicit WebScreen(ShellAppEnv &env, const QByteArray &html) {
         env.server().setRaw("/page", 200, html, "text/html");
-        window->setRootViewController(nav);
+        openWindow();
         web->setUrl(QUrl(env.server().baseUrl() + "/page"));
         nav->pushViewController(web, false);
         fnd::drainMainQueue();
@@ -47,9 +48,6 @@ struct WebScreen {
         auto *top = qobject_cast<KBaseViewController *>(nav->topViewController());
         return top ? top->screenClassName() : QString();
     }
-    uitest::ShownWindow window;
-    KBaseViewController *root = new KBaseViewController;
-    KNViewController *nav = new KNViewController(root);
     WebViewController *web = new WebViewController;
 };
 
@@ -153,12 +151,10 @@ TEST(BrowserScreen, LoadsTheGivenAddressTypedAddressesAndShowsFailures) {
     env.server().setRaw("/two", 200, "<html><body>second page</body></html>", "text/html");
     EXPECT_EQ(WebView::urlFromString("http://h/a b?q=歌&x=%41").toString(QUrl::FullyEncoded),
               "http://h/a%20b?q=%E6%AD%8C&x=A");   // the typed escape stays one
-    uitest::ShownWindow window;
-    auto *root = new KBaseViewController;
-    auto *nav = new KNViewController(root);
-    window->setRootViewController(nav);
+    sv::test::NavigationWindow screens;
+    screens.openWindow();
     auto *browser = new WebView(env.server().baseUrl() + "/a b");
-    nav->pushViewController(browser, false);
+    screens.nav->pushViewController(browser, false);
     fnd::drainMainQueue();
     LFWebView *page = browser->webView();
     ASSERT_TRUE(sv::test::waitUntil([&] { return page->plainText().contains("第一页"); }));
@@ -167,7 +163,7 @@ TEST(BrowserScreen, LoadsTheGivenAddressTypedAddressesAndShowsFailures) {
     // Below the 30-point address field: the application frame moved down 5 points.
     EXPECT_EQ(page->frame().topLeft(), QPointF(0, 25));
     EXPECT_EQ(browser->urlField()->frame(), QRectF(0, 0, 320, 30));
-    window->saveScreenshot(sv::test::artifactDir() + "/web_browser.png");
+    screens.window->saveScreenshot(sv::test::artifactDir() + "/web_browser.png");
 
     browser->urlField()->setText(env.server().baseUrl() + "/two");
     EXPECT_TRUE(browser->urlField()->shouldReturn());

@@ -4,7 +4,6 @@
 #include "DeviceInformation.h"
 #include "Files.h"
 #include "KBaseViewController.h"
-#include "KNViewController.h"
 #include "LrcxLoader.h"
 #include "ModelFactory.h"
 #include "RecordScreens.h"
@@ -39,12 +38,11 @@ StudioTestEnv::StudioTestEnv()
     Song::setLyricLoader([](Song *song, const QString &url) { LrcxLoader::downloadLrcx(song, url); });
     setLiving(0);
     fnd::Scheduler::instance().useTestClock(1773057600.0);
-    root_ = new KBaseViewController;
-    nav_ = new KNViewController(root_);
-    shown_->setRootViewController(nav_);
+    screens_.openWindow();
 }
 
 StudioTestEnv::~StudioTestEnv() {
+    screens_.closeWindow();   // the screens end their requests while the server still answers
     SongFileDownloads::shared().resetForTests();
     Song::setLyricLoader({});
     stopApiServer(server_.get());

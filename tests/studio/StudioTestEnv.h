@@ -5,6 +5,7 @@
 // recording screen was handed.
 
 #include "DevServer.h"
+#include "NavigationWindow.h"
 #include "UiTestSupport.h"
 #include "Value.h"
 
@@ -14,7 +15,6 @@
 #include <memory>
 
 class KBaseViewController;
-class KNViewController;
 class Song;
 
 namespace sv::test {
@@ -37,8 +37,8 @@ public:
     std::shared_ptr<Song> accompaniment(const QString &bzid, const QString &name = QStringLiteral("月亮代表我的心"));
     static QByteArray fixtureSong();
 
-    ui::Window *window() const { return shown_.window; }
-    KBaseViewController *root() const { return root_; }
+    ui::Window *window() const { return screens_.window; }
+    KBaseViewController *root() const { return screens_.root; }
     // The screen pushed last, with its class name and set-up.
     static KBaseViewController *pushed();
     static QString toast();   // the text the shared toast shows (empty when none)
@@ -50,9 +50,7 @@ public:
 private:
     std::unique_ptr<sv::dev::DevServer> server_;
     uitest::Instant instant_;
-    uitest::ShownWindow shown_;
-    KBaseViewController *root_ = nullptr;
-    KNViewController *nav_ = nullptr;
+    NavigationWindow screens_;
 };
 
 }  // namespace sv::test
