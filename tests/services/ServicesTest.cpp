@@ -12,6 +12,7 @@
 #include "ProductsRequestDelegate.h"
 #include "PushService.h"
 #include "Reachability.h"
+#include "RunProgram.h"
 #include "TestSupport.h"
 #include "Value.h"
 
@@ -46,13 +47,7 @@ TEST(CrashReporter, FormatsTheEventLineWithLocalTime) {
 TEST(CrashReporter, ASegfaultLeavesOneLineInTodaysFileAndEndsWithTheSignal) {
     const QString dir = sv::test::tempDir();
     CrashReporter::install(dir);
-    const pid_t child = fork();
-    if (child == 0) {
-        ::raise(SIGSEGV);
-        _exit(0);   // not reached
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
+    const int status = sv::test::runInChild([] { ::raise(SIGSEGV); });
     CrashReporter::uninstall();
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGSEGV);

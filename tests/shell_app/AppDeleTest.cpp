@@ -209,6 +209,7 @@ TEST(AppDelePayment, StatusAndSignatureDecideSuccess) {
 
 #include "CrashReporter.h"
 #include "FileOperation.h"
+#include "RunProgram.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -221,13 +222,7 @@ TEST(AppDeleCrash, TheNextLaunchSendsTheLastCrashWithItsFunctionsNamed) {
     ShellAppEnv env;
     const QString folder = FileOperation::logPath();
     CrashReporter::install(folder);
-    const pid_t child = fork();
-    if (child == 0) {
-        ::raise(SIGSEGV);
-        _exit(0);   // not reached
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
+    const int status = sv::test::runInChild([] { ::raise(SIGSEGV); });
     CrashReporter::uninstall();
     ASSERT_TRUE(WIFSIGNALED(status));
 

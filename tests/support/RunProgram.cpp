@@ -131,4 +131,20 @@ int runProgram(const QString &program, const QStringList &args, QByteArray *out,
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+int runInChild(const std::function<void()> &body) {
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        body();
+        ::_exit(0);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return status;
+}
+
 }  // namespace sv::test

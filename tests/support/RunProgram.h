@@ -3,6 +3,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class QByteArray;
 
 namespace sv::test {
@@ -17,5 +19,9 @@ namespace sv::test {
 // it reads as a race.
 int runProgram(const QString &program, const QStringList &args, QByteArray *out = nullptr, QByteArray *err = nullptr,
                const QStringList &env = {});
+
+// Runs `body` in a forked copy of the test process, which then exits with 0, and waits for it;
+// returns the raw wait status (WIFSIGNALED and the like read it), or -1 when it could not fork.
+int runInChild(const std::function<void()> &body);
 
 }  // namespace sv::test
