@@ -2,6 +2,7 @@
 // cancel, stale replies, chained calls and the one parse queue.
 #include "ApiTestFixture.h"
 
+#include "ApiTestSupport.h"
 #include "BaseAPI.h"
 #include "Dispatch.h"
 #include "Files.h"
@@ -226,12 +227,8 @@ TEST_F(RequestFlowTest, FileNamesCannotBreakThePartHeaders) {
 TEST_F(RequestFlowTest, UnansweredRequestsTimeOutAfterTheirTimeout) {
     EXPECT_EQ(HttpClient::effectiveTimeout(0), 15);
     EXPECT_EQ(HttpClient::effectiveTimeout(30), 30);
-    server->setRoute("GET", "/api/content/common/home", [](const sv::dev::DevServer::Request &) {
-        sv::dev::DevServer::Reply r;
-        r.body = R"({"result":"late"})";
-        r.delayMs = 60000;   // cut short when the server stops
-        return r;
-    });
+    // A reply cut short when the server stops.
+    server->setRoute("GET", "/api/content/common/home", sv::test::answerLate(R"({"result":"late"})", 60000));
     fnd::Scheduler::instance().useTestClock();
     struct Case {
         int timeout;
@@ -276,12 +273,7 @@ TEST_F(RequestFlowTest, TransportFailuresMapToTheTableCodes) {
 }
 
 TEST_F(RequestFlowTest, CancelIsSilentAndKeepsStatusOne) {
-    server->setRoute("*", "/api/content/weibo/new", [](const sv::dev::DevServer::Request &) {
-        sv::dev::DevServer::Reply r;
-        r.body = R"({"result":"x"})";
-        r.delayMs = 300;
-        return r;
-    });
+    server->setRoute("*", "/api/content/weibo/new", sv::test::answerLate(R"({"result":"x"})", 300));
     PartsModel m;
     m.allocContext(Session::sharedSession());
     StatusRecorder rec;
@@ -369,12 +361,7 @@ TEST_F(RequestFlowTest, ParsesNeverOverlap) {
 }
 
 TEST_F(RequestFlowTest, ModelDestroyedWithAReplyInFlightIsNeverTouched) {
-    server->setRoute("GET", "/api/content/common/home", [](const sv::dev::DevServer::Request &) {
-        sv::dev::DevServer::Reply r;
-        r.body = R"({"result":"x"})";
-        r.delayMs = 100;
-        return r;
-    });
+    server->setRoute("GET", "/api/content/common/home", sv::test::answerLate(R"({"result":"x"})", 100));
     std::vector<std::unique_ptr<RequestObj>> models;
     for (int i = 0; i < 5; ++i) {
         models.push_back(std::make_unique<RequestObj>());
@@ -410,12 +397,7 @@ TEST_F(RequestFlowTest, DeletingAModelWhoseReplyIsBeingParsedWaitsForTheStepFirs
 }
 
 TEST_F(RequestFlowTest, ASelfOwnedRequestGoesWhenItEndsInAnyWay) {
-    server->setRoute("GET", "/api/content/common/home", [](const sv::dev::DevServer::Request &) {
-        sv::dev::DevServer::Reply r;
-        r.body = R"({"result":"x"})";
-        r.delayMs = 200;
-        return r;
-    });
+    server->setRoute("GET", "/api/content/common/home", sv::test::answerLate(R"({"result":"x"})", 200));
     auto start = [] {
         auto *m = new RequestObj;
         m->allocContext(Session::sharedSession());

@@ -3,6 +3,7 @@
 
 #include "ComposerTestEnv.h"
 
+#include "ApiTestSupport.h"
 #include "Button.h"
 #include "Dispatch.h"
 #include "Files.h"
@@ -67,12 +68,7 @@ TEST_F(ComposerTest, RepostWithTheExtraBoxAlsoCommentsAndIsNotSentTwice) {
 }
 
 TEST_F(ComposerTest, ASecondTapWhileTheWriteIsUnderWayWritesOnce) {
-    server->setRoute("POST", "/api/content/weibo/new_forward", [](const sv::dev::DevServer::Request &) {
-        sv::dev::DevServer::Reply r;
-        r.body = R"({"result":"ok"})";
-        r.delayMs = 300;
-        return r;
-    });
+    server->setRoute("POST", "/api/content/weibo/new_forward", sv::test::answerLate(R"({"result":"ok"})", 300));
     open(fnd::Value{{"type", 1}, {"outsideWeibo", post("t1")}});
     send();
     send();

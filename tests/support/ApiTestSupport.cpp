@@ -125,4 +125,13 @@ sv::dev::DevServer::Request onlyRequestTo(const sv::dev::DevServer &server, cons
     return matching.isEmpty() ? sv::dev::DevServer::Request() : matching.front();
 }
 
+sv::dev::DevServer::Handler answerLate(const QByteArray &body, int delayMs) {
+    return [body, delayMs](const sv::dev::DevServer::Request &) {
+        sv::dev::DevServer::Reply r;
+        r.body = body;
+        r.delayMs = delayMs;
+        return r;
+    };
+}
+
 }  // namespace sv::test

@@ -58,4 +58,8 @@ sv::dev::DevServer::Request lastRequestTo(const sv::dev::DevServer &server, cons
 // The one request `server` was sent at `path`: fails the test when there is not exactly one.
 sv::dev::DevServer::Request onlyRequestTo(const sv::dev::DevServer &server, const QString &path);
 
+// A route that answers `body` (JSON) only after `delayMs`: a request still in flight while the
+// test acts.
+sv::dev::DevServer::Handler answerLate(const QByteArray &body, int delayMs);
+
 }  // namespace sv::test
