@@ -44,7 +44,8 @@ void Room::installRow() {
             KURL &req = *args.request;
             fnd::Value &q = req.getParameter;
             auto welcome = [&] { ModelSupport::setIfSet(req.postParameter, QStringLiteral("welcome"), self->welcome); };
-            if (k == ModelSupport::kStaticKey || ModelSupport::isOneOf(k, {"content.live.getrid", "content.live.myroom"})) {
+            if (k == ModelSupport::kStaticKey ||
+                ModelSupport::isOneOf(k, {"content.live.getrid", "content.live.myroom"})) {
                 ModelSupport::addAuth(args);
             } else if (k == kEdit) {
                 if (self->rid.isNull())

@@ -115,8 +115,8 @@ TEST_F(OlderRecordRoom, SavingMovesTheMixAndQueuesIt) {
     common::popToSelf(screen, false);
     const auto mixer = screen->engine()->mixer();
     ASSERT_TRUE(mixer);
-    ASSERT_EQ(sv::test::runProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:a",
-                                              "aac", "-f", "mp4", QString::fromStdString(mixer->fileURL)}),
+    ASSERT_EQ(sv::test::runProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=2",
+                                              "-c:a", "aac", "-f", "mp4", QString::fromStdString(mixer->fileURL)}),
               0);
     screen->showSaveAlertView();
     answer(1);   // "保存": the engine mixes first

@@ -73,7 +73,8 @@ std::vector<std::string> environmentWith(const QStringList &changes) {
         vars.emplace_back(*e);
     for (const QString &change : changes) {
         const std::string var = change.toStdString();
-        const std::string name = var.substr(0, var.find('=') + 1);
+        const std::size_t eq = var.find('=');
+        const std::string name = (eq == std::string::npos ? var : var.substr(0, eq)) + '=';
         std::erase_if(vars, [&](const std::string &v) { return v.starts_with(name); });
         vars.push_back(var);
     }
@@ -91,7 +92,8 @@ std::vector<char *> pointersTo(std::vector<std::string> &words) {
 
 }  // namespace
 
-int runProgram(const QString &program, const QStringList &args, QByteArray *out, QByteArray *err, const QStringList &env) {
+int runProgram(const QString &program, const QStringList &args, QByteArray *out, QByteArray *err,
+               const QStringList &env) {
     std::vector<std::string> words{program.toStdString()};
     for (const QString &a : args)
         words.push_back(a.toStdString());
@@ -112,7 +114,8 @@ int runProgram(const QString &program, const QStringList &args, QByteArray *out,
     if (err)
         posix_spawn_file_actions_adddup2(&actions, errPipe.fd[1], 2);
     pid_t pid = -1;
-    const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.isEmpty() ? environ : envp.data());
+    char **childEnv = env.isEmpty() ? environ : envp.data();
+    const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), childEnv);
     posix_spawn_file_actions_destroy(&actions);
     outPipe.closeEnd(1);
     errPipe.closeEnd(1);

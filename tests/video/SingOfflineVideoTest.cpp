@@ -28,8 +28,9 @@ Take sing(const QString &camera) {
     Take take;
     take.out = dir + "/out";
     QByteArray errors;
-    take.exitCode = sv::test::runProgram(SV_SING_OFFLINE, {dir + "/acc.mp3", dir + "/voice.wav", "none", take.out, "--video"},
-                                         nullptr, &errors, {"SV_CAMERA=" + camera});
+    take.exitCode = sv::test::runProgram(SV_SING_OFFLINE,
+                                         {dir + "/acc.mp3", dir + "/voice.wav", "none", take.out, "--video"}, nullptr,
+                                         &errors, {"SV_CAMERA=" + camera});
     take.errors = QString::fromUtf8(errors);
     return take;
 }
