@@ -43,6 +43,11 @@ function(sv_test name)
     set(sv_main sv_testmain)
   endif()
   target_link_libraries(${name} PRIVATE ${sv_main} sv_testsupport ${ARG_LIBS} GTest::gtest GTest::gmock)
+  # ctest starts a test binary once per test, a thousand times a run. Linked position-dependent,
+  # the loader has no image relocations to apply (a sanitized binary has over a million, from
+  # the checks' static data), which takes a third off each start. Test binaries only: the app
+  # and the tools keep their address-space randomisation.
+  target_link_options(${name} PRIVATE -no-pie)
   sv_warnings(${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
