@@ -291,9 +291,13 @@ bool Account::afterRequest(int status) {
         logIfMask4("Account upload photo finished");
         continueUploadPhoto();
         break;
-    case Logout:
-        session->removeAccount(uid());
+    case Logout: {
+        const QString who = uid();
+        session->removeAccount(who);
+        // Nothing of a logged-out user stays behind: the room's password goes with the account.
+        SecretStore::remove(roomSecretName(who));
         break;
+    }
     default:
         break;
     }

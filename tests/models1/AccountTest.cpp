@@ -205,7 +205,7 @@ TEST_F(AccountTest, CachedRoomOfAFamilyComesBackEmpty) {
 }
 
 // The user's own room comes with the login reply: a typed room, its password kept in the secret
-// store and out of the stored account list.
+// store (until logout) and out of the stored account list.
 TEST_F(AccountTest, LoginReplyWithARoomGivesTheAccountItsRoom) {
     server->setJson(kLogin, R"({"result":{"uid":"77","username":"ann","nickname":"Ann","room":{
         "rid":31,"roomname":"Ann's room","type":"show","img_path_m":"http://i/m.jpg","needpwd":"1","usercount":"12",
@@ -240,6 +240,12 @@ TEST_F(AccountTest, LoginReplyWithARoomGivesTheAccountItsRoom) {
     EXPECT_EQ(stored.QVMStringForKey("img_normal"), "http://i/m.jpg");
     EXPECT_EQ(stored.QVMStringForKey("owner_name"), "Ann Full");
     EXPECT_FALSE(list.toPlist().contains("pw77"));
+
+    // Logging out leaves nothing of the room behind.
+    server->setJson(QStringLiteral("/api/content/user/logout"), R"({"result":1})");
+    account.logout();
+    ASSERT_EQ(waitDone(account), 3);
+    EXPECT_TRUE(SecretStore::value(QStringLiteral("account.room.password.77")).isNull());
 }
 
 // Account records written by every version load their room: today's cache form, the reply record
