@@ -5,13 +5,13 @@
 #include <mutex>
 
 namespace {
-std::mutex g_mutex;
-fnd::SerialQueue *g_queue = nullptr;   // guarded by g_mutex
-bool g_stopped = false;                // guarded by g_mutex
+std::mutex g_parseMutex;
+fnd::SerialQueue *g_queue = nullptr;   // guarded by g_parseMutex
+bool g_stopped = false;                // guarded by g_parseMutex
 }  // namespace
 
 void ParseQueue::async(std::function<void()> task) {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_parseMutex);
     if (g_stopped)
         return;
     if (!g_queue)
@@ -22,7 +22,7 @@ void ParseQueue::async(std::function<void()> task) {
 void ParseQueue::waitUntilIdle() {
     fnd::SerialQueue *q = nullptr;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        std::lock_guard<std::mutex> lock(g_parseMutex);
         q = g_queue;
     }
     if (q)
@@ -32,7 +32,7 @@ void ParseQueue::waitUntilIdle() {
 void ParseQueue::shutdown() {
     fnd::SerialQueue *q = nullptr;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        std::lock_guard<std::mutex> lock(g_parseMutex);
         g_stopped = true;
         q = g_queue;
         g_queue = nullptr;
@@ -42,6 +42,6 @@ void ParseQueue::shutdown() {
 }
 
 bool ParseQueue::isShutDown() {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_parseMutex);
     return g_stopped;
 }

@@ -22,6 +22,8 @@ public:
 
     // The key whose request goes to an address the model already has (a list's or a post's own).
     static inline const QString kStaticKey = QStringLiteral("api_url_static");
+    // The key that asks for the chorus record of a song (Song) or of a post (WeiBo).
+    static inline const QString kFanchangKey = QStringLiteral("content.url.fanchang");
 
     // Copies the API object's authentication fields into the request's form.
     static void addAuth(ParseArgs &args);

@@ -15,7 +15,7 @@ namespace {
 const QString kNotify = QStringLiteral("content.notify.notify2");
 const QString kUnread = QStringLiteral("content.pm.unreadinfo");
 const QString kSns = QStringLiteral("content.user.snsnotification");
-Notification *g_shared = nullptr;
+Notification *g_sharedNotification = nullptr;
 }  // namespace
 
 // What a reply said, kept until the main thread applies it.
@@ -31,14 +31,14 @@ struct Notification::Pending {
 Notification::Notification() : pending_(std::make_shared<Pending>()) { installRow(); }
 
 Notification *Notification::sharedNotification() {
-    if (!g_shared)
-        g_shared = new Notification();
-    return g_shared;
+    if (!g_sharedNotification)
+        g_sharedNotification = new Notification();
+    return g_sharedNotification;
 }
 
 void Notification::resetShared() {
-    delete g_shared;
-    g_shared = nullptr;
+    delete g_sharedNotification;
+    g_sharedNotification = nullptr;
 }
 
 void Notification::installRow() {

@@ -30,7 +30,6 @@
 namespace {
 
 const QString kDetail = QStringLiteral("content.common.banzou_detail");
-const QString kFanchang = QStringLiteral("content.url.fanchang");
 const QString kNetLyric = QStringLiteral("content.url.netlyric");
 const QString kSongDownload = QStringLiteral("api_song_download");
 const QString kMapRequest = QStringLiteral("content.upload.upload_request2");
@@ -130,7 +129,7 @@ void buildSong(ParseArgs &a) {
         r.type = KURL::Plain;
     } else if (key == kDetail) {
         ParamList::fill(q, {{"type", "info"}, {"bzid", s->bzid()}});
-    } else if (key == kFanchang) {
+    } else if (key == ModelSupport::kFanchangKey) {
         ParamList::fill(q, {{"type", "info"}, {"fcid", s->fcid()}});
     } else if (key == kNetLyric) {
         ParamList::fill(q, {{"bzid", s->bzid()}});
@@ -165,7 +164,7 @@ void replySong(ParseArgs &a) {
     if (key == kDetail || key == ModelSupport::kStaticKey || key == kNetLyric) {
         const fnd::Value result = d.dictionaryForKey("result");
         s->fillFromDetails(result.isDictionary() ? result : d);
-    } else if (key == kFanchang) {
+    } else if (key == ModelSupport::kFanchangKey) {
         const fnd::Value info = d.contains("size") || !d.dictionaryForKey("result").isDictionary()
                                     ? d
                                     : d.dictionaryForKey("result");
@@ -451,7 +450,7 @@ void Song::getVerifyCode(VerifyBlock block) {
     m_action = Details;
     if (!context())
         allocContext(ModelSession::session());
-    doAPI(m_fcid.isEmpty() ? kDetail : kFanchang);
+    doAPI(m_fcid.isEmpty() ? kDetail : ModelSupport::kFanchangKey);
 }
 
 bool Song::verify(const QString &path) {
@@ -770,7 +769,7 @@ bool Song::afterRequest(int status) {
         default:
             break;
         }
-        if ((key == kFanchang || key == kDetail) && m_codeBlock) {
+        if ((key == ModelSupport::kFanchangKey || key == kDetail) && m_codeBlock) {
             VerifyBlock block = std::move(m_codeBlock);
             m_codeBlock = nullptr;
             block(this, false);
@@ -819,7 +818,7 @@ bool Song::afterRequest(int status) {
         default:
             break;
         }
-        if (key == kFanchang && m_codeBlock) {
+        if (key == ModelSupport::kFanchangKey && m_codeBlock) {
             VerifyBlock block = std::move(m_codeBlock);
             m_codeBlock = nullptr;
             block(this, true);

@@ -22,7 +22,6 @@ namespace {
 const QString kList = QStringLiteral("api_weibo_list");
 const QString kHome = QStringLiteral("content.common.home");
 const QString kShow = QStringLiteral("content.weibo.show");
-const QString kFanchang = QStringLiteral("content.url.fanchang");
 
 QString sizeCode(int size) {
     switch (size) {
@@ -87,7 +86,7 @@ void buildWeibo(ParseArgs &a) {
         ParamList::fill(q, {{"mod", "topic"}, {"code", "delete"}, {"id", w->tid()}});
     } else if (key == kShow) {
         ParamList::fill(q, {{"id", w->tid()}});
-    } else if (key == kFanchang) {
+    } else if (key == ModelSupport::kFanchangKey) {
         QString fcid = w->fcid();
         if (fcid.isEmpty() && w->replyTo())
             fcid = w->replyTo()->fcid();
@@ -122,7 +121,7 @@ void replyWeibo(ParseArgs &a) {
         w->setLikedCount(d.dictionaryForKey("result").QVMStringForKey("count"));
     } else if (key == QLatin1String("content.weibo.del")) {
         appLog(QStringLiteral("delete %1").arg(d.value("result").description()));
-    } else if (key == kFanchang) {
+    } else if (key == ModelSupport::kFanchangKey) {
         w->setVerifyCode(d.QVMStringForKey("size"));
         w->setMedia_type(d.QVMStringForKey("type"));
     }
@@ -433,7 +432,7 @@ void WeiBo::getVerifyCode(VerifyBlock block) {
         return;
     }
     m_codeBlock = std::move(block);
-    doAPI(kFanchang);
+    doAPI(ModelSupport::kFanchangKey);
 }
 
 bool WeiBo::verify(const QString &path) {
@@ -455,7 +454,7 @@ bool WeiBo::verify(const QString &path) {
 bool WeiBo::afterRequest(int status) {
     // The request is over whatever the outcome: screens read isStarted to know one is running.
     setIsStarted(false);
-    if (apiKey() == kFanchang && m_codeBlock) {
+    if (apiKey() == ModelSupport::kFanchangKey && m_codeBlock) {
         VerifyBlock block = std::move(m_codeBlock);
         m_codeBlock = nullptr;
         block(this, status == 4);

@@ -112,7 +112,7 @@ TEST(Gesture, KeyframesLeaveTheModelAndFramesCycle) {
 }
 
 namespace {
-struct Zoomer : QObject, ScrollViewDelegate {
+struct ZoomCounter : QObject, ScrollViewDelegate {
     View *content = nullptr;
     int zooms = 0;
     View *viewForZoomingInScrollView(ScrollView *) override { return content; }
@@ -123,7 +123,7 @@ struct Zoomer : QObject, ScrollViewDelegate {
 TEST(Gesture, ZoomScalesTheDelegatesViewWithinLimits) {
     uitest::Instant instant;
     ScrollView sv(QRectF(0, 0, 320, 480));
-    Zoomer z;
+    ZoomCounter z;
     z.content = new View(QRectF(0, 0, 320, 480));
     sv.addSubview(z.content);
     sv.setDelegate(&z);

@@ -5,7 +5,7 @@
 #include <mutex>
 
 namespace {
-struct State {
+struct PushState {
     std::mutex mutex;
     PushService::TokenHandler onToken;
     PushService::FailureHandler onFailure;
@@ -14,32 +14,32 @@ struct State {
     bool tokenRead = false;
     int types = 0;
 };
-State &state() {
-    static State s;
+PushState &pushState() {
+    static PushState s;
     return s;
 }
 }  // namespace
 
 void PushService::setHandlers(TokenHandler onToken, FailureHandler onFailure, PayloadHandler onPayload) {
-    std::lock_guard<std::mutex> lock(state().mutex);
-    state().onToken = std::move(onToken);
-    state().onFailure = std::move(onFailure);
-    state().onPayload = std::move(onPayload);
+    std::lock_guard<std::mutex> lock(pushState().mutex);
+    pushState().onToken = std::move(onToken);
+    pushState().onFailure = std::move(onFailure);
+    pushState().onPayload = std::move(onPayload);
 }
 
 void PushService::setDeviceToken(const QByteArray &token) {
-    std::lock_guard<std::mutex> lock(state().mutex);
-    state().token = token;
-    state().tokenRead = true;
+    std::lock_guard<std::mutex> lock(pushState().mutex);
+    pushState().token = token;
+    pushState().tokenRead = true;
 }
 
 QByteArray PushService::deviceToken() {
-    std::lock_guard<std::mutex> lock(state().mutex);
-    if (!state().tokenRead) {
-        state().tokenRead = true;
-        state().token = QByteArray::fromHex(qgetenv("SV_PUSH_TOKEN"));
+    std::lock_guard<std::mutex> lock(pushState().mutex);
+    if (!pushState().tokenRead) {
+        pushState().tokenRead = true;
+        pushState().token = QByteArray::fromHex(qgetenv("SV_PUSH_TOKEN"));
     }
-    return state().token;
+    return pushState().token;
 }
 
 void PushService::registerForRemoteNotificationTypes(int types) {
@@ -47,10 +47,10 @@ void PushService::registerForRemoteNotificationTypes(int types) {
     TokenHandler onToken;
     FailureHandler onFailure;
     {
-        std::lock_guard<std::mutex> lock(state().mutex);
-        state().types = types;
-        onToken = state().onToken;
-        onFailure = state().onFailure;
+        std::lock_guard<std::mutex> lock(pushState().mutex);
+        pushState().types = types;
+        onToken = pushState().onToken;
+        onFailure = pushState().onFailure;
     }
     // The platform answers later, never inside the registering call.
     fnd::mainAsync([token, onToken, onFailure] {
@@ -64,15 +64,15 @@ void PushService::registerForRemoteNotificationTypes(int types) {
 }
 
 int PushService::registeredTypes() {
-    std::lock_guard<std::mutex> lock(state().mutex);
-    return state().types;
+    std::lock_guard<std::mutex> lock(pushState().mutex);
+    return pushState().types;
 }
 
 void PushService::injectPayload(const fnd::Value &payload) {
     PayloadHandler onPayload;
     {
-        std::lock_guard<std::mutex> lock(state().mutex);
-        onPayload = state().onPayload;
+        std::lock_guard<std::mutex> lock(pushState().mutex);
+        onPayload = pushState().onPayload;
     }
     if (onPayload && payload.isDictionary())
         onPayload(payload);
@@ -87,11 +87,11 @@ bool PushService::injectPayloadJson(const QByteArray &json) {
 }
 
 void PushService::reset() {
-    std::lock_guard<std::mutex> lock(state().mutex);
-    state() .onToken = {};
-    state().onFailure = {};
-    state().onPayload = {};
-    state().token.clear();
-    state().tokenRead = false;
-    state().types = 0;
+    std::lock_guard<std::mutex> lock(pushState().mutex);
+    pushState() .onToken = {};
+    pushState().onFailure = {};
+    pushState().onPayload = {};
+    pushState().token.clear();
+    pushState().tokenRead = false;
+    pushState().types = 0;
 }
