@@ -816,7 +816,14 @@ void DevServer::setRecording(bool on) {
 
 QList<DevServer::Request> DevServer::requests() const {
     std::lock_guard lock(d->requestsMutex);
-    return d->requests;
+    // A list of its own, never one sharing storage with the server's: the server thread appends to
+    // its list while the caller walks this one, and whether a shared list is copied or changed in
+    // place is decided from a reference count read without ordering between the two threads.
+    QList<Request> copy;
+    copy.reserve(d->requests.size());
+    for (const Request &r : std::as_const(d->requests))
+        copy.append(r);
+    return copy;
 }
 
 void DevServer::clearRequests() {
