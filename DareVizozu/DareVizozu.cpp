@@ -93,6 +93,7 @@ DareVizozu::DareVizozu(std::shared_ptr<EngineSession> session, float version, st
 void DareVizozu::init(std::shared_ptr<EngineSession> session, float version, int mode) {
     session_ = session ? std::move(session) : std::make_shared<EngineSession>();
     status_ = 0;
+    eventInAction_ = false;
     pendingEvent_ = -1;
     effectNames_ = Effect::getAllEffectNames();
     setupAudioSession();
@@ -201,8 +202,10 @@ void DareVizozu::triggerEvent(int event) {
     // A second trigger before the player answered cancels the first and is dropped itself.
     int expected = -1;
     if (!pendingEvent_.compare_exchange_strong(expected, event)) {
+        eventInAction_ = false;
         pendingEvent_ = -1;
-        event = -1;
+        engine::engineLog("DareVizozu doAction skip action:%d", -1);
+        return;
     }
     doAction(nextAction(event));
 }
@@ -223,10 +226,9 @@ int DareVizozu::nextAction(int event) const {
 }
 
 void DareVizozu::doAction(int action) {
-    if (pendingEvent_.load() == -1) {
-        engine::engineLog("DareVizozu doAction skip action:%d", action);
-        return;
-    }
+    // From here on the player's next status change answers the event (even when the action is
+    // none: the event then waits for that change).
+    eventInAction_ = true;
     engine::engineLog("DareVizozu doAction %s", actionName(action));
     std::shared_ptr<EngineSong> song, recorder;
     {
@@ -294,18 +296,23 @@ void DareVizozu::stateSwitch(int event) {
         const int d = transition(status_.load(), event);
         if (d != -1) status_ = d;
     }
+    // In this order: a new trigger can take the slot only once it is free, and its action must not
+    // find the flag cleared behind it.
+    eventInAction_ = false;
     pendingEvent_ = -1;
 }
 
 void DareVizozu::onPlayerStatus() {
     const int s = player_->status();
-    stateSwitch(pendingEvent_.load());
+    if (eventInAction_.load())
+        stateSwitch(pendingEvent_.load());
     if (s >= 0 && s <= 5) {
         paused_ = s == PlayerProtocol::kPaused;
         playing_ = s == PlayerProtocol::kPlaying || s == PlayerProtocol::kRecording;
     } else if (s == 6 || s == 7 || s == 9 || s == 10) {
         playing_ = false;
     } else {
+        eventInAction_ = false;
         pendingEvent_ = -1;
         return;
     }

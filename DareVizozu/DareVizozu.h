@@ -111,6 +111,10 @@ private:
     std::shared_ptr<EngineSong> song_, recorder_, mixer_;
     std::atomic<int> status_{0};
     std::atomic<int> pendingEvent_{-1};
+    // Whether the pending event's action is under way: only then can a status change of the
+    // player be its answer. One that arrives while the event is still being turned into an action
+    // is an earlier change of the player and leaves the event pending.
+    std::atomic<bool> eventInAction_{false};
     std::atomic<bool> playing_{false};
     double graphSampleRate_ = 44100;
     std::vector<std::string> effectNames_;
