@@ -7,6 +7,7 @@
 #include "Effect.h"
 #include "EffectParam.h"
 #include "EngineSession.h"
+#include "EngineLog.h"
 #include "EngineSong.h"
 #include "NotificationCenter.h"
 #include "Observable.h"
@@ -19,8 +20,10 @@
 
 #include <QObject>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <utility>
 
 using namespace playertest;
 
@@ -135,6 +138,33 @@ TEST_F(Facade, TransitionTableEveryCell) {
     EXPECT_STREQ(DareVizozu::actionName(-1), "noAction");
     EXPECT_STREQ(DareVizozu::actionName(2), "actionRecord");
     EXPECT_STREQ(DareVizozu::actionName(7), "actionAttachSong");
+}
+
+// A status change already on its way when the user commits (the accompaniment's end) is no answer
+// to the commit: it arrives while the event is turned into an action and must neither take the
+// event nor stop the mix from being saved.
+FakePlayer *g_lateStatusPlayer = nullptr;
+
+TEST_F(Facade, AStatusChangeDuringATriggerIsNoAnswerToIt) {
+    setState(2);
+    player->calls.clear();
+    g_lateStatusPlayer = player;
+    engine::setEngineLogSink([](const char *line) {
+        if (g_lateStatusPlayer && std::strstr(line, "destStatus")) {
+            FakePlayer *p = std::exchange(g_lateStatusPlayer, nullptr);
+            p->announce(10);   // the accompaniment ended
+        }
+    });
+    engine->commit();
+    engine::setEngineLogSink(nullptr);
+    ASSERT_EQ(g_lateStatusPlayer, nullptr);   // the change did arrive mid-trigger
+    ASSERT_FALSE(player->calls.empty());
+    EXPECT_NE(player->calls.back().find("save "), std::string::npos);
+    EXPECT_EQ(engine->pendingEvent(), 4);
+    EXPECT_EQ(engine->status(), 2);
+    player->announce(7);   // the player's answer: saved
+    EXPECT_EQ(engine->pendingEvent(), -1);
+    EXPECT_EQ(engine->status(), 4);
 }
 
 TEST_F(Facade, TriggersFollowThePlayersAnswer) {
