@@ -202,8 +202,7 @@ void DareVizozu::triggerEvent(int event) {
     // A second trigger before the player answered cancels the first and is dropped itself.
     int expected = -1;
     if (!pendingEvent_.compare_exchange_strong(expected, event)) {
-        eventInAction_ = false;
-        pendingEvent_ = -1;
+        stateSwitch(-1);
         engine::engineLog("DareVizozu doAction skip action:%d", -1);
         return;
     }
@@ -312,8 +311,7 @@ void DareVizozu::onPlayerStatus() {
     } else if (s == 6 || s == 7 || s == 9 || s == 10) {
         playing_ = false;
     } else {
-        eventInAction_ = false;
-        pendingEvent_ = -1;
+        stateSwitch(-1);
         return;
     }
     engine::engineLog(playing_.load() ? "DareVizozu playing" : "DareVizozu stopped");
