@@ -83,6 +83,10 @@ public:
     void setTag(const QString &t) { tag_ = t; }
     bool isStarted() const { return isStarted_.load(); }
     void setIsStarted(bool v) { isStarted_.store(v); }
+    // True from a request's start until its reply has been parsed and its end announced (main
+    // thread only). The parse writes the model's fields on a worker, so a reader that waits for
+    // the fields must wait for this to fall first.
+    bool isInFlight() const { return inFlight_; }
     QString uuid() const { return uuid_; }
     int threadCount() const { return threadCount_; }
     void setThreadCount(int n) { threadCount_ = n; }

@@ -232,7 +232,9 @@ TEST_F(PlayerActionsTest, AChorusSingsOverTheInvitationsRecording) {
     EXPECT_EQ(container->titleLabel()->text(), "合唱者与邀请人");
 
     gate->open();
-    ASSERT_TRUE(waitUntil([&] { return p->singRecord() == record && record->size() == 2048; }));
+    // The answer is parsed on a worker: the record is whole once its request has ended.
+    ASSERT_TRUE(waitUntil([&] { return p->singRecord() == record && !record->isInFlight(); }));
+    EXPECT_EQ(record->size(), 2048);
     EXPECT_EQ(record->path(), "http://127.0.0.1:9/works/88.mp4");
     EXPECT_EQ(record->hash(), "88.mp4");
 
@@ -265,7 +267,8 @@ TEST_F(PlayerActionsTest, AChorusSourceAnswerForAnEarlierWorkNeverReachesTheCurr
     p->readCurrentPlay();
     Song *record = p->singRecord();
     ASSERT_TRUE(record);
-    ASSERT_TRUE(waitUntil([&] { return record->size() == 2048; }));
+    ASSERT_TRUE(waitUntil([&] { return !record->isInFlight(); }));
+    EXPECT_EQ(record->size(), 2048);
     EXPECT_EQ(record->path(), "http://127.0.0.1:9/works/77.mp4");
 
     const int answered = gate->answered();
