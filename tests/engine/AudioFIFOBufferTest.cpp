@@ -2,6 +2,7 @@
 
 #include "AudioFIFO.h"
 #include "AudioFIFOBuffer.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,9 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// How long a future may take to be ready: stretched like every other wait bound of the tests.
+std::chrono::duration<double> bound(double seconds) { return std::chrono::duration<double>(sv::test::waitBound(seconds)); }
 
 std::vector<std::uint8_t> bytes(std::size_t n, std::uint8_t from = 0) {
     std::vector<std::uint8_t> v(n);
@@ -37,14 +41,13 @@ TEST(AudioFIFOBufferTest, FirstBlockingReadWaitsForTheThreshold) {
     });
     // The reader copied the 100 bytes but waits (status 1) until a write brings the buffered
     // bytes to the threshold.
-    for (int i = 0; i < 200 && b->status() != 1; ++i) std::this_thread::sleep_for(1ms);
-    EXPECT_EQ(b->status(), 1);
+    EXPECT_TRUE(sv::test::waitUntil([&] { return b->status() == 1; }, 5));
     EXPECT_FALSE(done.load());
     ASSERT_EQ(b->write(data.data() + 100, 100), 100);   // 100 buffered: below 300, no wake-up
     std::this_thread::sleep_for(30ms);
     EXPECT_FALSE(done.load());
     ASSERT_EQ(b->write(data.data() + 200, 200), 200);   // 300: wake
-    ASSERT_EQ(reader.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(reader.wait_for(bound(5)), std::future_status::ready);
     EXPECT_EQ(reader.get(), 100);
     EXPECT_TRUE(std::equal(out.begin(), out.end(), data.begin()));
     EXPECT_EQ(b->left(), 300);
@@ -80,17 +83,17 @@ TEST(AudioFIFOBufferTest, BlockingWriteWaitsUntilTheReaderFreesRoom) {
         done = true;
         return n;
     });
-    for (int i = 0; i < 500 && b->status() != 2; ++i) std::this_thread::sleep_for(1ms);
-    EXPECT_EQ(b->status(), 2);
+    EXPECT_TRUE(sv::test::waitUntil([&] { return b->status() == 2; }, 5));
     EXPECT_FALSE(done.load());
     std::vector<std::uint8_t> got;
     std::vector<std::uint8_t> chunk(40);
-    for (int i = 0; i < 2000 && got.size() < 160; ++i) {
+    const auto until = std::chrono::steady_clock::now() + bound(10);
+    while (got.size() < 160 && std::chrono::steady_clock::now() < until) {
         std::int32_t n = b->read(chunk.data(), 40);
         got.insert(got.end(), chunk.begin(), chunk.begin() + n);
         if (n == 0) std::this_thread::sleep_for(1ms);
     }
-    ASSERT_EQ(writer.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(writer.wait_for(bound(5)), std::future_status::ready);
     EXPECT_EQ(writer.get(), 160);
     EXPECT_EQ(got, data);
 }
@@ -101,12 +104,11 @@ TEST(AudioFIFOBufferTest, DrainReleasesAWaitingReaderAndTheBufferDriesUp) {
     auto data = bytes(30);
     std::vector<std::uint8_t> out(80);
     auto reader = std::async(std::launch::async, [&] { return b->read(out.data(), 80); });
-    for (int i = 0; i < 500 && b->status() != 1; ++i) std::this_thread::sleep_for(1ms);
-    ASSERT_EQ(b->status(), 1);
+    ASSERT_TRUE(sv::test::waitUntil([&] { return b->status() == 1; }, 5));
     ASSERT_EQ(b->write(data.data(), 30), 30);   // the reader takes these and waits for more
     std::this_thread::sleep_for(20ms);
     b->drainOut();
-    ASSERT_EQ(reader.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(reader.wait_for(bound(5)), std::future_status::ready);
     EXPECT_EQ(reader.get(), 30);   // short, not waiting any more
     EXPECT_TRUE(std::equal(data.begin(), data.end(), out.begin()));
     // Later calls never wait; a short read turns the buffer idle, and it is dried once empty.
@@ -122,9 +124,9 @@ TEST(AudioFIFOBufferTest, DrainWakesABlockedWriter) {
     AudioFIFOBuffer *b = fifo.CppFifo();
     auto data = bytes(200);
     auto writer = std::async(std::launch::async, [&] { return b->write(data.data(), 200); });
-    for (int i = 0; i < 500 && b->status() != 2; ++i) std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(sv::test::waitUntil([&] { return b->status() == 2; }, 5));
     b->drainOut();
-    ASSERT_EQ(writer.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(writer.wait_for(bound(5)), std::future_status::ready);
     EXPECT_EQ(writer.get(), 64);
 }
 

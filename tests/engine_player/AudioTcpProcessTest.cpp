@@ -1,6 +1,8 @@
 // The player over a local TCP PCM peer, against real sockets on loopback.
 
 #include "AudioTcpProcess.h"
+#include "AudioSession.h"
+#include "FileSoundDevice.h"
 #include "TestSupport.h"
 #include "EngineSong.h"
 #include "NotificationCenter.h"
@@ -17,6 +19,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <memory>
 
 using namespace playertest;
 
@@ -97,7 +100,13 @@ TEST_F(TcpPlayer, OnTheMicTheMixGoesToThePeerAndANewPeerReplacesTheOld) {
 }
 
 TEST_F(TcpPlayer, InTheAudienceThePeersPcmIsPlayedAfterThePreRoll) {
-    installFileDevice("", dir + "/speaker.wav", 1.0);
+    // The speaker's clock is the file device's count of frames it has played.
+    auto device = std::make_shared<std::atomic<media::FileSoundDevice *>>(nullptr);
+    media::AudioSession::shared().setDeviceFactory([device, speaker = dir + "/speaker.wav"] {
+        auto made = std::make_unique<media::FileSoundDevice>("", speaker, 1.0);
+        device->store(made.get());
+        return std::unique_ptr<media::SoundDevice>(std::move(made));
+    });
     const int port = freePort();
     AudioTcpProcess p(44100, port);
     p.setMode(1, port);
@@ -113,7 +122,10 @@ TEST_F(TcpPlayer, InTheAudienceThePeersPcmIsPlayedAfterThePreRoll) {
     ASSERT_GE(s, 0);
     ASSERT_TRUE(sendAll(s, tone(3.0, 1000, 0.25)));   // 3 s at a quarter of full scale, sent at once
     ASSERT_TRUE(waitUntil([&] { return received.load() > 0; }, 10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // 0.6 s more of the speaker's own clock, however long a busy machine takes to play them.
+    ASSERT_TRUE(device->load());
+    const std::uint64_t heard = device->load()->framesProcessed();
+    ASSERT_TRUE(waitUntil([&] { return device->load()->framesProcessed() >= heard + 44100 * 6 / 10; }, 10));
     p.stop();
     ASSERT_TRUE(log.waitFor(3));
     ::close(s);

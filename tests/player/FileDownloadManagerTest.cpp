@@ -89,7 +89,8 @@ TEST_F(FileDownloadManagerTest, APauseKeepsThePartialFileAndTheResumeAsksForTheR
     auto item = served("w2", "/slow.mp4");
     Listener l;
     m->download(item, &l);
-    ASSERT_TRUE(sv::test::waitUntil([&] { return !l.progress.isEmpty() && l.progress.last() >= 0.49f; }));
+    // The server holds at exactly half: wait for the whole half, not for the chunk that comes near it.
+    ASSERT_TRUE(sv::test::waitUntil([&] { return !l.progress.isEmpty() && l.progress.last() >= 0.5f; }));
     m->pause(item);
     EXPECT_EQ(l.errors, 1);
     EXPECT_FALSE(m->isDownloading(item));

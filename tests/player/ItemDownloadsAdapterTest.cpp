@@ -60,7 +60,14 @@ protected:
 };
 
 TEST_F(ItemDownloadsAdapterTest, ARowDownloadIsTheDownloadersTransfer) {
-    server.setFile("/a.mp3", body, "audio/mpeg", 400000);
+    // The server goes quiet half-way, so the transfer is still running when the row pauses it
+    // however long the first progress takes to be seen.
+    server.setRoute("GET", "/a.mp3", [this](const sv::dev::DevServer::Request &) {
+        auto r = sv::dev::DevServer::fileReply(body, "audio/mpeg");
+        r.holdAtByte = body.size() / 2;
+        r.holdMs = 60000;   // the pause (or the server's stop) cuts it short
+        return r;
+    });
     auto s = song("321", "/a.mp3", body.size());
     ASSERT_EQ(downloads(), static_cast<ItemDownloads *>(&FileDownloadManagerAdapter::shared()));
     Row row;
@@ -77,6 +84,7 @@ TEST_F(ItemDownloadsAdapterTest, ARowDownloadIsTheDownloadersTransfer) {
     EXPECT_TRUE(downloads()->isPaused(*s));
     EXPECT_TRUE(downloads()->localFile(*s).isEmpty());
 
+    server.setFile("/a.mp3", body, "audio/mpeg", 400000);
     downloads()->download(*s, &row, &row);
     ASSERT_TRUE(sv::test::waitUntil([&] { return row.finished == 1; }, 30));
     const QString file = ModelSession::path(0, fnd::md5Hex(QString("321")) + ".mp3");

@@ -146,7 +146,8 @@ void MainRoad::run(bool video) {
         return !row->diangeButton()->isHidden() &&
                row->diangeButton()->titleForState(ui::ControlStateNormal) == StudioText::singTitle(false);
     }));
-    ASSERT_TRUE(waitUntil([] { return !QDir(ModelSession::path(1)).entryList(QDir::Files).isEmpty(); }));
+    // The lyric is written to a temporary file beside it and renamed once whole: wait for the name.
+    ASSERT_TRUE(waitUntil([] { return !QDir(ModelSession::path(1)).entryList({"*.lrcx", "*.lrc"}, QDir::Files).isEmpty(); }));
     end("download");
     shot(name(3, "downloaded"));
 

@@ -126,7 +126,8 @@ TEST_F(SongRow, TapDownloadsSongAndLyricsOnceThenSings) {
     ASSERT_TRUE(waitForTitle(*cell, QStringLiteral("演唱")));
     const QString file = ModelSession::path(0, fnd::md5Hex(QStringLiteral("123")) + ".mp3");
     EXPECT_EQ(fnd::files::readAll(file), StudioTestEnv::fixtureSong());
-    EXPECT_TRUE(waitUntil([] { return !QDir(ModelSession::path(1)).entryList(QDir::Files).isEmpty(); }, 20));
+    // The lyric is written to a temporary file beside it and renamed once whole: wait for the name.
+    EXPECT_TRUE(waitUntil([] { return !QDir(ModelSession::path(1)).entryList({"*.lrcx", "*.lrc"}, QDir::Files).isEmpty(); }, 20));
     EXPECT_EQ(env.count("/static/banzou/123.mp3"), 1);
 
     // Downloaded: outside a live room the solo sheet, inside one the mic request and no sheet.
