@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -71,9 +72,9 @@ protected:
         ASSERT_TRUE(mt::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=3", "-f", "lavfi", "-i",
                                 "sine=frequency=330:duration=3", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
                                 "-shortest", d + "/clip.mp4"}));
-        // Black picture and silence, with a white flash and a beep at 1.0 s.
+        // Black picture and silence, with a beep at 1.0 s and a white picture from 1.0 s to 1.5 s.
         ASSERT_TRUE(mt::ffmpeg({"-f", "lavfi", "-i",
-                                "color=c=black:size=64x64:rate=25:duration=2,drawbox=c=white:t=fill:enable='between(t,1,1.03)'",
+                                "color=c=black:size=64x64:rate=25:duration=2,drawbox=c=white:t=fill:enable='between(t,1,1.49)'",
                                 "-f", "lavfi", "-i", "aevalsrc='if(between(t,1,1.05),0.5*sin(2*PI*1000*t),0)':s=44100:d=2",
                                 "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", d + "/flash.mp4"}));
     }
@@ -210,16 +211,32 @@ TEST_F(MoviePlayerTest, PictureAndSoundOfAFlashAndABeepStayTogether) {
     MoviePlayer p;
     p.setContentURL(fixtureDir + "/flash.mp4");
     p.play();
-    double flashShownAt = -1;
+    // Whenever the picture is looked at, it is the one due at the sound's clock: white only from
+    // 1.0 s to 1.5 s, give or take 0.06 s. The picture is read between two readings of the clock,
+    // so the check holds however late a busy machine gets round to looking.
+    int whites = 0;
+    double earliestWhite = -1, latestWhite = -1, blackInside = -1;
     ASSERT_TRUE(sv::test::waitUntil(
         [&] {
+            const double before = p.currentPlaybackTime();
             auto f = p.currentFrame();
-            if (f && flashShownAt < 0 && (f->pixels[f->pixels.size() / 2] & 0xff) > 200) flashShownAt = p.currentPlaybackTime();
+            const double after = p.currentPlaybackTime();
+            if (f && !std::isnan(before) && !std::isnan(after) && before <= after) {
+                if ((f->pixels[f->pixels.size() / 2] & 0xff) > 200) {
+                    ++whites;
+                    if (earliestWhite < 0 || after < earliestWhite) earliestWhite = after;
+                    latestWhite = std::max(latestWhite, before);
+                } else if (before >= 1.0 + 0.06 && after <= 1.5 - 0.06) {
+                    blackInside = before;
+                }
+            }
             return p.playbackState() == MoviePlayer::kStateStopped;
         },
         20));
-    ASSERT_GE(flashShownAt, 0);
-    EXPECT_NEAR(flashShownAt, 1.0, 0.06);
+    ASSERT_GT(whites, 0);   // half a second of white: seen however busy the machine
+    EXPECT_GE(earliestWhite, 1.0 - 0.06) << "white shown early";
+    EXPECT_LE(latestWhite, 1.5 + 0.06) << "white shown late";
+    EXPECT_LT(blackInside, 0) << "black shown at " << blackInside;
     // The beep in what reached the speaker, from the first frame played.
     std::vector<std::int16_t> s;
     int ch = 0, rate = 0;

@@ -234,7 +234,9 @@ void MainRoad::run(bool video) {
     begin();
     tap(composer->nib()->sendButton);
     // The blocks, the last of which makes the post; a video's cover picture follows a moment later.
-    ASSERT_TRUE(waitUntil([&] { return work->weibo() && SongQueue::shared().getUploadProgress(work->uid()) >= 1.0; }, 120));
+    // The parse worker fills the post in; the progress reaches 1 on the main thread once that
+    // parse is over, so it is read first and the post only after it.
+    ASSERT_TRUE(waitUntil([&] { return SongQueue::shared().getUploadProgress(work->uid()) >= 1.0 && work->weibo(); }, 120));
     advance(0.2);
     ASSERT_TRUE(waitUntil([&] { return work->isAlbumUploaded(); }, 60));
     end("upload");
