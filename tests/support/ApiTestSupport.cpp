@@ -40,6 +40,9 @@ void restoreSongQueue() {
 }
 
 void useApiHost(const sv::dev::DevServer &server) {
+    // A reply of the last test may still be parsed against the session and the URL table this
+    // replaces: let the parse worker finish first.
+    ParseQueue::waitUntilIdle();
     qputenv("SV_API_HOST", server.baseUrl().toUtf8());
     ApiConfig::reload();
     Session::resetSharedSession();
