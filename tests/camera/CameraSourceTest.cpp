@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -99,7 +100,10 @@ TEST(CameraSource, SyntheticFramesMoveAndStopCleanly) {
         media::CameraSource::drawPattern(expected, frames[i].index);
         EXPECT_EQ(frames[i].rgb, expected.rgb);
     }
-    EXPECT_NE(frames[0].rgb, frames[5].rgb);   // the square moved
+    // The square moved. The pattern repeats itself (the square goes back and forth), so two
+    // frames a busy capture skipped between may show one picture: some frame differs from the first.
+    EXPECT_TRUE(std::any_of(frames.begin() + 1, frames.end(),
+                            [&](const media::CameraFrame &f) { return f.rgb != frames[0].rgb; }));
     EXPECT_EQ(source.framesDelivered(), after);  // nothing after stop
     lock.unlock();
 
