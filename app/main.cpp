@@ -28,6 +28,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
+
 int main(int argc, char **argv) {
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("sonvela"));
@@ -53,6 +55,9 @@ int main(int argc, char **argv) {
     if (parser.isSet(quitNow))
         messages << QStringLiteral("quit");
 
+    // What the running instance does with a message; set once the app is whole. Messages are
+    // only read by the event loop, which runs after that.
+    std::function<void(const QString &)> deliver;
     SingleInstance instance(fnd::paths::home());
     if (!messages.isEmpty() && instance.handOver(messages))
         return 0;
@@ -60,6 +65,12 @@ int main(int argc, char **argv) {
         return 1;   // nothing running to quit
     if (messages.isEmpty() && instance.handOver({}))
         return 0;   // already running: one window only
+    // Listen at once: the start below sends requests and takes a while on a busy machine, and a
+    // second start in that time must find this instance rather than open a second window.
+    instance.listen([&deliver](const QString &message) {
+        if (deliver)
+            deliver(message);
+    });
 
     AppDele::initialize(true);
     ShellScreens::registerAll();
@@ -92,7 +103,7 @@ int main(int argc, char **argv) {
     ui::Application *app = ui::Application::sharedApplication();
     app->setDelegate(&delegate);
 
-    auto deliver = [app, &delegate](const QString &message) {
+    deliver = [app, &delegate](const QString &message) {
         if (message.startsWith(QLatin1String("url ")))
             delegate.openURL(app, QUrl(message.mid(4)), QString());
         else if (message.startsWith(QLatin1String("push ")))
@@ -102,7 +113,6 @@ int main(int argc, char **argv) {
         else if (message == QLatin1String("quit"))
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     };
-    instance.listen(deliver);
 
     fnd::Value options = fnd::Value::dictionary();
     if (parser.isSet(push)) {

@@ -123,6 +123,7 @@ QString RequestObj::doAPI(const QString &key, const fnd::Value &addition) {
         beforeRequest();
         sendRequest(r);
     } else {
+        inFlight_ = true;
         sendRequests(list);
     }
     context_->setStatus(1);

@@ -115,6 +115,10 @@ protected:
     // Queues the parse of reply bytes: decoding, like parsing, happens on the parse queue.
     void parseReply(const QString &key, const QByteArray &body, std::function<void()> finished);
     void failRequest(const RequestError &platformError);
+    // The request is over, whatever its outcome: it is no longer in flight, and a self-owned
+    // model goes. A subclass that sends a list of requests itself calls it once the list's end
+    // has been announced.
+    void endedSelfOwned();
 
 private:
     void enqueueParse(const QString &key, const QString &text, const QByteArray &body, bool fromBytes,
@@ -139,6 +143,5 @@ private:
     QString directAPIPath_;
     bool deletesItself_ = false;
     bool inFlight_ = false;
-    void endedSelfOwned();
     mutable std::mutex fieldsMutex_;
 };

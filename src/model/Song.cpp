@@ -902,4 +902,5 @@ void Song::endBlockList(std::uint64_t stamp) {
             context()->setProcess(1.0f);
         context()->setStatus(s);
     }
+    endedSelfOwned();
 }

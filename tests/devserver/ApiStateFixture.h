@@ -87,9 +87,11 @@ protected:
     }
 
     int waitDone(RequestObj &model) {
+        // The context is the session's, shared with whatever else is asking: the model's own
+        // request must have ended too.
         sv::test::waitUntil([&] {
             const int s = model.context() ? model.context()->status() : 0;
-            return s == 3 || s == 4;
+            return !model.isInFlight() && (s == 3 || s == 4);
         });
         settle();
         return model.context()->status();
