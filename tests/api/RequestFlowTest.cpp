@@ -328,7 +328,9 @@ TEST_F(RequestFlowTest, ChainedCallStaysSentUntilItsLastStep) {
     StatusRecorder rec;
     rec.observe(m);
     m.doAPI("content.upload.upload_request2");
+    EXPECT_TRUE(m.isInFlight());
     ASSERT_EQ(waitDone(m), 3);
+    EXPECT_FALSE(m.isInFlight());   // over once its last step has ended
     EXPECT_EQ(m.afterCalls, 1);
     EXPECT_EQ(m.statusAtAfter, std::vector<int>{1});
     std::vector<int> seen;
