@@ -17,9 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How long a future may take to be ready: stretched like every other wait bound of the tests.
-std::chrono::duration<double> bound(double seconds) { return std::chrono::duration<double>(sv::test::waitBound(seconds)); }
-
 std::vector<std::uint8_t> bytes(std::size_t n, std::uint8_t from = 0) {
     std::vector<std::uint8_t> v(n);
     std::iota(v.begin(), v.end(), from);
@@ -47,7 +44,7 @@ TEST(AudioFIFOBufferTest, FirstBlockingReadWaitsForTheThreshold) {
     std::this_thread::sleep_for(30ms);
     EXPECT_FALSE(done.load());
     ASSERT_EQ(b->write(data.data() + 200, 200), 200);   // 300: wake
-    ASSERT_EQ(reader.wait_for(bound(5)), std::future_status::ready);
+    ASSERT_EQ(reader.wait_for(sv::test::waitDuration(5)), std::future_status::ready);
     EXPECT_EQ(reader.get(), 100);
     EXPECT_TRUE(std::equal(out.begin(), out.end(), data.begin()));
     EXPECT_EQ(b->left(), 300);
@@ -87,13 +84,13 @@ TEST(AudioFIFOBufferTest, BlockingWriteWaitsUntilTheReaderFreesRoom) {
     EXPECT_FALSE(done.load());
     std::vector<std::uint8_t> got;
     std::vector<std::uint8_t> chunk(40);
-    const auto until = std::chrono::steady_clock::now() + bound(10);
+    const auto until = std::chrono::steady_clock::now() + sv::test::waitDuration(10);
     while (got.size() < 160 && std::chrono::steady_clock::now() < until) {
         std::int32_t n = b->read(chunk.data(), 40);
         got.insert(got.end(), chunk.begin(), chunk.begin() + n);
         if (n == 0) std::this_thread::sleep_for(1ms);
     }
-    ASSERT_EQ(writer.wait_for(bound(5)), std::future_status::ready);
+    ASSERT_EQ(writer.wait_for(sv::test::waitDuration(5)), std::future_status::ready);
     EXPECT_EQ(writer.get(), 160);
     EXPECT_EQ(got, data);
 }
@@ -108,7 +105,7 @@ TEST(AudioFIFOBufferTest, DrainReleasesAWaitingReaderAndTheBufferDriesUp) {
     ASSERT_EQ(b->write(data.data(), 30), 30);   // the reader takes these and waits for more
     std::this_thread::sleep_for(20ms);
     b->drainOut();
-    ASSERT_EQ(reader.wait_for(bound(5)), std::future_status::ready);
+    ASSERT_EQ(reader.wait_for(sv::test::waitDuration(5)), std::future_status::ready);
     EXPECT_EQ(reader.get(), 30);   // short, not waiting any more
     EXPECT_TRUE(std::equal(data.begin(), data.end(), out.begin()));
     // Later calls never wait; a short read turns the buffer idle, and it is dried once empty.
@@ -126,7 +123,7 @@ TEST(AudioFIFOBufferTest, DrainWakesABlockedWriter) {
     auto writer = std::async(std::launch::async, [&] { return b->write(data.data(), 200); });
     EXPECT_TRUE(sv::test::waitUntil([&] { return b->status() == 2; }, 5));
     b->drainOut();
-    ASSERT_EQ(writer.wait_for(bound(5)), std::future_status::ready);
+    ASSERT_EQ(writer.wait_for(sv::test::waitDuration(5)), std::future_status::ready);
     EXPECT_EQ(writer.get(), 64);
 }
 

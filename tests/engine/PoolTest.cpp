@@ -91,7 +91,7 @@ TEST(PoolTest, WritersBufferAheadAndTheRenderSideEndsByCount) {
     EXPECT_GE(pool.leftBytes(1), std::int32_t(pool.blockFrames() * 4));
     // The writers go on ahead of the render side: the short bus is soon buffered whole (start()
     // does not wait for that, so a loaded machine may take a moment).
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(sv::test::waitBound(5));
+    const auto until = std::chrono::steady_clock::now() + sv::test::waitDuration(5);
     while (pool.leftBytes(1) < std::int32_t(12000 * 4) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(1ms);
     EXPECT_GE(pool.leftBytes(1), std::int32_t(12000 * 4));
@@ -184,7 +184,7 @@ TEST(PoolTest, StopWhileAWriterBlocksOnAFullBufferReturns) {
     pool.start();
     ASSERT_TRUE(sv::test::waitUntil([&] { return pool.sound(0).fifo[0]->status() == 2; }, 5));   // writer waits for room
     auto stopped = std::async(std::launch::async, [&] { pool.stop(); });
-    ASSERT_EQ(stopped.wait_for(std::chrono::duration<double>(sv::test::waitBound(5))), std::future_status::ready);
+    ASSERT_EQ(stopped.wait_for(sv::test::waitDuration(5)), std::future_status::ready);
     EXPECT_EQ(pool.sound(0).status.load(), SoundStruct::kIdle);
     EXPECT_EQ(pool.leftBytes(0), 0);
     // The pool starts again after a stop.

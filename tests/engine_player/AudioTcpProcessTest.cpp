@@ -31,7 +31,7 @@ std::vector<std::int16_t> receive(int s, std::size_t bytes, bool *closed) {
     std::vector<char> buf(8192);
     std::string raw;
     *closed = false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(sv::test::waitBound(10));
+    const auto end = std::chrono::steady_clock::now() + sv::test::waitDuration(10);
     while (raw.size() < bytes && std::chrono::steady_clock::now() < end) {
         ssize_t n = ::recv(s, buf.data(), buf.size(), 0);
         if (n == 0) {

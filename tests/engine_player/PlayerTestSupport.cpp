@@ -84,7 +84,7 @@ void StatusLog::clear() {
 }
 
 bool waitUntil(const std::function<bool()> &done, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(sv::test::waitBound(seconds));
+    const auto end = std::chrono::steady_clock::now() + sv::test::waitDuration(seconds);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

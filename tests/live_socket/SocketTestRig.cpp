@@ -39,7 +39,7 @@ SocketTestRig::~SocketTestRig() {
 }
 
 bool SocketTestRig::waitFor(const std::function<bool()> &pred) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(sv::test::waitBound(10));
+    const auto deadline = std::chrono::steady_clock::now() + sv::test::waitDuration(10);
     while (std::chrono::steady_clock::now() < deadline) {
         fnd::drainMainQueue();
         if (pred())

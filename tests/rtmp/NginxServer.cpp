@@ -139,7 +139,7 @@ bool NginxServer::Start(std::string &error) {
             error = "cannot start nginx";
             return false;
         }
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(sv::test::waitBound(20));
+        auto deadline = std::chrono::steady_clock::now() + sv::test::waitDuration(20);
         while (std::chrono::steady_clock::now() < deadline) {
             if (accepts(_port))
                 return true;

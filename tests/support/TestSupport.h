@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <iosfwd>
 
@@ -30,6 +31,10 @@ QString tempDir();              // a fresh folder under the test home's tmp
 double waitScale();
 // `seconds` stretched by waitScale().
 double waitBound(double seconds);
+// The same bound as a duration: for a future's wait or a deadline on the steady clock.
+inline std::chrono::duration<double> waitDuration(double seconds) {
+    return std::chrono::duration<double>(waitBound(seconds));
+}
 
 // Runs the Qt event loop until `done` is true or waitBound(seconds) of real time pass; returns
 // done(). The limit only stops a broken test: a loaded machine may be slow.

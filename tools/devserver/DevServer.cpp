@@ -819,11 +819,7 @@ QList<DevServer::Request> DevServer::requests() const {
     // A list of its own, never one sharing storage with the server's: the server thread appends to
     // its list while the caller walks this one, and whether a shared list is copied or changed in
     // place is decided from a reference count read without ordering between the two threads.
-    QList<Request> copy;
-    copy.reserve(d->requests.size());
-    for (const Request &r : std::as_const(d->requests))
-        copy.append(r);
-    return copy;
+    return QList<Request>(d->requests.cbegin(), d->requests.cend());
 }
 
 void DevServer::clearRequests() {

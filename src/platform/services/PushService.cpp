@@ -88,7 +88,7 @@ bool PushService::injectPayloadJson(const QByteArray &json) {
 
 void PushService::reset() {
     std::lock_guard<std::mutex> lock(pushState().mutex);
-    pushState() .onToken = {};
+    pushState().onToken = {};
     pushState().onFailure = {};
     pushState().onPayload = {};
     pushState().token.clear();
