@@ -121,6 +121,7 @@ QString RequestObj::doAPI(const QString &key, const fnd::Value &addition) {
             return bareStaticKeys().contains(key) ? r.baseURL : r.urlEncode();
         }
         beforeRequest();
+        inFlight_ = true;
         sendRequest(r);
     } else {
         inFlight_ = true;
@@ -147,7 +148,6 @@ void RequestObj::sendRequest(const KURL &request) {
     if (apiTraceOn())
         apiLogIfMask4(QStringLiteral("%1 sendRequest %2").arg(modelName(this), request.description()));
     setBaseURL(QUrl(request.baseURL));
-    inFlight_ = true;
     const std::uint64_t stamp = generation();
     QPointer<RequestObj> self(this);
     apiPath(QString(), request.fullGetParameter(), request.postParameter, request.filePartsValue(),
