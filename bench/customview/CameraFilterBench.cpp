@@ -2,7 +2,9 @@
 // second leaves 50 ms a frame): drawing the synthetic picture, cutting the square, the plain
 // look, and the mirrored picture the preview shows.
 #include "CameraSource.h"
+#include "ImageTarget.h"
 #include "XJCameraFilter.h"
+#include "XJNormalFilter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,13 +30,28 @@ void BM_SyntheticPicture(benchmark::State &state) {
 }
 BENCHMARK(BM_SyntheticPicture)->Unit(benchmark::kMillisecond);
 
+// Keeps the last picture a filter hands on.
+class LastPicture : public ImageTarget {
+public:
+    void setInputImage(const QImage &image, int) override { image_ = image; }
+    void newFrameReadyAtTime(double, int) override {}
+    const QImage &image() const { return image_; }
+
+private:
+    QImage image_;
+};
+
 void BM_SquareAndPlainLook(benchmark::State &state) {
     const media::CameraFrame frame = uprightFrame();
+    XJNormalFilter plain;
+    LastPicture out;
+    plain.addTarget(&out, 0);
     for (auto _ : state) {
-        QImage square = XJCameraFilter::cropSquare(frame);
-        XJCameraFilter::applyGamma(square, 0.8);
-        benchmark::DoNotOptimize(square.constBits());
+        plain.setInputImage(XJCameraFilter::cropSquare(frame), 0);
+        plain.newFrameReadyAtTime(0.0, 0);
+        benchmark::DoNotOptimize(out.image().constBits());
     }
+    plain.removeTarget(&out);
 }
 BENCHMARK(BM_SquareAndPlainLook)->Unit(benchmark::kMillisecond);
 

@@ -4,6 +4,7 @@
 // reverb + EQ -> AAC 24 kHz) as a multiple of real time, beside the ffmpeg command line doing an
 // equivalent mix (amix, an equaliser and aecho, AAC 24 kHz) in the same run.
 
+#include "BenchSmoke.h"
 #include "AudioGraphEx.h"
 #include "AudioNodeEx.h"
 #include "AudioProcess.h"
@@ -101,7 +102,7 @@ BENCHMARK(BM_RenderPassReverbEQ)->Arg(256)->Arg(512);
 
 // ---- the offline mix of a 4-minute take ---------------------------------------------------------
 
-constexpr double kTakeSeconds = 240;
+const double kTakeSeconds = double(benchsupport::sized(240, 10));
 QTemporaryDir *g_dir = nullptr;
 double g_engineSeconds = 0, g_ffmpegSeconds = 0;
 
@@ -147,7 +148,7 @@ void BM_OfflineMix4MinEngine(benchmark::State &state) {
     }
     state.counters["x_realtime"] = kTakeSeconds / g_engineSeconds;
 }
-BENCHMARK(BM_OfflineMix4MinEngine)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OfflineMix4MinEngine)->Iterations(benchsupport::sized(1))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_OfflineMix4MinFfmpeg(benchmark::State &state) {
     makeTake();
@@ -167,7 +168,7 @@ void BM_OfflineMix4MinFfmpeg(benchmark::State &state) {
     }
     state.counters["x_realtime"] = kTakeSeconds / g_ffmpegSeconds;
 }
-BENCHMARK(BM_OfflineMix4MinFfmpeg)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OfflineMix4MinFfmpeg)->Iterations(benchsupport::sized(1))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 // from speaker to microphone: the engine sees its captured frames in the same callback that
 // plays, so its figure is one buffer period, reported beside the measured one.
 
+#include "BenchSmoke.h"
 #include "AudioSession.h"
 #include "PortAudioSoundDevice.h"
 #include "PulseServer.h"
@@ -150,8 +151,8 @@ void BM_RoundTripFileDevice(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BM_RoundTripPulseAudio)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RoundTripFileDevice)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundTripPulseAudio)->Iterations(benchsupport::sized(20))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundTripFileDevice)->Iterations(benchsupport::sized(1))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
     // The server first: ALSA reads its configuration once, at the first device opened.

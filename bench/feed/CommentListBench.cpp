@@ -2,6 +2,7 @@
 // several lines, some answering other comments) through its whole length, rendering every frame
 // offscreen at 320 x 568 points, scale 2. Reports the median and 95th percentile frame time, the
 // time the first reload takes to measure the 1,000 row heights, and the rows made.
+#include "BenchSmoke.h"
 #include "ScrollBench.h"
 #include "WeiBo.h"
 #include "WeiboCommentTableView.h"
@@ -53,7 +54,7 @@ void BM_ScrollCommentList(benchmark::State &state) {
     state.counters["first_reload_ms"] = reloadMs;
     state.counters["cells_made"] = table->cellsCreated();
 }
-BENCHMARK(BM_ScrollCommentList)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ScrollCommentList)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::sized(3));
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 //   parse of the same lines;
 // - talk -> ack on the main thread while 20 other clients chat: median and 95th percentile.
 
+#include "BenchSmoke.h"
 #include "BaseAPI.h"
 #include "Dispatch.h"
 #include "NotificationCenter.h"
@@ -65,7 +66,7 @@ void connectMain() {
 
 void BM_BroadcastBurst10000(benchmark::State &state) {
     connectMain();
-    const std::vector<QByteArray> lines = chatLines(10000);
+    const std::vector<QByteArray> lines = chatLines(int(benchsupport::sized(10000, 200)));
     QByteArray burst;
     for (const QByteArray &l : lines)
         burst += l + '\n';
@@ -141,9 +142,10 @@ void BM_TalkAckWith20Chatters(benchmark::State &state) {
     std::atomic<bool> stop{false};
     std::atomic<int> ready{0};
     std::vector<std::thread> others;
-    for (int i = 0; i < 20; ++i)
+    const int chatters = int(benchsupport::sized(20, 2));
+    for (int i = 0; i < chatters; ++i)
         others.emplace_back(chatter, 100 + i, &stop, &ready);
-    while (ready < 20)
+    while (ready < chatters)
         std::this_thread::yield();
     std::vector<double> micros;
     for (auto _ : state) {
@@ -162,8 +164,8 @@ void BM_TalkAckWith20Chatters(benchmark::State &state) {
     state.counters["p95_us"] = micros[std::min(micros.size() - 1, micros.size() * 95 / 100)];
 }
 
-BENCHMARK(BM_BroadcastBurst10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-BENCHMARK(BM_TalkAckWith20Chatters)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(2000);
+BENCHMARK(BM_BroadcastBurst10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchsupport::sized(10));
+BENCHMARK(BM_TalkAckWith20Chatters)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(benchsupport::sized(2000));
 
 }  // namespace
 

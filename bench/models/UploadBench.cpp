@@ -4,6 +4,7 @@
 // same HTTP client. The counters give the throughput and the growth of the resident size, which
 // stays flat for the blocks since no more than one block is in memory at a time.
 
+#include "BenchSmoke.h"
 #include "DevServer.h"
 #include "Dispatch.h"
 #include "HttpClient.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr qint64 kSize = 20ll * 1024 * 1024;
+const qint64 kSize = benchsupport::sized(20, 1) * 1024ll * 1024;
 sv::dev::DevServer *g_server = nullptr;
 QString g_file;
 QString g_banks;
@@ -95,8 +96,8 @@ void BM_PlainMultipart20MB(benchmark::State &state) {
     state.counters["peak_growth_MB"] = double(procStatus("VmHWM:") - peakBefore) / 1024.0;
 }
 
-BENCHMARK(BM_BlockUpload20MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_PlainMultipart20MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_BlockUpload20MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchsupport::sized(3));
+BENCHMARK(BM_PlainMultipart20MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchsupport::sized(3));
 
 }  // namespace
 

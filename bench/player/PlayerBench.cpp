@@ -3,6 +3,7 @@
 // `ffmpeg -re -i FILE -f null -` on the same file, and resident memory over a 10-minute work.
 // The sound device is the file-backed one (it keeps real time); fixtures are made by ffmpeg.
 
+#include "BenchSmoke.h"
 #include "AudioSession.h"
 #include "DevServer.h"
 #include "FileSoundDevice.h"
@@ -36,7 +37,7 @@ bool ffmpeg(const QStringList &args) {
 
 QString fixture(const QString &name) {
     if (g_dir.isEmpty()) {
-        g_dir = QDir::tempPath() + QStringLiteral("/sonvela-bench-player");
+        g_dir = QDir::tempPath() + (benchsupport::smoke() ? QStringLiteral("/sonvela-bench-player-smoke") : QStringLiteral("/sonvela-bench-player"));
         QDir().mkpath(g_dir);
     }
     const QString path = g_dir + u'/' + name;
@@ -47,7 +48,7 @@ QString fixture(const QString &name) {
     else if (name == "song.m4a")
         ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=30", "-c:a", "aac", path});
     else if (name == "work10min.m4a")
-        ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=600", "-c:a", "aac", "-b:a", "128k", path});
+        ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=" + QString::number(benchsupport::sized(600, 20)), "-c:a", "aac", "-b:a", "128k", path});
     return path;
 }
 
@@ -112,7 +113,7 @@ void BM_FirstAudibleBuffer(benchmark::State &state) {
     }
     state.SetLabel(state.range(0) == 1 ? "loopback HTTP" : "local file");
 }
-BENCHMARK(BM_FirstAudibleBuffer)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FirstAudibleBuffer)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchsupport::sized(10));
 
 // CPU seconds per second of playback, ours and ffmpeg's (-re: real time) on the same file.
 void BM_PlaybackCpu480(benchmark::State &state) {
@@ -145,7 +146,7 @@ void BM_PlaybackCpu480(benchmark::State &state) {
         state.counters["frames_shown"] = frames;
     }
 }
-BENCHMARK(BM_PlaybackCpu480)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_PlaybackCpu480)->Iterations(benchsupport::sized(1))->Unit(benchmark::kSecond);
 
 // Resident memory while a 10-minute work plays (the device runs 30 times faster than real time).
 void BM_TenMinuteWorkMemory(benchmark::State &state) {
@@ -172,7 +173,7 @@ void BM_TenMinuteWorkMemory(benchmark::State &state) {
         state.counters["played_s"] = p.currentPlaybackTime();
     }
 }
-BENCHMARK(BM_TenMinuteWorkMemory)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_TenMinuteWorkMemory)->Iterations(benchsupport::sized(1))->Unit(benchmark::kSecond);
 
 }  // namespace
 

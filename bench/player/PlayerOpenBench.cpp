@@ -3,6 +3,7 @@
 // 320 x 568 points, scale 2. Each iteration opens the container in a fresh window; the median
 // and 95th percentile are reported in milliseconds.
 
+#include "BenchSmoke.h"
 #include "ApiConfig.h"
 #include "AudioSession.h"
 #include "DevServer.h"
@@ -96,7 +97,7 @@ void BM_OpenPlayerToFirstFrame(benchmark::State &state) {
     state.counters["p95_ms"] = times[std::min(times.size() - 1, size_t(times.size() * 0.95))];
     server.stop();
 }
-BENCHMARK(BM_OpenPlayerToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_OpenPlayerToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::sized(20));
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Listing a music folder of 2,000 audio files (short MP3s made by ffmpeg, in 20 subfolders):
 //  - the time until the first row reaches the main thread;
 //  - the time until the whole list is there.
+#include "BenchSmoke.h"
 #include "MusicLibrary.h"
 
 #include <QCoreApplication>
@@ -62,7 +63,7 @@ void BM_MusicFolderFirstRow(benchmark::State &state) {
     for (auto _ : state)
         state.SetIterationTime(timeQuery(true, &rows));
 }
-BENCHMARK(BM_MusicFolderFirstRow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MusicFolderFirstRow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchsupport::sized(5));
 
 void BM_MusicFolderFullList(benchmark::State &state) {
     folder();
@@ -72,7 +73,7 @@ void BM_MusicFolderFullList(benchmark::State &state) {
     state.counters["rows"] = double(rows);
     state.counters["files_per_s"] = benchmark::Counter(double(rows) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_MusicFolderFullList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_MusicFolderFullList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchsupport::sized(2));
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 //  - from "record" (the count-down's end) to the first buffer the microphone captures;
 //  - from "finish" on a 4-minute take to the preview page ready (the engine previewing);
 //  - one 0.1 s tick of the preview page (lyric position, slider, labels) while the engine plays.
+#include "BenchSmoke.h"
 #include "Application.h"
 #include "AudioSession.h"
 #include "Button.h"
@@ -84,7 +85,7 @@ struct Env {
         acc4 = home.path() + "/acc4.mp3";
         acc30 = home.path() + "/acc30.mp3";
         mic = home.path() + "/mic.wav";
-        QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=220:sample_rate=44100:duration=250",
+        QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=220:sample_rate=44100:duration=" + QString::number(benchsupport::sized(250, 15)),
                                      "-ac", "2", acc4});
         QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=220:sample_rate=44100:duration=30",
                                      "-ac", "2", acc30});
@@ -155,7 +156,7 @@ void BM_RecordToFirstCapturedBuffer(benchmark::State &state) {
         state.SetIterationTime(seconds);
     }
 }
-BENCHMARK(BM_RecordToFirstCapturedBuffer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_RecordToFirstCapturedBuffer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchsupport::sized(10));
 
 void BM_FinishToPreviewPageOfAFourMinuteTake(benchmark::State &state) {
     Env &e = env();
@@ -166,7 +167,7 @@ void BM_FinishToPreviewPageOfAFourMinuteTake(benchmark::State &state) {
         DareVizozu *engine = o.screen->m_dareVizozu();
         Opened::waitFor([&] { return engine->pendingEvent() == -1; }, 10);
         o.screen->hidden321ImageViews(QStringLiteral("0"));
-        if (!Opened::waitFor([&] { return engine->playerDelegate()->currentTime() >= 240; }, 600)) {
+        if (!Opened::waitFor([&] { return engine->playerDelegate()->currentTime() >= double(benchsupport::sized(240, 10)); }, 600)) {
             state.SkipWithError("the take did not reach four minutes");
             break;
         }
@@ -179,7 +180,7 @@ void BM_FinishToPreviewPageOfAFourMinuteTake(benchmark::State &state) {
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
     }
 }
-BENCHMARK(BM_FinishToPreviewPageOfAFourMinuteTake)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FinishToPreviewPageOfAFourMinuteTake)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchsupport::sized(3));
 
 void BM_PreviewTickWhileTheEngineMixes(benchmark::State &state) {
     Env &e = env();

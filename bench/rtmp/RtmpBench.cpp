@@ -5,6 +5,7 @@
 // - GlassToGlass: a publisher stamps the wall clock into every video frame (20 frames per second,
 //   a key frame every second) and a player on a second connection measures arrival delay through
 //   the server; counters median_ms and p95_ms.
+#include "BenchSmoke.h"
 #include "BaseOutNetRTMPStream.h"
 #include "NginxServer.h"
 #include "RtmpLoopSession.h"
@@ -75,8 +76,8 @@ void PublishFast(benchmark::State &state, bool ours) {
     state.counters["wall_s"] = wall / n;
     state.counters["cpu_s"] = cpu / n;
 }
-BENCHMARK_CAPTURE(PublishFast, rtmp_tool, true)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PublishFast, ffmpeg_copy, false)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PublishFast, rtmp_tool, true)->UseManualTime()->Iterations(benchsupport::sized(3))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PublishFast, ffmpeg_copy, false)->UseManualTime()->Iterations(benchsupport::sized(3))->Unit(benchmark::kMillisecond);
 
 void GlassToGlass(benchmark::State &state) {
     using Clock = std::chrono::steady_clock;
@@ -134,7 +135,7 @@ void GlassToGlass(benchmark::State &state) {
     state.counters["median_ms"] = delays[delays.size() / 2];
     state.counters["p95_ms"] = delays[std::min(delays.size() - 1, delays.size() * 95 / 100)];
 }
-BENCHMARK(GlassToGlass)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(GlassToGlass)->Iterations(benchsupport::sized(1))->Unit(benchmark::kSecond);
 
 } // namespace
 

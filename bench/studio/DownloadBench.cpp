@@ -1,6 +1,7 @@
 // Downloads a 20 MB accompaniment from the local server through the song rows' item downloader
 // (argument 0: the shell's own SongFileDownloads; 1: the play list's FileDownloadManager, which
 // the app installs) and, in the same run, with curl; reports both speeds and their ratio.
+#include "BenchSmoke.h"
 #include "BenchMain.h"
 #include "DevServer.h"
 #include "FileDownloadManagerAdapter.h"
@@ -80,7 +81,7 @@ void BM_DownloadAccompaniment(benchmark::State &state) {
     state.counters["curl_MBps"] = mb * runs / curl;
     state.counters["ratio"] = curl / ours;   // above 1: faster than curl (its start-up included)
 }
-BENCHMARK(BM_DownloadAccompaniment)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DownloadAccompaniment)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::sized(5));
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Search as you type against the local server: from the moment the half-second delay ends (the
 // search is sent) until the answer's songs and singers are on screen (the result list reloaded,
 // the singer strip built). Reports the median round trip in milliseconds.
+#include "BenchSmoke.h"
 #include "BenchMain.h"
 #include "ApiConfig.h"
 #include "DevServer.h"
@@ -63,7 +64,7 @@ void BM_SearchRoundTrip(benchmark::State &state) {
     screen->viewWillDisappear(false);
     delete screen;
 }
-BENCHMARK(BM_SearchRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_SearchRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::sized(50));
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Scrolls the song list (accompaniment rows with their pictures, 1,000 songs) through its whole
 // length, rendering every frame offscreen at 320 x 568 points, scale 2. Reports the median and
 // 95th percentile frame time.
+#include "BenchSmoke.h"
 #include "BenchMain.h"
 #include "ScrollBench.h"
 #include "KSongTableView.h"
@@ -45,7 +46,7 @@ void BM_ScrollSongList(benchmark::State &state) {
     benchsupport::reportFrames(state, times);
     state.counters["cells_made"] = list->cellsCreated();
 }
-BENCHMARK(BM_ScrollSongList)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ScrollSongList)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::sized(3));
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "ScrollBench.h"
 
 #include "BenchMain.h"
+#include "BenchSmoke.h"
 #include "ScrollView.h"
 #include "Window.h"
 
@@ -17,6 +18,8 @@ std::vector<double> scrollFrames(ui::Window &window, ui::ScrollView *view, doubl
     QImage frame(640, 1136, QImage::Format_ARGB32_Premultiplied);
     std::vector<double> times;
     const double end = view->maximumOffset().y();
+    if (smoke())
+        step = std::max(step, end / 4 + 1);   // a few frames over the whole length
     for (double y = 0; y <= end; y += step) {
         QElapsedTimer t;
         t.start();

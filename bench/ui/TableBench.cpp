@@ -1,6 +1,7 @@
 // Scrolls a 1,000-row table of image-and-text cells through its whole length, rendering every
 // frame offscreen at 320 x 568 points, scale 2 (640 x 1136 pixels). Reports the median and 95th
 // percentile frame time and the process's peak resident memory.
+#include "BenchSmoke.h"
 #include "Image.h"
 #include "Label.h"
 #include "ImageView.h"
@@ -58,7 +59,7 @@ void BM_ScrollTableRendering(benchmark::State &state) {
     state.counters["cells_made"] = table->cellsCreated();
     state.counters["peak_MB"] = peakMegabytes();
 }
-BENCHMARK(BM_ScrollTableRendering)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ScrollTableRendering)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::sized(3));
 
 }  // namespace
 

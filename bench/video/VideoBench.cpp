@@ -2,6 +2,7 @@
 // overlay, the H.264 encoder, the whole chain at 20 frames a second as a share of one core, and
 // the merge of a 4-minute music video against `ffmpeg -c copy` doing the same in the same run.
 
+#include "BenchSmoke.h"
 #include "CameraSource.h"
 #include "FotraneMovieSVWriterDelegate.h"
 #include "FotraneOverlayFilter.h"
@@ -91,7 +92,7 @@ void BM_EncodeFrame(benchmark::State &state) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     state.counters["ms_per_frame"] = seconds * 1000 / double(std::max<std::int64_t>(1, n));
 }
-BENCHMARK(BM_EncodeFrame)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeFrame)->Iterations(benchsupport::sized(200))->Unit(benchmark::kMillisecond);
 
 double cpuSeconds() {
     rusage use{};
@@ -142,7 +143,7 @@ void BM_ChainAt20fps(benchmark::State &state) {
     }
     state.SetLabel(XJSVCameraFilter::kLooks[state.range(0)].className);
 }
-BENCHMARK(BM_ChainAt20fps)->Arg(0)->Arg(1)->Arg(6)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ChainAt20fps)->Arg(0)->Arg(1)->Arg(6)->Iterations(benchsupport::sized(1))->Unit(benchmark::kSecond)->UseRealTime();
 
 // A 4-minute music video merged by us and by ffmpeg's stream copy, same inputs, same cut.
 void BM_Merge4Minutes(benchmark::State &state) {
@@ -169,7 +170,7 @@ void BM_Merge4Minutes(benchmark::State &state) {
     }
     state.SetLabel(ours ? "MovieMerger" : "ffmpeg -c copy");
 }
-BENCHMARK(BM_Merge4Minutes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Merge4Minutes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::sized(5));
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // loopback. One iteration scrolls the whole list from top to bottom, 20 points a frame, and a
 // frame is only counted as drawn once every visible row shows its picture. Reported: frames per
 // second and the process's peak resident memory.
+#include "BenchSmoke.h"
 #include "DevServer.h"
 #include "ImageCache.h"
 #include "ImageManager.h"
@@ -28,7 +29,7 @@
 
 namespace {
 
-constexpr int kRows = 200;
+const int kRows = int(benchsupport::sized(200, 12));
 constexpr double kRowHeight = 150;
 
 QByteArray thumbnailBytes(int i) {
@@ -155,9 +156,9 @@ void BM_ThumbnailsMemoryHit(benchmark::State &state) { run(state, Source::Memory
 void BM_ThumbnailsDiskHit(benchmark::State &state) { run(state, Source::Disk); }
 void BM_ThumbnailsNetwork(benchmark::State &state) { run(state, Source::Network); }
 
-BENCHMARK(BM_ThumbnailsMemoryHit)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ThumbnailsDiskHit)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ThumbnailsNetwork)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ThumbnailsMemoryHit)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::sized(3));
+BENCHMARK(BM_ThumbnailsDiskHit)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::sized(3));
+BENCHMARK(BM_ThumbnailsNetwork)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::sized(3));
 
 }  // namespace
 

@@ -1,0 +1,18 @@
+#pragma once
+// The smoke pass of a benchmark (SV_BENCH_SMOKE set, as the test run sets it): every benchmark
+// runs once on a small input, so one that no longer builds, crashes or hangs fails the tests
+// without the run spending minutes measuring. The figures of a smoke pass mean nothing.
+
+#include <cstdlib>
+
+namespace benchsupport {
+
+inline bool smoke() {
+    static const bool on = std::getenv("SV_BENCH_SMOKE") != nullptr;
+    return on;
+}
+
+// `n` when measuring; `small` in a smoke pass.
+inline long sized(long n, long small = 1) { return smoke() ? small : n; }
+
+}  // namespace benchsupport
