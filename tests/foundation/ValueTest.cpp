@@ -130,6 +130,24 @@ TEST(ValueJson, TextsAndEscapesRoundTrip) {
     EXPECT_EQ(Value::fromJson(R"({"a":1,"a":2})").integerForKey("a"), 2);
 }
 
+TEST(ValueJson, ObjectsReadTheSameWhateverTheirKeys) {
+    // Keys out of order, repeated (the last wins), and not ASCII: the same dictionary either way.
+    const Value v = Value::fromJson(R"({"b":1,"a":2,"b":3,"歌":4,"z":5,"歌":6,"é":7})");
+    EXPECT_EQ(v.keys(), (QStringList{"a", "b", "z", QString::fromUtf8("é"), QString::fromUtf8("歌")}));
+    EXPECT_EQ(v, (Value{{"a", 2}, {"b", 3}, {"z", 5}, {QString::fromUtf8("é"), 7}, {QString::fromUtf8("歌"), 6}}));
+    // More distinct keys than the reader keeps shared between texts, read twice.
+    QByteArray many = "{";
+    for (int i = 0; i < 6000; ++i)
+        many += (i ? ",\"k" : "\"k") + QByteArray::number(i) + "\":" + QByteArray::number(i);
+    many += "}";
+    const Value first = Value::fromJson(many);
+    const Value second = Value::fromJson(many);
+    ASSERT_EQ(first.count(), 6000);
+    EXPECT_EQ(first.integerForKey("k5999"), 5999);
+    EXPECT_EQ(first.integerForKey("k0"), 0);
+    EXPECT_EQ(first, second);
+}
+
 TEST(ValueJson, BadInputGivesAnErrorNotACrash) {
     const char *cases[] = {
         "", "{", "[1,]", "{\"a\" 1}", "tru", "01", "1.", "-", "\"abc", "\"\\x\"", "{} x",

@@ -264,6 +264,17 @@ Value Value::dictionaryFromEntries(std::vector<ValueEntry> entries) {
     return v;
 }
 
+Value Value::dictionaryFromSortedEntries(std::vector<ValueEntry> entries) {
+    Q_ASSERT(std::adjacent_find(entries.begin(), entries.end(), [](const ValueEntry &a, const ValueEntry &b) {
+                 return !(a.first < b.first);
+             }) == entries.end());
+    Value v;
+    v.type_ = Type::Dictionary;
+    v.c_ = std::make_shared<Container>();
+    v.c_->dict = std::move(entries);
+    return v;
+}
+
 Value::Container &Value::mutableContainer(Type want) {
     if (type_ != want) {
         *this = Value();

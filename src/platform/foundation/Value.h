@@ -55,6 +55,9 @@ public:
     static Value dictionary();
     // A dictionary from entries in any order; of repeated keys the last one wins.
     static Value dictionaryFromEntries(std::vector<ValueEntry> entries);
+    // A dictionary from entries already sorted by key with no key twice (the JSON reader's road;
+    // checked in debug builds only).
+    static Value dictionaryFromSortedEntries(std::vector<ValueEntry> entries);
 
     Type type() const { return type_; }
     bool isNull() const { return type_ == Type::Null; }

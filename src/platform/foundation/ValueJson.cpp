@@ -1,14 +1,24 @@
-// JSON reading and writing for fnd::Value. A parser of our own rather than QJsonDocument: it keeps
-// every integer exact (int64, or uint64 above INT64_MAX), refuses input that is not UTF-8, limits
-// nesting, and builds the value tree in one pass.
+// JSON reading and writing for fnd::Value. Every integer stays exact (int64, or uint64 above
+// INT64_MAX), input that is not UTF-8 is refused and nesting is limited.
+//
+// Reading takes two roads. simdjson parses a well-formed text (nearly every reply and signalling
+// line) several times faster than any scalar reader, and the tree is built from its document in
+// one walk. Whatever simdjson refuses (malformed text, but also what it is stricter about than we
+// are: lone surrogate escapes, integers beyond 64 bits, numbers out of a double's range, nesting at
+// the limit) goes to the scalar reader below, which decides, so the results and the error messages
+// are exactly those of the scalar reader in every case.
 
 #include "Value.h"
+
+#include <simdjson.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace fnd {
 namespace {
@@ -448,6 +458,138 @@ void writeJson(QByteArray &out, const Value &v) {
     }
 }
 
+// Below the scalar reader's limit, so that anything near it is left to the scalar reader.
+constexpr size_t kFastMaxDepth = 256;
+
+// Replies repeat the same few dozen keys thousands of times ("tid", "uid", "nickname"...): each
+// thread keeps the keys it has met as shared strings, so a repeated key costs a look-up instead of
+// a conversion and an allocation. Bounded: past the limit the table starts again.
+class KeyTable {
+public:
+    KeyTable() : slots_(kSlots) {}
+
+    QString key(std::string_view utf8) {
+        // FNV-1a: keys are short, and this is cheaper than a general-purpose hash.
+        std::uint64_t h = 1469598103934665603ULL;
+        for (char c : utf8)
+            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+        for (size_t i = size_t(h) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+            Slot &s = slots_[i];
+            if (!s.used) {
+                if (used_ >= kLimit) {   // full enough: start again
+                    slots_.assign(kSlots, Slot());
+                    used_ = 0;
+                    return key(utf8);
+                }
+                s.used = true;
+                s.hash = h;
+                s.bytes.assign(utf8);
+                s.text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+                ++used_;
+                return s.text;
+            }
+            if (s.hash == h && s.bytes == utf8)
+                return s.text;
+        }
+    }
+
+private:
+    static constexpr size_t kSlots = 8192;   // a power of two
+    static constexpr size_t kLimit = kSlots / 2;
+    struct Slot {
+        bool used = false;
+        std::uint64_t hash = 0;
+        std::string bytes;
+        QString text;
+    };
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
+};
+
+Value fromElement(simdjson::dom::element el, KeyTable &keys) {
+    using simdjson::dom::element_type;
+    switch (el.type()) {
+    case element_type::ARRAY: {
+        const simdjson::dom::array a = el.get_array().value_unsafe();
+        ValueArray items;
+        items.reserve(a.size());
+        for (simdjson::dom::element child : a)
+            items.push_back(fromElement(child, keys));
+        return Value(std::move(items));
+    }
+    case element_type::OBJECT: {
+        const simdjson::dom::object o = el.get_object().value_unsafe();
+        // Put the members in key order before the keys become strings: for ASCII keys (nearly
+        // all) the byte order is the strings' order, and dictionaryFromEntries then finds them
+        // sorted. The sort is stable, so of repeated keys the last still wins.
+        struct Member {
+            std::string_view key;
+            simdjson::dom::element value;
+        };
+        std::vector<Member> members;
+        members.reserve(o.size());
+        bool ascii = true;
+        for (simdjson::dom::key_value_pair kv : o) {
+            for (char c : kv.key)
+                ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+            members.push_back({kv.key, kv.value});
+        }
+        std::vector<ValueEntry> entries;
+        entries.reserve(members.size());
+        if (!ascii) {
+            for (const Member &m : members)
+                entries.emplace_back(keys.key(m.key), fromElement(m.value, keys));
+            return Value::dictionaryFromEntries(std::move(entries));
+        }
+        // Insertion sort: stable, no allocation, and quick on the few dozen members of a reply's
+        // objects (often already in order).
+        for (size_t i = 1; i < members.size(); ++i) {
+            Member m = members[i];
+            size_t j = i;
+            for (; j > 0 && m.key < members[j - 1].key; --j)
+                members[j] = members[j - 1];
+            members[j] = m;
+        }
+        for (size_t i = 0; i < members.size(); ++i) {
+            if (i + 1 < members.size() && members[i + 1].key == members[i].key)
+                continue;   // a later member of the same key wins
+            entries.emplace_back(keys.key(members[i].key), fromElement(members[i].value, keys));
+        }
+        return Value::dictionaryFromSortedEntries(std::move(entries));
+    }
+    case element_type::INT64: return Value((long long)el.get_int64().value_unsafe());
+    case element_type::UINT64: return Value((unsigned long long)el.get_uint64().value_unsafe());
+    case element_type::DOUBLE: return Value(el.get_double().value_unsafe());
+    case element_type::STRING: {
+        const std::string_view sv = el.get_string().value_unsafe();
+        return Value(QString::fromUtf8(sv.data(), qsizetype(sv.size())));
+    }
+    case element_type::BOOL: return Value(el.get_bool().value_unsafe());
+    case element_type::NULL_VALUE: return Value();
+    }
+    return Value();
+}
+
+// True with the value in *out when simdjson reads the text; false leaves the text to the scalar
+// reader. One parser per thread: the parse queue, the signalling thread and the main thread each
+// keep their own buffers.
+bool fastParse(const char *b, size_t n, Value *out) {
+    thread_local simdjson::dom::parser parser;
+    thread_local KeyTable keys;
+    thread_local bool ready = false;
+    if (!ready) {
+        if (parser.allocate(4096, kFastMaxDepth) != simdjson::SUCCESS)
+            return false;
+        ready = true;
+    }
+    // The input is copied into the parser's padded buffer: a QByteArray promises no padding.
+    simdjson::dom::element root;
+    if (parser.parse(b, n, true).get(root) != simdjson::SUCCESS)
+        return false;
+    *out = fromElement(root, keys);
+    return true;
+}
+
 }  // namespace
 
 Value Value::fromJson(const QByteArray &utf8, QString *error) {
@@ -455,6 +597,14 @@ Value Value::fromJson(const QByteArray &utf8, QString *error) {
     const char *e = b + utf8.size();
     if (e - b >= 3 && std::memcmp(b, "\xEF\xBB\xBF", 3) == 0)
         b += 3;
+    {
+        Value fast;
+        if (fastParse(b, size_t(e - b), &fast)) {
+            if (error)
+                error->clear();
+            return fast;
+        }
+    }
     if (!validUtf8(reinterpret_cast<const unsigned char *>(b), reinterpret_cast<const unsigned char *>(e))) {
         if (error)
             *error = QStringLiteral("JSON: the text is not valid UTF-8");
