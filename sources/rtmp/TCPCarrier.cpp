@@ -5,6 +5,7 @@
 #include "Logger.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <sys/socket.h>
 
@@ -86,11 +87,14 @@ bool TCPCarrier::OnEvent(bool readable, bool writable) {
 }
 
 bool TCPCarrier::CheckTimeouts(Clock::time_point now) {
-    if (!_pProtocol || _readTimeout <= 0 || !_pProtocol->AwaitingData()) {
+    if (!_pProtocol || _readTimeout <= 0 || !(_pProtocol->AwaitingData() || _pProtocol->IsReceivingMedia())) {
         _lastRead = now;
         return true;
     }
-    if (std::chrono::duration<double>(now - _lastRead).count() > _readTimeout)
-        return Fail("the server sent nothing for " + std::to_string(int(_readTimeout)) + " s");
+    if (std::chrono::duration<double>(now - _lastRead).count() > _readTimeout) {
+        char text[64];
+        std::snprintf(text, sizeof text, "the server sent nothing for %g s", _readTimeout);
+        return Fail(text);
+    }
     return true;
 }
