@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 TCPCarrier::TCPCarrier(int fd, double readTimeoutSeconds)
@@ -60,6 +62,10 @@ bool TCPCarrier::OnEvent(bool readable, bool writable) {
             return Fail(std::string("read failed: ") + std::strerror(errno));
         }
         _lastRead = Clock::now();
+        // Acknowledge at once: a server that writes its answers in small pieces with Nagle on
+        // (FFmpeg's) otherwise holds each next piece until our delayed ACK, 40 ms a time.
+        int one = 1;
+        setsockopt(_fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
         in->ReadFromBuffer(chunk, uint32_t(n));
         if (!_pProtocol->SignalInputData(int32_t(n))) {
             if (_pProtocol)
