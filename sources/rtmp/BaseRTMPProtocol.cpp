@@ -371,8 +371,8 @@ bool BaseRTMPProtocol::ProcessCommand(Variant &m, const uint8_t *body, uint32_t 
     if (error.empty() && name.empty())
         error = "no name";
     if (error.empty()) {
-        if (count > 1 && !hasId)
-            DEBUG("command %s with transaction id of type %s read as a notification", name.c_str(),
+        if (count > 1 && !hasId && !values[1].IsNull())
+            WARN("command %s with transaction id of type %s read as a notification", name.c_str(),
                   Variant::TypeName(list[1].GetType()).c_str());
         M_INVOKE_FUNCTION(m) = name;
         M_INVOKE_ID(m) = double(id);

@@ -305,12 +305,8 @@ TEST(Streams, PlayedStreamLearnsCodecsAndFeedsItsOutStreams) {
     };
     TestEnd client;
     BaseRTMPProtocol *p = client.protocol;
-    ASSERT_NE(p->CreateNeutralStream(1), nullptr);
-    InNetRTMPStream *in = p->CreateINS(6, 1, "x");
-    ASSERT_NE(in, nullptr);
     auto *sink = new Sink(p);
-    p->RegisterLocalStream(sink);
-    in->Link(sink);
+    ASSERT_NE(PlayInto(p, 1, sink), nullptr);
     std::vector<uint8_t> aacHeader = {0xAF, 0x00, 0x13, 0x10};
     std::vector<uint8_t> frame = {0x27, 0x01, 0xFF, 0xFF, 0xF6, 0, 0, 0, 1, 0x41}; // composition offset -10
     ASSERT_TRUE(client.Receive(Fmt0(4, 500, 4, 8, 1) + aacHeader + Fmt0(6, 1000, 10, 9, 1) + frame));

@@ -140,12 +140,8 @@ TEST(Streams, MediaOnStreamZeroGoesToTheOnlyPlayingStream) {
     };
     TestEnd client;
     BaseRTMPProtocol *p = client.protocol;
-    ASSERT_NE(p->CreateNeutralStream(1), nullptr);
-    InNetRTMPStream *in = p->CreateINS(6, 1, "x");
-    ASSERT_NE(in, nullptr);
     auto *sink = new Sink(p);
-    p->RegisterLocalStream(sink);
-    in->Link(sink);
+    ASSERT_NE(PlayInto(p, 1, sink), nullptr);
     std::vector<uint8_t> sound = {0xAF, 0x01, 0x21};
     ASSERT_TRUE(client.Receive(Fmt0(4, 0, 3, 8, 0) + sound));
     EXPECT_EQ(sink->frames, 1);

@@ -227,17 +227,23 @@ TEST(HostileServer, EveryBadServerEndsTheConnectionWithAReason) {
 namespace {
 // What a scripted server says after the handshake, serialised by a connection end of the test's
 // own: answers to connect (id 1) and to createStream (with stream 1), then whatever `more` adds.
+// The parameters of an answer or onStatus: no command object, then the info object.
+Variant statusParams(const char *level, const char *code) {
+    Variant info;
+    info["level"] = level;
+    info["code"] = code;
+    Variant params;
+    params.PushToArray(Variant());
+    params.PushToArray(info);
+    return params;
+}
+
 std::vector<uint8_t> serverScript(uint32_t createStreamId, const std::function<void(BaseRTMPProtocol *)> &more) {
     std::vector<uint8_t> bytes(1 + 2 * 1536, 0);
     bytes[0] = 3;
     TestEnd server;
-    Variant ok;
-    ok["level"] = "status";
-    ok["code"] = "NetConnection.Connect.Success";
-    Variant connectAnswer;
-    connectAnswer.PushToArray(Variant());
-    connectAnswer.PushToArray(ok);
-    Variant m = RTMPMessageFactory::GetInvoke(3, 0, 0, false, 1, "_result", connectAnswer);
+    Variant m = RTMPMessageFactory::GetInvoke(3, 0, 0, false, 1, "_result",
+                                              statusParams("status", "NetConnection.Connect.Success"));
     server.protocol->SendMessage(m);
     Variant streamAnswer;
     streamAnswer.PushToArray(Variant());
@@ -251,13 +257,7 @@ std::vector<uint8_t> serverScript(uint32_t createStreamId, const std::function<v
 }
 
 void onStatus(BaseRTMPProtocol *server, const char *level, const char *code) {
-    Variant info;
-    info["level"] = level;
-    info["code"] = code;
-    Variant params;
-    params.PushToArray(Variant());
-    params.PushToArray(info);
-    Variant m = RTMPMessageFactory::GetInvoke(5, 1, 0, false, 0, "onStatus", params);
+    Variant m = RTMPMessageFactory::GetInvoke(5, 1, 0, false, 0, "onStatus", statusParams(level, code));
     server->SendMessage(m);
 }
 } // namespace
@@ -340,13 +340,8 @@ TEST(HostileServer, ToolFailsWhenAPlayRecordsNothingOrAPublishIsRefused) {
          serverScript(4, [](BaseRTMPProtocol *s) { onStatus(s, "error", "NetStream.Publish.BadName"); }), false,
          "NetStream.Publish.BadName"},
         {"publish answered with an error", {}, true, serverScript(4, [](BaseRTMPProtocol *s) {
-             Variant info;
-             info["level"] = "error";
-             info["code"] = "NetStream.Publish.Denied";
-             Variant params;
-             params.PushToArray(Variant());
-             params.PushToArray(info);
-             Variant m = RTMPMessageFactory::GetInvoke(3, 0, 0, false, 5, "_error", params);
+             Variant m = RTMPMessageFactory::GetInvoke(3, 0, 0, false, 5, "_error",
+                                                       statusParams("error", "NetStream.Publish.Denied"));
              s->SendMessage(m);
          }),
          false, "publish refused: NetStream.Publish.Denied"},
