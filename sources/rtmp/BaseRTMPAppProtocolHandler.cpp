@@ -38,10 +38,8 @@ bool BaseRTMPAppProtocolHandler::ProcessInvoke(BaseRTMPProtocol *pFrom, Variant 
     std::string name = M_INVOKE_FUNCTION(request);
     if (name == "_result" || name == "_error")
         return ProcessInvokeResult(pFrom, request);
-    if (name == "onStatus") {
-        pFrom->StreamCommandAnswered(M_STREAMID(request));
+    if (name == "onStatus")
         return ProcessInvokeOnStatus(pFrom, request);
-    }
     return ProcessInvokeGeneric(pFrom, request);
 }
 

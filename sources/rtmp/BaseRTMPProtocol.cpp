@@ -380,6 +380,8 @@ bool BaseRTMPProtocol::ProcessCommand(Variant &m, const uint8_t *body, uint32_t 
         params.IsArray(true);
         for (uint32_t i = 2; i < count; ++i)
             params.PushToArray(list[i]);
+        if (name == "onStatus")
+            StreamCommandAnswered(M_STREAMID(m));
         dispatch = true;
         return true;
     }

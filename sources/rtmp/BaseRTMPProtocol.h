@@ -77,8 +77,6 @@ public:
     void AddPendingRequest(uint32_t id, const Variant &request);
     bool TakePendingRequest(uint32_t id, Variant &request);
     bool HasPendingRequest(const std::string &functionName) const;
-    // The first onStatus on a stream answers its publish or play: those leave the table.
-    void StreamCommandAnswered(uint32_t rtmpStreamId);
 
     // Stream slots.
     BaseStream *GetRTMPStream(uint32_t rtmpStreamId);
@@ -126,6 +124,8 @@ private:
     bool AdmitMedia(uint32_t messageType, uint32_t timestamp, const uint8_t *data, uint32_t length, bool &drop);
     void ForgetWrittenMedia();
     InNetRTMPStream *OnlyPlayingStream();
+    // The first onStatus on a stream answers its publish or play: those leave the table.
+    void StreamCommandAnswered(uint32_t rtmpStreamId);
     void DeleteStreams();
     BaseStream *NeutralSlot(uint32_t rtmpStreamId);
     // Puts a new stream (joined to the application) in place of the slot's neutral stream.
