@@ -5,17 +5,25 @@
 // - GlassToGlass: a publisher stamps the wall clock into every video frame (20 frames per second,
 //   a key frame every second) and a player on a second connection measures arrival delay through
 //   the server; counters median_ms and p95_ms.
+// - FirstMediaTag: time from starting `rtmp-tool play` to its first audio or video tag written
+//   (its "receiving" line), against nginx with a stream already published and against FFmpeg's
+//   server (`ffmpeg -listen 1`, started afresh for each play, listening before the play starts);
+//   20 plays each, counter median_ms; startup_ms is the median time of a play refused at once
+//   (starting the process and loading its libraries), a part of every median_ms.
 #include "BenchSmoke.h"
 #include "BaseOutNetRTMPStream.h"
+#include "FfmpegServer.h"
 #include "NginxServer.h"
 #include "RtmpLoopSession.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -136,6 +144,79 @@ void GlassToGlass(benchmark::State &state) {
     state.counters["p95_ms"] = delays[std::min(delays.size() - 1, delays.size() * 95 / 100)];
 }
 BENCHMARK(GlassToGlass)->Iterations(benchsupport::sized(1))->Unit(benchmark::kSecond);
+
+// Seconds from starting a play of `url` to the tool's "receiving" line; negative when it never came.
+double TimeToFirstTag(const std::string &url, const char *seconds) {
+    int out = -1;
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = Spawn({SV_RTMP_TOOL, "play", url, "/dev/null", "--seconds", seconds}, &out);
+    if (pid < 0)
+        return -1;
+    double elapsed = -1;
+    std::string text;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(out, buf, sizeof buf)) > 0) {
+        text.append(buf, size_t(n));
+        if (text.find("receiving\n") != std::string::npos) {
+            elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            break;
+        }
+    }
+    close(out);
+    WaitChild(pid, 60);
+    return elapsed;
+}
+
+void FirstMediaTag(benchmark::State &state, bool ffmpeg) {
+    std::vector<double> times;
+    pid_t publisher = -1;
+    std::string url = Server().Url("/live/first");
+    if (!ffmpeg) {
+        // nginx has the stream before any play starts: a publisher loops the clip in real time.
+        publisher = Spawn({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-re", "-stream_loop", "-1", "-i",
+                           TestClip(), "-c", "copy", "-f", "flv", url});
+        bool there = false; // the publisher needs a moment to start
+        for (int attempt = 0; attempt < 60 && !there; ++attempt)
+            there = TimeToFirstTag(url, "0.5") >= 0;
+        if (!there)
+            state.SkipWithError("nginx has no stream");
+    }
+    for (auto _ : state) {
+        FfmpegServer server;
+        std::string error;
+        if (ffmpeg && !server.Serve(TestClip(), error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        double t = TimeToFirstTag(ffmpeg ? server.Url() : url, "0.1");
+        if (t < 0) {
+            state.SkipWithError("no media tag");
+            break;
+        }
+        state.SetIterationTime(t);
+        times.push_back(t * 1000);
+    }
+    if (publisher > 0) {
+        kill(publisher, SIGTERM);
+        WaitChild(publisher, 20);
+    }
+    if (times.empty())
+        return;
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2];
+    // The share of starting the process (loading its libraries): a play refused at once.
+    std::vector<double> startups;
+    for (int i = 0; i < 5; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        WaitChild(Spawn({SV_RTMP_TOOL, "play", "rtmp://127.0.0.1:1/live/x", "/dev/null"}), 60);
+        startups.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(startups.begin(), startups.end());
+    state.counters["startup_ms"] = startups[startups.size() / 2];
+}
+BENCHMARK_CAPTURE(FirstMediaTag, nginx, false)->UseManualTime()->Iterations(benchsupport::sized(20))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstMediaTag, ffmpeg_server, true)->UseManualTime()->Iterations(benchsupport::sized(20))->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -40,8 +40,10 @@ public:
     virtual bool SignalInputData(int32_t recvAmount);
     virtual bool SignalInputData(IOBuffer &buffer) = 0;
     // True while the protocol waits for an answer the peer owes (the carrier's read time-out
-    // applies only then).
+    // applies then, and a close by the peer is an error).
     virtual bool AwaitingData() const { return false; }
+    // True while the peer owes a steady flow (a played stream): the read time-out applies then too.
+    virtual bool IsReceivingMedia() const { return false; }
 
     virtual void SetApplication(BaseClientApplication *application);
     BaseClientApplication *GetApplication() const { return _pApplication; }

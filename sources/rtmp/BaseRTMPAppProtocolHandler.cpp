@@ -72,15 +72,27 @@ bool BaseRTMPAppProtocolHandler::ProcessInvokeResult(BaseRTMPProtocol *pFrom, Va
 bool BaseRTMPAppProtocolHandler::ProcessInvokeConnectResult(BaseRTMPProtocol *pFrom, Variant &request,
                                                             Variant &response) {
     const Variant &status = M_INVOKE_PARAM(response, 1);
-    return std::string(M_INVOKE_FUNCTION(response)) == "_result" && status["code"].IsString() &&
-           std::string(status["code"]) == "NetConnection.Connect.Success";
+    if (std::string(M_INVOKE_FUNCTION(response)) == "_result" && status["code"].IsString() &&
+        std::string(status["code"]) == "NetConnection.Connect.Success")
+        return true;
+    std::string code = status["code"].IsString() ? std::string(status["code"]) : "no status code";
+    pFrom->SetLastError("connect refused: " + code);
+    return false;
 }
 
 bool BaseRTMPAppProtocolHandler::ProcessInvokeCreateStreamResult(BaseRTMPProtocol *pFrom, Variant &request,
                                                                  Variant &response) {
-    if (std::string(M_INVOKE_FUNCTION(response)) != "_result" || !M_INVOKE_PARAM(response, 1).IsNumeric())
+    const Variant &id = M_INVOKE_PARAM(response, 1);
+    if (std::string(M_INVOKE_FUNCTION(response)) != "_result") {
+        pFrom->SetLastError("createStream refused");
         return false;
-    return pFrom->CreateNeutralStream(uint32_t(M_INVOKE_PARAM(response, 1))) != nullptr;
+    }
+    double value = id.IsNumeric() ? double(id) : 0;
+    if (!(value >= 1 && value < BaseRTMPProtocol::kMaxStreams) || pFrom->CreateNeutralStream(uint32_t(value)) == nullptr) {
+        pFrom->SetLastError("createStream answered without a usable stream id");
+        return false;
+    }
+    return true;
 }
 
 bool BaseRTMPAppProtocolHandler::ProcessInvokeGenericResult(BaseRTMPProtocol *pFrom, Variant &request,

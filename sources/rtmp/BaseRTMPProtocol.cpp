@@ -10,8 +10,10 @@
 #include "ProtocolTypes.h"
 #include "RTMPMessageFactory.h"
 #include "RTMPStream.h"
+#include "TCPConnector.h"
 
 #include <algorithm>
+#include <cmath>
 
 BaseRTMPProtocol::BaseRTMPProtocol(uint64_t type) : BaseProtocol(type) {}
 
@@ -33,7 +35,19 @@ void BaseRTMPProtocol::DeleteStreams() {
     }
 }
 
-bool BaseRTMPProtocol::Initialize(const Variant &parameters) { return BaseProtocol::Initialize(parameters); }
+bool BaseRTMPProtocol::Initialize(const Variant &parameters) {
+    if (!BaseProtocol::Initialize(parameters))
+        return false;
+    SetOutboundLimits(TimeoutParameter(parameters, "maxQueueSeconds", kDefaultMaxQueueSeconds),
+                      uint32_t(std::clamp(TimeoutParameter(parameters, "maxQueueBytes", kDefaultMaxQueueBytes), 0.0,
+                                          double(UINT32_MAX))));
+    return true;
+}
+
+void BaseRTMPProtocol::SetOutboundLimits(double maxQueueSeconds, uint32_t maxQueueBytes) {
+    _maxQueueSeconds = maxQueueSeconds > 0 ? maxQueueSeconds : kDefaultMaxQueueSeconds;
+    _maxQueueBytes = maxQueueBytes > 0 ? maxQueueBytes : kDefaultMaxQueueBytes;
+}
 
 void BaseRTMPProtocol::SetApplication(BaseClientApplication *application) {
     BaseProtocol::SetApplication(application);
@@ -49,8 +63,30 @@ bool BaseRTMPProtocol::Fail(const std::string &reason) {
     return false;
 }
 
+namespace {
+bool isAwaitedCommand(const Variant &request) {
+    const Variant &fn = request[RM_INVOKE][RM_INVOKE_FUNCTION];
+    if (!fn.IsString())
+        return false;
+    std::string name = fn;
+    return name == "connect" || name == "createStream" || name == "publish" || name == "play";
+}
+} // namespace
+
 bool BaseRTMPProtocol::AwaitingData() const {
-    return !_handshakeCompleted || HasPendingRequest("connect") || HasPendingRequest("createStream");
+    if (!_handshakeCompleted)
+        return true;
+    for (auto &[id, r] : _pendingRequests)
+        if (isAwaitedCommand(r))
+            return true;
+    return false;
+}
+
+bool BaseRTMPProtocol::IsReceivingMedia() const {
+    for (BaseStream *s : _streams)
+        if (s && TagKindOf(s->GetType(), ST_IN_NET_RTMP))
+            return true;
+    return false;
 }
 
 bool BaseRTMPProtocol::SignalInputData(IOBuffer &buffer) {
@@ -134,6 +170,9 @@ bool BaseRTMPProtocol::ProcessBytes(IOBuffer &buffer) {
         uint32_t take = std::min(length - received, _inboundChunkSize);
         if (available - pos < take)
             return true; // wait for the whole chunk
+        // Each message is capped, but a peer could start one on every chunk stream.
+        if (_partialBytes + take > kMaxPartialBytes)
+            return Fail("partly received messages exceed " + std::to_string(kMaxPartialBytes) + " bytes");
         InChannel &ch = _inChannels[channelId];
         if (!inMessage) {
             uint32_t timestamp = fmt == 0 ? tsField : ch.timestamp + tsField;
@@ -147,8 +186,10 @@ bool BaseRTMPProtocol::ProcessBytes(IOBuffer &buffer) {
             ch.payload.clear();
         }
         ch.payload.insert(ch.payload.end(), p + pos, p + pos + take);
+        _partialBytes += take;
         buffer.Ignore(pos + take);
         if (ch.payload.size() == ch.length) {
+            _partialBytes -= ch.payload.size();
             ch.inMessage = false;
             std::vector<uint8_t> body;
             body.swap(ch.payload);
@@ -201,6 +242,7 @@ bool BaseRTMPProtocol::ProcessMessage(const InChannel &c, uint32_t channelId, co
             return Fail("short Abort message");
         uint32_t aborted = ReadU32BE(body);
         if (auto it = _inChannels.find(aborted); it != _inChannels.end()) {
+            _partialBytes -= it->second.payload.size();
             it->second.inMessage = false;
             it->second.payload.clear();
         }
@@ -265,25 +307,28 @@ bool BaseRTMPProtocol::ProcessMessage(const InChannel &c, uint32_t channelId, co
     case RM_HEADER_MESSAGETYPE_FLEXSTREAMSEND: {
         uint32_t skip = c.type == RM_HEADER_MESSAGETYPE_FLEXSTREAMSEND && length > 0 && body[0] == 0 ? 1 : 0;
         std::string error;
-        if (!readAMFList(body + skip, length - skip, m[RM_NOTIFY][RM_NOTIFY_PARAMS], error))
-            return Fail("malformed data message: " + error);
+        Variant list;
+        if (!readAMFList(body + skip, length - skip, list, error)) {
+            WARN("malformed data message ignored: %s", error.c_str());
+            return true;
+        }
+        // A server relaying what a publisher set sends it as it came: "@setDataFrame",
+        // "onMetaData", {...}. Players read "onMetaData", {...}.
+        uint32_t first = list.MapDenseSize() > 1 && list[0].IsString() && std::string(list[0]) == "@setDataFrame";
+        Variant &params = M_NOTIFY_PARAMS(m);
+        params.IsArray(true);
+        for (uint32_t i = first; i < list.MapDenseSize(); ++i)
+            params.PushToArray(list[i]);
         break;
     }
     case RM_HEADER_MESSAGETYPE_INVOKE:
     case RM_HEADER_MESSAGETYPE_FLEX: {
         uint32_t skip = c.type == RM_HEADER_MESSAGETYPE_FLEX && length > 0 && body[0] == 0 ? 1 : 0;
-        Variant list;
-        std::string error;
-        if (!readAMFList(body + skip, length - skip, list, error))
-            return Fail("malformed command: " + error);
-        if (list.MapDenseSize() < 2 || !list[0].IsString() || !list[1].IsNumeric())
-            return Fail("malformed command: no name and transaction id");
-        M_INVOKE_FUNCTION(m) = list[0];
-        M_INVOKE_ID(m) = list[1];
-        Variant &params = M_INVOKE_PARAMS(m);
-        params.IsArray(true);
-        for (uint32_t i = 2; i < list.MapDenseSize(); ++i)
-            params.PushToArray(list[i]);
+        bool dispatch = false;
+        if (!ProcessCommand(m, body + skip, length - skip, dispatch))
+            return false;
+        if (!dispatch)
+            return true;
         break;
     }
     default:
@@ -297,11 +342,102 @@ bool BaseRTMPProtocol::ProcessMessage(const InChannel &c, uint32_t channelId, co
     return true;
 }
 
+bool BaseRTMPProtocol::ProcessCommand(Variant &m, const uint8_t *body, uint32_t length, bool &dispatch) {
+    // Values up to the first one that does not decode: the name and id may still be readable.
+    Variant list;
+    list.IsArray(true);
+    std::string error;
+    for (uint32_t pos = 0; pos < length;) {
+        Variant v;
+        uint32_t n = AMF0Serializer::Read(body + pos, length - pos, v, &error);
+        if (n == 0)
+            break;
+        list.PushToArray(v);
+        pos += n;
+    }
+    const Variant &values = list;
+    uint32_t count = values.MapDenseSize();
+    std::string name = count > 0 && list[0].IsString() ? std::string(list[0]) : std::string();
+    // A transaction id is a whole number; servers leave it out of notifications, and other
+    // clients read those as id 0.
+    double rawId = count > 1 && list[1].IsNumeric() ? double(list[1]) : -1;
+    bool hasId = std::isfinite(rawId) && rawId >= 0 && rawId <= double(UINT32_MAX) && rawId == std::floor(rawId);
+    uint32_t id = hasId ? uint32_t(rawId) : 0;
+    bool isAnswer = name == "_result" || name == "_error";
+    if (error.empty() && name == "onStatus" && !values[3].IsMap())
+        error = "no info object";
+    if (error.empty() && isAnswer && !hasId)
+        error = "no transaction id";
+    if (error.empty() && name.empty())
+        error = "no name";
+    if (error.empty()) {
+        if (count > 1 && !hasId && !values[1].IsNull())
+            WARN("command %s with transaction id of type %s read as a notification", name.c_str(),
+                  Variant::TypeName(list[1].GetType()).c_str());
+        M_INVOKE_FUNCTION(m) = name;
+        M_INVOKE_ID(m) = double(id);
+        Variant &params = M_INVOKE_PARAMS(m);
+        params.IsArray(true);
+        for (uint32_t i = 2; i < count; ++i)
+            params.PushToArray(list[i]);
+        if (name == "onStatus")
+            StreamCommandAnswered(M_STREAMID(m));
+        dispatch = true;
+        return true;
+    }
+    // Broken. Only an answer this connection waits for ends it: anything else is ignored.
+    std::string awaited;
+    if (isAnswer) {
+        if (hasId) {
+            auto it = _pendingRequests.find(id);
+            if (it != _pendingRequests.end())
+                awaited = std::string(it->second[RM_INVOKE][RM_INVOKE_FUNCTION]);
+        } else {
+            for (auto &[pendingId, r] : _pendingRequests)
+                if (isAwaitedCommand(r))
+                    awaited = std::string(r[RM_INVOKE][RM_INVOKE_FUNCTION]);
+        }
+    } else if (name == "onStatus") {
+        uint32_t streamId = M_STREAMID(m);
+        for (auto &[pendingId, r] : _pendingRequests) {
+            std::string fn = r[RM_INVOKE][RM_INVOKE_FUNCTION].IsString() ? std::string(r[RM_INVOKE][RM_INVOKE_FUNCTION]) : "";
+            if ((fn == "play" || fn == "publish") && M_STREAMID(r) == streamId)
+                awaited = fn;
+        }
+    }
+    if (!awaited.empty())
+        return Fail("malformed answer to " + awaited + ": " + error);
+    WARN("malformed command %s ignored: %s", name.empty() ? "without a name" : name.c_str(), error.c_str());
+    return true;
+}
+
+InNetRTMPStream *BaseRTMPProtocol::OnlyPlayingStream() {
+    InNetRTMPStream *only = nullptr;
+    for (BaseStream *s : _streams) {
+        if (!s || !TagKindOf(s->GetType(), ST_IN_NET_RTMP))
+            continue;
+        if (only)
+            return nullptr;
+        only = static_cast<InNetRTMPStream *>(s);
+    }
+    return only;
+}
+
 bool BaseRTMPProtocol::FeedMedia(const InChannel &c, const uint8_t *body, uint32_t length) {
     bool isAudio = c.type == RM_HEADER_MESSAGETYPE_AUDIODATA;
     if (length == 0)
         return true;
     BaseStream *s = GetRTMPStream(c.streamId);
+    // Stream 0 is the connection's own and never carries media, but FFmpeg's server sends the
+    // media of a play there (its onStatus goes on the played stream). With one stream playing,
+    // the media can only be that stream's.
+    if (!s && c.streamId == 0) {
+        s = OnlyPlayingStream();
+        if (s && !_warnedStreamZero) {
+            _warnedStreamZero = true;
+            WARN("media on stream 0 taken as stream %u's", s->GetRTMPStreamId());
+        }
+    }
     if (s && TagKindOf(s->GetType(), ST_IN_NET_RTMP))
         return static_cast<InNetRTMPStream *>(s)->FeedData(body, length, 0, length, c.timestamp, c.timestamp, isAudio);
     if (_pProtocolHandler &&
@@ -393,12 +529,74 @@ void writeBasicHeader(IOBuffer &out, uint32_t fmt, uint32_t channelId) {
 }
 } // namespace
 
+void BaseRTMPProtocol::ForgetWrittenMedia() {
+    // The unsent bytes are the last ones queued: a message whose end lies before them is out.
+    uint32_t unsent = _outputBuffer.GetAvailableBytesCount();
+    while (!_queuedMedia.empty() && _queuedTotal - _queuedMedia.front().end >= unsent)
+        _queuedMedia.pop_front();
+}
+
+double BaseRTMPProtocol::GetQueuedMediaSeconds() {
+    ForgetWrittenMedia();
+    if (_queuedMedia.empty())
+        return 0;
+    int64_t span = int64_t(_queuedMedia.back().timestamp) - int64_t(_queuedMedia.front().timestamp);
+    return double(std::max<int64_t>(span, 0)) / 1000.0;
+}
+
+bool BaseRTMPProtocol::AdmitMedia(uint32_t messageType, uint32_t timestamp, const uint8_t *data, uint32_t length,
+                                  bool &drop) {
+    drop = false;
+    ForgetWrittenMedia();
+    // Measured against what is offered, sent or not, so a queue that never drains keeps growing.
+    int64_t spanMs = _queuedMedia.empty() ? 0 : int64_t(timestamp) - int64_t(_queuedMedia.front().timestamp);
+    double span = double(std::max<int64_t>(spanMs, 0)) / 1000.0;
+    uint64_t queued = _outputBuffer.GetAvailableBytesCount();
+    if (span > 2 * _maxQueueSeconds || queued + length > _maxQueueBytes) {
+        char text[160];
+        std::snprintf(text, sizeof text, "the server stopped reading: %.1f s of media (%llu bytes) wait to be sent",
+                      span, static_cast<unsigned long long>(queued));
+        return Fail(text);
+    }
+    if (messageType != RM_HEADER_MESSAGETYPE_VIDEODATA || length == 0)
+        return true;
+    bool key = (data[0] >> 4) == 1;
+    if (key && (data[0] & 0x0f) == 7 && length >= 2 && data[1] == 0)
+        return true; // a sequence header: the frames after it need it
+    if (_droppingVideo && key && span <= _maxQueueSeconds) {
+        INFO("video resumes at a key frame after %llu dropped frames", static_cast<unsigned long long>(_droppedInRun));
+        _droppingVideo = false;
+        _droppedInRun = 0;
+        return true;
+    }
+    if (!_droppingVideo && span > _maxQueueSeconds) {
+        WARN("the server takes bytes slower than they come (%.1f s of media queued): video dropped to the next key "
+             "frame", span);
+        _droppingVideo = true;
+    }
+    if (_droppingVideo) {
+        drop = true;
+        ++_droppedVideoFrames;
+        ++_droppedInRun;
+    }
+    return true;
+}
+
 bool BaseRTMPProtocol::SendRawMessage(uint32_t channelId, uint32_t messageType, uint32_t streamId,
                                       uint32_t timestamp, const uint8_t *data, uint32_t length) {
     if (IsEnqueueForDelete() || !_handshakeCompleted)
         return false;
     if (channelId < 2 || channelId > 65599 || length > kMaxMessageLength)
         return false;
+    bool isMedia = messageType == RM_HEADER_MESSAGETYPE_AUDIODATA || messageType == RM_HEADER_MESSAGETYPE_VIDEODATA;
+    if (isMedia) {
+        bool drop = false;
+        if (!AdmitMedia(messageType, timestamp, data, length, drop))
+            return false;
+        if (drop)
+            return true;
+    }
+    uint32_t before = _outputBuffer.GetAvailableBytesCount();
     OutChannel &c = _outChannels[channelId];
     uint32_t fmt = 0;
     uint32_t delta = timestamp - c.timestamp;
@@ -441,6 +639,9 @@ bool BaseRTMPProtocol::SendRawMessage(uint32_t channelId, uint32_t messageType, 
     c.length = length;
     c.type = messageType;
     c.streamId = streamId;
+    _queuedTotal += _outputBuffer.GetAvailableBytesCount() - before;
+    if (isMedia)
+        _queuedMedia.push_back({_queuedTotal, timestamp});
     EnqueueForOutbound();
     return !IsEnqueueForDelete();
 }
@@ -454,6 +655,17 @@ bool BaseRTMPProtocol::TakePendingRequest(uint32_t id, Variant &request) {
     request = std::move(it->second);
     _pendingRequests.erase(it);
     return true;
+}
+
+void BaseRTMPProtocol::StreamCommandAnswered(uint32_t rtmpStreamId) {
+    for (auto it = _pendingRequests.begin(); it != _pendingRequests.end();) {
+        const Variant &fn = it->second[RM_INVOKE][RM_INVOKE_FUNCTION];
+        bool streamCommand = fn.IsString() && (std::string(fn) == "play" || std::string(fn) == "publish");
+        if (streamCommand && M_STREAMID(it->second) == rtmpStreamId)
+            it = _pendingRequests.erase(it);
+        else
+            ++it;
+    }
 }
 
 bool BaseRTMPProtocol::HasPendingRequest(const std::string &functionName) const {

@@ -1,12 +1,21 @@
 // The RTMP chunk stream in both directions, its control messages, the stream slots (ids 1..255)
 // and the table of commands awaiting an answer. Every byte from the peer is treated as hostile:
-// messages and chunk sizes are capped, nothing is allocated from a declared length before the
-// bytes arrive, and a malformed chunk ends the connection with a reason (GetLastError).
+// messages, chunk sizes and the sum of partly received messages are capped, nothing is allocated
+// from a declared length before the bytes arrive, and a malformed chunk ends the connection with a
+// reason (GetLastError). A malformed command is logged and ignored unless it is an answer the
+// connection waits for.
+//
+// Outbound bytes are bounded too, for a server that stops reading: when the media waiting to be
+// written spans more than "maxQueueSeconds" (connection parameter, 3 s), video is dropped up to
+// the next key frame that finds the queue below that again (counted, and logged once per run);
+// when it spans twice that, or the queue holds more than "maxQueueBytes" (32 MB), the connection
+// ends with a reason. Commands and control messages are never dropped.
 #pragma once
 
 #include "BaseProtocol.h"
 #include "IOBuffer.h"
 
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -24,6 +33,9 @@ public:
     static constexpr uint32_t kMaxChunkSize = 16 << 20;
     static constexpr uint32_t kMaxChunkStreams = 1024;    // chunk stream ids in use at once
     static constexpr uint32_t kDefaultChunkSize = 128;
+    static constexpr uint32_t kMaxPartialBytes = 16 << 20; // all partly received messages together
+    static constexpr double kDefaultMaxQueueSeconds = 3;
+    static constexpr uint32_t kDefaultMaxQueueBytes = 32 << 20;
 
     explicit BaseRTMPProtocol(uint64_t type);
     ~BaseRTMPProtocol() override;
@@ -32,7 +44,11 @@ public:
     void SetApplication(BaseClientApplication *application) override;
     IOBuffer *GetOutputBuffer() override { return &_outputBuffer; }
     bool SignalInputData(IOBuffer &buffer) override;
+    // An answer is owed: the handshake, or a connect, createStream, publish or play not yet
+    // answered (a publish or play is answered by the first onStatus on its stream).
     bool AwaitingData() const override;
+    // A played stream is open: the server owes a steady flow of messages.
+    bool IsReceivingMedia() const override;
     void ReleaseResources() override;
 
     // Messages out. SendMessage serialises a message map; SendRawMessage sends a ready body.
@@ -45,6 +61,15 @@ public:
     uint32_t GetInboundChunkSize() const { return _inboundChunkSize; }
     bool IsHandshakeCompleted() const { return _handshakeCompleted; }
     uint64_t GetRxBytes() const { return _rxBytes; }
+
+    // The outbound queue: bytes not yet taken by the socket, and the span of media timestamps in
+    // them (seconds). A sender that can wait (a file published as fast as possible) checks these
+    // before feeding more; one that cannot (a live source) leaves the drops to the connection.
+    uint32_t GetQueuedBytes() const { return _outputBuffer.GetAvailableBytesCount(); }
+    double GetQueuedMediaSeconds();
+    uint64_t GetDroppedVideoFrames() const { return _droppedVideoFrames; }
+    // Overrides "maxQueueSeconds" and "maxQueueBytes" of the connection parameters.
+    void SetOutboundLimits(double maxQueueSeconds, uint32_t maxQueueBytes);
 
     // Commands awaiting answers: ids start at 1 and count up per connection.
     uint32_t GetNextInvokeId() const { return _nextInvokeId; }
@@ -91,7 +116,16 @@ private:
     bool ProcessBytes(IOBuffer &buffer);
     bool ProcessMessage(const InChannel &channel, uint32_t channelId, const uint8_t *body, uint32_t length);
     bool FeedMedia(const InChannel &channel, const uint8_t *body, uint32_t length);
+    // Decodes a command into message; dispatch says whether it is whole enough for the handler.
+    bool ProcessCommand(Variant &message, const uint8_t *body, uint32_t length, bool &dispatch);
     bool SerializeBody(const Variant &message, uint32_t type, IOBuffer &body);
+    // True when a media message may be queued; false when the drop policy takes it. Fails the
+    // connection when the queue is beyond saving.
+    bool AdmitMedia(uint32_t messageType, uint32_t timestamp, const uint8_t *data, uint32_t length, bool &drop);
+    void ForgetWrittenMedia();
+    InNetRTMPStream *OnlyPlayingStream();
+    // The first onStatus on a stream answers its publish or play: those leave the table.
+    void StreamCommandAnswered(uint32_t rtmpStreamId);
     void DeleteStreams();
     BaseStream *NeutralSlot(uint32_t rtmpStreamId);
     // Puts a new stream (joined to the application) in place of the slot's neutral stream.
@@ -105,10 +139,24 @@ private:
     uint64_t _rxBytes = 0;
     uint64_t _lastAckAt = 0;
     uint32_t _lastAvailable = 0;
+    uint64_t _partialBytes = 0;
     std::map<uint32_t, InChannel> _inChannels;
     std::map<uint32_t, OutChannel> _outChannels;
     BaseStream *_streams[kMaxStreams] = {};
     std::vector<BaseStream *> _localStreams;
     uint32_t _nextInvokeId = 1;
     std::map<uint32_t, Variant> _pendingRequests;
+
+    struct QueuedMedia {
+        uint64_t end; // offset, in all bytes ever queued, just past the message
+        uint32_t timestamp;
+    };
+    std::deque<QueuedMedia> _queuedMedia;
+    uint64_t _queuedTotal = 0; // all bytes ever put in the output buffer
+    double _maxQueueSeconds = kDefaultMaxQueueSeconds;
+    uint32_t _maxQueueBytes = kDefaultMaxQueueBytes;
+    bool _droppingVideo = false;
+    uint64_t _droppedVideoFrames = 0;
+    uint64_t _droppedInRun = 0;
+    bool _warnedStreamZero = false;
 };

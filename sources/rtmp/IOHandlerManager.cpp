@@ -6,10 +6,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <map>
+#include <mutex>
 #include <set>
+#include <sys/eventfd.h>
 #include <sys/select.h>
-#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -22,7 +25,49 @@ State &state() {
     static State s;
     return s;
 }
+
+// Reached from other threads. The eventfd lives as long as the process, so a Wake racing a
+// shut-down never writes to a closed (or reused) descriptor.
+struct Wakeup {
+    int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    std::mutex mutex;
+    std::deque<std::function<void()>> tasks;
+};
+Wakeup &wakeup() {
+    static Wakeup w;
+    return w;
+}
+
+void drainWakeups() {
+    uint64_t count;
+    while (::read(wakeup().fd, &count, sizeof count) > 0) {
+    }
+}
+
+void runPosted() {
+    std::deque<std::function<void()>> tasks;
+    {
+        std::lock_guard lock(wakeup().mutex);
+        tasks.swap(wakeup().tasks);
+    }
+    for (auto &task : tasks)
+        task();
+}
 } // namespace
+
+void IOHandlerManager::Wake() {
+    uint64_t one = 1;
+    if (wakeup().fd >= 0)
+        (void)!::write(wakeup().fd, &one, sizeof one);
+}
+
+void IOHandlerManager::Post(std::function<void()> task) {
+    {
+        std::lock_guard lock(wakeup().mutex);
+        wakeup().tasks.push_back(std::move(task));
+    }
+    Wake();
+}
 
 void IOHandlerManager::Initialize() { state().shuttingDown = false; }
 void IOHandlerManager::Start() {}
@@ -58,14 +103,15 @@ bool IOHandlerManager::Pulse(int32_t timeoutMs) {
         return false;
     if (timeoutMs < 0)
         timeoutMs = 0;
-    if (s.active.empty()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
-        return true;
-    }
     fd_set readSet, writeSet;
     FD_ZERO(&readSet);
     FD_ZERO(&writeSet);
+    int wakeFd = wakeup().fd;
     int maxFd = -1;
+    if (wakeFd >= 0 && wakeFd < FD_SETSIZE) {
+        FD_SET(wakeFd, &readSet);
+        maxFd = wakeFd;
+    }
     for (auto &[id, h] : s.active) {
         if (h->WantsRead())
             FD_SET(h->GetFd(), &readSet);
@@ -81,6 +127,8 @@ bool IOHandlerManager::Pulse(int32_t timeoutMs) {
         FATAL("select failed: %s", std::strerror(errno));
         return false;
     }
+    if (n > 0 && wakeFd >= 0 && wakeFd < FD_SETSIZE && FD_ISSET(wakeFd, &readSet))
+        drainWakeups();
     // Handlers may end others while running, so walk a snapshot of ids.
     std::vector<uint32_t> ids;
     ids.reserve(s.active.size());
@@ -105,6 +153,9 @@ bool IOHandlerManager::Pulse(int32_t timeoutMs) {
             EnqueueForDelete(h);
         }
     }
+    // After the handlers: a task may close or open connections, and the next pass watches what
+    // it left.
+    runPosted();
     return true;
 }
 
@@ -130,4 +181,7 @@ void IOHandlerManager::ShutdownIOHandlers() {
 void IOHandlerManager::Shutdown() {
     ShutdownIOHandlers();
     DeleteDeadHandlers();
+    std::deque<std::function<void()>> unrun; // never to run: the loop is gone
+    std::lock_guard lock(wakeup().mutex);
+    unrun.swap(wakeup().tasks);
 }

@@ -4,8 +4,9 @@
 //
 // Connection parameters read here: "protocol" (the chain, "outboundRtmp"), "name" (the
 // application), "connectTimeout" and "readTimeout" in seconds (10 each; the read time-out runs
-// while the handshake or an answer to connect or createStream is outstanding), "chunkSize" (the
-// chunk size announced after the handshake, 4096), "handshake".
+// while the handshake or an answer to connect, createStream, publish or play is outstanding, and
+// for as long as a stream plays), "chunkSize" (the chunk size announced after the handshake,
+// 4096), "handshake", "maxQueueSeconds" and "maxQueueBytes" (the outbound bound, BaseRTMPProtocol).
 #pragma once
 
 #include "BaseRTMPProtocol.h"

@@ -5,7 +5,10 @@
 #include "Logger.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 TCPCarrier::TCPCarrier(int fd, double readTimeoutSeconds)
@@ -59,6 +62,10 @@ bool TCPCarrier::OnEvent(bool readable, bool writable) {
             return Fail(std::string("read failed: ") + std::strerror(errno));
         }
         _lastRead = Clock::now();
+        // Acknowledge at once: a server that writes its answers in small pieces with Nagle on
+        // (FFmpeg's) otherwise holds each next piece until our delayed ACK, 40 ms a time.
+        int one = 1;
+        setsockopt(_fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
         in->ReadFromBuffer(chunk, uint32_t(n));
         if (!_pProtocol->SignalInputData(int32_t(n))) {
             if (_pProtocol)
@@ -86,11 +93,14 @@ bool TCPCarrier::OnEvent(bool readable, bool writable) {
 }
 
 bool TCPCarrier::CheckTimeouts(Clock::time_point now) {
-    if (!_pProtocol || _readTimeout <= 0 || !_pProtocol->AwaitingData()) {
+    if (!_pProtocol || _readTimeout <= 0 || !(_pProtocol->AwaitingData() || _pProtocol->IsReceivingMedia())) {
         _lastRead = now;
         return true;
     }
-    if (std::chrono::duration<double>(now - _lastRead).count() > _readTimeout)
-        return Fail("the server sent nothing for " + std::to_string(int(_readTimeout)) + " s");
+    if (std::chrono::duration<double>(now - _lastRead).count() > _readTimeout) {
+        char text[64];
+        std::snprintf(text, sizeof text, "the server sent nothing for %g s", _readTimeout);
+        return Fail(text);
+    }
     return true;
 }

@@ -1,6 +1,6 @@
 // A connected TCP socket carrying one protocol stack. Reads feed the stack; writes drain the
 // stack's output buffer when the socket can take them. A peer that stays silent while the stack
-// awaits an answer ends the connection after the read time-out.
+// awaits an answer or plays a stream ends the connection after the read time-out.
 #pragma once
 
 #include "IOHandler.h"

@@ -30,3 +30,5 @@ bool TCPProtocol::SignalInputData(IOBuffer &buffer) {
 }
 
 bool TCPProtocol::AwaitingData() const { return GetNearProtocol() && GetNearProtocol()->AwaitingData(); }
+
+bool TCPProtocol::IsReceivingMedia() const { return GetNearProtocol() && GetNearProtocol()->IsReceivingMedia(); }

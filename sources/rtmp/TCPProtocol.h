@@ -18,6 +18,7 @@ public:
     bool SignalInputData(int32_t recvAmount) override;
     bool SignalInputData(IOBuffer &buffer) override;
     bool AwaitingData() const override;
+    bool IsReceivingMedia() const override;
 
 private:
     IOHandler *_pCarrier = nullptr;

@@ -127,9 +127,9 @@ TEST(ChunkStream, HostilePeerBytesEndTheConnectionWithAReason) {
          "changed its header"},
         {"fmt 1 on a new chunk stream", ChunkHeader(1, 9) + std::vector<uint8_t>{0, 0, 0, 0, 0, 1, 8, 0}, "without a full header"},
         {"fmt 3 on a new chunk stream", ChunkHeader(3, 9) + std::vector<uint8_t>{0}, "without a full header"},
-        {"malformed command", Fmt0(3, 0, 3, 20, 0) + std::vector<uint8_t>{0x02, 0xff, 0xff}, "malformed command"},
-        {"command without transaction id", Fmt0(3, 0, 6, 20, 0) + std::vector<uint8_t>{0x02, 0, 3, 'a', 'b', 'c'},
-         "no name and transaction id"},
+        // Commands nobody waits for are read as far as they go, or ignored (see Commands below).
+        {"malformed command", Fmt0(3, 0, 3, 20, 0) + std::vector<uint8_t>{0x02, 0xff, 0xff}, ""},
+        {"command without transaction id", Fmt0(3, 0, 6, 20, 0) + std::vector<uint8_t>{0x02, 0, 3, 'a', 'b', 'c'}, ""},
         {"short user control", Fmt0(2, 0, 3, 4, 0) + std::vector<uint8_t>{0, 6, 0}, "short user control"},
         {"unknown message type", Fmt0(4, 0, 3, 0x55, 0) + std::vector<uint8_t>{1, 2, 3}, ""},
         {"aggregate message", Fmt0(4, 0, 3, 22, 1) + std::vector<uint8_t>{1, 2, 3}, ""},
@@ -158,6 +158,7 @@ TEST(ChunkStream, HostilePeerBytesEndTheConnectionWithAReason) {
 
 TEST(ChunkStream, ChunkStreamIdsAndTimestampsAtTheirLimits) {
     TestEnd client, server;
+    client.protocol->SetOutboundLimits(1000, BaseRTMPProtocol::kDefaultMaxQueueBytes); // 65 s apart, never drained
     ASSERT_TRUE(client.protocol->SetOutboundChunkSize(128));
     std::vector<uint8_t> body = pattern(300);
     // 63 is the last one-byte id, 319 the last two-byte one, 65599 the highest.
@@ -304,12 +305,8 @@ TEST(Streams, PlayedStreamLearnsCodecsAndFeedsItsOutStreams) {
     };
     TestEnd client;
     BaseRTMPProtocol *p = client.protocol;
-    ASSERT_NE(p->CreateNeutralStream(1), nullptr);
-    InNetRTMPStream *in = p->CreateINS(6, 1, "x");
-    ASSERT_NE(in, nullptr);
     auto *sink = new Sink(p);
-    p->RegisterLocalStream(sink);
-    in->Link(sink);
+    ASSERT_NE(PlayInto(p, 1, sink), nullptr);
     std::vector<uint8_t> aacHeader = {0xAF, 0x00, 0x13, 0x10};
     std::vector<uint8_t> frame = {0x27, 0x01, 0xFF, 0xFF, 0xF6, 0, 0, 0, 1, 0x41}; // composition offset -10
     ASSERT_TRUE(client.Receive(Fmt0(4, 500, 4, 8, 1) + aacHeader + Fmt0(6, 1000, 10, 9, 1) + frame));

@@ -92,6 +92,19 @@ pid_t Spawn(const std::vector<std::string> &argv, int *outFd) {
     return pid;
 }
 
+const std::string &TestClip() {
+    static const std::string path = [] {
+        std::string made = MakeTempFolder() + "/clip.mp4";
+        int status = -1;
+        RunCapture("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:sample_rate=24000 -f lavfi -i "
+                   "testsrc=size=480x360:rate=20 -t 5 -ac 2 -c:a aac -c:v libx264 -g 20 -pix_fmt yuv420p '" +
+                       made + "' 2>&1",
+                   &status);
+        return status == 0 ? made : std::string();
+    }();
+    return path;
+}
+
 int WaitChild(pid_t pid, double seconds) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {

@@ -30,5 +30,8 @@ std::string MakeTempFolder();
 std::string RunCapture(const std::string &command, int *status = nullptr);
 // Starts a program with arguments, standard output into a pipe when `outFd` is given.
 pid_t Spawn(const std::vector<std::string> &argv, int *outFd = nullptr);
+// A 5 s test clip made once per process: AAC 24000 Hz stereo and H.264 480x360 with 1 s key
+// frames; empty when ffmpeg cannot make it.
+const std::string &TestClip();
 // Waits for a child's exit status, at most `seconds` (then kills it and returns -1).
 int WaitChild(pid_t pid, double seconds);

@@ -14,6 +14,7 @@
 #include "ProtocolManager.h"
 #include "ProtocolTypes.h"
 #include "RTMPMessageFactory.h"
+#include "RtmpTestSession.h"
 #include "URI.h"
 
 #include <arpa/inet.h>
@@ -45,22 +46,6 @@ protected:
     }
     NginxServer nginx;
 };
-
-// A 5 s test clip: AAC 24000 Hz stereo and H.264 480x360 with 1 s key frames.
-const std::string &TestClip() {
-    static std::string path;
-    if (path.empty()) {
-        std::string dir = MakeTempFolder();
-        path = dir + "/clip.mp4";
-        int status = -1;
-        RunCapture("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:sample_rate=24000 -f lavfi -i "
-                   "testsrc=size=480x360:rate=20 -t 5 -ac 2 -c:a aac -c:v libx264 -g 20 -pix_fmt yuv420p '" +
-                       path + "' 2>&1",
-                   &status);
-        EXPECT_EQ(status, 0);
-    }
-    return path;
-}
 
 } // namespace
 
@@ -147,7 +132,7 @@ TEST(RtmpTool, FailsWithOneLineAndAStatus) {
 
 namespace {
 // A one-connection server on a loopback port that plays a script: it reads the client's C0C1,
-// then writes `reply` and either closes or stays silent until told to stop.
+// then writes `reply` and either closes or stays silent until told to stop, reading nothing more.
 class HostileServer {
 public:
     HostileServer(std::vector<uint8_t> reply, bool closeAfter) {
@@ -181,6 +166,11 @@ public:
                 (void)!::write(c, reply.data(), reply.size());
             while (!closeAfter && !_stop)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            // A close with unread bytes would be a reset: say goodbye, then read until the client goes.
+            ::shutdown(c, SHUT_WR);
+            while (closeAfter && !_stop)
+                if (poll(&q, 1, 50) == 1 && ::read(c, buf, sizeof buf) <= 0)
+                    break;
             ::close(c);
         });
     }
@@ -232,4 +222,144 @@ TEST(HostileServer, EveryBadServerEndsTheConnectionWithAReason) {
         ASSERT_TRUE(layer.RunUntil([&] { return app->closed; }, 60));
         EXPECT_NE(app->closedWith.find(c.error), std::string::npos) << app->closedWith;
     }
+}
+
+namespace {
+// What a scripted server says after the handshake, serialised by a connection end of the test's
+// own: answers to connect (id 1) and to createStream (with stream 1), then whatever `more` adds.
+// The parameters of an answer or onStatus: no command object, then the info object.
+Variant statusParams(const char *level, const char *code) {
+    Variant info;
+    info["level"] = level;
+    info["code"] = code;
+    Variant params;
+    params.PushToArray(Variant());
+    params.PushToArray(info);
+    return params;
+}
+
+std::vector<uint8_t> serverScript(uint32_t createStreamId, const std::function<void(BaseRTMPProtocol *)> &more) {
+    std::vector<uint8_t> bytes(1 + 2 * 1536, 0);
+    bytes[0] = 3;
+    TestEnd server;
+    Variant m = RTMPMessageFactory::GetInvoke(3, 0, 0, false, 1, "_result",
+                                              statusParams("status", "NetConnection.Connect.Success"));
+    server.protocol->SendMessage(m);
+    Variant streamAnswer;
+    streamAnswer.PushToArray(Variant());
+    streamAnswer.PushToArray(1.0);
+    m = RTMPMessageFactory::GetInvoke(3, 0, 0, false, createStreamId, "_result", streamAnswer);
+    server.protocol->SendMessage(m);
+    more(server.protocol);
+    std::vector<uint8_t> tail = server.TakeOutput();
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    return bytes;
+}
+
+void onStatus(BaseRTMPProtocol *server, const char *level, const char *code) {
+    Variant m = RTMPMessageFactory::GetInvoke(5, 1, 0, false, 0, "onStatus", statusParams(level, code));
+    server->SendMessage(m);
+}
+} // namespace
+
+// Neither server says goodbye: one stops reading while we publish, one falls silent after the
+// first media of a play. Both connections end with a reason, bounded by the connection's own
+// settings (made small here), not by the test's clock.
+TEST(HostileServer, ServersThatStopMidStreamEndTheConnectionWithAReason) {
+    {
+        SCOPED_TRACE("stops reading while we publish");
+        HostileServer server(serverScript(2, [](BaseRTMPProtocol *s) { onStatus(s, "status", "NetStream.Publish.Start"); }),
+                             false);
+        Layer layer;
+        SessionApp *app = layer.App("publisher", true);
+        Variant extra;
+        extra["maxQueueSeconds"] = 1.0;
+        extra["readTimeout"] = 600.0; // only the queue may end it
+        ASSERT_TRUE(layer.Connect("rtmp://127.0.0.1:" + std::to_string(server.port) + "/live", "publisher", extra));
+        ASSERT_TRUE(layer.RunUntil([&] { return app->publisher || app->closed; }, 60)) << app->closedWith;
+        ASSERT_FALSE(app->closed) << app->closedWith;
+        // 20 frames a second of media, as fast as the loop takes them; the socket fills, then the queue.
+        std::vector<uint8_t> frame(20000, 0x42);
+        uint64_t dropped = 0;
+        for (uint32_t i = 0; !app->closed && i < 1000000; ++i) {
+            frame[0] = i % 20 == 0 ? 0x17 : 0x27;
+            frame[1] = 1;
+            if (app->publisher)
+                app->publisher->FeedData(frame.data(), uint32_t(frame.size()), 0, uint32_t(frame.size()), i * 50.0,
+                                         i * 50.0, false);
+            if (app->protocol)
+                dropped = app->protocol->GetDroppedVideoFrames();
+            layer.Pump(0);
+        }
+        ASSERT_TRUE(app->closed);
+        EXPECT_NE(app->closedWith.find("the server stopped reading"), std::string::npos) << app->closedWith;
+        EXPECT_GT(dropped, 0u);
+    }
+    {
+        SCOPED_TRACE("silent after the first media");
+        const std::vector<uint8_t> sound = {0xAF, 0x01, 0x21, 0x10};
+        HostileServer server(serverScript(2, [&](BaseRTMPProtocol *s) {
+                                 onStatus(s, "status", "NetStream.Play.Start");
+                                 s->SendRawMessage(4, RM_HEADER_MESSAGETYPE_AUDIODATA, 1, 0, sound.data(), 4);
+                             }),
+                             false);
+        Layer layer;
+        SessionApp *app = layer.App("player", false);
+        Variant extra;
+        extra["readTimeout"] = 0.5;
+        ASSERT_TRUE(layer.Connect("rtmp://127.0.0.1:" + std::to_string(server.port) + "/live", "player", extra));
+        ASSERT_TRUE(layer.RunUntil([&] { return app->closed; }, 60));
+        EXPECT_EQ(app->played.size(), 1u);
+        EXPECT_NE(app->closedWith.find("the server sent nothing for 0.5 s"), std::string::npos) << app->closedWith;
+    }
+}
+
+// rtmp-tool fails, saying why, when a play records nothing or the server refuses a publish.
+TEST(HostileServer, ToolFailsWhenAPlayRecordsNothingOrAPublishIsRefused) {
+    const std::string out = MakeTempFolder() + "/out.flv";
+    struct Case {
+        const char *name;
+        std::vector<std::string> args; // before the URL (publish) or around it (play)
+        bool publish;
+        std::vector<uint8_t> script;
+        bool closeAfter;
+        const char *error;
+    } cases[] = {
+        {"play ends before any media", {}, false,
+         serverScript(2, [](BaseRTMPProtocol *s) { onStatus(s, "status", "NetStream.Play.Start"); }), true,
+         "no audio or video received before the stream ended"},
+        {"play runs out of time with no media", {"--seconds", "0.5"}, false,
+         serverScript(2, [](BaseRTMPProtocol *s) { onStatus(s, "status", "NetStream.Play.Start"); }), false,
+         "no audio or video received in 0.5 s"},
+        {"play stopped with no media", {}, false, serverScript(2, [](BaseRTMPProtocol *s) {
+             onStatus(s, "status", "NetStream.Play.Start");
+             onStatus(s, "status", "NetStream.Play.Stop");
+         }),
+         false, "the stream ended with no audio or video"},
+        {"publish refused by status", {}, true,
+         serverScript(4, [](BaseRTMPProtocol *s) { onStatus(s, "error", "NetStream.Publish.BadName"); }), false,
+         "NetStream.Publish.BadName"},
+        {"publish answered with an error", {}, true, serverScript(4, [](BaseRTMPProtocol *s) {
+             Variant m = RTMPMessageFactory::GetInvoke(3, 0, 0, false, 5, "_error",
+                                                       statusParams("error", "NetStream.Publish.Denied"));
+             s->SendMessage(m);
+         }),
+         false, "publish refused: NetStream.Publish.Denied"},
+        {"publish closed before it starts", {}, true, serverScript(4, [](BaseRTMPProtocol *) {}), true,
+         "connection closed by the server"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HostileServer server(c.script, c.closeAfter);
+        std::string url = "rtmp://127.0.0.1:" + std::to_string(server.port) + "/live/x";
+        std::string command = std::string(SV_RTMP_TOOL) +
+            (c.publish ? " publish '" + TestClip() + "' " + url : " play " + url + " '" + out + "'");
+        for (const std::string &a : c.args)
+            command += " " + a;
+        int status = -1;
+        std::string err = RunCapture("timeout 120 " + command + " 2>&1 >/dev/null", &status);
+        EXPECT_EQ(status, 1) << err;
+        EXPECT_NE(err.find(c.error), std::string::npos) << err;
+    }
+    std::filesystem::remove_all(std::filesystem::path(out).parent_path());
 }

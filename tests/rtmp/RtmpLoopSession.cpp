@@ -148,10 +148,13 @@ bool Layer::Connect(const std::string &url, const std::string &app, Variant extr
 
 bool Layer::RunUntil(const std::function<bool()> &done, double seconds, int32_t pulseMs) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        IOHandlerManager::Pulse(pulseMs);
-        IOHandlerManager::DeleteDeadHandlers();
-        ProtocolManager::CleanupDeadProtocols();
-    }
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        Pump(pulseMs);
     return done();
+}
+
+void Layer::Pump(int32_t pulseMs) {
+    IOHandlerManager::Pulse(pulseMs);
+    IOHandlerManager::DeleteDeadHandlers();
+    ProtocolManager::CleanupDeadProtocols();
 }

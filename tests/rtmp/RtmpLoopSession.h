@@ -73,6 +73,8 @@ public:
     bool Connect(const std::string &url, const std::string &app, Variant extra = Variant());
     // Runs the loop until done() or the bound; returns done().
     bool RunUntil(const std::function<bool()> &done, double seconds = 30, int32_t pulseMs = 10);
+    // One pass of the loop.
+    void Pump(int32_t pulseMs);
 
 private:
     DefaultProtocolFactory _factory;

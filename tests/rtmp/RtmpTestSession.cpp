@@ -1,5 +1,7 @@
 #include "RtmpTestSession.h"
 
+#include "BaseOutStream.h"
+#include "InNetRTMPStream.h"
 #include "ProtocolTypes.h"
 #include "RTMPMessageFactory.h"
 
@@ -59,6 +61,15 @@ std::vector<uint8_t> TestEnd::TakeOutput() {
 }
 
 bool TestEnd::SendTo(TestEnd &other) { return other.Receive(TakeOutput()); }
+
+InNetRTMPStream *PlayInto(BaseRTMPProtocol *protocol, uint32_t rtmpStreamId, BaseOutStream *sink) {
+    protocol->RegisterLocalStream(sink);
+    InNetRTMPStream *in =
+        protocol->CreateNeutralStream(rtmpStreamId) ? protocol->CreateINS(6, rtmpStreamId, "played") : nullptr;
+    if (in)
+        in->Link(sink);
+    return in;
+}
 
 std::vector<uint8_t> ChunkHeader(uint32_t fmt, uint32_t channelId) {
     if (channelId < 64)

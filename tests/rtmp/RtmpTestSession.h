@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+class BaseOutStream;
+class InNetRTMPStream;
+
 class TestRTMPProtocol : public BaseRTMPProtocol {
 public:
     TestRTMPProtocol();
@@ -57,6 +60,10 @@ public:
 private:
     IOBuffer _input;
 };
+
+// A played stream in the slot of `rtmpStreamId` (chunk stream 6) feeding `sink`, which the
+// connection then owns; null when the slot is taken.
+InNetRTMPStream *PlayInto(BaseRTMPProtocol *protocol, uint32_t rtmpStreamId, BaseOutStream *sink);
 
 // Chunk builders.
 std::vector<uint8_t> ChunkHeader(uint32_t fmt, uint32_t channelId);

@@ -45,8 +45,12 @@ bool FlvFileStream::WriteTag(uint8_t type, const uint8_t *data, uint32_t length,
 
 bool FlvFileStream::FeedData(const uint8_t *pData, uint32_t dataLength, uint32_t processedLength,
                              uint32_t totalLength, double pts, double dts, bool isAudio) {
+    if (!WriteTag(isAudio ? 8 : 9, pData, dataLength, dts))
+        return false;
     ++_mediaTags;
-    return WriteTag(isAudio ? 8 : 9, pData, dataLength, dts);
+    if (_written)
+        _written();
+    return true;
 }
 
 bool FlvFileStream::WriteData(const Variant &parameters, double dts) {

@@ -5,6 +5,7 @@
 #include "BaseOutStream.h"
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 class Variant;
@@ -20,10 +21,13 @@ public:
     bool WriteData(const Variant &parameters, double dts);
     bool Close();
     uint32_t MediaTags() const { return _mediaTags; }
+    // Called after each audio or video tag is written.
+    void SetMediaTagWritten(std::function<void()> written) { _written = std::move(written); }
 
 private:
     bool WriteTag(uint8_t type, const uint8_t *data, uint32_t length, double dts);
     std::FILE *_file = nullptr;
     double _base = -1;
     uint32_t _mediaTags = 0;
+    std::function<void()> _written;
 };

@@ -13,8 +13,10 @@
 #include <algorithm>
 
 namespace {
-// Above this much unsent output a --fast publisher waits for the socket.
+// Above this much unsent output a --fast publisher waits for the socket: well below the
+// connection's own bound, so nothing of the file is dropped.
 constexpr uint32_t kMaxQueuedBytes = 512 * 1024;
+constexpr double kMaxQueuedSeconds = 1;
 }
 
 ToolApplication::ToolApplication(const Variant &configuration, Options options)
@@ -43,6 +45,9 @@ void ToolApplication::Fail(const std::string &reason) {
 void ToolApplication::Finish() {
     if (_recorder && !_recorder->Close() && _error.empty())
         _error = "cannot write " + _options.file;
+    // A recording without a single audio or video tag is no recording.
+    if (_options.mode == Mode::Play && _mediaTags == 0 && _error.empty())
+        _error = _started ? "no audio or video received before the stream ended" : "the stream did not start";
     _finished = true;
     if (_protocol)
         _protocol->EnqueueForDelete();
@@ -104,6 +109,7 @@ void ToolApplication::PlayStarted(BaseRTMPProtocol *protocol, uint32_t streamId,
     if (!recorder->Open(_options.file))
         return Fail("cannot write " + _options.file);
     in->Link(recorder);
+    recorder->SetMediaTagWritten([this] { MediaTagWritten(); });
     _recorder = recorder;
     _start = std::chrono::steady_clock::now();
     _started = true;
@@ -111,9 +117,21 @@ void ToolApplication::PlayStarted(BaseRTMPProtocol *protocol, uint32_t streamId,
     std::fflush(stdout);
 }
 
+void ToolApplication::MediaTagWritten() {
+    if (++_mediaTags > 1)
+        return;
+    std::printf("receiving\n");
+    std::fflush(stdout);
+}
+
 void ToolApplication::PlayEnded() {
-    if (_recorder && _recorder->MediaTags() > 0)
-        Finish();
+    if (_mediaTags == 0)
+        return Fail("the stream ended with no audio or video");
+    Finish();
+}
+
+void ToolApplication::CommandRefused(const std::string &command, const std::string &why) {
+    Fail(command + " refused: " + why);
 }
 
 void ToolApplication::MetaData(const Variant &parameters, double timestamp) {
@@ -126,7 +144,7 @@ void ToolApplication::FeedPublisher() {
         return;
     std::string error;
     for (;;) {
-        if (_protocol->GetOutputBuffer()->GetAvailableBytesCount() > kMaxQueuedBytes)
+        if (_protocol->GetQueuedBytes() > kMaxQueuedBytes || _protocol->GetQueuedMediaSeconds() > kMaxQueuedSeconds)
             return;
         if (!_haveTag) {
             if (!_reader.Next(_tag, error)) {
@@ -165,6 +183,11 @@ void ToolApplication::Tick() {
             Finish();
     } else if (_started && _options.seconds > 0 &&
                std::chrono::steady_clock::now() - _start >= std::chrono::duration<double>(_options.seconds)) {
+        if (_mediaTags == 0) {
+            char text[80];
+            std::snprintf(text, sizeof text, "no audio or video received in %g s", _options.seconds);
+            return Fail(text);
+        }
         Finish();
     }
 }

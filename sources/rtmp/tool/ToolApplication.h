@@ -42,6 +42,8 @@ public:
     void PublishStarted(BaseRTMPProtocol *protocol, uint32_t streamId);
     void PlayStarted(BaseRTMPProtocol *protocol, uint32_t streamId, uint32_t channelId);
     void PlayEnded();
+    // A publish or play the server answered with "_error".
+    void CommandRefused(const std::string &command, const std::string &why);
     void MetaData(const Variant &parameters, double timestamp);
     const Options &GetOptions() const { return _options; }
 
@@ -52,6 +54,7 @@ public:
 private:
     void Finish();
     void FeedPublisher();
+    void MediaTagWritten();
 
     Options _options;
     std::unique_ptr<ToolHandler> _handler;
@@ -61,6 +64,7 @@ private:
     MediaTag _tag;
     BaseOutNetRTMPStream *_publisher = nullptr;
     FlvFileStream *_recorder = nullptr;
+    uint32_t _mediaTags = 0; // written into the recording
     uint32_t _streamId = 0;
     std::chrono::steady_clock::time_point _start;
     bool _started = false;

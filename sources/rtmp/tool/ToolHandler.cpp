@@ -97,6 +97,14 @@ bool ToolHandler::ProcessInvokeGeneric(BaseRTMPProtocol *pFrom, Variant &request
     return BaseRTMPAppProtocolHandler::ProcessInvokeGeneric(pFrom, request);
 }
 
+bool ToolHandler::ProcessInvokeGenericResult(BaseRTMPProtocol *pFrom, Variant &request, Variant &response) {
+    std::string command = M_INVOKE_FUNCTION(request);
+    if (std::string(M_INVOKE_FUNCTION(response)) != "_error" || (command != "publish" && command != "play"))
+        return true;
+    _session->CommandRefused(command, describe(M_INVOKE_PARAM(response, 1)));
+    return false;
+}
+
 bool ToolHandler::ProcessNotify(BaseRTMPProtocol *pFrom, Variant &request) {
     const Variant &params = M_NOTIFY_PARAMS(request);
     if (params[0].IsString() && std::string(params[0]) == "onMetaData")

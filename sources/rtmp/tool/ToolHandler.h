@@ -14,6 +14,7 @@ public:
     bool ProcessInvokeCreateStreamResult(BaseRTMPProtocol *pFrom, Variant &request, Variant &response) override;
     bool ProcessInvokeOnStatus(BaseRTMPProtocol *pFrom, Variant &request) override;
     bool ProcessInvokeGeneric(BaseRTMPProtocol *pFrom, Variant &request) override;
+    bool ProcessInvokeGenericResult(BaseRTMPProtocol *pFrom, Variant &request, Variant &response) override;
     bool ProcessNotify(BaseRTMPProtocol *pFrom, Variant &request) override;
     bool ProcessUsrCtrl(BaseRTMPProtocol *pFrom, Variant &request) override;
 
