@@ -66,6 +66,7 @@ TEST_F(ApiStateTest, EveryKeyOfTheUrlTableAnswersWhatTheAppAccepts) {
         "content.user.login": {"__API__[username]": "singer"},
         "content.user.checkusername": {"username": "free"}, "content.user.checknickname": {"nickname": "free"},
         "content.common.register": {"username": "newcomer", "password": "pw"},
+        "content.common.validate": {"__API__[username]": "singer", "code": "wrong"},
         "content.pm.add": {"touser": "7", "text": "hi"}, "content.pm.getmessage": {"touser": "7"},
         "content.pm.delete": {"mids": "999999"},
         "content.user.blacklistadd": {"uid": "7"}, "content.user.blacklistdel": {"uid": "7"},
