@@ -3,8 +3,8 @@
 // the app's session pointed at it, and helpers to wait for models, restart the server over the
 // same folder, read timelines and send raw API calls.
 
-#include "Account.h"
 #include "ApiConfig.h"
+#include "ApiTestSupport.h"
 #include "ApiState.h"
 #include "ContextError.h"
 #include "DeviceIdentity.h"
@@ -19,7 +19,6 @@
 #include "SongContext.h"
 #include "SongQueue.h"
 #include "TestSupport.h"
-#include "Verification.h"
 #include "WeiBo.h"
 #include "WeiBoList.h"
 
@@ -143,32 +142,11 @@ protected:
 
     sv::dev::SignInArea &signIns() { return server->state()->signIn(); }
 
-    // Signs `user` in as the app does: the password login, then the captcha, whose code the test
-    // reads from the server. The session's new token (empty when a step failed).
+    // Signs `user` in as the app does (see sv::test::signInThroughCaptcha); the session's token.
     QString signIn(const QString &user = QStringLiteral("singer"), const QString &password = QStringLiteral("pw")) {
-        auto login = std::make_unique<Account>();
-        login->initWithUser(user);
-        login->setPassword(password);
-        login->allocContext(Session::sharedSession());
-        if (!Session::switchTo(Session::sharedSession(), login.get()))
-            login->login(Session::sharedSession());
-        EXPECT_EQ(waitDone(*login), 3) << "login of " << user.toStdString();
-        return passCaptcha();
+        return sv::test::signInThroughCaptcha(*server, user, password);
     }
-
-    // Passes the captcha for the session's account; its new token.
-    QString passCaptcha() {
-        Verification captcha;
-        captcha.allocContext(Session::sharedSession());
-        captcha.getVerficationInfo();
-        EXPECT_EQ(waitDone(captcha), 3);
-        captcha.setVerficationCode(signIns().pendingCode(DeviceIdentity::uniqueDeviceIdentifier()));
-        captcha.allocContext(Session::sharedSession());
-        captcha.sentVerficationCode();
-        EXPECT_EQ(waitDone(captcha), 3);
-        EXPECT_EQ(captcha.status(), "ok");
-        return Session::sharedSession()->account()->verification();
-    }
+    QString passCaptcha() { return sv::test::passCaptcha(*server); }
 
     struct ErrorCase {
         const char *name;

@@ -2,6 +2,7 @@
 // only for its device, the token it issues, and the calls for a signed-in user that refuse a
 // missing, forged or expired "sig" until the app's captcha path gives a new one.
 #include "ApiReplies.h"
+#include "Account.h"
 #include "ApiStateFixture.h"
 
 #include "NotificationCenter.h"
