@@ -14,6 +14,7 @@
 #include "SignInArea.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
+#include "ModelFactory.h"
 #include "UserRelation.h"
 #include "VerificationViewController.h"
 #include "NavigationController.h"
@@ -124,11 +125,11 @@ TEST_F(LoginTest, APasswordLoginSignsInThroughTheServersCaptchaBeforeTheAction) 
     EXPECT_FALSE(Session::sharedSession()->isAnonymous());
     EXPECT_FALSE(Session::sharedSession()->account()->verification().isEmpty());
 
-    UserRelation follow;
-    follow.allocContext(Session::sharedSession());
-    follow.followSomeOne(Session::sharedSession(), QStringLiteral("7"));
-    ASSERT_TRUE(waitFor([&] { return follow.context()->status() == 3 || follow.context()->status() == 4; }));
-    EXPECT_EQ(follow.context()->status(), 3) << follow.error().code();
+    auto follow = ModelFactory::make<UserRelation>();
+    follow->allocContext(Session::sharedSession());
+    follow->followSomeOne(Session::sharedSession(), QStringLiteral("7"));
+    ASSERT_TRUE(waitFor([&] { return follow->context()->status() == 3 || follow->context()->status() == 4; }));
+    EXPECT_EQ(follow->context()->status(), 3) << follow->error().code();
     fnd::drainMainQueue();
     EXPECT_EQ(loginAsks, 0);
     fnd::NotificationCenter::defaultCenter().removeObserver(&tap);

@@ -7,6 +7,7 @@
 #include "DeviceIdentity.h"
 #include "Dispatch.h"
 #include "Files.h"
+#include "ModelFactory.h"
 #include "ParseQueue.h"
 #include "QVMAPI.h"
 #include "SecretStore.h"
@@ -61,14 +62,15 @@ int finished(RequestObj &model) {
 
 QString signInThroughCaptcha(const sv::dev::DevServer &server, const QString &user, const QString &password) {
     Session *session = Session::sharedSession();
-    Account login;
-    login.initWithUser(user);
-    login.setPassword(password);
-    login.allocContext(session);
-    if (!Session::switchTo(session, &login))
-        login.login(session);
-    if (finished(login) != 3) {
-        ADD_FAILURE() << "the login of " << user.toStdString() << " failed: " << login.error().code();
+    // On the heap, as the app keeps its models: the parse thread writes them.
+    auto login = ModelFactory::make<Account>();
+    login->initWithUser(user);
+    login->setPassword(password);
+    login->allocContext(session);
+    if (!Session::switchTo(session, login.get()))
+        login->login(session);
+    if (finished(*login) != 3) {
+        ADD_FAILURE() << "the login of " << user.toStdString() << " failed: " << login->error().code();
         return QString();
     }
     return passCaptcha(server);
@@ -81,16 +83,16 @@ QString passCaptcha(const sv::dev::DevServer &server) {
         return QString();
     }
     Session *session = Session::sharedSession();
-    Verification captcha;
-    captcha.allocContext(session);
-    captcha.getVerficationInfo();
-    EXPECT_EQ(finished(captcha), 3);
-    captcha.setVerficationCode(state->signIn().pendingCode(DeviceIdentity::uniqueDeviceIdentifier()));
-    captcha.allocContext(session);
-    captcha.sentVerficationCode();
-    EXPECT_EQ(finished(captcha), 3);
-    EXPECT_EQ(captcha.status(), "ok");
-    return captcha.status() == QLatin1String("ok") ? session->account()->verification() : QString();
+    auto captcha = ModelFactory::make<Verification>();
+    captcha->allocContext(session);
+    captcha->getVerficationInfo();
+    EXPECT_EQ(finished(*captcha), 3);
+    captcha->setVerficationCode(state->signIn().pendingCode(DeviceIdentity::uniqueDeviceIdentifier()));
+    captcha->allocContext(session);
+    captcha->sentVerficationCode();
+    EXPECT_EQ(finished(*captcha), 3);
+    EXPECT_EQ(captcha->status(), "ok");
+    return captcha->status() == QLatin1String("ok") ? session->account()->verification() : QString();
 }
 
 void useApiHost(const sv::dev::DevServer &server) {
