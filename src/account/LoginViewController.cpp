@@ -9,6 +9,7 @@
 #include "Layer.h"
 #include "NotificationCenter.h"
 #include "OnOffSwitch.h"
+#include "NavigationController.h"
 #include "PasswordLogin.h"
 #include "Scheduler.h"
 #include "ScreenCommon.h"
@@ -241,9 +242,31 @@ void LoginViewController::passwordLoginStatus(int status, int code) {
         return;
     }
     fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_login"));
+    QPointer<LoginViewController> self(this);
+    // An account without a verification token is still anonymous to every screen that needs a
+    // user, which would open this screen again: the captcha gives it a token first, as the second
+    // login screen does, and the action runs once it passed.
+    if (Session::sharedSession()->isAnonymous()) {
+        pushVerficationWithBlock([self] {
+            if (self)
+                self->leaveAndRunAction();
+        });
+        return;
+    }
+    leaveAndRunAction();
+}
+
+void LoginViewController::leaveAndRunAction() {
+    // Back to the screen that opened this one (over the captcha screen too, when it was shown).
     // A popped screen is released later (deleteLater), so the action still runs on it.
     QPointer<LoginViewController> self(this);
-    common::popView(this);
+    ui::NavigationController *nav = navigationController();
+    const QList<ui::ViewController *> stack = nav ? nav->viewControllers() : QList<ui::ViewController *>();
+    const qsizetype at = stack.indexOf(this);
+    if (at > 0 && at + 1 < stack.size())
+        common::popView(this, stack[at - 1]);
+    else
+        common::popView(this);
     if (self)
         self->runAction();
 }

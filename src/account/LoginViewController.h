@@ -75,6 +75,8 @@ private:
     void switchStatus(const fnd::KeyChange &change);
     void exchangeStatus(const fnd::KeyChange &change);
     void passwordLoginStatus(int status, int code);
+    // Pops back to the opener (over the captcha screen when it was shown), then runs the action.
+    void leaveAndRunAction();
     void pushProfileConfirmation();
     ui::Button *platformButton(int tag, const QString &title, double x);
 

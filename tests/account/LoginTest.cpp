@@ -8,6 +8,19 @@
 #include "KSNSCenter.h"
 #include "LoginSonvelaViewController.h"
 #include "LoginViewController.h"
+#include "ApiState.h"
+#include "DeviceIdentity.h"
+#include "Label.h"
+#include "SignInArea.h"
+#include "TestSupport.h"
+#include "UiTestSupport.h"
+#include "ModelFactory.h"
+#include "UserRelation.h"
+#include "VerificationViewController.h"
+#include "NavigationController.h"
+#include "NotificationCenter.h"
+
+#include <QTest>
 #include "Session.h"
 #include "TextField.h"
 #include "SNSScript.h"
@@ -47,6 +60,13 @@ TEST_F(LoginTest, PasswordLoginSendsTheDigestThenPopsAndRunsTheAction) {
     screen->dismissKeyboard();
 
     screen->loginIn();
+    // The login gives an account without a verification token: the captcha comes first.
+    ASSERT_TRUE(waitFor([&] { return topClass() == "VerificationViewController"; }));
+    EXPECT_EQ(actions, 0);
+    auto *captcha = static_cast<VerificationViewController *>(top());
+    ASSERT_TRUE(waitFor([&] { return captcha->refreshLabel()->text() == "(点击刷新)"; }));
+    captcha->inputField()->setText(QStringLiteral("ab12"));
+    captcha->onSendButtonClicked();
     ASSERT_TRUE(waitFor([&] { return actions == 1; }));
     const auto sent = requests("content.user.login");
     ASSERT_EQ(sent.size(), 1);
@@ -55,11 +75,64 @@ TEST_F(LoginTest, PasswordLoginSendsTheDigestThenPopsAndRunsTheAction) {
     EXPECT_EQ(sent[0].queryValue("mod"), "user");
     EXPECT_EQ(sent[0].queryValue("code"), "show");
     EXPECT_FALSE(sent[0].target.contains("p%40ss")) << "the clear password never travels";
-    EXPECT_EQ(notifications, QStringList{"notif_login"});
+    EXPECT_EQ(notifications, (QStringList{"notif_login", "notif_verification_login"}));
     EXPECT_EQ(Session::sharedSession()->account()->uid(), "42");
-    EXPECT_EQ(topClass(), "KBaseViewController") << "the login screen pops itself";
+    EXPECT_FALSE(Session::sharedSession()->isAnonymous());
+    EXPECT_EQ(topClass(), "KBaseViewController") << "the login and captcha screens are gone";
     for (const QString &t : toasts)
         EXPECT_FALSE(t.contains("p@ss"));
+}
+
+// Against the server's own sign-in: a password login whose account has no token goes through the
+// drawn captcha (a wrong code brings a new picture), and then the user is signed in, so a call for
+// a signed-in user goes through instead of asking for the login again.
+TEST_F(LoginTest, APasswordLoginSignsInThroughTheServersCaptchaBeforeTheAction) {
+    QString error;
+    ASSERT_TRUE(server->setDataDir(sv::test::tempDir() + QStringLiteral("/state"), &error)) << error.toStdString();
+    server->state()->signIn().setRequired(true);
+    int loginAsks = 0;
+    QObject tap;
+    fnd::NotificationCenter::defaultCenter().addObserver(&tap, QStringLiteral("kVerficationLoginVC"),
+                                                         [&](const fnd::Notification &) { ++loginAsks; });
+    LoginViewController *screen = openLogin();
+    uitest::tapView(screen->userNameField());
+    QTest::keyClicks(window->hostView(), "singer");
+    uitest::tapView(screen->passwordField());
+    QTest::keyClicks(window->hostView(), "pw");
+    QTest::keyClick(window->hostView(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return topClass() == "VerificationViewController"; }));
+    auto *captcha = static_cast<VerificationViewController *>(top());
+    ASSERT_TRUE(waitFor([&] { return !captcha->imageView()->image().isNull(); }));
+    savePng(QStringLiteral("login_captcha_drawn"));
+    const QString duid = DeviceIdentity::uniqueDeviceIdentifier();
+    const QString code = server->state()->signIn().pendingCode(duid);
+    ASSERT_EQ(code.size(), 4);
+
+    const QImage first = captcha->imageView()->image().qimage();
+    QTest::keyClicks(window->hostView(), code == "AAAA" ? "CCCC" : "AAAA");
+    QTest::keyClick(window->hostView(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return toasts.contains("验证码输入错误"); }));
+    ASSERT_TRUE(waitFor([&] { return captcha->imageView()->image().qimage() != first; })) << "a new picture";
+    EXPECT_EQ(actions, 0);
+    EXPECT_TRUE(Session::sharedSession()->isAnonymous());
+
+    const QString second = server->state()->signIn().pendingCode(duid);
+    EXPECT_NE(second, QString());
+    captcha->inputField()->setText(second);
+    captcha->onSendButtonClicked();
+    ASSERT_TRUE(waitFor([&] { return actions == 1; }));
+    EXPECT_EQ(topClass(), "KBaseViewController");
+    EXPECT_FALSE(Session::sharedSession()->isAnonymous());
+    EXPECT_FALSE(Session::sharedSession()->account()->verification().isEmpty());
+
+    auto follow = ModelFactory::make<UserRelation>();
+    follow->allocContext(Session::sharedSession());
+    follow->followSomeOne(Session::sharedSession(), QStringLiteral("7"));
+    ASSERT_TRUE(waitFor([&] { return follow->context()->status() == 3 || follow->context()->status() == 4; }));
+    EXPECT_EQ(follow->context()->status(), 3) << follow->error().code();
+    fnd::drainMainQueue();
+    EXPECT_EQ(loginAsks, 0);
+    fnd::NotificationCenter::defaultCenter().removeObserver(&tap);
 }
 
 TEST_F(LoginTest, EmptyFieldsAndRefusedPasswordsAreToastedAndTheScreenStays) {

@@ -4,6 +4,8 @@
 // same folder, read timelines and send raw API calls.
 
 #include "ApiConfig.h"
+#include "ApiTestSupport.h"
+#include "ApiState.h"
 #include "ContextError.h"
 #include "DeviceIdentity.h"
 #include "DevServer.h"
@@ -13,6 +15,7 @@
 #include "RequestObj.h"
 #include "SecretStore.h"
 #include "Session.h"
+#include "SignInArea.h"
 #include "SongContext.h"
 #include "SongQueue.h"
 #include "TestSupport.h"
@@ -136,6 +139,14 @@ protected:
         EXPECT_EQ(res->status, 200) << path;
         return QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object();
     }
+
+    sv::dev::SignInArea &signIns() { return server->state()->signIn(); }
+
+    // Signs `user` in as the app does (see sv::test::signInThroughCaptcha); the session's token.
+    QString signIn(const QString &user = QStringLiteral("singer"), const QString &password = QStringLiteral("pw")) {
+        return sv::test::signInThroughCaptcha(*server, user, password);
+    }
+    QString passCaptcha() { return sv::test::passCaptcha(*server); }
 
     struct ErrorCase {
         const char *name;

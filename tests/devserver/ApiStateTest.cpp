@@ -66,6 +66,7 @@ TEST_F(ApiStateTest, EveryKeyOfTheUrlTableAnswersWhatTheAppAccepts) {
         "content.user.login": {"__API__[username]": "singer"},
         "content.user.checkusername": {"username": "free"}, "content.user.checknickname": {"nickname": "free"},
         "content.common.register": {"username": "newcomer", "password": "pw"},
+        "content.common.validate": {"__API__[username]": "singer", "code": "wrong"},
         "content.pm.add": {"touser": "7", "text": "hi"}, "content.pm.getmessage": {"touser": "7"},
         "content.pm.delete": {"mids": "999999"},
         "content.user.blacklistadd": {"uid": "7"}, "content.user.blacklistdel": {"uid": "7"},
@@ -208,7 +209,9 @@ TEST_F(ApiStateTest, CommentsForwardsLikesFavouritesAndFollowsStick) {
     ASSERT_EQ(waitDone(*liker), 3);
     EXPECT_EQ(liker->likedCount(), QString::number(likes + 1));
 
-    UserRelation relation;
+    // On the heap, as the app keeps its models: the parse thread writes them.
+    auto relationModel = ModelFactory::make<UserRelation>();
+    UserRelation &relation = *relationModel;
     relation.allocContext(Session::sharedSession());
     relation.followSomeOne(Session::sharedSession(), QStringLiteral("7"));
     ASSERT_EQ(waitDone(relation), 3);
@@ -228,7 +231,9 @@ TEST_F(ApiStateTest, CommentsForwardsLikesFavouritesAndFollowsStick) {
     EXPECT_EQ(tids(*timeline(5, kMe)), QStringList{"1001"});
     EXPECT_EQ(tids(*timeline(8)).value(0), comments->weiboList().front()->tid()) << "the mention reaches me";
 
-    UserRelation check;
+    // On the heap, as the app keeps its models: the parse thread writes them.
+    auto checkModel = ModelFactory::make<UserRelation>();
+    UserRelation &check = *checkModel;
     check.allocContext(Session::sharedSession());
     check.getRelationShipWithOther(Session::sharedSession(), kMe, QStringLiteral("7"));
     ASSERT_EQ(waitDone(check), 3);

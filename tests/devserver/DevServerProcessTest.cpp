@@ -1,3 +1,4 @@
+#include "DevDatabase.h"
 #include "DevServerProcess.h"
 #include "TestSupport.h"
 
@@ -40,18 +41,35 @@ TEST(DevServerProcessTest, StartsOnEphemeralPortAndAnswers) {
     EXPECT_FALSE(c.Get("/health"));
 }
 
-// The program keeps what is written in its data folder: a post made before a restart is there
-// after it.
+// The program asks a signed-in user for the calls that act for one, and keeps what is written in
+// its data folder: a post made before a restart is there after it, and so is the sign-in.
 TEST(DevServerProcessTest, KeepsItsStateAcrossARestart) {
     const QString data = sv::test::tempDir() + QStringLiteral("/data");
     DevServerProcess process;
     ASSERT_TRUE(process.start(SV_DEVSERVER_BINARY, SV_DEVSERVER_FIXTURES, 10.0, data));
-    std::string tid;
+    auto replyOf = [](const httplib::Result &r) {
+        return r ? QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object() : QJsonObject();
+    };
+    const char *form = "application/x-www-form-urlencoded";
+    std::string tid, sig;
     {
         httplib::Client c("127.0.0.1", process.port());
-        auto posted = c.Post("/api/content/weibo/new", "content=still+here", "application/x-www-form-urlencoded");
+        EXPECT_EQ(replyOf(c.Post("/api/content/weibo/new", "content=anyone", form)).value("code").toInt(), 23);
+        // The code of the picture, read where the program keeps it.
+        const std::string sid =
+            replyOf(c.Get("/api/content/common/validcode?duid=proc")).value("result").toObject().value("id").toString().toStdString();
+        sv::dev::DevDatabase db;
+        QString error;
+        ASSERT_TRUE(db.open(data + QStringLiteral("/devserver.sqlite"), &error)) << error.toStdString();
+        const std::string code = db.value("SELECT code FROM challenges WHERE duid = 'proc'").toString().toStdString();
+        db.close();
+        const QJsonObject signedIn = replyOf(c.Post("/api/content/common/validate?duid=proc",
+                                                    "__API__[username]=singer&sid=" + sid + "&code=" + code, form));
+        sig = signedIn.value("result").toObject().value("result").toString().toStdString();
+        ASSERT_FALSE(sig.empty()) << QJsonDocument(signedIn).toJson().toStdString();
+        auto posted = c.Post("/api/content/weibo/new", "content=still+here&sig=" + sig, form);
         ASSERT_TRUE(posted);
-        tid = QJsonDocument::fromJson(QByteArray::fromStdString(posted->body)).object().value("tid").toString().toStdString();
+        tid = replyOf(posted).value("tid").toString().toStdString();
         ASSERT_FALSE(tid.empty()) << posted->body;
     }
     process.stop();
@@ -64,6 +82,7 @@ TEST(DevServerProcessTest, KeepsItsStateAcrossARestart) {
     ASSERT_TRUE(shown);
     const QJsonObject post = QJsonDocument::fromJson(QByteArray::fromStdString(shown->body)).object().value("result").toObject();
     EXPECT_EQ(post.value("content").toString(), "still here");
+    EXPECT_FALSE(replyOf(c.Post("/api/content/weibo/new", "content=later&sig=" + sig, form)).contains("error"));
 }
 
 TEST(DevServerProcessTest, FailsCleanlyWhenTheServerCannotRun) {

@@ -4,6 +4,7 @@
 
 #include "Account.h"
 #include "ApiStateFixture.h"
+#include "ModelFactory.h"
 #include "BlackList.h"
 #include "Notification.h"
 #include "PhotoList.h"
@@ -127,7 +128,9 @@ TEST_F(SocialStateTest, PrivateMessagesReachBothSidesAndOutliveARestart) {
 // A picture added to the album is listed, served back byte for byte and kept over a restart; a
 // work's cover replaces the placeholder; deletions stick.
 TEST_F(SocialStateTest, AlbumPicturesAreStoredServedAndDeleted) {
-    Account account;
+    // On the heap, as the app keeps its models: the parse thread writes them.
+    auto accountModel = ModelFactory::make<Account>();
+    Account &account = *accountModel;
     account.allocContext(Session::sharedSession());
     account.uploadPhoto(Session::sharedSession(), kPng);
     ASSERT_EQ(waitDone(account), 3) << account.error().description().toStdString();
@@ -185,7 +188,9 @@ TEST_F(SocialStateTest, AlbumPicturesAreStoredServedAndDeleted) {
 
 TEST_F(SocialStateTest, BlackListKeepsAUserOutOfMyMessages) {
     const QString b = registerUser("brute");
-    BlackList black;
+    // On the heap, as the app keeps its models: the parse thread writes them.
+    auto blackModel = ModelFactory::make<BlackList>();
+    BlackList &black = *blackModel;
     black.allocContext(Session::sharedSession());
     auto step = [&](void (BlackList::*op)(const QString &)) {
         (black.*op)(b);
@@ -199,7 +204,9 @@ TEST_F(SocialStateTest, BlackListKeepsAUserOutOfMyMessages) {
     EXPECT_EQ(call(send).value("code").toInt(), 603);
     restartServer();
     EXPECT_TRUE(step(&BlackList::checkUserRelationBlackLists));
-    UserList blocked;
+    // On the heap, as the app keeps its models: the parse thread writes them.
+    auto blockedModel = ModelFactory::make<UserList>();
+    UserList &blocked = *blockedModel;
     blocked.type = 11;
     blocked.allocContext(Session::sharedSession());
     blocked.refresh();

@@ -1,6 +1,8 @@
 #include "RoadTestEnv.h"
 
 #include "Account.h"
+#include "ApiState.h"
+#include "ApiTestSupport.h"
 #include "ApiConfig.h"
 #include "Application.h"
 #include "AudioSession.h"
@@ -29,6 +31,7 @@
 #include "ScreenFactory.h"
 #include "Screenshot.h"
 #include "SecretStore.h"
+#include "SignInArea.h"
 #include "Session.h"
 #include "Song.h"
 #include "SongFileDownloads.h"
@@ -66,13 +69,11 @@ void RoadTest::SetUp() {
     qputenv("SV_API_HOST", server->baseUrl().toUtf8());
     ApiConfig::reload();
     Session::resetSharedSession();
-    // The singer: the account of the server's login fixture.
-    Account me;
-    me.setUid(QStringLiteral("42"));
-    me.checkAndSetName(QStringLiteral("singer"));
-    me.setNickName(QStringLiteral("歌手"));
-    me.setVerification(QStringLiteral("tok42"));
-    Session::sharedSession()->addAccount(&me);
+    // The singer (the account of the server's login fixture) signs in as a user does: the
+    // password login, then the captcha; the server asks a token of every call that acts for him.
+    server->state()->signIn().setRequired(true);
+    ASSERT_FALSE(sv::test::signInThroughCaptcha(*server, QStringLiteral("singer"), QStringLiteral("pw")).isEmpty());
+    ASSERT_EQ(Session::sharedSession()->account()->uid(), "42");
 
     SongQueue::shared().resetForTests();
     bool restored = false;

@@ -2,17 +2,22 @@
 
 #include "Account.h"
 #include "ApiConfig.h"
+#include "ApiState.h"
 #include "ContextError.h"
 #include "DeviceIdentity.h"
 #include "Dispatch.h"
 #include "Files.h"
+#include "ModelFactory.h"
 #include "ParseQueue.h"
 #include "QVMAPI.h"
 #include "SecretStore.h"
 #include "Session.h"
+#include "SignInArea.h"
+#include "SongContext.h"
 #include "SongQueue.h"
 #include "TestSupport.h"
 #include "Value.h"
+#include "Verification.h"
 
 #include <QFileInfo>
 
@@ -37,6 +42,57 @@ void restoreSongQueue() {
     bool restored = false;
     SongQueue::shared().restore([&] { restored = true; });
     waitUntil([&] { return restored; });
+}
+
+namespace {
+
+// The end of a model's request: its status (3 or 4), after its parse and completion ran.
+int finished(RequestObj &model) {
+    const bool ended = waitUntil([&] {
+        const int s = model.context() ? model.context()->status() : 0;
+        return !model.isInFlight() && (s == 3 || s == 4);
+    });
+    EXPECT_TRUE(ended);
+    ParseQueue::waitUntilIdle();
+    fnd::drainMainQueue();
+    return model.context() ? model.context()->status() : 0;
+}
+
+}  // namespace
+
+QString signInThroughCaptcha(const sv::dev::DevServer &server, const QString &user, const QString &password) {
+    Session *session = Session::sharedSession();
+    // On the heap, as the app keeps its models: the parse thread writes them.
+    auto login = ModelFactory::make<Account>();
+    login->initWithUser(user);
+    login->setPassword(password);
+    login->allocContext(session);
+    if (!Session::switchTo(session, login.get()))
+        login->login(session);
+    if (finished(*login) != 3) {
+        ADD_FAILURE() << "the login of " << user.toStdString() << " failed: " << login->error().code();
+        return QString();
+    }
+    return passCaptcha(server);
+}
+
+QString passCaptcha(const sv::dev::DevServer &server) {
+    const auto state = server.state();
+    if (!state) {
+        ADD_FAILURE() << "the server keeps no state";
+        return QString();
+    }
+    Session *session = Session::sharedSession();
+    auto captcha = ModelFactory::make<Verification>();
+    captcha->allocContext(session);
+    captcha->getVerficationInfo();
+    EXPECT_EQ(finished(*captcha), 3);
+    captcha->setVerficationCode(state->signIn().pendingCode(DeviceIdentity::uniqueDeviceIdentifier()));
+    captcha->allocContext(session);
+    captcha->sentVerficationCode();
+    EXPECT_EQ(finished(*captcha), 3);
+    EXPECT_EQ(captcha->status(), "ok");
+    return captcha->status() == QLatin1String("ok") ? session->account()->verification() : QString();
 }
 
 void useApiHost(const sv::dev::DevServer &server) {

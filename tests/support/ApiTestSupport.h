@@ -58,6 +58,13 @@ sv::dev::DevServer::Request lastRequestTo(const sv::dev::DevServer &server, cons
 // The one request `server` was sent at `path`: fails the test when there is not exactly one.
 sv::dev::DevServer::Request onlyRequestTo(const sv::dev::DevServer &server, const QString &path);
 
+// Signs `user` in to the stateful `server` as the app does: the password login, then the
+// captcha, whose code is read from the server's state (not over HTTP). The session's new token;
+// empty, with the test failed, when a step did not pass.
+QString signInThroughCaptcha(const sv::dev::DevServer &server, const QString &user, const QString &password);
+// Passes the captcha for the session's current account; its new token (empty when refused).
+QString passCaptcha(const sv::dev::DevServer &server);
+
 // A route that answers `body` (JSON) only after `delayMs`: a request still in flight while the
 // test acts.
 sv::dev::DevServer::Handler answerLate(const QByteArray &body, int delayMs);

@@ -8,6 +8,7 @@
 #include "GiftArea.h"
 #include "MessageArea.h"
 #include "NoticeArea.h"
+#include "SignInArea.h"
 #include "UploadBank.h"
 
 #include <QDateTime>
@@ -110,6 +111,7 @@ struct ApiState::Impl {
     // The areas that keep their own tables (messages, album, ...), made before the handlers.
     std::unique_ptr<ApiContext> context;
     std::vector<std::unique_ptr<ApiArea>> areas;
+    SignInArea *signIn = nullptr;   // one of the areas
 
     // ---- set-up ----
 
@@ -296,6 +298,9 @@ bool ApiState::Impl::createAreas(const QString &fixturesDir) {
     areas.push_back(std::make_unique<BindingArea>(*context));
     areas.push_back(std::make_unique<GiftArea>(*context, fixturesDir + QStringLiteral("/api/content/live/giftlist.json")));
     areas.push_back(std::make_unique<NoticeArea>(*context));
+    auto signIn = std::make_unique<SignInArea>(*context);
+    this->signIn = signIn.get();
+    areas.push_back(std::move(signIn));
     for (const auto &area : areas)
         if (!db.execScript(area->schema()))
             return false;
@@ -815,11 +820,19 @@ QString ApiState::databasePath() const {
     return d->dataDir + QStringLiteral("/devserver.sqlite");
 }
 
+SignInArea &ApiState::signIn() {
+    return *d->signIn;
+}
+
 std::optional<DevServer::Reply> ApiState::answer(const DevServer::Request &request) {
+    // A call for the signed-in user is refused before any part (or fixture) answers it.
+    if (auto refused = d->signIn->refusal(request))
+        return refused;
     const auto it = d->handlers.constFind(request.path);
     if (it == d->handlers.constEnd())
         return std::nullopt;
-    const qint64 caller = d->caller(request);
+    const qint64 signedIn = d->signIn->signedInUser(request);
+    const qint64 caller = signedIn ? signedIn : d->caller(request);
     std::optional<Reply> reply = (*it)(*d, request, caller);
     if (reply)
         for (const auto &area : d->areas)

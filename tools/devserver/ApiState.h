@@ -7,9 +7,10 @@
 // platform bindings, coins and gifts, and work out the polled unread counters. Keys no part keeps
 // state for are left to the fixtures.
 //
-// Who is asking: a device ("duid" of the common query) that logged in or registered acts as
-// that account; any other caller acts as the seeded default account (the user of the login
-// fixture). It is a development peer: nothing here is a real login.
+// Who is asking: a call carrying a current token ("sig") acts as its account; else a device
+// ("duid" of the common query) that logged in, registered or signed in acts as that account; any
+// other caller acts as the seeded default account (the user of the login fixture). Calls for the
+// signed-in user need a token while sign-in is required (SignInArea).
 
 #include "DevServer.h"
 
@@ -19,6 +20,8 @@
 #include <optional>
 
 namespace sv::dev {
+
+class SignInArea;
 
 class ApiState {
 public:
@@ -35,6 +38,9 @@ public:
 
     // The reply of a key this state answers; nothing for every other path.
     std::optional<DevServer::Reply> answer(const DevServer::Request &request);
+
+    // Captchas, tokens and the check of "sig" (see SignInArea).
+    SignInArea &signIn();
 
 private:
     ApiState();

@@ -743,6 +743,11 @@ bool DevServer::setDataDir(const QString &dir, QString *error) {
     return true;
 }
 
+std::shared_ptr<ApiState> DevServer::state() const {
+    std::lock_guard lock(d->configMutex);
+    return d->state;
+}
+
 QString DevServer::dataDir() const {
     std::lock_guard lock(d->configMutex);
     return d->state ? d->state->dataDir() : QString();

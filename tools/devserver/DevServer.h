@@ -24,6 +24,8 @@
 
 namespace sv::dev {
 
+class ApiState;
+
 class DevServer {
 public:
     using Pairs = QList<QPair<QString, QString>>;
@@ -109,6 +111,9 @@ public:
     // the folder or its database cannot be opened; the server then stays stateless.
     bool setDataDir(const QString &dir, QString *error = nullptr);
     QString dataDir() const;   // empty while stateless
+    // The state kept in the data folder (null while stateless): its sign-in settings, and what a
+    // test may read of it directly.
+    std::shared_ptr<ApiState> state() const;
 
     // Bodies above this size are refused with 413 (default kDefaultMaxBodySize).
     void setMaxBodySize(std::int64_t bytes);

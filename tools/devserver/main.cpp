@@ -1,15 +1,20 @@
 // sonvela-devserver: the local API server for runs of the app and for tests.
-//   sonvela-devserver [--port N] [--fixtures DIR] [--data DIR] [--sigserver HOST:PORT --livesig TOKEN]
+//   sonvela-devserver [--port N] [--fixtures DIR] [--data DIR] [--token-days N]
+//                     [--sigserver HOST:PORT --livesig TOKEN]
 // The API's state (posts, comments, likes, follows, accounts, uploaded works) lives in DIR
 // (--data; else $SV_DEVSERVER_DATA; else $XDG_DATA_HOME/sonvela-devserver, by default
 // ~/.local/share/sonvela-devserver) and lasts across restarts; a new folder is a fresh state.
 // With --sigserver, "content.live.sigserver" and "content.live.getmics" come from that room
 // signalling server (sonvela-sigserver), which checks the same live signature.
+// Calls for a signed-in user need a token from the captcha sign-in; a token lasts --token-days
+// days (30 by default).
 // Prints one line "devserver listening on http://127.0.0.1:PORT" when it accepts connections,
 // logs each request to stderr and exits on SIGINT or SIGTERM.
 
 #include "DevServer.h"
+#include "ApiState.h"
 #include "LiveSignalRoutes.h"
+#include "SignInArea.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,7 +37,7 @@ int usage(const char *message) {
     if (message)
         std::fprintf(stderr, "sonvela-devserver: %s\n", message);
     std::fprintf(stderr, "usage: sonvela-devserver [--port N (0: any free port)] [--fixtures DIR] "
-                         "[--data DIR] [--sigserver HOST:PORT --livesig TOKEN]\n");
+                         "[--data DIR] [--token-days N] [--sigserver HOST:PORT --livesig TOKEN]\n");
     return 2;
 }
 
@@ -47,6 +52,7 @@ int main(int argc, char **argv) {
         dataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                   QStringLiteral("/sonvela-devserver");
     int sigPort = 0;
+    int tokenDays = 30;
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
@@ -58,7 +64,8 @@ int main(int argc, char **argv) {
         const bool isSig = std::strcmp(arg, "--sigserver") == 0;
         const bool isLivesig = std::strcmp(arg, "--livesig") == 0;
         const bool isData = std::strcmp(arg, "--data") == 0;
-        if (!isPort && !isFixtures && !isSig && !isLivesig && !isData)
+        const bool isTokenDays = std::strcmp(arg, "--token-days") == 0;
+        if (!isPort && !isFixtures && !isSig && !isLivesig && !isData && !isTokenDays)
             return usage("unknown option");
         if (i + 1 >= argc)
             return usage("an option is missing its value");
@@ -74,6 +81,11 @@ int main(int argc, char **argv) {
             livesig = value;
         } else if (isData) {
             dataDir = value;
+        } else if (isTokenDays) {
+            bool ok = false;
+            tokenDays = value.toInt(&ok);
+            if (!ok || tokenDays < 1 || tokenDays > 3650)
+                return usage("--token-days takes a number of days from 1 to 3650");
         } else if (isPort) {
             bool ok = false;
             port = value.toInt(&ok);
@@ -114,6 +126,8 @@ int main(int argc, char **argv) {
         return 1;
     }
     std::fprintf(stderr, "devserver: state in %s\n", qPrintable(server.dataDir()));
+    server.state()->signIn().setRequired(true);
+    server.state()->signIn().setTokenLifetime(qint64(tokenDays) * 24 * 3600);
     if (!server.start(port)) {
         std::fprintf(stderr, "sonvela-devserver: cannot listen on 127.0.0.1:%d\n", port);
         return 1;

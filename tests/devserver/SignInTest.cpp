@@ -1,0 +1,152 @@
+// Signing in against the stateful server: the picture challenge, the code that passes once and
+// only for its device, the token it issues, and the calls for a signed-in user that refuse a
+// missing, forged or expired "sig" until the app's captcha path gives a new one.
+#include "ApiReplies.h"
+#include "Account.h"
+#include "ApiStateFixture.h"
+
+#include "NotificationCenter.h"
+#include "UserRelation.h"
+
+#include <QFile>
+#include <QImage>
+
+namespace sv::dev::test {
+namespace {
+
+class SignInTest : public ApiStateFixture {
+protected:
+    std::string device(const char *duid) { return std::string("?duid=") + duid; }
+
+    // A new challenge for `duid`: its id (the picture must decode).
+    QString challenge(const char *duid) {
+        const QJsonObject c = call("/api/content/common/validcode" + device(duid)).value("result").toObject();
+        const QImage picture = QImage::fromData(QByteArray::fromBase64(c.value("img").toString().toLatin1()), "PNG");
+        EXPECT_FALSE(picture.isNull());
+        EXPECT_GE(picture.width(), 100);
+        return c.value("id").toString();
+    }
+
+    QJsonObject validate(const char *duid, const QString &sid, const QString &code, const std::string &who = "__API__[username]=singer&__API__[password]=x") {
+        return call("/api/content/common/validate" + device(duid),
+                    who + "&sid=" + sid.toStdString() + "&code=" + code.toStdString());
+    }
+
+    // The token of a passed validation, empty when refused; a refusal must bring a new challenge.
+    static QString tokenOf(const QJsonObject &reply) {
+        if (reply.value("status") == "ok")
+            return reply.value("result").toObject().value("result").toString();
+        EXPECT_EQ(reply.value("status"), "error");
+        EXPECT_FALSE(reply.value("vc").toObject().value("img").toString().isEmpty());
+        return QString();
+    }
+};
+
+TEST_F(SignInTest, OnlyTheDevicesPendingCodePassesAndOnlyOnce) {
+    const QString sid = challenge("phone-a");
+    const QString code = signIns().pendingCode("phone-a");
+    ASSERT_EQ(code.size(), 4);
+    const QString wrong = code == "AAAA" ? "CCCC" : "AAAA";
+
+    // A wrong code is refused and replaces the challenge: the old code is spent too.
+    const QJsonObject refused = validate("phone-a", sid, wrong);
+    EXPECT_TRUE(tokenOf(refused).isEmpty());
+    const QString sid2 = refused.value("vc").toObject().value("id").toString();
+    EXPECT_NE(sid2, sid);
+    EXPECT_TRUE(tokenOf(validate("phone-a", sid, code)).isEmpty()) << "an answered challenge is gone";
+
+    // Another device's code does not sign this one in.
+    const QString code2 = signIns().pendingCode("phone-a");
+    challenge("phone-b");
+    EXPECT_TRUE(tokenOf(validate("phone-b", sid2, code2)).isEmpty());
+
+    const QString sid3 = challenge("phone-a");
+    const QString code3 = signIns().pendingCode("phone-a");
+    const QString token = tokenOf(validate("phone-a", sid3, code3.toLower()));   // case does not matter
+    EXPECT_GE(token.size(), 32);
+    EXPECT_TRUE(tokenOf(validate("phone-a", sid3, code3)).isEmpty()) << "a code passes once";
+    EXPECT_TRUE(signIns().pendingCode("phone-a").size() == 4) << "the replay got a new challenge";
+
+    // Who signs in: an unknown user or a wrong password is refused before any code is looked at,
+    // and a token names its account.
+    expectApiErrors({{"unknown user", "/api/content/common/validate?duid=phone-a", "__API__[username]=nobody&sid=x&code=y", 15},
+                     {"forged sig", "/api/content/common/validate?duid=phone-a", "sig=forged&sid=x&code=y", 23}});
+    const QString sid4 = challenge("phone-a");
+    EXPECT_FALSE(tokenOf(validate("phone-a", sid4, signIns().pendingCode("phone-a"), "sig=" + token.toStdString()))
+                     .isEmpty());
+
+    // The database keeps no token in clear.
+    settle();
+    QFile db(server->state()->databasePath());
+    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(db.readAll().contains(token.toLatin1()));
+}
+
+TEST_F(SignInTest, CallsForASignedInUserNeedACurrentToken) {
+    signIns().setRequired(true);
+    // A registered account signs in with its password digest, and only with it.
+    const QString uid = call("/api/content/common/register", "username=newcomer&password=pw").value("result").toString();
+    ASSERT_FALSE(uid.isEmpty());
+    const std::string digest = api::md5Hex(QStringLiteral("newcomer") + api::md5Hex(QStringLiteral("pw"))).toStdString();
+    EXPECT_EQ(call("/api/content/common/validate", "__API__[username]=newcomer&__API__[password]=bad&sid=x&code=y")
+                  .value("code").toInt(), 15);
+    const QString sid = challenge("phone-a");
+    const std::string token = tokenOf(validate("phone-a", sid, signIns().pendingCode("phone-a"),
+                                               "__API__[username]=newcomer&__API__[password]=" + digest))
+                                  .toStdString();
+    ASSERT_FALSE(token.empty());
+    const std::string post = "/api/content/weibo/new";
+    expectApiErrors({{"missing sig", post, "content=hi", 23},
+                     {"forged sig", post, "content=hi&sig=0123456789abcdef0123456789abcdef", 23},
+                     {"forged follow", "/api/content/user/follownew", "uid=7&sig=x", 23},
+                     {"forged upload", "/api/content/upload/upload_request2", "sig=x", 23},
+                     {"missing message", "/api/content/pm/add", "touser=7&text=hi", 23}});
+    // Reading needs no token.
+    EXPECT_FALSE(call("/api/content/weibo/show?id=1001").contains("error"));
+
+    // A current token acts as its own account, whatever device sends it.
+    const QJsonObject made = call(post + "?duid=phone-z", "content=mine&sig=" + token);
+    ASSERT_FALSE(made.contains("error"));
+    EXPECT_EQ(call("/api/content/weibo/show?id=" + made.value("tid").toString().toStdString())
+                  .value("result").toObject().value("uid").toString(), uid);
+
+    ASSERT_TRUE(signIns().expireToken(QString::fromStdString(token)));
+    expectApiErrors({{"expired sig", post, "content=hi&sig=" + token, 24}});
+}
+
+// The app's own path: a signed-in user's token expires, his comment is refused with 24 (which
+// asks for the captcha), the captcha gives a new token, and the comment goes through.
+TEST_F(SignInTest, AnExpiredTokenIsRenewedThroughTheAppsCaptchaPath) {
+    signIns().setRequired(true);
+    const QString token = signIn();
+    ASSERT_FALSE(token.isEmpty());
+    EXPECT_EQ(Session::sharedSession()->account()->uid(), kMe);
+
+    auto comment = [&] {
+        auto w = ModelFactory::make<WeiBo>();
+        w->setTid(QStringLiteral("1001"));
+        w->allocContext(Session::sharedSession());
+        w->plzfWeiBo(Session::sharedSession(), QStringLiteral("again"), 2, nullptr);
+        waitDone(*w);
+        return w->error().code();
+    };
+    EXPECT_EQ(comment(), 0);
+
+    int captchaAsks = 0;
+    QObject tap;
+    fnd::NotificationCenter::defaultCenter().addObserver(&tap, QStringLiteral("kVerficationPushVerficationVC"),
+                                                         [&](const fnd::Notification &) { ++captchaAsks; });
+    ASSERT_TRUE(signIns().expireToken(token));
+    EXPECT_EQ(comment(), 24);
+    settle();
+    EXPECT_EQ(captchaAsks, 1);
+    fnd::NotificationCenter::defaultCenter().removeObserver(&tap);
+
+    const QString renewed = passCaptcha();
+    EXPECT_FALSE(renewed.isEmpty());
+    EXPECT_NE(renewed, token);
+    EXPECT_EQ(comment(), 0);
+}
+
+}  // namespace
+}  // namespace sv::dev::test
