@@ -40,6 +40,10 @@ public:
     // made before the area existed gains them).
     virtual const char *schema() const = 0;
     virtual void install(const Register &on) = 0;
+    // A path that is no API key ("/library/..."): its reply, or nothing to leave it to others.
+    virtual std::optional<DevServer::Reply> answerPath(const DevServer::Request &, qint64 /*caller*/) {
+        return std::nullopt;
+    }
     // Called with every reply the state gave (of any area), before it is sent.
     virtual void afterAnswer(const DevServer::Request &, qint64 /*caller*/, DevServer::Reply &) {}
 };

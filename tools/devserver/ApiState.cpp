@@ -6,6 +6,7 @@
 #include "BlacklistArea.h"
 #include "DevDatabase.h"
 #include "GiftArea.h"
+#include "LibraryArea.h"
 #include "MessageArea.h"
 #include "NoticeArea.h"
 #include "UploadBank.h"
@@ -21,6 +22,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -110,6 +112,7 @@ struct ApiState::Impl {
     // The areas that keep their own tables (messages, album, ...), made before the handlers.
     std::unique_ptr<ApiContext> context;
     std::vector<std::unique_ptr<ApiArea>> areas;
+    LibraryArea *library = nullptr;
 
     // ---- set-up ----
 
@@ -296,6 +299,10 @@ bool ApiState::Impl::createAreas(const QString &fixturesDir) {
     areas.push_back(std::make_unique<BindingArea>(*context));
     areas.push_back(std::make_unique<GiftArea>(*context, fixturesDir + QStringLiteral("/api/content/live/giftlist.json")));
     areas.push_back(std::make_unique<NoticeArea>(*context));
+    auto library = std::make_unique<LibraryArea>(
+        *context, LibraryArea::defaultSeedDir().isEmpty() ? QString() : LibraryArea::defaultSeedDir() + QStringLiteral("/static"));
+    this->library = library.get();
+    areas.push_back(std::move(library));
     for (const auto &area : areas)
         if (!db.execScript(area->schema()))
             return false;
@@ -804,7 +811,16 @@ std::unique_ptr<ApiState> ApiState::open(const QString &dataDir, const QString &
     });
     d->installHandlers();
     d->installAreas();
+    // The songs the build made, until a library of one's own replaces them.
+    if (const QString seed = LibraryArea::defaultSeedDir(); !seed.isEmpty())
+        d->library->importFolder(seed + QStringLiteral("/library"), [](const QString &line) {
+            std::fprintf(stderr, "devserver: %s\n", qPrintable(line));
+        });
     return state;
+}
+
+int ApiState::importLibrary(const QString &dir, const std::function<void(const QString &)> &warn) {
+    return d->library->importFolder(dir, warn);
 }
 
 QString ApiState::dataDir() const {
@@ -817,8 +833,12 @@ QString ApiState::databasePath() const {
 
 std::optional<DevServer::Reply> ApiState::answer(const DevServer::Request &request) {
     const auto it = d->handlers.constFind(request.path);
-    if (it == d->handlers.constEnd())
+    if (it == d->handlers.constEnd()) {
+        for (const auto &area : d->areas)
+            if (std::optional<Reply> reply = area->answerPath(request, 0))
+                return reply;
         return std::nullopt;
+    }
     const qint64 caller = d->caller(request);
     std::optional<Reply> reply = (*it)(*d, request, caller);
     if (reply)

@@ -1,10 +1,14 @@
 // sonvela-devserver: the local API server for runs of the app and for tests.
-//   sonvela-devserver [--port N] [--fixtures DIR] [--data DIR] [--sigserver HOST:PORT --livesig TOKEN]
+//   sonvela-devserver [--port N] [--fixtures DIR] [--data DIR] [--library DIR]
+//                     [--sigserver HOST:PORT --livesig TOKEN]
 // The API's state (posts, comments, likes, follows, accounts, uploaded works) lives in DIR
 // (--data; else $SV_DEVSERVER_DATA; else $XDG_DATA_HOME/sonvela-devserver, by default
 // ~/.local/share/sonvela-devserver) and lasts across restarts; a new folder is a fresh state.
 // With --sigserver, "content.live.sigserver" and "content.live.getmics" come from that room
 // signalling server (sonvela-sigserver), which checks the same live signature.
+// With --library, the songs are those of DIR (audio files with their lyrics beside them,
+// subfolders as categories) instead of the ones the build made; files it cannot read are named
+// on stderr and skipped.
 // Prints one line "devserver listening on http://127.0.0.1:PORT" when it accepts connections,
 // logs each request to stderr and exits on SIGINT or SIGTERM.
 
@@ -32,7 +36,7 @@ int usage(const char *message) {
     if (message)
         std::fprintf(stderr, "sonvela-devserver: %s\n", message);
     std::fprintf(stderr, "usage: sonvela-devserver [--port N (0: any free port)] [--fixtures DIR] "
-                         "[--data DIR] [--sigserver HOST:PORT --livesig TOKEN]\n");
+                         "[--data DIR] [--library DIR] [--sigserver HOST:PORT --livesig TOKEN]\n");
     return 2;
 }
 
@@ -41,7 +45,7 @@ int usage(const char *message) {
 int main(int argc, char **argv) {
     int port = sv::dev::DevServer::kFixturePort;
     QString fixtures = QString::fromUtf8(SV_DEVSERVER_FIXTURES);
-    QString sigHost, livesig;
+    QString sigHost, livesig, library;
     QString dataDir = qEnvironmentVariable("SV_DEVSERVER_DATA");
     if (dataDir.isEmpty())
         dataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
@@ -58,7 +62,8 @@ int main(int argc, char **argv) {
         const bool isSig = std::strcmp(arg, "--sigserver") == 0;
         const bool isLivesig = std::strcmp(arg, "--livesig") == 0;
         const bool isData = std::strcmp(arg, "--data") == 0;
-        if (!isPort && !isFixtures && !isSig && !isLivesig && !isData)
+        const bool isLibrary = std::strcmp(arg, "--library") == 0;
+        if (!isPort && !isFixtures && !isSig && !isLivesig && !isData && !isLibrary)
             return usage("unknown option");
         if (i + 1 >= argc)
             return usage("an option is missing its value");
@@ -74,6 +79,8 @@ int main(int argc, char **argv) {
             livesig = value;
         } else if (isData) {
             dataDir = value;
+        } else if (isLibrary) {
+            library = value;
         } else if (isPort) {
             bool ok = false;
             port = value.toInt(&ok);
@@ -114,6 +121,10 @@ int main(int argc, char **argv) {
         return 1;
     }
     std::fprintf(stderr, "devserver: state in %s\n", qPrintable(server.dataDir()));
+    if (!library.isEmpty() && !server.setLibraryDir(library, &stateError)) {
+        std::fprintf(stderr, "sonvela-devserver: %s\n", qPrintable(stateError));
+        return 1;
+    }
     if (!server.start(port)) {
         std::fprintf(stderr, "sonvela-devserver: cannot listen on 127.0.0.1:%d\n", port);
         return 1;
