@@ -4,11 +4,13 @@
 #include "ApiReplies.h"
 #include "BindingArea.h"
 #include "BlacklistArea.h"
+#include "ChorusArea.h"
 #include "DevDatabase.h"
 #include "GiftArea.h"
 #include "LibraryArea.h"
 #include "MessageArea.h"
 #include "NoticeArea.h"
+#include "RoomArea.h"
 #include "UploadBank.h"
 
 #include <QDateTime>
@@ -290,7 +292,11 @@ bool ApiState::Impl::create(const QString &fixturesDir, QString *error) {
 bool ApiState::Impl::createAreas(const QString &fixturesDir) {
     context = std::make_unique<ApiContext>(ApiContext{
         db, dataDir, [this](qint64 uid) { return userObject(uid); },
-        [this](const Request &r, const char *where, QVariantList params) { return userList(r, where, std::move(params)); }});
+        [this](const Request &r, const char *where, QVariantList params) { return userList(r, where, std::move(params)); },
+        [this](qint64 tid) { return postObject(tid); },
+        [this](const Request &r, const char *where, QVariantList params) {
+            return topicList(r, where, std::move(params), true);
+        }});
     auto blacklist = std::make_unique<BlacklistArea>(*context);
     auto messages = std::make_unique<MessageArea>(*context, *blacklist);
     areas.push_back(std::move(blacklist));
@@ -299,6 +305,8 @@ bool ApiState::Impl::createAreas(const QString &fixturesDir) {
     areas.push_back(std::make_unique<BindingArea>(*context));
     areas.push_back(std::make_unique<GiftArea>(*context, fixturesDir + QStringLiteral("/api/content/live/giftlist.json")));
     areas.push_back(std::make_unique<NoticeArea>(*context));
+    areas.push_back(std::make_unique<ChorusArea>(*context));
+    areas.push_back(std::make_unique<RoomArea>(*context, fixturesDir, RoomArea::defaultRoomsFile()));
     auto library = std::make_unique<LibraryArea>(
         *context, LibraryArea::defaultSeedDir().isEmpty() ? QString() : LibraryArea::defaultSeedDir() + QStringLiteral("/static"));
     this->library = library.get();

@@ -90,7 +90,11 @@ void drawServerPictures(const QString &staticDir) {
     drawPoster(d + QStringLiteral("banners/hot.jpg"), {100, 100}, 2, QStringLiteral("热门"), QString());
     drawPoster(d + QStringLiteral("banners/new.jpg"), {100, 100}, 6, QStringLiteral("新歌"), QString());
     drawPoster(d + QStringLiteral("covers/default.jpg"), {100, 100}, 11, QStringLiteral("伴奏"), QString());
-    for (int i = 1; i <= 6; ++i)
-        drawPoster(d + QStringLiteral("album/%1.jpg").arg(i), {120, 120}, 20 + i, QStringLiteral("相册 %1").arg(i),
+    // Album pictures in their big and small sizes.
+    for (int i = 1; i <= 6; ++i) {
+        drawPoster(d + QStringLiteral("album/%1_b.jpg").arg(i), {320, 320}, 20 + i, QStringLiteral("相册 %1").arg(i),
                    QString());
+        drawPoster(d + QStringLiteral("album/%1_s.jpg").arg(i), {80, 80}, 20 + i, QStringLiteral("相册 %1").arg(i),
+                   QString());
+    }
 }
