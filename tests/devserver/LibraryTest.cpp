@@ -175,7 +175,8 @@ TEST_F(LibraryTest, ImportedSongsAreSearchedListedDownloadedAndTheirLyricsParse)
     EXPECT_EQ(names(search(1, QStringLiteral("清晨"))->songs), QStringList{QStringLiteral("清晨的小路")}) << "by name";
     EXPECT_EQ(names(search(1, QStringLiteral("aurora"))->songs), QStringList{QStringLiteral("星河之下")}) << "by singer";
     EXPECT_EQ(names(search(0, QStringLiteral("晨光"))->songs), QStringList{QStringLiteral("清晨的小路")}) << "singer search";
-    EXPECT_TRUE(search(1, QStringLiteral("不是音频"))->songs.empty()) << "skipped files are not songs";
+    EXPECT_FALSE(names(search(1, QStringLiteral("不是音频"))->songs).contains(QStringLiteral("不是音频")))
+        << "skipped files are not songs";
     EXPECT_EQ(search(4, QString())->total, 3) << "the hot list holds the whole library";
 
     const auto found = search(1, QStringLiteral("清晨"))->songs;

@@ -34,7 +34,7 @@ void ChorusArea::install(const Register &on) {
     on("content.weibo.combined_topics", [this](const DevServer::Request &r, qint64) -> std::optional<DevServer::Reply> {
         const QString yqid = requestParam(r, "yqid");
         if (yqid.isEmpty())
-            return apiError(40, QStringLiteral("微博ID为空"));
+            return std::nullopt;
         const qint64 invitation =
             c_.db.value("SELECT p.tid FROM posts p JOIN chorus c ON c.tid = p.tid"
                         " WHERE c.invite = 1 AND p.fcid = ? AND p.deleted = 0",

@@ -144,34 +144,42 @@ struct LibraryArea::Impl {
         return songPage(r, "1", {}, order.constData());
     }
 
-    Reply search(const Request &r, const char *field, bool singersOnly) {
+    std::optional<Reply> search(const Request &r, const char *field, bool singersOnly) {
         const QString text = requestParam(r, field).trimmed();
-        if (text.isEmpty() || text.size() > kMaxQuery)
+        if (text.size() > kMaxQuery)
             return badParameters();
-        QJsonObject page = singersOnly
+        // Nothing asked, nothing found (an empty page, as for a text no song holds).
+        QJsonObject page = text.isEmpty() ? songPage(r, "0", {}, "l.bzid")
+                           : singersOnly
                                ? songPage(r, "instr(lower(l.singer), lower(?)) > 0", {text}, "l.singer, l.name, l.bzid")
                                : songPage(r, "instr(lower(l.name), lower(?)) > 0 OR instr(lower(l.singer), lower(?)) > 0",
                                           {text, text}, "l.name, l.bzid");
+        // The fixtures' own accompaniments (found by any text, the pinyin too) answer a search
+        // the library has nothing for.
+        if (page.value("songs").toArray().isEmpty() && pageFrom0(r) == 0)
+            return std::nullopt;
         Reply reply;
         reply.body = compactJson(page);
         return reply;
     }
 
-    Reply searchAll(const Request &r) {
+    std::optional<Reply> searchAll(const Request &r) {
         const QString text = requestParam(r, "all").trimmed();
-        if (text.isEmpty() || text.size() > kMaxQuery)
+        if (text.size() > kMaxQuery)
             return badParameters();
         const QJsonObject songs =
-            songPage(r, "instr(lower(l.name), lower(?)) > 0 OR instr(lower(l.singer), lower(?)) > 0", {text, text},
-                     "l.name, l.bzid");
+            songPage(r, "? <> '' AND (instr(lower(l.name), lower(?)) > 0 OR instr(lower(l.singer), lower(?)) > 0)",
+                     {text, text, text}, "l.name, l.bzid");
         QJsonArray singers;
         const QString origin = serverOrigin(r);
-        for (const auto &row : c.db.query("SELECT singer, MIN(bzid) FROM library_songs WHERE instr(lower(singer), lower(?)) > 0"
-                                          " GROUP BY singer ORDER BY singer LIMIT 20",
-                                          {text}))
+        for (const auto &row : c.db.query("SELECT singer, MIN(bzid) FROM library_songs WHERE ? <> ''"
+                                          " AND instr(lower(singer), lower(?)) > 0 GROUP BY singer ORDER BY singer LIMIT 20",
+                                          {text, text}))
             singers.append(QJsonObject{{"name", cellText(row[0])},
                                        {"id", cellText(row[1])},
                                        {"pic", origin + QStringLiteral("/library/cover/%1.jpg").arg(cellText(row[1]))}});
+        if (songs.value("songs").toArray().isEmpty() && singers.isEmpty() && pageFrom0(r) == 0)
+            return std::nullopt;   // as for the song search
         Reply reply;
         reply.body = compactJson(QJsonObject{{"song", songs}, {"singer", QJsonObject{{"singer", singers}}}});
         return reply;
@@ -290,9 +298,9 @@ QString LibraryArea::defaultSeedDir() {
 
 void LibraryArea::install(const Register &on) {
     std::shared_ptr<Impl> s = d;
-    on("content.search.song", [s](const Request &r, qint64) { return s->search(r, "song", false); });
-    on("content.search.singer", [s](const Request &r, qint64) { return s->search(r, "query", true); });
-    on("content.search.search_all", [s](const Request &r, qint64) { return s->searchAll(r); });
+    on("content.search.song", [s](const Request &r, qint64) -> std::optional<Reply> { return s->search(r, "song", false); });
+    on("content.search.singer", [s](const Request &r, qint64) -> std::optional<Reply> { return s->search(r, "query", true); });
+    on("content.search.search_all", [s](const Request &r, qint64) -> std::optional<Reply> { return s->searchAll(r); });
     on("content.hot.banzou", [s](const Request &r, qint64) {
         Reply reply;
         reply.body = compactJson(s->songList(r));

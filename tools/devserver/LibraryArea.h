@@ -8,7 +8,8 @@
 // ("content.common.banzou_detail", "content.url.netlyric") and its picture ("content.url.songpic",
 // "content.url.singerpic"), and serves the files themselves under "/library/" (accompaniment,
 // lyric, cover) and the generated pictures under "/static/". A song's sing count is the number
-// of works posted on it.
+// of works posted on it. A search the library finds nothing for is left to the fixtures, whose
+// own accompaniments (bzid 123...) stay reachable that way.
 
 #include "ApiArea.h"
 
