@@ -35,7 +35,8 @@ CREATE TABLE IF NOT EXISTS library_songs(
   bzid INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE, category TEXT NOT NULL, name TEXT NOT NULL,
   singer TEXT NOT NULL, format TEXT NOT NULL, size INTEGER NOT NULL, duration_ms INTEGER NOT NULL,
   modified INTEGER NOT NULL, lyric TEXT NOT NULL DEFAULT '', word_timed INTEGER NOT NULL DEFAULT 0,
-  cover TEXT NOT NULL DEFAULT '', added INTEGER NOT NULL);
+  cover TEXT NOT NULL DEFAULT '', added INTEGER NOT NULL,
+  search TEXT NOT NULL DEFAULT '');
 CREATE INDEX IF NOT EXISTS library_songs_category ON library_songs(category);
 CREATE INDEX IF NOT EXISTS works_bzid ON works(bzid);
 )";
@@ -118,12 +119,18 @@ struct LibraryArea::Impl {
         const int rn = resultsPerPage(r);
         const int pn = pageFrom0(r);
         const QByteArray condition = QByteArray(" WHERE ") + where;
-        const qint64 total =
-            c.db.value((QByteArray("SELECT COUNT(*) FROM library_songs l") + condition).constData(), params)
-                .toLongLong();
-        params << rn << qint64(pn) * rn;
-        const auto rows = c.db.query(
-            (QByteArray(kSongColumns) + condition + " ORDER BY " + order + " LIMIT ? OFFSET ?").constData(), params);
+        QVariantList pageParams = params;
+        pageParams << rn << qint64(pn) * rn;
+        // One pass: the page's rows carry the number of all matches.
+        const auto rows = c.db.query((QByteArray(kSongColumns).replace(" FROM library_songs l", ", COUNT(*) OVER ()"
+                                                                                               " FROM library_songs l") +
+                                      condition + " ORDER BY " + order + " LIMIT ? OFFSET ?")
+                                         .constData(),
+                                     pageParams);
+        qint64 total = rows.isEmpty() ? 0 : rows.front().last().toLongLong();
+        if (rows.isEmpty() && pn > 0)   // past the end: the count still tells how many there are
+            total = c.db.value((QByteArray("SELECT COUNT(*) FROM library_songs l") + condition).constData(), params)
+                        .toLongLong();
         const QString origin = serverOrigin(r);
         QJsonArray songs;
         for (const auto &row : rows)
@@ -152,8 +159,7 @@ struct LibraryArea::Impl {
         QJsonObject page = text.isEmpty() ? songPage(r, "0", {}, "l.bzid")
                            : singersOnly
                                ? songPage(r, "instr(lower(l.singer), lower(?)) > 0", {text}, "l.singer, l.name, l.bzid")
-                               : songPage(r, "instr(lower(l.name), lower(?)) > 0 OR instr(lower(l.singer), lower(?)) > 0",
-                                          {text, text}, "l.name, l.bzid");
+                               : songPage(r, "instr(l.search, ?) > 0", {text.toLower()}, "l.name, l.bzid");
         // The fixtures' own accompaniments (found by any text, the pinyin too) answer a search
         // the library has nothing for.
         if (page.value("songs").toArray().isEmpty() && pageFrom0(r) == 0)
@@ -168,8 +174,7 @@ struct LibraryArea::Impl {
         if (text.size() > kMaxQuery)
             return badParameters();
         const QJsonObject songs =
-            songPage(r, "? <> '' AND (instr(lower(l.name), lower(?)) > 0 OR instr(lower(l.singer), lower(?)) > 0)",
-                     {text, text, text}, "l.name, l.bzid");
+            songPage(r, "? <> '' AND instr(l.search, ?) > 0", {text, text.toLower()}, "l.name, l.bzid");
         QJsonArray singers;
         const QString origin = serverOrigin(r);
         for (const auto &row : c.db.query("SELECT singer, MIN(bzid) FROM library_songs WHERE ? <> ''"
@@ -351,13 +356,14 @@ int LibraryArea::importFolder(const QString &dir, const std::function<void(const
             const qint64 bzid = known.isNull() ? next++ : known.toLongLong();
             // A new song is "new" from now on; a known one keeps the time it came.
             if (!db.run("INSERT INTO library_songs(bzid, path, category, name, singer, format, size, duration_ms,"
-                        " modified, lyric, word_timed, cover, added) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+                        " modified, lyric, word_timed, cover, added, search) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
                         " ON CONFLICT(bzid) DO UPDATE SET category = excluded.category, name = excluded.name,"
                         " singer = excluded.singer, format = excluded.format, size = excluded.size,"
                         " duration_ms = excluded.duration_ms, modified = excluded.modified, lyric = excluded.lyric,"
-                        " word_timed = excluded.word_timed, cover = excluded.cover",
+                        " word_timed = excluded.word_timed, cover = excluded.cover, search = excluded.search",
                         {bzid, s.path, s.category, s.name, s.singer, s.format, s.size, s.durationMs, s.modified,
-                         s.lyric.isNull() ? QString("") : s.lyric, s.wordTimed ? 1 : 0, s.cover, now}) ||
+                         s.lyric.isNull() ? QString("") : s.lyric, s.wordTimed ? 1 : 0, s.cover, now,
+                         (s.name + u'\n' + s.singer).toLower()}) ||
                 !db.run("INSERT OR IGNORE INTO library_seen(path) VALUES(?)", {s.path}) ||
                 !db.run("INSERT OR REPLACE INTO songs(bzid, name, artist) VALUES(?, ?, ?)",
                         {QString::number(bzid), s.name, s.singer}))
