@@ -82,6 +82,8 @@ struct LibraryArea::Impl {
     ApiContext &c;
     QString pictures;
     std::mutex importMutex;
+    mutable std::mutex dirMutex;
+    QString libraryDir;   // the folder of the last import
 
     Impl(ApiContext &context, QString picturesDir) : c(context), pictures(std::move(picturesDir)) {}
 
@@ -207,7 +209,7 @@ struct LibraryArea::Impl {
                 firstCategory = name;
             categories.append(listItem(name.isEmpty() ? QStringLiteral("其他") : name,
                                        list + QStringLiteral("?key=") + encoded(name),
-                                       origin + QStringLiteral("/library/cover/%1.jpg").arg(cellText(row[1]))));
+                                       origin + QStringLiteral("/library/category/%1.jpg").arg(cellText(row[1]))));
         }
         const QString hotCover = origin + QStringLiteral("/static/banners/hot.jpg");
         const QString newCover = origin + QStringLiteral("/static/banners/new.jpg");
@@ -250,9 +252,29 @@ struct LibraryArea::Impl {
         return DevServer::fileReply(f.readAll(), imageType(path));
     }
 
+    // A category's picture: "cover.jpg" (or ".png") in its folder, else the cover of its song
+    // `bzid`.
+    Reply categoryPicture(qint64 bzid) {
+        const QVariant category = c.db.value("SELECT category FROM library_songs WHERE bzid = ?", {bzid});
+        QString dir;
+        {
+            std::lock_guard lock(dirMutex);
+            dir = libraryDir;
+        }
+        // The category is a folder name the import read, never a path of the request's own.
+        if (!category.isNull() && !dir.isEmpty() && !cellText(category).isEmpty())
+            for (const char *name : {"cover.jpg", "cover.png"}) {
+                QFile f(dir + u'/' + cellText(category) + u'/' + QLatin1String(name));
+                if (f.open(QIODevice::ReadOnly))
+                    return DevServer::fileReply(f.readAll(), imageType(f.fileName()));
+            }
+        return picture(bzid);
+    }
+
     std::optional<Reply> file(const Request &r) {
         // "/library/<kind>/<bzid>.<ext>"
-        static const QRegularExpression pattern(QStringLiteral("^/library/(audio|lyric|cover)/([0-9]{1,12})\\.[a-z0-9]{1,5}$"));
+        static const QRegularExpression pattern(
+            QStringLiteral("^/library/(audio|lyric|cover|category)/([0-9]{1,12})\\.[a-z0-9]{1,5}$"));
         const auto m = pattern.match(r.path);
         if (!m.hasMatch())
             return std::nullopt;
@@ -260,6 +282,8 @@ struct LibraryArea::Impl {
         const QString kind = m.captured(1);
         if (kind == QLatin1String("cover"))
             return picture(bzid);
+        if (kind == QLatin1String("category"))
+            return categoryPicture(bzid);
         const auto rows = c.db.query("SELECT path, format, lyric FROM library_songs WHERE bzid = ?", {bzid});
         if (rows.isEmpty())
             return std::nullopt;
@@ -375,6 +399,10 @@ int LibraryArea::importFolder(const QString &dir, const std::function<void(const
         if (warn)
             warn(QStringLiteral("library: the database refused the import of %1: %2").arg(dir, db.lastError()));
         return -1;
+    }
+    {
+        std::lock_guard lock(d->dirMutex);
+        d->libraryDir = QDir(dir).absolutePath();
     }
     return int(songs.size());
 }

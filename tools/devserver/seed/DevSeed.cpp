@@ -2,7 +2,8 @@
 // no network: accompaniments synthesised by FFmpeg's lavfi sources (a plucked pentatonic tune
 // over a bass and a fifth), word-timed ".lrcx" lyrics, and covers, faces and banners drawn by
 // the picture generator. Writes OUTDIR/library/<category>/<singer> - <name>.{mp3,lrcx,jpg},
-// OUTDIR/static/... and, when everything is made, OUTDIR/stamp. The build runs it once.
+// OUTDIR/library/<category>/cover.jpg, OUTDIR/static/... and, when everything is made,
+// OUTDIR/stamp. The build runs it once.
 
 #include "ServerPictures.h"
 
@@ -124,6 +125,8 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "sonvela-devseed: cannot make %s\n", qPrintable(dir));
             return 1;
         }
+        if (!QFile::exists(dir + QStringLiteral("/cover.jpg")))   // the category's own picture
+            drawSongCover(dir + QStringLiteral("/cover.jpg"), index + 3, QString::fromUtf8(s.category), QString());
         const QString stem = dir + u'/' + QString::fromUtf8(s.singer) + QStringLiteral(" - ") + QString::fromUtf8(s.name);
         const int durationS = 30 + (index * 37) % 61;   // 30 to 90 seconds
         if (!writeText(stem + QStringLiteral(".lrcx"), lyricFor(index, s, durationS * 1000))) {
