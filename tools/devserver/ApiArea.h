@@ -26,6 +26,11 @@ struct ApiContext {
     // A page of users matching `where` (a fixed SQL condition on "u" with `params` bound), in
     // the paged shape of the people lists.
     std::function<DevServer::Reply(const DevServer::Request &, const char *where, QVariantList params)> userList;
+    // The post as the API sends it (with the post it answers); empty when there is none.
+    std::function<QJsonObject(qint64 tid)> postObject;
+    // A page of posts matching `where` (a fixed SQL condition on "p"), newest first, in the shape
+    // of the timelines.
+    std::function<DevServer::Reply(const DevServer::Request &, const char *where, QVariantList params)> postList;
 };
 
 class ApiArea {
@@ -40,6 +45,10 @@ public:
     // made before the area existed gains them).
     virtual const char *schema() const = 0;
     virtual void install(const Register &on) = 0;
+    // A path that is no API key ("/library/..."): its reply, or nothing to leave it to others.
+    virtual std::optional<DevServer::Reply> answerPath(const DevServer::Request &, qint64 /*caller*/) {
+        return std::nullopt;
+    }
     // Called with every reply the state gave (of any area), before it is sent.
     virtual void afterAnswer(const DevServer::Request &, qint64 /*caller*/, DevServer::Reply &) {}
 };

@@ -4,11 +4,14 @@
 #include "ApiReplies.h"
 #include "BindingArea.h"
 #include "BlacklistArea.h"
+#include "ChorusArea.h"
 #include "DevDatabase.h"
 #include "GiftArea.h"
+#include "LibraryArea.h"
 #include "MessageArea.h"
 #include "NoticeArea.h"
 #include "SignInArea.h"
+#include "RoomArea.h"
 #include "UploadBank.h"
 
 #include <QDateTime>
@@ -22,6 +25,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -112,6 +116,7 @@ struct ApiState::Impl {
     std::unique_ptr<ApiContext> context;
     std::vector<std::unique_ptr<ApiArea>> areas;
     SignInArea *signIn = nullptr;   // one of the areas
+    LibraryArea *library = nullptr;
 
     // ---- set-up ----
 
@@ -289,7 +294,11 @@ bool ApiState::Impl::create(const QString &fixturesDir, QString *error) {
 bool ApiState::Impl::createAreas(const QString &fixturesDir) {
     context = std::make_unique<ApiContext>(ApiContext{
         db, dataDir, [this](qint64 uid) { return userObject(uid); },
-        [this](const Request &r, const char *where, QVariantList params) { return userList(r, where, std::move(params)); }});
+        [this](const Request &r, const char *where, QVariantList params) { return userList(r, where, std::move(params)); },
+        [this](qint64 tid) { return postObject(tid); },
+        [this](const Request &r, const char *where, QVariantList params) {
+            return topicList(r, where, std::move(params), true);
+        }});
     auto blacklist = std::make_unique<BlacklistArea>(*context);
     auto messages = std::make_unique<MessageArea>(*context, *blacklist);
     areas.push_back(std::move(blacklist));
@@ -301,6 +310,12 @@ bool ApiState::Impl::createAreas(const QString &fixturesDir) {
     auto signIn = std::make_unique<SignInArea>(*context);
     this->signIn = signIn.get();
     areas.push_back(std::move(signIn));
+    areas.push_back(std::make_unique<ChorusArea>(*context));
+    areas.push_back(std::make_unique<RoomArea>(*context, fixturesDir, RoomArea::defaultRoomsFile()));
+    auto library = std::make_unique<LibraryArea>(
+        *context, LibraryArea::defaultSeedDir().isEmpty() ? QString() : LibraryArea::defaultSeedDir() + QStringLiteral("/static"));
+    this->library = library.get();
+    areas.push_back(std::move(library));
     for (const auto &area : areas)
         if (!db.execScript(area->schema()))
             return false;
@@ -809,7 +824,16 @@ std::unique_ptr<ApiState> ApiState::open(const QString &dataDir, const QString &
     });
     d->installHandlers();
     d->installAreas();
+    // The songs the build made, until a library of one's own replaces them.
+    if (const QString seed = LibraryArea::defaultSeedDir(); !seed.isEmpty())
+        d->library->importFolder(seed + QStringLiteral("/library"), [](const QString &line) {
+            std::fprintf(stderr, "devserver: %s\n", qPrintable(line));
+        });
     return state;
+}
+
+int ApiState::importLibrary(const QString &dir, const std::function<void(const QString &)> &warn) {
+    return d->library->importFolder(dir, warn);
 }
 
 QString ApiState::dataDir() const {
@@ -829,8 +853,12 @@ std::optional<DevServer::Reply> ApiState::answer(const DevServer::Request &reque
     if (auto refused = d->signIn->refusal(request))
         return refused;
     const auto it = d->handlers.constFind(request.path);
-    if (it == d->handlers.constEnd())
+    if (it == d->handlers.constEnd()) {
+        for (const auto &area : d->areas)
+            if (std::optional<Reply> reply = area->answerPath(request, 0))
+                return reply;
         return std::nullopt;
+    }
     const qint64 signedIn = d->signIn->signedInUser(request);
     const qint64 caller = signedIn ? signedIn : d->caller(request);
     std::optional<Reply> reply = (*it)(*d, request, caller);

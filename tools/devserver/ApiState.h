@@ -16,6 +16,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -35,6 +36,10 @@ public:
 
     QString dataDir() const;
     QString databasePath() const;
+
+    // Replaces the song library by the songs under `dir` (see LibraryArea); skipped files are
+    // told to `warn`. The number of songs, or -1 when the folder cannot be read.
+    int importLibrary(const QString &dir, const std::function<void(const QString &)> &warn);
 
     // The reply of a key this state answers; nothing for every other path.
     std::optional<DevServer::Reply> answer(const DevServer::Request &request);

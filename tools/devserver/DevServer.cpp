@@ -748,6 +748,28 @@ std::shared_ptr<ApiState> DevServer::state() const {
     return d->state;
 }
 
+bool DevServer::setLibraryDir(const QString &dir, QString *error) {
+    std::shared_ptr<ApiState> state;
+    {
+        std::lock_guard lock(d->configMutex);
+        state = d->state;
+    }
+    QString ignored;
+    QString *err = error ? error : &ignored;
+    if (!state) {
+        *err = QStringLiteral("the server keeps no state: set a data folder first");
+        return false;
+    }
+    const int songs = state->importLibrary(dir, [](const QString &line) {
+        std::fprintf(stderr, "devserver: %s\n", qPrintable(line));
+    });
+    if (songs < 0) {
+        *err = QStringLiteral("the library at %1 cannot be read").arg(dir);
+        return false;
+    }
+    return true;
+}
+
 QString DevServer::dataDir() const {
     std::lock_guard lock(d->configMutex);
     return d->state ? d->state->dataDir() : QString();

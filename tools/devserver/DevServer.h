@@ -115,6 +115,11 @@ public:
     // test may read of it directly.
     std::shared_ptr<ApiState> state() const;
 
+    // Replaces the state's song library (by default the songs the build made) by the songs under
+    // `dir`; each file it skips is told on standard error. False, with `error` set, while
+    // stateless or when the folder cannot be read.
+    bool setLibraryDir(const QString &dir, QString *error = nullptr);
+
     // Bodies above this size are refused with 413 (default kDefaultMaxBodySize).
     void setMaxBodySize(std::int64_t bytes);
 

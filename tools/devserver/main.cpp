@@ -1,5 +1,5 @@
 // sonvela-devserver: the local API server for runs of the app and for tests.
-//   sonvela-devserver [--port N] [--fixtures DIR] [--data DIR] [--token-days N]
+//   sonvela-devserver [--port N] [--fixtures DIR] [--data DIR] [--token-days N] [--library DIR]
 //                     [--sigserver HOST:PORT --livesig TOKEN]
 // The API's state (posts, comments, likes, follows, accounts, uploaded works) lives in DIR
 // (--data; else $SV_DEVSERVER_DATA; else $XDG_DATA_HOME/sonvela-devserver, by default
@@ -8,6 +8,9 @@
 // signalling server (sonvela-sigserver), which checks the same live signature.
 // Calls for a signed-in user need a token from the captcha sign-in; a token lasts --token-days
 // days (30 by default).
+// With --library, the songs are those of DIR (audio files with their lyrics beside them,
+// subfolders as categories) instead of the ones the build made; files it cannot read are named
+// on stderr and skipped.
 // Prints one line "devserver listening on http://127.0.0.1:PORT" when it accepts connections,
 // logs each request to stderr and exits on SIGINT or SIGTERM.
 
@@ -37,7 +40,7 @@ int usage(const char *message) {
     if (message)
         std::fprintf(stderr, "sonvela-devserver: %s\n", message);
     std::fprintf(stderr, "usage: sonvela-devserver [--port N (0: any free port)] [--fixtures DIR] "
-                         "[--data DIR] [--token-days N] [--sigserver HOST:PORT --livesig TOKEN]\n");
+                         "[--data DIR] [--token-days N] [--library DIR] [--sigserver HOST:PORT --livesig TOKEN]\n");
     return 2;
 }
 
@@ -46,7 +49,7 @@ int usage(const char *message) {
 int main(int argc, char **argv) {
     int port = sv::dev::DevServer::kFixturePort;
     QString fixtures = QString::fromUtf8(SV_DEVSERVER_FIXTURES);
-    QString sigHost, livesig;
+    QString sigHost, livesig, library;
     QString dataDir = qEnvironmentVariable("SV_DEVSERVER_DATA");
     if (dataDir.isEmpty())
         dataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
@@ -65,7 +68,8 @@ int main(int argc, char **argv) {
         const bool isLivesig = std::strcmp(arg, "--livesig") == 0;
         const bool isData = std::strcmp(arg, "--data") == 0;
         const bool isTokenDays = std::strcmp(arg, "--token-days") == 0;
-        if (!isPort && !isFixtures && !isSig && !isLivesig && !isData && !isTokenDays)
+        const bool isLibrary = std::strcmp(arg, "--library") == 0;
+        if (!isPort && !isFixtures && !isSig && !isLivesig && !isData && !isTokenDays && !isLibrary)
             return usage("unknown option");
         if (i + 1 >= argc)
             return usage("an option is missing its value");
@@ -86,6 +90,8 @@ int main(int argc, char **argv) {
             tokenDays = value.toInt(&ok);
             if (!ok || tokenDays < 1 || tokenDays > 3650)
                 return usage("--token-days takes a number of days from 1 to 3650");
+        } else if (isLibrary) {
+            library = value;
         } else if (isPort) {
             bool ok = false;
             port = value.toInt(&ok);
@@ -128,6 +134,10 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "devserver: state in %s\n", qPrintable(server.dataDir()));
     server.state()->signIn().setRequired(true);
     server.state()->signIn().setTokenLifetime(qint64(tokenDays) * 24 * 3600);
+    if (!library.isEmpty() && !server.setLibraryDir(library, &stateError)) {
+        std::fprintf(stderr, "sonvela-devserver: %s\n", qPrintable(stateError));
+        return 1;
+    }
     if (!server.start(port)) {
         std::fprintf(stderr, "sonvela-devserver: cannot listen on 127.0.0.1:%d\n", port);
         return 1;

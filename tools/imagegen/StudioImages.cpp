@@ -44,6 +44,22 @@ void drawStudioImages(const QString &dir) {
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(QRectF(3, 3, 78, 78));
     });
+    // The song row's action button once the song is downloaded: the filled form of
+    // "findSong_botton".
+    saveAt2x(dir, "findSong_sing@2x.png", {52, 29}, [&](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(accent);
+        p.drawRoundedRect(QRectF(0.5, 0.5, 51, 28), 5, 5);
+    });
+    // The badge of a song whose lyric is timed word by word.
+    saveAt2x(dir, "findSong_lrcx@2x.png", {26, 14}, [&](QPainter &p) {
+        p.setPen(QPen(accent, 1));
+        p.setBrush(QColor(250, 246, 252));
+        p.drawRoundedRect(QRectF(0.5, 0.5, 25, 13), 3, 3);
+        p.setPen(accent);
+        p.setFont(Canvas2x::font(9, true));
+        p.drawText(QRectF(0, 0, 26, 14), Qt::AlignCenter, QStringLiteral("逐字"));
+    });
     // The band behind the title of the second group of search results.
     saveAt2x(dir, "searchResultBack@2x.png", {320, 20}, [](QPainter &p) {
         p.fillRect(QRectF(0, 0, 320, 20), QColor(238, 237, 242));

@@ -1,0 +1,410 @@
+#include "LibraryArea.h"
+
+#include "ApiReplies.h"
+#include "DevDatabase.h"
+#include "SongImporter.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <mutex>
+
+#ifndef SV_DEVSERVER_SEED
+#define SV_DEVSERVER_SEED ""
+#endif
+
+namespace sv::dev {
+namespace {
+
+using Request = DevServer::Request;
+using Reply = DevServer::Reply;
+using namespace api;
+
+constexpr qint64 kFirstBzid = 20000;
+constexpr int kBoardSongs = 20;
+constexpr int kMaxQuery = 200;   // characters of a search text
+
+const char kLibrarySchema[] = R"(
+CREATE TABLE IF NOT EXISTS library_songs(
+  bzid INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE, category TEXT NOT NULL, name TEXT NOT NULL,
+  singer TEXT NOT NULL, format TEXT NOT NULL, size INTEGER NOT NULL, duration_ms INTEGER NOT NULL,
+  modified INTEGER NOT NULL, lyric TEXT NOT NULL DEFAULT '', word_timed INTEGER NOT NULL DEFAULT 0,
+  cover TEXT NOT NULL DEFAULT '', added INTEGER NOT NULL,
+  search TEXT NOT NULL DEFAULT '');
+CREATE INDEX IF NOT EXISTS library_songs_category ON library_songs(category);
+CREATE INDEX IF NOT EXISTS works_bzid ON works(bzid);
+)";
+
+// The columns every song reply reads, in the order of songObject.
+const char kSongColumns[] =
+    "SELECT l.bzid, l.name, l.singer, l.format, l.size, l.duration_ms, l.word_timed, length(l.lyric) > 0,"
+    " (SELECT COUNT(*) FROM works w WHERE w.bzid = CAST(l.bzid AS TEXT)), l.category"
+    " FROM library_songs l";
+const char kSingCount[] = "(SELECT COUNT(*) FROM works w WHERE w.bzid = CAST(l.bzid AS TEXT))";
+
+QByteArray imageType(const QString &path) {
+    return path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) ? "image/png" : "image/jpeg";
+}
+
+QByteArray audioType(const QString &format) {
+    if (format == QLatin1String("mp3"))
+        return "audio/mpeg";
+    if (format == QLatin1String("m4a") || format == QLatin1String("mp4"))
+        return "audio/mp4";
+    if (format == QLatin1String("aac"))
+        return "audio/aac";
+    return "application/octet-stream";
+}
+
+QString encoded(const QString &s) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(s));
+}
+
+// "rn": results per page (20 when absent or 0, at most 100); "pn": the page, counted from 0.
+int resultsPerPage(const Request &r) {
+    const int rn = requestParam(r, "rn").toInt();
+    return rn < 1 ? 20 : std::min(rn, 100);
+}
+
+int pageFrom0(const Request &r) {
+    return std::clamp(requestParam(r, "pn").toInt(), 0, 100000);
+}
+
+}  // namespace
+
+struct LibraryArea::Impl {
+    ApiContext &c;
+    QString pictures;
+    std::mutex importMutex;
+    mutable std::mutex dirMutex;
+    QString libraryDir;   // the folder of the last import
+
+    Impl(ApiContext &context, QString picturesDir) : c(context), pictures(std::move(picturesDir)) {}
+
+    QJsonObject songObject(const QString &origin, const DevDatabase::Row &row) const {
+        const QString bzid = cellText(row[0]);
+        const QString cover = origin + QStringLiteral("/library/cover/%1.jpg").arg(bzid);
+        QJsonObject o{{"bzid", bzid},
+                      {"name", cellText(row[1])},
+                      {"singer", cellText(row[2])},
+                      {"type", cellText(row[3])},
+                      {"size", cellText(row[4])},
+                      {"duration", cellText(row[5])},
+                      {"fullpath", origin + QStringLiteral("/library/audio/%1.%2").arg(bzid, cellText(row[3]))},
+                      {"hash", QStringLiteral("bz") + bzid},
+                      {"singerpic", cover},
+                      {"singerpic_big", cover},
+                      {"singerpic_small", cover},
+                      {"sing_count", cellText(row[8])},
+                      {"category", cellText(row[9])}};
+        if (row[7].toBool()) {
+            const bool lrcx = row[6].toBool();
+            o["fulllrcpath"] = origin + QStringLiteral("/library/lyric/%1.%2").arg(bzid, lrcx ? "lrcx" : "lrc");
+            // "0" marks the word-timed lyric, which the song rows show with a badge.
+            o["lrctype"] = lrcx ? "0" : "1";
+        } else {
+            o["fulllrcpath"] = "";
+            o["lrctype"] = "";
+        }
+        return o;
+    }
+
+    // A page of the songs matching `where` (a fixed condition on "l", `params` bound), in the
+    // channel shape: {"hitinfo": {"hit", "rn", "pn"}, "songs": [...]}.
+    QJsonObject songPage(const Request &r, const char *where, QVariantList params, const char *order) {
+        const int rn = resultsPerPage(r);
+        const int pn = pageFrom0(r);
+        const QByteArray condition = QByteArray(" WHERE ") + where;
+        QVariantList pageParams = params;
+        pageParams << rn << qint64(pn) * rn;
+        // One pass: the page's rows carry the number of all matches.
+        const auto rows = c.db.query((QByteArray(kSongColumns).replace(" FROM library_songs l", ", COUNT(*) OVER ()"
+                                                                                               " FROM library_songs l") +
+                                      condition + " ORDER BY " + order + " LIMIT ? OFFSET ?")
+                                         .constData(),
+                                     pageParams);
+        qint64 total = rows.isEmpty() ? 0 : rows.front().last().toLongLong();
+        if (rows.isEmpty() && pn > 0)   // past the end: the count still tells how many there are
+            total = c.db.value((QByteArray("SELECT COUNT(*) FROM library_songs l") + condition).constData(), params)
+                        .toLongLong();
+        const QString origin = serverOrigin(r);
+        QJsonArray songs;
+        for (const auto &row : rows)
+            songs.append(songObject(origin, row));
+        return QJsonObject{
+            {"hitinfo", QJsonObject{{"hit", QString::number(total)}, {"rn", QString::number(rn)}, {"pn", QString::number(pn)}}},
+            {"songs", songs}};
+    }
+
+    // The hot list, a category's list ("key") or the newest songs ("order=new").
+    QJsonObject songList(const Request &r) {
+        const QString key = requestParam(r, "key");
+        const bool newest = requestParam(r, "order") == QLatin1String("new");
+        const QByteArray order = newest ? QByteArray("l.added DESC, l.bzid DESC")
+                                        : QByteArray(kSingCount) + " DESC, l.bzid";
+        if (!key.isEmpty() && key.size() <= kMaxQuery)
+            return songPage(r, "l.category = ?", {key}, order.constData());
+        return songPage(r, "1", {}, order.constData());
+    }
+
+    std::optional<Reply> search(const Request &r, const char *field, bool singersOnly) {
+        const QString text = requestParam(r, field).trimmed();
+        if (text.size() > kMaxQuery)
+            return badParameters();
+        // Nothing asked, nothing found (an empty page, as for a text no song holds).
+        QJsonObject page = text.isEmpty() ? songPage(r, "0", {}, "l.bzid")
+                           : singersOnly
+                               ? songPage(r, "instr(lower(l.singer), lower(?)) > 0", {text}, "l.singer, l.name, l.bzid")
+                               : songPage(r, "instr(l.search, ?) > 0", {text.toLower()}, "l.name, l.bzid");
+        // The fixtures' own accompaniments (found by any text, the pinyin too) answer a search
+        // the library has nothing for.
+        if (page.value("songs").toArray().isEmpty() && pageFrom0(r) == 0)
+            return std::nullopt;
+        Reply reply;
+        reply.body = compactJson(page);
+        return reply;
+    }
+
+    std::optional<Reply> searchAll(const Request &r) {
+        const QString text = requestParam(r, "all").trimmed();
+        if (text.size() > kMaxQuery)
+            return badParameters();
+        const QJsonObject songs =
+            songPage(r, "? <> '' AND instr(l.search, ?) > 0", {text, text.toLower()}, "l.name, l.bzid");
+        QJsonArray singers;
+        const QString origin = serverOrigin(r);
+        for (const auto &row : c.db.query("SELECT singer, MIN(bzid) FROM library_songs WHERE ? <> ''"
+                                          " AND instr(lower(singer), lower(?)) > 0 GROUP BY singer ORDER BY singer LIMIT 20",
+                                          {text, text}))
+            singers.append(QJsonObject{{"name", cellText(row[0])},
+                                       {"id", cellText(row[1])},
+                                       {"pic", origin + QStringLiteral("/library/cover/%1.jpg").arg(cellText(row[1]))}});
+        if (songs.value("songs").toArray().isEmpty() && singers.isEmpty() && pageFrom0(r) == 0)
+            return std::nullopt;   // as for the song search
+        Reply reply;
+        reply.body = compactJson(QJsonObject{{"song", songs}, {"singer", QJsonObject{{"singer", singers}}}});
+        return reply;
+    }
+
+    QJsonObject listItem(const QString &title, const QString &url, const QString &image) const {
+        return QJsonObject{{"title", title}, {"url", url}, {"image", image}, {"data_type", 5}, {"access_type", 2}};
+    }
+
+    // The studio board: banners (type "adv"), categories (type "square") and the most sung songs
+    // as a channel ("square_item" of data type 5).
+    Reply board(const Request &r) {
+        const QString origin = serverOrigin(r);
+        const QString list = origin + QStringLiteral("/api/content/hot/banzou");
+        QJsonArray categories;
+        QString firstCategory;
+        for (const auto &row : c.db.query("SELECT category, MIN(bzid) FROM library_songs GROUP BY category ORDER BY category")) {
+            const QString name = cellText(row[0]);
+            if (firstCategory.isEmpty())
+                firstCategory = name;
+            categories.append(listItem(name.isEmpty() ? QStringLiteral("其他") : name,
+                                       list + QStringLiteral("?key=") + encoded(name),
+                                       origin + QStringLiteral("/library/category/%1.jpg").arg(cellText(row[1]))));
+        }
+        const QString hotCover = origin + QStringLiteral("/static/banners/hot.jpg");
+        const QString newCover = origin + QStringLiteral("/static/banners/new.jpg");
+        categories.append(listItem(QStringLiteral("热门"), list, hotCover));
+        categories.append(listItem(QStringLiteral("新歌"), list + QStringLiteral("?order=new"), newCover));
+        QJsonArray banners{listItem(QStringLiteral("热门伴奏"), list, origin + QStringLiteral("/static/banners/banner1.jpg")),
+                           listItem(QStringLiteral("新歌上架"), list + QStringLiteral("?order=new"),
+                                    origin + QStringLiteral("/static/banners/banner2.jpg"))};
+        if (!firstCategory.isEmpty())
+            banners.append(listItem(firstCategory, list + QStringLiteral("?key=") + encoded(firstCategory),
+                                    origin + QStringLiteral("/static/banners/banner3.jpg")));
+        Request firstPage = r;
+        firstPage.query = {{QStringLiteral("rn"), QString::number(kBoardSongs)}, {QStringLiteral("pn"), QStringLiteral("0")}};
+        firstPage.form.clear();
+        QJsonObject songs = songList(firstPage);
+        songs["title"] = QStringLiteral("推荐伴奏");
+        const QJsonArray items{
+            QJsonObject{{"type", "adv"}, {"title", "推荐"}, {"items", banners}},
+            QJsonObject{{"type", "square"}, {"title", "分类"}, {"items", categories}},
+            QJsonObject{{"type", "square_item"}, {"data_type", 5}, {"title", "推荐伴奏"}, {"url", list}, {"access_type", 2},
+                        {"result", songs}}};
+        Reply reply;
+        reply.body = compactJson(QJsonObject{{"tag", "1"}, {"items", items}});
+        return reply;
+    }
+
+    DevDatabase::Row songRow(qint64 bzid) {
+        const auto rows = c.db.query((QByteArray(kSongColumns) + " WHERE l.bzid = ?").constData(), {bzid});
+        return rows.isEmpty() ? DevDatabase::Row() : rows.front();
+    }
+
+    // The picture of a song: its cover, else the generated default.
+    Reply picture(qint64 bzid) {
+        QString path = cellText(c.db.value("SELECT cover FROM library_songs WHERE bzid = ?", {bzid}));
+        if (path.isEmpty() || !QFileInfo(path).isFile())
+            path = pictures + QStringLiteral("/covers/default.jpg");
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return apiError(404, QStringLiteral("没有图片"));
+        return DevServer::fileReply(f.readAll(), imageType(path));
+    }
+
+    // A category's picture: "cover.jpg" (or ".png") in its folder, else the cover of its song
+    // `bzid`.
+    Reply categoryPicture(qint64 bzid) {
+        const QVariant category = c.db.value("SELECT category FROM library_songs WHERE bzid = ?", {bzid});
+        QString dir;
+        {
+            std::lock_guard lock(dirMutex);
+            dir = libraryDir;
+        }
+        // The category is a folder name the import read, never a path of the request's own.
+        if (!category.isNull() && !dir.isEmpty() && !cellText(category).isEmpty())
+            for (const char *name : {"cover.jpg", "cover.png"}) {
+                QFile f(dir + u'/' + cellText(category) + u'/' + QLatin1String(name));
+                if (f.open(QIODevice::ReadOnly))
+                    return DevServer::fileReply(f.readAll(), imageType(f.fileName()));
+            }
+        return picture(bzid);
+    }
+
+    std::optional<Reply> file(const Request &r) {
+        // "/library/<kind>/<bzid>.<ext>"
+        static const QRegularExpression pattern(
+            QStringLiteral("^/library/(audio|lyric|cover|category)/([0-9]{1,12})\\.[a-z0-9]{1,5}$"));
+        const auto m = pattern.match(r.path);
+        if (!m.hasMatch())
+            return std::nullopt;
+        const qint64 bzid = m.captured(2).toLongLong();
+        const QString kind = m.captured(1);
+        if (kind == QLatin1String("cover"))
+            return picture(bzid);
+        if (kind == QLatin1String("category"))
+            return categoryPicture(bzid);
+        const auto rows = c.db.query("SELECT path, format, lyric FROM library_songs WHERE bzid = ?", {bzid});
+        if (rows.isEmpty())
+            return std::nullopt;
+        if (kind == QLatin1String("lyric")) {
+            if (cellText(rows.front()[2]).isEmpty())
+                return std::nullopt;
+            return DevServer::fileReply(cellText(rows.front()[2]).toUtf8(), "text/plain; charset=utf-8");
+        }
+        QFile f(cellText(rows.front()[0]));
+        if (!f.open(QIODevice::ReadOnly))
+            return apiError(118, QStringLiteral("伴奏文件不存在"));
+        return DevServer::fileReply(f.readAll(), audioType(cellText(rows.front()[1])));
+    }
+
+    // A generated picture under "/static/".
+    std::optional<Reply> staticPicture(const Request &r) {
+        if (pictures.isEmpty() || !r.path.startsWith(QLatin1String("/static/")))
+            return std::nullopt;
+        const QString relative = r.path.mid(8);
+        static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9_\\-]+(/[A-Za-z0-9_\\-]+)*\\.(jpg|png)$"));
+        if (!safe.match(relative).hasMatch())
+            return std::nullopt;
+        QFile f(pictures + u'/' + relative);
+        if (!f.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return DevServer::fileReply(f.readAll(), imageType(relative));
+    }
+};
+
+LibraryArea::LibraryArea(ApiContext &context, QString picturesDir)
+    : d(std::make_shared<Impl>(context, std::move(picturesDir))) {}
+
+const char *LibraryArea::schema() const {
+    return kLibrarySchema;
+}
+
+QString LibraryArea::defaultSeedDir() {
+    const QString dir = QString::fromUtf8(SV_DEVSERVER_SEED);
+    return !dir.isEmpty() && QFileInfo(dir).isDir() ? dir : QString();
+}
+
+void LibraryArea::install(const Register &on) {
+    std::shared_ptr<Impl> s = d;
+    on("content.search.song", [s](const Request &r, qint64) -> std::optional<Reply> { return s->search(r, "song", false); });
+    on("content.search.singer", [s](const Request &r, qint64) -> std::optional<Reply> { return s->search(r, "query", true); });
+    on("content.search.search_all", [s](const Request &r, qint64) -> std::optional<Reply> { return s->searchAll(r); });
+    on("content.hot.banzou", [s](const Request &r, qint64) {
+        Reply reply;
+        reply.body = compactJson(s->songList(r));
+        return reply;
+    });
+    on("content.category.aod_yq", [s](const Request &r, qint64) { return s->board(r); });
+    on("content.common.banzou_detail", [s](const Request &r, qint64) -> std::optional<Reply> {
+        const DevDatabase::Row row = s->songRow(requestId(r, "bzid"));
+        if (row.isEmpty())
+            return std::nullopt;   // the fixtures' own accompaniments
+        return okReply(s->songObject(serverOrigin(r), row));
+    });
+    on("content.url.netlyric", [s](const Request &r, qint64) -> std::optional<Reply> {
+        const DevDatabase::Row row = s->songRow(requestId(r, "bzid"));
+        if (row.isEmpty())
+            return std::nullopt;
+        const QJsonObject song = s->songObject(serverOrigin(r), row);
+        return okReply(QJsonObject{{"bzid", song.value("bzid")}, {"lrcpath", song.value("fulllrcpath")}});
+    });
+    auto picture = [s](const Request &r, qint64) { return s->picture(requestId(r, "bzid")); };
+    on("content.url.songpic", picture);
+    on("content.url.singerpic", picture);
+}
+
+std::optional<DevServer::Reply> LibraryArea::answerPath(const DevServer::Request &r, qint64) {
+    if (r.path.startsWith(QLatin1String("/library/")))
+        return d->file(r);
+    return d->staticPicture(r);
+}
+
+int LibraryArea::importFolder(const QString &dir, const std::function<void(const QString &)> &warn) {
+    std::lock_guard importLock(d->importMutex);
+    SongImporter importer(warn);
+    if (!QFileInfo(dir).isDir()) {
+        if (warn)
+            warn(QStringLiteral("library: no folder at %1").arg(dir));
+        return -1;
+    }
+    const std::vector<SongImporter::Song> songs = importer.scan(dir);
+    DevDatabase &db = d->c.db;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const bool ok = db.transaction([&] {
+        db.run("CREATE TEMP TABLE IF NOT EXISTS library_seen(path TEXT PRIMARY KEY)");
+        db.run("DELETE FROM library_seen");
+        qint64 next = std::max(kFirstBzid, db.value("SELECT MAX(bzid) FROM library_songs").toLongLong()) + 1;
+        for (const SongImporter::Song &s : songs) {
+            const QVariant known = db.value("SELECT bzid FROM library_songs WHERE path = ?", {s.path});
+            const qint64 bzid = known.isNull() ? next++ : known.toLongLong();
+            // A new song is "new" from now on; a known one keeps the time it came.
+            if (!db.run("INSERT INTO library_songs(bzid, path, category, name, singer, format, size, duration_ms,"
+                        " modified, lyric, word_timed, cover, added, search) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+                        " ON CONFLICT(bzid) DO UPDATE SET category = excluded.category, name = excluded.name,"
+                        " singer = excluded.singer, format = excluded.format, size = excluded.size,"
+                        " duration_ms = excluded.duration_ms, modified = excluded.modified, lyric = excluded.lyric,"
+                        " word_timed = excluded.word_timed, cover = excluded.cover, search = excluded.search",
+                        {bzid, s.path, s.category, s.name, s.singer, s.format, s.size, s.durationMs, s.modified,
+                         s.lyric.isNull() ? QString("") : s.lyric, s.wordTimed ? 1 : 0, s.cover, now,
+                         (s.name + u'\n' + s.singer).toLower()}) ||
+                !db.run("INSERT OR IGNORE INTO library_seen(path) VALUES(?)", {s.path}) ||
+                !db.run("INSERT OR REPLACE INTO songs(bzid, name, artist) VALUES(?, ?, ?)",
+                        {QString::number(bzid), s.name, s.singer}))
+                return false;
+        }
+        return db.run("DELETE FROM library_songs WHERE path NOT IN (SELECT path FROM library_seen)");
+    });
+    if (!ok) {
+        if (warn)
+            warn(QStringLiteral("library: the database refused the import of %1: %2").arg(dir, db.lastError()));
+        return -1;
+    }
+    {
+        std::lock_guard lock(d->dirMutex);
+        d->libraryDir = QDir(dir).absolutePath();
+    }
+    return int(songs.size());
+}
+
+}  // namespace sv::dev

@@ -1,0 +1,110 @@
+#include "RoomArea.h"
+
+#include "ApiReplies.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+#include <cstdio>
+
+#ifndef SV_DEVSERVER_ROOMS
+#define SV_DEVSERVER_ROOMS ""
+#endif
+
+namespace sv::dev {
+
+using namespace api;
+
+namespace {
+
+QJsonObject readJson(const QString &path) {
+    QFile f(path);
+    if (f.size() > 4 * 1024 * 1024 || !f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+const char *const kListKeys[] = {"content.live.hotroom", "content.live.tuijian_room", "content.live.xxx",
+                                 "content.live.searchroom", "content.live.followroom"};
+const char *const kSingleKeys[] = {"content.live.myroom", "content.live.getrid"};
+
+}  // namespace
+
+RoomArea::RoomArea(ApiContext &, const QString &fixturesDir, const QString &roomsFile) : fixturesDir_(fixturesDir) {
+    if (roomsFile.isEmpty())
+        return;
+    const QJsonObject file = readJson(roomsFile);
+    for (const QJsonValue &v : file.value("rooms").toArray())
+        if (v.isObject() && !v.toObject().value("banned").toBool() && !v.toObject().value("rid").toString().isEmpty())
+            rooms_.append(v);
+    if (rooms_.isEmpty())
+        std::fprintf(stderr, "devserver: no rooms in %s: the room lists come from the fixtures\n", qPrintable(roomsFile));
+}
+
+QString RoomArea::defaultRoomsFile() {
+    const QString file = QString::fromUtf8(SV_DEVSERVER_ROOMS);
+    return !file.isEmpty() && QFileInfo(file).isFile() ? file : QString();
+}
+
+QJsonObject RoomArea::roomFrom(const QJsonObject &pattern, const QJsonObject &room) const {
+    QJsonObject o = pattern;
+    const QString rid = room.value("rid").toString();
+    o["rid"] = rid;
+    o["roomname"] = room.value("name").toString();
+    for (const char *key : {"type", "maxuser", "allowmic", "allowvideo", "welcome", "talk_freq", "freegift_freq",
+                            "level_restrict"})
+        if (room.contains(QLatin1String(key)))
+            o[QLatin1String(key)] = room.value(QLatin1String(key));
+    o["needpwd"] = room.value("password").toString().isEmpty() ? "0" : "1";
+    const QJsonObject owner = room.value("owner").toObject();
+    QJsonObject patternOwner = pattern.value("owner").toObject();
+    patternOwner["uid"] = owner.value("uid").toString();
+    patternOwner["nickname"] = owner.value("name").toString();
+    for (const char *key : {"level", "levelname"})
+        if (owner.contains(QLatin1String(key)))
+            patternOwner[QLatin1String(key)] = owner.value(QLatin1String(key));
+    o["owner"] = patternOwner;
+    if (o.contains("creator"))
+        o["creator"] = owner.value("uid").toString();
+    return o;
+}
+
+std::optional<DevServer::Reply> RoomArea::roomReply(const DevServer::Request &, const QString &key) const {
+    if (rooms_.isEmpty())
+        return std::nullopt;
+    const QString file = fixturesDir_ + QStringLiteral("/api/") + QString(key).replace(u'.', u'/') + QStringLiteral(".json");
+    QJsonObject reply = readJson(file);
+    QJsonObject result = reply.value("result").toObject();
+    if (result.isEmpty())
+        return std::nullopt;
+    if (result.contains("rooms")) {
+        const QJsonObject pattern = result.value("rooms").toArray().at(0).toObject();
+        QJsonArray rooms;
+        for (const QJsonValue &room : rooms_)
+            rooms.append(roomFrom(pattern, room.toObject()));
+        result["rooms"] = rooms;
+        for (const char *count : {"total", "count"})
+            if (result.contains(QLatin1String(count)))
+                result[QLatin1String(count)] = QString::number(rooms.size());
+    } else if (result.contains("room")) {
+        result["room"] = roomFrom(result.value("room").toObject(), rooms_.at(0).toObject());
+    } else if (result.contains("rid")) {
+        result = roomFrom(result, rooms_.at(0).toObject());
+    } else {
+        return std::nullopt;
+    }
+    reply["result"] = result;
+    DevServer::Reply out;
+    out.body = compactJson(reply);
+    return out;
+}
+
+void RoomArea::install(const Register &on) {
+    for (const char *key : kListKeys)
+        on(key, [this, key](const DevServer::Request &r, qint64) { return roomReply(r, QLatin1String(key)); });
+    for (const char *key : kSingleKeys)
+        on(key, [this, key](const DevServer::Request &r, qint64) { return roomReply(r, QLatin1String(key)); });
+}
+
+}  // namespace sv::dev

@@ -1,0 +1,34 @@
+#pragma once
+// The live rooms the lobby lists come from the rooms file the room signalling server reads
+// (tools/sigserver/fixtures/rooms.json), so every room a list shows can be joined there. The
+// room lists ("content.live.hotroom", "tuijian_room", "xxx", "searchroom", "followroom") and
+// the single-room replies ("content.live.myroom", "getrid") keep their fixture's shape, with
+// the fixture's first room as the pattern each room of the file fills in. Closed rooms
+// ("banned") are not listed.
+
+#include "ApiArea.h"
+
+#include <QJsonArray>
+
+namespace sv::dev {
+
+class RoomArea : public ApiArea {
+public:
+    RoomArea(ApiContext &context, const QString &fixturesDir, const QString &roomsFile);
+
+    const char *schema() const override { return ""; }
+    void install(const Register &on) override;
+
+    // The rooms file the build names (the signalling server's own), or empty.
+    static QString defaultRoomsFile();
+
+private:
+    // The fixture reply of `key` with its rooms replaced by the file's; nothing without both.
+    std::optional<DevServer::Reply> roomReply(const DevServer::Request &r, const QString &key) const;
+    QJsonObject roomFrom(const QJsonObject &pattern, const QJsonObject &room) const;
+
+    QString fixturesDir_;
+    QJsonArray rooms_;
+};
+
+}  // namespace sv::dev
