@@ -55,6 +55,8 @@ KWeiboTableViewV2::~KWeiboTableViewV2() {
 
 HatRefreshHeadView *KWeiboTableViewV2::hatView() const { return hatView_.data(); }
 
+PYXRefreshTableHeaderView *KWeiboTableViewV2::pyxView() const { return pyxView_.data(); }
+
 void KWeiboTableViewV2::setPyxView(PYXRefreshTableHeaderView *header) {
     if (header == pyxView_)
         return;
@@ -218,28 +220,31 @@ void KWeiboTableViewV2::playPost(const std::shared_ptr<WeiBo> &post, bool open) 
             screen->pushPlayerView();
 }
 
+std::pair<int, QStringList> KWeiboTableViewV2::actionsFor(const WeiBo &post) const {
+    switch (type_) {
+    case 1: return {kOwnPostSheet, {QStringLiteral("欣赏"), QStringLiteral("删除")}};
+    case 5: return {kFavouriteSheet, {QStringLiteral("欣赏"), QStringLiteral("删除")}};
+    case 6: return {kReplySheet, {QStringLiteral("回复")}};
+    case 10:
+        if (PostPlayback::isPlayable(post))
+            return {kReplyListenSheet, {QStringLiteral("回复"), QStringLiteral("欣赏")}};
+        return {kReplyOnlySheet, {QStringLiteral("回复")}};
+    default: return {0, {}};
+    }
+}
+
 void KWeiboTableViewV2::didSelectRowAtIndexPath(ui::TableView *, const ui::IndexPath &path) {
     deselectRowAtIndexPath(path, true);
     WeiBo *post = weiboForIndexPath(path);
     if (!post)
         return;
     row_ = path.row;
-    auto sheet = [this](int tag, const QStringList &buttons) {
+    const auto [tag, buttons] = actionsFor(*post);
+    if (tag) {
         auto *s = new ui::ActionSheet(QStringLiteral("请选择"), this, QStringLiteral("取消"), QString(), buttons);
         s->setTag(tag);
         s->showInView(this);
-    };
-    switch (type_) {
-    case 1: sheet(kOwnPostSheet, {QStringLiteral("欣赏"), QStringLiteral("删除")}); return;
-    case 5: sheet(kFavouriteSheet, {QStringLiteral("欣赏"), QStringLiteral("删除")}); return;
-    case 6: sheet(kReplySheet, {QStringLiteral("回复")}); return;
-    case 10:
-        if (PostPlayback::isPlayable(*post))
-            sheet(kReplyListenSheet, {QStringLiteral("回复"), QStringLiteral("欣赏")});
-        else
-            sheet(kReplyOnlySheet, {QStringLiteral("回复")});
         return;
-    default: break;
     }
     if (post->isDeleted())
         postTableToast(QStringLiteral("此微博已被删除"));
@@ -252,12 +257,12 @@ void KWeiboTableViewV2::replyTo(const std::shared_ptr<WeiBo> &post) {
     if (!post || !screen)
         return;
     QPointer<KBaseViewController> back(screen);
-    auto compose = [back, post] {
+    auto compose = [back, post, title = replyTitle()] {
         if (!back)
             return;
         auto *composer = new PostMessageViewController;
         composer->setWeiboId(post->tid());
-        composer->setTitle(QStringLiteral("发表回复"));
+        composer->setTitle(title);
         composer->setOutsideWeibo(post);
         composer->setType(PostMessageViewController::kComment);
         KBaseViewController::lastPushed = composer;
@@ -278,26 +283,24 @@ void KWeiboTableViewV2::replyTo(const std::shared_ptr<WeiBo> &post) {
 void KWeiboTableViewV2::clickedButtonAtIndex(ui::ActionSheet *sheet, int index) {
     if (!sheet || index == sheet->cancelButtonIndex())
         return;
-    int action = index - sheet->firstOtherButtonIndex();
-    if (sheet->tag() == kOwnPostSheet || sheet->tag() == kFavouriteSheet)
-        action += 1;
     if (row_ < 0 || row_ >= int(rows_.size()))
         return;
     const std::shared_ptr<WeiBo> post = rows_[size_t(row_)];
-    switch (action) {
-    case 0: replyTo(post); break;
-    case 1: playPost(post, true); break;
-    case 2:
-        removing_.reset();
+    const QString choice = sheet->buttonTitleAtIndex(index);
+    if (choice == QStringLiteral("回复"))
+        replyTo(post);
+    else if (choice == QStringLiteral("欣赏"))
+        playPost(post, true);
+    else if (choice == QStringLiteral("删除"))
         showPopAlertView(type_ == 5 ? kUnfavouriteAlert : kDeleteAlert);
-        break;
-    default: break;
-    }
+}
+
+QString KWeiboTableViewV2::deleteQuestion(int tag) const {
+    return tag == kUnfavouriteAlert ? QStringLiteral("您确定要删除该收藏吗？") : QStringLiteral("您确定要删除该歌曲吗？");
 }
 
 void KWeiboTableViewV2::showPopAlertView(int tag) {
-    const QString message = tag == kUnfavouriteAlert ? QStringLiteral("您确定要删除该收藏吗？") : QStringLiteral("您确定要删除该歌曲吗？");
-    auto *alert = new ui::AlertView(QStringLiteral("提醒"), message, this, QStringLiteral("确定"), {QStringLiteral("取消")});
+    auto *alert = new ui::AlertView(QStringLiteral("提醒"), deleteQuestion(tag), this, QStringLiteral("确定"), {QStringLiteral("取消")});
     alert->setTag(tag);
     alert->show();
 }
@@ -346,10 +349,13 @@ void KWeiboTableViewV2::removeStatusChanged(int status) {
     if (it != rows_.end())
         rows_.erase(it);
     reloadData();
-    if (removingFavourite_) {
+    if (removingFavourite_)
         postTableToast(QStringLiteral("收藏已删除"));
-        return;
-    }
+    else
+        deleted();
+}
+
+void KWeiboTableViewV2::deleted() {
     postTableToast(QStringLiteral("微博已删除"));
     WeiBoList kept;
     kept.fillWithArray(rows_);

@@ -20,9 +20,11 @@
 #include <QHash>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class HatRefreshHeadView;
@@ -73,7 +75,7 @@ public:
     // The pull-to-refresh header, placed just above the content; the same header again changes
     // nothing, nullptr removes it.
     void setPyxView(PYXRefreshTableHeaderView *header);
-    PYXRefreshTableHeaderView *pyxView() const { return pyxView_; }
+    PYXRefreshTableHeaderView *pyxView() const;
 
     void reloadData() override;
     void cancelLoad();
@@ -109,6 +111,14 @@ public:
     void onHatViewButtonClick(ui::Control *sender);
 
 protected:
+    // Hooks of tables that keep this table's behaviour with other rows and texts.
+    // The sheet a tap on the row offers (tag and buttons), or tag 0 to play at once.
+    virtual std::pair<int, QStringList> actionsFor(const WeiBo &post) const;
+    virtual QString replyTitle() const { return QStringLiteral("发表回复"); }
+    virtual QString deleteQuestion(int tag) const;
+    // After the server removed a deleted row: the toast, and the own posts' cache.
+    virtual void deleted();
+
     KBaseViewController *ownerScreen() const;
     // Queues the post in the default play list; `open` then shows the player.
     void playPost(const std::shared_ptr<WeiBo> &post, bool open);

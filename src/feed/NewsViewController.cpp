@@ -17,6 +17,7 @@
 #include "SessionProfile.h"
 #include "WeiBo.h"
 #include "WeiBoList.h"
+#include "WeiboReplyTableView.h"
 #include "iVelum.h"
 
 #include <QDateTime>
@@ -154,7 +155,7 @@ void NewsViewController::buildView() {
         return h;
     };
     auto makePostTable = [&](int type, bool hat, int headerIndex) {
-        auto *t = new KWeiboTableViewV2(bounds);
+        KWeiboTableViewV2 *t = type == 10 ? new WeiboReplyTableView(bounds) : new KWeiboTableViewV2(bounds);
         t->setAutoresizingMask(ui::FlexibleHeight | ui::FlexibleWidth);
         t->setSeparatorStyle(ui::TableView::SeparatorStyleNone);
         t->setKdelegate(this);

@@ -4,7 +4,7 @@
 #include "AppLog.h"
 #include "ContextError.h"
 #include "Label.h"
-#include "KWeiboTableViewV2.h"
+#include "KAccompanyWeiboTableView.h"
 #include "NotificationCenter.h"
 #include "PYXHatRefreshTableHeaderView.h"
 #include "PostMessageViewController.h"
@@ -188,6 +188,9 @@ void WeiboTableViewController::listStatusChanged(int status) {
     }
     if (type_ >= 12 && type_ <= 14) {
         vccustom::setTitleBoard(this, list_.get(), this);
+        if (type_ == 14)
+            if (auto *compact = qobject_cast<KAccompanyWeiboTableView *>(table_.data()))
+                compact->setPageType(1);
         if (isRefresh_ && (type_ == 12 || type_ == 14 || selectChanged_)) {
             rows_.clear();
             if (table_)
@@ -254,7 +257,7 @@ void WeiboTableViewController::viewDidLoad() {
         comments->setWeiboId(list_->weibo_id());
         table_ = comments;
     } else {
-        auto *posts = new KWeiboTableViewV2(bounds);
+        KWeiboTableViewV2 *posts = isCompactType(type_) ? new KAccompanyWeiboTableView(bounds) : new KWeiboTableViewV2(bounds);
         if (isCompactType(type_)) {
             posts->setBackgroundColor(Qt::transparent);
             posts->setSeparatorStyle(ui::TableView::SeparatorStyleNone);

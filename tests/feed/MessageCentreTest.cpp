@@ -4,7 +4,13 @@
 
 #include "FeedTestEnv.h"
 
+#include "ActionSheet.h"
 #include "AlertView.h"
+#include "Files.h"
+#include "ImageView.h"
+#include "PostMessageViewController.h"
+#include "WeiboReplyCell.h"
+#include "WeiboReplyTableView.h"
 #include "Button.h"
 #include "HatRefreshHeadView.h"
 #include "KUISegmentControlView.h"
@@ -23,6 +29,8 @@
 #include "UiTestSupport.h"
 #include "WeiBo.h"
 #include "WeiBoList.h"
+
+#include <tuple>
 
 namespace {
 
@@ -220,4 +228,90 @@ TEST_F(MessageCentreTest, OneConversationPerPartyAndDeletingTheThird) {
     for (const PrivateMessage &m : news->conversationTable()->sourceData())
         rows << NewsConversationList::partyOf(m);
     EXPECT_EQ(rows, QStringList({"8", "7", "11"}));
+}
+
+// The comments-on-me rows: what they answer below them, their heights, the answered mark from
+// the composer's file (also after a restart), and what their sheets offer.
+TEST_F(MessageCentreTest, CommentsOnMeShowWhatTheyAnswer) {
+    loginAs("42");
+    open();
+    ASSERT_TRUE(cacheShown());
+    ASSERT_TRUE(idle());
+    auto *table = qobject_cast<WeiboReplyTableView *>(news->commentMeTable());
+    ASSERT_TRUE(table);
+    auto mine = ft::post("900", "我", "我的一句话");
+    mine->setType(0);
+    auto toText = ft::post("901", "甲", "说得好");
+    toText->setType(2);
+    toText->setTotid("900");
+    toText->setReplyTo(mine);
+    auto work = ft::work("800", "我");
+    auto toWork = ft::post("902", "乙", "唱得好");
+    toWork->setType(2);
+    toWork->setTotid("800");
+    toWork->setReplyTo(work);
+    auto gone = ft::post("903", "丙", "原帖呢");
+    gone->setType(2);
+    gone->setTotid("799");
+    auto nothing = ft::post("904", "丁", "随便说说");
+    // The composer marked 902 answered; a mark file the table must read.
+    fnd::files::writeAtomically(PostMessageViewController::commentPlistPath(),
+                                fnd::Value{{"902", QString("")}}.toPlist());
+    table->setSourceData({toText, toWork, gone, nothing});
+    table->reloadData();
+    EXPECT_EQ(table->originText(*toText), "回复我的微博：我的一句话");
+    EXPECT_EQ(table->originText(*gone), "抱歉，原始微博已经被删除");
+    const double h = WeiboReplyCell::kTemplateHeight;
+    auto height = [&](int row) { return table->heightForRowAtIndexPath(table, ui::IndexPath::make(row, 0)); };
+    EXPECT_DOUBLE_EQ(height(0), 132);
+    EXPECT_DOUBLE_EQ(height(1), h);
+    EXPECT_DOUBLE_EQ(height(2), 132);
+    EXPECT_DOUBLE_EQ(height(3), h - 85);
+    auto *answered = static_cast<WeiboReplyCell *>(table->cellForRowAtIndexPath(table, ui::IndexPath::make(1, 0)));
+    EXPECT_FALSE(answered->replyed()->isHidden());
+    EXPECT_FALSE(answered->songView()->isHidden());
+    auto *plain = static_cast<WeiboReplyCell *>(table->cellForRowAtIndexPath(table, ui::IndexPath::make(0, 0)));
+    EXPECT_TRUE(plain->replyed()->isHidden());
+    EXPECT_FALSE(plain->commentOnly()->isHidden());
+    EXPECT_EQ(plain->commentText()->text(), "回复我的微博：我的一句话");
+    news->segControl()->setSelectedSegmentIndex(2);
+    ASSERT_TRUE(idle());
+    table->setSourceData({toText, toWork, gone, nothing});
+    table->reloadData();
+    ui::View::flushLayouts();
+    ui::Screenshot::save(window.window, ft::artifact("news_replies.png"));
+
+    // Sheets: with a recording "回复", "欣赏", "删除" (300), else "回复", "删除" (200).
+    for (const auto &[row, tag, buttons] : {std::tuple{1, 300, QStringList{"回复", "欣赏", "删除"}},
+                                            std::tuple{0, 200, QStringList{"回复", "删除"}}}) {
+        table->didSelectRowAtIndexPath(table, ui::IndexPath::make(row, 0));
+        const auto sheets = ui::ActionSheet::visibleSheets();
+        ASSERT_EQ(sheets.size(), 1);
+        EXPECT_EQ(sheets[0]->tag(), tag);
+        QStringList titles;
+        for (int i = 0; i < sheets[0]->numberOfButtons(); ++i)
+            if (i != sheets[0]->cancelButtonIndex())
+                titles << sheets[0]->buttonTitleAtIndex(i);
+        EXPECT_EQ(titles, buttons);
+        sheets[0]->dismissWithClickedButtonIndex(sheets[0]->cancelButtonIndex(), false);
+    }
+    // "删除" asks about the comment; the server's yes removes it with "该评论已删除".
+    table->didSelectRowAtIndexPath(table, ui::IndexPath::make(0, 0));
+    auto sheet = ui::ActionSheet::visibleSheets().at(0);
+    for (int i = 0; i < sheet->numberOfButtons(); ++i)
+        if (sheet->buttonTitleAtIndex(i) == "删除") {
+            sheet->dismissWithClickedButtonIndex(i, false);
+            break;
+        }
+    auto alerts = ui::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0]->message(), "您确定要删除该条评论吗？");
+    alerts[0]->dismissWithClickedButtonIndex(0, false);
+    ASSERT_TRUE(waitFor([&] { return lastToast() == "该评论已删除"; }));
+    EXPECT_EQ(table->sourceData().size(), 3u);
+
+    // A damaged mark file is no marks, and the list stays usable.
+    fnd::files::writeAtomically(PostMessageViewController::commentPlistPath(), "\x01garbage<plist");
+    table->reloadData();
+    EXPECT_FALSE(table->isAnswered("902"));
 }

@@ -4,7 +4,7 @@
 
 #include "FeedTestEnv.h"
 
-#include "KWeiboTableViewV2.h"
+#include "KAccompanyWeiboTableView.h"
 #include "NavigationController.h"
 #include "PostMessageViewController.h"
 #include "ScreenFactory.h"
@@ -102,11 +102,19 @@ TEST_F(TimelineScreenTest, EveryOpenerReachesItsListAndTable) {
         EXPECT_EQ(s->type(), c.tableType);
         ASSERT_TRUE(loaded(s));
         EXPECT_EQ(s->weiboList()->type(), c.listType);
-        const auto requests = server().requests();
-        ASSERT_GT(int(requests.size()), before);
-        EXPECT_EQ(requests.back().path, c.path);
+        // The list's request (rows may ask for more afterwards, as level pictures).
+        const auto all = server().requests();
+        std::vector<sv::dev::DevServer::Request> requests;
+        for (size_t i = size_t(before); i < all.size(); ++i)
+            if (all[i].path == c.path)
+                requests.push_back(all[i]);
+        ASSERT_FALSE(requests.empty()) << c.path.toStdString();
         EXPECT_EQ(s->commentTable() != nullptr, c.comments);
         EXPECT_EQ(s->postTable() != nullptr, !c.comments);
+        const bool compact = c.tableType == 4 || c.tableType == 5 || c.tableType == 6 || c.tableType >= 9;
+        EXPECT_EQ(qobject_cast<KAccompanyWeiboTableView *>(s->postTable()) != nullptr, compact);
+        if (compact)
+            EXPECT_EQ(static_cast<KAccompanyWeiboTableView *>(s->postTable())->pageType(), c.tableType == 14 ? 1 : 0);
         EXPECT_FALSE(s->tableSource().empty()) << "the fixture's rows";
         if (c.tableType == 11)
             EXPECT_EQ(requests.back().queryValue("yqid") + requests.back().formValue("yqid"), "501");

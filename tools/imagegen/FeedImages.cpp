@@ -1,6 +1,7 @@
 // The message centre's and the post rows' own pictures: the four segment icons of the message
 // centre (plain grey and selected pink-red), the play control of a post row's recording block,
-// its video mark and the block of a post whose origin is gone.
+// its video mark, the block of a post whose origin is gone, the empty seat of a chorus invitation
+// and the ranking marks of ranked lists (three medals and a plain mark).
 
 #include "Canvas2x.h"
 
@@ -99,5 +100,29 @@ void drawFeedImages(const QString &imagesDir) {
         p.setFont(Canvas2x::font(14, false));
         p.setPen(QColor(130, 130, 138));
         p.drawText(QRectF(40, 0, 220, 50), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("抱歉，原始微博已经被删除"));
+    });
+    savePicture(imagesDir, "weibo_cell3_default_face", {28, 28}, [](QPainter &p) {
+        QPen pen(QColor(170, 170, 178), 1.5, Qt::DashLine);
+        p.setPen(pen);
+        p.setBrush(QColor(240, 240, 244));
+        p.drawEllipse(QRectF(1, 1, 26, 26));
+        p.setPen(QPen(QColor(150, 150, 160), 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(14, 8), QPointF(14, 20));
+        p.drawLine(QPointF(8, 14), QPointF(20, 14));
+    });
+    const QColor medals[] = {QColor(236, 180, 40), QColor(170, 174, 184), QColor(196, 122, 70)};
+    for (int i = 0; i < 3; ++i)
+        savePicture(imagesDir, QStringLiteral("weibo_rank%1").arg(i + 1), {30, 30}, [i, c = medals[i]](QPainter &p) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            p.drawEllipse(QRectF(2, 2, 26, 26));
+            p.setPen(Qt::white);
+            p.setFont(Canvas2x::font(15, true));
+            p.drawText(QRectF(0, 0, 30, 30), Qt::AlignCenter, QString::number(i + 1));
+        });
+    savePicture(imagesDir, "weibo_rank", {30, 30}, [](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(233, 84, 107));
+        p.drawRoundedRect(QRectF(3, 6, 24, 18), 4, 4);
     });
 }
