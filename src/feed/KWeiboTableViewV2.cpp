@@ -1,7 +1,6 @@
 #include "KWeiboTableViewV2.h"
 
 #include "ActionSheet.h"
-#include "ActivityIndicatorView.h"
 #include "AlertView.h"
 #include "AnimationInfo.h"
 #include "AppLog.h"
@@ -180,22 +179,11 @@ void KWeiboTableViewV2::scrollViewDidScroll(ui::ScrollView *scrollView) {
     isBusy_ = true;
     KTableDelegate *owner = tableOwner();
     if (owner && owner->needMore(this)) {
-        showFooterSpinner();
+        setTailViewWithStyle(0);   // the spinning footer
         owner->doMore(this);
     } else {
         setTableFooterView(nullptr);
     }
-}
-
-void KWeiboTableViewV2::showFooterSpinner() {
-    const double h = sectionFooterHeight();
-    auto *footer = new ui::View(QRectF(0, 0, 320, h));
-    auto *spinner = new ui::ActivityIndicatorView(ui::ActivityIndicatorView::Gray);
-    spinner->setBackgroundColor(Qt::transparent);
-    spinner->setCenter(QPointF(160, h / 2));
-    spinner->startAnimating();
-    footer->addSubview(spinner);
-    setTableFooterView(footer);
 }
 
 void KWeiboTableViewV2::scrollViewDidEndDragging(ui::ScrollView *, bool) {

@@ -129,7 +129,6 @@ protected:
 private:
     void startRemove(bool unfavourite);
     void removeStatusChanged(int status);
-    void showFooterSpinner();
 
     Rows rows_;
     int type_ = 0;

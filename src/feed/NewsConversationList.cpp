@@ -2,23 +2,10 @@
 
 #include "KTableDelegate.h"
 #include "Label.h"
-#include "PYXRefreshTableHeaderView.h"
 #include "TableViewCell.h"
 
-NewsConversationList::NewsConversationList(const QRectF &frame) : UITableViewCustomer(frame, Plain) {
+NewsConversationList::NewsConversationList(const QRectF &frame) : TableViewPyx(frame, Plain) {
     setDataSource(this);
-}
-
-void NewsConversationList::setPyxView(PYXRefreshTableHeaderView *header) {
-    if (header == pyxView_)
-        return;
-    if (pyxView_)
-        pyxView_->removeFromSuperviewAndDelete();
-    pyxView_ = header;
-    if (!header)
-        return;
-    header->setFrame(QRectF(0, -bounds().height(), frame().width(), bounds().height()));
-    addSubview(header);
 }
 
 QString NewsConversationList::partyOf(const PrivateMessage &m) { return m.isFromMe() ? m.toUid : m.fromUid; }
@@ -46,12 +33,3 @@ void NewsConversationList::didSelectRowAtIndexPath(ui::TableView *, const ui::In
         owner->onDeleteRows(this, {path});
 }
 
-void NewsConversationList::scrollViewDidScroll(ui::ScrollView *) {
-    if (pyxView_)
-        pyxView_->pyxRefreshScrollViewDidScroll(this);
-}
-
-void NewsConversationList::scrollViewDidEndDragging(ui::ScrollView *, bool) {
-    if (pyxView_)
-        pyxView_->pyxRefreshScrollViewDidEndDragging(this);
-}

@@ -5,21 +5,18 @@
 
 #include "PrivateMessage.h"
 #include "TableViewDataSource.h"
-#include "UITableViewCustomer.h"
+#include "PYXHatRefreshTableHeaderView.h"
+#include "TableViewPyx.h"
 
 #include <vector>
 
-class PYXRefreshTableHeaderView;
-
-class NewsConversationList : public UITableViewCustomer, public ui::TableViewDataSource {
+class NewsConversationList : public TableViewPyx, public ui::TableViewDataSource {
     Q_OBJECT
 public:
     explicit NewsConversationList(const QRectF &frame = QRectF());
 
     std::vector<PrivateMessage> &sourceData() { return rows_; }
     const std::vector<PrivateMessage> &sourceData() const { return rows_; }
-    void setPyxView(PYXRefreshTableHeaderView *header);
-    PYXRefreshTableHeaderView *pyxView() const { return pyxView_; }
     void cancelLoad() { setTableFooterView(nullptr); }
     // The party of a conversation other than the user: the receiver of the user's own message.
     static QString partyOf(const PrivateMessage &message);
@@ -32,10 +29,7 @@ public:
     ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *, const ui::IndexPath &path) override;
     double heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) override { return 64; }
     void didSelectRowAtIndexPath(ui::TableView *, const ui::IndexPath &path) override;
-    void scrollViewDidScroll(ui::ScrollView *) override;
-    void scrollViewDidEndDragging(ui::ScrollView *, bool) override;
 
 private:
     std::vector<PrivateMessage> rows_;
-    QPointer<PYXRefreshTableHeaderView> pyxView_;
 };
