@@ -70,6 +70,12 @@ void QVMAPI::generateUrlConfig() {
     if (!root.isDictionary())
         root = fnd::Value::dictionary();
     fnd::Value groups = resolveBundleGroups(root.value(kContent));
+    // Addresses outside the groups ("api_weibolist_hechang") are single keys of the root.
+    const QString host = ApiConfig::apiHost();
+    const std::vector<fnd::ValueEntry> rootEntries = root.entries();   // a copy: root changes below
+    for (const auto &e : rootEntries)
+        if (e.first != kContent && e.first != kTag && e.second.isString() && e.second.toString().startsWith('/'))
+            root.set(e.first, host + e.second.toString());
     const QString docPath = documentsConfigPath();
     if (fnd::files::exists(docPath)) {
         const fnd::Value doc = fnd::Value::fromPlist(fnd::files::readAll(docPath));
@@ -84,6 +90,9 @@ void QVMAPI::generateUrlConfig() {
             }
             groups.set(g.first, merged);
         }
+        for (const auto &e : doc.entries())
+            if (e.first != kContent && e.first != kTag && isHttpUrl(e.second))
+                root.set(e.first, e.second.toString().trimmed());
         if (doc.contains(kTag))
             root.set(kTag, doc.QVMStringForKey(kTag));
     }

@@ -11,6 +11,6 @@ void FeedScreens::registerAll() {
     ScreenFactory::registerScreen<HomeViewControllerV4>();
     ScreenFactory::registerScreen<NewsViewController>();
     ScreenFactory::registerScreen<PlazaViewController>();
-    ScreenFactory::registerScreen<WeiboTableViewController>();
+    WeiboTableViewController::registerMaker();
     ScreenFactory::registerScreen<PostMessageViewController>();
 }

@@ -252,12 +252,15 @@ void WeiboCell4::cell4ForWeibo(WeiBo *post, const ui::IndexPath &indexPath) {
         fillOwnRecording(w, d);
     else if (origin && origin->hasSong())
         fillRepost(w, *origin, d);
+    else
+        fillWithoutRecording(w, d);
 
     ajustFaceAndName();
     layCountsBar();
 }
 
 void WeiboCell4::fillOwnRecording(WeiBo &w, int d) {
+    albumView_->setHidden(false);
     videoFlag_->setHidden(!w.isVideo());
     userNameOriginAnd_->setText(QStringLiteral("和"));
     replyView_->setHidden(true);
@@ -307,7 +310,35 @@ void WeiboCell4::fillOwnRecording(WeiBo &w, int d) {
     albumPic_->LoadImage(w.hasCover() ? w.cover_url() : fallback);
 }
 
+// A post that carries no recording, own or reposted: a reused row must not keep the block, the
+// second face or the counts of the post it showed before.
+void WeiboCell4::fillWithoutRecording(WeiBo &w, int d) {
+    videoFlag_->setHidden(true);
+    replyView_->setHidden(true);
+    originView_->setHidden(true);
+    albumView_->setHidden(true);
+    albumSongName_->setText(QString());
+    clearFace(albumPic_, QStringLiteral("avatar_default"));
+    clearFace(userFaceOrigin1_, QStringLiteral("avatar_default"));
+    clearFace(forwardImage0View_, QStringLiteral("avatar_default"));
+    clearFace(forwardImage1View_, QStringLiteral("avatar_default"));
+    for (ui::View *v : std::initializer_list<ui::View *>{userFaceOrigin1_, userNameOrigin1_, userNameOriginAnd_, hcCount_, image5View_})
+        v->setHidden(true);
+    userNameOrigin1_->setText(QString());
+    hcCount_->setText(QString());
+    moveY(rectView_, yRectView_);
+    forwardCount_->setText(w.forwards());
+    replyCount_->setText(w.replys());
+    favoriteCount_->setText(w.likedCount());
+    listenCount_->setText(w.listenedCount());
+    if (!w.isDeleted()) {
+        resizeH(allBackground_, heightAllBackground_ + d - 45);
+        allBackground_->setImage(background());
+    }
+}
+
 void WeiboCell4::fillRepost(WeiBo &w, WeiBo &o, int d) {
+    albumView_->setHidden(false);
     videoFlag_->setHidden(!o.isVideo());
     userNameOriginAnd_->setText(QStringLiteral("和"));
     resizeH(allBackground_, heightAllBackground_ + d);

@@ -117,6 +117,7 @@ private:
     void captureTemplate();
     void fillOwnRecording(WeiBo &post, int d);
     void fillRepost(WeiBo &post, WeiBo &origin, int d);
+    void fillWithoutRecording(WeiBo &post, int d);
     void layCountsBar();
     void layAuthorLine();
     void layOriginLine();

@@ -6,6 +6,7 @@
 #include "PlayItems.h"
 #include "PlayList.h"
 #include "PlayListViewController.h"
+#include "PostPlayback.h"
 #include "ScreenFactory.h"
 #include "Song.h"
 #include "WeiboDetailViewControllerV3.h"
@@ -15,6 +16,11 @@ void PlayerScreens::registerAll() {
     ScreenFactory::registerScreen<PlayListViewController>();
     ScreenFactory::playListCount = [](const QString &name) { return PlayList::getList(name)->count(); };
     ScreenFactory::removeAllPlayListItems = [](const QString &name) { PlayList::getList(name)->removeAllItem(); };
+    PostPlayback::queueBelowCurrent = [](std::shared_ptr<WeiBo> post) {
+        PlayListRef list = PlayList::pushPlayList(QStringLiteral("playlist.plist"));
+        list->setLimit(1);
+        list->insertItemBelowCurrent(PlayItems::fromWeiBo(std::move(post)));
+    };
     ScreenFactory::removeAllDownloads = [] { FileDownloadManager::sharedManager()->removeAll(); };
     // The rows, the accompaniment page and the chorus invitations share the play list's downloader.
     ScreenFactory::itemDownloads = [] { return static_cast<ItemDownloads *>(&FileDownloadManagerAdapter::shared()); };

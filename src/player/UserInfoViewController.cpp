@@ -965,9 +965,7 @@ void UserInfoViewController::toFanchangView() {
         iVelum::makeText(QStringLiteral("这首歌还没有人合唱过"))->show();
         return;
     }
-    fnd::Value setup{{"nib", QString("WeiboTableView")}};
-    setup.set("createFanChangList", chorus->fcid());
-    setup.set("title", QStringLiteral("合唱列表"));
+    const fnd::Value setup{{"nib", QString("WeiboTableView")}, {"list", QString("fanChangList")}, {"fcid", chorus->fcid()}};
     KBaseViewController *list = ScreenFactory::create(QStringLiteral("WeiboTableViewController"), setup);
     list->setTitle(QStringLiteral("合唱列表"));
     KBaseViewController::lastPushed = list;

@@ -17,50 +17,22 @@
 #include "UIAsyncImageView.h"
 #include "WeiBo.h"
 
-BzDetailTableView::BzDetailTableView(const QRectF &frame) : UITableViewCustomer(frame) {
-    setDataSource(this);
-    setDelegate(this);
+BzDetailTableView::BzDetailTableView(const QRectF &frame) : KAccompanyWeiboTableView(frame) {
     setSeparatorStyle(ui::TableView::SeparatorStyleNone);
 }
 
 BzDetailTableView::~BzDetailTableView() { ScreenFactory::itemDownloads()->unattachDelegate(this); }
 
-KBaseViewController *BzDetailTableView::ownerScreen() const {
-    KTableDelegate *owner = tableOwner();
-    return owner ? qobject_cast<KBaseViewController *>(owner->viewController()) : nullptr;
-}
-
 void BzDetailTableView::reloadData() {
     busy_ = false;
     setTailViewWithStyle(-1);
-    UITableViewCustomer::reloadData();
-}
-
-int BzDetailTableView::numberOfRowsInSection(ui::TableView *, int) { return int(sourceData_.size()); }
-
-ui::TableViewCell *BzDetailTableView::cellForRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) {
-    static const QString id = QStringLiteral("BzWorkCell");
-    ui::TableViewCell *cell = dequeueReusableCellWithIdentifier(id);
-    if (!cell) {
-        cell = new ui::TableViewCell(ui::TableViewCell::StyleSubtitle, id);
-        auto *selected = new ui::View(QRectF(0, 0, 320, 64));
-        selected->setBackgroundColor(QColor(216, 199, 233));
-        cell->setSelectedBackgroundView(selected);
-    }
-    const int row = indexPath.row;
-    if (row >= 0 && row < int(sourceData_.size()) && sourceData_[size_t(row)]) {
-        WeiBo &post = *sourceData_[size_t(row)];
-        cell->textLabel()->setText(QStringLiteral("%1. %2").arg(row + 1).arg(post.nickname()));
-        cell->detailTextLabel()->setText(QStringLiteral("%1  ♪ %2").arg(post.song_name(), post.listenedCount()));
-    }
-    return cell;
+    KAccompanyWeiboTableView::reloadData();
 }
 
 void BzDetailTableView::didSelectRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) {
-    const int row = indexPath.row;
-    if (row >= 0 && row < int(sourceData_.size()) && sourceData_[size_t(row)])
+    if (WeiBo *post = weiboForIndexPath(indexPath))
         if (KBaseViewController *owner = ownerScreen())
-            owner->pushPlayerViewWithWeibo(sourceData_[size_t(row)]->toDict());
+            owner->pushPlayerViewWithWeibo(post->toDict());
     deselectRowAtIndexPath(indexPath, true);
 }
 
@@ -164,7 +136,13 @@ void BzDetailTableView::segClick() {
         owner->getHistoryPopular();
 }
 
-void BzDetailTableView::clickedButtonAtIndex(ui::ActionSheet *, int buttonIndex) {
+void BzDetailTableView::clickedButtonAtIndex(ui::ActionSheet *sheet, int buttonIndex) {
+    // The post rows' own sheets (listen, delete, reply) go to the post table.
+    if (sheet && (sheet->tag() == kOwnPostSheet || sheet->tag() == kFavouriteSheet || sheet->tag() == kReplySheet ||
+                  sheet->tag() == kReplyListenSheet || sheet->tag() == kReplyOnlySheet)) {
+        KAccompanyWeiboTableView::clickedButtonAtIndex(sheet, buttonIndex);
+        return;
+    }
     CustomUIActionSheet::soloChosen(ownerScreen(), song_.get(), buttonIndex);
 }
 

@@ -1,17 +1,16 @@
 #pragma once
 // BzDetailTableView: the accompaniment page's table: a 106 pt header with the singer's pictures,
-// the names and the download / sing button over the works sung on the accompaniment. The header
-// downloads its song exactly as a song row does and offers the solo sheet once it is local.
+// the names and the download / sing button over the works sung on the accompaniment, drawn as
+// compact post rows. The header downloads its song exactly as a song row does and offers the solo
+// sheet once it is local.
 
-#include "ActionSheetDelegate.h"
 #include "Button.h"
 #include "KSimpleProgressView.h"
 #include "Label.h"
 #include "UIAsyncImageView.h"
 #include "ItemDownloads.h"
 #include "KTableDelegate.h"
-#include "TableViewDataSource.h"
-#include "UITableViewCustomer.h"
+#include "KAccompanyWeiboTableView.h"
 
 #include <QPointer>
 
@@ -28,8 +27,7 @@ public:
     virtual void getHistoryPopular() = 0;
 };
 
-class BzDetailTableView : public UITableViewCustomer, public ui::TableViewDataSource, public ItemDownloadListener,
-                          public ui::ActionSheetDelegate {
+class BzDetailTableView : public KAccompanyWeiboTableView, public ItemDownloadListener {
     Q_OBJECT
 public:
     explicit BzDetailTableView(const QRectF &frame = QRectF());
@@ -37,8 +35,6 @@ public:
 
     std::shared_ptr<Song> song() const { return song_; }
     void setSong(const std::shared_ptr<Song> &s) { song_ = s; }
-    const std::vector<std::shared_ptr<WeiBo>> &sourceData() const { return sourceData_; }
-    void setSourceData(const std::vector<std::shared_ptr<WeiBo>> &posts) { sourceData_ = posts; }
 
     // The header's parts (null before the header was built).
     ui::Button *dButton() const { return dButton_; }
@@ -52,27 +48,23 @@ public:
     void onDownload();
     void segClick();
 
-    int numberOfRowsInSection(ui::TableView *, int section) override;
-    ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) override;
-    double heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) override { return 64; }
     double heightForHeaderInSection(ui::TableView *, int section) override { return section == 0 ? 106 : 0; }
     ui::View *viewForHeaderInSection(ui::TableView *, int section) override;
     void didSelectRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) override;
     void scrollViewDidScroll(ui::ScrollView *scrollView) override;
 
+    using KAccompanyWeiboTableView::clickedButtonAtIndex;
     void clickedButtonAtIndex(ui::ActionSheet *sheet, int buttonIndex) override;
     void progressChanged(Song *item, float progress) override;
     void downloadFinished(Song *item) override;
     void downloadError(Song *item) override;
 
 private:
-    KBaseViewController *ownerScreen() const;
     void showButton(const QString &title, const char *background);
     void showProgress(float value);
     bool isMine(Song *item) const;
 
     std::shared_ptr<Song> song_;
-    std::vector<std::shared_ptr<WeiBo>> sourceData_;
     QPointer<ui::Button> dButton_;
     QPointer<KSimpleProgressView> progressView_;
     QPointer<ui::Label> singerName_;

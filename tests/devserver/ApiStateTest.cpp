@@ -225,8 +225,9 @@ TEST_F(ApiStateTest, CommentsForwardsLikesFavouritesAndFollowsStick) {
     const auto comments = timeline(6, QString(), QStringLiteral("1001"));
     ASSERT_FALSE(comments->weiboList().empty());
     EXPECT_EQ(comments->weiboList().front()->real_content(), "好听 @歌手");
-    EXPECT_EQ(comments->weiboList().front()->replyTo() ? comments->weiboList().front()->replyTo()->tid() : QString(),
-              "1001");
+    // The comments of one post all answer it: they name it by id and do not repeat it.
+    EXPECT_EQ(comments->weiboList().front()->totid(), "1001");
+    EXPECT_FALSE(comments->weiboList().front()->replyTo());
     EXPECT_EQ(timeline(7, QString(), QStringLiteral("1001"))->weiboList().size(), 1u);
     EXPECT_EQ(tids(*timeline(5, kMe)), QStringList{"1001"});
     EXPECT_EQ(tids(*timeline(8)).value(0), comments->weiboList().front()->tid()) << "the mention reaches me";

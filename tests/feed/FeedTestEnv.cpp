@@ -21,7 +21,13 @@ namespace ft {
 namespace {
 const QStringList kKeys = {"content.weibo.topic_comments", "content.weibo.topic_forwards", "content.weibo.show",
                              "content.weibo.new_comment",    "content.weibo.del",            "content.weibo.favorite",
-                             "content.weibo.unfavorite",     "content.feedback.report",      "content.weibo.favorites"};
+                             "content.weibo.unfavorite",     "content.feedback.report",      "content.weibo.favorites",
+                             "content.user.myfriend_topics", "content.user.myfriend_topics_filter",
+                             "content.user.atme_topics",     "content.user.atme_topics_filter",
+                             "content.user.commentme_topics", "content.user.recent_topics",
+                             "content.user.myfavorite_topics", "content.weibo.recent_topics",
+                             "content.user.hechang_topics",  "content.weibo.combined_topics",
+                             "content.pm.getmessagelist",    "content.pm.delete",            "content.notify.notify2"};
 }
 
 std::shared_ptr<WeiBo> post(const QString &tid, const QString &nickname, const QString &text) {

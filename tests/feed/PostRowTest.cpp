@@ -265,3 +265,37 @@ TEST_F(PostRowTest, AHundredThousandCharacterTextIsCutAtTheHeightLimit) {
     EXPECT_LE(WeiboCell4::heightForWeibo(*w, w->real_content()), WeiboCell4::kTemplateHeight + postrow::kTextHeightLimit);
     EXPECT_DOUBLE_EQ(cell.downView()->y(), cell.yDownView() + cell.detalHeight());
 }
+
+// A reused row given a post without any recording (a plain text post) shows none of what the
+// last post's recording block, second face and counts showed.
+TEST_F(PostRowTest, ARowReusedForAPlainPostDropsTheLastRecording) {
+    WeiboCell4 cell;
+    auto chorus = work("50", "小明");
+    auto partner = work("51", "小红");
+    partner->setHcCount("9");
+    chorus->setCombinedBy(partner);
+    chorus->setReplys("12");
+    fill(cell, chorus);
+    ASSERT_FALSE(cell.albumView()->isHidden());
+    ASSERT_EQ(cell.albumSongName()->text(), "月亮代表我的心");
+
+    auto plain = post("52", "说话的人", "今天天气不错");
+    plain->setReplys("3");
+    fill(cell, plain);
+    EXPECT_TRUE(cell.albumView()->isHidden());
+    EXPECT_EQ(cell.albumSongName()->text(), "");
+    EXPECT_EQ(cell.albumPic()->customObject.data(), nullptr);
+    EXPECT_TRUE(cell.userFaceOrigin1()->isHidden());
+    EXPECT_EQ(cell.userFaceOrigin1()->customObject.data(), nullptr);
+    EXPECT_TRUE(cell.userNameOrigin1()->isHidden());
+    EXPECT_TRUE(cell.hcCount()->isHidden());
+    EXPECT_EQ(cell.replyCount()->text(), "3");
+    EXPECT_EQ(cell.userNameOrigin0()->text(), "说话的人");
+    EXPECT_DOUBLE_EQ(cell.allBackground()->height(), cell.heightAllBackgroundImageView() - 45);
+    save(cell, "feed_row_plain.png");
+
+    // The same row then shows a recording again.
+    fill(cell, chorus);
+    EXPECT_FALSE(cell.albumView()->isHidden());
+    EXPECT_EQ(cell.hcCount()->text(), "9");
+}

@@ -195,8 +195,10 @@ struct ApiState::Impl {
 
     // A page of posts matching `where` (a fixed SQL condition on "p" with `params` bound), as
     // the timelines send it: id cursors ("id_max", "id_min") or page numbers ("page"), "count".
+    // A post that answers another carries it under "to_topics" unless `withTargets` is off (the
+    // comment and forward lists of one post, whose rows all answer that post).
     Reply topicList(const Request &r, const char *where, QVariantList params, bool pages,
-                    const char *arrayName = "topics", const char *order = "p.tid DESC") {
+                    const char *arrayName = "topics", const char *order = "p.tid DESC", bool withTargets = true) {
         const int count = pageSize(r);
         QByteArray condition = QByteArray(" WHERE p.deleted = 0 AND (") + where + ")";
         int page = 1;
@@ -222,7 +224,7 @@ struct ApiState::Impl {
         QJsonArray topics;
         for (const auto &row : rows) {
             QJsonObject o = postFromRow(row);
-            if (row[5].toLongLong() > 0) {
+            if (withTargets && row[5].toLongLong() > 0) {
                 const QJsonObject target = postObject(row[5].toLongLong(), false);
                 if (!target.isEmpty())
                     o["to_topics"] = target;
@@ -538,7 +540,10 @@ void ApiState::Impl::installHandlers() {
         const QVariant owner = s.db.value("SELECT uid FROM posts WHERE tid = ? AND deleted = 0", {tid});
         if (owner.isNull())
             return apiError(41, QStringLiteral("该帖已不存在"));
-        if (owner.toLongLong() != me)
+        // The author deletes a post; the owner of the answered post may also delete a comment on it.
+        const QVariant answeredOwner = s.db.value(
+            "SELECT o.uid FROM posts p JOIN posts o ON o.tid = p.totid WHERE p.tid = ? AND p.type IN ('reply','both')", {tid});
+        if (owner.toLongLong() != me && (answeredOwner.isNull() || answeredOwner.toLongLong() != me))
             return apiError(42, QStringLiteral("没有权限删除该帖"));
         if (!s.db.run("UPDATE posts SET deleted = 1 WHERE tid = ?", {tid}))
             return apiError(106, QStringLiteral("微博删除失败"));
@@ -593,6 +598,10 @@ void ApiState::Impl::installHandlers() {
                            " (p.uid = ? OR p.uid IN (SELECT target FROM follows WHERE uid = ?))",
                            {me, me}, false);
     };
+    // The chorus hall: the newest works anyone may join, newest first.
+    on("content.weibo.hechang_topics", [](Impl &s, const Request &r, qint64) {
+        return s.topicList(r, "p.type = 'first' AND p.fcid IS NOT NULL", {}, false);
+    });
     on("content.user.myfriend_topics", friends);
     on("content.user.myfriend_topics_filter", friends);
     on("content.user.myfavorite_topics", [](Impl &s, const Request &r, qint64 me) {
@@ -610,12 +619,12 @@ void ApiState::Impl::installHandlers() {
     on("content.weibo.topic_comments", [](Impl &s, const Request &r, qint64) {
         if (requestParam(r, "id").isEmpty())
             return apiError(40, QStringLiteral("微博ID为空"));
-        return s.topicList(r, "p.totid = ? AND p.type IN ('reply','both')", {requestId(r, "id")}, false, "comments");
+        return s.topicList(r, "p.totid = ? AND p.type IN ('reply','both')", {requestId(r, "id")}, false, "comments", "p.tid DESC", false);
     });
     on("content.weibo.topic_forwards", [](Impl &s, const Request &r, qint64) {
         if (requestParam(r, "id").isEmpty())
             return apiError(40, QStringLiteral("微博ID为空"));
-        return s.topicList(r, "p.totid = ? AND p.type IN ('forward','both')", {requestId(r, "id")}, false, "forwards");
+        return s.topicList(r, "p.totid = ? AND p.type IN ('forward','both')", {requestId(r, "id")}, false, "forwards", "p.tid DESC", false);
     });
     on("content.user.commentme_topics", [](Impl &s, const Request &r, qint64 me) {
         return s.topicList(r,

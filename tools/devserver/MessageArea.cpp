@@ -164,6 +164,19 @@ DevServer::Reply MessageArea::send(const DevServer::Request &r, qint64 me) {
 }
 
 DevServer::Reply MessageArea::remove(const DevServer::Request &r, qint64 me) {
+    // Without message ids, "touser" names a whole conversation: it goes from the caller's side
+    // only (the other party keeps it).
+    if (requestParam(r, "mids").trimmed().isEmpty() && !requestParam(r, "touser").trimmed().isEmpty()) {
+        const qint64 partner = requestId(r, "touser");
+        if (partner <= 0 || partner == me)
+            return badParameters();
+        auto lock = c_.db.lock();
+        const bool done = c_.db.transaction([&] {
+            return c_.db.run("UPDATE messages SET fromdel = 1 WHERE sender = ? AND receiver = ?", {me, partner}) &&
+                   c_.db.run("UPDATE messages SET todel = 1, isread = 1 WHERE receiver = ? AND sender = ?", {me, partner});
+        });
+        return done ? okReply(QStringLiteral("ok")) : databaseError();
+    }
     QVariantList ids;
     if (!requestIdList(r, "mids", kMaxDeleteIds, &ids) || ids.isEmpty())
         return badParameters();

@@ -1,0 +1,215 @@
+#include "WeiboCellSimple.h"
+
+#include "Image.h"
+#include "ImageView.h"
+#include "Label.h"
+#include "PostRowText.h"
+#include "StringDate.h"
+#include "UIAsyncImageView.h"
+#include "WeiBo.h"
+#include "WeiboCellDelegate.h"
+
+namespace {
+
+constexpr int kCircleFace = 256;
+
+UIAsyncImageView *simpleFace(ui::View *parent, const QRectF &frame) {
+    auto *f = new UIAsyncImageView(frame);
+    f->setImageLoadStype(kCircleFace);
+    parent->addSubview(f);
+    return f;
+}
+
+ui::View *simpleIcon(ui::View *parent, const QRectF &frame) {
+    auto *v = new ui::View(frame);
+    v->setBackgroundColor(QColor(200, 200, 200));
+    v->layer()->setCornerRadius(3);
+    parent->addSubview(v);
+    return v;
+}
+
+QString simpleCount(const QString &count) { return count.isEmpty() ? QStringLiteral("0") : count; }
+
+}  // namespace
+
+WeiboCellSimple::WeiboCellSimple(const QString &reuseIdentifier) : WeiboBaseCell(reuseIdentifier) {
+    setFrame(QRectF(0, 0, 320, kHeight));
+    buildTemplate();
+}
+
+WeiboCellSimple::~WeiboCellSimple() = default;
+
+void WeiboCellSimple::buildTemplate() {
+    ui::View *c = contentView();
+    c->setFrame(QRectF(0, 0, 320, kHeight));
+    const QColor grey(140, 140, 140), dark(60, 60, 60), nameColor(46, 112, 176);
+    shadowBackgroundImgView_ = new ui::ImageView(QRectF(5, 4, 310, kHeight - 8));
+    shadowBackgroundImgView_->setBackgroundColor(Qt::white);
+    c->addSubview(shadowBackgroundImgView_);
+
+    albumPic_ = new UIAsyncImageView(QRectF(14, 14, 96, 96));
+    c->addSubview(albumPic_);
+    videoFlag_ = new ui::ImageView(QRectF(84, 88, 24, 20));
+    videoFlag_->setImage(ui::Image::named(QStringLiteral("weibo_video_flag")));
+    c->addSubview(videoFlag_);
+    songNameLabel_ = postrow::addLabel(c, QRectF(120, 14, 185, 22), 15, dark);
+    singleView_ = new ui::View(QRectF(120, 40, 185, 28));
+    c->addSubview(singleView_);
+    faceSingle0_ = simpleFace(singleView_, QRectF(0, 0, 28, 28));
+    nameSingle0_ = postrow::addLabel(singleView_, QRectF(34, 4, 150, 20), 13, nameColor);
+    doubleView_ = new ui::View(QRectF(120, 40, 185, 28));
+    c->addSubview(doubleView_);
+    faceDouble0_ = simpleFace(doubleView_, QRectF(0, 0, 28, 28));
+    nameDouble0_ = postrow::addLabel(doubleView_, QRectF(32, 4, 58, 20), 13, nameColor);
+    faceDouble1_ = simpleFace(doubleView_, QRectF(94, 0, 28, 28));
+    nameDouble1_ = postrow::addLabel(doubleView_, QRectF(126, 4, 58, 20), 13, nameColor);
+    contentLabel_ = postrow::addLabel(c, QRectF(120, 72, 185, 38), 13, dark);
+    contentLabel_->setNumberOfLines(2);
+    signTimeLabel_ = postrow::addLabel(c, QRectF(14, 120, 100, 20), 11, grey);
+
+    rectView_ = new ui::View(QRectF(120, 120, 130, 24));
+    c->addSubview(rectView_);
+    image4View_ = simpleIcon(rectView_, QRectF(0, 4, 16, 16));
+    listenCount_ = postrow::addLabel(rectView_, QRectF(18, 2, 24, 20), 12, grey);
+    image3View_ = simpleIcon(rectView_, QRectF(44, 4, 16, 16));
+    favoriteCount_ = postrow::addLabel(rectView_, QRectF(62, 2, 24, 20), 12, grey);
+    image1View_ = simpleIcon(rectView_, QRectF(88, 4, 16, 16));
+    replyCount_ = postrow::addLabel(rectView_, QRectF(106, 2, 24, 20), 12, grey);
+    image2View_ = simpleIcon(c, QRectF(254, 124, 16, 16));
+    forwardCount_ = postrow::addLabel(c, QRectF(272, 122, 20, 20), 12, grey);
+    image5View_ = simpleIcon(c, QRectF(254, 96, 16, 16));
+    hcCount_ = postrow::addLabel(c, QRectF(272, 94, 30, 20), 12, grey);
+
+    rankImageView_ = new ui::ImageView(QRectF(6, 6, 30, 30));
+    c->addSubview(rankImageView_);
+    rankLabel_ = postrow::addLabel(rankImageView_, QRectF(0, 5, 30, 20), 12, Qt::white);
+    rankLabel_->setTextAlignment(ui::TextAlignment::Center);
+    rankImageView_->setHidden(true);
+
+    const ui::View *group[6] = {replyCount_, image1View_, favoriteCount_, image3View_, listenCount_, image4View_};
+    for (int i = 0; i < 6; ++i)
+        groupFrames_[i] = group[i]->frame();
+    rectFrame_ = rectView_->frame();
+    rectCenter_ = rectFrame_.center();
+
+    albumPic_->addTarget(this, &WeiboCellSimple::albumClicked, ui::ControlEventTouchUpInside);
+    for (UIAsyncImageView *f : {faceSingle0_, faceDouble0_, faceDouble1_})
+        f->addTarget(this, &WeiboCellSimple::faceClicked, ui::ControlEventTouchUpInside);
+}
+
+void WeiboCellSimple::clearSongViews() {
+    for (UIAsyncImageView *f : {albumPic_, faceSingle0_, faceDouble0_, faceDouble1_}) {
+        f->setImage(ui::Image::named(QStringLiteral("avatar_default")));
+        f->setUrl(QString());
+        f->customObject = nullptr;
+    }
+    videoFlag_->setHidden(true);
+    signTimeLabel_->setText(QString());
+    for (ui::Label *l : {nameSingle0_, nameDouble0_, nameDouble1_, hcCount_})
+        l->setText(QString());
+    singleView_->setHidden(true);
+    doubleView_->setHidden(true);
+}
+
+void WeiboCellSimple::cellForWeibo(WeiBo *post, const ui::IndexPath &) {
+    if (!post)
+        return;
+    WeiBo &w = *post;
+    shadowBackgroundImgView_->setImage(postrow::decoration(QStringLiteral("weibo_background")).stretchable(7, 7));
+    hcCount_->setHidden(false);
+    image5View_->setHidden(false);
+    songNameLabel_->setText(w.song_name());
+    contentLabel_->setText(content());
+    faceDouble1_->setUserInteractionEnabled(true);
+    // A row reused for a post without a song must not keep the last post's picture and faces.
+    clearSongViews();
+    if (w.hasSong()) {
+        albumPic_->setImage(ui::Image::named(QStringLiteral("avatar_default")));
+        albumPic_->LoadImage(w.hasCover() ? w.cover_url() : w.face());
+        albumPic_->customObject = post;
+        videoFlag_->setHidden(!w.isVideo());
+        signTimeLabel_->setText(w.addtime().isEmpty() ? QString() : date::dateStringSinceNow(w.addtime()));
+        doubleView_->setHidden(false);
+        singleView_->setHidden(false);
+        if (w.isTogether() || w.isInvited()) {
+            singleView_->setHidden(true);
+            faceDouble0_->LoadImage(w.face_small());
+            faceDouble0_->customObject = post;
+            nameDouble0_->setText(w.nickname());
+            if (const auto partner = w.combinedBy()) {
+                hcCount_->setText(simpleCount(partner->hcCount()));
+                if (partner->isDeleted()) {
+                    nameDouble1_->setText(QStringLiteral("已删除"));
+                    faceDouble1_->setUserInteractionEnabled(false);
+                } else {
+                    faceDouble1_->LoadImage(partner->face_small());
+                    faceDouble1_->customObject = partner.get();
+                    nameDouble1_->setText(partner->nickname());
+                }
+            } else {
+                hcCount_->setText(simpleCount(w.hcCount()));
+                faceDouble1_->setImage(ui::Image::named(QStringLiteral("weibo_cell3_default_face")));
+                nameDouble1_->setText(QStringLiteral("邀请"));
+            }
+        } else {
+            doubleView_->setHidden(true);
+            hcCount_->setHidden(true);
+            image5View_->setHidden(true);
+            faceSingle0_->LoadImage(w.face_small());
+            faceSingle0_->customObject = post;
+            nameSingle0_->setText(w.nickname());
+        }
+    }
+    forwardCount_->setText(w.forwards());
+    replyCount_->setText(w.replys());
+    favoriteCount_->setText(w.likedCount());
+    listenCount_->setText(w.listenedCount());
+    layCounters();
+}
+
+// Replies, likes and listens, each right of its icon, laid out right to left as one group whose
+// width follows the texts, centred where the template centred it.
+void WeiboCellSimple::layCounters() {
+    ui::View *group[6] = {replyCount_, image1View_, favoriteCount_, image3View_, listenCount_, image4View_};
+    rectView_->setFrame(rectFrame_);
+    int sum = 0;
+    for (int i = 0; i < 6; ++i) {
+        const QRectF t = groupFrames_[i];
+        auto *label = qobject_cast<ui::Label *>(group[i]);
+        const int delta = label ? postrow::labelTextWidth(label) - int(t.width()) : 0;
+        group[i]->setFrame(QRectF(t.x() - delta - sum, t.y(), t.width() + delta, t.height()));
+        sum += delta;
+    }
+    const double left = image4View_->x();
+    const double width = postrow::right(replyCount_) - left;
+    rectView_->setFrame(QRectF(rectCenter_.x() - width / 2, rectFrame_.y(), width, rectFrame_.height()));
+    for (ui::View *v : group)
+        postrow::moveX(v, v->x() - left);
+}
+
+void WeiboCellSimple::showRank(bool on, int row) {
+    rankImageView_->setHidden(!on);
+    rankLabel_->setHidden(!on);
+    if (!on)
+        return;
+    if (row >= 0 && row < 3) {
+        rankImageView_->setImage(ui::Image::named(QStringLiteral("weibo_rank%1").arg(row + 1)));
+        rankLabel_->setHidden(true);
+    } else {
+        rankImageView_->setImage(ui::Image::named(QStringLiteral("weibo_rank")));
+        rankLabel_->setText(QString::number(row + 1));
+    }
+}
+
+void WeiboCellSimple::albumClicked(ui::Control *sender) {
+    if (WeiboCellDelegate *d = weiboCellDelegate())
+        d->weiboCellAlbumClicked(nullptr, sender);
+}
+
+void WeiboCellSimple::faceClicked(ui::Control *sender) {
+    auto *face = qobject_cast<UIAsyncImageView *>(sender);
+    if (!face || !face->customObject)
+        return;
+    if (WeiboCellDelegate *d = weiboCellDelegate())
+        d->weiboCellFaceClicked(nullptr, sender);
+}

@@ -1,0 +1,222 @@
+// The timeline screen against the devserver: every opener's list reaches its API key and gets
+// its table, refreshes put new posts on top (or replace them), failures keep the rows and say
+// why, the chorus hall shows its cached rows first, and bad addresses load nothing.
+
+#include "FeedTestEnv.h"
+
+#include "KAccompanyWeiboTableView.h"
+#include "NavigationController.h"
+#include "PostMessageViewController.h"
+#include "ScreenFactory.h"
+#include "Screenshot.h"
+#include "Session.h"
+#include "UiTestSupport.h"
+#include "WeiBo.h"
+#include "WeiBoList.h"
+#include "WeiboCommentTableView.h"
+#include "WeiboTableViewController.h"
+
+#include <QDateTime>
+
+namespace {
+
+class TimelineScreenTest : public ft::FeedTest {
+protected:
+    void SetUp() override {
+        ft::FeedTest::SetUp();
+        WeiboTableViewController::registerMaker();
+    }
+    void TearDown() override {
+        delete nav;
+        nav = nullptr;
+        ft::FeedTest::TearDown();
+    }
+    WeiboTableViewController *open(const fnd::Value &setup) {
+        auto *screen = qobject_cast<WeiboTableViewController *>(ScreenFactory::create("WeiboTableViewController", setup));
+        if (!screen)
+            return nullptr;
+        delete nav;
+        nav = new ui::NavigationController(screen);
+        window->setRootViewController(nav);
+        ui::View::flushLayouts();
+        return screen;
+    }
+    bool loaded(WeiboTableViewController *s) {
+        return waitFor([s] { return !s->isLoading(); });
+    }
+    static QStringList tids(const WeiboTableViewController *s) {
+        QStringList out;
+        for (const auto &w : s->tableSource())
+            out << w->tid();
+        return out;
+    }
+    // A reply page; on a refresh its "total" counts the new posts.
+    static QByteArray page(const QStringList &ids, int total) {
+        QByteArray topics;
+        for (const QString &id : ids)
+            topics += QStringLiteral(R"({"tid":"%1","uid":"42","nickname":"歌手","type":"first","totid":"0","content":"real=新的","addtime":"1369060200"},)")
+                          .arg(id)
+                          .toUtf8();
+        topics.chop(1);
+        return QStringLiteral(R"({"result":{"total":"%1","limit":"20","topics":[)").arg(total).toUtf8() +
+               topics + "]}}";
+    }
+    uitest::ShownWindow window;
+    ui::NavigationController *nav = nullptr;
+};
+
+}  // namespace
+
+TEST_F(TimelineScreenTest, EveryOpenerReachesItsListAndTable) {
+    loginAs("42");
+    const QString url = server().baseUrl() + "/api/content/user/recent_topics";
+    reply("content.weibo.recent_topics", page({"7"}, 1));   // its fixture is not a timeline page
+    struct Case {
+        fnd::Value setup;
+        int tableType;
+        int listType;
+        QString path;
+        bool comments;   // drawn by the comment table, else by the post table
+    } cases[] = {
+        {{{"list", "friendList"}}, 0, 2, "/api/content/user/myfriend_topics", false},
+        {{{"list", "atMeList"}}, 1, 8, "/api/content/user/atme_topics", false},
+        {{{"list", "postMeList"}}, 2, 10, "/api/content/user/commentme_topics", false},
+        {{{"list", "postList"}, {"uid", "7"}}, 3, 0, "/api/content/user/recent_topics", false},
+        {{{"list", "realMyPostList"}, {"uid", "7"}}, 4, 1, "/api/content/user/recent_topics", false},
+        {{{"list", "myFavoriteList"}, {"uid", "7"}}, 5, 5, "/api/content/user/myfavorite_topics", false},
+        {{{"list", "favoriteList"}, {"uid", "7"}}, 6, 19, "/api/content/user/myfavorite_topics", false},
+        {{{"list", "replyList"}, {"weiboId", "1001"}}, 7, 6, "/api/content/weibo/topic_comments", true},
+        {{{"list", "publicList"}}, 8, 4, "/api/content/weibo/recent_topics", false},
+        {{{"list", "heChangHall"}}, 9, 14, "/api/content/weibo/hechang_topics", false},
+        {{{"list", "heChangList"}, {"uid", "7"}}, 10, 15, "/api/content/user/hechang_topics", false},
+        {{{"list", "fanChangList"}, {"fcid", "501"}}, 11, 16, "/api/content/weibo/combined_topics", false},
+        {{{"list", "simplePageList"}, {"url", url}}, 12, 18, "/api/content/user/recent_topics", false},
+        {{{"list", "simpleTimelineList"}, {"url", url}}, 13, 17, "/api/content/user/recent_topics", false},
+        {{{"list", "rankPageList"}, {"url", url}}, 14, 18, "/api/content/user/recent_topics", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tableType);
+        const int before = int(server().requests().size());
+        WeiboTableViewController *s = open(c.setup);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->type(), c.tableType);
+        ASSERT_TRUE(loaded(s));
+        EXPECT_EQ(s->weiboList()->type(), c.listType);
+        // The list's request (rows may ask for more afterwards, as level pictures).
+        const auto all = server().requests();
+        std::vector<sv::dev::DevServer::Request> requests;
+        for (size_t i = size_t(before); i < all.size(); ++i)
+            if (all[i].path == c.path)
+                requests.push_back(all[i]);
+        ASSERT_FALSE(requests.empty()) << c.path.toStdString();
+        EXPECT_EQ(s->commentTable() != nullptr, c.comments);
+        EXPECT_EQ(s->postTable() != nullptr, !c.comments);
+        const bool compact = c.tableType == 4 || c.tableType == 5 || c.tableType == 6 || c.tableType >= 9;
+        EXPECT_EQ(qobject_cast<KAccompanyWeiboTableView *>(s->postTable()) != nullptr, compact);
+        if (compact)
+            EXPECT_EQ(static_cast<KAccompanyWeiboTableView *>(s->postTable())->pageType(), c.tableType == 14 ? 1 : 0);
+        EXPECT_FALSE(s->tableSource().empty()) << "the fixture's rows";
+        if (c.tableType == 11)
+            EXPECT_EQ(requests.back().queryValue("yqid") + requests.back().formValue("yqid"), "501");
+        if (c.tableType == 3)
+            EXPECT_EQ(requests.back().queryValue("uid") + requests.back().formValue("uid"), "7");
+        if (s->postTable())
+            EXPECT_EQ(s->postTable()->type(), c.listType);
+    }
+    ui::Screenshot::save(window.window, ft::artifact("timeline_screen.png"));
+    // An unknown list name or a missing argument opens the friends' list.
+    EXPECT_FALSE(WeiboTableViewController::applySetup(new WeiboTableViewController(nav), {{"list", "fanChangList"}}));
+    EXPECT_FALSE(WeiboTableViewController::applySetup(new WeiboTableViewController(nav), {{"list", "nothing"}}));
+}
+
+TEST_F(TimelineScreenTest, RefreshesPutNewPostsOnTopOrReplaceThem) {
+    loginAs("42");
+    reply("content.user.recent_topics", page({"10", "9"}, 100));
+    WeiboTableViewController *s = open({{"list", "postList"}, {"uid", "42"}});
+    ASSERT_TRUE(loaded(s));
+    EXPECT_EQ(tids(s), QStringList({"10", "9"}));
+    // Five new posts (a page is 20): on top of the rows there, a repeated one shown once.
+    reply("content.user.recent_topics", page({"15", "14", "13", "12", "11", "10"}, 5));
+    s->pyxRefreshTableHeaderDidTriggerRefresh(nullptr);
+    ASSERT_TRUE(loaded(s));
+    EXPECT_EQ(tids(s), QStringList({"15", "14", "13", "12", "11", "10", "9"}));
+    // More new posts than a page: the rows are replaced.
+    reply("content.user.recent_topics", page({"40", "39"}, 25));
+    s->pyxRefreshTableHeaderDidTriggerRefresh(nullptr);
+    ASSERT_TRUE(loaded(s));
+    EXPECT_EQ(tids(s), QStringList({"40", "39"}));
+    // The next page goes below.
+    reply("content.user.recent_topics", page({"38"}, 100));
+    s->doMore(s->tableView());
+    ASSERT_TRUE(loaded(s));
+    EXPECT_EQ(tids(s), QStringList({"40", "39", "38"}));
+
+    // A failed next page keeps the rows, drops the spinner and says why.
+    s->postTable()->setTableFooterView(new ui::View(QRectF(0, 0, 320, 20)));
+    reply("content.user.recent_topics", R"({"error":"x","code":3,"errmsg":"服务器出错"})");
+    s->doMore(s->tableView());
+    ASSERT_TRUE(loaded(s));
+    EXPECT_EQ(tids(s), QStringList({"40", "39", "38"}));
+    EXPECT_EQ(s->postTable()->tableFooterView(), nullptr);
+    EXPECT_FALSE(lastToast().isEmpty());
+
+    // Favourites replace their rows on every refresh; an empty reply shows the blank view.
+    reply("content.user.myfavorite_topics", page({}, 0));
+    WeiboTableViewController *fav = open({{"list", "myFavoriteList"}, {"uid", "42"}});
+    ASSERT_TRUE(loaded(fav));
+    EXPECT_TRUE(fav->tableSource().empty());
+    ASSERT_TRUE(fav->blankView());
+    EXPECT_FALSE(fav->blankView()->isHidden());
+    reply("content.user.myfavorite_topics", page({"5"}, 1));
+    fav->pyxRefreshTableHeaderDidTriggerRefresh(nullptr);
+    ASSERT_TRUE(loaded(fav));
+    EXPECT_EQ(tids(fav), QStringList({"5"}));
+    EXPECT_TRUE(fav->blankView()->isHidden());
+}
+
+TEST_F(TimelineScreenTest, TheChorusHallShowsItsCacheFirstAndKeepsTheNewRows) {
+    loginAs("42");
+    WeiBoList cached;
+    auto old = ft::work("3", "老歌");
+    cached.fillWithArray({old});
+    Session::sharedSession()->setCacheObject(WeiboTableViewController::kHallCacheSlot, cached);
+    WeiboTableViewController *s = open({{"list", "heChangHall"}});
+    EXPECT_EQ(tids(s), QStringList({"3"})) << "before any reply";
+    ASSERT_TRUE(loaded(s));
+    EXPECT_EQ(tids(s), QStringList({"1002", "1001", "3"}));
+    WeiBoList again;
+    Session::sharedSession()->fillWithCache(WeiboTableViewController::kHallCacheSlot, again);
+    EXPECT_EQ(again.weiboList().size(), 3u);
+}
+
+TEST_F(TimelineScreenTest, CommentsAskForALoginThenOpenTheComposer) {
+    WeiboTableViewController *s = open({{"list", "replyList"}, {"weiboId", "1001"}});
+    ASSERT_TRUE(loaded(s));
+    ASSERT_TRUE(s->commentTable());
+    EXPECT_FALSE(s->commentTable()->sourceData().empty());
+    EXPECT_EQ(last("content.weibo.topic_comments").queryValue("id") + last("content.weibo.topic_comments").formValue("id"), "1001");
+    s->onPostClick();   // anonymous: the login screen with a completion
+    auto *login = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
+    ASSERT_TRUE(login);
+    EXPECT_TRUE(login->hasAction());
+    loginAs("42");
+    login->runAction();
+    settle();
+    auto *composer = qobject_cast<PostMessageViewController *>(KBaseViewController::lastPushed.data());
+    ASSERT_TRUE(composer);
+    EXPECT_EQ(composer->weiboId(), "1001");
+    EXPECT_EQ(composer->type(), PostMessageViewController::kComment);
+}
+
+TEST_F(TimelineScreenTest, AnAddressThatIsNotTheWebLoadsNothing) {
+    for (const QString &bad : {QStringLiteral("file:///etc/passwd"), QStringLiteral("javascript:alert(1)"), QStringLiteral("http://")}) {
+        SCOPED_TRACE(bad.toStdString());
+        iVelum::resetShared();
+        const int before = int(server().requests().size());
+        WeiboTableViewController *s = open({{"list", "simplePageList"}, {"url", bad}});
+        settle();
+        EXPECT_FALSE(s->isLoading());
+        EXPECT_EQ(int(server().requests().size()), before);
+        EXPECT_EQ(lastToast(), "无法打开这个列表：地址无效");
+    }
+}
