@@ -15,6 +15,8 @@
 
 using namespace app_rtmpclient;
 using hubtest::RecordingStub;
+using hubtest::stub;
+using hubtest::StubPtr;
 
 namespace {
 
@@ -83,12 +85,6 @@ std::unique_ptr<StreamPacketHub> scriptedHub(Script &script) {
         return c;
     });
 }
-
-struct StubDeleter {
-    void operator()(StreamStub *s) const { s->release(); }
-};
-using StubPtr = std::unique_ptr<RecordingStub, StubDeleter>;
-StubPtr stub(const StreamParam &p = {}) { return StubPtr(RecordingStub::alloc(p)); }
 
 bool pushOne(StreamStub *producer, double pts) {
     std::unique_ptr<StreamAVPacket> p(hubtest::makePacket(kTypePCM, 16, pts));

@@ -3,13 +3,29 @@
 #include "CameraSource.h"
 #include "TestSupport.h"
 
+#include "Logger.h"
+#include "Variant.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 using namespace app_rtmpclient;
 
 namespace hubtest {
+
+namespace {
+// SV_HUB_LOG=1 shows the hub's and converters' log lines on the console.
+const bool g_log = [] {
+    if (std::getenv("SV_HUB_LOG")) {
+        Variant config;
+        config["level"] = int32_t(_INFO_);
+        Logger::AddLogLocation(new ConsoleLogLocation(config));
+    }
+    return true;
+}();
+}  // namespace
 
 bool RecordingStub::deliver(StreamAVPacket *packet) {
     Delivery d{packet, packet->type(), packet->pts(), packet->dts(), packet->duration(),
@@ -27,6 +43,12 @@ std::vector<RecordingStub::Delivery> RecordingStub::deliveries() const {
 std::size_t RecordingStub::deliveryCount() const {
     std::lock_guard lock(lock_);
     return deliveries_.size();
+}
+
+StubPtr stub(const StreamParam &param, bool pull) {
+    StubPtr s(RecordingStub::alloc(param));
+    s->setPull(pull);
+    return s;
 }
 
 StreamAVPacket *makePacket(int32_t type, int32_t size, double pts, double dts, uint8_t fill) {

@@ -6,6 +6,7 @@
 #include "StreamStub.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -41,6 +42,13 @@ private:
     mutable std::mutex lock_;
     std::vector<Delivery> deliveries_;
 };
+
+struct StubDeleter {
+    void operator()(app_rtmpclient::StreamStub *s) const { s->release(); }
+};
+using StubPtr = std::unique_ptr<RecordingStub, StubDeleter>;
+// A recording stub held by one reference, in pull mode when asked.
+StubPtr stub(const app_rtmpclient::StreamParam &param = {}, bool pull = false);
 
 // A packet of `size` bytes (each byte `fill`) with the given times.
 app_rtmpclient::StreamAVPacket *makePacket(int32_t type, int32_t size, double pts, double dts = -1, uint8_t fill = 0);

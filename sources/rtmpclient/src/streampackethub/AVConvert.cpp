@@ -69,6 +69,8 @@ std::vector<uint8_t> h264ParameterSets(const uint8_t *b, int32_t size) {
     return out;
 }
 
+constexpr int kRefusedBeforeReopen = 8;
+
 StreamAVPacket::AVData *bytesData(const uint8_t *bytes, int32_t size) {
     StreamAVPacket::AVData *data = StreamAVPacket::AVData::alloc();
     data->init(1, size);
@@ -165,34 +167,51 @@ bool AVConvert::makeHeaderPacket(StreamAVPacket *out) {
     return true;
 }
 
-void AVConvert::splitPcm(StreamAVPacket &source, StreamAVPacket &piece, const StreamParam &in) {
+void AVConvert::splitPcm(StreamAVPacket &source, int32_t &offset, StreamAVPacket &piece, const StreamParam &in) {
     piece.reset();
     const int32_t frameBytes = in.channels * (in.bitsPerSample / 8);
     const int32_t size = source.data() ? source.data()->size(0) : 0;
-    const int32_t frames = frameBytes > 0 ? size / frameBytes : 0;
-    if (frames <= 1024) {
-        piece.copyFrom(source);
-        piece.setDuration(source.duration());
+    if (frameBytes <= 0 || offset < 0 || offset >= size) {
         source.reset();
+        offset = 0;
         return;
     }
+    const int32_t frames = (size - offset) / frameBytes;
+    const uint8_t *bytes = source.data()->data(0) + offset;
     const int32_t rate = in.sampleRate > 0 ? in.sampleRate : 1;
-    const int32_t head = 1024 * frameBytes;
-    const uint8_t *bytes = source.data()->data(0);
-    StreamAVPacket::AVData *first = bytesData(bytes, head);
-    StreamAVPacket::AVData *rest = bytesData(bytes + head, (frames - 1024) * frameBytes);
-    const double step = double(1024000 / rate);
+    const int32_t taken = std::min(frames, 1024);
     piece.setType(source.type());
     piece.setPts(source.pts());
     piece.setDts(source.dts());
-    piece.setDuration(double(1024000 / rate));
-    piece.setData(first, false);
-    first->release();
+    if (taken > 0) {
+        StreamAVPacket::AVData *first = bytesData(bytes, taken * frameBytes);
+        piece.setData(first, false);
+        first->release();
+    }
+    if (frames <= 1024) {
+        piece.setDuration(source.duration());
+        source.reset();
+        offset = 0;
+        return;
+    }
+    const double step = double(1024000 / rate);
+    piece.setDuration(step);
+    offset += taken * frameBytes;
     source.setPts(source.pts() + step);
     source.setDts(source.dts() + step);
     source.setDuration(double((int64_t(frames) * 1000 - 1024000) / rate));
-    source.setData(rest, false);
-    rest->release();
+}
+
+bool AVConvert::reopenDecoder() {
+    bool hasHeader = false;
+    StreamParam param = _inParam;
+    AVContext &c = *_context;
+    c.refusedInRow = 0;
+    if (!ffmpegutils::createCodecContext(c.decoder, param, false, hasHeader, c.decoderConfig.data(),
+                                         int(c.decoderConfig.size())))
+        return false;
+    _inParam.sampleFormat = param.sampleFormat;
+    return true;
 }
 
 void AVConvert::accept(StreamAVPacket *in) {
@@ -204,14 +223,15 @@ void AVConvert::accept(StreamAVPacket *in) {
         const int32_t size = in->data()->size(0);
         const uint8_t *bytes = in->data()->data(0);
         if (inType == kTypeAAC) {
-            bool hasHeader = false;
-            StreamParam param = _inParam;
             c.waiting.clear();
-            if (ffmpegutils::createCodecContext(c.decoder, param, false, hasHeader, bytes, size))
-                _inParam.sampleFormat = param.sampleFormat;
+            c.decoderConfig.assign(bytes, bytes + size);
+            reopenDecoder();
             return;
         }
         if (inType == kTypeH264) {
+            // A new header starts the stream afresh, whatever state garbage left the decoder in.
+            c.decoderConfig.clear();
+            reopenDecoder();
             const std::vector<uint8_t> sets = h264ParameterSets(bytes, size);
             if (sets.empty())
                 return;
@@ -230,15 +250,17 @@ void AVConvert::accept(StreamAVPacket *in) {
         if (c.pending.isEmpty()) {
             c.pending.copyFrom(*in);
             c.pending.setDuration(in->duration());
+            c.pendingOffset = 0;
         } else {
-            const int32_t a = c.pending.data()->size(0), b = in->data()->size(0);
+            const int32_t a = c.pending.data()->size(0) - c.pendingOffset, b = in->data()->size(0);
             StreamAVPacket::AVData *joined = StreamAVPacket::AVData::alloc();
             const int32_t sizes[1] = {a + b};
             if (int64_t(a) + b < INT32_MAX && joined->init(1, sizes)) {
-                joined->write(0, c.pending.data()->data(0), a);
+                joined->write(0, c.pending.data()->data(0) + c.pendingOffset, a);
                 std::memcpy(joined->data(0) + a, in->data()->data(0), size_t(b));
                 c.pending.setData(joined, false);
                 c.pending.setDuration(c.pending.duration() + in->duration());
+                c.pendingOffset = 0;
             }
             joined->release();
         }
@@ -333,6 +355,7 @@ bool AVConvert::convert(StreamAVPacket *in, StreamAVPacket *out, bool &more) {
         FATAL("AVCodecContext not opened\n");
         c.waiting.clear();
         c.pending.reset();
+        c.pendingOffset = 0;
         return false;
     }
     if (hasInput)
@@ -374,10 +397,19 @@ bool AVConvert::convert(StreamAVPacket *in, StreamAVPacket *out, bool &more) {
             std::unique_ptr<StreamAVPacket> next = std::move(c.waiting.front());
             c.waiting.pop_front();
             ffmpegutils::toAVPacket(*next, packet, _inParam);
-            if (packet->size > 0 && ffmpegutils::decode(c.decoder, packet, decoded)) {
-                const bool got = routeDecoded(decoded, filtered, coded);
+            bool refused = false;
+            const bool got = packet->size > 0 && ffmpegutils::decode(c.decoder, packet, decoded, &refused);
+            c.refusedInRow = refused ? c.refusedInRow + 1 : 0;
+            if (c.refusedInRow >= kRefusedBeforeReopen) {
+                // Garbage can leave a decoder misreading everything after it (H.264 takes a
+                // packet that looks like a configuration record as one): start it afresh.
+                WARN("decoder refused %d packets in a row, reopening it\n", c.refusedInRow);
+                reopenDecoder();
+            }
+            if (got) {
+                const bool encoded = routeDecoded(decoded, filtered, coded);
                 av_frame_unref(decoded);
-                if (got) {
+                if (encoded) {
                     result = emit(coded, out);
                     more = true;
                     break;
@@ -388,7 +420,9 @@ bool AVConvert::convert(StreamAVPacket *in, StreamAVPacket *out, bool &more) {
         }
         if (!c.pending.isEmpty()) {
             auto piece = std::make_unique<StreamAVPacket>(0);
-            splitPcm(c.pending, *piece, _inParam);
+            splitPcm(c.pending, c.pendingOffset, *piece, _inParam);
+            if (piece->isEmpty())
+                continue;
             c.waiting.push_back(std::move(piece));
             continue;
         }

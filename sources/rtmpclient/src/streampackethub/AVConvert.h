@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 struct AVFrame;
 struct AVPacket;
@@ -30,12 +31,15 @@ public:
         ffmpegutils::CodecHolder decoder;
         ffmpegutils::CodecHolder encoder;
         ffmpegutils::GraphHolder graph;
-        StreamAVPacket pending{0};   // the not yet converted rest of a long PCM packet
+        StreamAVPacket pending{0};   // a long PCM packet whose bytes from pendingOffset are not yet converted
+        int32_t pendingOffset = 0;
         bool headerPending = false;  // the encoder's codec header has not been handed out
         // Packets given but not yet sent to the decoder, in order.
         std::deque<std::unique_ptr<StreamAVPacket>> waiting;
         StreamParam graphInput;   // the raw format the graph was built for
         int64_t lastVideoPts = INT64_MIN;
+        int refusedInRow = 0;
+        std::vector<uint8_t> decoderConfig;   // the producer's codec configuration (AAC)   // packets the decoder rejected since it last took one
     };
 
     AVConvert();
@@ -62,12 +66,14 @@ public:
     // with `more` set when further outputs may wait (call again with no input).
     virtual bool convert(StreamAVPacket *in, StreamAVPacket *out, bool &more);
 
-    // Moves the first 1024 sample frames of `source` into `piece`, leaving the rest (times moved
-    // on) in `source`; a source of 1024 frames or fewer goes whole.
-    static void splitPcm(StreamAVPacket &source, StreamAVPacket &piece, const StreamParam &in);
+    // Moves the first 1024 sample frames of `source` from byte `offset` on into `piece`: `offset`
+    // moves past them and `source`'s times move on to the rest's. A rest of 1024 frames or fewer
+    // goes whole, and `source` is then reset. Trailing bytes short of a sample frame are dropped.
+    static void splitPcm(StreamAVPacket &source, int32_t &offset, StreamAVPacket &piece, const StreamParam &in);
 
 private:
     void accept(StreamAVPacket *in);
+    bool reopenDecoder();
     bool toEncoder(AVFrame *frame, AVRational timeBase, AVPacket *packet);
     bool routeDecoded(AVFrame *frame, AVFrame *filtered, AVPacket *packet);
     bool emit(AVPacket *packet, StreamAVPacket *out);

@@ -83,10 +83,13 @@ bool StreamStub::pull(StreamAVPacket *out) {
         return true;
     if (takeReady(out))
         return true;
-    std::unique_ptr<StreamAVPacket> packet(_streamPacketQueue.pop());
-    if (!packet)
-        return false;
-    return convertInto(packet.get(), out);
+    // Queued packets that give nothing (undecodable, or held by the decoder) do not make the
+    // pull fail while others wait behind them: a backlog would never shrink.
+    while (std::unique_ptr<StreamAVPacket> packet{_streamPacketQueue.pop()}) {
+        if (convertInto(packet.get(), out))
+            return true;
+    }
+    return false;
 }
 
 bool StreamStub::pullAt(StreamAVPacket *out, double ms) {

@@ -4,6 +4,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <vo-aacenc/cmnMemory.h>
 #include <vo-aacenc/voAAC.h>
 }
 
@@ -13,15 +14,19 @@ namespace app_rtmpclient {
 
 namespace {
 constexpr int kFrame = 1024;
+struct Api {
+    VO_AUDIO_CODECAPI codec = {};
+    VO_MEM_OPERATOR memory = {};   // the encoder allocates through it for its whole life
+};
 constexpr int kRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
 }  // namespace
 
 VoAacEncoder::VoAacEncoder() = default;
 
 VoAacEncoder::~VoAacEncoder() {
-    auto *api = static_cast<VO_AUDIO_CODECAPI *>(_api);
+    auto *api = static_cast<Api *>(_api);
     if (_handle)
-        api->Uninit(_handle);
+        api->codec.Uninit(_handle);
     delete api;
 }
 
@@ -34,11 +39,19 @@ bool VoAacEncoder::open(int sampleRate, int channels, int bitRate) {
         FATAL("cannot open codec %s, error: %s\n", "vo-aacenc", "unsupported rate or channel count");
         return false;
     }
-    auto *api = new VO_AUDIO_CODECAPI();
+    auto *api = new Api;
     _api = api;
-    voGetAACEncAPI(api);
+    voGetAACEncAPI(&api->codec);
+    api->memory.Alloc = cmnMemAlloc;
+    api->memory.Copy = cmnMemCopy;
+    api->memory.Free = cmnMemFree;
+    api->memory.Set = cmnMemSet;
+    api->memory.Check = cmnMemCheck;
+    VO_CODEC_INIT_USERDATA user = {};
+    user.memflag = VO_IMF_USERMEMOPERATOR;
+    user.memData = &api->memory;
     VO_HANDLE handle = nullptr;
-    if (api->Init(&handle, VO_AUDIO_CodingAAC, nullptr) != VO_ERR_NONE || !handle) {
+    if (api->codec.Init(&handle, VO_AUDIO_CodingAAC, &user) != VO_ERR_NONE || !handle) {
         FATAL("cannot open codec %s, error: %s\n", "vo-aacenc", "init failed");
         return false;
     }
@@ -47,9 +60,9 @@ bool VoAacEncoder::open(int sampleRate, int channels, int bitRate) {
     params.bitRate = bitRate > 0 ? bitRate : 128000;
     params.nChannels = short(channels);
     params.adtsUsed = 0;
-    if (api->SetParam(handle, VO_PID_AAC_ENCPARAM, &params) != VO_ERR_NONE) {
+    if (api->codec.SetParam(handle, VO_PID_AAC_ENCPARAM, &params) != VO_ERR_NONE) {
         FATAL("cannot open codec %s, error: %s\n", "vo-aacenc", "parameters refused");
-        api->Uninit(handle);
+        api->codec.Uninit(handle);
         return false;
     }
     _handle = handle;
@@ -73,17 +86,17 @@ bool VoAacEncoder::receive(AVPacket *packet) {
     const std::size_t need = std::size_t(kFrame) * std::size_t(_channels);
     if (!_handle || _fifo.size() < need)
         return false;
-    auto *api = static_cast<VO_AUDIO_CODECAPI *>(_api);
+    auto &api = static_cast<Api *>(_api)->codec;
     VO_CODECBUFFER input = {};
     input.Buffer = reinterpret_cast<VO_PBYTE>(_fifo.data());
     input.Length = VO_U32(need * sizeof(int16_t));
-    api->SetInputData(_handle, &input);
+    api.SetInputData(_handle, &input);
     uint8_t out[8192];
     VO_CODECBUFFER output = {};
     output.Buffer = out;
     output.Length = sizeof(out);
     VO_AUDIO_OUTPUTINFO info = {};
-    const VO_U32 rc = api->GetOutputData(_handle, &output, &info);
+    const VO_U32 rc = api.GetOutputData(_handle, &output, &info);
     _fifo.erase(_fifo.begin(), _fifo.begin() + std::ptrdiff_t(need));
     const int64_t pts = _fifoPts;
     _fifoPts += kFrame;

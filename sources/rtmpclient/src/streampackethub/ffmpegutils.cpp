@@ -305,7 +305,7 @@ bool configVideoFilterGraph(GraphHolder &holder, const StreamParam &in, const St
     return src && sink && scale && linkChecked(src, scale) && linkChecked(scale, sink);
 }
 
-bool decode(CodecHolder &holder, AVPacket *packet, AVFrame *frame) {
+bool decode(CodecHolder &holder, AVPacket *packet, AVFrame *frame, bool *refused) {
     if (!holder.context || !avcodec_is_open(holder.context)) {
         FATAL("AVCodecContext not opened\n");
         return false;
@@ -313,6 +313,8 @@ bool decode(CodecHolder &holder, AVPacket *packet, AVFrame *frame) {
     const bool audio = holder.context->codec_type == AVMEDIA_TYPE_AUDIO;
     if (packet) {
         const int rc = avcodec_send_packet(holder.context, packet);
+        if (refused)
+            *refused = rc < 0 && rc != AVERROR(EAGAIN);
         if (rc < 0 && rc != AVERROR(EAGAIN)) {
             char text[64];
             FATAL(audio ? "decode audio failed: %s\n" : "decode video failed: %s\n", errorText(text, rc));

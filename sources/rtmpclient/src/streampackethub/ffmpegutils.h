@@ -56,7 +56,8 @@ std::string videoSourceArgs(const StreamParam &in);
 std::string videoSinkArgs(const StreamParam &out);
 
 // Sends the packet (none: only takes) and takes one frame: true when a frame came out.
-bool decode(CodecHolder &holder, AVPacket *packet, AVFrame *frame);
+// `refused`: the decoder rejected the packet.
+bool decode(CodecHolder &holder, AVPacket *packet, AVFrame *frame, bool *refused = nullptr);
 // Pushes the frame (none: only takes) and takes one into `out` (none: nothing taken): 0 taken
 // or nothing asked, -1 nothing ready or no graph, -2 the source refused the frame, -3 other error.
 int filt(GraphHolder &holder, AVFrame *in, AVFrame *out);
