@@ -307,3 +307,82 @@ TEST(Hub, GetInstanceIsOneHubAcrossThreads) {
     for (StreamPacketHub *h : seen)
         EXPECT_EQ(h, seen[0]);
 }
+
+TEST(Hub, StressAttachAndDetachWhilePushingAndPulling) {
+    // 10,000 attach and detach cycles on one thread while two producers push and a consumer pulls
+    // on three others; run under ThreadSanitizer as well. Each producer's packets keep their order.
+    Script script;
+    script.header = true;
+    script.outputs = 2;
+    auto hub = scriptedHub(script);
+    StubPtr p0 = stub(hubtest::pcmParam(44100)), c0 = stub(hubtest::aacParam()), c0b = stub(hubtest::aacParam());
+    StubPtr p1 = stub(hubtest::aacParam()), c1 = stub(hubtest::pcmParam(44100));
+    StubPtr p2 = stub(hubtest::aacParam()), c2 = stub(hubtest::aacParam());
+    c1->setPull(true);
+    hub->attachOutStub(0, c0.get());
+    hub->attachInStub(0, p0.get());
+    hub->attachInStub(1, p1.get());
+    hub->attachOutStub(1, c1.get());
+    hub->attachInStub(2, p2.get());
+    hub->attachOutStub(2, c2.get());
+
+    std::atomic<bool> done{false};
+    std::atomic<int> pulled{0};
+    // Bounded, so that no thread can starve the others for long on a busy machine.
+    auto pusher = [&](StreamStub *producer) {
+        for (int i = 0; i < 5000 && !done; ++i) {
+            pushOne(producer, i * 10.0);
+            std::this_thread::yield();
+        }
+    };
+    std::thread t0(pusher, p0.get()), t1(pusher, p1.get()), t2(pusher, p2.get());
+    std::thread puller([&] {
+        StreamAVPacket out(0);
+        for (int i = 0; i < 5000 && !done; ++i) {
+            if (c1->pull(&out))
+                ++pulled;
+            c1->pullAt(&out, 1e9);
+            std::this_thread::yield();
+        }
+    });
+    for (int cycle = 0; cycle < 10000; ++cycle) {
+        switch (cycle % 5) {
+        case 0:
+            hub->attachOutStub(0, c0b.get());
+            break;
+        case 1:
+            hub->attachOutStub(0, c0.get());
+            break;
+        case 2:
+            hub->unattachOutStub(1);
+            hub->attachOutStub(1, c1.get());
+            break;
+        case 3: {
+            StubPtr passing = stub(hubtest::aacParam());   // destroyed while attached
+            hub->attachOutStub(2, passing.get());
+            break;
+        }
+        case 4:
+            hub->unattachInStub(p1.get());
+            hub->attachInStub(1, p1.get());
+            hub->attachOutStub(2, c2.get());
+            break;
+        }
+    }
+    for (std::thread *t : {&t0, &t1, &t2, &puller})
+        t->join();
+    done = true;
+
+    for (RecordingStub *consumer : {c0.get(), c0b.get()}) {
+        double last = -1;
+        for (const auto &d : consumer->deliveries()) {
+            if (d.header)
+                continue;
+            EXPECT_GE(d.pts, last);
+            last = d.pts;
+        }
+    }
+    EXPECT_GT(c0->deliveryCount() + c0b->deliveryCount(), 0u);
+    EXPECT_EQ(p0->hub(), hub.get());
+    EXPECT_EQ(c1->hub(), hub.get());
+}

@@ -212,11 +212,11 @@ bool StreamPacketHub::dispatch(int rawKey, StreamAVPacket *packet, bool &more, c
         uint64_t generation;
         {
             std::lock_guard lock(_mutex);
-            if (from && find(_inStubs, key) != from)
-                return false;
             consumer = find(_outStubs, key);
-            if (!consumer || !consumer->pin())
+            if ((from && find(_inStubs, key) != from) || !consumer || !consumer->pin()) {
+                more = false;
                 return false;
+            }
             generation = _generation[key];
             convert = find(_converters, pairKey(key));
             if (consumer->isPull()) {
@@ -272,8 +272,10 @@ bool StreamPacketHub::convert(int rawKey, StreamAVPacket *in, StreamAVPacket *ou
     {
         std::lock_guard lock(_mutex);
         StreamStub *consumer = find(_outStubs, key);
-        if (!consumer || (to && consumer != to))
+        if (!consumer || (to && consumer != to)) {
+            more = false;   // ends a caller's loop on `more`
             return false;
+        }
         convert = find(_converters, pairKey(key));
         if (!convert) {
             more = false;
