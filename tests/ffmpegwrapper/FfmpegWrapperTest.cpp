@@ -61,6 +61,17 @@ std::thread startEndless(std::atomic<int> &code) {
     return std::thread([&code] { code = ffmpegWrapper::runWith(kEndless); });
 }
 
+// A cancel before the run has begun is lost: it is repeated until the run ends.
+void cancelUntilEnded(std::thread &run, const std::atomic<int> &code) {
+    EXPECT_TRUE(sv::test::waitUntil(
+        [&] {
+            ffmpegWrapper::cancel();
+            return code != -1000;
+        },
+        60));
+    run.join();
+}
+
 }  // namespace
 
 TEST(FfmpegWrapper, ExitCodesAndTheExitLine) {
@@ -82,14 +93,7 @@ TEST(FfmpegWrapper, CancelStopsARunAndTheNextRunIsClean) {
     ffmpegWrapper::cancel();   // while idle: no effect on the next run
     std::atomic<int> code;
     std::thread run = startEndless(code);
-    // A cancel before the run has begun is lost; the test repeats it until the run ends.
-    EXPECT_TRUE(sv::test::waitUntil(
-        [&] {
-            ffmpegWrapper::cancel();
-            return code != -1000;
-        },
-        60));
-    run.join();
+    cancelUntilEnded(run, code);
     EXPECT_EQ(code, 255);
     EXPECT_EQ(ffmpegWrapper::runWith(kShortRun), 0) << "no cancel carried over";
 }
@@ -100,12 +104,6 @@ TEST(FfmpegWrapper, ASecondRunAtOnceIsRefused) {
     // Once the first run's tool process exists, a second run is refused at once.
     ASSERT_TRUE(sv::test::waitUntil(hasChildProcess, 60));
     EXPECT_EQ(ffmpegWrapper::runWith({"ffmpeg", "-v", "quiet", "-no-such-option"}), -1);
-    EXPECT_TRUE(sv::test::waitUntil(
-        [&] {
-            ffmpegWrapper::cancel();
-            return code != -1000;
-        },
-        60));
-    run.join();
+    cancelUntilEnded(run, code);
     EXPECT_EQ(code, 255);
 }

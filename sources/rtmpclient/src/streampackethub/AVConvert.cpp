@@ -297,7 +297,7 @@ bool AVConvert::toEncoder(AVFrame *frame, AVRational timeBase, AVPacket *packet)
     return ffmpegutils::encode(_context->encoder, frame, packet);
 }
 
-bool AVConvert::routeDecoded(AVFrame *frame, AVFrame *filtered, AVPacket *packet) {
+bool AVConvert::routeDecoded(AVFrame *frame, AVPacket *packet) {
     AVContext &c = *_context;
     // The graph follows the decoded pictures and sounds: a played stream whose format lacks the
     // size, or whose size or rate changes, is still scaled or resampled to the consumer's format.
@@ -323,7 +323,6 @@ bool AVConvert::routeDecoded(AVFrame *frame, AVFrame *filtered, AVPacket *packet
         frame->pts = av_rescale_q(frame->pts, AVRational{1, _inParam.sampleRate}, decoderBase);
     if (c.graph.graph) {
         ffmpegutils::filt(c.graph, frame, nullptr);
-        (void)filtered;
         return false;
     }
     return toEncoder(frame, decoderBase, packet);
@@ -366,39 +365,24 @@ bool AVConvert::convert(StreamAVPacket *in, StreamAVPacket *out, bool &more) {
     bool result = false;
     for (;;) {
         // Drain from the encoder end first, so each step has room for what comes before it.
+        bool encoded = false;
         if (ffmpegutils::encode(c.encoder, nullptr, coded)) {
-            result = emit(coded, out);
-            more = true;
-            break;
-        }
-        if (c.graph.graph && ffmpegutils::filt(c.graph, nullptr, filtered) == 0) {
+            encoded = true;
+        } else if (c.graph.graph && ffmpegutils::filt(c.graph, nullptr, filtered) == 0) {
             const AVRational base = av_buffersink_get_time_base(
                 avfilter_graph_get_filter(c.graph.graph, _outParam.isAudio() ? "abuffersink" : "buffersink"));
-            const bool got = toEncoder(filtered, base, coded);
+            encoded = toEncoder(filtered, base, coded);
             av_frame_unref(filtered);
-            if (got) {
-                result = emit(coded, out);
-                more = true;
-                break;
-            }
-            continue;
-        }
-        if (ffmpegutils::decode(c.decoder, nullptr, decoded)) {
-            const bool got = routeDecoded(decoded, filtered, coded);
+        } else if (ffmpegutils::decode(c.decoder, nullptr, decoded)) {
+            encoded = routeDecoded(decoded, coded);
             av_frame_unref(decoded);
-            if (got) {
-                result = emit(coded, out);
-                more = true;
-                break;
-            }
-            continue;
-        }
-        if (!c.waiting.empty()) {
+        } else if (!c.waiting.empty()) {
             std::unique_ptr<StreamAVPacket> next = std::move(c.waiting.front());
             c.waiting.pop_front();
             ffmpegutils::toAVPacket(*next, packet, _inParam);
             bool refused = false;
             const bool got = packet->size > 0 && ffmpegutils::decode(c.decoder, packet, decoded, &refused);
+            av_packet_unref(packet);
             c.refusedInRow = refused ? c.refusedInRow + 1 : 0;
             if (c.refusedInRow >= kRefusedBeforeReopen) {
                 // Garbage can leave a decoder misreading everything after it (H.264 takes a
@@ -407,26 +391,22 @@ bool AVConvert::convert(StreamAVPacket *in, StreamAVPacket *out, bool &more) {
                 reopenDecoder();
             }
             if (got) {
-                const bool encoded = routeDecoded(decoded, filtered, coded);
+                encoded = routeDecoded(decoded, coded);
                 av_frame_unref(decoded);
-                if (encoded) {
-                    result = emit(coded, out);
-                    more = true;
-                    break;
-                }
             }
-            av_packet_unref(packet);
-            continue;
-        }
-        if (!c.pending.isEmpty()) {
+        } else if (!c.pending.isEmpty()) {
             auto piece = std::make_unique<StreamAVPacket>(0);
             splitPcm(c.pending, c.pendingOffset, *piece, _inParam);
-            if (piece->isEmpty())
-                continue;
-            c.waiting.push_back(std::move(piece));
-            continue;
+            if (!piece->isEmpty())
+                c.waiting.push_back(std::move(piece));
+        } else {
+            break;
         }
-        break;
+        if (encoded) {
+            result = emit(coded, out);
+            more = true;
+            break;
+        }
     }
     av_packet_free(&packet);
     av_packet_free(&coded);

@@ -75,7 +75,7 @@ private:
     void accept(StreamAVPacket *in);
     bool reopenDecoder();
     bool toEncoder(AVFrame *frame, AVRational timeBase, AVPacket *packet);
-    bool routeDecoded(AVFrame *frame, AVFrame *filtered, AVPacket *packet);
+    bool routeDecoded(AVFrame *frame, AVPacket *packet);
     bool emit(AVPacket *packet, StreamAVPacket *out);
 
     StreamParam _inParam, _outParam;
