@@ -162,6 +162,7 @@ void BM_Key16And0Publish60s(benchmark::State &state) {
     for (auto _ : state) {
         // Ours: the two publishing pairs; the pictures and sound are made outside the timing.
         Sink video(param(kTypeH264, 0, 0, 320, 240, 20, 240000)), audio(param(kTypeAAC, 24000, 2, 0, 0, 0));
+        video.keep = audio.keep = true;
         publish(60, video, audio, true);
         StreamPacketHub hub;
         Sink cam(param(kTypeNV12, 0, 0, 480, 360, 20)), mix(param(kTypePCM, 44100, 2, 0, 0, 0));
