@@ -3,6 +3,8 @@
 // the audio session, a recorder of announced statuses, and media files read back with FFmpeg's
 // command-line tools.
 
+#include "MediaProbe.h"
+
 #include <QObject>
 
 #include <cstdint>
@@ -48,17 +50,10 @@ private:
     std::thread::id testThread_;
 };
 
-struct MediaInfo {
-    std::string format, codec;
-    int sampleRate = 0, channels = 0;
-    double duration = 0;
-};
-MediaInfo probe(const std::string &path);
-// Decoded to 16-bit stereo at `rate`, interleaved, normalised to -1..1.
-std::vector<float> decode(const std::string &path, int rate = 44100);
-// The amplitude of a frequency in one channel of interleaved stereo (Goertzel over the range).
-double toneLevel(const std::vector<float> &interleaved, int channel, double freq, int rate, std::size_t fromFrame,
-                 std::size_t frames);
+using sv::test::decode;
+using sv::test::MediaInfo;
+using sv::test::probe;
+using sv::test::toneLevel;
 std::vector<float> readWav(const std::string &path);   // interleaved stereo, -1..1
 
 // The singer of the recording roads: espeak-ng's voice (a few seconds of a spoken sentence) as a
