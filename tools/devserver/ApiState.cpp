@@ -8,6 +8,7 @@
 #include "GiftArea.h"
 #include "MessageArea.h"
 #include "NoticeArea.h"
+#include "ProfileArea.h"
 #include "UploadBank.h"
 
 #include <QDateTime>
@@ -296,6 +297,7 @@ bool ApiState::Impl::createAreas(const QString &fixturesDir) {
     areas.push_back(std::make_unique<BindingArea>(*context));
     areas.push_back(std::make_unique<GiftArea>(*context, fixturesDir + QStringLiteral("/api/content/live/giftlist.json")));
     areas.push_back(std::make_unique<NoticeArea>(*context));
+    areas.push_back(std::make_unique<ProfileArea>(*context));
     for (const auto &area : areas)
         if (!db.execScript(area->schema()))
             return false;
