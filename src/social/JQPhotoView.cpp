@@ -35,13 +35,7 @@ void JQPhotoView::setImage(const ui::Image &image) {
 }
 
 void JQPhotoView::setImageWithURL(const QString &url, const ui::Image &placeholder) {
-    bool answered = false;
-    remote_.load(url, [this, &answered](const ui::Image &image) {
-        answered = true;
-        setImage(image);
-    });
-    if (!answered && !placeholder.isNull() && remote_.url() == url)
-        setImage(placeholder);
+    remote_.show(url, placeholder, [this](const ui::Image &image) { setImage(image); });
 }
 
 bool JQPhotoView::isZoomed() const { return zoomScale() != minimumZoomScale(); }

@@ -34,13 +34,7 @@ void JQThumbView::setHasBorder(bool hasBorder) {
 }
 
 void JQThumbView::setImageWithURL(const QString &url, const ui::Image &placeholder) {
-    bool answered = false;
-    image_.load(url, [this, &answered](const ui::Image &image) {
-        answered = true;
-        setThumbImage(image);
-    });
-    if (!answered && !placeholder.isNull() && image_.url() == url)
-        setThumbImage(placeholder);
+    image_.show(url, placeholder, [this](const ui::Image &image) { setThumbImage(image); });
 }
 
 void JQThumbView::didTouch() {

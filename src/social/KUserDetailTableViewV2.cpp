@@ -68,9 +68,13 @@ ui::TableViewCell *KUserDetailTableViewV2::cellForRowAtIndexPath(ui::TableView *
         cell->setBackgroundColor(QColor(255, 255, 255, 235));
     }
     if (const auto post = weiboForIndexPath(indexPath)) {
-        const QString song = post->song_name();
+        const QString song = post->songName();
         cell->textLabel()->setText(song.isEmpty() ? post->nickname() : song);
-        cell->detailTextLabel()->setText(post->content().left(200));
+        const QString words = post->real_content().left(200);
+        const QString counts = QStringLiteral("♪ %1  ♥ %2").arg(post->listenedCount().isEmpty() ? QStringLiteral("0") : post->listenedCount(),
+                                                             post->likedCount().isEmpty() ? QStringLiteral("0") : post->likedCount());
+        const QString singer = post->singerName();
+        cell->detailTextLabel()->setText(words.isEmpty() ? (singer.isEmpty() ? counts : singer + QStringLiteral("  ") + counts) : words);
     }
     return cell;
 }

@@ -2,6 +2,8 @@
 
 #include "ImageManager.h"
 
+#include <memory>
+
 RemoteImage::~RemoteImage() { cancel(); }
 
 void RemoteImage::cancel() {
@@ -37,4 +39,15 @@ void RemoteImage::load(const QString &url, std::function<void(const ui::Image &)
             if (failed)
                 failed();
         });
+}
+
+void RemoteImage::show(const QString &url, const ui::Image &placeholder, const std::function<void(const ui::Image &)> &setImage) {
+    // The answer may come at once (a cached picture) or later, after this call returned.
+    auto answered = std::make_shared<bool>(false);
+    load(url, [setImage, answered](const ui::Image &image) {
+        *answered = true;
+        setImage(image);
+    });
+    if (!*answered && !placeholder.isNull() && url_ == url)
+        setImage(placeholder);
 }

@@ -21,6 +21,8 @@ public:
 
     // `shown` gets the picture (at once when cached); `failed` runs when the download fails.
     void load(const QString &url, std::function<void(const ui::Image &)> shown, std::function<void()> failed = {});
+    // The same, for a view that shows the placeholder (when given) until the picture arrives.
+    void show(const QString &url, const ui::Image &placeholder, const std::function<void(const ui::Image &)> &setImage);
     void cancel();
     QString url() const { return url_; }
 

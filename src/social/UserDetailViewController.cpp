@@ -223,7 +223,7 @@ void UserDetailViewController::buildHeader() {
     headerPager->addSubview(shade);
     userDetailHeadView = new UIAsyncImageView(QRectF(12, kHeaderHeight - 92, 72, 72));
     userDetailHeadView->setImageLoadStype(256);
-    userDetailHeadView->setDefaultImage(ui::Image::named(QStringLiteral("default_head")));
+    userDetailHeadView->setDefaultImage(ui::Image::named(QStringLiteral("avatar_default")));
     userDetailHeadView->addTarget(this, [this](ui::Control *c) { onFocus(c); }, ui::ControlEventTouchUpInside);
     headerPager->addSubview(userDetailHeadView);
     labelUserDetailViewnameLabel = makeLabel(headerPager, QRectF(94, kHeaderHeight - 92, 120, 20), 16, Qt::white);
@@ -414,6 +414,7 @@ void UserDetailViewController::reDraw(const std::shared_ptr<Account> &account) {
         }
         applyFollowPictures();
     } else {
+        m_signProductLabel->setText(QStringLiteral("我的作品"));
         buttonsScrollView->setContentSize(QSizeF(803, buttonsScrollView->height()));
         blackListView->setHidden(false);
         setButtonPictures(photosButton, QStringLiteral("userzone_photo"), QStringLiteral("userzone_photo"));
@@ -954,37 +955,27 @@ void UserDetailViewController::applyFollowPictures() {
         focusButton->setBackgroundImage(ui::Image::named(QStringLiteral("userzong_cancelBlackList")));
 }
 
-void UserDetailViewController::checkBlackList() {
-    if (!m_blackList)
-        m_blackList = std::make_unique<BlackList>();
-    QPointer<UserDetailViewController> self(this);
-    m_blackList->initWithObserverContext(this, &kBlackContext, [self](const fnd::KeyChange &c) {
-        if (self)
-            self->onBlackListStatus(ContextBlackCheck, statusOf(c));
-    });
-    m_blackList->checkUserRelationBlackLists(m_account->uid());
-}
+void UserDetailViewController::checkBlackList() { sendBlackList(ContextBlackCheck); }
 
-void UserDetailViewController::addBlackList() {
-    if (!m_blackList)
-        m_blackList = std::make_unique<BlackList>();
-    QPointer<UserDetailViewController> self(this);
-    m_blackList->initWithObserverContext(this, &kBlackContext, [self](const fnd::KeyChange &c) {
-        if (self)
-            self->onBlackListStatus(ContextBlackAdd, statusOf(c));
-    });
-    m_blackList->addUserToBlackList(m_account->uid());
-}
+void UserDetailViewController::addBlackList() { sendBlackList(ContextBlackAdd); }
 
-void UserDetailViewController::delBlackList() {
+void UserDetailViewController::delBlackList() { sendBlackList(ContextBlackDel); }
+
+void UserDetailViewController::sendBlackList(int context) {
     if (!m_blackList)
         m_blackList = std::make_unique<BlackList>();
     QPointer<UserDetailViewController> self(this);
-    m_blackList->initWithObserverContext(this, &kBlackContext, [self](const fnd::KeyChange &c) {
+    m_blackList->initWithObserverContext(this, &kBlackContext, [self, context](const fnd::KeyChange &c) {
         if (self)
-            self->onBlackListStatus(ContextBlackDel, statusOf(c));
+            self->onBlackListStatus(context, statusOf(c));
     });
-    m_blackList->delUserFromBlackList(m_account->uid());
+    const QString uid = m_account->uid();
+    if (context == ContextBlackCheck)
+        m_blackList->checkUserRelationBlackLists(uid);
+    else if (context == ContextBlackAdd)
+        m_blackList->addUserToBlackList(uid);
+    else
+        m_blackList->delUserFromBlackList(uid);
 }
 
 void UserDetailViewController::onBlackListStatus(int context, int status) {

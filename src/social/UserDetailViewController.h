@@ -188,6 +188,7 @@ private:
     void onPostsStatus(int status, bool firstPage);
     void onAlbumStatus(int status);
     void onRelationStatus(int context, int status);
+    void sendBlackList(int context);
     void onBlackListStatus(int context, int status);
     void applyFollowPictures();
     void openAlbum();

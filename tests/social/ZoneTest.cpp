@@ -44,6 +44,8 @@
 #include "Window.h"
 #include "ZoneText.h"
 #include "iVelum.h"
+#include "ImagePicker.h"
+#include "UiTestSupport.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -448,6 +450,105 @@ TEST_F(ZoneTest, AlbumPairsTakeTheShorterListAndUrlPairsHaveNoIds) {
     grid->deleteImageAtIndex(0);
     EXPECT_FALSE(grid->isDeleting()) << "an address-only pair is never deleted";
     EXPECT_EQ(grid->numberOfPhotos(), 1);
+}
+
+// The road a person takes: the own zone uploads three photos through the picker, changes the head
+// image and the background, opens the album, pages it and deletes a photo; then another user's
+// zone, opened as a people row opens it, is followed, black-listed and reported. Every step is a
+// tap on the screen (sheets are answered by their buttons); pictures of each stop are kept.
+TEST_F(ZoneTest, ARoadThroughBothZones) {
+    const QString shots = sv::test::artifactDir() + QStringLiteral("/social/road");
+    QDir().mkpath(shots);
+    auto shot = [&](const QString &name) {
+        ui::View::flushLayouts();
+        EXPECT_TRUE(ui::Screenshot::save(window, shots + "/" + name + ".png")) << name.toStdString();
+    };
+    int picked = 0;
+    const QString pictures = sv::test::tempDir();
+    ImagePicker::resetForTests();
+    ImagePicker::setChooser([&](ImagePicker *, std::function<void(const QString &)> done) {
+        const QColor colours[] = {QColor(200, 80, 80), QColor(80, 160, 90), QColor(70, 110, 200), QColor(220, 170, 60), QColor(120, 80, 170)};
+        const QString path = pictures + QStringLiteral("/picked%1.png").arg(picked);
+        picture(colours[picked % 5], 480, 360).save(path);
+        ++picked;
+        done(path);
+    });
+
+    auto *zone = qobject_cast<MyZoneViewController *>(root->getUserDetailController(fnd::Value{{"uid", QString("42")}}));
+    ASSERT_TRUE(zone);
+    show(zone);
+    ASSERT_TRUE(waitUntil([&] { return count("content.album.user_album") == 1 && !zone->account()->isInFlight(); }));
+    shot("01_own_zone");
+
+    for (int i = 0; i < 3; ++i) {
+        uitest::tapView(zone->photosButton);
+        ASSERT_TRUE(tapSheet(0, 0)) << "the photo-source sheet";
+        ASSERT_TRUE(waitUntil([&] { return zone->photos() && zone->photos()->count() == i + 1 && !zone->account()->isInFlight(); }));
+    }
+    EXPECT_EQ(zone->photoCountLabel->text(), "相片 3");
+    uitest::tapView(zone->userDetailHeadView);
+    ASSERT_TRUE(tapSheet(UserDetailViewController::kPhotoSheetTag, 0));
+    ASSERT_TRUE(waitUntil([&] { return !profileNotes.isEmpty() && !zone->account()->isInFlight(); }));
+    zone->onBackgroundImageControlClicked();
+    ASSERT_TRUE(tapSheet(0, 0));
+    ASSERT_TRUE(waitUntil([&] { return !zone->account()->homeimage().isEmpty() && !zone->account()->isInFlight(); }));
+    shot("02_own_zone_after_uploads");
+
+    // The album: page from the first photo to the last, delete the last.
+    uitest::tapView(zone->asyncVPhotoes);
+    auto *album = qobject_cast<PhotoViewController *>(KBaseViewController::lastPushed.data());
+    ASSERT_TRUE(album);
+    ASSERT_TRUE(waitUntil([&] { return album->isViewLoaded() && album->thumbsView(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto thumbs = album->thumbsView()->placedThumbs();
+        return thumbs.size() == 3 && std::all_of(thumbs.begin(), thumbs.end(), [](JQThumbView *t) { return !t->thumbImage().isPlaceholder() && !t->thumbImage().isNull(); });
+    }));
+    shot("03_album_grid");
+    JQThumbView *first = nullptr;
+    for (JQThumbView *t : album->thumbsView()->placedThumbs())
+        if (t->tag() == 0)
+            first = t;
+    ASSERT_TRUE(first);
+    uitest::tapView(first);
+    JQPhotoScrollViewController *viewer = album->newController();
+    ASSERT_TRUE(viewer);
+    ASSERT_TRUE(waitUntil([&] { return viewer->isViewLoaded() && viewer->titleText() == "1 of 3"; }));
+    uitest::tapView(viewer->nextButton());
+    uitest::tapView(viewer->nextButton());
+    EXPECT_EQ(viewer->titleText(), "3 of 3");
+    ASSERT_TRUE(waitUntil([&] { return !viewer->loadedPages().isEmpty() && !viewer->loadedPages().back()->underlyingImage().isNull(); }));
+    shot("04_viewer_last");
+    uitest::tapView(viewer->trashButton());
+    const QList<ui::AlertView *> alerts = ui::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1);
+    alerts.front()->dismissWithClickedButtonIndex(0, false);
+    ASSERT_TRUE(waitUntil([&] { return viewer->titleText() == "2 of 2"; }));
+    EXPECT_EQ(zone->photos()->count(), 2);
+    shot("05_viewer_after_delete");
+    album->doneButtonPressed();
+    fnd::drainMainQueue();
+
+    // Another user's zone, as a fans list row opens it.
+    zone->pushUserZoneViewWithUid(QStringLiteral("7"));
+    auto *other = qobject_cast<UserDetailViewController *>(KBaseViewController::lastPushed.data());
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(waitUntil([&] { return other->isViewLoaded() && other->labelUserDetailViewnameLabel->text() == "合唱者"
+                                       && other->relation() && !other->relation()->isInFlight(); }));
+    uitest::tapView(other->focusButton);
+    ASSERT_TRUE(waitUntil([&] { return other->isFollowed(); }));
+    shot("06_other_followed");
+    other->onNewsButtonClick(other->moreButton);
+    ASSERT_TRUE(tapSheet(UserDetailViewController::kMoreSheetTag, 1));
+    ASSERT_TRUE(waitUntil([&] { return other->blackList()->inMyBlackList && !other->blackList()->isInFlight(); }));
+    shot("07_other_black_listed");
+    other->onNewsButtonClick(other->moreButton);
+    ASSERT_TRUE(tapSheet(UserDetailViewController::kMoreSheetTag, 0));
+    ASSERT_TRUE(tapSheet(UserDetailViewController::kReportSheetTag, 0));
+    ASSERT_TRUE(waitUntil([&] { return toasts.contains("谢谢您提供的举报信息，我们会尽快处理"); }));
+    uitest::tapView(other->asyncVPhotoes);
+    EXPECT_EQ(toasts.value(toasts.size() - 1), ZoneText::localized("User Not Have Photos"));
+    shot("08_other_reported");
+    ImagePicker::resetForTests();
 }
 
 }  // namespace
