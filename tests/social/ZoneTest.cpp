@@ -28,6 +28,8 @@
 #include "PhotoList.h"
 #include "UIAsyncImageView.h"
 #include "UserRelation.h"
+#include "WeiBo.h"
+#include "WeiBoList.h"
 #include "PhotoViewController.h"
 #include "SavedPhotosAlbum.h"
 #include "Scheduler.h"
@@ -339,6 +341,36 @@ TEST_F(ZoneTest, TheTabRootEmptiesOnLogoutAndThePushedZoneIgnoresIt) {
     EXPECT_FALSE(tabRoot->photos());
     EXPECT_TRUE(pushed->photos());
     delete pushed;
+}
+
+TEST_F(ZoneTest, OnlyTheOwnZoneCachesItsPostsAndAnEmptyRefreshEmptiesTheList) {
+    auto cachedUids = [] {
+        WeiBoList cached;
+        Session::sharedSession()->fillWithCache(13, cached);
+        QStringList uids;
+        for (const auto &post : cached.weiboList())
+            uids << post->uid();
+        return uids;
+    };
+    auto *own = qobject_cast<MyZoneViewController *>(root->getUserDetailController(fnd::Value{{"uid", QString("42")}}));
+    ASSERT_TRUE(own);
+    show(own);
+    ASSERT_TRUE(waitUntil([&] { return !own->allPosts().empty(); }));
+    const QStringList mine = cachedUids();
+    ASSERT_FALSE(mine.isEmpty());
+    EXPECT_EQ(mine.count("42"), mine.size());
+
+    UserDetailViewController *other = openZone(QStringLiteral("7"));
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(waitUntil([&] { return count("content.user.recent_topics") >= 2 && !other->weiboList()->isInFlight(); }));
+    EXPECT_EQ(cachedUids(), mine) << "another user's posts never reach the own cache";
+
+    // A refresh that brings no posts leaves no old rows on screen.
+    nav->popViewControllerAnimated(false);
+    server->setJson(sv::test::apiPath("content.user.recent_topics"), R"({"result":{"topics":[]}})");
+    own->getReleaseWeiboRefresh();
+    ASSERT_TRUE(waitUntil([&] { return own->allPosts().empty() && !own->weiboList()->isInFlight(); }));
+    EXPECT_EQ(own->tableView()->numberOfRowsInSection(own->tableView(), KUserDetailTableViewV2::kPostSection), 0);
 }
 
 // ---- album grid and viewer ----
