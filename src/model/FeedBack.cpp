@@ -29,7 +29,11 @@ void FeedBack::installRow() {
             }
             ModelSupport::addAuth(args);
         },
-        [](ParseArgs &) {});
+        [](ParseArgs &args) {
+            // A refused report must read as failed, so the screen can say so.
+            if (args.dict.contains("error"))
+                BaseAPI::dealWithNormalError(args.model, args.dict);
+        });
     Q_UNUSED(installed);
 }
 

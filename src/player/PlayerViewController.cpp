@@ -43,6 +43,7 @@
 #include "UIMenuBarItem.h"
 #include "UserInfoViewController.h"
 #include "UserRelation.h"
+#include "KNViewController.h"
 #include "WeiBo.h"
 #include "WeiboDetailViewControllerV3.h"
 #include "WorkShare.h"
@@ -1284,7 +1285,8 @@ void PlayerViewController::openAlbum() {
             fnd::Value{{"imagesArray", photos}, {"titleName", QStringLiteral("%1张").arg(big.size())}});
         KBaseViewController::lastPushed = viewer;
         ui::ViewController *presenter = rootViewController() ? rootViewController() : this;
-        presenter->presentViewController(viewer, true);
+        // The album pushes its viewer: it comes in a navigation of its own.
+        presenter->presentViewController(new KNViewController(viewer), true);
     } else {
         doAction(kAlbumRequest);
     }

@@ -3,14 +3,26 @@
 #include "ScreenFactory.h"
 #include "FindFriendViewController.h"
 #include "MyZoneViewController.h"
+#include "PhotoViewController.h"
 #include "UserDetailViewController.h"
 #include "PersonTableViewController.h"
 #include "UserTotalRankingViewController.h"
 
 void SocialScreens::registerAll() {
     ScreenFactory::registerScreen<FindFriendViewController>();
-    ScreenFactory::registerScreen<MyZoneViewController>();
-    ScreenFactory::registerScreen<UserDetailViewController>();
+    ScreenFactory::registerScreen(QStringLiteral("MyZoneViewController"), [](const fnd::Value &setup) -> KBaseViewController * {
+        auto *zone = new MyZoneViewController;
+        zone->setHasNoNotifCenter(setup.boolForKey(QStringLiteral("hasNoNotifCenter")));
+        return zone;
+    });
+    ScreenFactory::registerScreen(QStringLiteral("UserDetailViewController"), [](const fnd::Value &setup) -> KBaseViewController * {
+        auto *zone = new UserDetailViewController;
+        UserDetailViewController::configure(zone, setup);
+        return zone;
+    });
+    ScreenFactory::registerScreen(QStringLiteral("PhotoViewController"), [](const fnd::Value &setup) -> KBaseViewController * {
+        return PhotoViewController::fromSetup(setup);
+    });
     ScreenFactory::registerScreen<PersonTableViewController>();
     ScreenFactory::registerScreen<UserTotalRankingViewController>();
 }

@@ -1,4 +1,1155 @@
 #include "UserDetailViewController.h"
 
-UserDetailViewController::UserDetailViewController(QObject *parent) : PlaceholderScreen(QStringLiteral("UserDetailViewController"), parent) {
+#include "Account.h"
+#include "ActionSheet.h"
+#include "AlertView.h"
+#include "AppLog.h"
+#include "Application.h"
+#include "BlackList.h"
+#include "Button.h"
+#include "ContextError.h"
+#include "FeedBack.h"
+#include "Font.h"
+#include "Image.h"
+#include "ImageCache.h"
+#include "ImageView.h"
+#include "KUserDetailTableViewV2.h"
+#include "Label.h"
+#include "NavigationBarFake.h"
+#include "Notification.h"
+#include "PhotoAlbum.h"
+#include "PhotoList.h"
+#include "PhotoViewController.h"
+#include "RQAlertPrompt.h"
+#include "Room.h"
+#include "SVTallyxLog.h"
+#include "ScreenCommon.h"
+#include "ScreenFactory.h"
+#include "ScrollView.h"
+#include "Session.h"
+#include "SongContext.h"
+#include "StringFrame.h"
+#include "TextField.h"
+#include "UIAsyncImageView.h"
+#include "UserRelation.h"
+#include "WeiBo.h"
+#include "WeiBoList.h"
+#include "Window.h"
+#include "ZoneText.h"
+
+#include <QDate>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+int kProfileContext, kPostsFirstContext, kPostsNextContext, kAlbumContext, kRelationContext, kBlackContext;
+constexpr int kPostsCacheSlot = 13;
+constexpr double kWidth = 320;
+constexpr double kHeaderHeight = 319;
+constexpr double kSignatureGrowth = 40;
+
+int statusOf(const fnd::KeyChange &c) { return int(c.newValue.toInt64()); }
+
+ui::Label *makeLabel(ui::View *parent, const QRectF &frame, double size, const QColor &color) {
+    auto *label = new ui::Label(frame);
+    label->setFont(ui::Font::systemFontOfSize(size));
+    label->setTextColor(color);
+    label->setBackgroundColor(Qt::transparent);
+    parent->addSubview(label);
+    return label;
+}
+
+QString countText(const QString &v) { return v.isEmpty() ? QStringLiteral("0") : v; }
+
+void setButtonPictures(ui::Button *button, const QString &normal, const QString &highlighted = QString()) {
+    if (!button)
+        return;
+    button->setBackgroundImage(ui::Image::named(normal));
+    if (!highlighted.isEmpty())
+        button->setBackgroundImage(ui::Image::named(highlighted), ui::ControlStateHighlighted);
+}
+}  // namespace
+
+UserDetailViewController::UserDetailViewController(QObject *parent) : KBaseViewController(parent) {
+    m_weiboList = std::make_unique<WeiBoList>();
+    m_allWeiboList.reserve(20);
+    needRefresh = true;
+}
+
+UserDetailViewController::~UserDetailViewController() {
+    for (RequestObj *model : std::initializer_list<RequestObj *>{m_ur.get(), m_blackList.get(), m_weiboList.get()})
+        if (model)
+            model->removeContextObserver(this);
+    if (m_account) {
+        m_account->removeContextObserver(this);
+        m_account->cancelRequest();
+        m_account->photoList()->removeContextObserver(this);
+        m_account->photoList()->cancelRequest();
+    }
+}
+
+void UserDetailViewController::configure(UserDetailViewController *zone, const fnd::Value &setup) {
+    const fnd::Value given = setup.value(QStringLiteral("account"));
+    auto account = std::make_shared<Account>();
+    const QString uid = given.QVMStringForKey(QStringLiteral("uid"));
+    if (!uid.isEmpty())
+        account->setUid(uid);
+    if (given.boolForKey(QStringLiteral("isDirectAPI"))) {
+        account->setIsDirectAPI(true);
+        account->setDirectAPIPath(given.QVMStringForKey(QStringLiteral("directAPIPath")));
+    }
+    zone->setAccount(account);
+    const QString title = setup.QVMStringForKey(QStringLiteral("title"));
+    if (!title.isEmpty())
+        zone->setTitle(title);
+}
+
+void UserDetailViewController::setAccount(std::shared_ptr<Account> account) {
+    if (m_account) {
+        m_account->removeContextObserver(this);
+        m_account->cancelRequest();
+    }
+    m_account = std::move(account);
+    m_user = m_account;
+}
+
+bool UserDetailViewController::signedInUserIsAnonymous() const { return Session::sharedSession()->isAnonymous(); }
+
+bool UserDetailViewController::isOwnAccount() const {
+    Account *me = Session::sharedSession()->account();
+    return m_account && me && !me->isAnonymous() && m_account->uid() == me->uid();
+}
+
+void UserDetailViewController::push(ui::ViewController *next) {
+    if (!next)
+        return;
+    KBaseViewController::lastPushed = next;
+    common::pushView(this, next);
+}
+
+// ---- life cycle ----
+
+void UserDetailViewController::viewDidLoad() {
+    KBaseViewController::viewDidLoad();
+    if (!m_account)
+        setAccount(std::make_shared<Account>());
+    buildHeader();
+    imageBackgroundHidenHeight = zoneBackgroundImageView->height() - kBandTop;
+    table_->setLineNum(imageBackgroundHidenHeight);
+    refresh();
+    if (title().isEmpty())
+        setTitle(QStringLiteral("空间"));
+    reDraw(m_account);
+    table_->reloadData();
+}
+
+void UserDetailViewController::viewWillAppear(bool animated) {
+    KBaseViewController::viewWillAppear(animated);
+    if (table_) {
+        table_->setPostListType(isOwnAccount() ? 1 : 0);
+        table_->setContentInset(ui::EdgeInsets{-imageBackgroundHidenHeight, 0, 0, 0});
+    }
+    const bool own = isMyZone_ && isOwnAccount();
+    if (moreButton)
+        setButtonPictures(moreButton, own ? QStringLiteral("userzone_my_level") : QStringLiteral("userzone_more"));
+    if (photosButton)
+        setButtonPictures(photosButton, own ? QStringLiteral("userzone_photo") : QStringLiteral("userzone_private_message"),
+                          own ? QStringLiteral("userzone_photo") : QStringLiteral("userzone_private_message"));
+    common::hideNavBar(this, false);
+    common::hideTabBar(this, false);
+}
+
+void UserDetailViewController::viewWillDisappear(bool animated) {
+    KBaseViewController::viewWillDisappear(animated);
+}
+
+void UserDetailViewController::cancelRequest() {
+    KBaseViewController::cancelRequest();
+    if (m_account) {
+        m_account->cancelRequest();
+        m_account->photoList()->cancelRequest();
+    }
+    if (m_weiboList)
+        m_weiboList->cancelRequest();
+    if (m_ur)
+        m_ur->cancelRequest();
+    if (m_blackList)
+        m_blackList->cancelRequest();
+    isBusy = false;
+}
+
+// ---- header ----
+
+UIAsyncImageView *UserDetailViewController::makeTile(ui::View *strip, int index, const QString &caption, ui::Label **countLabel) {
+    const double x = 10 + index * 90;
+    auto *tile = new UIAsyncImageView(QRectF(x, 8, 80, 70));
+    tile->setImageLoadStype(1024);
+    tile->addTarget(this, [this](ui::Control *c) { onFocus(c); }, ui::ControlEventTouchUpInside);
+    strip->addSubview(tile);
+    ui::Label *label = makeLabel(strip, QRectF(x, 80, 80, 20), 12, QColor(70, 70, 70));
+    label->setTextAlignment(ui::TextAlignment::Center);
+    label->setText(caption);
+    if (countLabel)
+        *countLabel = label;
+    return tile;
+}
+
+void UserDetailViewController::buildHeader() {
+    const QRectF b = view()->bounds();
+    zoneBackgroundView = new ui::View(QRectF(0, 0, b.width(), kHeaderHeight));
+    zoneBackgroundView->setClipsToBounds(false);
+    zoneBackgroundImageView = new UIAsyncImageView(zoneBackgroundView->bounds());
+    zoneBackgroundImageView->setUserInteractionEnabled(false);
+    zoneBackgroundView->addSubview(zoneBackgroundImageView);
+    view()->addSubview(zoneBackgroundView);
+
+    table_ = new KUserDetailTableViewV2(b);
+    table_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    table_->setKdelegate(this);
+    view()->addSubview(table_);
+
+    // Section 0: the pager over the background, holding the user's head, names and signature.
+    headerPager = new ui::ScrollView(QRectF(0, 0, b.width(), kHeaderHeight));
+    headerPager->setPagingEnabled(true);
+    headerPager->setShowsHorizontalScrollIndicator(false);
+    headerPager->setContentSize(headerPager->bounds().size());
+    headerPager->setDelegate(this);
+    headerPager->setBackgroundColor(Qt::transparent);
+    const double top = kHeaderHeight - kBandTop;   // the first point that shows at rest
+    auto *shade = new ui::View(QRectF(0, kHeaderHeight - 100, b.width(), 100));
+    shade->setBackgroundColor(QColor(0, 0, 0, 90));
+    shade->setUserInteractionEnabled(false);
+    headerPager->addSubview(shade);
+    userDetailHeadView = new UIAsyncImageView(QRectF(12, kHeaderHeight - 92, 72, 72));
+    userDetailHeadView->setImageLoadStype(256);
+    userDetailHeadView->setDefaultImage(ui::Image::named(QStringLiteral("avatar_default")));
+    userDetailHeadView->addTarget(this, [this](ui::Control *c) { onFocus(c); }, ui::ControlEventTouchUpInside);
+    headerPager->addSubview(userDetailHeadView);
+    labelUserDetailViewnameLabel = makeLabel(headerPager, QRectF(94, kHeaderHeight - 92, 120, 20), 16, Qt::white);
+    imageViewGender = new ui::ImageView(QRectF(216, kHeaderHeight - 90, 16, 16));
+    headerPager->addSubview(imageViewGender);
+    asyncVLevelImage = new UIAsyncImageView(QRectF(94, kHeaderHeight - 68, 16, 16));
+    asyncVLevelImage->enableHighlight(false);
+    headerPager->addSubview(asyncVLevelImage);
+    levelNumber = makeLabel(headerPager, QRectF(114, kHeaderHeight - 68, 30, 16), 12, QColor(255, 220, 120));
+    levelName = makeLabel(headerPager, QRectF(148, kHeaderHeight - 68, 80, 16), 12, QColor(255, 220, 120));
+    authView = new ui::View(QRectF(94, top + 10, 210, 20));
+    authView->setHidden(true);
+    authTextLabel = makeLabel(authView, authView->bounds(), 12, Qt::white);
+    headerPager->addSubview(authView);
+    signatureView = new ui::View(QRectF(94, kHeaderHeight - 48, 216, 30));
+    signatureBackgroundImgView = new ui::ImageView(signatureView->bounds());
+    signatureBackgroundImgView->setImage(ui::Image::named(QStringLiteral("userzone_signature_background")).stretchable(3, 3));
+    signatureView->addSubview(signatureBackgroundImgView);
+    labelUserDetailViewnearestWeibo = makeLabel(signatureView, QRectF(4, 2, 208, 26), 12, Qt::white);
+    labelUserDetailViewnearestWeibo->setNumberOfLines(0);
+    headerPager->addSubview(signatureView);
+    likeListenView = new ui::View(QRectF(236, kHeaderHeight - 68, 80, 16));
+    labelFavouriteCount = makeLabel(likeListenView, QRectF(0, 0, 38, 16), 11, Qt::white);
+    labelListenCount = makeLabel(likeListenView, QRectF(42, 0, 38, 16), 11, Qt::white);
+    headerPager->addSubview(likeListenView);
+    focusButton = new ui::Button(QRectF(246, kHeaderHeight - 96, 64, 26));
+    focusButton->addTarget(this, [this](ui::Control *c) { onFocus(c); }, ui::ControlEventTouchUpInside);
+    headerPager->addSubview(focusButton);
+    photosButton = new ui::Button(QRectF(kWidth - 40, top + 12, 30, 30));
+    photosButton->addTarget(this, [this](ui::Control *c) { onNewsButtonClick(c); }, ui::ControlEventTouchUpInside);
+    headerPager->addSubview(photosButton);
+    table_->userDeatilViewAsyImageView = headerPager;
+
+    // Section 3: the tiles.
+    buttonsScrollView = new ui::ScrollView(QRectF(0, 0, b.width(), 108));
+    buttonsScrollView->setShowsHorizontalScrollIndicator(false);
+    buttonsScrollView->setBackgroundColor(QColor(245, 245, 245));
+    buttonsScrollView->setDelegate(this);
+    asyncVFans = makeTile(buttonsScrollView, 0, QString(), &fansCountLabel);
+    asyncVFollowes = makeTile(buttonsScrollView, 1, QString(), &followerCountLabel);
+    asyncVPhotoes = makeTile(buttonsScrollView, 2, QString(), &photoCountLabel);
+    asyncVHechang = makeTile(buttonsScrollView, 3, QString(), &hechangCountLabel);
+    asyncVFavourites = makeTile(buttonsScrollView, 4, QString(), &favouriteCountLabel);
+    asyncVLikeMe = makeTile(buttonsScrollView, 5, QStringLiteral("礼物"), &productCountLabel);
+    asyRoom = makeTile(buttonsScrollView, 6, QString(), &labelRoom);
+    blackListView = new ui::View(QRectF(10 + 7 * 90, 0, 90, 108));
+    buttonsScrollView->addSubview(blackListView);
+    m_asyncVBlackList = makeTile(blackListView, 0, QStringLiteral("黑名单"), &blackListLabel);
+    m_asyncVBlackList->setFrame(QRectF(0, 8, 80, 70));
+    blackListLabel->setFrame(QRectF(0, 80, 80, 20));
+    table_->userDeatilViewMySongs = buttonsScrollView;
+
+    // Section 5: the caption over the posts.
+    auto *caption = new ui::View(QRectF(0, 0, b.width(), 30));
+    caption->setBackgroundColor(QColor(235, 235, 240));
+    m_signProductLabel = makeLabel(caption, QRectF(10, 5, 200, 20), 14, QColor(60, 60, 60));
+    labelRecentLike = makeLabel(caption, QRectF(200, 5, 110, 20), 11, QColor(120, 120, 120));
+    labelRecentLike->setHidden(true);
+    table_->userProductSignView = caption;
+
+    moreButton = new ui::Button(QRectF(0, 0, 44, 30));
+    moreButton->addTarget(this, [this](ui::Control *c) { onNewsButtonClick(c); }, ui::ControlEventTouchUpInside);
+    moneyBtn = new ui::Button(QRectF(0, 0, 80, 30));
+    moneyBtn->setTitleColor(Qt::white);
+    moneyBtn->addTarget(this, [this](ui::Control *c) { onNewsButtonClick(c); }, ui::ControlEventTouchUpInside);
+    remindView = new ui::View(QRectF(235, 323, 84, 30));
+    remindView->setBackgroundColor(QColor(230, 90, 90));
+    makeLabel(remindView, remindView->bounds(), 12, Qt::white)->setText(QStringLiteral("新礼物"));
+    remindView->setHidden(true);
+    table_->addSubview(remindView);
+    initialSignatureY_ = signatureView->y();
+    initialSignatureHeight_ = signatureView->height();
+    initialSignatureLabelHeight_ = labelUserDetailViewnearestWeibo->height();
+}
+
+void UserDetailViewController::drawSignature(const std::shared_ptr<Account> &account) {
+    QString text = account ? account->signature() : QString();
+    if (account && text.isEmpty())
+        text = account->defaultSign();
+    // A very long signature would cost a long measurement for a block that grows 40 points at
+    // most: what can show is measured.
+    const QString shown = text.left(2000);
+    const double width = labelUserDetailViewnearestWeibo->width();
+    const double textHeight = frame::getStringSizeWithWidth(shown, width, labelUserDetailViewnearestWeibo->font().qfont()).height();
+    const double extra = std::min(kSignatureGrowth, std::max(textHeight, initialSignatureLabelHeight_) - initialSignatureLabelHeight_);
+    signatureView->setFrame(QRectF(signatureView->x(), initialSignatureY_ - extra, signatureView->width(), initialSignatureHeight_ + extra));
+    labelUserDetailViewnearestWeibo->setFrame(QRectF(4, 2, width, initialSignatureLabelHeight_ + extra));
+    signatureBackgroundImgView->setFrame(QRectF(0, 0, signatureView->width(), initialSignatureHeight_ + extra));
+    labelUserDetailViewnearestWeibo->setText(shown);
+}
+
+void UserDetailViewController::reDraw(const std::shared_ptr<Account> &account) {
+    m_user = account;
+    // Background picture.
+    zoneBackgroundImageView->setImageLoadStype(1024);
+    const ui::Image defaultBackground = ui::Image::named(QStringLiteral("userzone_headimagebackgroundUp.jpg"));
+    const QString home = account ? account->homeimage() : QString();
+    if (!home.isEmpty()) {
+        appLog(QStringLiteral("userzone homeimage %1").arg(home));
+        if (UIAsyncImageView::isCachedForURL(home, true))
+            zoneBackgroundImageView->LoadImage(home);
+        else
+            zoneBackgroundImageView->LoadImage(home, defaultBackground);
+    } else {
+        zoneBackgroundImageView->setImage(defaultBackground);
+    }
+
+    // The drawn bar: the money button at the root of the own zone, the more button always.
+    if (auto *bar = qobject_cast<NavigationBarFake *>(common::navBarItem(this))) {
+        if (!signedInUserIsAnonymous()) {
+            if (bar->rightBarButtonItem() != moreButton)
+                bar->setRightBarButtonItem(moreButton);
+            const bool root = navigationController() && navigationController()->viewControllers().value(0) == this;
+            if (root && isOwnAccount() && bar->leftBarButtonItem() != moneyBtn)
+                bar->setLeftBarButtonItem(moneyBtn);
+        }
+    }
+    moneyBtn->setHidden(!isOwnAccount());
+
+    drawSignature(account);
+
+    // Verification text.
+    if (account && account->isAuthAccount()) {
+        authView->setHidden(false);
+        authTextLabel->setText(account->auth());
+    } else {
+        authView->setHidden(true);
+    }
+
+    if (account) {
+        fansCountLabel->setText(QStringLiteral("粉丝 %1").arg(countText(account->fansCount())));
+        followerCountLabel->setText(QStringLiteral("关注 %1").arg(countText(account->followCount())));
+        photoCountLabel->setText(QStringLiteral("相片 %1").arg(countText(account->picCount())));
+        hechangCountLabel->setText(QStringLiteral("合唱 %1").arg(countText(account->inviteCount())));
+        productCountLabel->setText(QStringLiteral("礼物"));
+        favouriteCountLabel->setText(QStringLiteral("收藏 %1").arg(countText(account->favoriteCount())));
+        blackListLabel->setText(QStringLiteral("黑名单"));
+        labelFavouriteCount->setText(QStringLiteral("♥ %1").arg(countText(account->likedCount())));
+        labelListenCount->setText(QStringLiteral("♪ %1").arg(countText(account->listenedCount())));
+    }
+
+    if (!account || account->uid().isEmpty() || account->uid() == QLatin1String("0")) {
+        labelUserDetailViewnameLabel->setText(QStringLiteral("游客"));
+        labelUserDetailViewnearestWeibo->setText(QStringLiteral("注册后有惊喜"));
+        userDetailHeadView->setDefaultImage();
+    } else {
+        const QString nick = account->nickName();
+        labelUserDetailViewnameLabel->setText(nick.isEmpty() ? account->userName() : nick);
+        userDetailHeadView->setUrl(QString());
+        if (!account->face().isEmpty())
+            userDetailHeadView->LoadImage(account->face());
+        imageViewGender->setImage(ui::Image::named(account->isMale() ? QStringLiteral("weibo_male_small") : QStringLiteral("weibo_female_small")));
+        const double nameWidth = std::min(std::ceil(frame::getStringSizeWithWidth(labelUserDetailViewnameLabel->text(), 1000,
+                                                                                  labelUserDetailViewnameLabel->font().qfont()).width()),
+                                          kWidth - labelUserDetailViewnameLabel->x() - 2 * 4 - imageViewGender->width() - 70);
+        QRectF nf = labelUserDetailViewnameLabel->frame();
+        nf.setWidth(std::max(0.0, nameWidth));
+        labelUserDetailViewnameLabel->setFrame(nf);
+        imageViewGender->setFrame(QRectF(nf.right() + 4, imageViewGender->y(), imageViewGender->width(), imageViewGender->height()));
+    }
+
+    if (account && !account->level().isEmpty()) {
+        // The badge's address is built by a request object of its own: building it on the zone's
+        // account would end that account's running request (a profile read or an upload).
+        asyncVLevelImage->LoadImage(account->copy()->getLevelImage(0, true));
+        levelNumber->setText(QStringLiteral("%1级").arg(account->level()));
+        levelName->setText(account->levelName());
+    }
+
+    const std::shared_ptr<Room> room = account ? account->room() : nullptr;
+    const bool hasRoom = room && !room->rid.isEmpty();
+    asyRoom->setImageLoadStype(room && !room->imgpathNormal.isEmpty() ? 4 : 1024);
+    const bool own = isOwnAccount();
+    if (!own) {
+        doAction(ContextRelationship);
+        m_signProductLabel->setText(QStringLiteral("我的作品"));
+        const bool female = account && account->isFemale();
+        labelRecentLike->setText(female ? QStringLiteral("最近喜欢她的TA") : QStringLiteral("最近喜欢他的TA"));
+        m_signProductLabel->setText(female ? QStringLiteral("她的作品") : QStringLiteral("他的作品"));
+        buttonsScrollView->setContentSize(QSizeF(713, buttonsScrollView->height()));
+        blackListView->setHidden(true);
+        if (hasRoom) {
+            asyRoom->LoadImage(room->imgpathNormal);
+            labelRoom->setText(QStringLiteral("进入现场"));
+        } else {
+            asyRoom->setImage(ui::Image::named(QStringLiteral("userzone_show_room")));
+            labelRoom->setText(QStringLiteral("尚未开启"));
+        }
+        applyFollowPictures();
+    } else {
+        m_signProductLabel->setText(QStringLiteral("我的作品"));
+        buttonsScrollView->setContentSize(QSizeF(803, buttonsScrollView->height()));
+        blackListView->setHidden(false);
+        setButtonPictures(photosButton, QStringLiteral("userzone_photo"), QStringLiteral("userzone_photo"));
+        asyRoom->enableHighlight(false);
+        asyRoom->setImage(ui::Image::named(QStringLiteral("userzone_show_room")));
+        if (hasRoom) {
+            asyRoom->LoadImage(room->imgpathNormal);
+            labelRoom->setText(QStringLiteral("我的现场"));
+        } else {
+            labelRoom->setText(QStringLiteral("开启现场"));
+        }
+    }
+
+    struct TileLook {
+        UIAsyncImageView *tile;
+        QString url;
+        const char *fallback;
+    };
+    const TileLook tiles[] = {
+        {asyncVFans, account ? account->fans_img() : QString(), "userzone_fans"},
+        {asyncVFavourites, account ? account->favorite_img() : QString(), "userzone_favourite"},
+        {asyncVFollowes, account ? account->follow_img() : QString(), "userzone_follow"},
+        {asyncVPhotoes, account ? account->album_img() : QString(), "userzone_photoes"},
+        {asyncVHechang, account ? account->hc_img() : QString(), "userzone_hechang"},
+    };
+    for (const TileLook &t : tiles) {
+        t.tile->enableHighlight(false);
+        if (!t.url.isEmpty()) {
+            t.tile->setImageLoadStype(4);
+            t.tile->LoadImage(t.url, ui::Image::named(QString::fromLatin1(t.fallback)));
+        } else {
+            t.tile->setImageLoadStype(1024);
+            t.tile->setImage(ui::Image::named(QString::fromLatin1(t.fallback)));
+        }
+    }
+    asyncVFollowes->setImageLoadStype(32);
+    asyncVLikeMe->enableHighlight(false);
+    asyncVLikeMe->setImage(ui::Image::named(QStringLiteral("userzone_product")));
+    m_asyncVBlackList->setImage(ui::Image::named(QStringLiteral("userzone_blacklist")));
+}
+
+void UserDetailViewController::showInfoImage() {
+    SVTallyxLog::mcEvent(3, QStringLiteral("head_click_and_show_big_head"), QStringLiteral("show_big_head"));
+    if (m_headView)
+        m_headView->removeFromSuperviewAndDelete();
+    const std::shared_ptr<Account> a = m_account;
+    auto *card = new ui::Control(view()->bounds());
+    card->setBackgroundColor(QColor(0, 0, 0, 160));
+    card->addTarget(this, &UserDetailViewController::onHeadViewButtonClicked, ui::ControlEventTouchUpInside);
+    auto *back = new ui::View(QRectF(30, 0, kWidth - 60, 300));
+    back->setBackgroundColor(Qt::white);
+    back->layer()->setCornerRadius(4);
+    back->setUserInteractionEnabled(false);
+    card->addSubview(back);
+    auto *head = new UIAsyncImageView(QRectF((back->width() - 120) / 2, 16, 120, 120));
+    head->setImageLoadStype(256);
+    if (a && !a->face().isEmpty())
+        head->LoadImage(a->face());
+    back->addSubview(head);
+    ui::Label *name = makeLabel(back, QRectF(10, 146, back->width() - 20, 22), 16, QColor(40, 40, 40));
+    name->setTextAlignment(ui::TextAlignment::Center);
+    name->setText(a ? a->nickName() : QString());
+    QString line;
+    if (a) {
+        if (a->isSingle() == 2)
+            line += QStringLiteral("恋爱中  ");
+        else if (a->isSingle() == 1)
+            line += QStringLiteral("单身  ");
+        const QDate birthday = QDate::fromString(a->birthday(), QStringLiteral("yyyy-MM-dd"));
+        if (birthday.isValid())
+            line += QStringLiteral("%1  ").arg(birthday.toString(QStringLiteral("MM月dd日")));
+        line += a->city();
+    }
+    ui::Label *astro = makeLabel(back, QRectF(10, 172, back->width() - 20, 18), 12, QColor(110, 110, 110));
+    astro->setTextAlignment(ui::TextAlignment::Center);
+    astro->setText(line);
+    ui::Label *sign = makeLabel(back, QRectF(16, 196, back->width() - 32, 60), 12, QColor(80, 80, 80));
+    sign->setNumberOfLines(3);
+    sign->setText(a ? (a->signature().isEmpty() ? a->defaultSign() : a->signature().left(300)) : QString());
+    ui::Label *level = makeLabel(back, QRectF(10, 264, back->width() - 20, 20), 12, QColor(200, 140, 40));
+    level->setTextAlignment(ui::TextAlignment::Center);
+    if (a && !a->level().isEmpty())
+        level->setText(QStringLiteral("%1级  %2").arg(a->level(), a->levelName()));
+    back->setCenter(QPointF(card->width() / 2, card->height() / 2));
+    view()->addSubview(card);
+    m_headView = card;
+}
+
+void UserDetailViewController::onHeadViewButtonClicked() {
+    if (m_headView)
+        m_headView->removeFromSuperviewAndDelete();
+    common::hideTabBar(this, false);
+}
+
+// ---- loading ----
+
+void UserDetailViewController::refresh() {
+    if (!m_account)
+        return;
+    if (!isOwnAccount() && !signedInUserIsAnonymous())
+        checkBlackList();
+    const bool named = !m_account->uid().isEmpty() && m_account->uid() != QLatin1String("0");
+    if (named || m_account->isDirectAPI())
+        getAccountRefresh();
+}
+
+void UserDetailViewController::getAccountRefresh() {
+    QPointer<UserDetailViewController> self(this);
+    m_account->initWithObserverContext(this, &kProfileContext, [self](const fnd::KeyChange &c) {
+        if (self)
+            self->onProfileStatus(statusOf(c));
+    });
+    if (m_account->isDirectAPI())
+        m_account->setDirectAPIPath(m_account->directAPIPath());
+    m_account->refresh(Session::sharedSession());
+}
+
+void UserDetailViewController::onProfileStatus(int status) {
+    if (status == 3) {
+        updateView();
+        if (needRefresh) {
+            m_weiboList->reset();
+            getReleaseWeiboRefresh();
+            QPointer<UserDetailViewController> self(this);
+            m_account->getPhotos(this, [self](const fnd::KeyChange &c) {
+                if (self)
+                    self->onAlbumStatus(statusOf(c));
+            }, &kAlbumContext);
+        }
+    } else if (status == 4) {
+        ZoneText::toast(ContextError::errorString(m_account->error().code()));
+        appLog(QStringLiteral("UserDetailViewController profile error %1").arg(m_account->error().code()));
+    }
+}
+
+void UserDetailViewController::updateView() {
+    if (!table_)
+        return;
+    table_->setAccount(m_account);
+    reDraw(m_account);
+    table_->reloadData();
+    if (remindView)
+        table_->bringSubviewToFront(remindView);
+}
+
+void UserDetailViewController::getReleaseWeiboRefresh() {
+    WeiBoList &list = *m_weiboList;
+    list.setUser_id(m_account->uid());
+    list.setType(0);
+    QPointer<UserDetailViewController> self(this);
+    list.initWithObserverContext(this, &kPostsFirstContext, [self](const fnd::KeyChange &c) {
+        if (self)
+            self->onPostsStatus(statusOf(c), true);
+    });
+    list.refresh(Session::sharedSession());
+}
+
+void UserDetailViewController::getReleaseWeiboMore() {
+    isBusy = true;
+    WeiBoList &list = *m_weiboList;
+    list.setUser_id(m_account->uid());
+    list.setType(0);
+    QPointer<UserDetailViewController> self(this);
+    list.initWithObserverContext(this, &kPostsNextContext, [self](const fnd::KeyChange &c) {
+        if (self)
+            self->onPostsStatus(statusOf(c), false);
+    });
+    list.gotoNextPage(Session::sharedSession());
+}
+
+void UserDetailViewController::reloadPosts() {
+    if (!table_)
+        return;
+    table_->setSourceData(m_allWeiboList);
+    table_->reloadData();
+    if (remindView)
+        table_->bringSubviewToFront(remindView);
+}
+
+void UserDetailViewController::onPostsStatus(int status, bool firstPage) {
+    if (status == 4) {
+        isBusy = false;
+        if (table_)
+            table_->reloadData();
+        return;
+    }
+    if (status != 3)
+        return;
+    const auto &page = m_weiboList->weiboList();
+    if (firstPage) {
+        m_allWeiboList.clear();
+        m_allWeiboList.insert(m_allWeiboList.end(), page.begin(), page.end());
+        // An empty reply empties the list on screen too.
+        reloadPosts();
+        if (isOwnAccount() && isMyZone_ && !page.empty()) {
+            WeiBoList cached;
+            cached.fillWithArray(m_allWeiboList);
+            Session::sharedSession()->setCacheObject(kPostsCacheSlot, cached);
+        }
+    } else {
+        isBusy = false;
+        m_allWeiboList.insert(m_allWeiboList.end(), page.begin(), page.end());
+        reloadPosts();
+    }
+}
+
+void UserDetailViewController::onAlbumStatus(int status) {
+    if (status == 3)
+        addToAlbum(*m_account->photoList());
+    else if (status == 4)
+        appLog(QStringLiteral("UserDetailViewController album error %1").arg(m_account->photoList()->error().code()));
+}
+
+void UserDetailViewController::addToAlbum(const PhotoList &list) {
+    const QList<PhotoPair> pairs = PhotoAlbum::pairsOf(list);
+    if (pairs.isEmpty()) {
+        photos_.reset();
+        return;
+    }
+    // The album screen may hold the old album: it keeps its own copy of what it shows.
+    photos_ = std::make_shared<PhotoAlbum>();
+    photos_->pairs = pairs;
+}
+
+void UserDetailViewController::insertToAlbum(const PhotoList &list, int position) {
+    const QList<PhotoPair> pairs = PhotoAlbum::pairsOf(list);
+    if (pairs.isEmpty())
+        return;
+    if (!photos_)
+        photos_ = std::make_shared<PhotoAlbum>();
+    // A reply that lists the whole album brings photos we have: only the new ones go in.
+    QSet<QString> known;
+    for (const PhotoPair &p : photos_->pairs)
+        if (!p.big.pid().isEmpty())
+            known.insert(p.big.pid());
+    int at = std::clamp(position, 0, photos_->count());
+    for (const PhotoPair &p : pairs) {
+        if (!p.big.pid().isEmpty() && known.contains(p.big.pid()))
+            continue;
+        photos_->pairs.insert(at++, p);
+    }
+}
+
+bool UserDetailViewController::needMore(ui::TableView *) { return m_weiboList && m_weiboList->hasMoreData() && !isBusy; }
+
+void UserDetailViewController::doMore(ui::TableView *) { getReleaseWeiboMore(); }
+
+// ---- actions ----
+
+void UserDetailViewController::onNewsButtonClick(ui::View *sender) {
+    if (sender == moreButton) {
+        if (signedInUserIsAnonymous()) {
+            pushLoginView();
+        } else if (isOwnAccount()) {
+            KBaseViewController *page = ScreenFactory::create(
+                QStringLiteral("WebViewController"), fnd::Value{{"nib", QString("WebView")}, {"url", m_account->copy()->getLevelWebViewUrl()}});
+            page->setTitle(QStringLiteral("等级"));
+            push(page);
+        } else {
+            showActionSheetViewBlackList();
+        }
+    } else if (sender == photosButton) {
+        if (signedInUserIsAnonymous()) {
+            pushLoginView();
+        } else if (!isOwnAccount()) {
+            SVTallyxLog::mcEvent(3, QStringLiteral("private_message_click"), QStringLiteral("send_private_message"));
+            push(ScreenFactory::create(QStringLiteral("NewChatViewController"),
+                                       fnd::Value{{"privateMessageFromID", m_account->uid()}, {"userName", m_account->nickName()}}));
+        }
+    } else if (sender == moneyBtn) {
+        appLog(QStringLiteral("进入账户界面"));
+        push(ScreenFactory::create(QStringLiteral("RechargeViewController"), fnd::Value{{"nib", QString("RechargeViewController")}}));
+    }
+}
+
+bool UserDetailViewController::checkHaveChangeToPush(ui::View *sender) {
+    if (!m_account)
+        return false;
+    QString count, key;
+    if (sender == asyncVFans) {
+        count = m_account->fansCount();
+        key = QStringLiteral("Fan Count Is Zero");
+    } else if (sender == asyncVFavourites) {
+        count = m_account->favoriteCount();
+        key = QStringLiteral("Favorite Count Is Zero");
+    } else if (sender == asyncVFollowes) {
+        count = m_account->followCount();
+        key = QStringLiteral("Follow Count Is Zero");
+    } else if (sender == asyncVLikeMe) {
+        count = m_account->likedCount();
+        key = QStringLiteral("Like Count Is Zero");
+    } else {
+        return true;
+    }
+    if (count.toLongLong() > 0)
+        return true;
+    ZoneText::toast(ZoneText::localized(key));
+    return false;
+}
+
+void UserDetailViewController::onFocus(ui::View *sender) {
+    if (!m_account)
+        return;
+    if (sender == focusButton) {
+        if (signedInUserIsAnonymous()) {
+            pushLoginView();
+            return;
+        }
+        if (isOwnAccount())
+            return;
+        common::showActivityIndicator(this);
+        if (m_blackList && m_blackList->inMyBlackList)
+            delBlackList();
+        if (!m_isFollowed) {
+            SVTallyxLog::mcEvent(3, QStringLiteral("follow_click"), QStringLiteral("follow_someone"));
+            doAction(ContextFollow);
+        } else {
+            SVTallyxLog::mcEvent(3, QStringLiteral("unfollow_click"), QStringLiteral("unfollow_someone"));
+            doAction(ContextUnfollow);
+        }
+        return;
+    }
+    if (sender == userDetailHeadView) {
+        common::hideTabBar(this, true);
+        imageClicked();
+    } else if (sender == asyncVFans) {
+        if (checkHaveChangeToPush(sender)) {
+            SVTallyxLog::mcEvent(3, QStringLiteral("fans_click"), QStringLiteral("enter_fans_list"));
+            getFans();
+        }
+    } else if (sender == asyncVFollowes) {
+        if (checkHaveChangeToPush(sender)) {
+            SVTallyxLog::mcEvent(3, QStringLiteral("follow_click"), QStringLiteral("enter_follow_list"));
+            getFollowers();
+        }
+    } else if (sender == asyncVPhotoes) {
+        openAlbum();
+    } else if (sender == asyncVHechang) {
+        const QString invites = m_account->inviteCount();
+        if (invites.isEmpty() || invites == QLatin1String("0")) {
+            ZoneText::toast(ZoneText::localized(isMyZone_ ? QStringLiteral("You Not Have Hechang Invited")
+                                                          : QStringLiteral("User Not Have Hechang Invited")));
+            return;
+        }
+        SVTallyxLog::mcEvent(3, QStringLiteral("hechang_click"), QStringLiteral("enter_hechang_list"));
+        onHeChangClick();
+    } else if (sender == asyncVLikeMe) {
+        if (!checkHaveChangeToPush(sender))
+            return;
+        appLog(QStringLiteral("礼物点击"));
+        push(ScreenFactory::create(QStringLiteral("GiftViewController"), fnd::Value{{"nib", QString("GiftViewController")}, {"giftUserId", m_account->uid()}}));
+    } else if (sender == asyncVFavourites) {
+        if (checkHaveChangeToPush(sender)) {
+            SVTallyxLog::mcEvent(3, QStringLiteral("favourite_click"), QStringLiteral("enter_favourite_list"));
+            getFavorite();
+        }
+    } else if (sender == asyRoom) {
+        openRoom();
+    }
+}
+
+// The fans list opens from the fans button whatever the count (the tile checks it first).
+void UserDetailViewController::getFans() {
+    KBaseViewController *list = ScreenFactory::create(
+        QStringLiteral("UserTotalRankingViewController"),
+        fnd::Value{{"nib", QString("UserTotalRankingTableView")}, {"title", ZoneText::localized(QStringLiteral("Fans"))},
+                   {"userList", fnd::Value{{"user_id", m_account->uid()}, {"type", 0}}}});
+    list->setTitle(ZoneText::localized(QStringLiteral("Fans")));
+    push(list);
+}
+
+void UserDetailViewController::getFollowers() {
+    KBaseViewController *list = ScreenFactory::create(
+        QStringLiteral("UserTotalRankingViewController"),
+        fnd::Value{{"nib", QString("UserTotalRankingTableView")}, {"title", ZoneText::localized(QStringLiteral("Followers"))},
+                   {"userList", fnd::Value{{"user_id", m_account->uid()}, {"type", 1}}}});
+    list->setTitle(ZoneText::localized(QStringLiteral("Followers")));
+    push(list);
+}
+
+void UserDetailViewController::getPost() {
+    KBaseViewController *list = ScreenFactory::create(QStringLiteral("WeiboTableViewController"),
+                                                      fnd::Value{{"nib", QString("WeiboTableView")}, {"list", QString("postList")}, {"uid", m_account->uid()}});
+    list->setTitle(ZoneText::localized(QStringLiteral("Posted Message")));
+    push(list);
+}
+
+void UserDetailViewController::getFavorite() {
+    const bool own = isMyZone_;
+    KBaseViewController *list = ScreenFactory::create(
+        QStringLiteral("WeiboTableViewController"),
+        fnd::Value{{"nib", QString("WeiboTableView")}, {"list", own ? QString("myFavoriteList") : QString("favoriteList")}, {"uid", m_account->uid()}});
+    list->setTitle(ZoneText::localized(own ? QStringLiteral("My Favorite") : QStringLiteral("Ta's Favorite")));
+    push(list);
+}
+
+void UserDetailViewController::onHeChangClick() {
+    KBaseViewController *list = ScreenFactory::create(QStringLiteral("WeiboTableViewController"),
+                                                      fnd::Value{{"nib", QString("WeiboTableView")}, {"list", QString("heChangList")}, {"uid", m_account->uid()}});
+    list->setTitle(QStringLiteral("Ta的合唱邀请"));
+    push(list);
+}
+
+void UserDetailViewController::openAlbum() {
+    if (!photos_ || photos_->isEmpty()) {
+        ZoneText::toast(ZoneText::localized(QStringLiteral("User Not Have Photos")));
+        return;
+    }
+    SVTallyxLog::mcEvent(3, QStringLiteral("photo_click"), QStringLiteral("enter_photo_list"));
+    auto *album = new PhotoViewController;
+    album->setIsMe(isMyZone_ && isOwnAccount());
+    album->setTitleName(QStringLiteral("%1张").arg(photos_->count()));
+    album->setImagesArray(photos_);
+    PhotoViewController::present(this, album);
+}
+
+void UserDetailViewController::openRoom() {
+    const std::shared_ptr<Room> room = m_account->room();
+    const bool hasRoom = room && !room->rid.isEmpty();
+    if (isOwnAccount()) {
+        if (!hasRoom) {
+            KBaseViewController *manage = ScreenFactory::create(QStringLiteral("ManageRoomViewController"),
+                                                                fnd::Value{{"nib", QString("ManageRoomViewController")}, {"isCreateNewRoom", true}});
+            QPointer<UserDetailViewController> self(this);
+            manage->setAction([self] {
+                if (self && self->m_account && !self->m_account->room()->rid.isEmpty())
+                    self->pushVideoLivingRoom(self->m_account->room()->toDict());
+            });
+            push(manage);
+        } else {
+            pushVideoLivingRoom(room->toDict());
+        }
+        appLog(QStringLiteral("进入本人房间"));
+        return;
+    }
+    if (!hasRoom) {
+        auto *alert = new ui::AlertView(QString(), QStringLiteral("本人尚未开通房间, 请去其他地方转转"), nullptr, QStringLiteral("确定"));
+        alert->show();
+        return;
+    }
+    pushVideoLivingRoom(room->toDict());
+    appLog(QStringLiteral("进入他人房间"));
+}
+
+void UserDetailViewController::imageClicked() {
+    if (isMyZone_) {
+        if (signedInUserIsAnonymous()) {
+            pushLoginView();
+            return;
+        }
+        uploadPhotoType = 0;
+        showActionSheetView();
+        return;
+    }
+    showInfoImage();
+}
+
+void UserDetailViewController::showActionSheetView() {
+    auto *sheet = new ui::ActionSheet(QString(), this, ZoneText::localized(QStringLiteral("Cancel")), ZoneText::localized(QStringLiteral("PhoLibray")),
+                                      {ZoneText::localized(QStringLiteral("Canmera")), ZoneText::localized(QStringLiteral("Check Original Image"))});
+    sheet->setTag(kPhotoSheetTag);
+    ui::Window *key = ui::Application::sharedApplication()->keyWindow();
+    sheet->showInView(key ? static_cast<ui::View *>(key) : view());
+}
+
+void UserDetailViewController::pushRecentLikeUserZone(const std::shared_ptr<Account> &account) {
+    if (!account)
+        return;
+    auto *zone = new UserDetailViewController;
+    zone->setAccount(account);
+    zone->setTitle(ZoneText::localized(QStringLiteral("User Zone")));
+    push(zone);
+}
+
+void UserDetailViewController::onRefresh() {
+    if (m_account && m_account->isAnonymous() && (m_account->uid().isEmpty() || m_account->uid() == QLatin1String("0"))) {
+        ZoneText::toast(QStringLiteral("匿名用户不能操作"));
+        return;
+    }
+    refresh();
+}
+
+// ---- follow, black list, report ----
+
+void UserDetailViewController::doAction(int context) {
+    if (signedInUserIsAnonymous() || !m_user || m_user->uid() == QLatin1String("0") || m_user->uid().isEmpty())
+        return;
+    // The request it replaces goes with it, so a late answer can't set the follow flag.
+    if (m_ur) {
+        m_ur->removeContextObserver(this);
+        m_ur->cancelRequest();
+    }
+    m_ur = std::make_unique<UserRelation>();
+    QPointer<UserDetailViewController> self(this);
+    m_ur->initWithObserverContext(this, &kRelationContext, [self, context](const fnd::KeyChange &c) {
+        if (self)
+            self->onRelationStatus(context, statusOf(c));
+    });
+    Session *session = Session::sharedSession();
+    switch (context) {
+    case ContextRelationship:
+        m_ur->getRelationShipWithMe(session, m_user->uid());
+        break;
+    case ContextFollow:
+        m_ur->followSomeOne(session, m_user->uid());
+        break;
+    case ContextUnfollow:
+        m_ur->unfollowSomeOne(session, m_user->uid());
+        break;
+    default:
+        break;
+    }
+}
+
+void UserDetailViewController::onRelationStatus(int context, int status) {
+    if (status != 3 && status != 4)
+        return;
+    common::hideActvityIndicator(this);
+    if (status == 4) {
+        ZoneText::toast(ContextError::errorString(m_ur ? m_ur->error().code() : 0));
+        appLog(QStringLiteral("UserDetailViewController Fail"));
+    } else {
+        m_isFollowed = context == ContextRelationship ? (m_ur && m_ur->follow) : context == ContextFollow;
+    }
+    applyFollowPictures();
+}
+
+void UserDetailViewController::applyFollowPictures() {
+    if (!focusButton || isOwnAccount())
+        return;
+    if (m_isFollowed) {
+        focusButton->setBackgroundImage(ui::Image::named(QStringLiteral("userzong_focused")));
+        focusButton->setBackgroundImage(ui::Image::named(QStringLiteral("userzong_focused")), ui::ControlStateHighlighted);
+    } else {
+        setButtonPictures(focusButton, QStringLiteral("userzong_focus"), QStringLiteral("userzong_focus_clicked"));
+    }
+    if (m_blackList && m_blackList->inMyBlackList)
+        focusButton->setBackgroundImage(ui::Image::named(QStringLiteral("userzong_cancelBlackList")));
+}
+
+void UserDetailViewController::checkBlackList() { sendBlackList(ContextBlackCheck); }
+
+void UserDetailViewController::addBlackList() { sendBlackList(ContextBlackAdd); }
+
+void UserDetailViewController::delBlackList() { sendBlackList(ContextBlackDel); }
+
+void UserDetailViewController::sendBlackList(int context) {
+    if (!m_blackList)
+        m_blackList = std::make_unique<BlackList>();
+    QPointer<UserDetailViewController> self(this);
+    m_blackList->initWithObserverContext(this, &kBlackContext, [self, context](const fnd::KeyChange &c) {
+        if (self)
+            self->onBlackListStatus(context, statusOf(c));
+    });
+    const QString uid = m_account->uid();
+    if (context == ContextBlackCheck)
+        m_blackList->checkUserRelationBlackLists(uid);
+    else if (context == ContextBlackAdd)
+        m_blackList->addUserToBlackList(uid);
+    else
+        m_blackList->delUserFromBlackList(uid);
+}
+
+void UserDetailViewController::onBlackListStatus(int context, int status) {
+    if (status != 3 && status != 4)
+        return;
+    switch (context) {
+    case ContextBlackCheck:
+        if (status == 4)
+            appLog(QStringLiteral("context_blackListRelation Fail"));
+        break;
+    case ContextBlackAdd:
+        if (status == 3)
+            ZoneText::toast(QStringLiteral("成功加入黑名单，以后不会收到任何关于此人的信息"));
+        else
+            appLog(QStringLiteral("context_blackListAdd Fail"));
+        break;
+    case ContextBlackDel:
+        common::hideActvityIndicator(this);
+        if (status == 3) {
+            ZoneText::toast(QStringLiteral("该用户已从黑名单中移除"));
+            m_isFollowed = false;
+            doAction(ContextRelationship);
+        } else {
+            appLog(QStringLiteral("context_blackListDel Fail"));
+            ZoneText::toast(QStringLiteral("移除黑名单中失败"));
+        }
+        break;
+    default:
+        break;
+    }
+    applyFollowPictures();
+}
+
+void UserDetailViewController::showActionSheetViewBlackList() {
+    const bool listed = m_blackList && m_blackList->inMyBlackList;
+    auto *sheet = new ui::ActionSheet(QString(), this, QStringLiteral("取消"), QStringLiteral("举报此人"),
+                                      {listed ? QStringLiteral("移除黑名单") : QStringLiteral("拉入黑名单")});
+    sheet->setTag(kMoreSheetTag);
+    ui::Window *key = ui::Application::sharedApplication()->keyWindow();
+    sheet->showInView(key ? static_cast<ui::View *>(key) : view());
+}
+
+void UserDetailViewController::showActionSheetViewReport() {
+    auto *sheet = new ui::ActionSheet(QString(), this, QStringLiteral("取消"), QString(),
+                                      {QStringLiteral("政治或色情内容"), QStringLiteral("歌曲来源（引用原唱、非手机录制）"),
+                                       QStringLiteral("侵权（盗用他人作品和肖像）"), QStringLiteral("人身攻击、辱骂类文字"),
+                                       QStringLiteral("发垃圾评论进行骚扰"), QStringLiteral("其他原因")});
+    sheet->setTag(kReportSheetTag);
+    ui::Window *key = ui::Application::sharedApplication()->keyWindow();
+    sheet->showInView(key ? static_cast<ui::View *>(key) : view());
+}
+
+void UserDetailViewController::clickedButtonAtIndex(ui::ActionSheet *sheet, int buttonIndex) {
+    const int tag = sheet ? sheet->tag() : 0;
+    if (tag == kPhotoSheetTag) {
+        switch (buttonIndex) {
+        case 0:
+            OpenPhoLibray(dynamic_cast<ImagePickerDelegate *>(this));
+            break;
+        case 1:
+            OpenCanmera(dynamic_cast<ImagePickerDelegate *>(this));
+            break;
+        case 2:
+            showInfoImage();
+            break;
+        default:
+            common::hideTabBar(this, false);
+            break;
+        }
+        return;
+    }
+    if (tag == kMoreSheetTag) {
+        if (buttonIndex == 0) {
+            showActionSheetViewReport();
+        } else if (buttonIndex == 1) {
+            if (m_blackList && m_blackList->inMyBlackList)
+                delBlackList();
+            else
+                addBlackList();
+        }
+        return;
+    }
+    if (tag == kReportSheetTag) {
+        if (buttonIndex >= 0 && buttonIndex <= 4) {
+            reportUser(sheet->buttonTitleAtIndex(buttonIndex));
+        } else if (buttonIndex == 5) {
+            appLog(QStringLiteral("report other reason"));
+            alertAction();
+        }
+        return;
+    }
+    KBaseViewController::clickedButtonAtIndex(sheet, buttonIndex);
+}
+
+void UserDetailViewController::alertAction() {
+    auto *prompt = new RQAlertPrompt(QStringLiteral("举报原因"), this, QStringLiteral("取消"), QStringLiteral("提交"));
+    prompt->show();
+}
+
+void UserDetailViewController::willDismissWithButtonIndex(ui::AlertView *alert, int buttonIndex) {
+    auto *prompt = qobject_cast<RQAlertPrompt *>(alert);
+    if (!prompt || buttonIndex == 0)
+        return;
+    ui::TextField *field = prompt->textFieldAtIndex(0);
+    const QString text = field ? field->text() : QString();
+    appLog(QStringLiteral("report reason %1").arg(text.left(200)));
+    if (!text.trimmed().isEmpty())
+        reportUser(text);
+}
+
+void UserDetailViewController::reportUser(const QString &reason) {
+    if (!feedBack_)
+        feedBack_ = std::make_unique<FeedBack>();
+    Account *me = Session::sharedSession()->account();
+    feedBack_->reportReason = reason.left(500);
+    feedBack_->toUid = m_account->uid();
+    feedBack_->toNickname = m_account->nickName();
+    feedBack_->fromUid = me ? me->uid() : QString();
+    // The thanks wait for the server: a report that did not arrive says so.
+    QPointer<UserDetailViewController> self(this);
+    static int reportContext;
+    feedBack_->initWithObserverContext(this, &reportContext, [self](const fnd::KeyChange &c) {
+        const int status = statusOf(c);
+        if (!self || !self->feedBack_ || (status != 3 && status != 4))
+            return;
+        if (status == 3)
+            ZoneText::toast(QStringLiteral("谢谢您提供的举报信息，我们会尽快处理"));
+        else
+            ZoneText::toast(ContextError::errorString(self->feedBack_->error().code()));
+    });
+    feedBack_->reportIssue(3);
+}
+
+// ---- scrolling ----
+
+void UserDetailViewController::scrollViewDidScroll(ui::ScrollView *scrollView) {
+    if (scrollView == buttonsScrollView) {
+        if (remindView && !remindView->isHidden() && buttonsScrollView->contentOffset().x() >= 250)
+            remindView->setHidden(true);
+        return;
+    }
+    if (scrollView != table_)
+        return;
+    const double H = imageBackgroundHidenHeight;
+    const double nowY = table_->contentOffset().y();
+    const double whole = std::trunc(nowY);
+    if (whole > 0 && whole <= H) {
+        if (beforeOffsetY > H && rotateType_ != 1) {
+            synchronizationY += beforeOffsetY - H;
+            beforeOffsetY = H;
+        }
+        synchronizationY += (beforeOffsetY - nowY) * 0.75;
+        rotateType_ = 1;
+    } else if (nowY > H) {
+        if (beforeOffsetY <= H && beforeOffsetY > 0 && rotateType_ != 2) {
+            synchronizationY += (beforeOffsetY - H) * 0.75;
+            beforeOffsetY = H;
+        }
+        synchronizationY += beforeOffsetY - nowY;
+        rotateType_ = 2;
+    } else {
+        if (beforeOffsetY >= 0 && rotateType_ != 0) {
+            synchronizationY += beforeOffsetY * 0.75;
+            beforeOffsetY = 0;
+        }
+        synchronizationY += beforeOffsetY - nowY;
+        rotateType_ = 0;
+    }
+    zoneBackgroundView->setTransform(QTransform::fromTranslate(0, synchronizationY));
+    beforeOffsetY = nowY;
+}
+
+void UserDetailViewController::scrollViewDidEndDecelerating(ui::ScrollView *scrollView) {
+    if (scrollView == buttonsScrollView || scrollView != headerPager)
+        return;
+    appLog(QStringLiteral("header pager offset %1").arg(headerPager->contentOffset().x()));
 }

@@ -1,10 +1,212 @@
 #pragma once
-// Stand-in for the screen of this name: shows its title until the real screen replaces it.
+// UserDetailViewController: the zone of one user. A background picture with the head image, name,
+// gender, level, signature and verification text, a strip of tiles (fans, follows, album, chorus,
+// favourites, gifts, the live room, and in the own zone the black list), the user's latest posts,
+// and what concerns the user: follow and unfollow, the black list, reports, a private message.
+// The zone first draws the account it was handed (often only a uid), then again after the
+// profile reply, which also loads the posts and the album. The own zone (MyZoneViewController)
+// builds on it.
 
-#include "PlaceholderScreen.h"
+#include "ActionSheetDelegate.h"
+#include "AlertViewDelegate.h"
+#include "KBaseViewController.h"
+#include "KTableDelegate.h"
+#include "ScrollViewDelegate.h"
 
-class UserDetailViewController : public PlaceholderScreen {
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
+class Account;
+class BlackList;
+class FeedBack;
+class KUserDetailTableViewV2;
+class PhotoAlbum;
+class PhotoList;
+class UIAsyncImageView;
+class UserRelation;
+class WeiBo;
+class WeiBoList;
+namespace ui {
+class Button;
+class ImageView;
+class Label;
+class ScrollView;
+class View;
+}
+
+class UserDetailViewController : public KBaseViewController,
+                                 public KTableDelegate,
+                                 public ui::ScrollViewDelegate,
+                                 public ui::AlertViewDelegate {
     Q_OBJECT
 public:
+    enum Context { ContextRelationship = 1, ContextFollow, ContextUnfollow, ContextBlackCheck, ContextBlackAdd, ContextBlackDel };
+    static constexpr int kPhotoSheetTag = 1001;
+    static constexpr int kMoreSheetTag = 1002;
+    static constexpr int kReportSheetTag = 1003;
+    static constexpr double kBandTop = 238;
+
     explicit UserDetailViewController(QObject *parent = nullptr);
+    ~UserDetailViewController() override;
+
+    // The set-up of the screen factory: {"account": {"uid"} or {"directAPIPath", "isDirectAPI"}}.
+    static void configure(UserDetailViewController *zone, const fnd::Value &setup);
+
+    std::shared_ptr<Account> account() const { return m_account; }
+    void setAccount(std::shared_ptr<Account> account);
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void cancelRequest() override;
+
+    // ---- loading ----
+    void refresh();
+    void getAccountRefresh();
+    void getReleaseWeiboRefresh();
+    void getReleaseWeiboMore();
+    virtual void updateView();
+    void reDraw(const std::shared_ptr<Account> &account);
+    void addToAlbum(const PhotoList &list);
+    void insertToAlbum(const PhotoList &list, int position);
+
+    // ---- actions ----
+    virtual void onFocus(ui::View *sender);
+    virtual void onNewsButtonClick(ui::View *sender);
+    bool checkHaveChangeToPush(ui::View *sender);
+    void imageClicked();
+    void showActionSheetView();
+    void showInfoImage();
+    void onHeadViewButtonClicked();
+    void pushRecentLikeUserZone(const std::shared_ptr<Account> &account);
+    void onRefresh();
+    virtual void getPost();
+    void getFans();
+    void getFollowers();
+    void getFavorite();
+    void onHeChangClick();
+
+    // ---- follow, black list, report ----
+    void doAction(int context);
+    void checkBlackList();
+    void addBlackList();
+    void delBlackList();
+    void showActionSheetViewBlackList();
+    void showActionSheetViewReport();
+    void alertAction();
+    void reportUser(const QString &reason);
+
+    void clickedButtonAtIndex(ui::ActionSheet *sheet, int buttonIndex) override;
+    void willDismissWithButtonIndex(ui::AlertView *alert, int buttonIndex) override;
+
+    // ---- table and scrolling ----
+    bool needMore(ui::TableView *table) override;
+    void doMore(ui::TableView *table) override;
+    ui::ViewController *viewController() override { return this; }
+    void scrollViewDidScroll(ui::ScrollView *scrollView) override;
+    void scrollViewDidEndDecelerating(ui::ScrollView *scrollView) override;
+
+    // ---- state (tests and the own zone) ----
+    bool isMyZone() const { return isMyZone_; }
+    bool isFollowed() const { return m_isFollowed; }
+    bool needsRefresh() const { return needRefresh; }
+    std::shared_ptr<PhotoAlbum> photos() const { return photos_; }
+    const std::vector<std::shared_ptr<WeiBo>> &allPosts() const { return m_allWeiboList; }
+    WeiBoList *weiboList() const { return m_weiboList.get(); }
+    BlackList *blackList() const { return m_blackList.get(); }
+    UserRelation *relation() const { return m_ur.get(); }
+    FeedBack *feedBack() const { return feedBack_.get(); }
+    KUserDetailTableViewV2 *tableView() const { return table_; }
+    double backgroundTranslation() const { return synchronizationY; }
+    double hiddenHeight() const { return imageBackgroundHidenHeight; }
+    ui::View *headInfoCard() const { return m_headView; }
+
+    // Header parts.
+    UIAsyncImageView *zoneBackgroundImageView = nullptr;
+    ui::View *zoneBackgroundView = nullptr;
+    UIAsyncImageView *userDetailHeadView = nullptr;
+    ui::Label *labelUserDetailViewnameLabel = nullptr;
+    ui::ImageView *imageViewGender = nullptr;
+    UIAsyncImageView *asyncVLevelImage = nullptr;
+    ui::Label *levelNumber = nullptr;
+    ui::Label *levelName = nullptr;
+    ui::View *authView = nullptr;
+    ui::Label *authTextLabel = nullptr;
+    ui::View *signatureView = nullptr;
+    ui::Label *labelUserDetailViewnearestWeibo = nullptr;
+    ui::ImageView *signatureBackgroundImgView = nullptr;
+    ui::View *likeListenView = nullptr;
+    ui::Label *labelFavouriteCount = nullptr;
+    ui::Label *labelListenCount = nullptr;
+    ui::Label *fansCountLabel = nullptr;
+    ui::Label *followerCountLabel = nullptr;
+    ui::Label *photoCountLabel = nullptr;
+    ui::Label *hechangCountLabel = nullptr;
+    ui::Label *productCountLabel = nullptr;
+    ui::Label *favouriteCountLabel = nullptr;
+    ui::Label *blackListLabel = nullptr;
+    ui::Label *labelRoom = nullptr;
+    ui::Label *labelRecentLike = nullptr;
+    ui::Label *m_signProductLabel = nullptr;
+    UIAsyncImageView *asyncVFans = nullptr;
+    UIAsyncImageView *asyncVFollowes = nullptr;
+    UIAsyncImageView *asyncVPhotoes = nullptr;
+    UIAsyncImageView *asyncVHechang = nullptr;
+    UIAsyncImageView *asyncVFavourites = nullptr;
+    UIAsyncImageView *asyncVLikeMe = nullptr;
+    UIAsyncImageView *m_asyncVBlackList = nullptr;
+    ui::View *blackListView = nullptr;
+    UIAsyncImageView *asyRoom = nullptr;
+    ui::ScrollView *buttonsScrollView = nullptr;
+    ui::ScrollView *headerPager = nullptr;
+    ui::Button *focusButton = nullptr;
+    ui::Button *moreButton = nullptr;
+    ui::Button *photosButton = nullptr;
+    ui::Button *moneyBtn = nullptr;
+    ui::View *remindView = nullptr;
+
+protected:
+    virtual void onTableDataNotification(const QString &) {}
+    virtual void onOwnRequestStatus(int, int) {}
+    bool isMyZone_ = false;
+    bool needRefresh = true;
+    int uploadPhotoType = 0;
+    std::shared_ptr<Account> m_account;
+    std::shared_ptr<PhotoAlbum> photos_;
+    std::unique_ptr<WeiBoList> m_weiboList;
+    std::vector<std::shared_ptr<WeiBo>> m_allWeiboList;
+    QPointer<KUserDetailTableViewV2> table_;
+    void reloadPosts();
+
+private:
+    void buildHeader();
+    UIAsyncImageView *makeTile(ui::View *strip, int index, const QString &caption, ui::Label **countLabel);
+    void drawSignature(const std::shared_ptr<Account> &account);
+    void onProfileStatus(int status);
+    void onPostsStatus(int status, bool firstPage);
+    void onAlbumStatus(int status);
+    void onRelationStatus(int context, int status);
+    void sendBlackList(int context);
+    void onBlackListStatus(int context, int status);
+    void applyFollowPictures();
+    void openAlbum();
+    void openRoom();
+    bool signedInUserIsAnonymous() const;
+    bool isOwnAccount() const;
+    void push(ui::ViewController *next);
+
+    std::shared_ptr<Account> m_user;
+    std::unique_ptr<UserRelation> m_ur;
+    std::unique_ptr<BlackList> m_blackList;
+    std::unique_ptr<FeedBack> feedBack_;
+    bool m_isFollowed = false;
+    bool isBusy = false;
+    double imageBackgroundHidenHeight = 0;
+    double beforeOffsetY = 0;
+    double synchronizationY = 0;
+    int rotateType_ = 0;
+    double initialSignatureY_ = 0, initialSignatureHeight_ = 0, initialSignatureLabelHeight_ = 0;
+    QPointer<ui::View> m_headView;
 };

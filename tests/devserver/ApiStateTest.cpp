@@ -71,6 +71,7 @@ TEST_F(ApiStateTest, EveryKeyOfTheUrlTableAnswersWhatTheAppAccepts) {
         "content.pm.delete": {"mids": "999999"},
         "content.user.blacklistadd": {"uid": "7"}, "content.user.blacklistdel": {"uid": "7"},
         "content.user.blacklistcheck": {"uid": "7"},
+        "content.feedback.report": {"toUid": "7", "ReportReason": "spam"},
         "content.album.user_delimage": {"pids": "999999"}, "content.album.user_delimages": {"pids": "999999"},
         "content.user.bind": {"type": "sina", "qvm_uid": "k1", "auth": "t"}, "content.user.unbind": {"type": "sina"},
         "content.live.buygift": {"touid": "7", "gid": "1"}, "content.gift.recharge": {"amount": "10"}
@@ -96,8 +97,9 @@ TEST_F(ApiStateTest, EveryKeyOfTheUrlTableAnswersWhatTheAppAccepts) {
         SCOPED_TRACE(key.toStdString());
         if (key == QLatin1String("content.upload.upload2"))
             continue;   // only a recording builds its block list: the upload test covers it
-        if (key == QLatin1String("content.album.user_addimage") || key == QLatin1String("content.album.fc_addcover"))
-            continue;   // only an account or a song sends a picture: the album test covers them
+        if (key == QLatin1String("content.album.user_addimage") || key == QLatin1String("content.album.fc_addcover") ||
+            key == QLatin1String("content.user.homeimage"))
+            continue;   // only an account or a song sends a picture: the album and profile tests cover them
         if (key == QLatin1String("content.user.unbind")) {
             // Something to unbind for whichever account the device is by now (the registration
             // in the loop changes it).

@@ -12,6 +12,7 @@
 #include "NoticeArea.h"
 #include "SignInArea.h"
 #include "RoomArea.h"
+#include "ProfileArea.h"
 #include "UploadBank.h"
 
 #include <QDateTime>
@@ -318,6 +319,7 @@ bool ApiState::Impl::createAreas(const QString &fixturesDir) {
         *context, LibraryArea::defaultSeedDir().isEmpty() ? QString() : LibraryArea::defaultSeedDir() + QStringLiteral("/static"));
     this->library = library.get();
     areas.push_back(std::move(library));
+    areas.push_back(std::make_unique<ProfileArea>(*context));
     for (const auto &area : areas)
         if (!db.execScript(area->schema()))
             return false;

@@ -251,6 +251,7 @@ void drawAll() {
 
 void drawLookTextures(const QString &images);   // LookTextures.cpp
 void drawStudioImages(const QString &images);   // StudioImages.cpp
+void drawZoneImages(const QString &images);     // ZoneImages.cpp
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -276,6 +277,11 @@ int main(int argc, char **argv) {
         drawFeedImages(g_images);
         return 0;
     }
+    // "zones": only the user zones' and the album viewer's pictures.
+    if (argc > 2 && QByteArray(argv[2]) == "zones") {
+        drawZoneImages(g_images);
+        return 0;
+    }
     // "tabbar": only the tab-button bar's pictures.
     if (argc > 2 && QByteArray(argv[2]) == "tabbar") {
         drawTabBarImages(g_images);
@@ -287,6 +293,7 @@ int main(int argc, char **argv) {
     drawStudioImages(g_images);
     drawComposerImages(g_images);
     drawFeedImages(g_images);
+    drawZoneImages(g_images);
     // The guide lists name the pages per screen class, one list per screen height.
     for (int tall = 0; tall < 2; ++tall) {
         QFile list(QString::fromLocal8Bit(argv[1]) + (tall ? "/guide_i5.plist" : "/guide.plist"));

@@ -1,0 +1,99 @@
+#pragma once
+// JQPhotoScrollViewController: the paging photo viewer. One page per photo, at most three pages
+// (the current one and its neighbours) hold views; arrows, an action sheet to save (and, in the
+// owner's album, remove) and a trash item sit in the bottom bar, which hides with the navigation
+// bar 5 s after the last show, at once on a drag, and toggles on a single tap. It knows nothing
+// of albums: a JQPhotoBrowserDataSource answers the photos and deletes them.
+
+#include "ActionSheetDelegate.h"
+#include "BarButtonItem.h"
+#include "Toolbar.h"
+#include "AlertViewDelegate.h"
+#include "KBaseViewController.h"
+#include "ScrollViewDelegate.h"
+
+#include <QList>
+#include <QPointer>
+
+class JQPhotoBrowserDataSource;
+class JQPhotoView;
+class ProgressBox;
+namespace ui {
+class ScrollView;
+}
+
+class JQPhotoScrollViewController : public KBaseViewController, public ui::ScrollViewDelegate, public ui::AlertViewDelegate {
+    Q_OBJECT
+public:
+    // `dataSource` must outlive the viewer (the grid screen that pushes it does).
+    JQPhotoScrollViewController(JQPhotoBrowserDataSource *dataSource, int startIndex, QObject *parent = nullptr);
+    ~JQPhotoScrollViewController() override;
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    bool isMe() const { return isMe_; }
+    void setIsMe(bool me) { isMe_ = me; }
+    // The data source's answer to deleteImageAtIndex.
+    void deleteCurrentPhoto(int index, bool isError);
+    void toggleChromeDisplay();
+
+    void setCurrentIndex(int index);
+    int currentIndex() const { return currentIndex_; }
+    int photoCount() const { return photoCount_; }
+    void nextPhoto();
+    void previousPhoto();
+    void trashPhoto();
+    void exportPhoto();
+    void savePhoto();
+    void hideChrome();
+    void showChrome();
+    bool isChromeHidden() const { return isChromeHidden_; }
+
+    // What the screen shows (tests and the road test).
+    QString titleText() const { return title(); }
+    ui::BarButtonItem *nextButton() const { return nextButton_; }
+    ui::BarButtonItem *previousButton() const { return previousButton_; }
+    ui::BarButtonItem *trashButton() const { return trashButton_; }
+    ui::Toolbar *toolbar() const { return toolbar_; }
+    ui::ScrollView *pagingView() const { return scrollView_; }
+    QList<JQPhotoView *> loadedPages() const;
+    // The progress box's text while it shows; empty when hidden.
+    QString hudText() const;
+
+    void scrollViewDidScroll(ui::ScrollView *scrollView) override;
+    void scrollViewWillBeginDragging(ui::ScrollView *scrollView) override;
+    void clickedButtonAtIndex(ui::AlertView *alert, int buttonIndex) override;
+    void clickedButtonAtIndex(ui::ActionSheet *sheet, int buttonIndex) override;
+
+private:
+    void loadPhoto(int index);
+    void unloadPhoto(int index);
+    void scrollToIndex(int index);
+    void setScrollViewContentSize();
+    void setTitleWithCurrentPhotoIndex();
+    void toggleNavButtons();
+    QRectF frameForPagingScrollView() const;
+    QRectF frameForPageAtIndex(int index) const;
+    void toggleChrome(bool hide);
+    void startChromeDisplayTimer();
+    void cancelChromeDisplayTimer();
+    void showProgressHUDWithMessage(const QString &text);
+    void hideProgressHUD();
+    void showProgressHUDCompleteMessage(const QString &text);
+    void setBarsAlpha(double alpha);
+
+    JQPhotoBrowserDataSource *dataSource_ = nullptr;
+    QPointer<ui::ScrollView> scrollView_;
+    QPointer<ui::Toolbar> toolbar_;
+    int startWithIndex_ = 0;
+    int currentIndex_ = 0;
+    int photoCount_ = 0;
+    QList<QPointer<JQPhotoView>> photoViews_;
+    bool isChromeHidden_ = false;
+    bool isMe_ = false;
+    bool settingIndex_ = false;
+    QPointer<ui::BarButtonItem> nextButton_, previousButton_, trashButton_;
+    QPointer<ProgressBox> progressHUD_;
+};

@@ -1,0 +1,586 @@
+// The user zones against the devserver's state: another user's zone (profile, posts, album,
+// follow, black list, report), the own zone (photo upload, head image, background, logout), the
+// album grid's layout and the paging viewer, with pictures of each screen.
+
+#include "Account.h"
+#include "AccountUi.h"
+#include "ActionSheet.h"
+#include "AlertView.h"
+#include "ApiTestSupport.h"
+#include "BarButtonItem.h"
+#include "BlackList.h"
+#include "Button.h"
+#include "DevServer.h"
+#include "Dispatch.h"
+#include "Image.h"
+#include "JQPhotoBrowserDataSource.h"
+#include "JQPhotoScrollViewController.h"
+#include "JQPhotoView.h"
+#include "JQThumbView.h"
+#include "JQThumbsView.h"
+#include "KBaseViewController.h"
+#include "KUserDetailTableViewV2.h"
+#include "Label.h"
+#include "MyZoneViewController.h"
+#include "NavigationController.h"
+#include "NotificationCenter.h"
+#include "PhotoAlbum.h"
+#include "PhotoList.h"
+#include "UIAsyncImageView.h"
+#include "UserRelation.h"
+#include "WeiBo.h"
+#include "WeiBoList.h"
+#include "PhotoViewController.h"
+#include "SavedPhotosAlbum.h"
+#include "Scheduler.h"
+#include "ScreenFactory.h"
+#include "Screenshot.h"
+#include "ScrollView.h"
+#include "Session.h"
+#include "SocialScreens.h"
+#include "TestSupport.h"
+#include "NavigationWindow.h"
+#include "TextField.h"
+#include "UserDetailViewController.h"
+#include "View.h"
+#include "Window.h"
+#include "ZoneText.h"
+#include "iVelum.h"
+#include "ImagePicker.h"
+#include "UiTestSupport.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using sv::test::waitUntil;
+
+namespace {
+
+QObject notificationTap;
+
+QImage picture(const QColor &colour, int w = 64, int h = 48) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    QPainter p(&image);
+    p.fillRect(QRect(w / 4, h / 4, w / 2, h / 2), Qt::white);
+    return image;
+}
+
+QByteArray pngOf(const QImage &image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class ZoneTest : public ::testing::Test, protected sv::test::NavigationWindow {
+protected:
+    void SetUp() override {
+        sv::test::resetHome();
+        server = sv::test::startApiServer();
+        ASSERT_TRUE(server);
+        ASSERT_TRUE(server->setDataDir(sv::test::tempDir() + QStringLiteral("/devserver")));
+        sv::test::setSessionUser(QStringLiteral("42"), QStringLiteral("tok42"), QStringLiteral("歌手"));
+        ScreenFactory::resetForTests();
+        SocialScreens::registerAll();
+        iVelum::resetShared();
+        KBaseViewController::lastPushed = nullptr;
+        ui::View::setAnimationsInstant(true);
+        AccountUi::toastTap = [this](const QString &t) { toasts << t; };
+        fnd::NotificationCenter::defaultCenter().addObserver(&notificationTap, QStringLiteral("notif_profile_modified"),
+                                                             [this](const fnd::Notification &n) { profileNotes << n.userInfo; });
+        openWindow();
+    }
+
+    void TearDown() override {
+        fnd::NotificationCenter::defaultCenter().removeObserver(&notificationTap);
+        closeWindow();
+        fnd::drainMainQueue();
+        AccountUi::toastTap = {};
+        sv::test::stopApiServer(server.get());
+        ui::View::setAnimationsInstant(false);
+        SavedPhotosAlbum::setFolder(QString());
+    }
+
+    template <class T>
+    T *show(T *screen) {
+        nav->pushViewController(screen, false);
+        (void)screen->view();
+        ui::View::flushLayouts();
+        return screen;
+    }
+
+    UserDetailViewController *openZone(const QString &uid) {
+        root->pushUserZoneViewWithUid(uid);
+        auto *zone = qobject_cast<UserDetailViewController *>(KBaseViewController::lastPushed.data());
+        if (zone) {
+            (void)zone->view();
+            ui::View::flushLayouts();
+        }
+        return zone;
+    }
+
+    int count(const QString &key) const { return int(sv::test::requestsTo(*server, sv::test::apiPath(key)).size()); }
+    sv::dev::DevServer::Request last(const QString &key) const { return sv::test::lastRequestTo(*server, sv::test::apiPath(key)); }
+
+    // Taps the sheet's button, the way a finger would.
+    static bool tapSheet(int tag, int index) {
+        for (ui::ActionSheet *sheet : ui::ActionSheet::visibleSheets()) {
+            if (sheet->tag() == tag) {
+                sheet->dismissWithClickedButtonIndex(index, false);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool waitIdle(RequestObj *model) {
+        return waitUntil([model] { return !model || !model->isInFlight(); });
+    }
+
+    void savePng(const QString &name) {
+        ui::View::flushLayouts();
+        ASSERT_TRUE(ui::Screenshot::save(window, sv::test::artifactDir() + "/social/" + name + ".png"));
+    }
+
+    std::unique_ptr<sv::dev::DevServer> server;
+    QStringList toasts;
+    QList<fnd::Value> profileNotes;
+};
+
+TEST_F(ZoneTest, AnotherUsersZoneLoadsItsProfilePostsAndAlbumAndFollows) {
+    UserDetailViewController *zone = openZone(QStringLiteral("7"));
+    ASSERT_TRUE(zone);
+    EXPECT_EQ(nav->topViewController(), zone);
+    EXPECT_EQ(zone->screenClassName(), "UserDetailViewController");
+    // Drawn at once from the uid alone, then fully after the profile reply.
+    ASSERT_TRUE(waitUntil([&] { return zone->labelUserDetailViewnameLabel->text() == "合唱者"; }));
+    EXPECT_EQ(count("content.user.blacklistcheck"), 1);
+    ASSERT_TRUE(waitUntil([&] { return count("content.album.user_album") == 1 && count("content.user.recent_topics") == 1; }));
+    EXPECT_EQ(last("content.user.recent_topics").queryValue("uid"), "7");
+    EXPECT_EQ(zone->fansCountLabel->text(), "粉丝 0");
+    EXPECT_EQ(zone->photoCountLabel->text(), "相片 0");
+    EXPECT_EQ(zone->buttonsScrollView->contentSize().width(), 713);
+    EXPECT_TRUE(zone->blackListView->isHidden());
+    EXPECT_FALSE(zone->photos()) << "an empty album stays empty";
+
+    // Header sections and the parallax band.
+    KUserDetailTableViewV2 *table = zone->tableView();
+    const double heights[] = {319, 0, 0, 108, 0, 30, 0};
+    for (int s = 0; s < 7; ++s)
+        EXPECT_EQ(table->heightForHeaderInSection(table, s), heights[s]) << s;
+    EXPECT_EQ(zone->hiddenHeight(), 319 - 238);
+
+    // Tiles: a zero count stops the list with its toast; an empty album says so.
+    zone->onFocus(zone->asyncVFans);
+    EXPECT_EQ(toasts.value(toasts.size() - 1), ZoneText::localized("Fan Count Is Zero"));
+    EXPECT_EQ(nav->topViewController(), zone);
+    zone->onFocus(zone->asyncVPhotoes);
+    EXPECT_EQ(toasts.value(toasts.size() - 1), ZoneText::localized("User Not Have Photos"));
+    zone->getFans();
+    EXPECT_EQ(qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data())->screenClassName(), "UserTotalRankingViewController");
+    nav->popViewControllerAnimated(false);
+    zone->onNewsButtonClick(zone->photosButton);
+    EXPECT_EQ(qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data())->screenClassName(), "NewChatViewController");
+    nav->popViewControllerAnimated(false);
+
+    // Follow: the server keeps it, the button shows it.
+    ASSERT_TRUE(waitUntil([&] { return zone->relation() && !zone->relation()->isInFlight(); }));
+    EXPECT_FALSE(zone->isFollowed());
+    zone->onFocus(zone->focusButton);
+    ASSERT_TRUE(waitUntil([&] { return zone->isFollowed(); }));
+    EXPECT_EQ(count("content.user.follownew"), 1);
+    EXPECT_EQ(zone->focusButton->backgroundImageForState(ui::ControlStateNormal).name(), "userzong_focused");
+    savePng("zone_other_followed");
+}
+
+TEST_F(ZoneTest, BlackListAndReportFromTheMoreSheet) {
+    UserDetailViewController *zone = openZone(QStringLiteral("7"));
+    ASSERT_TRUE(zone);
+    ASSERT_TRUE(waitUntil([&] { return zone->blackList() && !zone->blackList()->isInFlight() && count("content.user.relationship") >= 1; }));
+
+    zone->onNewsButtonClick(zone->moreButton);
+    ASSERT_TRUE(tapSheet(UserDetailViewController::kMoreSheetTag, 1));   // "拉入黑名单"
+    ASSERT_TRUE(waitUntil([&] { return zone->blackList()->inMyBlackList && !zone->blackList()->isInFlight(); }));
+    EXPECT_TRUE(toasts.contains("成功加入黑名单，以后不会收到任何关于此人的信息"));
+    EXPECT_EQ(zone->focusButton->backgroundImageForState(ui::ControlStateNormal).name(), "userzong_cancelBlackList");
+
+    // The next tap takes the user off the list and follows in the same go.
+    const int follows = count("content.user.follownew");
+    zone->onFocus(zone->focusButton);
+    ASSERT_TRUE(waitUntil([&] { return toasts.contains("该用户已从黑名单中移除"); }));
+    EXPECT_EQ(count("content.user.blacklistdel"), 1);
+    EXPECT_EQ(count("content.user.follownew"), follows + 1);
+    ASSERT_TRUE(waitUntil([&] { return zone->relation() && !zone->relation()->isInFlight() && !zone->blackList()->inMyBlackList; }));
+
+    // Reports: a fixed reason is sent and thanked once the server took it; an empty typed one sends nothing.
+    zone->onNewsButtonClick(zone->moreButton);
+    ASSERT_TRUE(tapSheet(UserDetailViewController::kMoreSheetTag, 0));
+    ASSERT_TRUE(tapSheet(UserDetailViewController::kReportSheetTag, 3));
+    ASSERT_TRUE(waitUntil([&] { return toasts.contains("谢谢您提供的举报信息，我们会尽快处理"); }));
+    EXPECT_EQ(count("content.feedback.report"), 1);
+    zone->showActionSheetViewReport();
+    ASSERT_TRUE(tapSheet(UserDetailViewController::kReportSheetTag, 5));
+    const QList<ui::AlertView *> alerts = ui::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1);
+    alerts.front()->dismissWithClickedButtonIndex(1, false);
+    fnd::drainMainQueue();
+    EXPECT_EQ(count("content.feedback.report"), 1) << "an empty reason is not sent";
+    savePng("zone_other_after_report");
+}
+
+TEST_F(ZoneTest, AReportOfAnUnknownUserShowsTheServersError) {
+    UserDetailViewController *zone = openZone(QStringLiteral("7"));
+    ASSERT_TRUE(zone);
+    zone->account()->setUid(QStringLiteral("99999"));
+    toasts.clear();
+    zone->reportUser(QStringLiteral("政治或色情内容"));
+    ASSERT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }));
+    EXPECT_FALSE(toasts.contains("谢谢您提供的举报信息，我们会尽快处理"));
+}
+
+TEST_F(ZoneTest, OwnZoneUploadsAPhotoChangesFaceAndBackgroundAndDeletes) {
+    auto *zone = qobject_cast<MyZoneViewController *>(root->getUserDetailController(fnd::Value{{"uid", QString("42")}}));
+    ASSERT_TRUE(zone);
+    EXPECT_TRUE(zone->hasNoNotifCenter());
+    show(zone);
+    ASSERT_TRUE(waitUntil([&] { return count("content.album.user_album") == 1 && !zone->account()->photoList()->isInFlight(); }));
+    EXPECT_TRUE(zone->isMyZone());
+    EXPECT_EQ(zone->buttonsScrollView->contentSize().width(), 803);
+    EXPECT_FALSE(zone->blackListView->isHidden());
+
+    // An album photo: the pair comes first, the count says 1.
+    zone->setUploadPhotoType(MyZoneViewController::UploadAlbumPhoto);
+    zone->uploadImage(picture(Qt::darkCyan));
+    ASSERT_TRUE(waitUntil([&] { return toasts.contains("上传照片成功"); }));
+    ASSERT_TRUE(zone->photos());
+    ASSERT_EQ(zone->photos()->count(), 1);
+    EXPECT_EQ(zone->photoCountLabel->text(), "相片 1");
+    const auto upload = last("content.album.user_addimage");
+    ASSERT_TRUE(upload.file("file"));
+    zone->uploadImage(picture(Qt::darkMagenta));
+    ASSERT_TRUE(waitUntil([&] { return zone->photos()->count() == 2; }));
+    EXPECT_EQ(zone->photoCountLabel->text(), "相片 2");
+
+    // A head image: old faces out of the cache, the notification carries old and new.
+    const QString oldFace = zone->account()->face();
+    zone->setUploadPhotoType(MyZoneViewController::UploadHeadImage);
+    zone->uploadImage(picture(Qt::darkRed));
+    ASSERT_TRUE(waitUntil([&] { return !profileNotes.isEmpty(); }));
+    const fnd::Value note = profileNotes.front();
+    EXPECT_EQ(note.value("old").at(1).toString(), oldFace);
+    const QString newFace = note.value("new").at(1).toString();
+    EXPECT_NE(newFace, oldFace);
+    EXPECT_TRUE(newFace.contains("profile_picture"));
+    EXPECT_TRUE(UIAsyncImageView::isCachedForURL(newFace, true));
+    EXPECT_TRUE(last("content.user.modify").file("img_path"));
+
+    // A background picture is kept by the server and shown from the cache.
+    ASSERT_TRUE(waitUntil([&] { return !zone->account()->isInFlight(); }));
+    zone->setUploadPhotoType(MyZoneViewController::UploadBackground);
+    zone->uploadImage(picture(Qt::darkGreen, 320, 319));
+    ASSERT_TRUE(waitUntil([&] { return toasts.contains(ZoneText::localized("Success Of Change The Userzone Background Image")); }))
+        << toasts.join(" | ").toStdString() << [&] {
+               QStringList paths;
+               for (const auto &r : server->requests())
+                   paths << r.path;
+               return paths.join(" ").toStdString();
+           }();
+    EXPECT_FALSE(zone->account()->homeimage().isEmpty());
+    EXPECT_TRUE(UIAsyncImageView::isCachedForURL(zone->account()->homeimage(), true));
+    savePng("zone_own_after_uploads");
+
+    // The album opens with deletion allowed and shares the zone's pairs.
+    zone->onFocus(zone->asyncVPhotoes);
+    auto *album = qobject_cast<PhotoViewController *>(KBaseViewController::lastPushed.data());
+    ASSERT_TRUE(album);
+    EXPECT_TRUE(album->isMe());
+    (void)album->view();
+    ui::View::flushLayouts();
+    album->didSelectThumbAtIndex(1);
+    JQPhotoScrollViewController *viewer = album->newController();
+    ASSERT_TRUE(viewer);
+    (void)viewer->view();
+    ui::View::flushLayouts();
+    EXPECT_TRUE(viewer->trashButton());
+    savePng("album_viewer_own");
+    album->deleteImageAtIndex(1);
+    ASSERT_TRUE(waitUntil([&] { return !album->isDeleting(); }));
+    EXPECT_EQ(zone->photos()->count(), 1) << "the zone sees the deletion";
+    EXPECT_EQ(count("content.album.user_delimage"), 1);
+}
+
+TEST_F(ZoneTest, AFailedHeadImageChangeShowsTheFailure) {
+    auto *zone = qobject_cast<MyZoneViewController *>(root->getUserDetailController(fnd::Value{{"uid", QString("42")}}));
+    ASSERT_TRUE(zone);
+    show(zone);
+    server->setJson(sv::test::apiPath("content.user.modify"), R"({"error":"x","code":-9,"errmsg":"昵称已经存在"})");
+    zone->setUploadPhotoType(MyZoneViewController::UploadHeadImage);
+    zone->uploadImage(picture(Qt::red));
+    ASSERT_TRUE(waitUntil([&] { return toasts.contains(ZoneText::localized("Change The Profile Is Failed")); }));
+    EXPECT_TRUE(profileNotes.isEmpty());
+}
+
+TEST_F(ZoneTest, TheTabRootEmptiesOnLogoutAndThePushedZoneIgnoresIt) {
+    auto *tabRoot = show(new MyZoneViewController);
+    auto *pushed = qobject_cast<MyZoneViewController *>(root->getUserDetailController(fnd::Value{{"uid", QString("42")}}));
+    ASSERT_TRUE(pushed);
+    (void)pushed->view();
+    for (auto *z : {tabRoot, pushed}) {
+        z->setUploadPhotoType(MyZoneViewController::UploadAlbumPhoto);
+        z->uploadImage(picture(Qt::blue));
+        ASSERT_TRUE(waitUntil([&] { return z->photos() && !z->account()->isInFlight(); }));
+    }
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_logout"));
+    EXPECT_FALSE(tabRoot->photos());
+    EXPECT_TRUE(pushed->photos());
+    delete pushed;
+}
+
+TEST_F(ZoneTest, OnlyTheOwnZoneCachesItsPostsAndAnEmptyRefreshEmptiesTheList) {
+    auto cachedUids = [] {
+        WeiBoList cached;
+        Session::sharedSession()->fillWithCache(13, cached);
+        QStringList uids;
+        for (const auto &post : cached.weiboList())
+            uids << post->uid();
+        return uids;
+    };
+    auto *own = qobject_cast<MyZoneViewController *>(root->getUserDetailController(fnd::Value{{"uid", QString("42")}}));
+    ASSERT_TRUE(own);
+    show(own);
+    ASSERT_TRUE(waitUntil([&] { return !own->allPosts().empty(); }));
+    const QStringList mine = cachedUids();
+    ASSERT_FALSE(mine.isEmpty());
+    EXPECT_EQ(mine.count("42"), mine.size());
+
+    UserDetailViewController *other = openZone(QStringLiteral("7"));
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(waitUntil([&] { return count("content.user.recent_topics") >= 2 && !other->weiboList()->isInFlight(); }));
+    EXPECT_EQ(cachedUids(), mine) << "another user's posts never reach the own cache";
+
+    // A refresh that brings no posts leaves no old rows on screen.
+    nav->popViewControllerAnimated(false);
+    server->setJson(sv::test::apiPath("content.user.recent_topics"), R"({"result":{"topics":[]}})");
+    own->getReleaseWeiboRefresh();
+    ASSERT_TRUE(waitUntil([&] { return own->allPosts().empty() && !own->weiboList()->isInFlight(); }));
+    EXPECT_EQ(own->tableView()->numberOfRowsInSection(own->tableView(), KUserDetailTableViewV2::kPostSection), 0);
+}
+
+// ---- album grid and viewer ----
+
+class Album : public JQPhotoBrowserDataSource {
+public:
+    explicit Album(int n, std::optional<int> perRow = std::nullopt) : n_(n), perRow_(perRow) {}
+    int numberOfPhotos() override { return n_; }
+    void imageAtIndex(int index, JQPhotoView *view) override { view->setImage(ui::Image(picture(QColor::fromHsv(index * 40 % 360, 200, 200), 400, 300))); }
+    void thumbImageAtIndex(int, JQThumbView *thumb) override { thumb->setThumbImage(ui::Image(picture(Qt::gray))); }
+    std::optional<int> thumbsPerRow() override { return perRow_; }
+    int n_;
+    std::optional<int> perRow_;
+};
+
+TEST_F(ZoneTest, TheGridLaysOutRowsAndPlacesOnlyWhatShows) {
+    struct Case {
+        int photos;
+        std::optional<int> perRow;
+        double contentHeight;
+        double secondX;
+    } cases[] = {
+        {9, std::nullopt, 241, 4 + 75 + 4},   // 4, 4, 1 at spacing 4
+        {9, 3, 24 + 3 * 99, 24 + 75 + 24},    // 3 per row: spacing round(95 / 4)
+    };
+    std::vector<std::unique_ptr<Album>> sources;
+    for (const Case &c : cases) {
+        sources.push_back(std::make_unique<Album>(c.photos, c.perRow));
+        Album &source = *sources.back();
+        auto *grid = new JQThumbsViewController;
+        show(grid);
+        grid->thumbsView()->setFrame(QRectF(0, 0, 320, 480));
+        grid->setDataSource(&source);
+        EXPECT_EQ(grid->thumbsView()->contentSize().height(), c.contentHeight);
+        QList<JQThumbView *> thumbs = grid->thumbsView()->placedThumbs();
+        ASSERT_EQ(thumbs.size(), c.photos);
+        std::sort(thumbs.begin(), thumbs.end(), [](auto *a, auto *b) { return a->tag() < b->tag(); });
+        EXPECT_EQ(thumbs[1]->frame().x(), c.secondX);
+        nav->popViewControllerAnimated(false);
+    }
+    // Many photos: only the rows on screen plus one are views.
+    Album many(1000);
+    auto *grid = show(new JQThumbsViewController);
+    grid->thumbsView()->setFrame(QRectF(0, 0, 320, 480));
+    grid->setDataSource(&many);
+    const int limit = (480 / 79 + 1) * 4;
+    EXPECT_LE(grid->thumbsView()->placedThumbs().size(), limit);
+    grid->thumbsView()->setContentOffset(QPointF(0, 79 * 100));
+    EXPECT_LE(grid->thumbsView()->placedThumbs().size(), limit);
+    EXPECT_LE(grid->thumbsView()->createdThumbs(), limit + 4);
+    EXPECT_EQ(grid->thumbsView()->placedThumbs().front()->tag() / 4 >= 100, true);
+}
+
+TEST_F(ZoneTest, TheViewerPagesKeepsThreePagesAndTimesItsBars) {
+    fnd::Scheduler::instance().useTestClock();
+    Album source(5);
+    auto *viewer = new JQPhotoScrollViewController(&source, 4);
+    show(viewer);
+    EXPECT_EQ(viewer->titleText(), "5 of 5");
+    EXPECT_FALSE(viewer->nextButton()->isEnabled());
+    EXPECT_TRUE(viewer->previousButton()->isEnabled());
+    EXPECT_FALSE(viewer->trashButton()) << "no deletion without isMe";
+    EXPECT_LE(viewer->loadedPages().size(), 3);
+    viewer->previousPhoto();
+    viewer->previousPhoto();
+    EXPECT_EQ(viewer->titleText(), "3 of 5");
+    EXPECT_EQ(viewer->loadedPages().size(), 3);
+    // Bars hide 5 s after the last show; a drag hides them at once.
+    EXPECT_FALSE(viewer->isChromeHidden());
+    fnd::Scheduler::instance().advance(4.9);
+    EXPECT_FALSE(viewer->isChromeHidden());
+    fnd::Scheduler::instance().advance(0.2);
+    EXPECT_TRUE(viewer->isChromeHidden());
+    viewer->showChrome();
+    viewer->scrollViewWillBeginDragging(viewer->pagingView());
+    EXPECT_TRUE(viewer->isChromeHidden());
+    // Deletion answered by the source: the last of five leaves four, index 3.
+    viewer->setCurrentIndex(4);
+    source.n_ = 4;
+    viewer->deleteCurrentPhoto(4, false);
+    EXPECT_EQ(viewer->titleText(), "4 of 4");
+    EXPECT_EQ(viewer->currentIndex(), 3);
+    fnd::Scheduler::instance().useRealClock();
+}
+
+TEST_F(ZoneTest, SavingAPhotoWritesANewPicture) {
+    const QString folder = sv::test::tempDir() + QStringLiteral("/Pictures");
+    SavedPhotosAlbum::setFolder(folder);
+    const QByteArray png = pngOf(picture(Qt::yellow));
+    const QString a = SavedPhotosAlbum::writePNG(png);
+    const QString b = SavedPhotosAlbum::writePNG(png);
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(b.isEmpty());
+    EXPECT_NE(a, b) << "a second save never overwrites the first";
+    EXPECT_TRUE(SavedPhotosAlbum::writePNG("not a picture").isEmpty());
+    QFile f(a);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), png);
+}
+
+TEST_F(ZoneTest, AlbumPairsTakeTheShorterListAndUrlPairsHaveNoIds) {
+    const auto album = PhotoAlbum::fromUrlPairs(fnd::Value::array({fnd::Value::array({fnd::Value(QString("b1")), fnd::Value(QString("s1"))}),
+                                                                   fnd::Value(QString("junk")), fnd::Value::array({})}));
+    ASSERT_EQ(album->count(), 1);
+    EXPECT_TRUE(album->pairs.front().big.pid().isEmpty());
+    auto *grid = PhotoViewController::fromSetup(fnd::Value{{"titleName", QString("1张")}, {"imagesArray", fnd::Value::array({fnd::Value::array({fnd::Value(QString("b1")), fnd::Value(QString("s1"))})})}});
+    show(grid);
+    grid->setIsMe(true);
+    grid->deleteImageAtIndex(0);
+    EXPECT_FALSE(grid->isDeleting()) << "an address-only pair is never deleted";
+    EXPECT_EQ(grid->numberOfPhotos(), 1);
+}
+
+// The road a person takes: the own zone uploads three photos through the picker, changes the head
+// image and the background, opens the album, pages it and deletes a photo; then another user's
+// zone, opened as a people row opens it, is followed, black-listed and reported. Every step is a
+// tap on the screen (sheets are answered by their buttons); pictures of each stop are kept.
+TEST_F(ZoneTest, ARoadThroughBothZones) {
+    const QString shots = sv::test::artifactDir() + QStringLiteral("/social/road");
+    QDir().mkpath(shots);
+    auto shot = [&](const QString &name) {
+        ui::View::flushLayouts();
+        EXPECT_TRUE(ui::Screenshot::save(window, shots + "/" + name + ".png")) << name.toStdString();
+    };
+    int picked = 0;
+    const QString pictures = sv::test::tempDir();
+    ImagePicker::resetForTests();
+    ImagePicker::setChooser([&](ImagePicker *, std::function<void(const QString &)> done) {
+        const QColor colours[] = {QColor(200, 80, 80), QColor(80, 160, 90), QColor(70, 110, 200), QColor(220, 170, 60), QColor(120, 80, 170)};
+        const QString path = pictures + QStringLiteral("/picked%1.png").arg(picked);
+        picture(colours[picked % 5], 480, 360).save(path);
+        ++picked;
+        done(path);
+    });
+
+    auto *zone = qobject_cast<MyZoneViewController *>(root->getUserDetailController(fnd::Value{{"uid", QString("42")}}));
+    ASSERT_TRUE(zone);
+    show(zone);
+    ASSERT_TRUE(waitUntil([&] { return count("content.album.user_album") == 1 && !zone->account()->isInFlight(); }));
+    shot("01_own_zone");
+
+    for (int i = 0; i < 3; ++i) {
+        uitest::tapView(zone->photosButton);
+        ASSERT_TRUE(tapSheet(0, 0)) << "the photo-source sheet";
+        ASSERT_TRUE(waitUntil([&] { return zone->photos() && zone->photos()->count() == i + 1 && !zone->account()->isInFlight(); }));
+    }
+    EXPECT_EQ(zone->photoCountLabel->text(), "相片 3");
+    uitest::tapView(zone->userDetailHeadView);
+    ASSERT_TRUE(tapSheet(UserDetailViewController::kPhotoSheetTag, 0));
+    ASSERT_TRUE(waitUntil([&] { return !profileNotes.isEmpty() && !zone->account()->isInFlight(); }));
+    zone->onBackgroundImageControlClicked();
+    ASSERT_TRUE(tapSheet(0, 0));
+    ASSERT_TRUE(waitUntil([&] { return !zone->account()->homeimage().isEmpty() && !zone->account()->isInFlight(); }));
+    shot("02_own_zone_after_uploads");
+
+    // The album: page from the first photo to the last, delete the last.
+    uitest::tapView(zone->asyncVPhotoes);
+    auto *album = qobject_cast<PhotoViewController *>(KBaseViewController::lastPushed.data());
+    ASSERT_TRUE(album);
+    ASSERT_TRUE(waitUntil([&] { return album->isViewLoaded() && album->thumbsView(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto thumbs = album->thumbsView()->placedThumbs();
+        return thumbs.size() == 3 && std::all_of(thumbs.begin(), thumbs.end(), [](JQThumbView *t) { return !t->thumbImage().isPlaceholder() && !t->thumbImage().isNull(); });
+    }));
+    shot("03_album_grid");
+    JQThumbView *first = nullptr;
+    for (JQThumbView *t : album->thumbsView()->placedThumbs())
+        if (t->tag() == 0)
+            first = t;
+    ASSERT_TRUE(first);
+    uitest::tapView(first);
+    JQPhotoScrollViewController *viewer = album->newController();
+    ASSERT_TRUE(viewer);
+    ASSERT_TRUE(waitUntil([&] { return viewer->isViewLoaded() && viewer->titleText() == "1 of 3"; }));
+    uitest::tapView(viewer->nextButton());
+    uitest::tapView(viewer->nextButton());
+    EXPECT_EQ(viewer->titleText(), "3 of 3");
+    ASSERT_TRUE(waitUntil([&] { return !viewer->loadedPages().isEmpty() && !viewer->loadedPages().back()->underlyingImage().isNull(); }));
+    shot("04_viewer_last");
+    uitest::tapView(viewer->trashButton());
+    const QList<ui::AlertView *> alerts = ui::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1);
+    alerts.front()->dismissWithClickedButtonIndex(0, false);
+    ASSERT_TRUE(waitUntil([&] { return viewer->titleText() == "2 of 2"; }));
+    EXPECT_EQ(zone->photos()->count(), 2);
+    shot("05_viewer_after_delete");
+    album->doneButtonPressed();
+    fnd::drainMainQueue();
+
+    // Another user's zone, as a fans list row opens it.
+    zone->pushUserZoneViewWithUid(QStringLiteral("7"));
+    auto *other = qobject_cast<UserDetailViewController *>(KBaseViewController::lastPushed.data());
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(waitUntil([&] { return other->isViewLoaded() && other->labelUserDetailViewnameLabel->text() == "合唱者"
+                                       && other->relation() && !other->relation()->isInFlight(); }));
+    uitest::tapView(other->focusButton);
+    ASSERT_TRUE(waitUntil([&] { return other->isFollowed(); }));
+    shot("06_other_followed");
+    other->onNewsButtonClick(other->moreButton);
+    ASSERT_TRUE(tapSheet(UserDetailViewController::kMoreSheetTag, 1));
+    ASSERT_TRUE(waitUntil([&] { return other->blackList()->inMyBlackList && !other->blackList()->isInFlight(); }));
+    shot("07_other_black_listed");
+    other->onNewsButtonClick(other->moreButton);
+    ASSERT_TRUE(tapSheet(UserDetailViewController::kMoreSheetTag, 0));
+    ASSERT_TRUE(tapSheet(UserDetailViewController::kReportSheetTag, 0));
+    ASSERT_TRUE(waitUntil([&] { return toasts.contains("谢谢您提供的举报信息，我们会尽快处理"); }));
+    uitest::tapView(other->asyncVPhotoes);
+    EXPECT_EQ(toasts.value(toasts.size() - 1), ZoneText::localized("User Not Have Photos"));
+    shot("08_other_reported");
+    ImagePicker::resetForTests();
+}
+
+}  // namespace

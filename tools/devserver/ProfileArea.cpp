@@ -1,0 +1,160 @@
+#include "ProfileArea.h"
+
+#include "ApiReplies.h"
+#include "DevDatabase.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+
+namespace sv::dev {
+
+using namespace api;
+
+namespace {
+bool isPicture(const QByteArray &head) {
+    return head.startsWith("\x89PNG\r\n\x1a\n") || head.startsWith("\xff\xd8\xff") || head.startsWith("GIF87a") ||
+           head.startsWith("GIF89a");
+}
+}  // namespace
+
+ProfileArea::ProfileArea(ApiContext &context) : c_(context), folder_(context.dataDir + QStringLiteral("/profile")) {}
+
+const char *ProfileArea::schema() const {
+    return "CREATE TABLE IF NOT EXISTS profile_pictures("
+           " uid INTEGER NOT NULL, kind TEXT NOT NULL, rev INTEGER NOT NULL, file TEXT NOT NULL,"
+           " PRIMARY KEY(uid, kind));"
+           "CREATE TABLE IF NOT EXISTS reports("
+           " id INTEGER PRIMARY KEY AUTOINCREMENT, from_uid INTEGER NOT NULL, to_uid INTEGER NOT NULL,"
+           " nickname TEXT NOT NULL, reason TEXT NOT NULL, added INTEGER NOT NULL);";
+}
+
+QString ProfileArea::pictureUrl(const DevServer::Request &r, qint64 uid, const char *kind, qint64 rev, const char *size) const {
+    return serverOrigin(r) + QStringLiteral("/api/content/user/profile_picture?uid=%1&kind=%2&rev=%3&size=%4")
+                                 .arg(uid)
+                                 .arg(QString::fromLatin1(kind))
+                                 .arg(rev)
+                                 .arg(QString::fromLatin1(size));
+}
+
+std::optional<DevServer::Reply> ProfileArea::storePicture(const DevServer::Request &r, qint64 uid, const char *kind) {
+    const DevServer::FilePart *part = r.file(QStringLiteral("img_path"));
+    if (!part || part->size <= 0)
+        return apiError(116, QStringLiteral("缺少上传文件"));
+    if (part->size > kMaxPictureBytes)
+        return apiError(513, QStringLiteral("内容太多"));
+    QFile in(part->savedPath);
+    if (!in.open(QIODevice::ReadOnly) || !isPicture(in.peek(16)))
+        return apiError(117, QStringLiteral("文件类型错误"));
+    in.close();
+    if (!QDir().mkpath(folder_))
+        return databaseError();
+    auto lock = c_.db.lock();
+    const qint64 rev = c_.db.value("SELECT rev FROM profile_pictures WHERE uid = ? AND kind = ?", {uid, QString::fromLatin1(kind)})
+                           .toLongLong() + 1;
+    // The stored name is made here: nothing of the request's file name reaches the disk.
+    const QString name = QStringLiteral("%1-%2-%3").arg(uid).arg(QString::fromLatin1(kind)).arg(rev);
+    const QString path = folder_ + u'/' + name;
+    QFile::remove(path);
+    if (!QFile::copy(part->savedPath, path))
+        return databaseError();
+    const QVariant old = c_.db.value("SELECT file FROM profile_pictures WHERE uid = ? AND kind = ?", {uid, QString::fromLatin1(kind)});
+    if (!c_.db.run("INSERT OR REPLACE INTO profile_pictures(uid, kind, rev, file) VALUES(?, ?, ?, ?)",
+                   {uid, QString::fromLatin1(kind), rev, name})) {
+        QFile::remove(path);
+        return databaseError();
+    }
+    if (!old.isNull())
+        QFile::remove(folder_ + u'/' + cellText(old));
+    return std::nullopt;
+}
+
+void ProfileArea::install(const Register &on) {
+    on("content.user.homeimage", [this](const DevServer::Request &r, qint64 me) -> std::optional<DevServer::Reply> {
+        if (auto refused = storePicture(r, me, "home"))
+            return refused;
+        QJsonObject user = c_.userObject(me);
+        if (user.isEmpty())
+            return apiError(505, QStringLiteral("该用户不存在"));
+        addFields(r, user);
+        return okReply(user);
+    });
+    on("content.user.profile_picture", [this](const DevServer::Request &r, qint64) -> std::optional<DevServer::Reply> {
+        const auto rows = c_.db.query("SELECT file FROM profile_pictures WHERE uid = ? AND kind = ?",
+                                      {requestId(r, "uid"), requestParam(r, "kind")});
+        QFile f(rows.isEmpty() ? QString() : folder_ + u'/' + cellText(rows.front()[0]));
+        if (rows.isEmpty() || !f.open(QIODevice::ReadOnly)) {
+            DevServer::Reply missing = apiError(404, QStringLiteral("not found"));
+            missing.status = 404;
+            return missing;
+        }
+        const QByteArray bytes = f.readAll();
+        return DevServer::fileReply(bytes, bytes.startsWith("\x89PNG") ? "image/png" : "image/jpeg");
+    });
+    on("content.feedback.report", [this](const DevServer::Request &r, qint64 me) -> std::optional<DevServer::Reply> {
+        const qint64 to = requestId(r, "toUid");
+        if (!to || c_.userObject(to).isEmpty())
+            return apiError(101, QStringLiteral("用户ID错误"));
+        const QString reason = requestParam(r, "ReportReason");
+        if (reason.trimmed().isEmpty())
+            return badParameters();
+        if (reason.size() > kMaxReason)
+            return apiError(-12, QStringLiteral("内容过长"));
+        auto lock = c_.db.lock();
+        if (!c_.db.run("INSERT INTO reports(from_uid, to_uid, nickname, reason, added) VALUES(?, ?, ?, ?, ?)",
+                       {me, to, requestParam(r, "toNickName").left(64), reason, QDateTime::currentSecsSinceEpoch()}))
+            return databaseError();
+        return okReply(QStringLiteral("ok"));
+    });
+}
+
+void ProfileArea::addFields(const DevServer::Request &r, QJsonObject &user) {
+    const qint64 uid = user.value("uid").toString().toLongLong();
+    if (uid <= 0)
+        return;
+    auto count = [this, uid](const char *sql) { return cellText(c_.db.value(sql, {uid})); };
+    user["pic_count"] = count("SELECT COUNT(*) FROM pictures WHERE uid = ? AND fcid = 0");
+    user["topic_favorite_count"] = count("SELECT COUNT(*) FROM favorites WHERE uid = ?");
+    user["liked_count"] = count("SELECT COUNT(*) FROM likes l JOIN posts p ON p.tid = l.tid WHERE p.uid = ? AND p.deleted = 0");
+    user["invite_count"] = count("SELECT COUNT(*) FROM posts WHERE uid = ? AND deleted = 0 AND type = 'first'"
+                                 " AND content LIKE '%invite=1%'");
+    const QString face = user.value("face").toString();
+    user["face_small"] = face;
+    user["face_original"] = face;
+    user["homeimage"] = QString();
+    for (const auto &row : c_.db.query("SELECT kind, rev FROM profile_pictures WHERE uid = ?", {uid})) {
+        const QByteArray kind = cellText(row[0]).toLatin1();
+        const qint64 rev = row[1].toLongLong();
+        if (kind == "face") {
+            user["face_small"] = pictureUrl(r, uid, "face", rev, "s");
+            user["face"] = pictureUrl(r, uid, "face", rev, "m");
+            user["face_original"] = pictureUrl(r, uid, "face", rev, "o");
+        } else if (kind == "home") {
+            user["homeimage"] = pictureUrl(r, uid, "home", rev, "o");
+        }
+    }
+}
+
+void ProfileArea::afterAnswer(const DevServer::Request &r, qint64 caller, DevServer::Reply &reply) {
+    static const QStringList users{QStringLiteral("/api/content/user/info"), QStringLiteral("/api/content/user/simple_user_info"),
+                                   QStringLiteral("/api/content/user/modify"), QStringLiteral("/api/content/user/login")};
+    if (!users.contains(r.path) || reply.contentType != "application/json")
+        return;
+    QJsonObject body = QJsonDocument::fromJson(reply.body).object();
+    if (body.contains("error") || !body.value("result").isObject())
+        return;
+    // A profile change that carries a picture makes it the new face.
+    if (r.path.endsWith(QLatin1String("/modify")) && r.file(QStringLiteral("img_path"))) {
+        if (auto refused = storePicture(r, caller, "face")) {
+            reply = *refused;
+            return;
+        }
+    }
+    QJsonObject user = body.value("result").toObject();
+    addFields(r, user);
+    body["result"] = user;
+    reply.body = compactJson(body);
+}
+
+}  // namespace sv::dev

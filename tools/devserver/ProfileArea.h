@@ -1,0 +1,35 @@
+#pragma once
+// What a zone reads of an account beyond the people lists: the counts of its album, favourites,
+// likes and chorus invitations, its face in three sizes and its zone background. A picture sent
+// as "img_path" to "content.user.modify" becomes the account's new face and one sent to
+// "content.user.homeimage" its new background; each change gets new addresses, served by
+// "content.user.profile_picture". "content.feedback.report" keeps user reports (an unknown
+// "toUid" is refused).
+
+#include "ApiArea.h"
+
+namespace sv::dev {
+
+class ProfileArea : public ApiArea {
+public:
+    static constexpr qint64 kMaxPictureBytes = 8ll * 1024 * 1024;
+    static constexpr int kMaxReason = 500;
+
+    explicit ProfileArea(ApiContext &context);
+
+    const char *schema() const override;
+    void install(const Register &on) override;
+    void afterAnswer(const DevServer::Request &r, qint64 caller, DevServer::Reply &reply) override;
+
+private:
+    // Stores the "img_path" picture as the caller's face or background; an error reply or nothing.
+    std::optional<DevServer::Reply> storePicture(const DevServer::Request &r, qint64 uid, const char *kind);
+    // Adds the zone's fields to one user object.
+    void addFields(const DevServer::Request &r, QJsonObject &user);
+    QString pictureUrl(const DevServer::Request &r, qint64 uid, const char *kind, qint64 rev, const char *size) const;
+
+    ApiContext &c_;
+    QString folder_;
+};
+
+}  // namespace sv::dev
