@@ -16,62 +16,82 @@ KSNSCenter::~KSNSCenter() = default;
 
 void KSNSCenter::sendLog(const fnd::Value &record) { SnsLogRequest3::send(record); }
 
+int KSNSCenter::waitingShares(int type) const {
+    const auto it = bindings_.find(type);
+    return it == bindings_.end() ? 0 : int(it->second.shares.size());
+}
+
 void KSNSCenter::bindAccount(int type) {
-    Session *session = Session::sharedSession();
-    if (!session->account())
+    if (!Session::sharedSession()->account())
         return;
-    m_account_ = session->account()->copy();
-    m_account_->allocContext(session);
+    startBinding(type);
+}
+
+// Sends the platform's current token; a binding of the same platform still under way is
+// replaced (its answer is no longer heard), and what waited for it waits for this one.
+void KSNSCenter::startBinding(int type) {
+    Session *session = Session::sharedSession();
+    Binding &binding = bindings_[type];
+    if (binding.account && binding.account->context())
+        binding.account->context()->removeObserver(this);
+    binding.account = session->account()->copy();
+    binding.serial = ++lastSerial_;
+    Account *account = binding.account.get();
+    account->allocContext(session);
     QPointer<KSNSCenter> self(this);
-    m_account_->context()->addObserver(this, QStringLiteral("status"), [self, type](const fnd::KeyChange &change) {
+    const int serial = binding.serial;
+    account->context()->addObserver(this, QStringLiteral("status"), [self, type, serial](const fnd::KeyChange &change) {
         const int status = int(change.newValue.toInt64());
         if (status != 3 && status != 4)
             return;
         // Answered after the account's own observers are done: the listener may release this hub.
-        fnd::mainAsync([self, type, status] {
+        fnd::mainAsync([self, type, serial, status] {
             if (self)
-                self->onBindStatus(type, status);
+                self->onBindStatus(type, serial, status);
         });
     });
-    m_account_->bindSNS(keyOfOAuth(type), type, OAuthString(type));
+    account->bindSNS(keyOfOAuth(type), type, OAuthString(type));
 }
 
-void KSNSCenter::onBindStatus(int type, int status) {
+void KSNSCenter::onBindStatus(int type, int serial, int status) {
+    const auto it = bindings_.find(type);
+    if (it == bindings_.end() || it->second.serial != serial)
+        return;   // a binding that was replaced by a newer one of the same platform
+    // The entry goes before anything is told or sent: what follows may bind this platform again.
+    const Binding done = std::move(it->second);
+    bindings_.erase(it);
     QPointer<KSNSCenter> self(this);
     if (status == 3) {
         log(QStringLiteral("绑定成功"));
-        if (isAuth_) {
-            isAuth_ = false;
+        if (done.isAuth)
             tellOAuth(type, false);
-        } else if (!savedParams_.isNull()) {
-            const fnd::Value saved = savedParams_;
-            savedParams_ = fnd::Value();
-            sendParams(saved, true);
-        }
-        return;
-    }
-    showToast(ContextError::errorStringFromError(m_account_ ? m_account_->error() : RequestError()), 3000);
-    log(QStringLiteral("绑定失败"));
-    if (isAuth_) {
-        // The server refused the token: the user is not left holding it.
-        isAuth_ = false;
-        logOut(type);
-        if (self)
+    } else {
+        showToast(ContextError::errorStringFromError(done.account->error()), 3000);
+        log(QStringLiteral("绑定失败"));
+        if (done.isAuth) {
+            // The server refused the token: the user is not left holding it.
+            logOut(type);
             tellOAuth(type, true);
-    } else if (!savedParams_.isNull()) {
-        const fnd::Value saved = savedParams_;
-        savedParams_ = fnd::Value();
-        sendParams(saved, false);
+        }
+    }
+    // Every waiting share goes out once, straight to the platform; a failed binding does not
+    // hold it back.
+    for (const fnd::Value &share : done.shares) {
+        if (!self)
+            return;
+        sendParams(share, false);
     }
 }
 
 void KSNSCenter::sendMessage(int type, const QString &message, const QString &content, const QString &title,
                              const QImage &image, const QString &imageUrl, const QString &musicUrl,
                              const QString &playUrl, int scene) {
-    if (isNew(type)) {
-        isAuth_ = false;
-        savedParams_ = saveParam(type, message, content, title, image, imageUrl, musicUrl, playUrl, scene);
-        bindAccount(type);
+    if (isNew(type) && Session::sharedSession()->account()) {
+        const fnd::Value share = saveParam(type, message, content, title, image, imageUrl, musicUrl, playUrl, scene);
+        const bool underWay = isBinding(type);
+        bindings_[type].shares << share;
+        if (!underWay)
+            startBinding(type);
         return;
     }
     SNSCenter::sendMessage(type, message, content, title, image, imageUrl, musicUrl, playUrl, scene);
@@ -86,9 +106,10 @@ void KSNSCenter::onOAuth(int type, bool isFailed, const QString &error) {
         SNSCenter::onOAuth(type, isFailed, error);
         return;
     }
-    if (!Session::sharedSession()->isAnonymous()) {
-        isAuth_ = true;
-        bindAccount(type);
+    if (!Session::sharedSession()->isAnonymous() && Session::sharedSession()->account()) {
+        // The new token is bound before the listener hears of the sign-in.
+        startBinding(type);
+        bindings_[type].isAuth = true;
         return;
     }
     SNSCenter::onOAuth(type, isFailed, error);

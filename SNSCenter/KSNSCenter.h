@@ -4,13 +4,18 @@
 //   ("content.user.bind"); the listener hears the outcome only when the binding answers, and a
 //   refused binding drops the token and reports a failure.
 // - A share to a platform whose token is still new (not bound yet) waits for a binding first; a
-//   failed binding does not stop it: the share is sent once, unchanged.
+//   failed binding does not stop it: the share is sent once, unchanged. Each platform has its
+//   own pending binding and its own waiting shares, so shares to several new platforms (or
+//   several shares to one) are each sent once their platform's binding has answered.
 // - Every failed sign-in and every share or user-information answer is reported to the server's
 //   SNS log ("content.log.snslog"; apiType, type, errorinfo or info, success).
 // A screen making a temporary one to forget every token: `KSNSCenter(nullptr).logOut()`.
 
 #include "SNSCenter.h"
 
+#include <QList>
+
+#include <map>
 #include <memory>
 
 class KSNSCenter : public SNSCenter {
@@ -29,15 +34,23 @@ public:
     void onOAuth(int type, bool isFailed, const QString &error) override;
     void onSNSAPI(int type, const fnd::Value &retValue, bool isFailed) override;
 
-    bool isAuth() const { return isAuth_; }
-    fnd::Value savedParams() const { return savedParams_; }
-    Account *bindingAccount() const { return m_account_.get(); }
+    // Whether a binding of `type` is under way, and the shares waiting for it.
+    bool isBinding(int type) const { return bindings_.count(type) != 0; }
+    int waitingShares(int type) const;
 
 private:
-    void onBindStatus(int type, int status);
+    // One platform's binding: the account copy that sends it, the shares waiting for it and
+    // whether a sign-in waits for it (the listener hears that sign-in once it answers).
+    struct Binding {
+        std::shared_ptr<Account> account;
+        QList<fnd::Value> shares;
+        bool isAuth = false;
+        int serial = 0;   // tells this binding's answer from a replaced one's
+    };
+    void startBinding(int type);
+    void onBindStatus(int type, int serial, int status);
     static void sendLog(const fnd::Value &record);
 
-    std::shared_ptr<Account> m_account_;
-    fnd::Value savedParams_;
-    bool isAuth_ = false;
+    std::map<int, Binding> bindings_;
+    int lastSerial_ = 0;
 };

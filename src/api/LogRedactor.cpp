@@ -7,7 +7,7 @@ const QString kMask = QStringLiteral("***");
 
 // Names of secrets as they appear in forms, queries and replies (URL-escaped brackets too).
 const char *kNamePattern =
-    R"re((?:__API__(?:\[|%5B)(?:app_secret|password)(?:\]|%5D)|sig|password|passwd|[A-Za-z_]*token|verification|verfication|authStr|app_secret))re";
+    R"re((?:__API__(?:\[|%5B)(?:app_secret|password)(?:\]|%5D)|sig|password|passwd|[A-Za-z_]*token|verification|verfication|authStr|auth|app_secret|secret|sessionKey|receipt-data))re";
 }  // namespace
 
 bool LogRedactor::isSecretName(const QString &name) {

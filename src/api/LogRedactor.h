@@ -1,7 +1,8 @@
 #pragma once
 // Removes secrets from text bound for the log: values of form fields, query parameters and JSON
 // members whose names mark a secret ("__API__[app_secret]", "sig", "__API__[password]",
-// "password", anything holding "token", "verification", "authStr") are replaced by "***".
+// "password", anything ending in "token", "verification", "authStr", "auth" (an SNS token sent to
+// be bound), "secret", "sessionKey", "receipt-data") are replaced by "***".
 
 #include "Value.h"
 

@@ -145,6 +145,7 @@ void Session::addAccount(Account *account) {
     if (!account || account->uid().isEmpty())
         return;
     const QString remembered = account_->verification();
+    const QString previousUid = account_->uid();
     if (account != account_)
         account_->assignFrom(*account);
     if (!account_->passMd5().isEmpty())
@@ -153,8 +154,10 @@ void Session::addAccount(Account *account) {
         fnd::Value auth = fnd::Value::dictionary();
         auth.set("sig", account_->verification());
         songAPI_->setAuth(auth);
+    } else if (account_->uid() == previousUid) {
+        account_->setVerification(remembered);   // the same user, refreshed without its token
     } else {
-        account_->setVerification(remembered);
+        songAPI_->removeVerfication();   // another user: the previous one's token stays behind
     }
     SessionDefaults::setKey(account_->uid(), 1);
     addCacheObject(0, *account_, true);

@@ -6,7 +6,8 @@
 
 bool TransportPolicy::carriesPassword(const QString &apiKey) {
     static const QStringList keys = {QStringLiteral("content.user.login"), QStringLiteral("content.common.exchange"),
-                                     QStringLiteral("content.common.register"), QStringLiteral("content.common.validate")};
+                                     QStringLiteral("content.common.register"), QStringLiteral("content.common.validate"),
+                                     QStringLiteral("content.user.bind")};
     return keys.contains(apiKey);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // TransportPolicy: which requests may travel in the clear. The requests that carry password
-// material (login, SNS login exchange, registration, captcha validation) go only over https, or
+// material (login, SNS login exchange, registration, captcha validation, and the binding of an
+// SNS account, which sends its whole token with any secret and session key) go only over https, or
 // over plain http to the local machine (the development server on a loopback address); any
 // other plain-http address is refused before anything is sent.
 

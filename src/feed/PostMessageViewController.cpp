@@ -136,7 +136,7 @@ void PostMessageViewController::readSetup() {
     if (!setup.isDictionary())
         return;
     if (setup.contains("type"))
-        type_ = int(setup.integerForKey("type"));
+        type_ = screenType_ = int(setup.integerForKey("type"));
     if (setup.contains("weiboId"))
         weiboId_ = setup.QVMStringForKey("weiboId");
     if (setup.contains("fcid"))
@@ -485,6 +485,9 @@ void PostMessageViewController::send() {
         }
         return;
     }
+    // The mode of this send, from the screen's own mode and the box as it is now: a failed
+    // repost that also commented must not keep commenting once the box is unticked.
+    type_ = screenType_;
     if (type_ != kCollectChorus && type_ != kNew && !nib_->isCommentButton->isHidden() && nib_->isCommentButton->isSelected())
         type_ = kCommentForward;
     write(clean);

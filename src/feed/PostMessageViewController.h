@@ -48,7 +48,7 @@ public:
 
     // ---- the opener's settings ----
     int type() const { return type_; }
-    void setType(int type) { type_ = type; }
+    void setType(int type) { type_ = screenType_ = type; }
     QString weiboId() const { return weiboId_; }
     void setWeiboId(const QString &id) { weiboId_ = id; }
     std::shared_ptr<WeiBo> outsideWeibo() const { return outsideWeibo_; }
@@ -135,7 +135,8 @@ private:
     void resendShares();
     void keyboardShown(double height);
 
-    int type_ = 0;
+    int type_ = 0;         // the mode of the last send (3 when it also commented)
+    int screenType_ = 0;   // the mode the screen was opened with
     bool isRepost_ = false;   // opened as a repost: a second send never writes it again
     QString weiboId_;
     std::shared_ptr<WeiBo> outsideWeibo_;

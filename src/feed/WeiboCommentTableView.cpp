@@ -246,7 +246,9 @@ void WeiboCommentTableView::didSelectRowAtIndexPath(ui::TableView *, const ui::I
         loginThen({});
         return;
     }
-    row_ = path.row;
+    // The tapped post is named by its id: the rows may change while the sheet and the alert
+    // are up, and the delete must still name this post.
+    tappedTid_ = post->tid();
     const bool mine = post->isMe();
     auto sheet = [this](int tag) {
         auto *s = new ui::ActionSheet(QStringLiteral("请选择"), this, QStringLiteral("取消"), QStringLiteral("删除"));
@@ -309,7 +311,7 @@ void WeiboCommentTableView::weiboCellCommentClicked(WeiboBaseCell *, ui::View *s
 void WeiboCommentTableView::clickedButtonAtIndex(ui::ActionSheet *sheet, int index) {
     if (!sheet || sheet->buttonTitleAtIndex(index) != QStringLiteral("删除"))
         return;
-    if (row_ < 0 || row_ >= int(rows_.size()))
+    if (tappedTid_.isEmpty())
         return;
     showPopAlertView(kDeleteAlert);
 }
@@ -330,14 +332,14 @@ void WeiboCommentTableView::clickedButtonAtIndex(ui::AlertView *, int index) {
         appLog(QStringLiteral("delete cancelled"));
         return;
     }
-    if (row_ < 0 || row_ >= int(rows_.size()) || !rows_[size_t(row_)])
+    if (tappedTid_.isEmpty())
         return;
-    // The delete names the post by its id: the row is found again by that id when the reply
-    // comes, so rows that changed meanwhile never make it remove another post.
+    // The delete names the post by the id taken at the tap: the row is found again by that id
+    // when the reply comes, so rows that changed meanwhile never make it remove another post.
     if (deleting_)
         deleting_->cancelRequest();
     deleting_ = ModelFactory::make<WeiBo>();
-    deleting_->setTid(rows_[size_t(row_)]->tid());
+    deleting_->setTid(tappedTid_);
     if (KBaseViewController *screen = ownerScreen())
         common::showActivityIndicator(screen);
     QPointer<WeiboCommentTableView> self(this);

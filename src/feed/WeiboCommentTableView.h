@@ -140,6 +140,6 @@ private:
     QHash<QString, QString> nicknames_;
     QHash<QString, double> heights_;   // row text -> row height
     bool isBusy_ = false;
-    int row_ = -1;
+    QString tappedTid_;   // the post the delete sheet was opened for
     std::shared_ptr<WeiBo> deleting_;   // holds only the tid of the row being deleted
 };

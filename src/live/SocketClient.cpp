@@ -110,9 +110,10 @@ void SocketClient::sendReqmicMessage(const QString &uid, const QString &room, co
 
 void SocketClient::sendReqmicMessage(const QString &uid, const QString &room, const QString &bzid, const QString &cData,
                                      const QString &name, const QString &, const QString &bztime, const QString &media) {
-    // cdata arrives encoded by the caller (a device-library address); it is sent as it is.
+    // cdata (a device-library address) is encoded like every other value: an address holding
+    // "&" or a line feed must not add fields or commands to the line.
     send(QStringLiteral("cmd=reqmic&uid=%1&room=%2&bzid=%3&cdata=%4&name=%5&singer=%6&bztime=%7&media=%8")
-             .arg(URLEncodedString(uid), URLEncodedString(room), URLEncodedString(bzid), v(cData), URLEncodedString(name),
+             .arg(URLEncodedString(uid), URLEncodedString(room), URLEncodedString(bzid), URLEncodedString(cData), URLEncodedString(name),
                   URLEncodedString(QStringLiteral("手机伴奏")), URLEncodedString(bztime),
                   URLEncodedString(media.isNull() ? QStringLiteral("audio") : media)));
 }

@@ -19,6 +19,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <mutex>
@@ -271,8 +272,13 @@ int SocketOperation::parseReceivedMessage(const std::shared_ptr<Shared> &shared,
     int status = 0;
     static thread_local std::vector<char> buffer(65536);
     const int s = conn.fd.load();
-    while (status == 0 && s >= 0) {
-        const ssize_t n = ::recv(s, buffer.data(), 65535, MSG_DONTWAIT);
+    // One pass reads a bounded amount: a server that never stops sending cannot hold the socket
+    // queue (the writes wait behind the pass) nor grow one batch without end. What is left is
+    // read on the next pass, as the socket still polls readable.
+    qsizetype passBytes = 0;
+    while (status == 0 && s >= 0 && passBytes < kMaxReadPass) {
+        const size_t want = size_t(std::min<qsizetype>(qsizetype(buffer.size()), kMaxReadPass - passBytes));
+        const ssize_t n = ::recv(s, buffer.data(), want, MSG_DONTWAIT);
         if (n == 0) {
             trace(QStringLiteral("NSStreamEventEndEncountered!"));
             status = kEnd;
@@ -285,6 +291,7 @@ int SocketOperation::parseReceivedMessage(const std::shared_ptr<Shared> &shared,
                 status = kError;
             break;
         }
+        passBytes += n;
         const bool fits = conn.reader.feed(QByteArrayView(buffer.data(), n), [&](QByteArrayView line) {
             if (auto message = op ? decodeLine(*op, line) : nullptr)
                 batch->push_back(std::move(message));

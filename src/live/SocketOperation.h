@@ -38,6 +38,9 @@ public:
 
     // A line longer than this without a line feed ends the connection with an error.
     static constexpr qsizetype kMaxLine = 1 << 20;
+    // The most one read pass takes from the socket before the queue's other work (the writes)
+    // runs; one "notif_socket" batch never holds more than this much text.
+    static constexpr qsizetype kMaxReadPass = 64 * 1024;
 
     void initSocket(const QString &host, int port);
     // {"url": host, "port": number}; keeps an open (or opening) connection.

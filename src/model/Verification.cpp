@@ -20,9 +20,12 @@ void Verification::sentVerficationCode() {
     Account *account = Session::sharedSession()->account();
     {
         std::lock_guard lock(mutex_);
-        if (!account->verification().isEmpty()) {
-            verfication_ = account->verification();
-        } else {
+        // The account's own token only signs this request ("sig"); the token that verifies the
+        // account is the one this answer brings, so nothing from before counts as a pass.
+        verfication_.clear();
+        status_.clear();
+        sig_ = account->verification();
+        if (sig_.isEmpty()) {
             name_ = account->userName();
             passwd_ = account->passMd5();
         }
@@ -81,8 +84,8 @@ void Verification::parseVerfication(ParseArgs &args) {
     if (args.key != QLatin1String("content.common.validate"))
         return;
     std::lock_guard lock(v->mutex_);
-    if (!v->verfication_.isEmpty()) {
-        r.postParameter.set("sig", v->verfication_);
+    if (!v->sig_.isEmpty()) {
+        r.postParameter.set("sig", v->sig_);
     } else {
         if (!v->name_.isNull())
             r.postParameter.set("__API__[username]", v->name_);

@@ -38,5 +38,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    QString verficationBase64_, verficationID_, verficationCode_, verfication_, passwd_, name_, status_;
+    // verfication_: the token the last answer brought (empty until one does); sig_: the
+    // account's token the request is signed with.
+    QString verficationBase64_, verficationID_, verficationCode_, verfication_, sig_, passwd_, name_, status_;
 };

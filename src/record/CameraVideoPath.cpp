@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -108,13 +109,23 @@ void CameraVideoPath::stopVideoRecord(bool leaving) {
     if (!recorder_)
         return;
     std::weak_ptr<bool> alive = alive_;
-    recorder_->stopVideoRecord([this, alive, leaving](int status) {
+    // The writer completes the movie (its index comes with the trailer) in the background: a
+    // merge asked for meanwhile waits for that completion.
+    const bool finishing = recorder_->hasWriter();
+    if (finishing)
+        ++moviesFinishing_;
+    recorder_->stopVideoRecord([this, alive, leaving, finishing](int status) {
         // Main thread (the recorder hops there); the path may have gone with its screen.
         if (alive.expired())
             return;
         movieStatus_ = status;
+        if (finishing)
+            --moviesFinishing_;
         if (!leaving && !(screen_ && screen_->isBack()))
             startPreviewVideo();
+        if (moviesFinishing_ == 0)
+            if (auto merge = std::exchange(pendingMerge_, {}))
+                merge();
     });
 }
 
@@ -238,6 +249,14 @@ void CameraVideoPath::combineSoundAndMovie(const std::shared_ptr<Song> &mix, std
             done(false);
         return;
     }
+    if (moviesFinishing_ > 0) {
+        pendingMerge_ = [this, mix, done] { mergeNow(mix, done); };
+        return;
+    }
+    mergeNow(mix, std::move(done));
+}
+
+void CameraVideoPath::mergeNow(const std::shared_ptr<Song> &mix, std::function<void(bool ok)> done) {
     const QString movie = moviePath();
     const QString sound = mix->fileURL().toLocalFile();
     const QString target = Session::sharedSession()->getPath(4, WorkNaming::workFileName(*mix));

@@ -64,8 +64,13 @@ public:
     QImage movieFrame(double seconds) const;
     bool previewPlaying() const;
 
+    // Whether the last take's movie is still being completed (a merge then waits for it).
+    bool isMovieFinishing() const { return moviesFinishing_ > 0; }
+    MusicVideoRecorder *recorder() const { return recorder_.get(); }
+
 private:
     void showFrameAt(double seconds);
+    void mergeNow(const std::shared_ptr<Song> &mix, std::function<void(bool ok)> done);
 
     QPointer<RecordRoomViewControllerV5> screen_;
     std::unique_ptr<XJCameraFilter> camera_;
@@ -76,5 +81,7 @@ private:
     QImage albumImage_;
     double videoTimeStamp_ = 0;
     int movieStatus_ = 0;   // the last finished take's writer status
+    int moviesFinishing_ = 0;   // takes whose writer is still completing the movie
+    std::function<void()> pendingMerge_;   // a merge waiting for the movie's completion
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

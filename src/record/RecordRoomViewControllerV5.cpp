@@ -869,11 +869,17 @@ void RecordRoomViewControllerV5::removeTipsView() {
     });
 }
 
+ProgressBox *RecordRoomViewControllerV5::HUD() const { return hud_; }
+
 void RecordRoomViewControllerV5::showWithGradient() {
     if (!hud_) {
         hud_ = new ProgressBox(view());
         hud_->setDimBackground(true);
+        view()->addSubview(hud_);   // owned by the view from here on
     }
+    // Over everything the screen shows, so it takes the touches while the work runs.
+    hud_->setFrame(view()->bounds());
+    view()->bringSubviewToFront(hud_);
     hud_->setHidden(false);
     hud_->show(true);
 }

@@ -97,7 +97,7 @@ public:
     QString m_mixerUid() const { return mixerUid_; }
     std::shared_ptr<Song> work() const { return work_; }
     QImage albumImage() const { return albumImage_; }
-    ProgressBox *HUD() const { return hud_; }
+    ProgressBox *HUD() const;
     LrcxLoader *lrcLoader() const { return lrcLoader_; }
     wholePageLyricView *lyricWeb() const { return lyricWeb_; }
     UIMenuBar *menuBar() const;
@@ -207,7 +207,7 @@ private:
     QString mixerUid_;
     std::shared_ptr<Song> work_;        // the app's side of the engine's mix
     QImage albumImage_;
-    ProgressBox *hud_ = nullptr;
+    QPointer<ProgressBox> hud_;   // a subview of the screen's view once shown
     LrcxLoader *lrcLoader_ = nullptr;
     wholePageLyricView *lyricWeb_ = nullptr;
     FeedBack *feedBack_ = nullptr;

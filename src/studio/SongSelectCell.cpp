@@ -169,8 +169,11 @@ void SongSelectCell::downLoadSongs() {
     const bool paused = downloads->isPaused(song);
     showProgress(paused ? downloads->progressForItem(song) : 0.f);
     QPointer<SongSelectCell> self(this);
-    AccompanyDownload::start(downloadSong_, this, this, this, [self] {
-        if (self)
+    std::weak_ptr<Song> started = downloadSong_;
+    AccompanyDownload::start(downloadSong_, this, this, this, [self, started] {
+        // A reused row may show another song by now: only the row still showing it changes.
+        const auto song = started.lock();
+        if (self && song && self->downloadSong_ == song)
             self->showButton(QStringLiteral("续传"), "findSong_botton");
     });
 }

@@ -60,13 +60,27 @@ TEST_F(VerificationTest, ARefusedCodeLeavesNoTokenAndAPassRunsTheAction) {
     EXPECT_EQ(Session::sharedSession()->account()->verification(), "fresh-token-0001");
 }
 
-TEST_F(VerificationTest, AnAccountWithATokenSendsItAsSig) {
+TEST_F(VerificationTest, AnAccountWithATokenSendsItAsSigAndPassesOnlyWithANewOne) {
     setUser(QStringLiteral("7"), QStringLiteral("old-sig"));
     VerificationViewController *screen = openCaptcha();
+    // A wrong code: the answer brings only a new challenge, no token. The account's own token
+    // signed the request; it is no pass.
+    reply("content.common.validate", R"({"vc":{"id":"cap-2","img":"iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC"}})");
     screen->inputField()->setText(QStringLiteral("ab12"));
+    screen->onSendButtonClicked();
+    ASSERT_TRUE(waitFor([&] { return toasts.contains("验证码输入错误"); }));
+    EXPECT_EQ(requests("content.common.validate").last().formValue("sig"), "old-sig");
+    EXPECT_EQ(actions, 0);
+    EXPECT_FALSE(notifications.contains("notif_verification_login"));
+    EXPECT_EQ(Session::sharedSession()->account()->verification(), "old-sig");
+
+    reply("content.common.validate", R"({"status":"ok","result":{"result":"fresh-token-0002"}})");
+    screen->inputField()->setText(QStringLiteral("cd34"));
     screen->onSendButtonClicked();
     ASSERT_TRUE(waitFor([&] { return actions == 1; }));
     EXPECT_EQ(requests("content.common.validate").last().formValue("sig"), "old-sig");
+    EXPECT_EQ(requests("content.common.validate").last().formValue("sid"), "cap-2");
+    EXPECT_EQ(Session::sharedSession()->account()->verification(), "fresh-token-0002");
 }
 
 TEST_F(VerificationTest, BadImagesAndFailedRequestsLeaveTheScreenUsable) {

@@ -8,7 +8,7 @@
 #include "Session.h"
 
 TEST(LogRedactorTest, TracesOfFormsQueriesAndRepliesHideSecrets) {
-    const QString secrets[] = {"S3cr3tApp", "sigTOKEN", "pw-digest", "devTok", "snsTok"};
+    const QString secrets[] = {"S3cr3tApp", "sigTOKEN", "pw-digest", "devTok", "snsTok", "rrSecret", "rrSession", "receiptB64"};
     KURL r("http://h/p");
     r.getParameter = fnd::Value{{"uid", "42"}, {"token", "snsTok"}};
     r.postParameter = fnd::Value{{"__API__[app_secret]", "S3cr3tApp"},
@@ -25,6 +25,11 @@ TEST(LogRedactorTest, TracesOfFormsQueriesAndRepliesHideSecrets) {
         LogRedactor::redactText(LogRedactor::redactDictionary(r.postParameter).description()),
         LogRedactor::redactText(r.postParameter.description()),
         LogRedactor::redactReply("content.common.validate", R"({"result":{"result":"sigTOKEN"}})"),
+        // An SNS binding's form ("auth" is the whole token) and a purchase check's receipt.
+        LogRedactor::redactText(R"(type=renren&auth={"token":"snsTok","secret":"rrSecret","sessionKey":"rrSession"}&uid=1)"),
+        LogRedactor::redactText(R"({"token":"snsTok","secret":"rrSecret","sessionKey":"rrSession","userId":"7"})"),
+        LogRedactor::redactText(R"({"receipt-data":"receiptB64"})"),
+        LogRedactor::redactDictionary(fnd::Value{{"auth", "rrSecret"}, {"receipt-data", "receiptB64"}}).description(),
     };
     for (const QString &line : lines) {
         for (const QString &s : secrets)

@@ -161,6 +161,31 @@ TEST_F(SessionTest, ScopedDefaultsEmptyOnUserAndVersionChanges) {
     EXPECT_EQ(uids(list), QStringList({"43", "42"}));
 }
 
+TEST_F(SessionTest, AnAccountWithoutATokenKeepsOnlyItsOwnUsersToken) {
+    Account a;
+    a.setUid("42");
+    a.checkAndSetName("u42");
+    a.setVerification("tok-42");
+    session()->addAccount(&a);
+    EXPECT_EQ(session()->songAPI()->authParam().QVMStringForKey("sig"), "tok-42");
+    struct Step {
+        const char *uid;
+        const char *token;   // what the account keeps, and what signs the requests
+    } steps[] = {
+        {"42", "tok-42"},   // the same user, refreshed without its token: the token stays
+        {"43", ""},         // another user without a token: none, not the previous user's
+        {"43", ""},
+    };
+    for (const Step &step : steps) {
+        Account fresh;
+        fresh.setUid(step.uid);
+        fresh.checkAndSetName(QStringLiteral("u%1").arg(step.uid));
+        session()->addAccount(&fresh);
+        EXPECT_EQ(session()->account()->verification(), step.token) << step.uid;
+        EXPECT_EQ(session()->songAPI()->authParam().QVMStringForKey("sig"), step.token) << step.uid;
+    }
+}
+
 TEST_F(SessionTest, CacheStoreIsSafeFromSeveralThreads) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)

@@ -129,6 +129,29 @@ TEST(Yuv, InputUploadsAndDeliversOneFrameAtATime) {
     input.removeTarget(&target);
 }
 
+TEST(Yuv, OddSizesAreReadWithinTheirBytes) {
+    // Each frame sits in a buffer of exactly its own bytes, so a read past it is caught.
+    const struct {
+        int width, height;
+    } sizes[] = {{3, 1}, {1, 1}, {1, 3}, {5, 3}, {4, 3}, {3, 4}};
+    for (const auto &size : sizes) {
+        const std::size_t bytes = media::YuvConverter::i420Size(size.width, size.height);
+        std::vector<std::uint8_t> frame(bytes, 128);
+        for (int i = 0; i < size.width * size.height; ++i)
+            frame[size_t(i)] = 150;
+        FotraneYUVInput input(frame.data(), QSize(size.width, size.height));
+        input.updateDataFromBytes(frame.data(), QSize(size.width, size.height));
+        input.waitUntilIdle();
+        const QImage picture = input.picture();
+        ASSERT_EQ(picture.size(), QSize(size.width, size.height)) << size.width << "x" << size.height;
+        // Neutral chroma, or none at all: the picture is the grey of its luma.
+        EXPECT_EQ(picture.pixel(size.width - 1, size.height - 1), qRgb(150, 150, 150)) << size.width << "x" << size.height;
+    }
+    EXPECT_EQ(media::YuvConverter::i420Size(4, 2), 12u);
+    EXPECT_EQ(media::YuvConverter::i420Size(3, 1), 3u);
+    EXPECT_EQ(media::YuvConverter::i420Size(0, 5), 0u);
+}
+
 TEST(Yuv, PictureRoundTrip) {
     QImage picture(64, 64, QImage::Format_RGB888);
     for (int y = 0; y < 64; ++y)

@@ -67,6 +67,24 @@ TEST_F(ComposerTest, RepostWithTheExtraBoxAlsoCommentsAndIsNotSentTwice) {
     EXPECT_EQ(requests("/api/content/weibo/new_comment_forward").size(), 1);
 }
 
+TEST_F(ComposerTest, AResendAfterAFailedRepostFollowsTheBoxAsItIsNow) {
+    server->setJson("/api/content/weibo/new_comment_forward", R"({"error":"too fast","code":"1018"})");
+    open(fnd::Value{{"type", 1}, {"outsideWeibo", post("t1")}});
+    composer->isComment();   // ticked: the repost also comments
+    send();
+    ASSERT_TRUE(waitFor([&] { return !toasts.isEmpty() && toasts.last().startsWith("发送失败"); }));
+    EXPECT_EQ(requests("/api/content/weibo/new_comment_forward").size(), 1);
+    step(1.6);
+    // Unticked before the resend: a plain repost, no comment.
+    composer->isComment();
+    EXPECT_FALSE(composer->nib()->isCommentButton->isSelected());
+    send();
+    ASSERT_TRUE(waitFor([&] { return composer->isHostSended(); }));
+    EXPECT_EQ(requests("/api/content/weibo/new_forward").size(), 1);
+    EXPECT_EQ(requests("/api/content/weibo/new_comment_forward").size(), 1);
+    EXPECT_EQ(composer->type(), 1);
+}
+
 TEST_F(ComposerTest, ASecondTapWhileTheWriteIsUnderWayWritesOnce) {
     server->setRoute("POST", "/api/content/weibo/new_forward", sv::test::answerLate(R"({"result":"ok"})", 300));
     open(fnd::Value{{"type", 1}, {"outsideWeibo", post("t1")}});

@@ -254,6 +254,26 @@ TEST_F(CommentListTest, DeleteAsksThenRemovesTheRowByItsIdOnlyWhenTheServerAgree
     ASSERT_TRUE(waitFor([&] { return lastToast() == "该评论已删除"; }));
     ASSERT_EQ(table->sourceData().size(), 1u);
     EXPECT_EQ(table->sourceData()[0]->tid(), "52");
+    fnd::Scheduler::instance().advance(10);
+
+    // A refresh while the sheet is up puts another comment in the tapped row: the delete still
+    // names the comment that was tapped.
+    show(6, {mine, other});
+    table->didSelectRowAtIndexPath(table, ui::IndexPath::make(0, 0));
+    table->setSourceData({other, mine});
+    table->reloadData();
+    auto sheets = ui::ActionSheet::visibleSheets();
+    ASSERT_EQ(sheets.size(), 1);
+    for (int i = 0; i < sheets[0]->numberOfButtons(); ++i)
+        if (sheets[0]->buttonTitleAtIndex(i) == "删除")
+            sheets[0]->dismissWithClickedButtonIndex(i, false);
+    auto alerts = ui::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1);
+    alerts[0]->dismissWithClickedButtonIndex(0, false);
+    ASSERT_TRUE(waitFor([&] { return requestCount("content.weibo.del") == 3; }));
+    EXPECT_EQ(last("content.weibo.del").queryValue("id"), "51");
+    ASSERT_TRUE(waitFor([&] { return table->sourceData().size() == 1u; }));
+    EXPECT_EQ(table->sourceData()[0]->tid(), "52");
 }
 
 TEST_F(CommentListTest, TenThousandCommentsMakeOnlyTheVisibleRows) {

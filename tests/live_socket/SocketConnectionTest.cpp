@@ -14,8 +14,13 @@
 #include "SocketResult.h"
 #include "SocketTestRig.h"
 #include "SocketUser.h"
+#include "TestSupport.h"
 
 #include <QJsonObject>
+
+#include <algorithm>
+#include <future>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -166,6 +171,46 @@ TEST_F(Rig, LinesSplitAcrossReadsAndJunk) {
     sig.push(QStringLiteral("system"), QJsonObject{{"text", "系统消息：欢迎"}});
     ASSERT_TRUE(waitFor([&] { return find("kSVSocketServerSendsystem") != nullptr; }));
     EXPECT_EQ(find("kSVSocketServerSendsystem")->text, "系统消息：欢迎");
+}
+
+TEST_F(Rig, AFloodingServerIsReadInBoundedPasses) {
+    enter(QStringLiteral("12"));
+    // 1 MiB of 128-byte lines, piling up while the socket queue is busy elsewhere.
+    QByteArray line = "{\"cmd\":\"server\",\"type\":\"toast\",\"msg\":\"";
+    line += QByteArray(128 - line.size() - 3, 'x') + "\"}\n";
+    ASSERT_EQ(line.size(), 128);
+    constexpr int kLines = 8192;
+    std::promise<void> gate;
+    std::shared_future<void> open = gate.get_future().share();
+    SocketOperation::socketQueue().async([open] { open.wait(); });
+    const size_t before = messages().size();
+    const size_t batchesBefore = batches.size();
+    sig.sendRaw(line.repeated(kLines));
+    std::this_thread::sleep_for(sv::test::waitDuration(0.2));   // lets the server fill the buffers
+    gate.set_value();
+    ASSERT_TRUE(waitFor([&] { return messages().size() >= before + kLines; }));
+    // No pass (one batch) takes more than its bound, so writes queued behind it get their turn.
+    size_t largest = 0;
+    for (size_t i = batchesBefore; i < batches.size(); ++i)
+        largest = std::max(largest, batches[i].size());
+    EXPECT_LE(largest, size_t(SocketOperation::kMaxReadPass / line.size() + 1));
+    // A command sent while the flood is read still goes out.
+    SocketClient::roomSocket()->sendMessages(SocketClient::chatText("talk", QStringLiteral("12"), QStringLiteral("1001"),
+                                                                    QStringLiteral("hi"), QString()));
+    sig.sendRaw(line.repeated(kLines));
+    EXPECT_TRUE(sig.waitForLines(1, QStringLiteral("talk")));
+}
+
+TEST_F(Rig, ADeviceLibraryMicRequestEncodesItsAddress) {
+    enter(QStringLiteral("12"));
+    SocketClient::sendReqmicMessage(QStringLiteral("12"), QStringLiteral("1001"), QStringLiteral("0"),
+                                    QStringLiteral("ipod-library://item?id=1&cmd=kick\ncmd=leave"), QStringLiteral("歌"),
+                                    QString(), QStringLiteral("200"), QString());
+    ASSERT_TRUE(sig.waitForLines(1, QStringLiteral("reqmic")));
+    const QByteArray line = lastLine(sig, "reqmic");
+    EXPECT_TRUE(line.contains("&cdata=ipod-library%3A%2F%2Fitem%3Fid%3D1%26cmd%3Dkick%0Acmd%3Dleave&name=%E6%AD%8C&"))
+        << line.constData();
+    EXPECT_TRUE(lastLine(sig, "leave").isEmpty());
 }
 
 TEST_F(Rig, TagsAreUniqueAndAcknowledgedOnce) {

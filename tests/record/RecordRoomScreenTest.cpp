@@ -198,6 +198,12 @@ TEST_F(RecordScreenTest, FinishWhileIdleDoesNothingAndFinishStopsIntoThePreview)
     EXPECT_TRUE(screen->isFinishing());
     ASSERT_NE(screen->HUD(), nullptr);
     EXPECT_FALSE(screen->HUD()->isHidden());
+    // The box is in the screen's window, over all of the screen, in front of everything on it.
+    ASSERT_NE(screen->view()->window(), nullptr);
+    EXPECT_EQ(screen->HUD()->window(), screen->view()->window());
+    EXPECT_TRUE(screen->HUD()->isShowing());
+    EXPECT_EQ(screen->HUD()->frame(), screen->view()->bounds());
+    EXPECT_EQ(screen->view()->subviews().last(), screen->HUD());
     EXPECT_EQ(player->count("stop"), 1);
     // Save while the take is still being finished: refused, nothing queued.
     screen->onButtonClick(n.saveButton);

@@ -8,7 +8,9 @@
 #include "Control.h"
 #include "DareVizozu.h"
 #include "EngineSong.h"
+#include "FotraneSVMovieWriter.h"
 #include "MovieWriter.h"
+#include "MusicVideoRecorder.h"
 #include "RecordRoomNib.h"
 #include "RecordRoomViewControllerV5.h"
 #include "RunProgram.h"
@@ -23,6 +25,7 @@
 #include <QUrl>
 
 #include <cstdlib>
+#include <functional>
 
 namespace recordtest {
 namespace {
@@ -42,6 +45,32 @@ protected:
     QString workFile() const {
         return Session::sharedSession()->getPath(4, WorkNaming::workFileName(*screen->work()));
     }
+    // Films a take of real camera frames and ends it; `beforeEnd` runs while the writer still
+    // takes frames.
+    void filmAndEndTake(CameraVideoPath *video, const std::function<void()> &beforeEnd = {}) {
+        screen->nib()->startVideoButton->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        step(3.0);   // the count-down, then the take begins
+        ASSERT_TRUE(video->hasWriter());
+        EXPECT_TRUE(video->camera()->isCapturing());
+        player->time = 0;
+        announce(PlayerProtocol::kRecording);   // the writer's first start mark
+        // Real camera frames: wait until a second of them is on its way into the movie.
+        ASSERT_TRUE(sv::test::waitUntil([&] { return video->camera()->processedFrames() >= 25; }, 20));
+        if (beforeEnd)
+            beforeEnd();
+        writeMix(3.4);
+        player->time = 3.4;
+        player->status_ = PlayerProtocol::kRecording;
+        announce(PlayerProtocol::kEnded);
+        announce(PlayerProtocol::kPlaying);
+    }
+    void expectVideoWork() {
+        EXPECT_EQ(screen->work()->fileURL().toLocalFile(), workFile());
+        QByteArray codecs;
+        ASSERT_EQ(sv::test::runProgram("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0",
+                                                  workFile()}, &codecs), 0);
+        EXPECT_EQ(QString::fromUtf8(codecs).split('\n', Qt::SkipEmptyParts), QStringList({"h264", "aac"}));
+    }
 };
 
 TEST_F(VideoPathTest, TakeIsFilmedAndMergedIntoTheWork) {
@@ -52,29 +81,12 @@ TEST_F(VideoPathTest, TakeIsFilmedAndMergedIntoTheWork) {
     // The square preview is the lowest view of the camera area.
     EXPECT_EQ(screen->nib()->videoRecordView->subviews().first(), video->camera()->fotraneView());
 
-    screen->nib()->startVideoButton->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
-    step(3.0);   // the count-down, then the take begins
-    ASSERT_TRUE(video->hasWriter());
-    EXPECT_TRUE(video->camera()->isCapturing());
-    player->time = 0;
-    announce(PlayerProtocol::kRecording);   // the writer's first start mark
-    // Real camera frames: wait until a second of them is on its way into the movie.
-    ASSERT_TRUE(sv::test::waitUntil([&] { return video->camera()->processedFrames() >= 25; }, 20));
-
-    writeMix(3.4);
-    player->time = 3.4;
-    player->status_ = PlayerProtocol::kRecording;
-    announce(PlayerProtocol::kEnded);
-    announce(PlayerProtocol::kPlaying);
+    ASSERT_NO_FATAL_FAILURE(filmAndEndTake(video));
     // The merge runs in the background; the work then points at its own MP4 with the picture.
     ASSERT_TRUE(sv::test::waitUntil([&] { return screen->work() && screen->work()->isVideo(); }, 30));
     EXPECT_FALSE(video->hasWriter());
     EXPECT_FALSE(video->camera()->isCapturing());
-    EXPECT_EQ(screen->work()->fileURL().toLocalFile(), workFile());
-    QByteArray codecs;
-    ASSERT_EQ(sv::test::runProgram("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0",
-                                              workFile()}, &codecs), 0);
-    EXPECT_EQ(QString::fromUtf8(codecs).split('\n', Qt::SkipEmptyParts), QStringList({"h264", "aac"}));
+    expectVideoWork();
     // The preview page shows the movie, its frame at 0.1 s is the default cover.
     ASSERT_TRUE(sv::test::waitUntil([&] { return !video->defaultCover().isNull(); }, 10));
     EXPECT_EQ(video->defaultCover().size(), QSize(480, 480));
@@ -86,6 +98,29 @@ TEST_F(VideoPathTest, TakeIsFilmedAndMergedIntoTheWork) {
     for (ui::View *v : screen->nib()->videoPreviewView->subviews())
         pictures += v->tag() == 7101;
     EXPECT_EQ(pictures, 1);
+}
+
+TEST_F(VideoPathTest, TheMergeWaitsForASlowWriterToCompleteTheMovie) {
+    open(true);
+    CameraVideoPath *video = path();
+    ASSERT_NE(video, nullptr);
+    media::MovieWriter *writer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(filmAndEndTake(video, [&] {
+        // The writer's thread is held: the movie (its index comes with the trailer) is not
+        // complete until it is let go.
+        writer = video->recorder()->movieWriter()->movieWriter();
+        writer->holdEncoder(true);
+    }));
+    ASSERT_NE(writer, nullptr);
+    EXPECT_TRUE(screen->isFinishing());
+    // However long the writer takes, the merge does not start on the half-written movie: the
+    // screen stays busy and the work keeps its mix.
+    EXPECT_FALSE(sv::test::waitUntil([&] { return !screen->isFinishing(); }, 3));
+    EXPECT_FALSE(screen->work()->isVideo());
+    writer->holdEncoder(false);
+    ASSERT_TRUE(sv::test::waitUntil([&] { return !screen->isFinishing(); }, 30));
+    EXPECT_TRUE(screen->work()->isVideo());
+    expectVideoWork();
 }
 
 TEST_F(VideoPathTest, ReRecordingDropsTheWriterAndEachTakeRecreatesTheMovie) {

@@ -1,10 +1,13 @@
 // The device-service stand-ins: the crash reporter's line written from a real signal, the
-// payment return's parsing and RSA check, reachability changes and push registration.
+// payment return's parsing and RSA check, reachability changes, push registration and the
+// picture picker's size limit.
 
 #include "AlipayResult.h"
 #include "CrashReporter.h"
 #include "Dispatch.h"
 #include "Files.h"
+#include "ImagePicker.h"
+#include "ImagePickerDelegate.h"
 #include "NotificationCenter.h"
 #include "PaymentQueue.h"
 #include "PaymentTransactionObserver.h"
@@ -18,6 +21,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -276,4 +280,37 @@ TEST(Store, AnUnfinishedPurchaseIsOfferedAgainAtTheNextRun) {
         EXPECT_NE(t.transactionIdentifier, id);   // finished: gone for good
     PaymentQueue::defaultQueue()->removeTransactionObserver(&third);
     PaymentQueue::resetForTests();
+}
+
+TEST(ImagePicker, APictureLargerThanTheAlbumTakesIsNotReadAndEndsAsACancel) {
+    struct Delegate : QObject, ImagePickerDelegate {
+        QList<fnd::Value> picked;
+        int cancelled = 0;
+        void didFinishPickingMediaWithInfo(ImagePicker *, const fnd::Value &info) override { picked << info; }
+        void imagePickerControllerDidCancel(ImagePicker *) override { ++cancelled; }
+    } delegate;
+    const QString path = sv::test::tempDir() + "/picture.png";
+    ImagePicker::resetForTests();
+    ImagePicker::setChooser([&](ImagePicker *, std::function<void(const QString &)> done) { done(path); });
+    const struct {
+        qint64 size;
+        bool picked;
+    } cases[] = {{ImagePicker::kMaxImageBytes, true}, {ImagePicker::kMaxImageBytes + 1, false}, {0, false}};
+    for (const auto &c : cases) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_TRUE(file.resize(c.size));   // sparse: no real bytes written
+        file.close();
+        delegate.picked.clear();
+        delegate.cancelled = 0;
+        ImagePicker picker;
+        picker.setDelegate(&delegate);
+        ASSERT_TRUE(picker.present(nullptr, false));
+        ASSERT_TRUE(sv::test::waitUntil([&] { return delegate.cancelled + delegate.picked.size() == 1; }, 10)) << c.size;
+        EXPECT_EQ(delegate.picked.size(), c.picked ? 1 : 0) << c.size;
+        if (c.picked) {
+            EXPECT_EQ(delegate.picked[0].dataForKey("originalImage").size(), c.size);
+        }
+    }
+    ImagePicker::resetForTests();
 }

@@ -101,6 +101,39 @@ TEST_F(TabBar, AppLinksOpenRoomsCloseScreensOrShowTheToast) {
     EXPECT_EQ(topClass(), "WebViewController");
 }
 
+TEST_F(TabBar, AppLinksOpenOnlyWebAddresses) {
+    QList<QUrl> opened;
+    ui::Application::sharedApplication()->setURLOpener([&](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    const struct {
+        const char *url;
+        int accessType;
+        bool opens;
+    } links[] = {
+        {"file:///etc/passwd", 4, false}, {"javascript:alert(1)", 4, false}, {"sonvela://open?x=1", 4, false},
+        {"mailto:a@b.c", 5, false},       {"file:///etc/passwd", 5, false},  {"https://h/page", 4, true},
+        {"http://h/page", 5, true},
+    };
+    for (const auto &l : links) {
+        KBaseViewController::lastPushed = nullptr;
+        opened.clear();
+        fnd::NotificationCenter::defaultCenter().post(
+            "notif_wx_req", nullptr,
+            fnd::Value{{"url", QString::fromUtf8(QUrl::toPercentEncoding(QString::fromLatin1(l.url)))},
+                       {"data_type", QString("1")}, {"access_type", QString::number(l.accessType)}, {"view_type", QString("0")}});
+        auto *pushed = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
+        const bool web = pushed && pushed->screenClassName() == "WebViewController";
+        EXPECT_EQ(web || !opened.isEmpty(), l.opens) << l.url;
+        if (!l.opens) {
+            ASSERT_NE(iVelum::shared(), nullptr);
+            EXPECT_EQ(iVelum::shared()->text(), "暂不支持该类型") << l.url;
+        }
+    }
+    ui::Application::sharedApplication()->setURLOpener({});
+}
+
 TEST_F(TabBar, BadgesOnTheMenuAndTheFloatingBar) {
     tabs->showMenuButtons();
     ShellAppEnv::advance(0.2);

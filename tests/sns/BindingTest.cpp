@@ -22,6 +22,8 @@
 #include <QFileInfo>
 #include <QUrlQuery>
 
+#include <mutex>
+
 using Request = sv::dev::DevServer::Request;
 
 namespace {
@@ -115,12 +117,12 @@ TEST_F(SnsTest, NewTokenIsBoundBeforeItsShareAndAFailedBindingStillShares) {
     KSNSCenter hub(&listener);
     hub.sendMessage(1, "m", "c", "t", QImage(), "img", "", "play", 0);
     EXPECT_TRUE(calls("request", 1).isEmpty());
-    EXPECT_FALSE(hub.savedParams().isNull());
+    EXPECT_EQ(hub.waitingShares(1), 1);
     ASSERT_TRUE(waitFor([&] { return !listener.api.isEmpty(); }));
     EXPECT_EQ(serverRequests(kBind).size(), 1);
     EXPECT_EQ(calls("request", 1).size(), 1);
     EXPECT_FALSE(hub.isNew(1));
-    EXPECT_TRUE(hub.savedParams().isNull());
+    EXPECT_FALSE(hub.isBinding(1));
 
     // A new token whose binding fails: the share is still sent once, without binding again.
     hub.markAsNew(1, true);
@@ -130,6 +132,70 @@ TEST_F(SnsTest, NewTokenIsBoundBeforeItsShareAndAFailedBindingStillShares) {
     ASSERT_TRUE(waitFor([&] { return !listener.api.isEmpty(); }));
     EXPECT_EQ(serverRequests(kBind).size(), 2);
     EXPECT_EQ(calls("request", 1).size(), 2);
+}
+
+TEST_F(SnsTest, SharesToSeveralNewPlatformsEachWaitForTheirOwnBinding) {
+    // New (unbound) tokens of QQ and Sina, signed in while anonymous.
+    scriptAuth(1, SNSAuthOutcome::Success, "qqnew", "QQUID");
+    scriptAuth(3, SNSAuthOutcome::Success, "sinanew", "SINAUID");
+    {
+        RecordingListener listener;
+        KSNSCenter hub(&listener);
+        hub.logIn(1);
+        hub.logIn(3);
+        ASSERT_TRUE(waitFor([&] { return listener.oauth.size() == 2; }));
+    }
+    setUser("42");
+    // The server keeps every binding and answers with all the user's tokens.
+    auto mutex = std::make_shared<std::mutex>();
+    auto bound = std::make_shared<fnd::Value>(fnd::Value::dictionary());
+    server->setRoute("*", kBind, [mutex, bound](const Request &r) {
+        std::lock_guard lock(*mutex);
+        bound->set(r.formValue("type"), r.formValue("auth"));
+        const fnd::Value user{{"uid", "42"}, {"username", "singer"}, {"nickname", "歌手"}, {"authStr", *bound}};
+        sv::dev::DevServer::Reply reply;
+        reply.body = fnd::Value{{"result", user}}.toJson();
+        return reply;
+    });
+    for (int p : {1, 3})
+        scriptReply(p, SNSScriptReply::Ok);
+
+    // An uploaded work shared to both: each share is sent once its own binding answered, and
+    // the song's hub goes once both have answered.
+    Song song;
+    song.setName("月亮");
+    song.setSnsChoise(2 | 8);
+    song.setAction(Song::Upload);
+    song.setM_status(Song::Uploaded);
+    SNSCenter::songAPIFinished(&song, "好听");
+    SongShareGlue *glue = song.findChild<SongShareGlue *>();
+    ASSERT_NE(glue, nullptr);
+    ASSERT_TRUE(waitFor([&] { return glue->hub() == nullptr; }));
+    EXPECT_EQ(song.snsChoise(), 0);
+    EXPECT_EQ(calls("request", 1).size(), 1);
+    EXPECT_EQ(calls("request", 3).size(), 1);
+    QStringList types;
+    for (const Request &b : serverRequests(kBind))
+        types << b.formValue("type");
+    types.sort();
+    EXPECT_EQ(types, (QStringList{"qq_login", "sina"}));
+    EXPECT_TRUE(toasts.contains("《月亮》 " + SongShareGlue::localizedText("Send Tencent Zone Successful")));
+    EXPECT_TRUE(toasts.contains("《月亮》 " + SongShareGlue::localizedText("Send Sina WeiBo Successful")));
+    // Both tokens are still held, bound.
+    SNSCenter fresh;
+    EXPECT_TRUE(fresh.isValid(1) && fresh.isValid(3));
+    EXPECT_FALSE(fresh.isNew(1) || fresh.isNew(3));
+
+    // Two shares to one new platform: one binding, both shares sent.
+    fresh.markAsNew(3, true);
+    RecordingListener listener;
+    KSNSCenter hub(&listener);
+    hub.sendMessage(3, "a", QStringLiteral("img"));
+    hub.sendMessage(3, "b", QStringLiteral("img"));
+    EXPECT_EQ(hub.waitingShares(3), 2);
+    ASSERT_TRUE(waitFor([&] { return listener.api.size() == 2; }));
+    EXPECT_EQ(serverRequests(kBind).size(), 3);
+    EXPECT_EQ(calls("request", 3).size(), 3);
 }
 
 TEST_F(SnsTest, SnsLogRecordsFailedSignInsAndShareOutcomes) {

@@ -23,9 +23,11 @@ TEST_F(SnsTest, PasswordRequestsNeedAPrivateChannel) {
                         {"http://10.0.0.1/x", false},        {"http://0.0.0.0/x", false},       {"ftp://127.0.0.1/x", false}};
     for (const Row &r : rows)
         EXPECT_EQ(TransportPolicy::isPrivateChannel(QUrl(QString::fromLatin1(r.url))), r.allowed) << r.url;
-    for (const char *key : {"content.user.login", "content.common.exchange", "content.common.register", "content.common.validate"})
+    // The binding sends a whole SNS token (with any secret and session key).
+    for (const char *key : {"content.user.login", "content.common.exchange", "content.common.register", "content.common.validate",
+                            "content.user.bind"})
         EXPECT_TRUE(TransportPolicy::carriesPassword(QString::fromLatin1(key))) << key;
-    EXPECT_FALSE(TransportPolicy::carriesPassword("content.user.bind"));
+    EXPECT_FALSE(TransportPolicy::carriesPassword("content.user.info"));
 }
 
 TEST_F(SnsTest, PlainHttpLoginToAnotherHostIsRefusedBeforeSending) {
@@ -39,7 +41,8 @@ TEST_F(SnsTest, PlainHttpLoginToAnotherHostIsRefusedBeforeSending) {
     EXPECT_EQ(serverRequests("/api/content/user/login").size(), 1);
 
     // Another host over plain http ("0.0.0.0" reaches this machine's server if the rule fails).
-    fnd::Value table{{"content", fnd::Value{{"user", fnd::Value{{"login", QStringLiteral("http://0.0.0.0:%1/api/content/user/login").arg(server->port())}}}}}};
+    fnd::Value table{{"content", fnd::Value{{"user", fnd::Value{{"login", QStringLiteral("http://0.0.0.0:%1/api/content/user/login").arg(server->port())},
+                                                                 {"bind", QStringLiteral("http://0.0.0.0:%1/api/content/user/bind").arg(server->port())}}}}}};
     fnd::files::writeAtomically(QVMAPI::documentsConfigPath(), table.toPlist());
     Session::resetSharedSession();
     Account other;
@@ -51,4 +54,15 @@ TEST_F(SnsTest, PlainHttpLoginToAnotherHostIsRefusedBeforeSending) {
     EXPECT_EQ(other.context()->status(), 4);
     EXPECT_EQ(other.error().localizedDescription(), TransportPolicy::refusalText());
     EXPECT_EQ(serverRequests("/api/content/user/login").size(), 1);
+
+    // Nor does a binding, whose token holds the platform's secrets.
+    setUser("42");
+    Account binder;
+    binder.setUid("42");
+    binder.allocContext(Session::sharedSession());
+    binder.bindSNS("RRUID", 6, R"({"token":"rr","secret":"rrSecret","sessionKey":"rrSession"})");
+    ASSERT_TRUE(waitFor([&] { return binder.context()->status() == 3 || binder.context()->status() == 4; }));
+    EXPECT_EQ(binder.context()->status(), 4);
+    EXPECT_EQ(binder.error().localizedDescription(), TransportPolicy::refusalText());
+    EXPECT_TRUE(serverRequests("/api/content/user/bind").isEmpty());
 }

@@ -5,6 +5,7 @@
 #include "ActionSheet.h"
 #include "Crypto.h"
 #include "FakeDownloads.h"
+#include "Dispatch.h"
 #include "Files.h"
 #include "ImageView.h"
 #include "KSimpleProgressView.h"
@@ -175,6 +176,24 @@ TEST_F(SongRow, WebPageInsteadOfSongIsRefused) {
     cell->downLoadSongs();
     ASSERT_TRUE(waitForTitle(*cell, QStringLiteral("续传")));
     EXPECT_FALSE(ScreenFactory::itemDownloads()->hasLocalItem(*song));
+}
+
+TEST_F(SongRow, AReusedRowKeepsItsSongsStateWhenAnEarlierSongsSizeIsUnknown) {
+    struct Downloads : FakeDownloads {
+        int pauses = 0;
+        void pause(Song &) override { ++pauses; }
+    } fake;
+    ScreenFactory::itemDownloads = [&fake] { return static_cast<ItemDownloads *>(&fake); };
+    auto first = env.accompaniment("78");
+    first->setSize(0);   // unknown: the transfer is paused once the server cannot tell it either
+    env.reply("content.common.banzou_detail", R"({"error":"down","code":500,"errmsg":"down"})");
+    auto cell = row(first);
+    cell->downLoadSongs();
+    cell->cellForSong(env.accompaniment("79"));   // scrolled: the row now shows another song
+    ASSERT_TRUE(waitUntil([&] { return fake.pauses == 1; }, 20));
+    fnd::drainMainQueue();
+    EXPECT_EQ(title(*cell), QStringLiteral("点歌"));
+    EXPECT_FALSE(cell->diangeButton()->isHidden());
 }
 
 TEST_F(SongRow, ServerTypeNamesNoPath) {

@@ -78,15 +78,29 @@ void YuvConverter::yuv444PackedToYUV444Planar(const std::uint8_t *in, std::uint8
     }
 }
 
+std::size_t YuvConverter::i420Size(int width, int height) {
+    if (width <= 0 || height <= 0)
+        return 0;
+    return std::size_t(width) * height + 2 * std::size_t(width / 2) * (height / 2);
+}
+
 void YuvConverter::i420ToRgb(const std::uint8_t *i420, std::uint8_t *rgb, int width, int height) {
+    const int chromaWidth = width / 2, chromaHeight = height / 2;
     const std::uint8_t *yPlane = i420, *uPlane = i420 + std::size_t(width) * height;
-    const std::uint8_t *vPlane = uPlane + std::size_t(width / 2) * (height / 2);
+    const std::uint8_t *vPlane = uPlane + std::size_t(chromaWidth) * chromaHeight;
+    const bool grey = chromaWidth == 0 || chromaHeight == 0;   // no chroma planes at all
     for (int row = 0; row < height; ++row) {
         std::uint8_t *o = rgb + std::size_t(row) * width * 3;
+        // An odd last row or column shares the chroma of the block before it.
+        const int chromaRow = std::min(row / 2, chromaHeight - 1);
         for (int x = 0; x < width; ++x, o += 3) {
-            const std::size_t c = std::size_t(row / 2) * (width / 2) + x / 2;
             const double y = yPlane[std::size_t(row) * width + x];
-            const double u = uPlane[c] - 128.0, v = vPlane[c] - 128.0;
+            double u = 0, v = 0;
+            if (!grey) {
+                const std::size_t c = std::size_t(chromaRow) * chromaWidth + std::min(x / 2, chromaWidth - 1);
+                u = uPlane[c] - 128.0;
+                v = vPlane[c] - 128.0;
+            }
             o[0] = clampByte(y - 0.00093 * u + 1.401687 * v);
             o[1] = clampByte(y - 0.3437 * u - 0.71417 * v);
             o[2] = clampByte(y + 1.77216 * u + 0.00099 * v);

@@ -5,8 +5,9 @@
 // Packed 4:4:4 is four bytes a pixel with Y, U and V at the given offsets. NV12 is the Y plane
 // then height / 2 rows of width / 2 (U, V) pairs; I420 is the Y plane, then the U plane, then
 // the V plane, each of (width / 2) x (height / 2). Every chroma value of a 4:2:0 plane is the
-// mean of its 2 x 2 block rounded down. Widths and heights are even.
+// mean of its 2 x 2 block rounded down. Widths and heights are even, except where said.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace media {
@@ -30,7 +31,12 @@ public:
     // I420 planes to packed RGB (3 bytes a pixel, width * 3 a row); the chroma of a 2 x 2 block
     // is shared by its four pixels: with u, v the chroma minus 128,
     // R = y + 1.401687 v - 0.00093 u, G = y - 0.3437 u - 0.71417 v, B = y + 1.77216 u + 0.00099 v.
+    // Any size is read within i420Size(width, height) bytes: an odd last row or column takes the
+    // chroma of the one before it, and a picture one pixel wide or high (no chroma) is grey.
     static void i420ToRgb(const std::uint8_t *i420, std::uint8_t *rgb, int width, int height);
+    // The bytes of an I420 picture of this size: the Y plane and two (width / 2) x (height / 2)
+    // chroma planes (0 for an empty size).
+    static std::size_t i420Size(int width, int height);
 };
 
 }  // namespace media

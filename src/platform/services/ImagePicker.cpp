@@ -89,12 +89,15 @@ void ImagePicker::finish(const QString &path) {
         if (movie && mediaTypes_.contains(QString::fromLatin1(kMovie))) {
             info = fnd::Value{{"mediaType", QString::fromLatin1(kMovie)}, {"mediaURL", QUrl::fromLocalFile(path).toString()}};
         } else if (!movie && mediaTypes_.contains(QString::fromLatin1(kImage))) {
+            // A picture the album would refuse is not read into memory: it ends like a cancel.
             QFile file(path);
-            if (file.open(QIODevice::ReadOnly)) {
-                const QByteArray bytes = file.readAll();
-                info = fnd::Value{{"mediaType", QString::fromLatin1(kImage)}, {"originalImage", fnd::Value(bytes)}};
-                if (allowsEditing_)
-                    info.set(QStringLiteral("editedImage"), fnd::Value(bytes));
+            if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxImageBytes) {
+                const QByteArray bytes = file.read(kMaxImageBytes + 1);
+                if (!bytes.isEmpty() && bytes.size() <= kMaxImageBytes) {
+                    info = fnd::Value{{"mediaType", QString::fromLatin1(kImage)}, {"originalImage", fnd::Value(bytes)}};
+                    if (allowsEditing_)
+                        info.set(QStringLiteral("editedImage"), fnd::Value(bytes));
+                }
             }
         }
     }

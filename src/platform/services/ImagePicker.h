@@ -21,6 +21,9 @@ class ImagePicker : public QObject {
     Q_OBJECT
 public:
     enum SourceType { PhotoLibrary = 0, Camera = 1, SavedPhotosAlbum = 2 };
+    // The largest picture handed over (the album's own limit); a larger or empty file is
+    // reported as a cancel and never read whole.
+    static constexpr qint64 kMaxImageBytes = 8ll * 1024 * 1024;
 
     explicit ImagePicker(QObject *parent = nullptr);
     ~ImagePicker() override;

@@ -40,7 +40,7 @@ void FotraneYUVInput::uploadBytes(const std::uint8_t *bytes) {
 void FotraneYUVInput::updateDataFromBytes(const std::uint8_t *bytes, QSize size) {
     if (!bytes || size.width() <= 0 || size.height() <= 0)
         return;
-    auto copy = std::make_shared<std::vector<std::uint8_t>>(bytes, bytes + size_t(size.width()) * size.height() * 3 / 2);
+    auto copy = std::make_shared<std::vector<std::uint8_t>>(bytes, bytes + media::YuvConverter::i420Size(size.width(), size.height()));
     ImageProcessingQueue::runSync([&] { uploadedImageSize_ = size; });
     worker_->async([this, copy] { uploadBytes(copy->data()); });   // the worker goes before `this`
 }

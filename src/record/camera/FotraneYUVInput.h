@@ -1,8 +1,8 @@
 #pragma once
 // FotraneYUVInput: a source that turns three-plane YUV 4:2:0 bytes (I420: Y, then U, then V, no
-// row padding) into an RGB picture for its targets. Uploads given with updateDataFromBytes() and
-// deliveries run on a worker of the input's own; at most one delivery is in flight and one
-// requested meanwhile is dropped, not queued.
+// row padding; media::YuvConverter::i420Size bytes a frame) into an RGB picture for its targets.
+// Uploads given with updateDataFromBytes() and deliveries run on a worker of the input's own; at
+// most one delivery is in flight and one requested meanwhile is dropped, not queued.
 
 #include "ImageOutput.h"
 

@@ -350,8 +350,15 @@ void KUITabBarController::gotWx(const fnd::Value &info) {
     item.image = info.stringForKey(QStringLiteral("image"));
     const bool typed = !info.stringForKey(QStringLiteral("data_type")).isEmpty() &&
                        !info.stringForKey(QStringLiteral("access_type")).isEmpty();
+    // A link from outside the app names the page to show: only a web address is opened in the
+    // web view or handed on (never a local file, a script or another program's scheme).
+    bool openable = true;
+    if (item.accessType == 4 || item.accessType == 5) {
+        const QString scheme = item.fullURL().scheme().toLower();
+        openable = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    }
     auto *top = qobject_cast<KBaseViewController *>(topViewController());
-    if (!item.url.isEmpty() && typed && top)
+    if (!item.url.isEmpty() && typed && openable && top)
         top->pushRadioItemView(item);
     else
         iVelum::makeText(QStringLiteral("暂不支持该类型"))->show();
