@@ -49,6 +49,8 @@ bool spin(const std::function<bool()> &done) {
     t.start();
     while (!done() && t.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Views let go with deleteLater go as they would in the app's own event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThread::msleep(1);
     }
     return done();

@@ -16,6 +16,7 @@ JQPhotoView::JQPhotoView(const QRectF &frame) : ui::ScrollView(frame) {
     setMinimumZoomScale(1.0);
     setShowsHorizontalScrollIndicator(false);
     setShowsVerticalScrollIndicator(false);
+    remote_.setUsesCache(false);
     spinner_ = new ui::ActivityIndicatorView(ui::ActivityIndicatorView::WhiteLarge);
     spinner_->setFrame(QRectF(frame.width() / 2 - 17, frame.height() / 2 - 17, 34, 34));
     spinner_->startAnimating();

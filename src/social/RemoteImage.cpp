@@ -23,7 +23,9 @@ void RemoteImage::load(const QString &url, std::function<void(const ui::Image &)
     }
     const quint64 generation = generation_;
     // The manager drops the answers of a destroyed delegate; the generation drops replaced ones.
-    token_ = ImageManager::sharedManager()->downloadWithURL(
+    ImageManager *manager = ImageManager::sharedManager();
+    auto download = usesCache_ ? &ImageManager::downloadWithURL : &ImageManager::downloadOnly;
+    token_ = (manager->*download)(
         url, owner_,
         [this, generation, shown = std::move(shown)](const ui::Image &image) {
             if (generation != generation_)

@@ -25,10 +25,14 @@ public:
     void show(const QString &url, const ui::Image &placeholder, const std::function<void(const ui::Image &)> &setImage);
     void cancel();
     QString url() const { return url_; }
+    // Off: pictures come from the network only and are not kept in the image cache (full-size
+    // photos would fill the cache's memory: their pages hold them while they show).
+    void setUsesCache(bool on) { usesCache_ = on; }
 
 private:
     QPointer<QObject> owner_;
     QString url_;
     quint64 token_ = 0;
     quint64 generation_ = 0;
+    bool usesCache_ = true;
 };
