@@ -25,7 +25,7 @@
 namespace {
 
 void cacheLists() {
-    const int slots[] = {14, 15, 18, 16, 17};
+    const int cacheSlots[] = {14, 15, 18, 16, 17};
     for (int s = 0; s < 5; ++s) {
         std::vector<std::shared_ptr<WeiBo>> rows;
         for (int i = 0; i < 20; ++i) {
@@ -44,7 +44,7 @@ void cacheLists() {
         }
         WeiBoList list;
         list.fillWithArray(rows);
-        Session::sharedSession()->setCacheObject(slots[s], list);
+        Session::sharedSession()->setCacheObject(cacheSlots[s], list);
     }
 }
 
