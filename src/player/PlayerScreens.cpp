@@ -5,6 +5,7 @@
 #include "KPlayer.h"
 #include "PlayItems.h"
 #include "PlayList.h"
+#include "PlayPost.h"
 #include "PlayListViewController.h"
 #include "ScreenFactory.h"
 #include "Song.h"
@@ -15,6 +16,7 @@ void PlayerScreens::registerAll() {
     ScreenFactory::registerScreen<PlayListViewController>();
     ScreenFactory::playListCount = [](const QString &name) { return PlayList::getList(name)->count(); };
     ScreenFactory::removeAllPlayListItems = [](const QString &name) { PlayList::getList(name)->removeAllItem(); };
+    ScreenFactory::playWeibo = &PlayPost::play;
     ScreenFactory::removeAllDownloads = [] { FileDownloadManager::sharedManager()->removeAll(); };
     // The rows, the accompaniment page and the chorus invitations share the play list's downloader.
     ScreenFactory::itemDownloads = [] { return static_cast<ItemDownloads *>(&FileDownloadManagerAdapter::shared()); };

@@ -7,6 +7,7 @@
 #include "DevDatabase.h"
 #include "GiftArea.h"
 #include "MessageArea.h"
+#include "MyRoomArea.h"
 #include "NoticeArea.h"
 #include "UploadBank.h"
 
@@ -296,6 +297,8 @@ bool ApiState::Impl::createAreas(const QString &fixturesDir) {
     areas.push_back(std::make_unique<BindingArea>(*context));
     areas.push_back(std::make_unique<GiftArea>(*context, fixturesDir + QStringLiteral("/api/content/live/giftlist.json")));
     areas.push_back(std::make_unique<NoticeArea>(*context));
+    areas.push_back(std::make_unique<MyRoomArea>(*context, QStringList{fixturesDir + QStringLiteral("/api/content/live/myroom.json"),
+                                                                       fixturesDir + QStringLiteral("/api/content/live/hotroom.json")}));
     for (const auto &area : areas)
         if (!db.execScript(area->schema()))
             return false;
