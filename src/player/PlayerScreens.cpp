@@ -5,6 +5,7 @@
 #include "KPlayer.h"
 #include "PlayItems.h"
 #include "PlayList.h"
+#include "PlayPost.h"
 #include "PlayListViewController.h"
 #include "PostPlayback.h"
 #include "ScreenFactory.h"
@@ -21,6 +22,7 @@ void PlayerScreens::registerAll() {
         list->setLimit(1);
         list->insertItemBelowCurrent(PlayItems::fromWeiBo(std::move(post)));
     };
+    ScreenFactory::playWeibo = &PlayPost::play;
     ScreenFactory::removeAllDownloads = [] { FileDownloadManager::sharedManager()->removeAll(); };
     // The rows, the accompaniment page and the chorus invitations share the play list's downloader.
     ScreenFactory::itemDownloads = [] { return static_cast<ItemDownloads *>(&FileDownloadManagerAdapter::shared()); };

@@ -59,7 +59,7 @@ AppRun runApp(const QString &apiHost, const QStringList &args, const QString &pl
     return r;
 }
 
-// The floating bar and the home placeholder, by a few regions of the picture (in points).
+// The floating bar and the home page, by a few regions of the picture (in points).
 void expectHomeWithFloatingBar(const QString &png) {
     QImage img(png);
     ASSERT_FALSE(img.isNull()) << png.toStdString();
@@ -73,10 +73,9 @@ void expectHomeWithFloatingBar(const QString &png) {
                 n += at(x, y).value() < 140 ? 1 : 0;
         return n;
     };
-    // The placeholder's title in the middle of the screen, plain background above and below it.
-    EXPECT_GT(darkPixels(QRectF(130, 300, 60, 36)), 20);
-    EXPECT_EQ(darkPixels(QRectF(40, 200, 240, 60)), 0);
-    EXPECT_EQ(darkPixels(QRectF(40, 400, 240, 60)), 0);
+    // The home page's segment titles in the bar, the list's light ground below it.
+    EXPECT_GT(darkPixels(QRectF(60, 26, 200, 28)), 20);
+    EXPECT_LT(darkPixels(QRectF(0, 470, 320, 20)), 200);
     // The floating bar along the bottom: dark at both ends, the pink sing button in the middle.
     for (double x : {4.0, 120.0, 200.0, 316.0})
         EXPECT_LT(at(x, 560).value(), 90) << x;

@@ -20,6 +20,8 @@ std::function<void(const QString &)> ScreenFactory::removeAllPlayListItems = [](
 std::function<void()> ScreenFactory::removeAllDownloads = [] {};
 std::function<QString(const QString &)> ScreenFactory::downloadedFileForSong = [](const QString &) { return QString(); };
 std::function<void()> ScreenFactory::logOutSNS = [] {};
+std::function<void(KBaseViewController *, std::shared_ptr<WeiBo>)> ScreenFactory::playWeibo = [](KBaseViewController *,
+                                                                                                 std::shared_ptr<WeiBo>) {};
 std::function<bool(const QString &)> ScreenFactory::isAppInstalled = [](const QString &) { return false; };
 std::function<ItemDownloads *()> ScreenFactory::itemDownloads = [] { return static_cast<ItemDownloads *>(&SongFileDownloads::shared()); };
 std::function<void()> ScreenFactory::purchaseInstance = [] { PaymentQueue::defaultQueue(); };
@@ -46,6 +48,7 @@ void ScreenFactory::resetForTests() {
     removeAllDownloads = [] {};
     downloadedFileForSong = [](const QString &) { return QString(); };
     logOutSNS = [] {};
+    playWeibo = [](KBaseViewController *, std::shared_ptr<WeiBo>) {};
     isAppInstalled = [](const QString &) { return false; };
     itemDownloads = [] { return static_cast<ItemDownloads *>(&SongFileDownloads::shared()); };
     purchaseInstance = [] { PaymentQueue::defaultQueue(); };

@@ -13,9 +13,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class ItemDownloads;
 class KBaseViewController;
+class WeiBo;
 
 class ScreenFactory {
 public:
@@ -55,6 +57,9 @@ public:
     static std::function<bool(const QString &app)> isAppInstalled;
     // KSNSCenter logOut: forgets every SNS platform's tokens [nothing].
     static std::function<void()> logOutSNS;
+    // PlayPost play: the post becomes the one item of the main play list and the player opens
+    // from `from` [nothing].
+    static std::function<void(KBaseViewController *from, std::shared_ptr<WeiBo> post)> playWeibo;
 
     static void resetForTests();
 };

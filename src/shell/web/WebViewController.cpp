@@ -7,8 +7,7 @@
 #include "Image.h"
 #include "LFWebView.h"
 #include "NavigationBarFake.h"
-#include "PlayItems.h"
-#include "PlayList.h"
+#include "PlayPost.h"
 #include "WeiBo.h"
 #include "Window.h"
 
@@ -90,10 +89,7 @@ void WebViewController::onReply(const fnd::Value &reply, const fnd::Value &data)
         // The value is one timeline element: the post is filled as the timeline fills its posts.
         auto post = std::make_shared<WeiBo>();
         post->fillFromPost(BaseAPI::removeNull(dict.dictionaryForKey(QStringLiteral("value"))));
-        PlayListRef list = PlayList::pushPlayList(QStringLiteral("playlist.plist"));
-        list->setLimit(1);
-        list->insertItemBelowCurrent(PlayItems::fromWeiBo(post));
-        pushPlayerView();
+        PlayPost::play(this, post);
         return;
     }
     case 5:

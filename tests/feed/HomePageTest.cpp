@@ -1,0 +1,390 @@
+// The home tab against the local API server: the cached and placeholder lists before any reply,
+// the four lists' refresh and next pages, the empty-list notes, logout, taps reaching the player,
+// the live room and the named screens, and the launch picture. PNGs of each segment and of the
+// launch picture go to build/test-artifacts/home.
+
+#include "FeedTestEnv.h"
+
+#include "Account.h"
+#include "ApiTestSupport.h"
+#include "Dispatch.h"
+#include "FlexTableView.h"
+#include "GroupView.h"
+#include "HomeViewControllerV4.h"
+#include "Image.h"
+#include "ImageCache.h"
+#include "LiverUserList.h"
+#include "NavigationController.h"
+#include "NavigationWindow.h"
+#include "NotificationCenter.h"
+#include "ParseQueue.h"
+#include "PlayList.h"
+#include "PlayPost.h"
+#include "RadioRequestObj.h"
+#include "Room.h"
+#include "RoomList.h"
+#include "Scheduler.h"
+#include "ScreenFactory.h"
+#include "Screenshot.h"
+#include "Session.h"
+#include "SessionProfile.h"
+#include "SquareV3.h"
+#include "TestSupport.h"
+#include "UIAsyncImageView.h"
+#include "UserDefaults.h"
+#include "View.h"
+#include "WeiBo.h"
+#include "WeiBoList.h"
+#include "Window.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+namespace {
+
+const QStringList kHomeKeys = {"content.live.hotroom",          "content.common.banner",  "content.hot.today_topics",
+                               "content.user.myfriend_topics_filter", "content.live.followplay", "content.live.myroom",
+                               "content.common.flashscreen"};
+
+QString path(const QString &key) {
+    const QStringList parts = key.split(u'.');
+    return QStringLiteral("/api/content/%1/%2").arg(parts.value(1), parts.value(2));
+}
+
+QString homePng(const QString &name) {
+    QDir().mkpath(sv::test::artifactDir() + QStringLiteral("/home"));
+    return sv::test::artifactDir() + QStringLiteral("/home/") + name;
+}
+
+QByteArray rooms(int first, int count, int page, int pageNext) {
+    QByteArray list;
+    for (int i = 0; i < count; ++i)
+        list += (i ? "," : "") + QByteArray(R"({"rid":")") + QByteArray::number(first + i) + R"(","roomname":"r)" +
+                QByteArray::number(first + i) + R"(","owner":{"uid":"1"}})";
+    return R"({"result":{"rooms":[)" + list + R"(],"page":)" + QByteArray::number(page) + R"(,"page_next":)" +
+           QByteArray::number(pageNext) + R"(,"page_count":3,"limit":21}})";
+}
+
+QByteArray topics(int first, int count, int totalNew) {
+    QByteArray list;
+    for (int i = 0; i < count; ++i)
+        list += (i ? "," : "") + QByteArray(R"({"tid":")") + QByteArray::number(first - i) +
+                R"(","uid":"7","nickname":"n","type":"first","content":"name=s&fcid=1&real=t"})";
+    // A refresh's "total" counts the posts newer than the cursor the request carried.
+    return R"({"result":{"total":")" + QByteArray::number(totalNew) + R"(","limit":"20","topics":[)" + list +
+           "]}}";
+}
+
+void loginAs(const QString &uid) {
+    Account a;
+    a.setUid(uid);
+    a.checkAndSetName(QStringLiteral("user") + uid);
+    a.setVerification(QStringLiteral("tok") + uid);
+    Session::sharedSession()->addAccount(&a);
+}
+
+const QByteArray kError = R"({"error":"busy","code":500,"errmsg":"busy"})";
+
+class HomePageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fnd::drainMainQueue();
+        sv::test::resetHome();
+        server_ = sv::test::startApiServer(kHomeKeys);
+        ASSERT_TRUE(server_);
+        ASSERT_TRUE(data_.isValid());
+        ASSERT_TRUE(server_->setDataDir(data_.path()));
+        PlayList::resetForTests();
+        ScreenFactory::resetForTests();
+        ScreenFactory::playWeibo = &PlayPost::play;
+        ui::View::setAnimationsInstant(true);
+        fnd::Scheduler::instance().useTestClock();
+        HomeViewControllerV4::resetLaunchShownForTests();
+        nav_.openWindow();
+    }
+    void TearDown() override {
+        nav_.closeWindow();
+        fnd::drainMainQueue();
+        ParseQueue::waitUntilIdle();
+        fnd::drainMainQueue();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        sv::test::stopApiServer(server_.get());
+        ui::View::setAnimationsInstant(false);
+        fnd::Scheduler::instance().reset();
+        fnd::Scheduler::instance().useRealClock();
+    }
+
+    HomeViewControllerV4 *open() {
+        auto *home = new HomeViewControllerV4;
+        nav_.nav->pushViewController(home, false);
+        home_ = home;
+        return home;
+    }
+    static bool idle(const HomeViewControllerV4 *h) {
+        return h->roomListHot() && !h->roomListHot()->isStarted() && (!h->hotTopic() || !h->hotTopic()->isStarted()) &&
+               (!h->friendTopic() || !h->friendTopic()->isStarted()) && (!h->lUserList() || !h->lUserList()->isStarted());
+    }
+    bool waitIdle() {
+        return sv::test::waitUntil([this] {
+            fnd::drainMainQueue();
+            return home_ && idle(home_) && home_->hotRoomTV()->items().size() > 0;
+        }, 20);
+    }
+    int count(const QString &key) const {
+        int n = 0;
+        for (const auto &r : server_->requests())
+            n += r.path == path(key) ? 1 : 0;
+        return n;
+    }
+    void segment(int index) {
+        home_->segctlView()->setSelectedSegmentIndex(index);
+        ASSERT_TRUE(waitIdle());
+    }
+    void shot(const QString &name) {
+        home_->hotRoomTV()->layoutIfNeeded();
+        ui::Screenshot::save(nav_.window, homePng(name));
+    }
+    static int slotCount(int slot) {
+        return int(Session::sharedSession()->valueForKeyPath(SessionProfile::keyString(slot)).items().size());
+    }
+
+    QTemporaryDir data_;
+    std::unique_ptr<sv::dev::DevServer> server_;
+    sv::test::NavigationWindow nav_;
+    QPointer<HomeViewControllerV4> home_;
+};
+
+}  // namespace
+
+TEST_F(HomePageTest, PlaceholdersBeforeAnyReplyThenTheServersListsCachedForTheNextStart) {
+    server_->setJson(path("content.live.hotroom"), kError);
+    server_->setJson(path("content.hot.today_topics"), kError);
+    HomeViewControllerV4 *home = open();
+    ASSERT_TRUE(waitIdle());
+    // Empty cache and failed replies: a banner row and 20 placeholder rooms, 20 placeholder posts.
+    const FlexRow &roomsShown = home->hotRoomTV()->items();
+    ASSERT_EQ(roomsShown.size(), 21);
+    EXPECT_EQ(roomsShown[0]->type, "SquareV3");
+    EXPECT_TRUE(roomsShown[1]->as<Room>()->rid.isEmpty());
+    EXPECT_EQ(home->hotTopicTV()->items().size(), 20);
+    EXPECT_TRUE(home->friendTopicTV()->items().isEmpty());
+    // Placeholders open nothing and play nothing.
+    KBaseViewController::lastPushed = nullptr;
+    home->onEvent(FlexEvent{"click", "room", roomsShown[1]});
+    home->onEvent(FlexEvent{"click", "weibo", home->hotTopicTV()->items()[0]});
+    EXPECT_EQ(KBaseViewController::lastPushed, nullptr);
+    EXPECT_EQ(PlayList::defaultPlayList()->count(), 0);
+
+    // The fixtures' lists replace them and go to slots 28 and 10.
+    server_->removeRoute("*", path("content.live.hotroom"));
+    server_->removeRoute("*", path("content.hot.today_topics"));
+    home->APIGetHotRooms(true);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_GE(home->hotRoomTV()->items().size(), 4);
+    EXPECT_EQ(home->hotRoomTV()->items()[1]->as<Room>()->rid, "1001");
+    EXPECT_GT(home->hotRoomTV()->rowCount(), 2);
+    EXPECT_EQ(slotCount(28), 1);
+    shot("home_hotrooms.png");
+    segment(2);
+    EXPECT_FALSE(home->hotTopicTV()->items().isEmpty());
+    EXPECT_FALSE(home->hotTopicTV()->items()[0]->as<WeiBo>()->tid().isEmpty());
+    EXPECT_EQ(slotCount(10), 1);
+    shot("home_hottopics.png");
+
+    // The next start shows the cached rooms at once, before any reply.
+    nav_.nav->popViewControllerAnimated(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    server_->setJson(path("content.live.hotroom"), kError);
+    HomeViewControllerV4 *again = open();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(again->hotRoomTV()->items()[1]->as<Room>()->rid, "1001");
+}
+
+TEST_F(HomePageTest, HotRoomPagesDropTheLastItemAndRoomsOpenTheLiveRoom) {
+    server_->setJson(path("content.live.hotroom"), rooms(1, 5, 1, 2));
+    HomeViewControllerV4 *home = open();
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(home->hotRoomTV()->items().size(), 6);   // banner + 5
+    ASSERT_TRUE(home->needMore(home->hotRoomTV()));
+    server_->setJson(path("content.live.hotroom"), rooms(6, 3, 2, 2));
+    // Repeated bottom events while the page loads start one request.
+    const int before = count("content.live.hotroom");
+    for (int i = 0; i < 3; ++i)
+        home->onEvent(FlexEvent{"scroll_bottom", "tableview", nullptr, -1, home->hotRoomTV()});
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(count("content.live.hotroom"), before + 1);
+    const FlexRow &items = home->hotRoomTV()->items();
+    ASSERT_EQ(items.size(), 8);   // the last room (5) gave way to the page
+    EXPECT_EQ(items[4]->as<Room>()->rid, "4");
+    EXPECT_EQ(items[5]->as<Room>()->rid, "6");
+    // No more: the end picture.
+    EXPECT_NE(home->hotRoomTV()->tableFooterView(), nullptr);
+
+    home->onEvent(FlexEvent{"click", "room", items[5]});
+    ASSERT_NE(KBaseViewController::lastPushed, nullptr);
+    auto *pushed = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
+    ASSERT_NE(pushed, nullptr);
+    EXPECT_EQ(pushed->screenClassName(), "VideoLivingViewController");
+    EXPECT_EQ(pushed->screenSetup().dictionaryForKey("videoRoom").QVMStringForKey("rid"), "6");
+}
+
+TEST_F(HomePageTest, FriendsAreaNotesRefreshRulesLogoutAndTaps) {
+    HomeViewControllerV4 *home = open();
+    ASSERT_TRUE(waitIdle());
+    // Anonymous on strip 0: no request for the live users.
+    segment(0);
+    home->HatRefreshHeadButtonClicked(home->hatView(), 0);
+    EXPECT_EQ(count("content.live.followplay"), 0);
+
+    loginAs(QStringLiteral("42"));
+    server_->setJson(path("content.live.followplay"), R"({"result":{"page":"0","page_count":"1","sv_users":[]}})");
+    home->HatRefreshHeadButtonClicked(home->hatView(), 0);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_NE(home->friendRoomTV()->tailData(), nullptr);
+    EXPECT_EQ(home->friendRoomTV()->tailData()->info.note, "暂无歌友在线，快去关注吧");
+    shot("home_friends_empty.png");
+    home->onEvent(FlexEvent{"", "empty", home->friendRoomTV()->tailData()});
+    EXPECT_EQ(qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data())->screenClassName(),
+              "RecomViewController");
+    nav_.nav->popToViewController(home, false);
+
+    // The fixture's live users: one a row; selecting opens their room.
+    server_->removeRoute("*", path("content.live.followplay"));
+    home->HatRefreshHeadButtonClicked(home->hatView(), 0);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_FALSE(home->friendRoomTV()->items().isEmpty());
+    EXPECT_EQ(home->friendRoomTV()->tailData(), nullptr);
+    shot("home_friends_live.png");
+
+    // Followed works: 3 new go on top; 25 new over a page of 20 replace the list.
+    server_->setJson(path("content.user.myfriend_topics_filter"), topics(100, 2, 2));
+    home->HatRefreshHeadButtonClicked(home->hatView(), 1);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(home->friendTopicTV()->items().size(), 2);
+    server_->setJson(path("content.user.myfriend_topics_filter"), topics(200, 3, 3));
+    home->APIGetWeiboListMyFollow(true);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(home->friendTopicTV()->items().size(), 5);
+    EXPECT_EQ(home->friendTopicTV()->items()[0]->as<WeiBo>()->tid(), "200");
+    EXPECT_EQ(home->friendTopicTV()->items()[3]->as<WeiBo>()->tid(), "100");
+    server_->setJson(path("content.user.myfriend_topics_filter"), topics(400, 20, 25));
+    home->APIGetWeiboListMyFollow(true);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(home->friendTopicTV()->items().size(), 20);
+    EXPECT_EQ(home->friendTopic()->total(), 21);
+    EXPECT_TRUE(home->needMore(home->friendTopicTV()));
+    EXPECT_EQ(slotCount(16), 1);
+    shot("home_friends_works.png");
+
+    // A tapped work leaves one entry in the main play list and opens the player.
+    home->onEvent(FlexEvent{"click", "weibo", home->friendTopicTV()->items()[2]});
+    home->onEvent(FlexEvent{"click", "weibo", home->friendTopicTV()->items()[3]});
+    EXPECT_EQ(PlayList::getList(QStringLiteral("playlist.plist"))->list().size(), 1);
+    EXPECT_EQ(qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data())->screenClassName(),
+              "WeiboDetailViewControllerV3");
+    nav_.nav->popToViewController(home, false);
+    KBaseViewController::lastPushed = nullptr;
+    home->onEvent(FlexEvent{"click", "uid", FlexCellData::make(QStringLiteral("7"), QString(), 0)});
+    EXPECT_NE(KBaseViewController::lastPushed, nullptr);
+    nav_.nav->popToViewController(home, false);
+
+    // Logout empties the friends area.
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_logout"));
+    EXPECT_TRUE(home->friendRoomTV()->items().isEmpty());
+    EXPECT_EQ(home->friendRoomTV()->tailData(), nullptr);
+    ASSERT_TRUE(waitIdle());
+}
+
+TEST_F(HomePageTest, MyRoomButtonCreatesARoomForAUserWithoutOne) {
+    loginAs(QStringLiteral("42"));
+    HomeViewControllerV4 *home = open();
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(sv::test::waitUntil([&] { return count("content.live.myroom") > 0; }, 20));
+    sv::test::waitUntil([] { return false; }, 0.3);
+    home->onButtonClicked(home->myLiveBtn());
+    auto *pushed = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
+    ASSERT_NE(pushed, nullptr);
+    EXPECT_EQ(pushed->screenClassName(), "ManageRoomViewController");
+    EXPECT_TRUE(pushed->screenSetup().boolForKey("isCreateNewRoom"));
+}
+
+TEST_F(HomePageTest, LaunchIndexTurnsAndWrapsAndTheListIsFetchedAfterFiveSeconds) {
+    auto &defaults = fnd::UserDefaults::standard();
+    struct Case {
+        std::int64_t stored;
+        int next;
+    } cases[] = {{4, 5}, {2147483646, 0}, {-3, 0}, {0, 1}};
+    for (const Case &c : cases) {
+        defaults.setInteger(c.stored, "launchImageIndex");
+        EXPECT_EQ(HomeViewControllerV4::getCurrentLaunchImageIndex(), c.next) << c.stored;
+    }
+    defaults.setObject(fnd::Value(QStringLiteral("abc")), "launchImageIndex");
+    EXPECT_EQ(HomeViewControllerV4::getCurrentLaunchImageIndex(), 1);
+
+    // The list fetched after 5 s prefetches its pictures, goes to slot 30 and shows nothing.
+    const QString picture = server_->baseUrl() + QStringLiteral("/static/images/placeholder.png");
+    server_->setJson(path("content.common.flashscreen"),
+                     QByteArray(R"({"items":[{"type":"adv","items":[{"title":"t","data_type":1,"url":"http://127.0.0.1/x","image":")") +
+                         picture.toUtf8() + R"(","starttime":"0","endtime":"4102444800","duration":"3"}]}]})");
+    HomeViewControllerV4 *home = open();
+    ASSERT_TRUE(waitIdle());
+    fnd::Scheduler::instance().advance(5.0);
+    ASSERT_TRUE(sv::test::waitUntil([] { return slotCount(30) > 0; }, 20));
+    ASSERT_TRUE(sv::test::waitUntil([&] { return ImageCache::sharedImageCache().diskImageExistsForKey(picture); }, 20));
+    EXPECT_EQ(home->launchView(), nullptr);
+    EXPECT_EQ(nav_.window->viewWithTag(10001), nullptr);
+}
+
+TEST_F(HomePageTest, ASecondStartShowsTheCachedLaunchPictureForItsCappedTime) {
+    const QString picture = server_->baseUrl() + QStringLiteral("/static/launch.png");
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(QColor(186, 49, 172));
+    UIAsyncImageView::storeImage(ui::Image(image, 2.0), picture, true);
+    ImageCache::sharedImageCache().waitForDisk();
+    struct Case {
+        double lastTime;
+        double shownFor;
+        bool shown;
+        double endOffset;   // the item's end relative to now
+    } cases[] = {{3, 3, true, 0}, {9007199254740992.0, 10, true, 100}, {3, 0, false, -1}};
+    // Whole seconds now, as the cached times are: "now" can equal an item's end.
+    const double w = fnd::wallTime();
+    fnd::Scheduler::instance().advance(std::ceil(w) - w);
+    int n = 0;
+    for (const Case &c : cases) {
+        SquareV3 list;
+        SquareCategoryItem block;
+        block.type = 1;
+        block.rrobj = std::make_shared<RadioRequestObj>();
+        RadioItem item;
+        item.image = picture;
+        item.startTime = 0;
+        item.endTime = fnd::wallTime() + c.endOffset;
+        item.lastTime = c.lastTime;
+        block.rrobj->items.push_back(item);
+        list.allItems.push_back(block);
+        Session::sharedSession()->setCacheObject(30, list);
+        list.endRequests();
+        HomeViewControllerV4::resetLaunchShownForTests();
+        HomeViewControllerV4 *home = open();
+        ui::View *launch = nav_.window->viewWithTag(10001);
+        EXPECT_EQ(launch != nullptr, c.shown) << n;
+        if (launch) {
+            if (n == 0)
+                ui::Screenshot::save(nav_.window, homePng("home_launch.png"));
+            fnd::Scheduler::instance().advance(c.shownFor - 0.5);
+            EXPECT_NE(nav_.window->viewWithTag(10001), nullptr) << n;
+            fnd::Scheduler::instance().advance(1.0);
+            EXPECT_EQ(nav_.window->viewWithTag(10001), nullptr) << n;
+        }
+        ASSERT_TRUE(waitIdle());
+        nav_.nav->popViewControllerAnimated(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        (void)home;
+        ++n;
+    }
+}
