@@ -359,7 +359,8 @@ TEST_F(LibraryTest, LobbyRoomsAreTheSignallingServersRooms) {
             listed.insert(room.toObject().value("rid").toString());
         EXPECT_EQ(listed, open);
     }
-    EXPECT_TRUE(open.contains(call("/api/content/live/myroom").value("result").toObject().value("room").toObject().value("rid").toString()));
+    // The default caller owns no room of the file: his own room is an empty answer.
+    EXPECT_FALSE(call("/api/content/live/myroom").value("result").toObject().contains("room"));
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ QJsonObject readJson(const QString &path) {
 
 const char *const kListKeys[] = {"content.live.hotroom", "content.live.tuijian_room", "content.live.xxx",
                                  "content.live.searchroom", "content.live.followroom"};
-const char *const kSingleKeys[] = {"content.live.myroom", "content.live.getrid"};
+const char *const kSingleKeys[] = {"content.live.getrid"};
 
 }  // namespace
 
@@ -100,7 +100,22 @@ std::optional<DevServer::Reply> RoomArea::roomReply(const DevServer::Request &, 
     return out;
 }
 
+std::optional<DevServer::Reply> RoomArea::ownRoom(qint64 caller) const {
+    if (rooms_.isEmpty())
+        return std::nullopt;
+    for (const QJsonValue &room : rooms_) {
+        if (room.toObject().value("owner").toObject().value("uid").toString() != QString::number(caller))
+            continue;
+        const QString file = fixturesDir_ + QStringLiteral("/api/content/live/myroom.json");
+        const QJsonObject pattern = readJson(file).value("result").toObject().value("room").toObject();
+        return okReply(QJsonObject{{"room", roomFrom(pattern, room.toObject())}});
+    }
+    // No room of his own: the app offers to create one.
+    return okReply(QJsonObject());
+}
+
 void RoomArea::install(const Register &on) {
+    on("content.live.myroom", [this](const DevServer::Request &, qint64 caller) { return ownRoom(caller); });
     for (const char *key : kListKeys)
         on(key, [this, key](const DevServer::Request &r, qint64) { return roomReply(r, QLatin1String(key)); });
     for (const char *key : kSingleKeys)
