@@ -17,11 +17,8 @@ void PlayerScreens::registerAll() {
     ScreenFactory::registerScreen<PlayListViewController>();
     ScreenFactory::playListCount = [](const QString &name) { return PlayList::getList(name)->count(); };
     ScreenFactory::removeAllPlayListItems = [](const QString &name) { PlayList::getList(name)->removeAllItem(); };
-    PostPlayback::queueBelowCurrent = [](std::shared_ptr<WeiBo> post) {
-        PlayListRef list = PlayList::pushPlayList(QStringLiteral("playlist.plist"));
-        list->setLimit(1);
-        list->insertItemBelowCurrent(PlayItems::fromWeiBo(std::move(post)));
-    };
+    // Every list that plays a post goes through the one play helper.
+    PostPlayback::queueBelowCurrent = [](std::shared_ptr<WeiBo> post) { PlayPost::play(nullptr, std::move(post)); };
     ScreenFactory::playWeibo = &PlayPost::play;
     ScreenFactory::removeAllDownloads = [] { FileDownloadManager::sharedManager()->removeAll(); };
     // The rows, the accompaniment page and the chorus invitations share the play list's downloader.
