@@ -113,15 +113,19 @@ TEST_F(TimelineScreenTest, EveryOpenerReachesItsListAndTable) {
         EXPECT_EQ(s->postTable() != nullptr, !c.comments);
         const bool compact = c.tableType == 4 || c.tableType == 5 || c.tableType == 6 || c.tableType >= 9;
         EXPECT_EQ(qobject_cast<KAccompanyWeiboTableView *>(s->postTable()) != nullptr, compact);
-        if (compact)
+        if (compact) {
             EXPECT_EQ(static_cast<KAccompanyWeiboTableView *>(s->postTable())->pageType(), c.tableType == 14 ? 1 : 0);
+        }
         EXPECT_FALSE(s->tableSource().empty()) << "the fixture's rows";
-        if (c.tableType == 11)
+        if (c.tableType == 11) {
             EXPECT_EQ(requests.back().queryValue("yqid") + requests.back().formValue("yqid"), "501");
-        if (c.tableType == 3)
+        }
+        if (c.tableType == 3) {
             EXPECT_EQ(requests.back().queryValue("uid") + requests.back().formValue("uid"), "7");
-        if (s->postTable())
+        }
+        if (s->postTable()) {
             EXPECT_EQ(s->postTable()->type(), c.listType);
+        }
     }
     ui::Screenshot::save(window.window, ft::artifact("timeline_screen.png"));
     // An unknown list name or a missing argument opens the friends' list.
