@@ -3,6 +3,7 @@
 #include "ScreenFactory.h"
 #include "FindFriendViewController.h"
 #include "MyZoneViewController.h"
+#include "NewChatViewController.h"
 #include "UserDetailViewController.h"
 #include "PersonTableViewController.h"
 #include "UserTotalRankingViewController.h"
@@ -10,6 +11,7 @@
 void SocialScreens::registerAll() {
     ScreenFactory::registerScreen<FindFriendViewController>();
     ScreenFactory::registerScreen<MyZoneViewController>();
+    ScreenFactory::registerScreen<NewChatViewController>();
     ScreenFactory::registerScreen<UserDetailViewController>();
     ScreenFactory::registerScreen<PersonTableViewController>();
     ScreenFactory::registerScreen<UserTotalRankingViewController>();
