@@ -4,6 +4,7 @@
 #include "FindFriendViewController.h"
 #include "MyZoneViewController.h"
 #include "PhotoViewController.h"
+#include "NewChatViewController.h"
 #include "UserDetailViewController.h"
 #include "PersonTableViewController.h"
 #include "UserTotalRankingViewController.h"
@@ -23,6 +24,7 @@ void SocialScreens::registerAll() {
     ScreenFactory::registerScreen(QStringLiteral("PhotoViewController"), [](const fnd::Value &setup) -> KBaseViewController * {
         return PhotoViewController::fromSetup(setup);
     });
+    ScreenFactory::registerScreen<NewChatViewController>();
     ScreenFactory::registerScreen<PersonTableViewController>();
     ScreenFactory::registerScreen<UserTotalRankingViewController>();
 }

@@ -1,0 +1,249 @@
+// The chat against the devserver on loopback: the signed-in user (42) and a second account
+// acting through its own device write to each other; polls run on the test clock.
+
+#include "ActionSheet.h"
+#include "AlertView.h"
+#include "ApiTestSupport.h"
+#include "Application.h"
+#include "Dispatch.h"
+#include "GrowingTextView.h"
+#include "NavigationController.h"
+#include "NavigationWindow.h"
+#include "NewChatViewController.h"
+#include "Notification.h"
+#include "NotificationCenter.h"
+#include "ParseQueue.h"
+#include "PrivateMessageList.h"
+#include "Scheduler.h"
+#include "ScreenFactory.h"
+#include "Screenshot.h"
+#include "SocialScreens.h"
+#include "TestSupport.h"
+#include "View.h"
+#include "ViewController.h"
+#include "Window.h"
+#include "iVelum.h"
+
+#include <httplib.h>
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString artifact(const QString &name) {
+    const QString dir = sv::test::artifactDir() + QStringLiteral("/pm");
+    QDir().mkpath(dir);
+    return dir + QStringLiteral("/") + name;
+}
+
+class ChatTest : public ::testing::Test, protected sv::test::NavigationWindow {
+protected:
+    void SetUp() override {
+        sv::test::resetApiState();
+        // With a data folder the server keeps the messages it is sent (not only its fixtures).
+        server = std::make_unique<sv::dev::DevServer>(sv::test::devServerFixtures());
+        QString error;
+        ASSERT_TRUE(server->setDataDir(sv::test::tempDir() + QStringLiteral("/state"), &error)) << error.toStdString();
+        ASSERT_TRUE(server->start(0));
+        sv::test::useApiHost(*server);
+        sv::test::loginAs(QStringLiteral("42"));
+        Notification::resetShared();
+        iVelum::resetShared();
+        ui::Application::sharedApplication()->becomeActive();
+        ui::View::setAnimationsInstant(true);
+        fnd::Scheduler::instance().useTestClock();
+        SocialScreens::registerAll();
+        bella = call("/api/content/common/register?duid=bella", "username=bella&password=pw&nickname=bella")
+                    .value("result").toString();
+        ASSERT_FALSE(bella.isEmpty());
+        notices = fnd::NotificationCenter::defaultCenter().addObserver(
+            nullptr, QStringLiteral("NewNotification"), [this](const fnd::Notification &) { ++posted; });
+    }
+    void TearDown() override {
+        fnd::NotificationCenter::defaultCenter().removeObserver(notices);
+        chat = nullptr;
+        closeWindow();
+        fnd::drainMainQueue();
+        ParseQueue::waitUntilIdle();
+        fnd::drainMainQueue();
+        for (ui::AlertView *a : ui::AlertView::visibleAlerts())
+            a->dismissWithClickedButtonIndex(a->cancelButtonIndex(), false);
+        ui::View::setAnimationsInstant(false);
+        iVelum::resetShared();
+        sv::test::stopApiServer(server.get());
+        fnd::Scheduler::instance().useRealClock();
+    }
+
+    // A call of the second account (or any device) straight to the server.
+    QJsonObject call(const std::string &target, const std::string &form = std::string()) {
+        httplib::Client c("127.0.0.1", server->port());
+        c.set_read_timeout(20, 0);
+        auto res = form.empty() ? c.Get(target) : c.Post(target, form, "application/x-www-form-urlencoded");
+        EXPECT_TRUE(res) << target;
+        return res ? QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object() : QJsonObject();
+    }
+    void bellaWrites(const QString &text) {
+        const QByteArray q = QUrl::toPercentEncoding(text);
+        ASSERT_FALSE(call("/api/content/pm/add?duid=bella&touser=42&text=" + q.toStdString()).contains("error"));
+    }
+    QStringList bellaSees() {
+        QStringList texts;
+        for (const QJsonValue &m : call("/api/content/pm/getmessage?duid=bella&touser=42").value("msgs").toArray())
+            texts << m.toObject().value("message").toString();
+        return texts;
+    }
+
+    NewChatViewController *open(int newCount) {
+        openWindow();
+        auto *screen = ScreenFactory::create(QStringLiteral("NewChatViewController"),
+                                             fnd::Value{{"privateMessageFromID", bella},
+                                                        {"userName", QString("bella")},
+                                                        {"newCount", newCount}});
+        chat = qobject_cast<NewChatViewController *>(screen);
+        EXPECT_TRUE(chat);
+        nav->pushViewController(screen, false);
+        fnd::drainMainQueue();
+        return chat;
+    }
+    QList<sv::dev::DevServer::Request> polls() const {
+        return sv::test::requestsTo(*server, sv::test::apiPath(QStringLiteral("content.pm.getmessage")));
+    }
+    bool settled() { return sv::test::waitUntil([this] { return !chat->privateMessageList()->isInFlight(); }); }
+    QStringList texts() const {
+        QStringList t;
+        for (const auto &b : chat->chatArray())
+            t << b->text;
+        return t;
+    }
+
+    std::unique_ptr<sv::dev::DevServer> server;
+    QString bella;
+    NewChatViewController *chat = nullptr;
+    fnd::NotificationCenter::Token notices = 0;
+    int posted = 0;
+};
+
+}  // namespace
+
+TEST_F(ChatTest, TwoAccountsWriteEachOtherAndThePollPicksItUp) {
+    bellaWrites(QStringLiteral("你好"));
+    bellaWrites(QStringLiteral("在吗？"));
+    Notification::sharedNotification()->newPrivateMessage = 2;
+    open(3);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(texts(), QStringList({"你好", "在吗？"}));
+    // The input bar sits at the bottom of the screen's area, under the bubbles.
+    const QRectF bar = chat->inputView()->frame();
+    EXPECT_NEAR(bar.bottom(), chat->inputView()->superview()->height(), 0.5);
+    EXPECT_LE(chat->chatTableView()->frame().bottom(), bar.top() + 0.5);
+    EXPECT_EQ(chat->chatArray()[0]->type, 1);
+    EXPECT_EQ(chat->chatArray()[0]->customObj, bella);
+    // Three unread against a counter of two: the counter stops at 0, announced once.
+    EXPECT_EQ(Notification::sharedNotification()->newPrivateMessage, 0);
+    EXPECT_EQ(posted, 1);
+    ASSERT_EQ(polls().size(), 1);
+    EXPECT_EQ(polls()[0].queryValue("touser"), bella);
+    EXPECT_EQ(polls()[0].queryValue("count"), "20");
+
+    // Nothing new for a while: one ask every 5 s, no bubble twice, the counter untouched.
+    fnd::Scheduler::instance().advance(4.9);
+    EXPECT_EQ(polls().size(), 1);
+    fnd::Scheduler::instance().advance(0.1);
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(polls().size(), 2);
+    EXPECT_FALSE(polls()[1].queryValue("minid").isEmpty());
+    EXPECT_EQ(chat->chatArray().size(), 2u);
+    EXPECT_EQ(posted, 1);
+
+    chat->textView()->setText(QStringLiteral("我在"));
+    chat->sendMessage_Click();
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(chat->textView()->text().isEmpty());
+    ASSERT_EQ(chat->chatArray().size(), 3u);
+    EXPECT_EQ(chat->chatArray().back()->type, 0);
+    EXPECT_TRUE(bellaSees().contains("我在"));
+
+    bellaWrites(QStringLiteral("好的"));
+    fnd::Scheduler::instance().advance(5);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(texts().count("好的"), 1);
+    EXPECT_EQ(texts().count("我在"), 1);
+    fnd::Scheduler::instance().advance(5);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(chat->chatArray().size(), 4u);
+    ui::Screenshot::save(window->rootViewController()->view(), artifact("chat.png"));
+
+    // Leaving stops the polling; coming back starts it again.
+    const qsizetype before = polls().size();
+    auto *next = new KBaseViewController;
+    nav->pushViewController(next, false);
+    fnd::drainMainQueue();
+    fnd::Scheduler::instance().advance(30);
+    EXPECT_EQ(polls().size(), before);
+    nav->popViewControllerAnimated(false);
+    fnd::drainMainQueue();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(polls().size(), before + 1);
+}
+
+TEST_F(ChatTest, EmptyAndFailedSendsKeepTheText) {
+    open(0);
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(chat->chatArray().empty());
+    EXPECT_EQ(chat->chatTableView()->pyxView(), nullptr);   // nothing older to pull
+
+    chat->sendMessage_Click();
+    ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1);
+    EXPECT_EQ(ui::AlertView::visibleAlerts()[0]->title(), "发送失败！");
+    ui::AlertView::visibleAlerts()[0]->dismissWithClickedButtonIndex(0, false);
+    EXPECT_TRUE(sv::test::requestsTo(*server, sv::test::apiPath(QStringLiteral("content.pm.add"))).isEmpty());
+
+    // The server refuses a text this long: the reason shows and the text is back in the input.
+    const QString longText(3000, QLatin1Char('x'));
+    chat->textView()->setText(longText);
+    chat->sendMessage_Click();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(chat->textView()->text(), longText);
+    EXPECT_TRUE(chat->chatArray().empty());
+    ASSERT_TRUE(iVelum::shared());
+    EXPECT_FALSE(iVelum::shared()->text().isEmpty());
+
+    // Blanks are a text of their own and go out unchanged.
+    chat->textView()->setText(QStringLiteral("  "));
+    chat->sendMessage_Click();
+    ASSERT_TRUE(settled());
+    const auto sent = sv::test::lastRequestTo(*server, sv::test::apiPath(QStringLiteral("content.pm.add")));
+    EXPECT_EQ(sent.queryValue("text").isNull() ? sent.formValue("text") : sent.queryValue("text"), "  ");
+}
+
+TEST_F(ChatTest, DeleteRemovesTheChosenMessageEvenBesideOneOfTheSameTime) {
+    bellaWrites(QStringLiteral("一"));
+    bellaWrites(QStringLiteral("二"));   // same second as the first: two bubbles of one time
+    open(0);
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(chat->chatArray().size(), 2u);
+    const int chosen = texts().indexOf("一");
+    const QString chosenId = chat->messageArray()[size_t(chosen)].messageId;
+
+    chat->delegateMessagesForIndexPath(chat->chatArray()[size_t(chosen)]);
+    ASSERT_EQ(ui::ActionSheet::visibleSheets().size(), 1);
+    ui::ActionSheet *sheet = ui::ActionSheet::visibleSheets()[0];
+    sheet->dismissWithClickedButtonIndex(sheet->destructiveButtonIndex(), false);
+    ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1);
+    EXPECT_EQ(ui::AlertView::visibleAlerts()[0]->message(), "确定删除该条私信?");
+    ui::AlertView::visibleAlerts()[0]->dismissWithClickedButtonIndex(0, false);
+    ASSERT_TRUE(settled());
+
+    const auto del = sv::test::onlyRequestTo(*server, sv::test::apiPath(QStringLiteral("content.pm.delete")));
+    const QString mids = del.queryValue("mids").isNull() ? del.formValue("mids") : del.queryValue("mids");
+    EXPECT_EQ(mids, chosenId);
+    EXPECT_EQ(texts(), QStringList({"二"}));
+    EXPECT_EQ(chat->messageArray().size(), 1u);
+    ui::Screenshot::save(window->rootViewController()->view(), artifact("chat-after-delete.png"));
+}
