@@ -30,8 +30,9 @@ void FeedBack::installRow() {
             ModelSupport::addAuth(args);
         },
         [](ParseArgs &args) {
-            // A refused report must read as failed, so the screen can say so.
-            if (args.dict.contains("error"))
+            // A refused report of a user must read as failed, so the screen can say so; the
+            // accompaniment and lyric notices count as finished whatever the answer.
+            if (args.key == QLatin1String("content.feedback.report") && args.dict.contains("error"))
                 BaseAPI::dealWithNormalError(args.model, args.dict);
         });
     Q_UNUSED(installed);

@@ -265,7 +265,18 @@ std::vector<Row> contract() {
         row<Account>("content.user.modify", "Account", [](Account &m, E) {
             m.modifyProfile(Session::sharedSession(), dict({{"signature", "今晚唱歌"}}));
         }),
-        asks<Account>("content.user.homeimage", "Account"),
+        row<Account>("content.user.homeimage", "Account", [](Account &m, E) {
+            // The server keeps the background: the request carries a picture, as the zone's does.
+            QImage picture(64, 64, QImage::Format_RGB32);
+            picture.fill(Qt::darkMagenta);
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            picture.save(&buffer, "PNG");
+            fnd::Value fields = fnd::Value::dictionary();
+            fields.set(QStringLiteral("img_path"), fnd::Value(png));
+            m.modifyBackgroundImageProfile(Session::sharedSession(), fields);
+        }),
         asks<Account>("content.user.uploadVideoCaptureImage", "Account"),
         asks<Account>("content.user.logout", "Account"),
         asks<Account>("content.user.bind", "Account", dict({{"type", "sina"}, {"qvm_uid", "k1"}, {"auth", "t"}})),
@@ -391,7 +402,13 @@ std::vector<Row> contract() {
         row<FeedBack>("content.feedback.banzou_lowquality", "FeedBack", [](FeedBack &m, E) { m.bzid = QStringLiteral("123"); m.reportIssue(0); }),
         row<FeedBack>("content.feedback.lyrc_error", "FeedBack", [](FeedBack &m, E) { m.bzid = QStringLiteral("123"); m.reportIssue(1); }),
         row<FeedBack>("content.feedback.lyrc_unalign", "FeedBack", [](FeedBack &m, E) { m.bzid = QStringLiteral("123"); m.reportIssue(2); }),
-        row<FeedBack>("content.feedback.report", "FeedBack", [](FeedBack &m, E) { m.toUid = QStringLiteral("7"); m.reportReason = QStringLiteral("spam"); m.reportIssue(3); }),
+        row<FeedBack>("content.feedback.report", "FeedBack", [](FeedBack &m, E) {
+            m.fromUid = QString::fromLatin1(kMe);
+            m.toUid = QStringLiteral("7");
+            m.toNickname = QStringLiteral("x");
+            m.reportReason = QStringLiteral("spam");
+            m.reportIssue(3);
+        }),
         row<ThirdPlatformSnsLog>("content.log.sharelog", "ThirdPlatformSnsLog",
                                  [](ThirdPlatformSnsLog &m, E) { m.sendThirdPlathomSNSLogWithTid(QStringLiteral("1001"), 3); }),
         asks<RequestObj>("content.log.snslog", "SnsLogRequest2", SnsLogRequest2::record(QStringLiteral("sina"), true)),
@@ -503,6 +520,10 @@ protected:
             EXPECT_EQ(status, 3) << "error " << model->error().code() << " "
                                  << model->error().description().toStdString() << ": "
                                  << model->requestResultString().left(300).toStdString();
+            // A logout leaves the session to another, anonymous account, which keeps no token
+            // of the user's: the rows after it sign in again.
+            if (r.key == QLatin1String("content.user.logout"))
+                EXPECT_FALSE(signIn().isEmpty());
             if (status == 3 && r.check) {
                 const QString missing = r.check(*model, evening);
                 EXPECT_TRUE(missing.isEmpty()) << "no " << missing.toStdString() << " in "
