@@ -106,6 +106,17 @@ Row asks(const char *key, const char *model, fnd::Value addition = fnd::Value(),
     }, check);
 }
 
+// A small picture as PNG bytes, as the app uploads one.
+QByteArray pngPicture(Qt::GlobalColor colour) {
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+}
+
 QString need(bool present, const char *what) {
     return present ? QString() : QString::fromLatin1(what);
 }
@@ -267,14 +278,8 @@ std::vector<Row> contract() {
         }),
         row<Account>("content.user.homeimage", "Account", [](Account &m, E) {
             // The server keeps the background: the request carries a picture, as the zone's does.
-            QImage picture(64, 64, QImage::Format_RGB32);
-            picture.fill(Qt::darkMagenta);
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            picture.save(&buffer, "PNG");
             fnd::Value fields = fnd::Value::dictionary();
-            fields.set(QStringLiteral("img_path"), fnd::Value(png));
+            fields.set(QStringLiteral("img_path"), fnd::Value(pngPicture(Qt::darkMagenta)));
             m.modifyBackgroundImageProfile(Session::sharedSession(), fields);
         }),
         asks<Account>("content.user.uploadVideoCaptureImage", "Account"),
@@ -388,14 +393,8 @@ std::vector<Row> contract() {
             m.doAPI(QStringLiteral("content.album.user_delimages"));
         }),
         row<Account>("content.album.user_addimage", "Account", [](Account &m, E) {
-            QImage picture(64, 64, QImage::Format_RGB32);
-            picture.fill(Qt::darkCyan);
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            picture.save(&buffer, "PNG");
             m.setUid(QString::fromLatin1(kMe));
-            m.uploadPhoto(Session::sharedSession(), png);
+            m.uploadPhoto(Session::sharedSession(), pngPicture(Qt::darkCyan));
         }),
 
         // Reports and logs: only sent.
