@@ -135,3 +135,29 @@ TEST(Gesture, ZoomScalesTheDelegatesViewWithinLimits) {
     EXPECT_EQ(sv.zoomScale(), 3);
     EXPECT_EQ(z.zooms, 2);
 }
+
+// A delegate that sets the offset itself when an animated scroll reaches its end (as a carousel
+// snapping its page does) stops the animation on its last step, which still reports it finished:
+// the scroll view must not stop it a second time.
+TEST(Gesture, AnOffsetSetWhileAnAnimatedScrollEndsStopsItOnce) {
+    ShownWindow w;
+    auto *sv = new ScrollView(QRectF(0, 0, 320, 400));
+    sv->setContentSize(QSizeF(320, 2000));
+    w->addSubview(sv);
+    struct Snapper : ScrollViewDelegate {
+        QPointF target;
+        bool snapped = false;
+        void scrollViewDidScroll(ScrollView *s) override {
+            if (s->contentOffset() == target && !snapped) {
+                snapped = true;
+                s->setContentOffset(target, false);
+            }
+        }
+    } snapper;
+    snapper.target = QPointF(0, 300);
+    sv->setDelegate(&snapper);
+    sv->setContentOffset(snapper.target, true);
+    ASSERT_TRUE(sv::test::waitUntil([&] { return snapper.snapped; }));
+    EXPECT_EQ(sv->contentOffset(), snapper.target);
+    sv->setDelegate(nullptr);
+}

@@ -109,10 +109,12 @@ void ScrollView::didScroll() {
 }
 
 void ScrollView::stopOffsetAnimation() {
-    if (offsetAnim_) {
-        offsetAnim_->stop();
-        offsetAnim_->deleteLater();
+    // Forget the animation before stopping it: stopped on its last step it still says it finished,
+    // and whatever that runs (a delegate moving the offset) must find no animation to stop again.
+    if (QVariantAnimation *anim = offsetAnim_) {
         offsetAnim_ = nullptr;
+        anim->stop();
+        anim->deleteLater();
     }
     decelerating_ = false;
 }
