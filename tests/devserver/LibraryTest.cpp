@@ -9,6 +9,7 @@
 
 #include "CLyricParser.h"
 #include "Channel.h"
+#include "SongSearchIndex.h"
 #include "Files.h"
 #include "ModelSession.h"
 #include "RunProgram.h"
@@ -178,6 +179,14 @@ TEST_F(LibraryTest, ImportedSongsAreSearchedListedDownloadedAndTheirLyricsParse)
     EXPECT_FALSE(names(search(1, QStringLiteral("不是音频"))->songs).contains(QStringLiteral("不是音频")))
         << "skipped files are not songs";
     EXPECT_EQ(search(4, QString())->total, 3) << "the hot list holds the whole library";
+
+    // The search tab's typed search (its own model, its own field) finds library songs too.
+    auto typed = ModelFactory::make<SongSearchIndex>();
+    typed->key = QStringLiteral("清晨");
+    typed->refresh();
+    EXPECT_EQ(waitDone(*typed), 3);
+    ASSERT_EQ(typed->songs.size(), 1u);
+    EXPECT_EQ(typed->songs.front()->name(), QStringLiteral("清晨的小路"));
 
     const auto found = search(1, QStringLiteral("清晨"))->songs;
     ASSERT_EQ(found.size(), 1u);

@@ -172,7 +172,10 @@ struct LibraryArea::Impl {
     }
 
     std::optional<Reply> searchAll(const Request &r) {
-        const QString text = requestParam(r, "all").trimmed();
+        // The search tab's typed search sends its text as "query", the search-all list as "all".
+        QString text = requestParam(r, "all").trimmed();
+        if (text.isEmpty())
+            text = requestParam(r, "query").trimmed();
         if (text.size() > kMaxQuery)
             return badParameters();
         const QJsonObject songs =
