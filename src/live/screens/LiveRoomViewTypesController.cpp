@@ -1,3 +1,177 @@
 #include "LiveRoomViewTypesController.h"
 
-LiveRoomViewTypesController::LiveRoomViewTypesController(QObject *parent) : PlaceholderScreen(QStringLiteral("LiveRoomViewTypesController"), parent) {}
+#include "AppLog.h"
+#include "LiveRoomFriendTableView.h"
+#include "LiveRoomGrideTableView.h"
+#include "PYXHatRefreshTableHeaderView.h"
+#include "Room.h"
+#include "RoomList.h"
+#include "ScreenFactory.h"
+#include "ScrollView.h"
+#include "View.h"
+
+#include <QPointer>
+
+namespace {
+constexpr int kFinished = 3;
+constexpr int kFailed = 4;
+}  // namespace
+
+LiveRoomViewTypesController::LiveRoomViewTypesController(QObject *parent) : KBaseViewController(parent) {}
+
+LiveRoomViewTypesController::~LiveRoomViewTypesController() {
+    if (roomList_)
+        roomList_->endRequests();
+}
+
+void LiveRoomViewTypesController::registerMaker() {
+    ScreenFactory::registerScreen(QStringLiteral("LiveRoomViewTypesController"), [](const fnd::Value &setup) -> KBaseViewController * {
+        auto *screen = new LiveRoomViewTypesController;
+        screen->setRoomList(setup.dictionaryForKey(QStringLiteral("roomList")));
+        return screen;
+    });
+}
+
+void LiveRoomViewTypesController::setRoomList(const fnd::Value &d) {
+    if (!d.isDictionary() || d.count() == 0)
+        return;
+    roomList_ = std::make_unique<RoomList>();
+    roomList_->setDirectAPIPath(d.QVMStringForKey("directAPIPath"));
+    roomList_->setAccessType(int(d.integerForKey(QStringLiteral("accessType"))));
+    roomList_->setDataType(int(d.integerForKey(QStringLiteral("dataType"))));
+    roomList_->setViewType(int(d.integerForKey(QStringLiteral("viewType"))));
+    roomList_->setTitle(d.QVMStringForKey("title"));
+}
+
+TableViewPyx *LiveRoomViewTypesController::shownTable() const {
+    if (roomList_ && roomList_->viewType == 3)
+        return friendTabelView_;
+    return hotTableView_;
+}
+
+void LiveRoomViewTypesController::viewDidLoad() {
+    KBaseViewController::viewDidLoad();
+    if (roomList_ && !roomList_->title.isEmpty())
+        setTitle(roomList_->title);
+    const QRectF frame = view()->bounds();
+    friendTabelView_ = new LiveRoomFriendTableView(frame);
+    hotTableView_ = new LiveRoomGrideTableView(frame);
+    for (TableViewPyx *t : {static_cast<TableViewPyx *>(friendTabelView_), static_cast<TableViewPyx *>(hotTableView_)}) {
+        t->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+        t->setBackgroundColor(QColor(238, 238, 240));
+        t->setHidden(true);
+        view()->addSubview(t);
+    }
+    isLoading_ = false;
+    pyxTableView_ = new PYXHatRefreshTableHeaderView(QRectF(0, -150, 320, 150));
+    pyxTableView_->setDelegate(this);
+    getRoomListPopularRefresh();
+
+    TableViewPyx *shown = shownTable();
+    shown->setHidden(false);
+    shown->setPyxView(pyxTableView_);
+    shown->setKdelegate(this);
+    friendTabelView_->setRoomCellDelegate(this);
+    hotTableView_->setRoomCellDelegate(this);
+}
+
+void LiveRoomViewTypesController::observeList() {
+    QPointer<LiveRoomViewTypesController> self(this);
+    roomList_->initWithObserver(this, [self](const fnd::KeyChange &c) {
+        if (self)
+            self->onStatus(int(c.newValue.toInt64()));
+    });
+}
+
+void LiveRoomViewTypesController::getRoomListPopularRefresh() {
+    isLoading_ = true;
+    if (!roomList_)
+        roomList_ = std::make_unique<RoomList>();
+    observeList();
+    roomList_->reset();
+    if (!roomList_->directAPIPath().isEmpty())
+        roomList_->getDirectUrlRefresh();
+    else
+        roomList_->getRoomHotRefresh();
+}
+
+void LiveRoomViewTypesController::getRoomListPopularMore() {
+    isLoading_ = true;
+    if (!roomList_)
+        roomList_ = std::make_unique<RoomList>();
+    observeList();
+    pageBeforeMore_ = roomList_->page;
+    if (!roomList_->directAPIPath().isEmpty())
+        roomList_->getDirectUrlMore();
+    else
+        roomList_->getRoomHotMore();
+}
+
+void LiveRoomViewTypesController::onStatus(int status) {
+    if (status != kFinished && status != kFailed)
+        return;
+    const bool first = roomList_->action == 1;
+    if (status == kFinished) {
+        if (first) {
+            hotTableView_->rooms() = roomList_->roomList;
+            friendTabelView_->setRooms(roomList_->roomList);
+        } else {
+            auto &rooms = hotTableView_->rooms();
+            rooms.insert(rooms.end(), roomList_->roomList.begin(), roomList_->roomList.end());
+            friendTabelView_->appendRooms(roomList_->roomList);
+        }
+        shownTable()->setTailViewWithStyle(-1);
+        shownTable()->reloadData();
+        appLog(first ? QStringLiteral("kRoomPopularRefresh finish") : QStringLiteral("kRoomPopularMore finish"));
+    } else {
+        // A failure changes no row: it is only logged, and the next pull or scroll tries again.
+        // The next page asked counts as loaded until put back, or the list would end here.
+        if (!first)
+            roomList_->page = pageBeforeMore_;
+        shownTable()->setTailViewWithStyle(-1);
+        appLog(first ? QStringLiteral("kRoomPopularRefresh error") : QStringLiteral("kRoomPopularMore error"));
+    }
+    isLoading_ = false;
+    pyxTableView_->pyxRefreshScrollViewDataSourceDidFinishedLoading(friendTabelView_);
+    pyxTableView_->pyxRefreshScrollViewDataSourceDidFinishedLoading(hotTableView_);
+}
+
+bool LiveRoomViewTypesController::needMore(ui::TableView *) { return roomList_ && roomList_->hasMoreData(); }
+
+void LiveRoomViewTypesController::doMore(ui::TableView *) { getRoomListPopularMore(); }
+
+void LiveRoomViewTypesController::scrollViewDidScroll(ui::ScrollView *scrollView) {
+    TableViewPyx *table = shownTable();
+    if (scrollView != table || isLoading_)
+        return;
+    if (table->contentOffset().y() < table->contentSize().height() - table->height())
+        return;
+    if (needMore(table)) {
+        isLoading_ = true;
+        table->setTailViewWithStyle(0);
+        doMore(table);
+    } else {
+        table->setTailViewWithStyle(-1);
+    }
+}
+
+void LiveRoomViewTypesController::enterRoom(const std::shared_ptr<Room> &room, const char *what) {
+    if (!room)
+        return;
+    appLog(QStringLiteral("%1 room id is %2").arg(QLatin1String(what), room->rid));
+    pushVideoLivingRoom(room->toDict());
+}
+
+void LiveRoomViewTypesController::roomCellClicked(QObject *, const std::shared_ptr<Room> &room) { enterRoom(room, "roomCellClicked"); }
+
+void LiveRoomViewTypesController::roomCellFaceClicked(QObject *, const std::shared_ptr<Room> &room) {
+    enterRoom(room, "roomCellFaceClicked");
+}
+
+void LiveRoomViewTypesController::pyxRefreshTableHeaderDidTriggerRefresh(PYXRefreshTableHeaderView *) { getRoomListPopularRefresh(); }
+
+bool LiveRoomViewTypesController::pyxRefreshTableHeaderDataSourceIsLoading(PYXRefreshTableHeaderView *) { return isLoading_; }
+
+QDateTime LiveRoomViewTypesController::pyxRefreshTableHeaderDataSourceLastUpdated(PYXRefreshTableHeaderView *) {
+    return QDateTime::currentDateTime();
+}

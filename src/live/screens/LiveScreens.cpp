@@ -9,7 +9,7 @@
 
 void LiveScreens::registerAll() {
     ScreenFactory::registerScreen<VideoLivingViewController>();
-    ScreenFactory::registerScreen<LiveRoomViewTypesController>();
+    LiveRoomViewTypesController::registerMaker();
     ScreenFactory::registerScreen<FamilyViewController>();
     ScreenFactory::registerScreen<NewManageRoomViewController>();
     ScreenFactory::registerScreen<RechargeViewController>();

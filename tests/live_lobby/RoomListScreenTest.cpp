@@ -1,0 +1,327 @@
+// The room tables and the room list of one type against the local API server: the grid's rows
+// and tiles, the row list's strips and owner line, taps reaching the live room, the list kinds,
+// paging at the end of the list and failures that keep the rows. PNGs of both forms go to
+// build/test-artifacts/live.
+
+#include "ApiTestSupport.h"
+#include "Dispatch.h"
+#include "Image.h"
+#include "ImageView.h"
+#include "KBaseViewController.h"
+#include "Label.h"
+#include "LiveRoomFriendTableView.h"
+#include "LiveRoomFriendTableViewCell.h"
+#include "LiveRoomGrideCell.h"
+#include "LiveRoomGrideTableView.h"
+#include "LiveRoomGrideView.h"
+#include "LiveRoomViewTypesController.h"
+#include "LiveScreens.h"
+#include "LiveUser.h"
+#include "NavigationController.h"
+#include "NavigationWindow.h"
+#include "ParseQueue.h"
+#include "Room.h"
+#include "RoomCellDelegate.h"
+#include "RoomList.h"
+#include "Scheduler.h"
+#include "ScreenFactory.h"
+#include "Screenshot.h"
+#include "SocketUser.h"
+#include "TestSupport.h"
+#include "UIAsyncImageView.h"
+#include "View.h"
+#include "Window.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace {
+
+QString path(const QString &key) {
+    const QStringList parts = key.split(u'.');
+    return QStringLiteral("/api/content/%1/%2").arg(parts.value(1), parts.value(2));
+}
+
+QString png(const QString &name) {
+    QDir().mkpath(sv::test::artifactDir() + QStringLiteral("/live"));
+    return sv::test::artifactDir() + QStringLiteral("/live/") + name;
+}
+
+std::shared_ptr<Room> room(int rid, const QString &ownerName = QStringLiteral("owner"), bool pwd = false) {
+    auto r = std::make_shared<Room>();
+    r->rid = QString::number(rid);
+    r->name = QStringLiteral("room %1").arg(rid);
+    r->userCount = rid;
+    r->needPwd = pwd;
+    r->ownerUser = std::make_shared<SocketUser>();
+    r->ownerUser->name = ownerName;
+    r->ownerUser->gender = 1;
+    return r;
+}
+
+// A page of rooms as the server lists them.
+QByteArray page(int first, int count, int pageNo, int pageNext) {
+    QByteArray list;
+    for (int i = 0; i < count; ++i)
+        list += (i ? "," : "") + QByteArray(R"({"rid":")") + QByteArray::number(first + i) + R"(","roomname":"r)" +
+                QByteArray::number(first + i) + R"(","usercount":"3","owner":{"uid":"1","nickname":"o"}})";
+    return R"({"result":{"rooms":[)" + list + R"(],"page":)" + QByteArray::number(pageNo) + R"(,"page_next":)" +
+           QByteArray::number(pageNext) + R"(,"page_count":3,"limit":21}})";
+}
+
+const QByteArray kError = R"({"error":"busy","code":500,"errmsg":"busy"})";
+
+// Records the rooms the tables hand over.
+class Owner : public QObject, public RoomCellDelegate, public KTableDelegate {
+public:
+    bool more = true;
+    QStringList clicked, faces;
+    void roomCellClicked(QObject *, const std::shared_ptr<Room> &r) override { clicked << r->rid; }
+    void roomCellFaceClicked(QObject *, const std::shared_ptr<Room> &r) override { faces << r->rid; }
+    bool needMore(ui::TableView *) override { return more; }
+    void doMore(ui::TableView *) override {}
+};
+
+class RoomListScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fnd::drainMainQueue();
+        sv::test::resetHome();
+        server_ = sv::test::startApiServer({"content.live.hotroom"});
+        ASSERT_TRUE(server_);
+        ASSERT_TRUE(data_.isValid());
+        ASSERT_TRUE(server_->setDataDir(data_.path()));
+        ScreenFactory::resetForTests();
+        LiveScreens::registerAll();
+        ui::View::setAnimationsInstant(true);
+        fnd::Scheduler::instance().useTestClock();
+        KBaseViewController::lastPushed = nullptr;
+        nav_.openWindow();
+    }
+    void TearDown() override {
+        nav_.closeWindow();
+        fnd::drainMainQueue();
+        ParseQueue::waitUntilIdle();
+        fnd::drainMainQueue();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        sv::test::stopApiServer(server_.get());
+        ui::View::setAnimationsInstant(false);
+        fnd::Scheduler::instance().reset();
+        fnd::Scheduler::instance().useRealClock();
+    }
+
+    LiveRoomViewTypesController *open(const fnd::Value &list) {
+        auto *screen = qobject_cast<LiveRoomViewTypesController *>(
+            ScreenFactory::create(QStringLiteral("LiveRoomViewTypesController"), fnd::Value{{"roomList", list}}));
+        if (screen)
+            nav_.nav->pushViewController(screen, false);
+        screen_ = screen;
+        return screen;
+    }
+    bool waitIdle() {
+        return sv::test::waitUntil([this] {
+            fnd::drainMainQueue();
+            return screen_ && !screen_->isLoading() && screen_->roomList() && !screen_->roomList()->isStarted();
+        }, 20);
+    }
+    int count(const QString &at = path("content.live.hotroom")) const {
+        int n = 0;
+        for (const auto &r : server_->requests())
+            n += r.path == at ? 1 : 0;
+        return n;
+    }
+    // Scrolls the shown table to its end.
+    void scrollToEnd() {
+        TableViewPyx *t = screen_->shownTable();
+        t->layoutIfNeeded();
+        t->setContentOffset(QPointF(0, std::max(0.0, t->contentSize().height() - t->height())));
+        screen_->scrollViewDidScroll(t);
+    }
+
+    QTemporaryDir data_;
+    std::unique_ptr<sv::dev::DevServer> server_;
+    sv::test::NavigationWindow nav_;
+    QPointer<LiveRoomViewTypesController> screen_;
+};
+
+TEST_F(RoomListScreenTest, GridShowsEveryRoomThreeARowAndOnlyCoversOpenRooms) {
+    LiveRoomGrideTableView grid(QRectF(0, 0, 320, 480));
+    Owner owner;
+    grid.setKdelegate(&owner);
+    grid.setRoomCellDelegate(&owner);
+    EXPECT_EQ(grid.numberOfRowsInSection(&grid, 0), 0);   // empty
+
+    for (int i = 1; i <= 22; ++i)
+        grid.rooms().push_back(room(i, QStringLiteral("o"), i == 2));
+    grid.reloadData();
+    // 22 rooms: seven full rows and an eighth with the 22nd room alone.
+    ASSERT_EQ(grid.numberOfRowsInSection(&grid, 0), 8);
+    auto *last = static_cast<LiveRoomGrideCell *>(grid.cellForRowAtIndexPath(&grid, ui::IndexPath{0, 7}));
+    EXPECT_FALSE(last->grideView1()->isHidden());
+    EXPECT_EQ(last->grideView1()->roomName()->text(), "room 22");
+    EXPECT_EQ(last->grideView1()->roomPeopleCount()->text(), "22人");
+    EXPECT_TRUE(last->grideView2()->isHidden());
+    EXPECT_TRUE(last->grideView3()->isHidden());
+    auto *first = static_cast<LiveRoomGrideCell *>(grid.cellForRowAtIndexPath(&grid, ui::IndexPath{0, 0}));
+    EXPECT_TRUE(first->grideView1()->lockimgView()->isHidden());
+    EXPECT_FALSE(first->grideView2()->lockimgView()->isHidden());   // lock exactly with a password
+
+    // The last row is taller only when no further page comes.
+    EXPECT_EQ(grid.heightForRowAtIndexPath(&grid, ui::IndexPath{0, 7}), 102);
+    owner.more = false;
+    EXPECT_EQ(grid.heightForRowAtIndexPath(&grid, ui::IndexPath{0, 7}), 108);
+    EXPECT_EQ(grid.heightForRowAtIndexPath(&grid, ui::IndexPath{0, 6}), 102);
+
+    // A cover opens its tile's room; selecting the row opens nothing.
+    grid.asyImgClicked(first->grideView3()->roomCoverAsyImg());
+    grid.didSelectRowAtIndexPath(&grid, ui::IndexPath{0, 0});
+    EXPECT_EQ(owner.faces, QStringList{"3"});
+    EXPECT_TRUE(owner.clicked.isEmpty());
+}
+
+TEST_F(RoomListScreenTest, RowListStripsOwnerLineAndLiveUsersOpeningTheirRoom) {
+    LiveRoomFriendTableView list(QRectF(0, 0, 320, 480));
+    Owner owner;
+    list.setRoomCellDelegate(&owner);
+    std::vector<std::shared_ptr<Room>> rooms;
+    for (int i = 1; i <= 7; ++i)
+        rooms.push_back(room(i, i == 1 ? QString(80, u'宽') : QStringLiteral("ab"), i == 3));
+    list.setRooms(rooms);
+    list.reloadData();
+    const char *strips[] = {"findSong_red.png", "findSong_yellow.png", "findSong_blue.png", "findSong_green.png",
+                            "findSong_purple.png", "findSong_red.png", "findSong_yellow.png"};
+    for (int r = 0; r < 7; ++r) {
+        auto *cell = static_cast<LiveRoomFriendTableViewCell *>(list.cellForRowAtIndexPath(&list, ui::IndexPath{0, r}));
+        SCOPED_TRACE(r);
+        EXPECT_EQ(cell->colorImageView()->image().name(), ui::Image::named(QString::fromLatin1(strips[r])).name());
+        EXPECT_EQ(cell->lockImage()->isHidden(), r != 2);
+        EXPECT_EQ(cell->peopleCountLabel()->text(), QStringLiteral("%1人").arg(r + 1));
+        // The owner's name is cut at 180 pt and the badges follow it, whatever the cell showed before.
+        const QRectF name = cell->ownerName()->frame();
+        EXPECT_LE(name.width(), LiveRoomFriendTableViewCell::kMaxOwnerWidth);
+        if (r == 0)
+            EXPECT_EQ(name.width(), LiveRoomFriendTableViewCell::kMaxOwnerWidth);
+        EXPECT_GT(cell->userGender()->frame().x(), name.right());
+        EXPECT_LT(cell->userGender()->frame().x() - name.right(), 10);
+        EXPECT_GT(cell->levelImageView()->frame().x(), cell->userGender()->frame().right());
+    }
+    list.didSelectRowAtIndexPath(&list, ui::IndexPath{0, 4});
+
+    // Live users: a row opens the room he is live in; one without a room opens nothing.
+    auto live = std::make_shared<LiveUser>();
+    live->name = QStringLiteral("singer");
+    live->room = room(77);
+    auto idle = std::make_shared<LiveUser>();
+    idle->name = QStringLiteral("idle");
+    list.setUsers({live, idle});
+    list.reloadData();
+    auto *cell = static_cast<LiveRoomFriendTableViewCell *>(list.cellForRowAtIndexPath(&list, ui::IndexPath{0, 0}));
+    EXPECT_EQ(cell->ownerName()->text(), "singer");
+    EXPECT_EQ(cell->roomName()->text(), "room 77");
+    list.didSelectRowAtIndexPath(&list, ui::IndexPath{0, 0});
+    list.didSelectRowAtIndexPath(&list, ui::IndexPath{0, 1});
+    EXPECT_EQ(owner.clicked, (QStringList{"5", "77"}));
+}
+
+TEST_F(RoomListScreenTest, ViewTypeChoosesTheTableAndTheServersRoomsOpenTheLiveRoom) {
+    // The hot rooms of the server (its rooms file), as the row list (view type 3) and the grid.
+    for (int viewType : {3, 0, 1, 2, 4}) {
+        SCOPED_TRACE(viewType);
+        LiveRoomViewTypesController *screen =
+            open(fnd::Value{{"viewType", viewType}, {"dataType", 13}, {"accessType", 2}, {"title", QString("热门房间")}});
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(screen->title(), "热门房间");
+        EXPECT_EQ(screen->friendTabelView()->isHidden(), viewType != 3);
+        EXPECT_EQ(screen->hotTableView()->isHidden(), viewType == 3);
+        ASSERT_FALSE(screen->hotTableView()->rooms().empty());
+        EXPECT_EQ(screen->hotTableView()->rooms().front()->rid, "1001");
+        EXPECT_GT(screen->shownTable()->numberOfRowsInSection(0), 0);
+        if (viewType == 3 || viewType == 0) {
+            screen->shownTable()->layoutIfNeeded();
+            ui::Screenshot::save(nav_.window, png(viewType == 3 ? "roomlist_rows.png" : "roomlist_grid.png"));
+        }
+        nav_.nav->popViewControllerAnimated(false);
+        fnd::drainMainQueue();
+    }
+
+    LiveRoomViewTypesController *screen = open(fnd::Value{{"viewType", 0}});
+    ASSERT_TRUE(waitIdle());
+    auto *row = static_cast<LiveRoomGrideCell *>(screen->hotTableView()->cellForRowAtIndexPath(screen->hotTableView(), ui::IndexPath{0, 0}));
+    screen->hotTableView()->asyImgClicked(row->grideView1()->roomCoverAsyImg());
+    auto *pushed = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
+    ASSERT_NE(pushed, nullptr);
+    EXPECT_EQ(pushed->screenClassName(), "VideoLivingViewController");
+    EXPECT_EQ(pushed->screenSetup().dictionaryForKey("videoRoom").QVMStringForKey("rid"), "1001");
+}
+
+TEST_F(RoomListScreenTest, PagesAtTheEndOnlyWhenIdleAndAFailedPageKeepsTheRows) {
+    // Without an address of its own the list pages through the hot rooms.
+    server_->setJson(path("content.live.hotroom"), page(1, 21, 1, 2));
+    LiveRoomViewTypesController *screen = open(fnd::Value{{"viewType", 0}});
+    ASSERT_NE(screen, nullptr);
+    // The end reached while the first page loads asks nothing more.
+    scrollToEnd();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(count(), 1);
+    ASSERT_EQ(screen->hotTableView()->rooms().size(), 21u);
+
+    server_->setJson(path("content.live.hotroom"), kError);
+    scrollToEnd();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(screen->hotTableView()->rooms().size(), 21u);   // kept
+    const auto sentAll = server_->requests();
+    const auto &sent = sentAll.back();
+    EXPECT_EQ(sent.queryValue("page").isNull() ? sent.formValue("page") : sent.queryValue("page"), "2");
+
+    // The next attempt works and appends; the last page removes the footer and asks no more.
+    server_->setJson(path("content.live.hotroom"), page(22, 4, 2, 2));
+    scrollToEnd();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(count(), 3);
+    ASSERT_EQ(screen->hotTableView()->rooms().size(), 25u);
+    EXPECT_EQ(screen->hotTableView()->rooms().back()->rid, "25");
+    EXPECT_EQ(screen->hotTableView()->numberOfRowsInSection(screen->hotTableView(), 0), 9);
+    scrollToEnd();
+    fnd::drainMainQueue();
+    EXPECT_EQ(count(), 3);
+    EXPECT_EQ(screen->hotTableView()->tableFooterView(), nullptr);
+
+    // Pull to refresh: the first page again replaces the rows.
+    server_->setJson(path("content.live.hotroom"), page(100, 2, 1, 1));
+    screen->pyxRefreshTableHeaderDidTriggerRefresh(nullptr);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(screen->hotTableView()->rooms().size(), 2u);
+    EXPECT_EQ(screen->hotTableView()->rooms().front()->rid, "100");
+}
+
+TEST_F(RoomListScreenTest, ADirectAddressServesTheListAndALateReplyToAClosedScreenChangesNothing) {
+    server_->setJson(QStringLiteral("/direct/rooms"), page(40, 21, 1, 2));
+    const QString url = server_->baseUrl() + QStringLiteral("/direct/rooms");
+    LiveRoomViewTypesController *screen = open(fnd::Value{{"directAPIPath", url}, {"viewType", 3}, {"accessType", 2}});
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(screen->friendTabelView()->items().size(), 21u);
+    EXPECT_EQ(screen->friendTabelView()->items().front().room->rid, "40");
+    EXPECT_EQ(count(), 0);   // not the hot rooms
+    // A server-given address pages by id bounds, and its reply gives no total: it has one page.
+    EXPECT_EQ(count("/direct/rooms"), 1);
+    scrollToEnd();
+    fnd::drainMainQueue();
+    EXPECT_EQ(count("/direct/rooms"), 1);
+    EXPECT_FALSE(screen->isLoading());
+
+    // Closed while its first page is on its way: the reply finds nobody.
+    screen->getRoomListPopularRefresh();
+    nav_.nav->popViewControllerAnimated(false);
+    fnd::drainMainQueue();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ParseQueue::waitUntilIdle();
+    fnd::drainMainQueue();
+    EXPECT_TRUE(screen_.isNull());
+}
+
+}  // namespace
