@@ -372,5 +372,36 @@ TEST_F(LibraryTest, LobbyRoomsAreTheSignallingServersRooms) {
     EXPECT_FALSE(call("/api/content/live/myroom").value("result").toObject().contains("room"));
 }
 
+// The room lists page by "count" and "page"; the search finds a room by id, name or owner; the
+// owner's gender comes from the file's users and covers name the answering server.
+TEST_F(LibraryTest, LobbyRoomsPageSearchAndNameTheirOwnersAndCovers) {
+    auto rids = [](const QJsonObject &result) {
+        QStringList out;
+        for (const QJsonValue &room : result.value("rooms").toArray())
+            out << room.toObject().value("rid").toString();
+        return out;
+    };
+    const QJsonObject first = call("/api/content/live/hotroom?count=2&page=1").value("result").toObject();
+    EXPECT_EQ(rids(first), (QStringList{"1001", "1002"}));
+    EXPECT_EQ(first.value("page_next").toString(), "2");
+    const QJsonObject second = call("/api/content/live/hotroom?count=2&page=2").value("result").toObject();
+    EXPECT_EQ(rids(second), QStringList{"1003"});
+    EXPECT_EQ(second.value("page_next").toString(), "2");   // the last page
+    EXPECT_TRUE(rids(call("/api/content/live/hotroom?count=2&page=9").value("result").toObject()).isEmpty());
+
+    const struct {
+        const char *words;
+        QStringList found;
+    } searches[] = {{"1002", {"1002"}}, {"locked", {"1002"}}, {"%E6%88%BF%E4%B8%BB", {"1001", "1003"}}, {"nothing", {}}};
+    for (const auto &s : searches) {
+        SCOPED_TRACE(s.words);
+        EXPECT_EQ(rids(call(std::string("/api/content/live/searchroom?keywords=") + s.words).value("result").toObject()), s.found);
+    }
+
+    const QJsonObject room = first.value("rooms").toArray().at(1).toObject();
+    EXPECT_EQ(room.value("owner").toObject().value("gender").toString(), "1");   // Owner Two
+    EXPECT_TRUE(room.value("img_path_m").toString().startsWith(QStringLiteral("http://127.0.0.1:%1/").arg(server->port())));
+}
+
 }  // namespace
 }  // namespace sv::dev::test

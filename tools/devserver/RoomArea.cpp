@@ -38,6 +38,7 @@ RoomArea::RoomArea(ApiContext &, const QString &fixturesDir, const QString &room
     for (const QJsonValue &v : file.value("rooms").toArray())
         if (v.isObject() && !v.toObject().value("banned").toBool() && !v.toObject().value("rid").toString().isEmpty())
             rooms_.append(v);
+    users_ = file.value("users").toObject();
     if (rooms_.isEmpty())
         std::fprintf(stderr, "devserver: no rooms in %s: the room lists come from the fixtures\n", qPrintable(roomsFile));
 }
@@ -64,13 +65,45 @@ QJsonObject RoomArea::roomFrom(const QJsonObject &pattern, const QJsonObject &ro
     for (const char *key : {"level", "levelname"})
         if (owner.contains(QLatin1String(key)))
             patternOwner[QLatin1String(key)] = owner.value(QLatin1String(key));
+    // The file's user list knows the owner's gender.
+    const QJsonObject user = users_.value(owner.value("uid").toString()).toObject();
+    if (user.contains("gender"))
+        patternOwner["gender"] = user.value("gender");
+    else
+        patternOwner.remove("gender");
     o["owner"] = patternOwner;
     if (o.contains("creator"))
         o["creator"] = owner.value("uid").toString();
     return o;
 }
 
-std::optional<DevServer::Reply> RoomArea::roomReply(const DevServer::Request &, const QString &key) const {
+// The fixture's addresses name the default port; the reply names the server that answers.
+QJsonObject RoomArea::withOrigin(QJsonObject o, const QString &origin) {
+    static const QString fixtureOrigin = QStringLiteral("http://127.0.0.1:8642");
+    for (const char *key : {"img_path_s", "img_path_m", "img_path_o"}) {
+        QString v = o.value(QLatin1String(key)).toString();
+        if (v.startsWith(fixtureOrigin))
+            o[QLatin1String(key)] = origin + v.mid(fixtureOrigin.size());
+    }
+    QJsonObject owner = o.value("owner").toObject();
+    const QString face = owner.value("face").toString();
+    if (face.startsWith(fixtureOrigin)) {
+        owner["face"] = origin + face.mid(fixtureOrigin.size());
+        o["owner"] = owner;
+    }
+    return o;
+}
+
+bool RoomArea::matches(const QJsonObject &room, const QString &words) {
+    if (words.isEmpty())
+        return true;
+    if (room.value("rid").toString() == words)
+        return true;
+    return room.value("name").toString().contains(words, Qt::CaseInsensitive) ||
+           room.value("owner").toObject().value("name").toString().contains(words, Qt::CaseInsensitive);
+}
+
+std::optional<DevServer::Reply> RoomArea::roomReply(const DevServer::Request &r, const QString &key) const {
     if (rooms_.isEmpty())
         return std::nullopt;
     const QString file = fixturesDir_ + QStringLiteral("/api/") + QString(key).replace(u'.', u'/') + QStringLiteral(".json");
@@ -79,14 +112,23 @@ std::optional<DevServer::Reply> RoomArea::roomReply(const DevServer::Request &, 
     if (result.isEmpty())
         return std::nullopt;
     if (result.contains("rooms")) {
+        // Pages of "count" rooms; the search keeps the rooms whose id is the words or whose
+        // name or owner's name holds them.
         const QJsonObject pattern = result.value("rooms").toArray().at(0).toObject();
-        QJsonArray rooms;
+        const QString words = key == QLatin1String("content.live.searchroom") ? requestParam(r, "keywords").trimmed() : QString();
+        QJsonArray found;
         for (const QJsonValue &room : rooms_)
-            rooms.append(roomFrom(pattern, room.toObject()));
-        result["rooms"] = rooms;
-        for (const char *count : {"total", "count"})
-            if (result.contains(QLatin1String(count)))
-                result[QLatin1String(count)] = QString::number(rooms.size());
+            if (matches(room.toObject(), words))
+                found.append(room);
+        const int count = pageSize(r), page = pageNumber(r);
+        QJsonArray rooms;
+        const qint64 first = qint64(page - 1) * count;
+        for (qint64 i = first; i < found.size() && i < first + count; ++i)
+            rooms.append(withOrigin(roomFrom(pattern, found.at(i).toObject()), serverOrigin(r)));
+        const QJsonObject paging = pageObject(found.size(), count, page, "rooms", rooms);
+        for (auto it = paging.begin(); it != paging.end(); ++it)
+            result[it.key()] = it.value();
+        result["count"] = QString::number(rooms.size());
     } else if (result.contains("room")) {
         result["room"] = roomFrom(result.value("room").toObject(), rooms_.at(0).toObject());
     } else if (result.contains("rid")) {

@@ -4,11 +4,13 @@
 // room lists ("content.live.hotroom", "tuijian_room", "xxx", "searchroom", "followroom") and
 // the single-room replies ("content.live.myroom", "getrid") keep their fixture's shape, with
 // the fixture's first room as the pattern each room of the file fills in. Closed rooms
-// ("banned") are not listed.
+// ("banned") are not listed. The lists page by "count" and "page"; the room search matches a
+// room's id, or its name or owner's name holding the "keywords".
 
 #include "ApiArea.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 
 namespace sv::dev {
 
@@ -28,9 +30,12 @@ private:
     // The caller's own room (the first the rooms file gives him), or an empty answer.
     std::optional<DevServer::Reply> ownRoom(qint64 caller) const;
     QJsonObject roomFrom(const QJsonObject &pattern, const QJsonObject &room) const;
+    static QJsonObject withOrigin(QJsonObject room, const QString &origin);
+    static bool matches(const QJsonObject &room, const QString &words);
 
     QString fixturesDir_;
     QJsonArray rooms_;
+    QJsonObject users_;   // uid -> name, level, gender
 };
 
 }  // namespace sv::dev
