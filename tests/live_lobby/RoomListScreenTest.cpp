@@ -9,11 +9,14 @@
 #include "ImageView.h"
 #include "KBaseViewController.h"
 #include "Label.h"
+#include "LiveRoomFindViewController.h"
 #include "LiveRoomFriendTableView.h"
 #include "LiveRoomFriendTableViewCell.h"
 #include "LiveRoomGrideCell.h"
 #include "LiveRoomGrideTableView.h"
 #include "LiveRoomGrideView.h"
+#include "LiveRoomSearchTableView.h"
+#include "LiveRoomSearchTableViewCell.h"
 #include "LiveRoomViewTypesController.h"
 #include "LiveScreens.h"
 #include "LiveUser.h"
@@ -29,6 +32,8 @@
 #include "SocketUser.h"
 #include "TestSupport.h"
 #include "UIAsyncImageView.h"
+#include "iVelum.h"
+#include "kUISearchBar.h"
 #include "View.h"
 #include "Window.h"
 
@@ -90,7 +95,7 @@ protected:
     void SetUp() override {
         fnd::drainMainQueue();
         sv::test::resetHome();
-        server_ = sv::test::startApiServer({"content.live.hotroom"});
+        server_ = sv::test::startApiServer({"content.live.hotroom", "content.live.searchroom", "content.family.search_family"});
         ASSERT_TRUE(server_);
         ASSERT_TRUE(data_.isValid());
         ASSERT_TRUE(server_->setDataDir(data_.path()));
@@ -322,6 +327,115 @@ TEST_F(RoomListScreenTest, ADirectAddressServesTheListAndALateReplyToAClosedScre
     ParseQueue::waitUntilIdle();
     fnd::drainMainQueue();
     EXPECT_TRUE(screen_.isNull());
+}
+
+// Room search through the server's rooms: by owner, by id, nothing found, a failure; further
+// pages, and a tapped result entering the room.
+TEST_F(RoomListScreenTest, RoomSearchFindsByOwnerOrIdSaysWhenNothingIsFoundAndEntersTheRoom) {
+    auto *find = qobject_cast<LiveRoomFindViewController *>(ScreenFactory::create(QStringLiteral("LiveRoomFindViewController")));
+    ASSERT_NE(find, nullptr);
+    nav_.nav->pushViewController(find, false);
+    fnd::drainMainQueue();
+    EXPECT_EQ(find->searchBarView()->placeholder(), "输入房间的ID，名称，房主名称");
+    auto searchFor = [&](const QString &text) {
+        find->searchBarView()->setText(text);
+        find->search();
+        return sv::test::waitUntil([&] {
+            fnd::drainMainQueue();
+            return !find->isLoading();
+        }, 20);
+    };
+    auto rids = [&] {
+        QStringList out;
+        for (const auto &r : find->findTableView()->rooms())
+            out << r->rid;
+        return out;
+    };
+    ASSERT_TRUE(searchFor(QStringLiteral("房主")));
+    EXPECT_EQ(rids(), (QStringList{"1001", "1003"}));
+    auto *cell = static_cast<LiveRoomSearchTableViewCell *>(find->findTableView()->cellForRowAtIndexPath(find->findTableView(), ui::IndexPath{0, 0}));
+    EXPECT_EQ(cell->ownerName()->text(), "管理员: 房主小林");
+    EXPECT_EQ(cell->roomID()->text(), "ID：1001");
+    // A video room moves its name right of the mark.
+    EXPECT_FALSE(cell->videoIconImageView()->isHidden());
+    EXPECT_EQ(cell->roomName()->frame(), QRectF(120, cell->roomName()->y(), 163, cell->roomName()->height()));
+    EXPECT_GT(cell->userGender()->x(), cell->ownerName()->frame().right());
+    find->findTableView()->layoutIfNeeded();
+    ui::Screenshot::save(nav_.window, png("room_search.png"));
+
+    ASSERT_TRUE(searchFor(QStringLiteral("1002")));
+    EXPECT_EQ(rids(), QStringList{"1002"});
+    cell = static_cast<LiveRoomSearchTableViewCell *>(find->findTableView()->cellForRowAtIndexPath(find->findTableView(), ui::IndexPath{0, 0}));
+    EXPECT_TRUE(cell->videoIconImageView()->isHidden());
+    EXPECT_EQ(cell->roomName()->frame(), QRectF(85, cell->roomName()->y(), 175, cell->roomName()->height()));
+    EXPECT_FALSE(cell->lockImage()->isHidden());
+
+    iVelum::resetShared();
+    ASSERT_TRUE(searchFor(QStringLiteral("no such room")));
+    EXPECT_TRUE(rids().isEmpty());
+    EXPECT_EQ(iVelum::shared()->text(), "房间搜索结果为空");
+
+    // A failed first page empties the list and says why; a failed further page keeps the rows.
+    ASSERT_TRUE(searchFor(QStringLiteral("房主")));
+    ASSERT_EQ(rids().size(), 2);
+    server_->setJson(path("content.live.searchroom"), kError);
+    iVelum::resetShared();
+    ASSERT_TRUE(searchFor(QStringLiteral("房主")));
+    EXPECT_TRUE(rids().isEmpty());
+    EXPECT_FALSE(iVelum::shared()->text().isEmpty());
+    EXPECT_NE(iVelum::shared()->text(), "房间搜索结果为空");
+
+    server_->setJson(path("content.live.searchroom"), page(1, 21, 1, 2));
+    ASSERT_TRUE(searchFor(QStringLiteral("r")));
+    ASSERT_EQ(rids().size(), 21);
+    server_->setJson(path("content.live.searchroom"), kError);
+    TableViewPyx *t = find->findTableView();
+    t->layoutIfNeeded();
+    t->setContentOffset(QPointF(0, std::max(0.0, t->contentSize().height() - t->height())));
+    find->scrollViewDidScroll(t);
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return !find->isLoading();
+    }, 20));
+    EXPECT_EQ(rids().size(), 21);
+    EXPECT_EQ(count(path("content.live.searchroom")), 7);
+
+    find->findTableView()->didSelectRowAtIndexPath(find->findTableView(), ui::IndexPath{0, 2});
+    auto *pushed = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
+    ASSERT_NE(pushed, nullptr);
+    EXPECT_EQ(pushed->screenClassName(), "VideoLivingViewController");
+    EXPECT_EQ(pushed->screenSetup().dictionaryForKey("videoRoom").QVMStringForKey("rid"), "3");
+}
+
+TEST_F(RoomListScreenTest, FamilySearchShowsFamiliesWithTheirMemberCount) {
+    server_->setJson(path("content.family.search_family"),
+                     R"({"result":{"family":[{"rid":"3001","roomname":"r","family_name":"歌友会","membercount":"12","owner":{"uid":"1","nickname":"o"}}],"page":1,"page_next":1}})");
+    auto *find = qobject_cast<LiveRoomFindViewController *>(
+        ScreenFactory::create(QStringLiteral("LiveRoomFindViewController"), fnd::Value{{"isFamilyRoom", true}}));
+    ASSERT_NE(find, nullptr);
+    nav_.nav->pushViewController(find, false);
+    fnd::drainMainQueue();
+    EXPECT_EQ(find->searchBarView()->placeholder(), "输入房间的ID或家族名称");
+    find->searchBarView()->setText(QStringLiteral("歌友"));
+    find->search();
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return !find->isLoading();
+    }, 20));
+    ASSERT_EQ(find->findTableView()->rooms().size(), 1u);
+    EXPECT_EQ(server_->requests().back().path, path("content.family.search_family"));
+    auto *cell = static_cast<LiveRoomSearchTableViewCell *>(find->findTableView()->cellForRowAtIndexPath(find->findTableView(), ui::IndexPath{0, 0}));
+    EXPECT_EQ(cell->reuseIdentifier(), "FamilySearchCell");
+    EXPECT_EQ(cell->roomName()->text(), find->findTableView()->rooms().front()->familyName);
+
+    server_->setJson(path("content.family.search_family"), R"({"result":{"family":[],"page":1,"page_next":1}})");
+    iVelum::resetShared();
+    find->search();
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return !find->isLoading();
+    }, 20));
+    EXPECT_EQ(iVelum::shared()->text(), "家族搜索结果为空");
 }
 
 }  // namespace

@@ -58,6 +58,14 @@ QJsonObject RoomArea::roomFrom(const QJsonObject &pattern, const QJsonObject &ro
         if (room.contains(QLatin1String(key)))
             o[QLatin1String(key)] = room.value(QLatin1String(key));
     o["needpwd"] = room.value("password").toString().isEmpty() ? "0" : "1";
+    // A reply's privileges say whether video is on as well: they follow the room's own setting.
+    if (o.contains("privilege") && room.contains("allowvideo")) {
+        QJsonObject privilege = o.value("privilege").toObject();
+        QJsonObject video = privilege.value("videoenable").toObject();
+        video["allow"] = room.value("allowvideo");
+        privilege["videoenable"] = video;
+        o["privilege"] = privilege;
+    }
     const QJsonObject owner = room.value("owner").toObject();
     QJsonObject patternOwner = pattern.value("owner").toObject();
     patternOwner["uid"] = owner.value("uid").toString();

@@ -1,5 +1,5 @@
 // The home tab's pictures: the banner and cover placeholders, the room marks (video, show,
-// verified, lock), the my-room button in its two states, the find-friends pictures, the five
+// verified, lock), the live sign's three frames, the my-room button in its two states, the find-friends pictures, the five
 // colour strips of the live-user rows, the small gender signs and the blank note picture.
 
 #include "Canvas2x.h"
@@ -124,6 +124,16 @@ void drawHomeImages(const QString &imagesDir) {
                 p.drawLine(QPointF(11, 1), QPointF(11, 4));
             } else {
                 p.drawLine(QPointF(5, 10.5), QPointF(5, 12));
+            }
+        });
+    // The live sign of a room on air: one, two, three rising bars, shown one after another.
+    for (int frame = 1; frame <= 3; ++frame)
+        saveHome(QStringLiteral("roomList_online_%1").arg(frame), {20, 14}, [frame](QPainter &p) {
+            p.setPen(Qt::NoPen);
+            for (int bar = 0; bar < 3; ++bar) {
+                p.setBrush(bar < frame ? QColor(233, 84, 107) : QColor(233, 84, 107, 60));
+                const double h = 5 + bar * 4;
+                p.drawRoundedRect(QRectF(2 + bar * 6, 14 - h, 4, h), 1, 1);
             }
         });
     saveHome("blank", {80, 80}, [](QPainter &p) {

@@ -7,6 +7,7 @@
 #include "LiveUser.h"
 #include "MyUIImageView.h"
 #include "Room.h"
+#include "RoomRowParts.h"
 #include "SocketUser.h"
 #include "UIAsyncImageView.h"
 
@@ -16,25 +17,6 @@
 namespace {
 constexpr double kOwnerX = 86;
 constexpr double kBadgeGap = 4;
-const char *const kStrips[] = {"findSong_red.png", "findSong_yellow.png", "findSong_blue.png", "findSong_green.png",
-                               "findSong_purple.png"};
-
-ui::Label *makeLabel(ui::View *parent, const QRectF &frame, double size, const QColor &colour) {
-    auto *l = new ui::Label(frame);
-    l->setFont(ui::Font::systemFontOfSize(size));
-    l->setTextColor(colour);
-    l->setBackgroundColor(Qt::transparent);
-    l->setUserInteractionEnabled(false);
-    parent->addSubview(l);
-    return l;
-}
-
-void loadPicture(UIAsyncImageView *view, const QString &url, const ui::Image &fallback) {
-    view->setImage(fallback);
-    view->setUrl(url);
-    if (!url.isEmpty())
-        view->LoadImage(url, fallback);
-}
 }  // namespace
 
 LiveRoomFriendTableViewCell::LiveRoomFriendTableViewCell(const QString &reuseIdentifier)
@@ -50,20 +32,18 @@ LiveRoomFriendTableViewCell::LiveRoomFriendTableViewCell(const QString &reuseIde
     face_->m_pImageView()->setContentMode(ui::ContentMode::ScaleAspectFill);
     face_->m_pImageView()->setClipsToBounds(true);
     c->addSubview(face_);
-    owner_ = makeLabel(c, QRectF(kOwnerX, 10, 100, 20), 15, QColor(50, 50, 50));
+    owner_ = roomrow::label(c, QRectF(kOwnerX, 10, 100, 20), 15, QColor(50, 50, 50));
     gender_ = new ui::ImageView(QRectF(kOwnerX + 100 + kBadgeGap, 14, 12, 12));
     c->addSubview(gender_);
     level_ = new UIAsyncImageView(QRectF(kOwnerX + 100 + 2 * kBadgeGap + 12, 12, 28, 16));
     level_->setUserInteractionEnabled(false);
     c->addSubview(level_);
-    roomName_ = makeLabel(c, QRectF(kOwnerX, 34, 180, 18), 13, QColor(110, 110, 110));
-    count_ = makeLabel(c, QRectF(kOwnerX, 55, 120, 16), 11, QColor(150, 150, 150));
+    roomName_ = roomrow::label(c, QRectF(kOwnerX, 34, 180, 18), 13, QColor(110, 110, 110));
+    count_ = roomrow::label(c, QRectF(kOwnerX, 55, 120, 16), 11, QColor(150, 150, 150));
     lock_ = new ui::ImageView(QRectF(290, 33, 12, 14));
     lock_->setImage(ui::Image::named(QStringLiteral("mainpage_lock")));
     c->addSubview(lock_);
-    auto *selected = new ui::View(frame());
-    selected->setBackgroundColor(QColor(216, 199, 233));
-    setSelectedBackgroundView(selected);
+    roomrow::setSelectedBackground(this);
 }
 
 void LiveRoomFriendTableViewCell::fillOwner(const QString &name, int gender, const QString &levelUrl) {
@@ -78,19 +58,19 @@ void LiveRoomFriendTableViewCell::fillOwner(const QString &name, int gender, con
         badge->setFrame(badge->frame().translated(dx, 0));
     gender_->setImage(ui::Image::named(gender == 1 ? QStringLiteral("weibo_male_small") : QStringLiteral("weibo_female_small")));
     level_->setHidden(levelUrl.isEmpty());
-    loadPicture(level_, levelUrl, ui::Image());
+    roomrow::loadPicture(level_, levelUrl, ui::Image());
 }
 
 void LiveRoomFriendTableViewCell::fillRoomLine(const QString &name, int userCount, bool needPwd, int row) {
     roomName_->setText(name);
     count_->setText(QStringLiteral("%1人").arg(std::max(0, userCount)));
     lock_->setHidden(!needPwd);
-    strip_->setImage(ui::Image::named(QString::fromLatin1(kStrips[((row % 5) + 5) % 5])));
+    strip_->setImage(ui::Image::named(roomrow::stripImageName(row)));
 }
 
 void LiveRoomFriendTableViewCell::fillWithUser(const LiveUser &user, int row) {
     fillOwner(user.name, user.gender, user.levelImageUrl);
-    loadPicture(face_, user.face, ui::Image::named(QStringLiteral("avatar_default")));
+    roomrow::loadPicture(face_, user.face, ui::Image::named(QStringLiteral("avatar_default")));
     const Room *room = user.room.get();
     fillRoomLine(room ? room->name : QString(), room ? room->userCount : 0, room && room->needPwd, row);
 }
@@ -99,6 +79,6 @@ void LiveRoomFriendTableViewCell::fillWithRoom(const Room &room, int row) {
     const SocketUser *owner = room.ownerUser.get();
     fillOwner(owner ? owner->name : QString(), owner ? owner->gender : 0,
               owner ? SocketUser::getLevelImageUrl(owner->level) : QString());
-    loadPicture(face_, room.imgpathNormal, ui::Image::named(QStringLiteral("mainpage_default_room")));
+    roomrow::loadPicture(face_, room.imgpathNormal, ui::Image::named(QStringLiteral("mainpage_default_room")));
     fillRoomLine(room.name, room.userCount, room.needPwd, row);
 }

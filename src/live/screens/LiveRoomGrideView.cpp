@@ -1,11 +1,11 @@
 #include "LiveRoomGrideView.h"
 
-#include "Font.h"
 #include "Image.h"
 #include "ImageView.h"
 #include "Label.h"
 #include "MyUIImageView.h"
 #include "Room.h"
+#include "RoomRowParts.h"
 #include "UIAsyncImageView.h"
 
 #include <algorithm>
@@ -29,17 +29,8 @@ LiveRoomGrideView::LiveRoomGrideView(const QRectF &frame) : ui::View(frame) {
     lock_->setUserInteractionEnabled(false);
     lock_->setHidden(true);
     addSubview(lock_);
-    auto label = [this, w](double y, double size, const QColor &colour) {
-        auto *l = new ui::Label(QRectF(3, y, w - 6, kTextHeight));
-        l->setFont(ui::Font::systemFontOfSize(size));
-        l->setTextColor(colour);
-        l->setBackgroundColor(Qt::transparent);
-        l->setUserInteractionEnabled(false);
-        addSubview(l);
-        return l;
-    };
-    name_ = label(h - 2 * kTextHeight - 2, 12, QColor(60, 60, 60));
-    count_ = label(h - kTextHeight - 1, 10, QColor(150, 150, 150));
+    name_ = roomrow::label(this, QRectF(3, h - 2 * kTextHeight - 2, w - 6, kTextHeight), 12, QColor(60, 60, 60));
+    count_ = roomrow::label(this, QRectF(3, h - kTextHeight - 1, w - 6, kTextHeight), 10, QColor(150, 150, 150));
 }
 
 void LiveRoomGrideView::fill(const std::shared_ptr<Room> &room) {
@@ -51,10 +42,7 @@ void LiveRoomGrideView::fill(const std::shared_ptr<Room> &room) {
     }
     // The picture is cropped to the tile's aspect; a cover that fails keeps the default.
     cover_->setImageLoadStype(UIAsyncImageView::StyleCropTop);
-    cover_->setImage(ui::Image::named(kDefaultCover));
-    cover_->setUrl(room->imgpathNormal);
-    if (!room->imgpathNormal.isEmpty())
-        cover_->LoadImage(room->imgpathNormal, ui::Image::named(kDefaultCover));
+    roomrow::loadPicture(cover_, room->imgpathNormal, ui::Image::named(kDefaultCover));
     name_->setText(room->name);
     count_->setText(QStringLiteral("%1人").arg(std::max(0, room->userCount)));
     lock_->setHidden(!room->needPwd);

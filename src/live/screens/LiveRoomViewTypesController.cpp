@@ -4,6 +4,7 @@
 #include "LiveRoomFriendTableView.h"
 #include "LiveRoomGrideTableView.h"
 #include "PYXHatRefreshTableHeaderView.h"
+#include "RequestStatus.h"
 #include "Room.h"
 #include "RoomList.h"
 #include "ScreenFactory.h"
@@ -12,10 +13,8 @@
 
 #include <QPointer>
 
-namespace {
-constexpr int kFinished = 3;
-constexpr int kFailed = 4;
-}  // namespace
+using requeststatus::kFailed;
+using requeststatus::kFinished;
 
 LiveRoomViewTypesController::LiveRoomViewTypesController(QObject *parent) : KBaseViewController(parent) {}
 

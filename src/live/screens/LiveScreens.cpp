@@ -3,6 +3,7 @@
 #include "ScreenFactory.h"
 #include "VideoLivingViewController.h"
 #include "LiveRoomViewTypesController.h"
+#include "LiveRoomFindViewController.h"
 #include "FamilyViewController.h"
 #include "NewManageRoomViewController.h"
 #include "RechargeViewController.h"
@@ -10,6 +11,7 @@
 void LiveScreens::registerAll() {
     ScreenFactory::registerScreen<VideoLivingViewController>();
     LiveRoomViewTypesController::registerMaker();
+    LiveRoomFindViewController::registerMaker();
     ScreenFactory::registerScreen<FamilyViewController>();
     ScreenFactory::registerScreen<NewManageRoomViewController>();
     ScreenFactory::registerScreen<RechargeViewController>();
