@@ -1,5 +1,5 @@
 // The home tab's pictures: the banner and cover placeholders, the room marks (video, show,
-// verified, lock), the live sign's three frames, the my-room button in its two states, the find-friends pictures, the five
+// verified, lock), the live sign's three frames, the families tab's section band and create row, the my-room button in its two states, the find-friends pictures, the five
 // colour strips of the live-user rows, the small gender signs and the blank note picture.
 
 #include "Canvas2x.h"
@@ -136,6 +136,22 @@ void drawHomeImages(const QString &imagesDir) {
                 p.drawRoundedRect(QRectF(2 + bar * 6, 14 - h, 4, h), 1, 1);
             }
         });
+    // The families tab: a soft lilac band under each section title, and the create row's ground
+    // (a dashed outline the "+  create" text sits on).
+    saveHome("family_section", {320, 30}, [](QPainter &p) {
+        QLinearGradient g(0, 0, 0, 30);
+        g.setColorAt(0, QColor(246, 241, 248));
+        g.setColorAt(1, QColor(235, 226, 240));
+        p.fillRect(QRectF(0, 0, 320, 30), g);
+        p.setPen(QPen(QColor(220, 206, 228), 1));
+        p.drawLine(QPointF(0, 29.5), QPointF(320, 29.5));
+    });
+    saveHome("family_create", {320, 58}, [](QPainter &p) {
+        p.fillRect(QRectF(0, 0, 320, 58), QColor(250, 248, 252));
+        p.setPen(QPen(QColor(200, 180, 210), 1.2, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(10.5, 8.5, 299, 41), 8, 8);
+    });
     saveHome("blank", {80, 80}, [](QPainter &p) {
         p.setPen(QPen(QColor(200, 196, 208), 2.5, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(Qt::NoBrush);
