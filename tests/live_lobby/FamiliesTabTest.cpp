@@ -4,7 +4,7 @@
 // build/test-artifacts/live.
 
 #include "Account.h"
-#include "ApiTestSupport.h"
+#include "LiveLobbyTestEnv.h"
 #include "Dispatch.h"
 #include "FamilyRoomCell.h"
 #include "FamilyTableView.h"
@@ -37,6 +37,8 @@
 
 namespace {
 
+using lobbytest::loginAs;
+
 const QString kMyFamily = QStringLiteral("/api/content/family/my_family");
 
 QByteArray families(int n, const QByteArray &mine, bool allow, const QByteArray &msg = "") {
@@ -49,42 +51,10 @@ QByteArray families(int n, const QByteArray &mine, bool allow, const QByteArray 
            QByteArray::number(n) + R"(","family":[)" + list + "]}}}}";
 }
 
-void loginAs(const QString &uid) {
-    Account a;
-    a.setUid(uid);
-    a.checkAndSetName(QStringLiteral("user") + uid);
-    a.setVerification(QStringLiteral("tok") + uid);
-    Session::sharedSession()->addAccount(&a);
-}
-
-class FamiliesTabTest : public ::testing::Test {
+class FamiliesTabTest : public lobbytest::ScreenTest {
 protected:
-    void SetUp() override {
-        fnd::drainMainQueue();
-        sv::test::resetHome();
-        server_ = sv::test::startApiServer({"content.family.my_family"});
-        ASSERT_TRUE(server_);
-        ASSERT_TRUE(data_.isValid());
-        ASSERT_TRUE(server_->setDataDir(data_.path()));
-        ScreenFactory::resetForTests();
-        LiveScreens::registerAll();
-        ui::View::setAnimationsInstant(true);
-        fnd::Scheduler::instance().useTestClock();
-        KBaseViewController::lastPushed = nullptr;
-        iVelum::resetShared();
-        nav_.openWindow();
-    }
-    void TearDown() override {
-        nav_.closeWindow();
-        fnd::drainMainQueue();
-        ParseQueue::waitUntilIdle();
-        fnd::drainMainQueue();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        sv::test::stopApiServer(server_.get());
-        ui::View::setAnimationsInstant(false);
-        fnd::Scheduler::instance().reset();
-        fnd::Scheduler::instance().useRealClock();
-    }
+    FamiliesTabTest() : ScreenTest({"content.family.my_family"}) {}
+
     FamilyViewController *open() {
         auto *screen = qobject_cast<FamilyViewController *>(ScreenFactory::create(QStringLiteral("FamilyViewController")));
         if (screen)
@@ -98,19 +68,11 @@ protected:
             return screen_ && screen_->roomList() && !screen_->roomList()->isStarted();
         }, 20);
     }
-    int count() const {
-        int n = 0;
-        for (const auto &r : server_->requests())
-            n += r.path == kMyFamily ? 1 : 0;
-        return n;
-    }
+    int count() const { return countAt(kMyFamily); }
     FamilyRoomCell *row(int section, int r) {
         return dynamic_cast<FamilyRoomCell *>(screen_->familyTableView()->cellForRowAtIndexPath(screen_->familyTableView(), ui::IndexPath{section, r}));
     }
 
-    QTemporaryDir data_;
-    std::unique_ptr<sv::dev::DevServer> server_;
-    sv::test::NavigationWindow nav_;
     QPointer<FamilyViewController> screen_;
 };
 
@@ -140,10 +102,7 @@ TEST_F(FamiliesTabTest, HotFamiliesTheCreateRowAndTheirTaps) {
         EXPECT_EQ(cell->roomNameLabel()->x(), r == 0 ? 120 : 86);
     }
     table->layoutIfNeeded();
-    ui::Screenshot::save(nav_.window, [] {
-        QDir().mkpath(sv::test::artifactDir() + QStringLiteral("/live"));
-        return sv::test::artifactDir() + QStringLiteral("/live/families.png");
-    }());
+    ui::Screenshot::save(nav_.window, lobbytest::artifact(QStringLiteral("families.png")));
 
     // A row tapped while a reload is on its way opens the family shown there.
     server_->setJson(kMyFamily, families(1, QByteArray(), false));

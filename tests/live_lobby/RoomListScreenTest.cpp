@@ -3,7 +3,7 @@
 // paging at the end of the list and failures that keep the rows. PNGs of both forms go to
 // build/test-artifacts/live.
 
-#include "ApiTestSupport.h"
+#include "LiveLobbyTestEnv.h"
 #include "Dispatch.h"
 #include "Image.h"
 #include "ImageView.h"
@@ -45,15 +45,6 @@
 
 namespace {
 
-QString path(const QString &key) {
-    const QStringList parts = key.split(u'.');
-    return QStringLiteral("/api/content/%1/%2").arg(parts.value(1), parts.value(2));
-}
-
-QString png(const QString &name) {
-    QDir().mkpath(sv::test::artifactDir() + QStringLiteral("/live"));
-    return sv::test::artifactDir() + QStringLiteral("/live/") + name;
-}
 
 std::shared_ptr<Room> room(int rid, const QString &ownerName = QStringLiteral("owner"), bool pwd = false) {
     auto r = std::make_shared<Room>();
@@ -90,33 +81,9 @@ public:
     void doMore(ui::TableView *) override {}
 };
 
-class RoomListScreenTest : public ::testing::Test {
+class RoomListScreenTest : public lobbytest::ScreenTest {
 protected:
-    void SetUp() override {
-        fnd::drainMainQueue();
-        sv::test::resetHome();
-        server_ = sv::test::startApiServer({"content.live.hotroom", "content.live.searchroom", "content.family.search_family"});
-        ASSERT_TRUE(server_);
-        ASSERT_TRUE(data_.isValid());
-        ASSERT_TRUE(server_->setDataDir(data_.path()));
-        ScreenFactory::resetForTests();
-        LiveScreens::registerAll();
-        ui::View::setAnimationsInstant(true);
-        fnd::Scheduler::instance().useTestClock();
-        KBaseViewController::lastPushed = nullptr;
-        nav_.openWindow();
-    }
-    void TearDown() override {
-        nav_.closeWindow();
-        fnd::drainMainQueue();
-        ParseQueue::waitUntilIdle();
-        fnd::drainMainQueue();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        sv::test::stopApiServer(server_.get());
-        ui::View::setAnimationsInstant(false);
-        fnd::Scheduler::instance().reset();
-        fnd::Scheduler::instance().useRealClock();
-    }
+    RoomListScreenTest() : ScreenTest({"content.live.hotroom", "content.live.searchroom", "content.family.search_family"}) {}
 
     LiveRoomViewTypesController *open(const fnd::Value &list) {
         auto *screen = qobject_cast<LiveRoomViewTypesController *>(
@@ -132,12 +99,7 @@ protected:
             return screen_ && !screen_->isLoading() && screen_->roomList() && !screen_->roomList()->isStarted();
         }, 20);
     }
-    int count(const QString &at = path("content.live.hotroom")) const {
-        int n = 0;
-        for (const auto &r : server_->requests())
-            n += r.path == at ? 1 : 0;
-        return n;
-    }
+    int count(const QString &at = lobbytest::apiPath("content.live.hotroom")) const { return countAt(at); }
     // Scrolls the shown table to its end.
     void scrollToEnd() {
         TableViewPyx *t = screen_->shownTable();
@@ -146,9 +108,6 @@ protected:
         screen_->scrollViewDidScroll(t);
     }
 
-    QTemporaryDir data_;
-    std::unique_ptr<sv::dev::DevServer> server_;
-    sv::test::NavigationWindow nav_;
     QPointer<LiveRoomViewTypesController> screen_;
 };
 
@@ -247,7 +206,7 @@ TEST_F(RoomListScreenTest, ViewTypeChoosesTheTableAndTheServersRoomsOpenTheLiveR
         EXPECT_GT(screen->shownTable()->numberOfRowsInSection(0), 0);
         if (viewType == 3 || viewType == 0) {
             screen->shownTable()->layoutIfNeeded();
-            ui::Screenshot::save(nav_.window, png(viewType == 3 ? "roomlist_rows.png" : "roomlist_grid.png"));
+            ui::Screenshot::save(nav_.window, lobbytest::artifact(viewType == 3 ? "roomlist_rows.png" : "roomlist_grid.png"));
         }
         nav_.nav->popViewControllerAnimated(false);
         fnd::drainMainQueue();
@@ -265,7 +224,7 @@ TEST_F(RoomListScreenTest, ViewTypeChoosesTheTableAndTheServersRoomsOpenTheLiveR
 
 TEST_F(RoomListScreenTest, PagesAtTheEndOnlyWhenIdleAndAFailedPageKeepsTheRows) {
     // Without an address of its own the list pages through the hot rooms.
-    server_->setJson(path("content.live.hotroom"), page(1, 21, 1, 2));
+    server_->setJson(lobbytest::apiPath("content.live.hotroom"), page(1, 21, 1, 2));
     LiveRoomViewTypesController *screen = open(fnd::Value{{"viewType", 0}});
     ASSERT_NE(screen, nullptr);
     // The end reached while the first page loads asks nothing more.
@@ -274,7 +233,7 @@ TEST_F(RoomListScreenTest, PagesAtTheEndOnlyWhenIdleAndAFailedPageKeepsTheRows) 
     EXPECT_EQ(count(), 1);
     ASSERT_EQ(screen->hotTableView()->rooms().size(), 21u);
 
-    server_->setJson(path("content.live.hotroom"), kError);
+    server_->setJson(lobbytest::apiPath("content.live.hotroom"), kError);
     scrollToEnd();
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(count(), 2);
@@ -284,7 +243,7 @@ TEST_F(RoomListScreenTest, PagesAtTheEndOnlyWhenIdleAndAFailedPageKeepsTheRows) 
     EXPECT_EQ(sent.queryValue("page").isNull() ? sent.formValue("page") : sent.queryValue("page"), "2");
 
     // The next attempt works and appends; the last page removes the footer and asks no more.
-    server_->setJson(path("content.live.hotroom"), page(22, 4, 2, 2));
+    server_->setJson(lobbytest::apiPath("content.live.hotroom"), page(22, 4, 2, 2));
     scrollToEnd();
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(count(), 3);
@@ -297,7 +256,7 @@ TEST_F(RoomListScreenTest, PagesAtTheEndOnlyWhenIdleAndAFailedPageKeepsTheRows) 
     EXPECT_EQ(screen->hotTableView()->tableFooterView(), nullptr);
 
     // Pull to refresh: the first page again replaces the rows.
-    server_->setJson(path("content.live.hotroom"), page(100, 2, 1, 1));
+    server_->setJson(lobbytest::apiPath("content.live.hotroom"), page(100, 2, 1, 1));
     screen->pyxRefreshTableHeaderDidTriggerRefresh(nullptr);
     ASSERT_TRUE(waitIdle());
     ASSERT_EQ(screen->hotTableView()->rooms().size(), 2u);
@@ -361,7 +320,7 @@ TEST_F(RoomListScreenTest, RoomSearchFindsByOwnerOrIdSaysWhenNothingIsFoundAndEn
     EXPECT_EQ(cell->roomName()->frame(), QRectF(120, cell->roomName()->y(), 163, cell->roomName()->height()));
     EXPECT_GT(cell->userGender()->x(), cell->ownerName()->frame().right());
     find->findTableView()->layoutIfNeeded();
-    ui::Screenshot::save(nav_.window, png("room_search.png"));
+    ui::Screenshot::save(nav_.window, lobbytest::artifact("room_search.png"));
 
     ASSERT_TRUE(searchFor(QStringLiteral("1002")));
     EXPECT_EQ(rids(), QStringList{"1002"});
@@ -378,17 +337,17 @@ TEST_F(RoomListScreenTest, RoomSearchFindsByOwnerOrIdSaysWhenNothingIsFoundAndEn
     // A failed first page empties the list and says why; a failed further page keeps the rows.
     ASSERT_TRUE(searchFor(QStringLiteral("房主")));
     ASSERT_EQ(rids().size(), 2);
-    server_->setJson(path("content.live.searchroom"), kError);
+    server_->setJson(lobbytest::apiPath("content.live.searchroom"), kError);
     iVelum::resetShared();
     ASSERT_TRUE(searchFor(QStringLiteral("房主")));
     EXPECT_TRUE(rids().isEmpty());
     EXPECT_FALSE(iVelum::shared()->text().isEmpty());
     EXPECT_NE(iVelum::shared()->text(), "房间搜索结果为空");
 
-    server_->setJson(path("content.live.searchroom"), page(1, 21, 1, 2));
+    server_->setJson(lobbytest::apiPath("content.live.searchroom"), page(1, 21, 1, 2));
     ASSERT_TRUE(searchFor(QStringLiteral("r")));
     ASSERT_EQ(rids().size(), 21);
-    server_->setJson(path("content.live.searchroom"), kError);
+    server_->setJson(lobbytest::apiPath("content.live.searchroom"), kError);
     TableViewPyx *t = find->findTableView();
     t->layoutIfNeeded();
     t->setContentOffset(QPointF(0, std::max(0.0, t->contentSize().height() - t->height())));
@@ -398,7 +357,7 @@ TEST_F(RoomListScreenTest, RoomSearchFindsByOwnerOrIdSaysWhenNothingIsFoundAndEn
         return !find->isLoading();
     }, 20));
     EXPECT_EQ(rids().size(), 21);
-    EXPECT_EQ(count(path("content.live.searchroom")), 7);
+    EXPECT_EQ(count(lobbytest::apiPath("content.live.searchroom")), 7);
 
     find->findTableView()->didSelectRowAtIndexPath(find->findTableView(), ui::IndexPath{0, 2});
     auto *pushed = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
@@ -408,7 +367,7 @@ TEST_F(RoomListScreenTest, RoomSearchFindsByOwnerOrIdSaysWhenNothingIsFoundAndEn
 }
 
 TEST_F(RoomListScreenTest, FamilySearchShowsFamiliesWithTheirMemberCount) {
-    server_->setJson(path("content.family.search_family"),
+    server_->setJson(lobbytest::apiPath("content.family.search_family"),
                      R"({"result":{"family":[{"rid":"3001","roomname":"r","family_name":"歌友会","membercount":"12","owner":{"uid":"1","nickname":"o"}}],"page":1,"page_next":1}})");
     auto *find = qobject_cast<LiveRoomFindViewController *>(
         ScreenFactory::create(QStringLiteral("LiveRoomFindViewController"), fnd::Value{{"isFamilyRoom", true}}));
@@ -423,12 +382,12 @@ TEST_F(RoomListScreenTest, FamilySearchShowsFamiliesWithTheirMemberCount) {
         return !find->isLoading();
     }, 20));
     ASSERT_EQ(find->findTableView()->rooms().size(), 1u);
-    EXPECT_EQ(server_->requests().back().path, path("content.family.search_family"));
+    EXPECT_EQ(server_->requests().back().path, lobbytest::apiPath("content.family.search_family"));
     auto *cell = static_cast<LiveRoomSearchTableViewCell *>(find->findTableView()->cellForRowAtIndexPath(find->findTableView(), ui::IndexPath{0, 0}));
     EXPECT_EQ(cell->reuseIdentifier(), "FamilySearchCell");
     EXPECT_EQ(cell->roomName()->text(), find->findTableView()->rooms().front()->familyName);
 
-    server_->setJson(path("content.family.search_family"), R"({"result":{"family":[],"page":1,"page_next":1}})");
+    server_->setJson(lobbytest::apiPath("content.family.search_family"), R"({"result":{"family":[],"page":1,"page_next":1}})");
     iVelum::resetShared();
     find->search();
     ASSERT_TRUE(sv::test::waitUntil([&] {

@@ -1,5 +1,5 @@
 // The home tab's pictures: the banner and cover placeholders, the room marks (video, show,
-// verified, lock), the live sign's three frames, the families tab's section band and create row, the my-room button in its two states, the find-friends pictures, the five
+// verified, lock), the live sign's three frames, the families tab's section band and create row, the my-room buttons in their two states, the find-friends pictures, the five
 // colour strips of the live-user rows, the small gender signs and the blank note picture.
 
 #include "Canvas2x.h"
@@ -93,7 +93,8 @@ void drawHomeImages(const QString &imagesDir) {
         p.drawRoundedRect(QRectF(1.5, 6, 9, 7), 1.5, 1.5);
     });
     // The my-room button: "我的房间" once the user has a room, "开房间" before.
-    for (const auto &[name, word] : {std::pair{"mainpage_myShow", "我的房间"}, std::pair{"mainpage_openShow", "开房间"}})
+    for (const auto &[name, word] : {std::pair{"mainpage_myShow", "我的房间"}, std::pair{"mainpage_openShow", "开房间"},
+                                     std::pair{"roomList_myShow", "我的房间"}, std::pair{"roomList_openShow", "开房间"}})
         saveHome(name, {56, 28}, [word = QString::fromUtf8(word)](QPainter &p) {
             p.setPen(QPen(kAccent, 1.2));
             p.setBrush(QColor(255, 255, 255, 230));

@@ -4,6 +4,7 @@
 #include "VideoLivingViewController.h"
 #include "LiveRoomViewTypesController.h"
 #include "LiveRoomFindViewController.h"
+#include "LiveRoomViewController.h"
 #include "FamilyViewController.h"
 #include "NewManageRoomViewController.h"
 #include "RechargeViewController.h"
@@ -12,6 +13,7 @@ void LiveScreens::registerAll() {
     ScreenFactory::registerScreen<VideoLivingViewController>();
     LiveRoomViewTypesController::registerMaker();
     LiveRoomFindViewController::registerMaker();
+    ScreenFactory::registerScreen<LiveRoomViewController>();
     ScreenFactory::registerScreen<FamilyViewController>();
     ScreenFactory::registerScreen<NewManageRoomViewController>();
     ScreenFactory::registerScreen<RechargeViewController>();

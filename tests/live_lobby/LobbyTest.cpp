@@ -1,0 +1,149 @@
+// The room lobby against the local API server: the two tabs, anonymous users on the followed
+// tab, login and logout, the empty followed list, the end picture, the paced account retries
+// and the my-room and search buttons.
+
+#include "Account.h"
+#include "LiveLobbyTestEnv.h"
+#include "Button.h"
+#include "Dispatch.h"
+#include "KBaseViewController.h"
+#include "LiveRoomFriendTableView.h"
+#include "LiveRoomGrideTableView.h"
+#include "LiveRoomViewController.h"
+#include "LiveScreens.h"
+#include "LoginButton.h"
+#include "NavigationController.h"
+#include "NavigationWindow.h"
+#include "NotificationCenter.h"
+#include "ParseQueue.h"
+#include "Room.h"
+#include "RoomList.h"
+#include "Scheduler.h"
+#include "ScreenFactory.h"
+#include "Session.h"
+#include "TestSupport.h"
+#include "View.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+namespace {
+
+using lobbytest::loginAs;
+
+class LobbyTest : public lobbytest::ScreenTest {
+protected:
+    LobbyTest() : ScreenTest({"content.live.hotroom", "content.live.followroom", "content.user.info"}) {}
+
+    LiveRoomViewController *open() {
+        auto *screen = qobject_cast<LiveRoomViewController *>(ScreenFactory::create(QStringLiteral("LiveRoomViewController")));
+        if (screen)
+            nav_.nav->pushViewController(screen, false);
+        lobby_ = screen;
+        return screen;
+    }
+    bool waitIdle() {
+        return sv::test::waitUntil([this] {
+            fnd::drainMainQueue();
+            return lobby_ && !lobby_->isLoading() && (!lobby_->roomListPopular() || !lobby_->roomListPopular()->isStarted()) &&
+                   (!lobby_->roomListFriend() || !lobby_->roomListFriend()->isStarted());
+        }, 20);
+    }
+    int count(const QString &key) const { return countAt(lobbytest::apiPath(key)); }
+
+    QPointer<LiveRoomViewController> lobby_;
+};
+
+TEST_F(LobbyTest, AnonymousUsersGetPopularRoomsAndTheLoginPromptOnTheFollowedTab) {
+    LiveRoomViewController *lobby = open();
+    ASSERT_NE(lobby, nullptr);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(lobby->title(), "现场大厅");
+    EXPECT_FALSE(lobby->hotTableView()->isHidden());
+    ASSERT_FALSE(lobby->hotTableView()->rooms().empty());
+    EXPECT_EQ(lobby->hotTableView()->rooms().front()->rid, "1001");
+    EXPECT_NE(lobby->hotTableView()->tableFooterView(), nullptr);   // the end picture, once
+
+    lobby->HatRefreshHeadButtonClicked(lobby->hatView(), 1);
+    fnd::drainMainQueue();
+    EXPECT_FALSE(lobby->friendTabelView()->isHidden());
+    EXPECT_FALSE(lobby->loginButton()->isHidden());
+    EXPECT_EQ(count("content.live.followroom"), 0);
+
+    // Logging in while the followed tab shows loads it; logging out empties it.
+    loginAs(QStringLiteral("42"));
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_login"));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(count("content.live.followroom"), 1);
+    EXPECT_FALSE(lobby->friendTabelView()->items().empty());
+    Session::sharedSession()->removeAccount(QStringLiteral("42"));
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_logout"));
+    fnd::drainMainQueue();
+    EXPECT_TRUE(lobby->friendTabelView()->items().empty());
+
+    // My room, anonymous: the login screen.
+    lobby->onMyLiveBtnClicked();
+    auto *pushed = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
+    ASSERT_NE(pushed, nullptr);
+    EXPECT_TRUE(pushed->screenClassName().contains(QStringLiteral("Login")));
+}
+
+TEST_F(LobbyTest, AnEmptyFollowedListShowsTheBlankNote) {
+    loginAs(QStringLiteral("42"));
+    server_->setJson(lobbytest::apiPath("content.live.followroom"), R"({"result":{"rooms":[],"page":1,"page_next":1}})");
+    LiveRoomViewController *lobby = open();
+    ASSERT_TRUE(waitIdle());
+    lobby->HatRefreshHeadButtonClicked(lobby->hatView(), 1);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(lobby->loginButton()->isHidden());
+    EXPECT_FALSE(lobby->blankView()->isHidden());
+    lobby->HatRefreshHeadButtonClicked(lobby->hatView(), 0);
+    EXPECT_TRUE(lobby->blankView()->isHidden());
+}
+
+TEST_F(LobbyTest, AFailingAccountRequestIsAskedAgainAtAPaceAndNotWhileTheLobbyIsAway) {
+    loginAs(QStringLiteral("42"));
+    server_->setJson(lobbytest::apiPath("content.user.info"), R"({"error":"busy","code":500,"errmsg":"busy"})");
+    LiveRoomViewController *lobby = open();
+    auto accountAsked = [&](int n) {
+        return sv::test::waitUntil([&] {
+            fnd::drainMainQueue();
+            return count("content.user.info") >= n && lobby->accountRetryDelay() > 0 && !lobby->myLiveBtn()->isEnabled();
+        }, 20);
+    };
+    ASSERT_TRUE(accountAsked(1));
+    const int first = count("content.user.info");
+    EXPECT_EQ(lobby->accountRetryDelay(), LiveRoomViewController::kFirstRetry);
+    // Nothing before the delay, one request after it, and each failure doubles the wait to a minute.
+    fnd::Scheduler::instance().advance(1.9);
+    fnd::drainMainQueue();
+    EXPECT_EQ(count("content.user.info"), first);
+    double expected = LiveRoomViewController::kFirstRetry;
+    for (int i = 1; i <= 6; ++i) {
+        fnd::Scheduler::instance().advance(expected);
+        ASSERT_TRUE(sv::test::waitUntil([&] {
+            fnd::drainMainQueue();
+            return count("content.user.info") == first + i && lobby->accountRetryDelay() == std::min(60.0, expected * 2);
+        }, 20)) << i;
+        expected = std::min(60.0, expected * 2);
+    }
+    EXPECT_EQ(lobby->accountRetryDelay(), 60);
+
+    // Away, it asks nothing; the answer, once it comes, enables the button.
+    const int before = count("content.user.info");
+    lobby->viewWillDisappear(false);
+    fnd::Scheduler::instance().advance(120);
+    fnd::drainMainQueue();
+    EXPECT_EQ(count("content.user.info"), before);
+    server_->removeRoute("*", lobbytest::apiPath("content.user.info"));
+    lobby->viewWillAppear(false);
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return lobby->myLiveBtn()->isEnabled();
+    }, 20));
+    EXPECT_EQ(lobby->accountRetryDelay(), 0);
+}
+
+}  // namespace
