@@ -397,4 +397,38 @@ TEST_F(RoomListScreenTest, FamilySearchShowsFamiliesWithTheirMemberCount) {
     EXPECT_EQ(iVelum::shared()->text(), "家族搜索结果为空");
 }
 
+// Addresses from outside (a push or a board item): a scheme other than http(s), a dead port and
+// an HTML answer leave an empty, usable list, never a crash or a spinner that stays.
+TEST_F(RoomListScreenTest, BadAddressesAndAnswersLeaveAnEmptyUsableList) {
+    server_->setRaw(QStringLiteral("/html/rooms"), 200, "<html><body>not json</body></html>", "text/html");
+    server_->setJson(QStringLiteral("/odd/rooms"),
+                     R"({"result":{"rooms":[{"rid":"1","roomname":")" + QByteArray(100000, 'x') + R"(","usercount":"-5"},{"rid":"1","usercount":"1000000000000"},{"family":{"a":1}}],"page":"x"}})");
+    const QString base = server_->baseUrl();
+    const struct {
+        QString url;
+        int rooms;
+    } cases[] = {{QStringLiteral("file:///etc/passwd"), 0}, {QStringLiteral("javascript:alert(1)"), 0},
+                 {QStringLiteral("http://127.0.0.1:1/none"), 0}, {base + QStringLiteral("/html/rooms"), 0},
+                 {base + QStringLiteral("/odd/rooms"), 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.url.left(60).toStdString());
+        LiveRoomViewTypesController *screen = open(fnd::Value{{"directAPIPath", c.url}, {"viewType", 0}});
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(sv::test::waitUntil([&] {
+            fnd::drainMainQueue();
+            return !screen->roomList()->isStarted();
+        }, 30));
+        fnd::drainMainQueue();
+        EXPECT_EQ(int(screen->hotTableView()->rooms().size()), c.rooms);
+        screen->hotTableView()->reloadData();
+        screen->hotTableView()->layoutIfNeeded();
+        if (c.rooms) {
+            auto *row = static_cast<LiveRoomGrideCell *>(screen->hotTableView()->cellForRowAtIndexPath(screen->hotTableView(), ui::IndexPath{0, 0}));
+            EXPECT_EQ(row->grideView1()->roomPeopleCount()->text(), "0人");   // a negative count
+        }
+        nav_.nav->popViewControllerAnimated(false);
+        fnd::drainMainQueue();
+    }
+}
+
 }  // namespace
