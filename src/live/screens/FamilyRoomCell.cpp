@@ -11,17 +11,10 @@
 #include <algorithm>
 
 FamilyRoomCell::FamilyRoomCell(const QString &reuseIdentifier) : ui::TableViewCell(StyleDefault, reuseIdentifier) {
-    setFrame(QRectF(0, 0, 320, kRowHeight));
+    const roomrow::RowFrame row = roomrow::buildRow(this, kRowHeight, 14);
+    strip_ = row.strip;
+    cover_ = row.cover;
     ui::View *c = contentView();
-    c->setFrame(bounds());
-    c->setBackgroundColor(Qt::white);
-    strip_ = new ui::ImageView(QRectF(0, 0, 6, kRowHeight - 1));
-    c->addSubview(strip_);
-    cover_ = new UIAsyncImageView(QRectF(14, 8, 64, 64));
-    cover_->setUserInteractionEnabled(false);
-    cover_->m_pImageView()->setContentMode(ui::ContentMode::ScaleAspectFill);
-    cover_->m_pImageView()->setClipsToBounds(true);
-    c->addSubview(cover_);
     video_ = new ui::ImageView(QRectF(86, 12, 32, 16));
     video_->setImage(ui::Image::named(QStringLiteral("mainpage_video")));
     c->addSubview(video_);
@@ -35,7 +28,6 @@ FamilyRoomCell::FamilyRoomCell(const QString &reuseIdentifier) : ui::TableViewCe
     shadow_->setImage(ui::Image::named(QStringLiteral("findSong_shadow")));
     shadow_->setHidden(true);
     c->addSubview(shadow_);
-    roomrow::setSelectedBackground(this);
 }
 
 void FamilyRoomCell::cellForRoom(const Room &room) {

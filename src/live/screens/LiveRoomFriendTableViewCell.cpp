@@ -21,17 +21,10 @@ constexpr double kBadgeGap = 4;
 
 LiveRoomFriendTableViewCell::LiveRoomFriendTableViewCell(const QString &reuseIdentifier)
     : ui::TableViewCell(StyleDefault, reuseIdentifier) {
-    setFrame(QRectF(0, 0, 320, kRowHeight));
+    const roomrow::RowFrame row = roomrow::buildRow(this, kRowHeight, 14);
+    strip_ = row.strip;
+    face_ = row.cover;
     ui::View *c = contentView();
-    c->setFrame(bounds());
-    c->setBackgroundColor(Qt::white);
-    strip_ = new ui::ImageView(QRectF(0, 0, 6, kRowHeight - 1));
-    c->addSubview(strip_);
-    face_ = new UIAsyncImageView(QRectF(14, 8, 64, 64));
-    face_->setUserInteractionEnabled(false);
-    face_->m_pImageView()->setContentMode(ui::ContentMode::ScaleAspectFill);
-    face_->m_pImageView()->setClipsToBounds(true);
-    c->addSubview(face_);
     owner_ = roomrow::label(c, QRectF(kOwnerX, 10, 100, 20), 15, QColor(50, 50, 50));
     gender_ = new ui::ImageView(QRectF(kOwnerX + 100 + kBadgeGap, 14, 12, 12));
     c->addSubview(gender_);
@@ -43,7 +36,6 @@ LiveRoomFriendTableViewCell::LiveRoomFriendTableViewCell(const QString &reuseIde
     lock_ = new ui::ImageView(QRectF(290, 33, 12, 14));
     lock_->setImage(ui::Image::named(QStringLiteral("mainpage_lock")));
     c->addSubview(lock_);
-    roomrow::setSelectedBackground(this);
 }
 
 void LiveRoomFriendTableViewCell::fillOwner(const QString &name, int gender, const QString &levelUrl) {

@@ -19,17 +19,10 @@ constexpr double kBadge = 12;
 
 LiveRoomSearchTableViewCell::LiveRoomSearchTableViewCell(const QString &reuseIdentifier)
     : ui::TableViewCell(StyleDefault, reuseIdentifier) {
-    setFrame(QRectF(0, 0, 320, kRowHeight));
+    const roomrow::RowFrame row = roomrow::buildRow(this, kRowHeight, 12);
+    strip_ = row.strip;
+    face_ = row.cover;
     ui::View *c = contentView();
-    c->setFrame(bounds());
-    c->setBackgroundColor(Qt::white);
-    strip_ = new ui::ImageView(QRectF(0, 0, 6, kRowHeight - 1));
-    c->addSubview(strip_);
-    face_ = new UIAsyncImageView(QRectF(12, 8, 64, 64));
-    face_->setUserInteractionEnabled(false);
-    face_->m_pImageView()->setContentMode(ui::ContentMode::ScaleAspectFill);
-    face_->m_pImageView()->setClipsToBounds(true);
-    c->addSubview(face_);
     video_ = new ui::ImageView(QRectF(85, 10, 32, 16));
     video_->setImage(ui::Image::named(QStringLiteral("mainpage_video")));
     c->addSubview(video_);
@@ -46,7 +39,6 @@ LiveRoomSearchTableViewCell::LiveRoomSearchTableViewCell(const QString &reuseIde
     c->addSubview(lock_);
     sign_ = new ui::ImageView(QRectF(270, 10, 20, 14));
     c->addSubview(sign_);
-    roomrow::setSelectedBackground(this);
 }
 
 void LiveRoomSearchTableViewCell::fill(const Room &room, int row, bool family, double ownerGap, double ownerX) {

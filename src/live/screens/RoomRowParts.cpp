@@ -2,7 +2,9 @@
 
 #include "Font.h"
 #include "Image.h"
+#include "ImageView.h"
 #include "Label.h"
+#include "MyUIImageView.h"
 #include "TableViewCell.h"
 #include "UIAsyncImageView.h"
 
@@ -35,6 +37,23 @@ void setSelectedBackground(ui::TableViewCell *cell) {
     auto *selected = new ui::View(cell->frame());
     selected->setBackgroundColor(QColor(216, 199, 233));
     cell->setSelectedBackgroundView(selected);
+}
+
+RowFrame buildRow(ui::TableViewCell *cell, double height, double coverX) {
+    cell->setFrame(QRectF(0, 0, 320, height));
+    ui::View *c = cell->contentView();
+    c->setFrame(cell->bounds());
+    c->setBackgroundColor(Qt::white);
+    RowFrame row;
+    row.strip = new ui::ImageView(QRectF(0, 0, 6, height - 1));
+    c->addSubview(row.strip);
+    row.cover = new UIAsyncImageView(QRectF(coverX, 8, 64, 64));
+    row.cover->setUserInteractionEnabled(false);
+    row.cover->m_pImageView()->setContentMode(ui::ContentMode::ScaleAspectFill);
+    row.cover->m_pImageView()->setClipsToBounds(true);
+    c->addSubview(row.cover);
+    setSelectedBackground(cell);
+    return row;
 }
 
 }  // namespace roomrow

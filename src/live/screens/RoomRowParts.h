@@ -9,6 +9,7 @@
 class UIAsyncImageView;
 namespace ui {
 class Image;
+class ImageView;
 class Label;
 class TableViewCell;
 class View;
@@ -23,5 +24,14 @@ ui::Label *label(ui::View *parent, const QRectF &frame, double fontSize, const Q
 // Shows `fallback`, then the picture at `url` when it comes (none for an empty address).
 void loadPicture(UIAsyncImageView *view, const QString &url, const ui::Image &fallback);
 void setSelectedBackground(ui::TableViewCell *cell);
+
+// The frame every room row starts from: the cell `height` high and 320 wide on white, the
+// coloured strip down its left edge, a 64 pt cover at (`coverX`, 8) cropped to fill, and the
+// lilac selected background.
+struct RowFrame {
+    ui::ImageView *strip = nullptr;
+    UIAsyncImageView *cover = nullptr;
+};
+RowFrame buildRow(ui::TableViewCell *cell, double height, double coverX);
 
 }  // namespace roomrow
