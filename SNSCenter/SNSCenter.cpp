@@ -564,12 +564,25 @@ QString snsTokenText(const fnd::Value &v) {
 void SNSCenter::setOAuthWithDictionary(const fnd::Value &dict) {
     logOutNotClearEnable();
     log(QStringLiteral("setOAuthWithDictionary %1").arg(SNSTokenText::redactedKeys(dict)));
+    applyOAuthDictionary(dict, true);
+}
+
+// Two bindings under way (a share to each of two new platforms) are answered each with the
+// tokens the server held when it handled that one, and the answers may arrive in either order:
+// were the later-arriving answer to replace the tokens, the platform it does not know of yet
+// would be unbound here while the server keeps it.
+void SNSCenter::addOAuthWithDictionary(const fnd::Value &dict) {
+    log(QStringLiteral("addOAuthWithDictionary %1").arg(SNSTokenText::redactedKeys(dict)));
+    applyOAuthDictionary(dict, false);
+}
+
+void SNSCenter::applyOAuthDictionary(const fnd::Value &dict, bool unbindAbsent) {
     const std::pair<const char *, int> bound[] = {{"sina", 3}, {"qq", 2}, {"qq_login", 1}};
     for (const auto &[key, type] : bound) {
         const QString v = snsTokenText(dict.value(QLatin1String(key)));
         if (!v.isEmpty())
             setOAuth(type, v);
-        else
+        else if (unbindAbsent)
             snsDefaults().setBool(false, QLatin1String(snsBindKey(type)));
     }
     const QString renren = snsTokenText(dict.value(QStringLiteral("renren")));
@@ -1179,7 +1192,10 @@ void SNSCenter::accountAPIFinished(Account *account, const fnd::Value &oAuthDict
             applyServerTokens(oAuthDict);
         } else {
             SNSCenter hub(nullptr);
-            hub.setOAuthWithDictionary(oAuthDict);
+            if (account->action() == Account::Bind)
+                hub.addOAuthWithDictionary(oAuthDict);
+            else
+                hub.setOAuthWithDictionary(oAuthDict);
         }
         break;
     default:

@@ -120,6 +120,8 @@ public:
     // leaves the stored tokens as they were.
     void setOAuth(int type, const QString &oAuthString);
     void setOAuthWithDictionary(const fnd::Value &dict);
+    // A binding's answer: the tokens it carries are applied and no other platform is unbound.
+    void addOAuthWithDictionary(const fnd::Value &dict);
     void setOAuthWithString(const QString &json);
     void getUserInfo(int type);        // answer through onSNSAPI (api type 1)
     void followOfficial(int type, const QString &uid = QString());   // Sina only
@@ -187,7 +189,7 @@ public:
     // "Post Successfully", is logged ("song uploaded") and is shared to the chosen platforms.
     static void songAPIFinished(Song *song, const QString &message);
     // After a login, profile, SNS exchange or binding call of the user's own account, the
-    // server's copy of the tokens replaces the local ones.
+    // server's copy of the tokens replaces the local ones; a binding's answer only adds to them.
     static void accountAPIFinished(Account *account, const fnd::Value &oAuthDict);
 
     // Seams for tests [defaults in brackets]: the sharing of an upload [SongShareGlue], the
@@ -215,6 +217,7 @@ protected:
 
 private:
     SNSClient *clientFor(int type) const;
+    void applyOAuthDictionary(const fnd::Value &dict, bool unbindAbsent);
     void deliverAuth(int type, int kind, const fnd::Value &errorInfo);
     void deliverReply(int type, const QString &api, bool failed, const fnd::Value &result, const fnd::Value &errorInfo);
     void loadInto(SNSClient *client, const fnd::Value &entry, const char *userIdKey);

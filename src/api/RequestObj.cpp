@@ -191,7 +191,10 @@ void RequestObj::enqueueParse(const QString &key, const QString &givenText, cons
     const std::uint64_t stamp = generation();
     QPointer<RequestObj> self(this);
     RequestObj *model = this;
-    ParseQueue::async([guard, stamp, self, model, key, givenText, body, fromBytes, finished = std::move(finished)] {
+    // The model's class is read here, where the model is whole: on the parse queue a model whose
+    // destructor has begun reports a base class (and the read races with that destructor).
+    const QMetaObject *cls = metaObject();
+    ParseQueue::async([guard, stamp, self, model, cls, key, givenText, body, fromBytes, finished = std::move(finished)] {
         NextCall next;
         {
             std::lock_guard lock(guard->mutex);
@@ -214,7 +217,7 @@ void RequestObj::enqueueParse(const QString &key, const QString &givenText, cons
                     apiLogIfMask4(QStringLiteral("%1: requestFinished %2")
                                       .arg(modelName(model), LogRedactor::redactReply(key, text.left(4096))));
             }
-            next = Session::sharedSession()->songAPI()->parseRetValue(key, model, text);
+            next = Session::sharedSession()->songAPI()->parseObjClass(key, model, cls, text);
         }
         fnd::mainAsync([guard, stamp, self, next, finished] {
             if (!self || guard->generation.load() != stamp)

@@ -818,7 +818,8 @@ bool Song::afterRequest(int status) {
         default:
             break;
         }
-        if (key == ModelSupport::kFanchangKey && m_codeBlock) {
+        // The asker hears the answer even without a size in it: it reads the size itself.
+        if ((key == ModelSupport::kFanchangKey || key == kDetail) && m_codeBlock) {
             VerifyBlock block = std::move(m_codeBlock);
             m_codeBlock = nullptr;
             block(this, true);

@@ -16,9 +16,13 @@ using sv::dev::DevServerProcess;
 
 namespace {
 
+// Only a bound against a server that never comes up: the start waits for the server's own
+// "listening" line. Generous, because the ThreadSanitizer build on a busy machine starts slowly.
+constexpr double kStartBound = 120.0;
+
 TEST(DevServerProcessTest, StartsOnEphemeralPortAndAnswers) {
     DevServerProcess process;
-    ASSERT_TRUE(process.start(SV_DEVSERVER_BINARY, SV_DEVSERVER_FIXTURES));
+    ASSERT_TRUE(process.start(SV_DEVSERVER_BINARY, SV_DEVSERVER_FIXTURES, kStartBound));
     ASSERT_GT(process.port(), 0);
     EXPECT_TRUE(process.isRunning());
     EXPECT_EQ(process.baseUrl(), QString("http://127.0.0.1:%1").arg(process.port()));
@@ -46,7 +50,7 @@ TEST(DevServerProcessTest, StartsOnEphemeralPortAndAnswers) {
 TEST(DevServerProcessTest, KeepsItsStateAcrossARestart) {
     const QString data = sv::test::tempDir() + QStringLiteral("/data");
     DevServerProcess process;
-    ASSERT_TRUE(process.start(SV_DEVSERVER_BINARY, SV_DEVSERVER_FIXTURES, 10.0, data));
+    ASSERT_TRUE(process.start(SV_DEVSERVER_BINARY, SV_DEVSERVER_FIXTURES, kStartBound, data));
     auto replyOf = [](const httplib::Result &r) {
         return r ? QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object() : QJsonObject();
     };
@@ -76,7 +80,7 @@ TEST(DevServerProcessTest, KeepsItsStateAcrossARestart) {
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_TRUE(QFile::exists(data + QStringLiteral("/devserver.sqlite")));
 
-    ASSERT_TRUE(process.start(SV_DEVSERVER_BINARY, SV_DEVSERVER_FIXTURES, 10.0, data));
+    ASSERT_TRUE(process.start(SV_DEVSERVER_BINARY, SV_DEVSERVER_FIXTURES, kStartBound, data));
     httplib::Client c("127.0.0.1", process.port());
     auto shown = c.Get("/api/content/weibo/show?id=" + tid);
     ASSERT_TRUE(shown);

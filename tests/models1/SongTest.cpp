@@ -117,21 +117,44 @@ TEST_F(SongTest, VerifyCodeAsksOnlyWhenTheSizeIsUnknown) {
     });
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(server->requests().isEmpty());
+}
 
-    server->setJson(QStringLiteral("/api/content/url/fanchang"), R"({"size":"4096","fullpath":"http://h/x.mp4"})");
-    auto unknown = ModelFactory::make<Song>();
-    unknown->setUid(QStringLiteral("5:6"));
-    unknown->setSize(-1);
-    bool answer = false;
-    unknown->getVerifyCode([&](Song *, bool k) {
-        ++calls;
-        answer = k;
-    });
-    waitDone(*unknown);
-    EXPECT_EQ(calls, 2);
-    EXPECT_TRUE(answer);
-    EXPECT_EQ(unknown->size(), 4096);
-    EXPECT_EQ(onlyRequest(QStringLiteral("/api/content/url/fanchang")).queryValue("fcid"), "6");
+// Whatever the server answers, the asker hears an end once: the details it got (with or without
+// a size), or a failure.
+TEST_F(SongTest, VerifyCodeAlwaysAnswersItsAsker) {
+    struct Case {
+        const char *name;
+        const char *uid;
+        const char *path;
+        int status;
+        const char *body;
+        bool answered;
+        qint64 size;
+    };
+    const Case cases[] = {
+        {"recording with size", "5:6", "/api/content/url/fanchang", 200, R"({"size":"4096","fullpath":"http://h/x.mp4"})", true, 4096},
+        {"accompaniment with size", "5", "/api/content/common/banzou_detail", 200, R"({"result":{"bzid":"5","size":"1234"}})", true, 1234},
+        {"accompaniment without size", "5", "/api/content/common/banzou_detail", 200, R"({"result":{"bzid":"5"}})", true, -1},
+        {"accompaniment refused", "5", "/api/content/common/banzou_detail", 500, "down", false, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server->setRaw(QString::fromLatin1(c.path), c.status, c.body, "application/json");
+        auto song = ModelFactory::make<Song>();
+        song->setUid(QString::fromLatin1(c.uid));
+        song->setSize(-1);
+        int calls = 0;
+        bool answer = !c.answered;
+        song->getVerifyCode([&](Song *, bool k) {
+            ++calls;
+            answer = k;
+        });
+        ASSERT_TRUE(sv::test::waitUntil([&] { return calls > 0 && !song->isInFlight(); }));
+        settle();
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(answer, c.answered);
+        EXPECT_EQ(song->size() > 0 ? song->size() : -1, c.size);
+    }
 }
 
 TEST_F(SongTest, SafeLocalNames) {

@@ -44,6 +44,17 @@ TEST_F(EventLog, ATypeThreeEventAppendsOneJsonLineToTodaysFile) {
     EXPECT_TRUE(v.contains("allocsize"));
 }
 
+TEST_F(EventLog, BackgroundEventsLandInTheOrderTheyWereLogged) {
+    constexpr int kEvents = 200;
+    for (int i = 0; i < kEvents; ++i)
+        SVTallyxLog::mcEvent(3, "step", QString::number(i));
+    SVTallyxLog::waitForBackgroundAppends();
+    const QList<QByteArray> lines = fnd::files::readAll(path(today)).trimmed().split('\n');
+    ASSERT_EQ(lines.size(), kEvents);
+    for (int i = 0; i < kEvents; ++i)
+        ASSERT_EQ(fnd::Value::fromJson(lines[i]).QVMStringForKey("describe"), QString::number(i)) << "line " << i;
+}
+
 TEST_F(EventLog, EarlierDaysUploadAtActivationAndOnlyOkDeletes) {
     struct Case {
         QByteArray reply;

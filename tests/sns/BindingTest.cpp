@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QUrlQuery>
 
+#include <condition_variable>
 #include <mutex>
 
 using Request = sv::dev::DevServer::Request;
@@ -136,7 +137,7 @@ TEST_F(SnsTest, NewTokenIsBoundBeforeItsShareAndAFailedBindingStillShares) {
 
 // Off until the account applies binding answers in the order they were sent: two bindings answered
 // out of order leave the later-applied answer's token list, which can lack the other platform.
-TEST_F(SnsTest, DISABLED_SharesToSeveralNewPlatformsEachWaitForTheirOwnBinding) {
+TEST_F(SnsTest, SharesToSeveralNewPlatformsEachWaitForTheirOwnBinding) {
     // New (unbound) tokens of QQ and Sina, signed in while anonymous.
     scriptAuth(1, SNSAuthOutcome::Success, "qqnew", "QQUID");
     scriptAuth(3, SNSAuthOutcome::Success, "sinanew", "SINAUID");
@@ -148,17 +149,40 @@ TEST_F(SnsTest, DISABLED_SharesToSeveralNewPlatformsEachWaitForTheirOwnBinding) 
         ASSERT_TRUE(waitFor([&] { return listener.oauth.size() == 2; }));
     }
     setUser("42");
-    // The server keeps every binding and answers with all the user's tokens.
-    auto mutex = std::make_shared<std::mutex>();
-    auto bound = std::make_shared<fnd::Value>(fnd::Value::dictionary());
-    server->setRoute("*", kBind, [mutex, bound](const Request &r) {
-        std::lock_guard lock(*mutex);
-        bound->set(r.formValue("type"), r.formValue("auth"));
-        const fnd::Value user{{"uid", "42"}, {"username", "singer"}, {"nickname", "歌手"}, {"authStr", *bound}};
+    // The server keeps every binding and answers with all the user's tokens. The binding it
+    // handles first answers last, once the app has applied the other's answer: that older
+    // answer knows only its own platform.
+    struct Order {
+        std::mutex mutex;
+        std::condition_variable cv;
+        fnd::Value bound = fnd::Value::dictionary();
+        QString first;
+        bool released = false;
+    };
+    auto order = std::make_shared<Order>();
+    server->setRoute("*", kBind, [order](const Request &r) {
+        std::unique_lock lock(order->mutex);
+        order->bound.set(r.formValue("type"), r.formValue("auth"));
+        const fnd::Value user{{"uid", "42"}, {"username", "singer"}, {"nickname", "歌手"}, {"authStr", order->bound}};
         sv::dev::DevServer::Reply reply;
         reply.body = fnd::Value{{"result", user}}.toJson();
+        if (order->first.isEmpty()) {
+            order->first = r.formValue("type");
+            // Bounded so that a client sending one binding at a time fails here instead of hanging.
+            order->cv.wait_for(lock, std::chrono::seconds(30), [&] { return order->released; });
+        }
         return reply;
     });
+    const auto releaseFirstOnceOtherApplied = [order] {
+        std::lock_guard lock(order->mutex);
+        if (order->released || order->first.isEmpty())
+            return;
+        const int other = order->first == "sina" ? 1 : 3;
+        if (SNSCenter().isBind(other)) {
+            order->released = true;
+            order->cv.notify_all();
+        }
+    };
     for (int p : {1, 3})
         scriptReply(p, SNSScriptReply::Ok);
 
@@ -172,7 +196,11 @@ TEST_F(SnsTest, DISABLED_SharesToSeveralNewPlatformsEachWaitForTheirOwnBinding) 
     SNSCenter::songAPIFinished(&song, "好听");
     SongShareGlue *glue = song.findChild<SongShareGlue *>();
     ASSERT_NE(glue, nullptr);
-    ASSERT_TRUE(waitFor([&] { return glue->hub() == nullptr; }));
+    ASSERT_TRUE(waitFor([&] {
+        releaseFirstOnceOtherApplied();
+        return glue->hub() == nullptr;
+    }));
+    EXPECT_TRUE(order->released);
     EXPECT_EQ(song.snsChoise(), 0);
     EXPECT_EQ(calls("request", 1).size(), 1);
     EXPECT_EQ(calls("request", 3).size(), 1);

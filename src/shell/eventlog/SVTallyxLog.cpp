@@ -2,6 +2,7 @@
 
 #include "DeviceInformation.h"
 #include "DictionaryArgument.h"
+#include "Dispatch.h"
 #include "FileOperation.h"
 #include "Scheduler.h"
 #include "SVTallyxLogDelegate.h"
@@ -10,8 +11,6 @@
 #include <QDateTime>
 #include <QHash>
 #include <QPointer>
-#include <QThread>
-#include <QThreadPool>
 
 #include <memory>
 #include <mutex>
@@ -49,13 +48,11 @@ bool takeEntry(const QString &tag, bool ok, const QString &reply, QString *fileN
     return true;
 }
 
-QThreadPool *pool() {
-    static QThreadPool *p = [] {
-        auto *pool = new QThreadPool;
-        pool->setMaxThreadCount(QThread::idealThreadCount());
-        return pool;
-    }();
-    return p;
+// Background appends go one after another on one thread of their own: the day file keeps the
+// events in the order they were logged, and no two appends write it at once.
+fnd::SerialQueue &appendQueue() {
+    static fnd::SerialQueue *q = new fnd::SerialQueue(QStringLiteral("event log"));   // lives as long as the process
+    return *q;
 }
 
 SVTallyxLogDelegate *currentDelegate() {
@@ -95,7 +92,7 @@ void record(int type, const QString &event, const fnd::Value &describe, bool bac
     if (type != 3)
         return;   // only types 0 and 3 are in use
     if (background)
-        pool()->start([line] { append(line); });
+        appendQueue().async([line] { append(line); });
     else
         append(line);
 }
@@ -273,7 +270,7 @@ int SVTallyxLog::pendingUploadCount() {
     return int(state().pending.size());
 }
 
-void SVTallyxLog::waitForBackgroundAppends() { pool()->waitForDone(); }
+void SVTallyxLog::waitForBackgroundAppends() { appendQueue().waitUntilIdle(); }
 
 void SVTallyxLog::resetForTests() {
     waitForBackgroundAppends();

@@ -6,8 +6,8 @@
 // the server answers "ok" (any case); any other answer, or a failure, keeps it for next time.
 //
 // Each upload is remembered under the tag the delegate returns until its reply arrives, and only
-// that reply can delete the file. Appends in the background run on the event log's own thread
-// pool; waitForBackgroundAppends() lets tests and shutdown wait for them.
+// that reply can delete the file. Appends in the background run one at a time, in order, on the
+// event log's own thread; waitForBackgroundAppends() lets tests and shutdown wait for them.
 
 #include "Value.h"
 
