@@ -2,7 +2,8 @@
 // device is calibrated (a click out, its return counted in frames), a take of a click
 // accompaniment is recorded with the sink's monitor as the microphone, and the saved mix is read
 // back. Counters: the alignment error (mean and worst over the clicks, in ms, goal within 1 ms),
-// the round trip PortAudio reports and the one measured. The wall-clock round trip is
+// the round trip PortAudio reports and the one measured (0 and calibrated 0 when the calibration
+// could not measure: the take then uses PortAudio's figure). The wall-clock round trip is
 // bench_roundtrip's.
 
 #include "AudioSession.h"
@@ -38,10 +39,8 @@ void BM_AlignmentPulseAudio(benchmark::State &state) {
         media::PortAudioSoundDevice device;
         cal = media::SoundCalibration::measure(device, clicktake::kRate, frames);
     }
-    if (cal.status != media::SoundCalibration::kCalibrated) {
-        state.SkipWithError(("calibration: " + cal.error).c_str());
-        return;
-    }
+    // A calibration that could not measure leaves the device's own figure in use, as in the app.
+    if (cal.status != media::SoundCalibration::kCalibrated) std::fprintf(stderr, "calibration: %s\n", cal.error.c_str());
     media::SoundCalibration::store(cal);
     const std::string dir = (std::filesystem::temp_directory_path() / ("sv-align-" + std::to_string(frames))).string();
     std::filesystem::create_directories(dir);
@@ -70,6 +69,7 @@ void BM_AlignmentPulseAudio(benchmark::State &state) {
     state.counters["error_worst_ms"] = worst;
     state.counters["reported_rt_ms"] = cal.reported * 1000;
     state.counters["measured_rt_ms"] = cal.roundTrip * 1000;
+    state.counters["calibrated"] = cal.status == media::SoundCalibration::kCalibrated ? 1 : 0;
 }
 
 }  // namespace
