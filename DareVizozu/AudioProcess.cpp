@@ -640,7 +640,7 @@ void AudioProcess::_stop() {
     endFlag_ = 0;
     status_ = kStopped;
     framePlayed_ = 0;
-    firstVoiceBuffer_ = false;
+    voiceCaptured_ = 0;
 }
 
 void AudioProcess::pause() {
@@ -814,16 +814,36 @@ int AudioProcess::mixerInputCallback(void *ref, std::uint32_t *flags, const Audi
     return 0;
 }
 
-int AudioProcess::recordRenderCallback(void *ref, std::uint32_t *flags, const AudioTimeStamp *, std::uint32_t bus,
+// The voice a device captures lies behind what it played by the device's round trip (output
+// latency until the singer hears the beat, input latency until the microphone's frame reaches
+// the callback). The take leaves out that many of its first captured frames, in the voice file
+// and the live mix alike, so the voice sits on the beat the singer heard. The round trip comes
+// with the device's time stamp; without one the take leaves out its first buffer only (the
+// capture's first buffer is not kept) and is shifted by nothing that was not measured or reported.
+int AudioProcess::recordRenderCallback(void *ref, std::uint32_t *flags, const AudioTimeStamp *ts, std::uint32_t bus,
                                        std::uint32_t frames, AudioBufferList *data) {
     auto *p = static_cast<AudioProcess *>(ref);
     if (bus != p->recordBus_) return 0;   // programming error: "this->recordBus == inBusNumber"
     // The capture is mono: the left channel goes to both.
     std::memcpy(data->buffers[1].data, data->buffers[0].data, std::size_t(frames) * 4);
-    if (p->firstVoiceBuffer_.load()) poolWriteFrames(p->recordPool_.get(), int(bus), frames, data, nullptr);
-    else p->firstVoiceBuffer_ = true;
-    p->doEffect(bus, data, frames);
-    poolWriteFrames(p->savePool_.get(), int(bus), frames, data, nullptr);
+    const std::uint64_t captured = p->voiceCaptured_.load(std::memory_order_relaxed);
+    if (captured == 0) {
+        const bool known = ts && (ts->flags & media::kTimeStampRoundTripValid) && ts->roundTrip >= 0;
+        p->voiceSkip_ = known ? std::uint64_t(std::llround(ts->roundTrip)) : frames;
+    }
+    p->voiceCaptured_.store(captured + frames, std::memory_order_relaxed);
+    const std::uint64_t skip = p->voiceSkip_ > captured ? std::min<std::uint64_t>(p->voiceSkip_ - captured, frames) : 0;
+    if (skip < frames) {
+        AudioBufferList kept = *data;
+        for (std::uint32_t c = 0; c < kept.numberBuffers; ++c) {
+            kept.buffers[c].data = static_cast<std::uint8_t *>(kept.buffers[c].data) + skip * 4;
+            kept.buffers[c].dataByteSize = std::uint32_t(frames - skip) * 4;
+        }
+        const std::uint32_t n = std::uint32_t(frames - skip);
+        poolWriteFrames(p->recordPool_.get(), int(bus), n, &kept, nullptr);
+        p->doEffect(bus, &kept, n);
+        poolWriteFrames(p->savePool_.get(), int(bus), n, &kept, nullptr);
+    }
     if (!p->isHeadphone_.load()) *flags |= media::kRenderOutputIsSilence;   // no voice in the speaker
     return 0;
 }

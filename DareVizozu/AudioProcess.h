@@ -178,7 +178,10 @@ protected:
     std::atomic<bool> inSeeking_{false};
     std::atomic<bool> playQueued_{false};
     std::atomic<bool> stopQueued_{false};
-    std::atomic<bool> firstVoiceBuffer_{false};
+    // Voice frames captured since the take started, and how many of the first ones the take
+    // leaves out (render thread; reset by _stop).
+    std::atomic<std::uint64_t> voiceCaptured_{0};
+    std::uint64_t voiceSkip_ = 0;
     std::atomic<std::uint64_t> progressGeneration_{0};
     std::atomic<int> lastError_{0};
     std::atomic<int> mixWriteError_{0};

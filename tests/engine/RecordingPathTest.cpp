@@ -2,7 +2,8 @@
 // accompaniment is read from a WAV file by a pool writer thread, the microphone comes from a WAV
 // file, the voice goes through a record pool to a reader thread that writes "record.caf", and
 // the speaker output is written to a WAV file. What was heard is exactly accompaniment plus
-// voice, and the dry voice file holds the microphone.
+// voice, and the dry voice file holds the microphone (both one device buffer late: the device
+// hands over what it captured during the buffer before).
 
 #include "AudioFile.h"
 #include "AudioGraphEx.h"
@@ -117,16 +118,17 @@ TEST(RecordingPathTest, SpeakerHearsTheMixAndTheVoiceFileHoldsTheMicrophone) {
     media::AudioSession::shared().reset();
 
     // The speaker heard accompaniment + voice, sample for sample.
+    const std::size_t late = 2 * std::size_t(media::AudioSession::shared().framesPerBuffer());   // samples
     std::vector<std::int16_t> heard;
     int channels = 0, rate = 0;
     ASSERT_TRUE(media::WavFile::read(speakerPath, &heard, &channels, &rate));
     ASSERT_EQ(heard.size(), frames * 2);
     std::size_t wrong = 0;
     for (std::size_t i = 0; i < heard.size(); ++i)
-        if (heard[i] != song[i] + mic[i]) ++wrong;
+        if (heard[i] != song[i] + (i >= late ? mic[i - late] : 0)) ++wrong;
     EXPECT_EQ(wrong, 0u);
 
-    // The dry voice: whole pool blocks, IMA4 at 44100 Hz stereo, the microphone from frame 0.
+    // The dry voice: whole pool blocks, IMA4 at 44100 Hz stereo, the microphone from one buffer on.
     EXPECT_EQ(rec.voiceWritten % 22528, 0u);
     EXPECT_GE(rec.voiceWritten, frames);
     QByteArray probed;
@@ -144,9 +146,9 @@ TEST(RecordingPathTest, SpeakerHearsTheMixAndTheVoiceFileHoldsTheMicrophone) {
     ASSERT_EQ(back->read(&n, &list), 0);
     ASSERT_EQ(n, frames);
     double err = 0, ref = 0;
-    for (std::size_t i = 0; i < decoded.size(); ++i) {
-        err += std::pow(double(decoded[i]) - mic[i], 2);
-        ref += std::pow(double(mic[i]), 2);
+    for (std::size_t i = late; i < decoded.size(); ++i) {
+        err += std::pow(double(decoded[i]) - mic[i - late], 2);
+        ref += std::pow(double(mic[i - late]), 2);
     }
     EXPECT_LT(err / ref, 0.01);   // IMA4 is lossy; one frame off would be far worse
 }

@@ -1,7 +1,8 @@
 // The whole road headless through the sing-offline driver: an MP3 accompaniment and a spoken
 // voice (espeak-ng's WAV, 22050 Hz mono) through record, preview and the offline mix. The
 // offline mix decoded back must be the accompaniment at its volume plus the voice at its
-// volume, the voice ahead by the engine's fixed capture latency; the preview must hold both too.
+// volume, the voice on the beat (the device's one buffer of latency taken out, within a
+// millisecond); the preview must hold both too.
 
 #include "AudioSession.h"
 #include "PlayerTestSupport.h"
@@ -103,11 +104,10 @@ TEST(SingOfflineRoad, OfflineMixAndPreviewAreTheAccompanimentAndTheSpokenVoiceAt
     ASSERT_GT(mix.size(), std::size_t(4 * 44100));
     const std::size_t from = 44100, to = std::min<std::size_t>(mix.size(), 4 * 44100);
 
-    // The latency: every take drops the first device buffer, so the voice is ahead by one buffer.
-    media::AudioSession::shared().setPreferredIOBufferDuration(0.005);
-    const int buffer = int(media::AudioSession::shared().framesPerBuffer());
+    // The file-backed device hands the microphone over one buffer late and says so; the take
+    // leaves that buffer out, so the voice lands where it was sung.
     const int lag = bestLag(mix, voice, from, to, 4096);
-    EXPECT_NEAR(lag, buffer, 4) << "voice lag " << lag << ", device buffer " << buffer;
+    EXPECT_NEAR(lag, 0, 44) << "voice lag " << lag << " frames";
     const Fit m = fit(mix, acc, 0, voice, lag, from, to);
     EXPECT_NEAR(m.ka, 0.5, 0.05);
     EXPECT_NEAR(m.kv, 1.0, 0.1);

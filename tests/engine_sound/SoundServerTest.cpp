@@ -7,7 +7,7 @@
 #include "EngineSong.h"
 #include "PlayerTestSupport.h"
 #include "PortAudioSoundDevice.h"
-#include "PulseServer.h"
+#include "SoundServerFixture.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,21 +19,7 @@ using namespace playertest;
 
 namespace {
 
-class SoundServer : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { server = new sv::test::PulseServer; }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-    void SetUp() override {
-        if (!server->ok()) GTEST_SKIP() << "no sound server: " << server->error();
-        resetSession();
-    }
-    void TearDown() override { resetSession(); }
-    static sv::test::PulseServer *server;
-};
-sv::test::PulseServer *SoundServer::server = nullptr;
+class SoundServer : public SoundServerFixture<> {};
 
 TEST_F(SoundServer, ATakeRecordsWhatThePortAudioPathPlays) {
     ASSERT_GT(media::PortAudioSoundDevice::deviceCount(), 0);

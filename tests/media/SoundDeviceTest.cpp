@@ -1,5 +1,5 @@
 // The sound devices under the remote I/O unit: the file-backed device captures the input WAV
-// sample for sample and writes exactly what was rendered; PortAudio without a sound card fails
+// sample for sample, one buffer late as it reports, and writes exactly what was rendered; PortAudio without a sound card fails
 // cleanly and the unit falls back to the file-backed device.
 
 #include "AudioSession.h"
@@ -62,22 +62,30 @@ TEST(FileSoundDeviceTest, CapturesTheInputAndWritesWhatWasRendered) {
     RemoteIOUnit unit;
     enableCapture(unit);
     auto *device = new FileSoundDevice(in, out, 0.0);   // as fast as it can
-    device->setFrameLimit(frames);
+    const std::size_t late = AudioSession::shared().framesPerBuffer();
+    device->setFrameLimit(frames + late);
     unit.setDevice(std::unique_ptr<SoundDevice>(device));
     Loopback loop;
     loop.unit = &unit;
-    loop.capturedL.resize(frames);
-    loop.capturedR.resize(frames);
+    loop.capturedL.resize(frames + late);
+    loop.capturedR.resize(frames + late);
     ASSERT_EQ(unit.setRenderCallback(0, {&Loopback::render, &loop}), 0);
     ASSERT_EQ(unit.initialize(), 0);
     ASSERT_EQ(unit.start(), 0);
-    ASSERT_TRUE(device->waitForFrames(frames, 20.0));
+    // The device's latency is the one buffer its input lies behind; the unit's pulls carry it.
+    EXPECT_TRUE(device->latency().known);
+    EXPECT_DOUBLE_EQ(device->latency().input * 44100, double(late));
+    EXPECT_DOUBLE_EQ(device->latency().output, 0.0);
+    EXPECT_DOUBLE_EQ(unit.roundTripFrames(), double(late));
+    ASSERT_TRUE(device->waitForFrames(frames + late, 20.0));
     unit.stop();
 
-    ASSERT_EQ(loop.count, frames);
+    ASSERT_EQ(loop.count, frames + late);
     std::size_t bad = 0;
+    for (std::size_t i = 0; i < late; ++i)
+        if (loop.capturedL[i] != 0 || loop.capturedR[i] != 0) ++bad;
     for (std::size_t i = 0; i < frames; ++i)
-        if (loop.capturedL[i] != pcm[2 * i] * 512 || loop.capturedR[i] != pcm[2 * i + 1] * 512) ++bad;
+        if (loop.capturedL[late + i] != pcm[2 * i] * 512 || loop.capturedR[late + i] != pcm[2 * i + 1] * 512) ++bad;
     EXPECT_EQ(bad, 0u);
 
     std::vector<std::int16_t> written;
@@ -85,10 +93,10 @@ TEST(FileSoundDeviceTest, CapturesTheInputAndWritesWhatWasRendered) {
     ASSERT_TRUE(WavFile::read(out, &written, &channels, &rate));
     EXPECT_EQ(channels, 2);
     EXPECT_EQ(rate, 44100);
-    ASSERT_EQ(written.size(), pcm.size());
-    EXPECT_TRUE(written == pcm);
+    ASSERT_EQ(written.size(), pcm.size() + 2 * late);
+    EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), written.begin() + std::ptrdiff_t(2 * late)));
     // ffmpeg reads the same file.
-    EXPECT_EQ(mt::ffmpegDecodedFrames(QString::fromStdString(out)), std::int64_t(frames));
+    EXPECT_EQ(mt::ffmpegDecodedFrames(QString::fromStdString(out)), std::int64_t(frames + late));
 }
 
 TEST(FileSoundDeviceTest, KeepsItsOwnClockAndStopsPromptly) {

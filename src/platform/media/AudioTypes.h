@@ -105,11 +105,18 @@ inline void zeroBufferList(AudioBufferList *list, std::uint32_t frames) {
         std::memset(list->buffers[c].data, 0, std::size_t(frames) * 4);
 }
 
-enum : std::uint32_t { kTimeStampSampleTimeValid = 1u << 0, kTimeStampHostTimeValid = 1u << 1 };
+enum : std::uint32_t {
+    kTimeStampSampleTimeValid = 1u << 0,
+    kTimeStampHostTimeValid = 1u << 1,
+    kTimeStampRoundTripValid = 1u << 2,
+};
 struct AudioTimeStamp {
     double sampleTime = 0;
     std::uint64_t hostTime = 0;
     std::uint32_t flags = 0;
+    // Frames from a frame played on the output to its return in the captured input (the
+    // device's output and input latency); valid with kTimeStampRoundTripValid.
+    double roundTrip = 0;
 };
 
 // Render action flags.

@@ -20,6 +20,13 @@ std::uint64_t FileSoundDevice::inputFrames() const {
     return config_.inputChannels > 0 ? input_.size() / std::size_t(config_.inputChannels) : 0;
 }
 
+SoundDeviceLatency FileSoundDevice::latency() const {
+    SoundDeviceLatency l;
+    l.input = config_.inputChannels > 0 ? double(config_.framesPerBuffer) / config_.sampleRate : 0;
+    l.known = true;
+    return l;
+}
+
 int FileSoundDevice::open(const SoundDeviceConfig &config, SoundDeviceCallback callback, void *ref) {
     if (opened_) return kAudioUnitCannotDoNow;
     if (!callback || config.sampleRate <= 0 || config.framesPerBuffer == 0 || config.inputChannels < 0 ||
@@ -97,18 +104,21 @@ void FileSoundDevice::run() {
     std::vector<float> in(std::size_t(n) * (inCh > 0 ? inCh : 1), 0.0f), out(std::size_t(n) * (outCh > 0 ? outCh : 1));
     std::vector<std::int16_t> pcm(std::size_t(n) * (outCh > 0 ? outCh : 1));
     const std::uint64_t available = inputFrames();
+    const std::uint64_t delay = inCh > 0 ? n : 0;   // the input lies one buffer behind
     const auto begin = std::chrono::steady_clock::now();
     std::uint64_t done = 0;
     while (!stopRequested_.load()) {
         std::uint32_t count = n;
         if (frameLimit_ && done + count > frameLimit_) count = std::uint32_t(frameLimit_ - done);
-        if (stopAtInputEnd_ && done + count > available) count = std::uint32_t(available > done ? available - done : 0);
+        if (stopAtInputEnd_ && done + count > available + delay)
+            count = std::uint32_t(available + delay > done ? available + delay - done : 0);
         if (count == 0) break;
         if (inCh > 0) {
             for (std::uint32_t f = 0; f < count; ++f)
                 for (int c = 0; c < inCh; ++c) {
-                    std::uint64_t at = done + f;
-                    in[std::size_t(f) * inCh + c] = at < available ? input_[at * inCh + c] : 0.0f;
+                    const std::uint64_t at = done + f;
+                    in[std::size_t(f) * inCh + c] =
+                        at >= delay && at - delay < available ? input_[(at - delay) * inCh + c] : 0.0f;
                 }
         }
         std::fill(out.begin(), out.end(), 0.0f);

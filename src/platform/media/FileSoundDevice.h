@@ -3,6 +3,10 @@
 // (silence when none is given or after its end), the speaker is written to a 16-bit WAV file
 // (or dropped). A thread of its own calls the callback one buffer at a time, paced by its own
 // clock: in real time (speed 1), N times faster (speed N) or as fast as it can (speed 0).
+// Like a sound card's duplex stream, a callback gets the frames captured during the buffer
+// before it (the first gets silence): the input lies one buffer behind the output, and that is
+// the latency the device reports. Frame i of the input file reaches the callback at device frame
+// i + framesPerBuffer.
 
 #include "SoundDevice.h"
 
@@ -30,6 +34,7 @@ public:
     std::string name() const override { return "File"; }
     SoundDeviceConfig config() const override { return config_; }
     std::string lastError() const override { return error_; }
+    SoundDeviceLatency latency() const override;
 
     // The device stops calling back after this many frames (0: no limit).
     void setFrameLimit(std::uint64_t frames) { frameLimit_ = frames; }

@@ -122,6 +122,13 @@ int PortAudioSoundDevice::open(const SoundDeviceConfig &config, SoundDeviceCallb
         stream_ = nullptr;
         return kAudioDeviceUnavailable;
     }
+    latency_ = {};
+    if (const PaStreamInfo *info = Pa_GetStreamInfo(static_cast<PaStream *>(stream_))) {
+        latency_.input = config_.inputChannels > 0 ? info->inputLatency : 0;
+        latency_.output = info->outputLatency;
+        // A figure of zero is no figure: every real stream buffers at least one period each way.
+        latency_.known = latency_.output > 0 && (config_.inputChannels == 0 || latency_.input > 0);
+    }
     return kAudioNoErr;
 }
 

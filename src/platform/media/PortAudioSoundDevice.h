@@ -20,6 +20,10 @@ public:
     std::string name() const override { return name_; }
     SoundDeviceConfig config() const override { return config_; }
     std::string lastError() const override { return error_; }
+    // PortAudio's own figures for the opened stream (Pa_GetStreamInfo). Through ALSA's bridge to
+    // a sound server they count the bridge's buffers, not the server's: a calibration measures
+    // the real round trip where they prove wrong.
+    SoundDeviceLatency latency() const override { return latency_; }
 
     // Number of devices PortAudio sees (0 on a machine without a sound card); -1 on failure.
     static int deviceCount();
@@ -37,6 +41,7 @@ private:
     void *ref_ = nullptr;
     std::string name_ = "PortAudio";
     std::string error_;
+    SoundDeviceLatency latency_;
 };
 
 }  // namespace media

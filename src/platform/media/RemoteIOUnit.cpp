@@ -1,6 +1,7 @@
 #include "RemoteIOUnit.h"
 
 #include "AudioSession.h"
+#include "SoundCalibration.h"
 #include "SoundDevice.h"
 
 #include "SystemLog.h"
@@ -103,6 +104,15 @@ int RemoteIOUnit::start() {
     deviceInputChannels_ = actual.inputChannels;
     deviceOutputChannels_ = actual.outputChannels;
     sampleTime_ = 0;
+    roundTrip_ = -1;
+    if (actual.inputChannels > 0) {
+        const double calibrated = SoundCalibration::storedRoundTrip(device_->name(), actual.framesPerBuffer);
+        const SoundDeviceLatency reported = device_->latency();
+        if (calibrated >= 0) roundTrip_ = std::round(calibrated * actual.sampleRate);
+        else if (reported.known) roundTrip_ = std::round(reported.roundTrip() * actual.sampleRate);
+        fnd::systemLogf("sound device %s: round trip %.0f frames (%s)", device_->name().c_str(), roundTrip_,
+                        calibrated >= 0 ? "calibrated" : reported.known ? "reported" : "unknown");
+    }
     err = device_->start();
     if (err != kAudioNoErr) {
         deviceError_ = device_->lastError();
@@ -147,6 +157,10 @@ void RemoteIOUnit::process(const float *input, float *output, std::uint32_t fram
             AudioTimeStamp ts;
             ts.sampleTime = sampleTime_;
             ts.flags = kTimeStampSampleTimeValid;
+            if (roundTrip_ >= 0) {
+                ts.roundTrip = roundTrip_;
+                ts.flags |= kTimeStampRoundTripValid;
+            }
             std::uint32_t flags = 0;
             int err = pullInput(0, &flags, &ts, frames);
             const InputElement &in = inputs_[0];

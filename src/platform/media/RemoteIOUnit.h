@@ -9,6 +9,11 @@
 // start() opens the device the audio session makes; when that fails (no sound card) it logs
 // the reason and falls back to the file-backed device without files, so headless runs go on
 // with silence in and nothing out. The device can also be given directly (tests).
+//
+// Every pull carries the device's round trip in its time stamp (kTimeStampRoundTripValid): the
+// frames between a frame played and its return in the captured input, from the device's stored
+// calibration when it has one, else from its own latency figures; without either the flag is
+// clear and nothing downstream shifts the voice.
 
 #include "AudioUnit.h"
 
@@ -44,6 +49,8 @@ public:
     void setDevice(std::unique_ptr<SoundDevice> device);
     SoundDevice *device() const { return device_.get(); }
     std::string lastDeviceError() const { return deviceError_; }
+    // The round trip in frames the running device's pulls carry; -1 when it is unknown.
+    double roundTripFrames() const { return roundTrip_; }
 
     // Entry of the device's callback (public so tests can drive a unit buffer by buffer).
     static void deviceCallback(void *ref, const float *input, float *output, std::uint32_t frames);
@@ -68,6 +75,7 @@ private:
     const float *captured_ = nullptr;
     std::uint32_t capturedFrames_ = 0;
     double sampleTime_ = 0;
+    double roundTrip_ = -1;   // set before the device starts, read by its callbacks
     std::string deviceError_;
 };
 

@@ -15,6 +15,16 @@ struct SoundDeviceConfig {
     int outputChannels = 2;   // 0: input only
 };
 
+// How far the device's streams lie from the moment a frame is heard or captured, in seconds:
+// a frame written for the speaker is heard `output` later, a frame handed to the callback was
+// captured `input` earlier. `known` is false when the device has no figure of its own.
+struct SoundDeviceLatency {
+    double input = 0;
+    double output = 0;
+    bool known = false;
+    double roundTrip() const { return input + output; }
+};
+
 // input: frames x inputChannels (null when there is no input); output: frames x outputChannels.
 using SoundDeviceCallback = void (*)(void *ref, const float *input, float *output, std::uint32_t frames);
 
@@ -31,6 +41,8 @@ public:
     virtual std::string name() const = 0;
     virtual SoundDeviceConfig config() const = 0;   // what was actually opened
     virtual std::string lastError() const = 0;
+    // Valid once open() succeeded; a device without figures of its own answers unknown.
+    virtual SoundDeviceLatency latency() const { return {}; }
 };
 
 }  // namespace media

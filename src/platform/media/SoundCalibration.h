@@ -1,0 +1,56 @@
+#pragma once
+// The round trip of a sound device, measured: a click goes out on the speaker and the captured
+// input is searched for its return; the frames between are the device's real output plus input
+// latency, whatever it reports. The figure is kept per device (by name) in the user's settings
+// and the remote I/O unit uses it from then on in place of the device's own figures. A run that
+// cannot measure (no device, a click that never returns) leaves the device uncalibrated, and
+// nothing is shifted by a figure that was not measured.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace media {
+
+class SoundDevice;
+
+class SoundCalibration {
+public:
+    // kUnstable: the clicks came back at different distances (a stream that drops or pads
+    // frames under load), so no one figure holds.
+    enum Status { kCalibrated = 0, kNoDevice, kNoReturn, kUnstable };
+    struct Result {
+        Status status = kNoDevice;
+        std::string device;        // the device's name
+        double roundTrip = 0;      // seconds (kCalibrated only)
+        double reported = -1;      // the device's own round trip in seconds, -1 when it has none
+        std::uint32_t framesPerBuffer = 0;   // the buffer size it was measured at
+        std::string error;         // why, when not calibrated
+    };
+
+    // The user's settings key: a dictionary from device name to {"calibrated", "roundTrip",
+    // "framesPerBuffer"}.
+    static constexpr const char *kSettingsKey = "SoundDeviceCalibration";
+
+    // The stored round trip of the named device in seconds, measured at this buffer size (the
+    // round trip grows with the buffers); -1 when it is uncalibrated.
+    static double storedRoundTrip(const std::string &device, std::uint32_t framesPerBuffer);
+    static bool isCalibrated(const std::string &device, std::uint32_t framesPerBuffer) {
+        return storedRoundTrip(device, framesPerBuffer) >= 0;
+    }
+    static void store(const Result &result);
+
+    // Opens `device` (full duplex at the rate and buffer size given), plays three clicks and
+    // answers their return when all three agree within a millisecond. The wait is bounded by the stream's own frames: a
+    // click not back within a second of stream is lost. Runs on the caller's thread; the device
+    // is closed again at the end.
+    static Result measure(SoundDevice &device, double sampleRate, std::uint32_t framesPerBuffer);
+
+    // Measures the device the audio session makes on a worker thread of its own, stores the
+    // result and hands it to `done` on that thread. Never blocks the caller; the worker holds no
+    // reference to the caller.
+    static void calibrateInBackground(std::function<void(const Result &)> done);
+};
+
+}  // namespace media
