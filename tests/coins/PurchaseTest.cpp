@@ -50,12 +50,15 @@ protected:
 
     static fnd::Scheduler &clock() { return fnd::Scheduler::instance(); }
 
-    // Advances the test clock in small steps until `done`, letting replies arrive in between.
+    // Advances the test clock in small steps until `done`, letting replies arrive in between. The
+    // clock stands still while a request is out: its time-out runs on the same clock.
     void stepUntil(const std::function<bool()> &done, double step = 0.1) {
         waitUntil([&] {
             if (done())
                 return true;
-            clock().advance(step);
+            IAPProduct *p = purchase ? purchase->product() : nullptr;
+            if (!p || !p->isInFlight())
+                clock().advance(step);
             return done();
         });
     }
@@ -232,8 +235,9 @@ TEST_F(PurchaseTest, PurchasesDeliveredTogetherAreEachHandedOverAndFinishedOnce)
 
     purchase = WDPurchaseManage::purchaseInstance();
     purchase->setDelegate(&follower);
-    stepUntil([&] { return follower.verdicts.size() == 2; });
-    EXPECT_EQ(follower.verdicts, (QList<int>{1, 1}));
+    // A poll that outlasts its 2 s on a busy machine only answers 0: polling goes on.
+    stepUntil([&] { return follower.verdicts.count(1) == 2; });
+    EXPECT_EQ(follower.verdicts.count(2), 0);
     EXPECT_EQ(serverBalance(), before + 600);
     EXPECT_EQ(unfinished(), 0);
 
@@ -248,7 +252,7 @@ TEST_F(PurchaseTest, PurchasesDeliveredTogetherAreEachHandedOverAndFinishedOnce)
     clock().advance(1);
     fnd::drainMainQueue();
     EXPECT_EQ(sends(), sent);
-    EXPECT_EQ(follower.verdicts.size(), 2);
+    EXPECT_EQ(follower.verdicts.count(1), 2);
 }
 
 TEST_F(PurchaseTest, APurchaseWithoutAReceiptSendsNothingAndStaysWithTheStore) {

@@ -132,14 +132,14 @@ DevServer::Reply GiftArea::contributors(const DevServer::Request &r, qint64 me) 
     const qint64 total = c_.db.value("SELECT COUNT(DISTINCT uid) FROM gift_records WHERE touid = ?", {uid}).toLongLong();
     // The coins each sender spent: the records' counts at the catalogue's prices.
     QStringList prices;
-    QVariantList params{uid};
+    QVariantList params;   // bound in the order they stand: the prices, then the user and the page
     for (auto it = catalogue_.constBegin(); it != catalogue_.constEnd(); ++it) {
         prices << QStringLiteral("WHEN ? THEN ?");
         params << it.key() << it->value("price").toVariant().toLongLong();
     }
     const QString value = prices.isEmpty() ? QStringLiteral("0")
                                            : QStringLiteral("CASE g.gid %1 ELSE 0 END * g.giftcount").arg(prices.join(u' '));
-    params << count << qint64(page - 1) * count;
+    params << uid << count << qint64(page - 1) * count;
     const QByteArray sql = QStringLiteral("SELECT g.uid, SUM(%1) AS spent, MAX(g.id), u.nickname, u.face, u.gender"
                                           " FROM gift_records g LEFT JOIN users u ON u.uid = g.uid WHERE g.touid = ?"
                                           " GROUP BY g.uid ORDER BY spent DESC, MAX(g.id) DESC LIMIT ? OFFSET ?")
