@@ -3,6 +3,8 @@
 #include "ImageView.h"
 #include "Layer.h"
 #include "StringCustom.h"
+#include "UIParentView.h"
+#include "ViewController.h"
 
 QColor CoinLook::coinColour() { return QColor(230, 140, 20); }
 QColor CoinLook::priceColour() { return QColor(233, 84, 107); }
@@ -23,4 +25,10 @@ QString CoinLook::coins(const QString &count) {
     if (!good || v < 0 || t.size() > 11)
         return t.left(12);
     return custom::moneyFormat(v);
+}
+
+ui::View *CoinLook::contentView(ui::ViewController *screen) {
+    if (auto *parent = qobject_cast<UIParentView *>(screen->view()); parent && parent->vcView)
+        return parent->vcView;
+    return screen->view();
 }

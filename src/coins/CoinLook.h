@@ -8,6 +8,8 @@
 
 namespace ui {
 class ImageView;
+class View;
+class ViewController;
 }
 
 class CoinLook {
@@ -20,4 +22,7 @@ public:
     // A count of coins grouped by thousands ("1,000"); text that is no whole number up to 11
     // digits (empty, negative, garbage, too long) is shown as it came, cut to 12 characters.
     static QString coins(const QString &count);
+    // Where a screen's content goes: under the app's navigation the screen's view sits in a
+    // container below the drawn bar.
+    static ui::View *contentView(ui::ViewController *screen);
 };

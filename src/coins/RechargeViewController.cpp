@@ -23,7 +23,6 @@
 #include "ScrollView.h"
 #include "Session.h"
 #include "SongContext.h"
-#include "UIParentView.h"
 #include "WDPurchase.h"
 #include "WDPurchaseManage.h"
 
@@ -93,12 +92,7 @@ void RechargeViewController::viewDidLoad() {
         prepareForBalance();
 }
 
-ui::View *RechargeViewController::contentView() {
-    // Under the app's navigation the screen's view sits in a container below the drawn bar.
-    if (auto *parent = qobject_cast<UIParentView *>(view()); parent && parent->vcView)
-        return parent->vcView;
-    return view();
-}
+ui::View *RechargeViewController::contentView() { return CoinLook::contentView(this); }
 
 void RechargeViewController::viewWillAppear(bool animated) {
     KBaseViewController::viewWillAppear(animated);
