@@ -29,6 +29,7 @@
 #include "ModelSession.h"
 #include "Notification.h"
 #include "OnOffSwitch.h"
+#include "PaymentQueue.h"
 #include "PhotoList.h"
 #include "PrivateMessageList.h"
 #include "QVMAPI.h"
@@ -455,10 +456,16 @@ std::vector<Row> contract() {
         row<GiftShowRule>("content.live.roomparam", "GiftShowRule", [](GiftShowRule &m, E) { m.rid = QStringLiteral("1001"); m.getGiftShowRule(); }),
         row<IAPProductList>("content.live.product", "IAPProductList", [](IAPProductList &m, E) { m.refresh(); },
                             [](IAPProductList &m, E) { return need(!m.products.empty(), "products"); }),
-        row<IAPProduct>("content.live.iap_send", "IAPProduct", [](IAPProduct &m, E) { m.productReceipt = QStringLiteral("r"); m.sendReceipt(); }),
+        row<IAPProduct>("content.live.iap_send", "IAPProduct", [](IAPProduct &m, E) {
+            PaymentTransaction t;
+            t.transactionIdentifier = QStringLiteral("sv-contract");
+            t.productIdentifier = QStringLiteral("coin100");
+            m.productReceipt = QString::fromLatin1(PaymentQueue::makeReceipt(t).toBase64());
+            m.sendReceipt();
+        }),
         row<IAPProduct>("content.live.iap_check", "IAPProduct", [](IAPProduct &m, E) { m.productSig = QStringLiteral("1"); m.checkReceipt(); }),
-        row<AlixPayOrderSonvela>("content.live.trade_pay", "AlixPayOrderSonvela", [](AlixPayOrderSonvela &m, E) { m.total_fee = QStringLiteral("1"); m.getAlixPayOrder(); }),
-        row<AlixPayOrderSonvela>("content.live.trade_get_order_status", "AlixPayOrderSonvela", [](AlixPayOrderSonvela &m, E) { m.order = QStringLiteral("1"); m.checkAlixPayOrderStatus(); }),
+        row<AlixPayOrderSonvela>("content.live.trade_pay", "AlixPayOrderSonvela", [](AlixPayOrderSonvela &m, E) { m.total_fee = QStringLiteral("6"); m.getAlixPayOrder(); }),
+        row<AlixPayOrderSonvela>("content.live.trade_get_order_status", "AlixPayOrderSonvela", [](AlixPayOrderSonvela &m, E) { m.payId = QStringLiteral("1"); m.checkAlixPayOrderStatus(); }),
         row<AlixPayOrderSonvelaList>("content.live.trade_get_user_order", "AlixPayOrderSonvelaList", [](AlixPayOrderSonvelaList &m, E) { m.getUserOrdersRefresh(); }),
         row<AlixPayOrderSonvelaList>("content.live.trade_get_user_present", "AlixPayOrderSonvelaList", [](AlixPayOrderSonvelaList &m, E) { m.getUserPurchasesRefresh(); }),
         row<AlixPayOrderSonvelaList>("content.live.trade_get_trade_money", "AlixPayOrderSonvelaList", [](AlixPayOrderSonvelaList &m, E) { m.getTradeMoney(); }),

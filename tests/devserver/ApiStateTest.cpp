@@ -100,6 +100,9 @@ TEST_F(ApiStateTest, EveryKeyOfTheUrlTableAnswersWhatTheAppAccepts) {
         if (key == QLatin1String("content.album.user_addimage") || key == QLatin1String("content.album.fc_addcover") ||
             key == QLatin1String("content.user.homeimage"))
             continue;   // only an account or a song sends a picture: the album and profile tests cover them
+        if (key == QLatin1String("content.live.iap_send") || key == QLatin1String("content.live.iap_check") ||
+            key == QLatin1String("content.live.trade_pay") || key == QLatin1String("content.live.trade_get_order_status"))
+            continue;   // a signed store receipt or an offered amount and its order first: the payment test covers them
         if (key == QLatin1String("content.user.unbind")) {
             // Something to unbind for whichever account the device is by now (the registration
             // in the loop changes it).

@@ -305,7 +305,7 @@ TEST_F(SocialStateTest, GiftsMoveTheBalanceAndReachTheReceiver) {
     EXPECT_EQ(gifts[0].toObject().value("giftcount").toString(), "3");
     EXPECT_EQ(gifts[0].toObject().value("mesg").toString(), "bravo");
     EXPECT_EQ(poll(false).intNewGiftCount, 0);
-    const QJsonArray sums = call("/api/content/live/getgiftbyuser?uid=42").value("result").toObject().value("gifts").toArray();
+    const QJsonArray sums = call("/api/content/live/getmygiftgroup?uid=42").value("result").toObject().value("gifts").toArray();
     ASSERT_EQ(sums.size(), 1);
     EXPECT_EQ(sums[0].toObject().value("giftcount").toString(), "3");
 }

@@ -10,6 +10,7 @@
 #include "LibraryArea.h"
 #include "MessageArea.h"
 #include "NoticeArea.h"
+#include "PaymentArea.h"
 #include "SignInArea.h"
 #include "RoomArea.h"
 #include "ProfileArea.h"
@@ -320,6 +321,7 @@ bool ApiState::Impl::createAreas(const QString &fixturesDir) {
     this->library = library.get();
     areas.push_back(std::move(library));
     areas.push_back(std::make_unique<ProfileArea>(*context));
+    areas.push_back(std::make_unique<PaymentArea>(*context, fixturesDir));
     for (const auto &area : areas)
         if (!db.execScript(area->schema()))
             return false;

@@ -59,6 +59,9 @@ void GiftArea::install(const Register &on) {
         return std::optional(received(r, me));
     });
     on("content.live.getgiftbyuser", [this](const DevServer::Request &r, qint64 me) {
+        return std::optional(contributors(r, me));
+    });
+    on("content.live.getmygiftgroup", [this](const DevServer::Request &r, qint64 me) {
         return std::optional(receivedByGift(r, me));
     });
 }
@@ -120,6 +123,38 @@ DevServer::Reply GiftArea::received(const DevServer::Request &r, qint64 me) {
         gifts.append(o);
     }
     return okReply(pageObject(total, count, 1, "gifts", gifts));
+}
+
+DevServer::Reply GiftArea::contributors(const DevServer::Request &r, qint64 me) {
+    const qint64 uid = requestParam(r, "uid").trimmed().isEmpty() ? me : requestId(r, "uid");
+    const int count = pageSize(r);
+    const int page = pageNumber(r);
+    const qint64 total = c_.db.value("SELECT COUNT(DISTINCT uid) FROM gift_records WHERE touid = ?", {uid}).toLongLong();
+    // The coins each sender spent: the records' counts at the catalogue's prices.
+    QStringList prices;
+    QVariantList params;   // bound in the order they stand: the prices, then the user and the page
+    for (auto it = catalogue_.constBegin(); it != catalogue_.constEnd(); ++it) {
+        prices << QStringLiteral("WHEN ? THEN ?");
+        params << it.key() << it->value("price").toVariant().toLongLong();
+    }
+    const QString value = prices.isEmpty() ? QStringLiteral("0")
+                                           : QStringLiteral("CASE g.gid %1 ELSE 0 END * g.giftcount").arg(prices.join(u' '));
+    params << uid << count << qint64(page - 1) * count;
+    const QByteArray sql = QStringLiteral("SELECT g.uid, SUM(%1) AS spent, MAX(g.id), u.nickname, u.face, u.gender"
+                                          " FROM gift_records g LEFT JOIN users u ON u.uid = g.uid WHERE g.touid = ?"
+                                          " GROUP BY g.uid ORDER BY spent DESC, MAX(g.id) DESC LIMIT ? OFFSET ?")
+                               .arg(value)
+                               .toUtf8();
+    QJsonArray people;
+    for (const auto &c : c_.db.query(sql.constData(), params)) {
+        people.append(QJsonObject{{"uid", cellText(c[0])},
+                                  {"giftvalue", cellText(c[1])},
+                                  {"id", cellText(c[2])},
+                                  {"nickname", cellText(c[3])},
+                                  {"face", cellText(c[4])},
+                                  {"gender", cellText(c[5])}});
+    }
+    return okReply(pageObject(total, count, page, "gifts", people));
 }
 
 DevServer::Reply GiftArea::receivedByGift(const DevServer::Request &r, qint64 me) {

@@ -3,8 +3,9 @@
 // "content.live.getbalance" reads it, "content.gift.recharge" adds "amount" coins (there is no
 // payment here), "content.live.buygift" sends "giftcount" of gift "gid" to "touid" and takes
 // their price off the sender's balance (621 when it is too low). "content.live.recentgift" pages
-// the gifts a user received (newest first, id cursors), "content.live.getgiftbyuser" sums them by
-// gift. The catalogue is the fixture's gift list; "content.live.giftlist" stays the fixture.
+// the gifts a user received (newest first, id cursors), "content.live.getgiftbyuser" pages the
+// people who sent them (uid, nickname, face and "giftvalue", the coins spent, most first) and
+// "content.live.getmygiftgroup" sums them by gift. The catalogue is the fixture's gift list; "content.live.giftlist" stays the fixture.
 
 #include "ApiArea.h"
 
@@ -30,6 +31,7 @@ private:
     DevServer::Reply buy(const DevServer::Request &r, qint64 me);
     DevServer::Reply received(const DevServer::Request &r, qint64 me);
     DevServer::Reply receivedByGift(const DevServer::Request &r, qint64 me);
+    DevServer::Reply contributors(const DevServer::Request &r, qint64 me);
 
     ApiContext &c_;
     QHash<QString, QJsonObject> catalogue_;   // gid -> the gift's fields

@@ -1,5 +1,6 @@
 #include "LiveScreens.h"
 
+#include "CoinScreens.h"
 #include "ScreenFactory.h"
 #include "VideoLivingViewController.h"
 #include "LiveRoomViewTypesController.h"
@@ -7,7 +8,6 @@
 #include "LiveRoomViewController.h"
 #include "FamilyViewController.h"
 #include "NewManageRoomViewController.h"
-#include "RechargeViewController.h"
 
 void LiveScreens::registerAll() {
     ScreenFactory::registerScreen<VideoLivingViewController>();
@@ -16,5 +16,5 @@ void LiveScreens::registerAll() {
     ScreenFactory::registerScreen<LiveRoomViewController>();
     ScreenFactory::registerScreen<FamilyViewController>();
     ScreenFactory::registerScreen<NewManageRoomViewController>();
-    ScreenFactory::registerScreen<RechargeViewController>();
+    CoinScreens::registerAll();
 }

@@ -5,13 +5,29 @@
 #include "Paths.h"
 #include "Value.h"
 
+#include <QDateTime>
+#include <QMessageAuthenticationCode>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QTimer>
 
 namespace {
 PaymentQueue *g_queue = nullptr;
 bool g_canPay = true;
 QList<StoreProduct> g_catalogue;
+bool g_catalogueSet = false;   // a test's own catalogue, else the bundle's
+
+fnd::Value storeConfig() {
+    const QByteArray text = fnd::files::readAll(fnd::paths::bundleFile(QStringLiteral("store_config.json")));
+    const fnd::Value config = fnd::Value::fromJson(text.left(1 << 20));
+    return config.isDictionary() ? config : fnd::Value::dictionary();
+}
+
+QString newTransactionId() {
+    quint64 bits[2];
+    QRandomGenerator::system()->fillRange(bits, 2);
+    return QStringLiteral("sv-%1%2").arg(bits[0], 16, 16, QLatin1Char('0')).arg(bits[1], 16, 16, QLatin1Char('0'));
+}
 
 PaymentQueue::Policy initialPolicy() {
     const QByteArray configured = qgetenv("SV_STORE_POLICY").toLower();
@@ -59,7 +75,6 @@ void PaymentQueue::load() {
         if (t.transactionIdentifier.isEmpty() || t.transactionState == PaymentTransaction::Purchasing)
             continue;
         transactions_ << t;
-        nextId_ = std::max(nextId_, t.transactionIdentifier.mid(3).toInt());
     }
 }
 
@@ -73,8 +88,46 @@ bool PaymentQueue::canMakePayments() { return g_canPay; }
 void PaymentQueue::setCanMakePayments(bool can) { g_canPay = can; }
 void PaymentQueue::setPolicy(Policy policy) { g_policy = policy; }
 PaymentQueue::Policy PaymentQueue::policy() { return g_policy; }
-void PaymentQueue::setCatalogue(const QList<StoreProduct> &products) { g_catalogue = products; }
-QList<StoreProduct> PaymentQueue::catalogue() { return g_catalogue; }
+void PaymentQueue::setCatalogue(const QList<StoreProduct> &products) {
+    g_catalogue = products;
+    g_catalogueSet = true;
+}
+
+QList<StoreProduct> PaymentQueue::catalogue() {
+    if (g_catalogueSet)
+        return g_catalogue;
+    QList<StoreProduct> products;
+    const fnd::Value list = storeConfig().arrayForKey(QStringLiteral("products"));
+    for (const fnd::Value &e : list.items()) {
+        StoreProduct p;
+        p.productIdentifier = e.QVMStringForKey(QStringLiteral("productIdentifier"));
+        p.localizedTitle = e.QVMStringForKey(QStringLiteral("localizedTitle"));
+        p.localizedDescription = e.QVMStringForKey(QStringLiteral("localizedDescription"));
+        p.price = e.QVMStringForKey(QStringLiteral("price")).toDouble();
+        if (!p.productIdentifier.isEmpty())
+            products << p;
+    }
+    return products;
+}
+
+QByteArray PaymentQueue::receiptKey() {
+    const QByteArray configured = qgetenv("SV_STORE_KEY");
+    if (!configured.isEmpty())
+        return configured;
+    return storeConfig().QVMStringForKey(QStringLiteral("receipt key")).toUtf8();
+}
+
+QByteArray PaymentQueue::makeReceipt(const PaymentTransaction &t) {
+    const QByteArray info = fnd::Value{{"transaction-id", t.transactionIdentifier},
+                                       {"product-id", t.productIdentifier},
+                                       {"quantity", t.quantity},
+                                       {"purchase-date", QDateTime::currentSecsSinceEpoch()}}
+                                .toJson();
+    const QByteArray signature =
+        QMessageAuthenticationCode::hash(info, receiptKey(), QCryptographicHash::Sha256).toHex();
+    return fnd::Value{{"purchase-info", QString::fromLatin1(info.toBase64())}, {"signature", QString::fromLatin1(signature)}}
+        .toJson();
+}
 
 void PaymentQueue::addTransactionObserver(PaymentTransactionObserver *observer) {
     if (!observer || observers_.contains(observer))
@@ -107,7 +160,7 @@ void PaymentQueue::notify(const QList<PaymentTransaction> &changed) {
 
 QString PaymentQueue::addPayment(const QString &productIdentifier, int quantity) {
     PaymentTransaction t;
-    t.transactionIdentifier = QStringLiteral("sv-%1").arg(++nextId_);
+    t.transactionIdentifier = newTransactionId();
     t.productIdentifier = productIdentifier;
     t.quantity = quantity;
     transactions_ << t;
@@ -131,10 +184,7 @@ bool PaymentQueue::complete(const QString &transactionIdentifier, int state, int
             continue;
         t.transactionState = state;
         if (state == PaymentTransaction::Purchased) {
-            t.transactionReceipt = QStringLiteral("{\"transaction-id\":\"%1\",\"product-id\":\"%2\",\"quantity\":%3}")
-                                       .arg(t.transactionIdentifier, t.productIdentifier)
-                                       .arg(t.quantity)
-                                       .toUtf8();
+            t.transactionReceipt = makeReceipt(t);
             finishedPurchases_ << t;
         } else {
             t.errorCode = errorCode;
@@ -185,5 +235,6 @@ void PaymentQueue::resetForTests(bool keepStore) {
     g_queue = nullptr;
     g_canPay = true;
     g_catalogue.clear();
+    g_catalogueSet = false;
     g_policy = initialPolicy();
 }

@@ -7,6 +7,13 @@
 // observer of the next run. The desktop has no store account, so
 // runs decline payments unless configured otherwise ("SV_STORE_POLICY" in the environment:
 // "approve", "decline" or "manual").
+//
+// The store's products come from the bundle's "store_config.json" ("products": identifier,
+// title, description, price) unless a test sets its own. A receipt is a JSON object
+// {"purchase-info": Base64 of {"transaction-id", "product-id", "quantity", "purchase-date"},
+// "signature": hex HMAC-SHA256 of those bytes}; the key is the setting SV_STORE_KEY, else the
+// config file's "receipt key", and the server that checks receipts is given the same value.
+// Transaction ids are random ("sv-" and 32 hex digits), so they never repeat across runs.
 
 #include "PaymentTransaction.h"
 #include "StoreProduct.h"
@@ -38,6 +45,10 @@ public:
     static Policy policy();
     static void setCatalogue(const QList<StoreProduct> &products);
     static QList<StoreProduct> catalogue();
+    // The key receipts are signed with (empty when none is configured: receipts go unsigned).
+    static QByteArray receiptKey();
+    // The receipt the store hands over for a purchased transaction.
+    static QByteArray makeReceipt(const PaymentTransaction &t);
     // Settles a purchasing transaction: Purchased (a receipt is made up) or Failed with the code.
     bool complete(const QString &transactionIdentifier, int state, int errorCode = 0);
     // Tests: drops the queue object (as a new run would); the kept transactions go too unless
@@ -54,6 +65,5 @@ private:
     QList<PaymentTransaction> transactions_;
     QList<PaymentTransactionObserver *> observers_;
     QList<PaymentTransaction> finishedPurchases_;   // what a restore brings back
-    int nextId_ = 0;
     bool offeredAgain_ = false;   // the kept transactions went to an observer
 };

@@ -1,0 +1,28 @@
+#pragma once
+// The drawn look the coin screens share: the coin badge, the coin and price colours, and coin
+// counts as text.
+
+#include <QColor>
+#include <QRectF>
+#include <QString>
+
+namespace ui {
+class ImageView;
+class View;
+class ViewController;
+}
+
+class CoinLook {
+public:
+    CoinLook() = delete;
+    static QColor coinColour();
+    static QColor priceColour();
+    // A round gold badge (no picture file: drawn with the layer).
+    static ui::ImageView *coinIcon(const QRectF &frame);
+    // A count of coins grouped by thousands ("1,000"); text that is no whole number up to 11
+    // digits (empty, negative, garbage, too long) is shown as it came, cut to 12 characters.
+    static QString coins(const QString &count);
+    // Where a screen's content goes: under the app's navigation the screen's view sits in a
+    // container below the drawn bar.
+    static ui::View *contentView(ui::ViewController *screen);
+};

@@ -1,3 +1,0 @@
-#include "RechargeViewController.h"
-
-RechargeViewController::RechargeViewController(QObject *parent) : PlaceholderScreen(QStringLiteral("RechargeViewController"), parent) {}
