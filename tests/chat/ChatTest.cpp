@@ -10,6 +10,12 @@
 #include "NavigationController.h"
 #include "NavigationWindow.h"
 #include "NewChatViewController.h"
+#include "NewsViewController.h"
+#include "KUISegmentControlView.h"
+#include "kPrivateLetterCell.h"
+#include "kPrivateMessageListTableView.h"
+#include "UiTestSupport.h"
+#include "Label.h"
 #include "Notification.h"
 #include "NotificationCenter.h"
 #include "ParseQueue.h"
@@ -246,4 +252,45 @@ TEST_F(ChatTest, DeleteRemovesTheChosenMessageEvenBesideOneOfTheSameTime) {
     EXPECT_EQ(texts(), QStringList({"二"}));
     EXPECT_EQ(chat->messageArray().size(), 1u);
     ui::Screenshot::save(window->rootViewController()->view(), artifact("chat-after-delete.png"));
+}
+
+// The road of one conversation: bella writes twice, the message centre's conversation list shows
+// her with a badge of 2, the row opens the chat, which takes those 2 off the app's counter, and the
+// answer reaches bella.
+TEST_F(ChatTest, ConversationListShowsTheUnreadAndOpensTheChat) {
+    bellaWrites(QStringLiteral("你好"));
+    bellaWrites(QStringLiteral("在吗？"));
+    Notification::sharedNotification()->newPrivateMessage = 5;
+    openWindow();
+    auto *news = new NewsViewController;
+    nav->pushViewController(news, false);
+    fnd::drainMainQueue();
+    news->segControl()->setSelectedSegmentIndex(NewsViewController::kConversations);
+    news->refreshList(NewsViewController::kConversations);
+    kPrivateMessageListTableView *list = news->conversationTable();
+    ASSERT_TRUE(sv::test::waitUntil(
+        [&] { return !news->messageList()->isStarted() && list->sourceData().size() == 1; }));
+    ui::View::flushLayouts();
+    auto *row = qobject_cast<kPrivateLetterCell *>(list->cellForRowAtIndexPath(ui::IndexPath::make(1, 0)));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->userNameLabel()->text(), "bella");
+    EXPECT_EQ(row->contentLabel()->text(), "在吗？");
+    EXPECT_FALSE(row->badgeView()->isHidden());
+    EXPECT_EQ(row->countLabel()->text(), " 2 ");
+    ui::Screenshot::save(window->rootViewController()->view(), artifact("conversations.png"));
+
+    uitest::tapView(row);
+    fnd::drainMainQueue();
+    chat = qobject_cast<NewChatViewController *>(nav->topViewController());
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(chat->privateMessageFromID, bella);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(texts(), QStringList({"你好", "在吗？"}));
+    EXPECT_EQ(Notification::sharedNotification()->newPrivateMessage, 3);
+    EXPECT_EQ(list->sourceData()[0].newCount, 0);   // no badge once back
+
+    chat->textView()->setText(QStringLiteral("我在"));
+    chat->sendMessage_Click();
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(bellaSees().contains("我在"));
 }
