@@ -2,6 +2,7 @@
 
 #include "ScreenFactory.h"
 #include "FindFriendViewController.h"
+#include "MyFriendsViewController.h"
 #include "MyZoneViewController.h"
 #include "PhotoViewController.h"
 #include "NewChatViewController.h"
@@ -25,6 +26,7 @@ void SocialScreens::registerAll() {
         return PhotoViewController::fromSetup(setup);
     });
     ScreenFactory::registerScreen<NewChatViewController>();
+    ScreenFactory::registerScreen<MyFriendsViewController>();
     ScreenFactory::registerScreen<PersonTableViewController>();
     ScreenFactory::registerScreen<UserTotalRankingViewController>();
 }

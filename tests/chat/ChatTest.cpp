@@ -10,6 +10,13 @@
 #include "NavigationController.h"
 #include "NavigationWindow.h"
 #include "NewChatViewController.h"
+#include "MyFriendsViewController.h"
+#include "Account.h"
+#include "KDataDelegate.h"
+#include "Session.h"
+#include "TableView.h"
+#include "UserList.h"
+#include "kUISearchBar.h"
 #include "NewsViewController.h"
 #include "KUISegmentControlView.h"
 #include "kPrivateLetterCell.h"
@@ -47,6 +54,16 @@ QString artifact(const QString &name) {
     QDir().mkpath(dir);
     return dir + QStringLiteral("/") + name;
 }
+
+// Opens the picker the way the composer does and keeps what it answers.
+class PickRecorder : public KBaseViewController, public KDataDelegate {
+public:
+    void onDataReceived(QObject *data) override {
+        if (auto *a = qobject_cast<Account *>(data))
+            picked << a->uid() + ":" + a->nickName();
+    }
+    QStringList picked;
+};
 
 class ChatTest : public ::testing::Test, protected sv::test::NavigationWindow {
 protected:
@@ -116,6 +133,22 @@ protected:
         nav->pushViewController(screen, false);
         fnd::drainMainQueue();
         return chat;
+    }
+    // A user that the signed-in user (the server's default caller) and who follow each other
+    // when `mutual`, else one the user only follows.
+    QString befriend(const std::string &name, bool mutual) {
+        const QString uid = call("/api/content/common/register?duid=" + name, "username=" + name + "&password=pw&nickname=" + name)
+                                .value("result").toString();
+        EXPECT_FALSE(call("/api/content/user/follownew?uid=" + uid.toStdString()).contains("error"));
+        if (mutual)
+            EXPECT_FALSE(call("/api/content/user/follownew?duid=" + name + "&uid=42").contains("error"));
+        return uid;
+    }
+    static QStringList names(const std::vector<std::shared_ptr<Account>> &users) {
+        QStringList out;
+        for (const auto &u : users)
+            out << u->nickName();
+        return out;
     }
     QList<sv::dev::DevServer::Request> polls() const {
         return sv::test::requestsTo(*server, sv::test::apiPath(QStringLiteral("content.pm.getmessage")));
@@ -293,4 +326,91 @@ TEST_F(ChatTest, ConversationListShowsTheUnreadAndOpensTheChat) {
     chat->sendMessage_Click();
     ASSERT_TRUE(settled());
     EXPECT_TRUE(bellaSees().contains("我在"));
+}
+
+// The picker shows the cached friends until the server's list replaces them (and the cache), a
+// filter matches in any letter case, and a pick from the filtered list answers that very user.
+TEST_F(ChatTest, FriendPickerShowsCacheThenServerAndPicksFromTheFilter) {
+    const QString andy = befriend("Andy", true);
+    const QString joan = befriend("joan", true);
+    befriend("zoe", false);
+    ASSERT_FALSE(call("/api/content/user/follownew?uid=" + bella.toStdString()).contains("error"));
+    ASSERT_FALSE(call("/api/content/user/follownew?duid=bella&uid=42").contains("error"));
+    std::vector<std::shared_ptr<Account>> cached;
+    for (const char *n : {"dan", "Cleo", "bob", "Ann"}) {
+        auto a = std::make_shared<Account>();
+        a->setUid(QString::number(900 + cached.size()));
+        a->setNickName(QString::fromLatin1(n));
+        cached.push_back(a);
+    }
+    UserList cache;
+    cache.fillWithArray(cached);
+    Session::sharedSession()->setCacheObject(MyFriendsViewController::kCacheSlot, cache);
+
+    openWindow();
+    auto *opener = new PickRecorder;
+    nav->pushViewController(opener, false);
+    auto *picker = qobject_cast<MyFriendsViewController *>(ScreenFactory::create(
+        QStringLiteral("MyFriendsViewController"), fnd::Value{{"nib", QString("MyFriendsView")}}));
+    ASSERT_TRUE(picker);
+    picker->setDataDelegate(opener);
+    nav->pushViewController(picker, false);
+    fnd::drainMainQueue();
+    // Before the reply: the cached friends, sorted by nickname.
+    ASSERT_TRUE(picker->list() && picker->list()->isStarted());
+    QStringList sorted = names(cached);
+    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return a.localeAwareCompare(b) < 0; });
+    EXPECT_EQ(names(picker->friendsArray()), sorted);
+    EXPECT_TRUE(picker->blankView()->isHidden());
+
+    ASSERT_TRUE(sv::test::waitUntil([&] { return !picker->list()->isStarted(); }));
+    QStringList friends = names(picker->friendsArray());
+    std::sort(friends.begin(), friends.end());
+    EXPECT_EQ(friends, QStringList({"Andy", "bella", "joan"}));
+    UserList stored;
+    Session::sharedSession()->fillWithCache(MyFriendsViewController::kCacheSlot, stored);
+    EXPECT_EQ(stored.userList.size(), 3u);
+
+    picker->nameSearchBar()->setText(QStringLiteral("AN"));
+    picker->textDidChange(picker->nameSearchBar(), QStringLiteral("AN"));
+    friends = names(picker->friendsArray());
+    std::sort(friends.begin(), friends.end());
+    EXPECT_EQ(friends, QStringList({"Andy", "joan"}));
+    ui::View::flushLayouts();
+    ui::Screenshot::save(window->rootViewController()->view(), artifact("friend-picker.png"));
+    const int joanRow = names(picker->friendsArray()).indexOf("joan");
+    ui::TableViewCell *row = picker->friendsTableView()->cellForRowAtIndexPath(ui::IndexPath::make(joanRow, 0));
+    ASSERT_TRUE(row);
+    uitest::tapView(row);
+    fnd::drainMainQueue();
+    EXPECT_EQ(opener->picked, QStringList({joan + ":joan"}));
+    EXPECT_EQ(nav->topViewController(), opener);
+    Q_UNUSED(andy);
+}
+
+// The new-conversation row opens the picker; its pick opens the chat with that user.
+TEST_F(ChatTest, NewConversationRowPicksAFriendAndOpensTheChat) {
+    ASSERT_FALSE(call("/api/content/user/follownew?uid=" + bella.toStdString()).contains("error"));
+    ASSERT_FALSE(call("/api/content/user/follownew?duid=bella&uid=42").contains("error"));
+    openWindow();
+    auto *news = new NewsViewController;
+    nav->pushViewController(news, false);
+    fnd::drainMainQueue();
+    news->segControl()->setSelectedSegmentIndex(NewsViewController::kConversations);
+    ui::View::flushLayouts();
+    auto *first = news->conversationTable()->cellForRowAtIndexPath(ui::IndexPath::make(0, 0));
+    ASSERT_TRUE(first);
+    uitest::tapView(first);
+    fnd::drainMainQueue();
+    auto *picker = qobject_cast<MyFriendsViewController *>(nav->topViewController());
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(sv::test::waitUntil([&] { return picker->list() && !picker->list()->isStarted(); }));
+    ASSERT_EQ(names(picker->friendsArray()), QStringList({"bella"}));
+    picker->didSelectRowAtIndexPath(picker->friendsTableView(), ui::IndexPath::make(0, 0));
+    fnd::drainMainQueue();
+    chat = qobject_cast<NewChatViewController *>(nav->topViewController());
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(chat->privateMessageFromID, bella);
+    EXPECT_EQ(chat->userName, "bella");
+    ASSERT_TRUE(settled());
 }
