@@ -8,6 +8,7 @@
 #include "Image.h"
 #include "ImageView.h"
 #include "Label.h"
+#include "NicknameSearch.h"
 #include "NotificationCenter.h"
 #include "ScreenCommon.h"
 #include "Session.h"
@@ -21,7 +22,6 @@
 #include <algorithm>
 
 namespace {
-constexpr double kSearchHeight = 44;
 
 void sortByNickname(std::vector<MyFriendsViewController::AccountPtr> &users) {
     users.erase(std::remove(users.begin(), users.end(), nullptr), users.end());
@@ -55,31 +55,20 @@ void MyFriendsViewController::viewDidLoad() {
     const double w = root->width(), h = root->height();
     root->setBackgroundColor(QColor(240, 238, 244));
 
-    searchBarView_ = new ui::View(QRectF(0, 0, w, kSearchHeight));
+    searchBarView_ = new ui::View(QRectF(0, 0, w, NicknameSearch::kSearchBarHeight));
     searchBarView_->setBackgroundColor(QColor(244, 244, 247));
     searchBarView_->setAutoresizingMask(ui::FlexibleWidth);
     searchBarView_->layer()->setShadowColor(Qt::black);
     searchBarView_->layer()->setShadowRadius(2);
     searchBarView_->layer()->setShadowOpacity(0.3);
     root->addSubview(searchBarView_);
-    nameSearchBar_ = new kUISearchBar(QRectF(6, 6, w - 12, kSearchHeight - 12));
+    nameSearchBar_ = new kUISearchBar(QRectF(6, 6, w - 12, NicknameSearch::kSearchBarHeight - 12));
     nameSearchBar_->setAutoresizingMask(ui::FlexibleWidth);
-    nameSearchBar_->layer()->setBorderWidth(0.5);
-    nameSearchBar_->layer()->setBorderColor(QColor(192, 194, 207));
-    nameSearchBar_->setBackgroundColor(Qt::white);
-    ui::TextField *field = nameSearchBar_->textField();
-    field->setTextColor(Qt::black);
-    field->setBackgroundColor(Qt::white);
-    field->setFont(ui::Font::systemFontOfSize(14));
-    auto *icon = new ui::ImageView(QRectF(0, 0, 24, 20));
-    icon->setImage(ui::Image::named(QStringLiteral("FindFriends_searchIcon")));
-    icon->setContentMode(ui::ContentMode::Center);
-    nameSearchBar_->setLeftButton(icon);
-    nameSearchBar_->setPlaceholder(QStringLiteral("输入名字找好友"));
+    NicknameSearch::styleSearchBar(nameSearchBar_);
     nameSearchBar_->setDelegate(this);
     searchBarView_->addSubview(nameSearchBar_);
 
-    friendsTableView_ = new ui::TableView(QRectF(0, kSearchHeight, w, h - kSearchHeight));
+    friendsTableView_ = new ui::TableView(QRectF(0, NicknameSearch::kSearchBarHeight, w, h - NicknameSearch::kSearchBarHeight));
     friendsTableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     friendsTableView_->setBackgroundColor(Qt::transparent);
     friendsTableView_->setSeparatorStyle(ui::TableView::SeparatorStyleNone);

@@ -10,6 +10,7 @@
 #include "Label.h"
 #include "Scheduler.h"
 #include "ScreenCommon.h"
+#include "SocialToast.h"
 #include "ScreenFactory.h"
 #include "Session.h"
 #include "SingerCell.h"
@@ -18,23 +19,12 @@
 #include "TableView.h"
 #include "UserCell.h"
 #include "UserList.h"
-#include "iVelum.h"
 
 #include <QUrl>
 
 #include <algorithm>
 
 namespace {
-const QString kSingleSection = QStringLiteral("0");
-const QString kCharterTag = QStringLiteral("hideViewCharter");
-
-void toast(const QString &text) {
-    if (text.isEmpty())
-        return;
-    if (iVelum *t = iVelum::makeText(text))
-        t->show();
-}
-
 // Watches a model's current context; the observer dies with the screen.
 template <class Model, class Handler>
 void observe(Model &model, PersonTableViewController *screen, Handler handler) {
@@ -142,7 +132,7 @@ void PersonTableViewController::singersFinished(int status) {
         common::hideActvityIndicator(this);
         if (table_)
             table_->reloadData();
-        toast(ContextError::errorString(singerList_->error().code()));
+        social::toast(ContextError::errorString(singerList_->error().code()));
     }
 }
 
@@ -182,7 +172,7 @@ void PersonTableViewController::pageFinished(int status) {
         }
         // The black list's failed page says nothing and keeps what is shown.
         if (tableType_ != BlackListType)
-            toast(ContextError::errorString(userList_->error().code()));
+            social::toast(ContextError::errorString(userList_->error().code()));
     }
 }
 
@@ -202,11 +192,11 @@ void PersonTableViewController::removalFinished(int status) {
     common::hideActvityIndicator(this);
     if (status == 4) {
         appLog(QStringLiteral("PersonTableView PersonTableType_BlackList RequestError"));
-        toast(ContextError::errorString(blackList_->error().code()));
+        social::toast(ContextError::errorString(blackList_->error().code()));
         return;
     }
     users_.erase(std::remove(users_.begin(), users_.end(), selectAccount_), users_.end());
-    toast(QStringLiteral("移除黑名单成功"));
+    social::toast(QStringLiteral("移除黑名单成功"));
     if (table_)
         table_->reloadData();
 }
@@ -256,10 +246,10 @@ ui::TableViewCell *PersonTableViewController::cellForRowAtIndexPath(ui::TableVie
         }
         const int count = int(users_.size());
         if (path.row >= 0 && path.row < count) {
-            const Account &user = *users_[size_t(path.row)];
+            Account &user = *users_[size_t(path.row)];
             row->setProperty("uid", user.uid());
             if (tableType_ == BlackListType)
-                row->showBlocked(user);
+                row->showFound(*users_[size_t(path.row)], UserCell::kMaxNameWidth, false, false);
             else
                 row->showUser(user);
             if (row->contentView()->viewWithTag(UserCell::FaceTag))

@@ -2,6 +2,7 @@
 
 #include "ScreenFactory.h"
 #include "FindFriendViewController.h"
+#include "FriendsSearchViewController.h"
 #include "MyFriendsViewController.h"
 #include "MyZoneViewController.h"
 #include "PhotoViewController.h"
@@ -12,6 +13,7 @@
 
 void SocialScreens::registerAll() {
     ScreenFactory::registerScreen<FindFriendViewController>();
+    ScreenFactory::registerScreen<FriendsSearchViewController>();
     ScreenFactory::registerScreen(QStringLiteral("MyZoneViewController"), [](const fnd::Value &setup) -> KBaseViewController * {
         auto *zone = new MyZoneViewController;
         zone->setHasNoNotifCenter(setup.boolForKey(QStringLiteral("hasNoNotifCenter")));

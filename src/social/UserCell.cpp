@@ -5,6 +5,7 @@
 #include "Image.h"
 #include "ImageView.h"
 #include "Label.h"
+#include "Layer.h"
 #include "UIAsyncImageView.h"
 
 #include <algorithm>
@@ -42,6 +43,28 @@ UserCell::UserCell() : ui::TableViewCell(StyleDefault, QString::fromLatin1(kReus
     line->setBackgroundColor(QColor(230, 226, 236));
     line->setAutoresizingMask(ui::FlexibleTopMargin);
     content->addSubview(line);
+    auto *shadow = new ui::View(QRectF(0, kHeight - 3, 320, 3));
+    shadow->setTag(ShadowTag);
+    shadow->setBackgroundColor(QColor(200, 194, 212));
+    shadow->setHidden(true);
+    content->addSubview(shadow);
+    auto *badge = new UIAsyncImageView(QRectF(0, 9, 28, 14));
+    badge->setTag(LevelTag);
+    badge->setDefaultImage(ui::Image());   // no placeholder while the badge loads or when it has none
+    badge->setUserInteractionEnabled(false);
+    badge->setHidden(true);
+    content->addSubview(badge);
+    // The verified mark is drawn: the bundle has no picture of it.
+    auto *verified = new ui::Label(QRectF(0, 9, 14, 14));
+    verified->setTag(VerifiedTag);
+    verified->setText(QStringLiteral("V"));
+    verified->setFont(ui::Font::boldSystemFontOfSize(10));
+    verified->setTextAlignment(ui::TextAlignment::Center);
+    verified->setTextColor(Qt::white);
+    verified->setBackgroundColor(QColor(240, 140, 30));
+    verified->layer()->setCornerRadius(7);
+    verified->setHidden(true);
+    content->addSubview(verified);
 }
 
 void UserCell::showUser(const Account &user) {
@@ -59,17 +82,20 @@ void UserCell::showUser(const Account &user) {
     }
     auto *gender = qobject_cast<ui::ImageView *>(content->viewWithTag(GenderTag));
     gender->setHidden(false);
+    content->viewWithTag(ShadowTag)->setHidden(true);
+    content->viewWithTag(LevelTag)->setHidden(true);
+    content->viewWithTag(VerifiedTag)->setHidden(true);
     gender->setImage(ui::Image::named(user.isMale() ? QStringLiteral("weibo_male_small") : QStringLiteral("weibo_female_small")));
 }
 
-void UserCell::showBlocked(const Account &user) {
+void UserCell::showFound(Account &user, double maxNameWidth, bool last, bool withBadges) {
     ui::View *content = contentView();
     qobject_cast<UIAsyncImageView *>(content->viewWithTag(FaceTag))->LoadImage(user.face_small());
     auto *name = qobject_cast<ui::Label *>(content->viewWithTag(NameTag));
     const QRectF before = name->frame();
     name->setText(user.nickName());
     const double width =
-        std::min(kMaxNameWidth, std::ceil(name->font().sizeOfText(user.nickName(), QSizeF(1e6, 100), 1).width()));
+        std::min(maxNameWidth, std::ceil(name->font().sizeOfText(user.nickName(), QSizeF(1e6, 100), 1).width()));
     name->setFrame(QRectF(before.x(), before.y(), width, before.height()));
     auto *icon = qobject_cast<ui::ImageView *>(content->viewWithTag(DetailTag));
     if (auto *city = qobject_cast<ui::Label *>(icon->subviews().value(0)))
@@ -79,4 +105,14 @@ void UserCell::showBlocked(const Account &user) {
     icon->setContentMode(ui::ContentMode::ScaleAspectFit);
     icon->setImage(ui::Image::named(user.isFemale() ? QStringLiteral("weibo_female_small") : QStringLiteral("weibo_male_small")));
     content->viewWithTag(GenderTag)->setHidden(true);
+    content->viewWithTag(ShadowTag)->setHidden(!last);
+    auto *badge = qobject_cast<UIAsyncImageView *>(content->viewWithTag(LevelTag));
+    ui::View *verified = content->viewWithTag(VerifiedTag);
+    badge->setHidden(!withBadges);
+    verified->setHidden(!withBadges || !user.isAuthAccount());
+    if (!withBadges)
+        return;
+    badge->setFrame(QRectF(icon->frame().right() + 5, 9, 28, 14));
+    badge->LoadImage(user.getLevelImage(0, false));
+    verified->setFrame(QRectF(badge->frame().right() + 2, 9, 14, 14));
 }
