@@ -102,18 +102,9 @@ void FindFriendViewController::viewDidLoad() {
     labelNoResult_->setHidden(true);
     searchView_->addSubview(labelNoResult_);
 
-    searchBarView_ = new ui::View(QRectF(0, 0, w, NicknameSearch::kSearchBarHeight));
-    searchBarView_->setBackgroundColor(QColor(244, 244, 247));
-    searchBarView_->setAutoresizingMask(ui::FlexibleWidth);
-    searchBarView_->layer()->setShadowColor(Qt::black);
-    searchBarView_->layer()->setShadowRadius(2);
-    searchBarView_->layer()->setShadowOpacity(0.3);
-    root->addSubview(searchBarView_);
-    searchBar_ = new kUISearchBar(QRectF(6, 6, w - 12, NicknameSearch::kSearchBarHeight - 12));
-    searchBar_->setAutoresizingMask(ui::FlexibleWidth);
-    NicknameSearch::styleSearchBar(searchBar_);
-    searchBar_->setDelegate(this);
-    searchBarView_->addSubview(searchBar_);
+    ui::View *barView = nullptr;
+    searchBar_ = NicknameSearch::addSearchBar(root, this, &barView);
+    searchBarView_ = barView;
 
     // Neither the overlay nor the result area shows at first.
     hidenShaow(true);

@@ -55,18 +55,9 @@ void MyFriendsViewController::viewDidLoad() {
     const double w = root->width(), h = root->height();
     root->setBackgroundColor(QColor(240, 238, 244));
 
-    searchBarView_ = new ui::View(QRectF(0, 0, w, NicknameSearch::kSearchBarHeight));
-    searchBarView_->setBackgroundColor(QColor(244, 244, 247));
-    searchBarView_->setAutoresizingMask(ui::FlexibleWidth);
-    searchBarView_->layer()->setShadowColor(Qt::black);
-    searchBarView_->layer()->setShadowRadius(2);
-    searchBarView_->layer()->setShadowOpacity(0.3);
-    root->addSubview(searchBarView_);
-    nameSearchBar_ = new kUISearchBar(QRectF(6, 6, w - 12, NicknameSearch::kSearchBarHeight - 12));
-    nameSearchBar_->setAutoresizingMask(ui::FlexibleWidth);
-    NicknameSearch::styleSearchBar(nameSearchBar_);
-    nameSearchBar_->setDelegate(this);
-    searchBarView_->addSubview(nameSearchBar_);
+    ui::View *barView = nullptr;
+    nameSearchBar_ = NicknameSearch::addSearchBar(root, this, &barView);
+    searchBarView_ = barView;
 
     friendsTableView_ = new ui::TableView(QRectF(0, NicknameSearch::kSearchBarHeight, w, h - NicknameSearch::kSearchBarHeight));
     friendsTableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);

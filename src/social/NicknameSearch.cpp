@@ -10,6 +10,7 @@
 #include "kUISearchBar.h"
 #include "Session.h"
 #include "SongContext.h"
+#include "SearchBarDelegate.h"
 #include "TableView.h"
 #include "UserCell.h"
 #include "UserList.h"
@@ -91,6 +92,34 @@ void NicknameSearch::finished(int status) {
         onResult(results_.empty() ? Result::Empty : Result::Page, firstPage, 0);
 }
 
+kUISearchBar *NicknameSearch::addSearchBar(ui::View *root, ui::SearchBarDelegate *delegate, ui::View **container) {
+    const double w = root->width();
+    auto *barView = new ui::View(QRectF(0, 0, w, kSearchBarHeight));
+    barView->setBackgroundColor(QColor(244, 244, 247));
+    barView->setAutoresizingMask(ui::FlexibleWidth);
+    barView->layer()->setShadowColor(Qt::black);
+    barView->layer()->setShadowRadius(2);
+    barView->layer()->setShadowOpacity(0.3);
+    root->addSubview(barView);
+    auto *bar = new kUISearchBar(QRectF(6, 6, w - 12, kSearchBarHeight - 12));
+    bar->setAutoresizingMask(ui::FlexibleWidth);
+    styleSearchBar(bar);
+    bar->setDelegate(delegate);
+    barView->addSubview(bar);
+    if (container)
+        *container = barView;
+    return bar;
+}
+
+void NicknameSearch::showLoadingFooter(ui::TableView *table) {
+    auto *footer = new ui::View(QRectF(0, 0, 320, std::max(20.0, table->sectionFooterHeight())));
+    auto *spinner = new ui::ActivityIndicatorView(ui::ActivityIndicatorView::Gray);
+    spinner->setCenter(QPointF(160, footer->height() / 2));
+    spinner->startAnimating();
+    footer->addSubview(spinner);
+    table->setTableFooterView(footer);
+}
+
 ui::TableViewCell *NicknameSearch::cellForRow(ui::TableView *table, int row, double maxNameWidth, bool withBadges) {
     auto *cell = qobject_cast<UserCell *>(table->dequeueReusableCellWithIdentifier(QString::fromLatin1(UserCell::kReuseIdentifier)));
     if (!cell) {
@@ -104,12 +133,7 @@ ui::TableViewCell *NicknameSearch::cellForRow(ui::TableView *table, int row, dou
     // absent footer is not removed again.
     if (isNeedSearch_ && list_ && row + 1 == count && count >= kPageSize && count < list_->total) {
         doSearch();
-        auto *footer = new ui::View(QRectF(0, 0, 320, std::max(20.0, table->sectionFooterHeight())));
-        auto *spinner = new ui::ActivityIndicatorView(ui::ActivityIndicatorView::Gray);
-        spinner->setCenter(QPointF(160, footer->height() / 2));
-        spinner->startAnimating();
-        footer->addSubview(spinner);
-        table->setTableFooterView(footer);
+        showLoadingFooter(table);
     } else if (isNeedSearch_ && table->tableFooterView()) {
         table->setTableFooterView(nullptr);
     }

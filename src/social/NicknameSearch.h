@@ -16,6 +16,10 @@ class Account;
 class UserList;
 class kUISearchBar;
 namespace ui {
+class SearchBarDelegate;
+class View;
+}
+namespace ui {
 class TableView;
 class TableViewCell;
 }
@@ -35,6 +39,10 @@ public:
     // placeholder "输入名字找好友" and, unless the bar has a button of its own there, the
     // magnifier on the left.
     static void styleSearchBar(kUISearchBar *bar, bool withIcon = true);
+    // A styled box in a shadowed bar across the top of `root`; the bar comes back in `container`.
+    static kUISearchBar *addSearchBar(ui::View *root, ui::SearchBarDelegate *delegate, ui::View **container);
+    // The spinning footer of a list waiting for its next page.
+    static void showLoadingFooter(ui::TableView *table);
     ~NicknameSearch() override;
 
     // `firstPage`: the answer replaced the results; `errorCode`: the failed request's code.

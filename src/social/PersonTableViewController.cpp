@@ -1,13 +1,13 @@
 #include "PersonTableViewController.h"
 
 #include "Account.h"
-#include "ActivityIndicatorView.h"
 #include "AlertView.h"
 #include "AppLog.h"
 #include "BlackList.h"
 #include "ContextError.h"
 #include "Font.h"
 #include "Label.h"
+#include "NicknameSearch.h"
 #include "Scheduler.h"
 #include "ScreenCommon.h"
 #include "SocialToast.h"
@@ -261,12 +261,7 @@ ui::TableViewCell *PersonTableViewController::cellForRowAtIndexPath(ui::TableVie
         if (isNeedSearch_ && userList_) {
             if (path.row + 1 == count && count >= kPageSize && count < userList_->total) {
                 doSearch();
-                auto *footer = new ui::View(QRectF(0, 0, 320, std::max(20.0, table->sectionFooterHeight())));
-                auto *spinner = new ui::ActivityIndicatorView(ui::ActivityIndicatorView::Gray);
-                spinner->setCenter(QPointF(160, footer->height() / 2));
-                spinner->startAnimating();
-                footer->addSubview(spinner);
-                table->setTableFooterView(footer);
+                NicknameSearch::showLoadingFooter(table);
             } else if (table->tableFooterView()) {
                 table->setTableFooterView(nullptr);
             }
