@@ -1,24 +1,27 @@
 #include "NewsViewController.h"
 
+#include "Account.h"
 #include "AlertView.h"
+#include "AnimationInfo.h"
 #include "AppLog.h"
 #include "ContextError.h"
 #include "Dispatch.h"
 #include "Image.h"
 #include "KWeiboTableViewV2.h"
 #include "Label.h"
-#include "NewsConversationList.h"
 #include "Notification.h"
 #include "NotificationCenter.h"
 #include "PYXHatRefreshTableHeaderView.h"
 #include "PrivateMessageList.h"
 #include "ScreenCommon.h"
+#include "ScreenFactory.h"
 #include "Session.h"
 #include "SessionProfile.h"
 #include "WeiBo.h"
 #include "WeiBoList.h"
 #include "WeiboReplyTableView.h"
 #include "iVelum.h"
+#include "kPrivateMessageListTableView.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -77,7 +80,7 @@ NewsViewController::~NewsViewController() {
 KWeiboTableViewV2 *NewsViewController::friendsTable() const { return friends_; }
 KWeiboTableViewV2 *NewsViewController::atMeTable() const { return atMe_; }
 KWeiboTableViewV2 *NewsViewController::commentMeTable() const { return commentMe_; }
-NewsConversationList *NewsViewController::conversationTable() const { return conversations_; }
+kPrivateMessageListTableView *NewsViewController::conversationTable() const { return conversations_; }
 ui::View *NewsViewController::blankView() const { return blankView_; }
 ui::Label *NewsViewController::blankLabel() const { return blankLabel_; }
 
@@ -170,9 +173,10 @@ void NewsViewController::buildView() {
     friends_ = makePostTable(2, true, 0);
     atMe_ = makePostTable(8, false, 1);
     commentMe_ = makePostTable(10, false, 2);
-    conversations_ = new NewsConversationList(bounds);
+    conversations_ = new kPrivateMessageListTableView(bounds);
     conversations_->setAutoresizingMask(ui::FlexibleHeight | ui::FlexibleWidth);
     conversations_->setKdelegate(this);
+    conversations_->setPri_delegate(this);
     conversations_->setPyxView(makeHeader(3));
     conversations_->setHidden(true);
     view()->addSubview(conversations_);
@@ -294,7 +298,7 @@ void NewsViewController::fillFromCache(const std::array<fnd::Value, kListCount> 
     privateMessageDic_.clear();
     conversations_->sourceData().clear();
     for (const PrivateMessage &m : messages_->messages) {
-        const QString party = NewsConversationList::partyOf(m);
+        const QString party = kPrivateMessageListTableView::partyOf(m);
         if (party.isEmpty())
             continue;
         conversations_->sourceData().push_back(m);
@@ -567,7 +571,7 @@ void NewsViewController::conversationsFinished(int context) {
         messages_->toUid = QString();
         privateMessageDic_.remove(party);
         rows.erase(std::remove_if(rows.begin(), rows.end(),
-                                  [&](const PrivateMessage &m) { return NewsConversationList::partyOf(m) == party; }),
+                                  [&](const PrivateMessage &m) { return kPrivateMessageListTableView::partyOf(m) == party; }),
                    rows.end());
         storeConversations();
         newsToast(QStringLiteral("删除成功"));
@@ -577,7 +581,7 @@ void NewsViewController::conversationsFinished(int context) {
     if (refresh)
         privateMessageDic_.clear();
     for (const PrivateMessage &m : messages_->messages) {
-        const QString party = NewsConversationList::partyOf(m);
+        const QString party = kPrivateMessageListTableView::partyOf(m);
         if (party.isEmpty())
             continue;   // a message without another party names no conversation
         const auto it = privateMessageDic_.constFind(party);
@@ -611,7 +615,7 @@ void NewsViewController::onDeleteRows(ui::TableView *table, const QList<ui::Inde
     const int row = rows.first().row;
     if (row < 0 || row >= int(conversations_->sourceData().size()))
         return;
-    deleteParty_ = NewsConversationList::partyOf(conversations_->sourceData()[size_t(row)]);
+    deleteParty_ = kPrivateMessageListTableView::partyOf(conversations_->sourceData()[size_t(row)]);
     auto *alert = new ui::AlertView(QString(), QStringLiteral("确定要删除对话吗？"), this, QStringLiteral("确定"),
                                     {QStringLiteral("取消")});
     alert->setTag(kDeleteAlert);
@@ -629,6 +633,48 @@ void NewsViewController::clickedButtonAtIndex(ui::AlertView *alert, int index) {
     messages_->toUid = deleteParty_;
     common::showActivityIndicator(this);
     messages_->remove({});
+}
+
+void NewsViewController::toChatViewController(const ui::IndexPath &path) {
+    if (!conversations_)
+        return;
+    if (path.row == 0) {
+        KBaseViewController *picker =
+            ScreenFactory::create(QStringLiteral("MyFriendsViewController"), fnd::Value{{"nib", QString("MyFriendsView")}});
+        if (auto *source = dynamic_cast<KDataSource *>(picker))
+            source->setDataDelegate(this);
+        lastPushed = picker;
+        common::pushController(this, picker, AnimationInfo(fnd::Value{{"type", QString("4")}}));
+        return;
+    }
+    auto &rows = conversations_->sourceData();
+    if (path.row > int(rows.size()))
+        return;
+    PrivateMessage &m = rows[size_t(path.row - 1)];
+    const QString party = kPrivateMessageListTableView::partyOf(m);
+    KBaseViewController *chat = ScreenFactory::create(
+        QStringLiteral("NewChatViewController"),
+        fnd::Value{{"privateMessageFromID", party},
+                   {"userName", kPrivateMessageListTableView::partyNameOf(m)},
+                   {"newCount", m.newCount}});
+    // The badge is gone at the next reload, also when a next page rebuilds the rows.
+    m.newCount = 0;
+    const auto it = privateMessageDic_.find(party);
+    if (it != privateMessageDic_.end())
+        it->newCount = 0;
+    lastPushed = chat;
+    common::pushView(this, chat);
+}
+
+void NewsViewController::onDataReceived(QObject *data) {
+    auto *account = qobject_cast<Account *>(data);
+    if (!account || account->metaObject() != &Account::staticMetaObject || account->uid().isEmpty())
+        return;
+    KBaseViewController *chat =
+        ScreenFactory::create(QStringLiteral("NewChatViewController"),
+                              fnd::Value{{"privateMessageFromID", account->uid()}, {"userName", account->nickName()}});
+    lastPushed = chat;
+    common::pushView(this, chat);
 }
 
 void NewsViewController::pyxRefreshTableHeaderDidTriggerRefresh(PYXRefreshTableHeaderView *header) {

@@ -10,12 +10,14 @@
 
 #include "AlertViewDelegate.h"
 #include "HatRefreshHeadView.h"
+#include "KDataDelegate.h"
 #include "KBaseViewController.h"
 #include "KTableDelegate.h"
 #include "KUISegmentControlView.h"
 #include "LoginButton.h"
 #include "PYXRefreshTableHeaderView.h"
 #include "PrivateMessage.h"
+#include "kPrivateMessageListDelegate.h"
 
 #include <QHash>
 #include <QPointer>
@@ -25,7 +27,7 @@
 #include <vector>
 
 class KWeiboTableViewV2;
-class NewsConversationList;
+class kPrivateMessageListTableView;
 class PrivateMessageList;
 class WeiBo;
 class WeiBoList;
@@ -40,7 +42,9 @@ class NewsViewController : public KBaseViewController,
                            public KUISegmentControlViewDelegate,
                            public KTableDelegate,
                            public ui::AlertViewDelegate,
-                           public loginDelegate {
+                           public loginDelegate,
+                           public kPrivateMessageListDelegate,
+                           public KDataDelegate {
     Q_OBJECT
 public:
     using Rows = std::vector<std::shared_ptr<WeiBo>>;
@@ -58,7 +62,7 @@ public:
     KWeiboTableViewV2 *friendsTable() const;
     KWeiboTableViewV2 *atMeTable() const;
     KWeiboTableViewV2 *commentMeTable() const;
-    NewsConversationList *conversationTable() const;
+    kPrivateMessageListTableView *conversationTable() const;
     LoginButton *loginButton() const { return loginButton_; }
     ui::View *blankView() const;
     ui::Label *blankLabel() const;
@@ -96,6 +100,9 @@ public:
     void onSegmentClick(KUISegmentControlView *control) override;
     void clickedButtonAtIndex(ui::AlertView *alert, int index) override;
     void fullScreenLoginButtonClicked(LoginButton *) override;
+    // Row 0 opens the friend picker (its pick starts a chat), another row its conversation.
+    void toChatViewController(const ui::IndexPath &path) override;
+    void onDataReceived(QObject *data) override;
 
 private:
     void buildView();
@@ -116,7 +123,7 @@ private:
 
     QPointer<KUISegmentControlView> segControl_;
     QPointer<KWeiboTableViewV2> friends_, atMe_, commentMe_;
-    QPointer<NewsConversationList> conversations_;
+    QPointer<kPrivateMessageListTableView> conversations_;
     std::array<QPointer<PYXRefreshTableHeaderView>, 4> headers_;
     QPointer<LoginButton> loginButton_;
     QPointer<ui::View> blankView_;

@@ -1,5 +1,293 @@
 #include "FindFriendViewController.h"
 
-FindFriendViewController::FindFriendViewController(QObject *parent) : PlaceholderScreen(QStringLiteral("FindFriendViewController"), parent) {
-    setTitle(QStringLiteral("找朋友"));
+#include "Account.h"
+#include "AlertView.h"
+#include "AnimationInfo.h"
+#include "AppLog.h"
+#include "Button.h"
+#include "ContextError.h"
+#include "Font.h"
+#include "Label.h"
+#include "NavController.h"
+#include "NicknameSearch.h"
+#include "Notification.h"
+#include "NotificationCenter.h"
+#include "Paths.h"
+#include "TextField.h"
+#include "ScreenCommon.h"
+#include "SocialToast.h"
+#include "ScreenFactory.h"
+#include "Session.h"
+#include "TableView.h"
+#include "UIViewBadgeView.h"
+#include "UserCell.h"
+#include "kUISearchBar.h"
+
+#include <QDir>
+
+namespace {
+constexpr double kEntryHeight = 50;
+}  // namespace
+
+FindFriendViewController::FindFriendViewController(QObject *parent)
+    : KBaseViewController(parent), search_(new NicknameSearch(this)) {
+    setTitle(QStringLiteral("搜索"));
+    const QPointer<FindFriendViewController> self(this);
+    search_->onResult = [self](NicknameSearch::Result result, bool firstPage, int errorCode) {
+        if (self)
+            self->searchAnswered(int(result), firstPage, errorCode);
+    };
+}
+
+FindFriendViewController::~FindFriendViewController() { fnd::NotificationCenter::defaultCenter().removeObserver(this); }
+
+kUISearchBar *FindFriendViewController::searchBar() const { return searchBar_; }
+ui::TableView *FindFriendViewController::tableView() const { return table_; }
+ui::View *FindFriendViewController::searchView() const { return searchView_; }
+ui::View *FindFriendViewController::overlay() const { return viewBackground_; }
+ui::Label *FindFriendViewController::noResultLabel() const { return labelNoResult_; }
+ui::Button *FindFriendViewController::entry(Entry e) const { return entries_[size_t(e) - 1]; }
+
+bool FindFriendViewController::fileBrowserAllowed() { return qEnvironmentVariable("SV_FILE_BROWSER") == QLatin1String("1"); }
+
+void FindFriendViewController::viewDidLoad() {
+    KBaseViewController::viewDidLoad();
+    ui::View *root = view();
+    const double w = root->width(), h = root->height();
+    root->setBackgroundColor(QColor(240, 238, 244));
+
+    // The entries, one under the other below the search box.
+    const QStringList titles = {QStringLiteral("新浪微博好友"), QStringLiteral("腾讯微博好友"), QStringLiteral("按昵称找朋友"),
+                                QStringLiteral("搜索房间"), QStringLiteral("搜索家族")};
+    for (int i = 0; i < 5; ++i) {
+        auto *button = new ui::Button(QRectF(10, NicknameSearch::kSearchBarHeight + 12 + i * (kEntryHeight + 8), w - 20, kEntryHeight));
+        button->setTag(i + 1);
+        button->setBackgroundColor(Qt::white);
+        button->layer()->setBorderWidth(0.5);
+        button->layer()->setBorderColor(QColor(214, 210, 222));
+        button->setTitle(titles[i]);
+        button->setTitleColor(QColor(60, 52, 80));
+        button->setAutoresizingMask(ui::FlexibleWidth);
+        const QPointer<FindFriendViewController> self(this);
+        const int tag = i + 1;
+        button->addTarget(this, [self, tag](ui::Control *) {
+            if (self)
+                self->selectDifPlatFriends(tag);
+        }, ui::ControlEventTouchUpInside);
+        root->addSubview(button);
+        entries_[size_t(i)] = button;
+    }
+
+    viewBackground_ = new ui::View(QRectF(0, NicknameSearch::kSearchBarHeight, w, 440));
+    viewBackground_->setBackgroundColor(Qt::black);
+    viewBackground_->setAlpha(0.5);
+    root->addSubview(viewBackground_);
+
+    searchView_ = new ui::View(QRectF(0, NicknameSearch::kSearchBarHeight, w, h - NicknameSearch::kSearchBarHeight));
+    searchView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    searchView_->setBackgroundColor(QColor(240, 238, 244));
+    root->addSubview(searchView_);
+    table_ = new ui::TableView(searchView_->bounds());
+    table_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    table_->setBackgroundColor(Qt::transparent);
+    table_->setSeparatorStyle(ui::TableView::SeparatorStyleNone);
+    table_->setDataSource(this);
+    table_->setDelegate(this);
+    searchView_->addSubview(table_);
+    labelNoResult_ = new ui::Label(QRectF(0, 40, w, 30));
+    labelNoResult_->setText(QStringLiteral("没有找到这个昵称的用户"));
+    labelNoResult_->setTextAlignment(ui::TextAlignment::Center);
+    labelNoResult_->setTextColor(QColor(150, 144, 160));
+    labelNoResult_->setBackgroundColor(Qt::transparent);
+    labelNoResult_->setHidden(true);
+    searchView_->addSubview(labelNoResult_);
+
+    ui::View *barView = nullptr;
+    searchBar_ = NicknameSearch::addSearchBar(root, this, &barView);
+    searchBarView_ = barView;
+
+    // Neither the overlay nor the result area shows at first.
+    hidenShaow(true);
+    searchView_->setHidden(true);
+    const QPointer<FindFriendViewController> self(this);
+    fnd::NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("NewNotification"), [self](const fnd::Notification &) {
+        if (self)
+            self->setNotifications();
+    });
+}
+
+void FindFriendViewController::viewWillAppear(bool animated) {
+    KBaseViewController::viewWillAppear(animated);
+    setNotifications();
+    common::hideNavBar(this, false);
+    common::hideTabBar(this, false);
+}
+
+void FindFriendViewController::viewWillDisappear(bool animated) {
+    search_->cancel();
+    KBaseViewController::viewWillDisappear(animated);
+}
+
+void FindFriendViewController::setNotifications() {
+    appLog(QStringLiteral("%1 setNotifications 0").arg(QString::fromLatin1(metaObject()->className())));
+    Notification *n = Notification::sharedNotification();
+    const std::array<std::pair<int, QString>, 2> counters = {
+        std::pair{n->intNewSinaWBFriends, n->stringFromNewSinaWBFriendsCount()},
+        std::pair{n->intNewTencentWBFriends, n->stringFromNewTencentWBFriendsCount()}};
+    for (size_t i = 0; i < counters.size(); ++i) {
+        ui::Button *e = entries_[i];
+        if (!e || counters[i].first == 0)
+            continue;   // a zero counter leaves the badge as it is
+        badgeView::showBadgeView(e, counters[i].second, QRectF(e->width() - 40, (e->height() - 20) / 2, 40, 20));
+    }
+}
+
+void FindFriendViewController::clearBadge(int counter) {
+    Notification *n = Notification::sharedNotification();
+    if (counter == 1)
+        n->clearFromFromNewSinaWBFriendsCount();
+    else if (counter == 2)
+        n->clearFromFromNewTencentWBFriendsCount();
+    else if (counter == 6)
+        n->clearFromFromNewRenrenFriendsCount();
+    n->postNotification();
+}
+
+void FindFriendViewController::selectDifPlatFriends(int tag) {
+    switch (tag) {
+    case SinaFriends: openPlatformFriends(2, QStringLiteral("新浪微博好友"), SinaFriends); return;
+    case TencentFriends: openPlatformFriends(3, QStringLiteral("腾讯微博好友"), TencentFriends); return;
+    case SearchFriends:
+    case SearchRooms:
+    case SearchFamilies: {
+        KBaseViewController *next =
+            tag == SearchFriends
+                ? ScreenFactory::create(QStringLiteral("FriendsSearchViewController"),
+                                        fnd::Value{{"nib", QString("FriendsSearchViewController")}})
+                : ScreenFactory::create(QStringLiteral("LiveRoomFindViewController"),
+                                        fnd::Value{{"nib", QString("LiveRoomFindViewController")},
+                                                   {"isFamilyRoom", tag == SearchFamilies}});
+        lastPushed = next;
+        common::pushController(this, next, AnimationInfo(fnd::Value{{"type", QString("1")}}));
+        return;
+    }
+    default: return;
+    }
+}
+
+void FindFriendViewController::openPlatformFriends(int listType, const QString &title, Entry which) {
+    if (Session::sharedSession()->isAnonymous()) {
+        auto *alert = new ui::AlertView(QString(), QStringLiteral("您还没有登录，要去登录吗？"), this, QStringLiteral("确定"),
+                                        {QStringLiteral("取消")});
+        alert->setTag(kLoginAlertTag);
+        alert->show();
+        return;
+    }
+    KBaseViewController *list = ScreenFactory::create(
+        QStringLiteral("ThirdPlatViewController"), fnd::Value{{"nib", QString("ThirdPlatViewController")}, {"type", listType}});
+    list->setTitle(title);
+    if (ui::Button *e = entry(which))
+        badgeView::hideBadgeView(e);
+    clearBadge(which == SinaFriends ? 1 : 2);
+    lastPushed = list;
+    common::pushView(this, list);
+}
+
+void FindFriendViewController::clickedButtonAtIndex(ui::AlertView *alert, int index) {
+    if (!alert || alert->tag() != kLoginAlertTag || index != 0)
+        return;
+    const QPointer<FindFriendViewController> self(this);
+    pushLoginView([self] {
+        if (self)
+            common::popView(self, self, true);
+    });
+}
+
+void FindFriendViewController::hidenShaow(bool hide) {
+    if (searchView_)
+        searchView_->setHidden(!hide);
+    if (viewBackground_)
+        viewBackground_->setHidden(hide);
+}
+
+void FindFriendViewController::pushBackDoor() {
+    // The app's home folder: the one above Documents.
+    auto *browser = new NavController(QDir(fnd::paths::documents() + QStringLiteral("/..")).absolutePath(), true);
+    lastPushed = browser;
+    common::pushView(this, browser);
+}
+
+// ---- search ----
+
+void FindFriendViewController::searchBarSearchButtonClicked(ui::SearchBar *bar) {
+    bar->resignFirstResponder();
+    if (bar->text().isEmpty())
+        return;
+    if (!search_->results().empty())
+        hidenShaow(true);
+    common::showActivityIndicator(this);
+    search_->start(bar->text());
+}
+
+void FindFriendViewController::searchAnswered(int result, bool firstPage, int errorCode) {
+    common::hideActvityIndicator(this);
+    if (NicknameSearch::Result(result) == NicknameSearch::Result::Failed) {
+        if (labelNoResult_)
+            labelNoResult_->setHidden(true);
+        social::toast(ContextError::errorString(errorCode));
+        hidenShaow(false);
+        if (errorCode == kApiAccessError && fileBrowserAllowed())
+            pushBackDoor();
+        return;
+    }
+    const bool found = !search_->results().empty();
+    if (!found)
+        social::toast(QStringLiteral("搜索结果为空"));
+    if (table_) {
+        table_->reloadData();
+        if (found && firstPage)
+            table_->scrollToRowAtIndexPath(ui::IndexPath::make(0, 0), ui::TableView::ScrollPositionTop, true);
+    }
+    if (labelNoResult_)
+        labelNoResult_->setHidden(found);
+    hidenShaow(found);
+}
+
+void FindFriendViewController::searchBarCancelButtonClicked(ui::SearchBar *bar) {
+    bar->setText(QString());
+    hidenShaow(true);
+    bar->resignFirstResponder();
+}
+
+void FindFriendViewController::searchBarTextDidBeginEditing(ui::SearchBar *bar) {
+    if (bar->text().isEmpty() && search_->results().empty())
+        hidenShaow(false);
+}
+
+void FindFriendViewController::textDidChange(ui::SearchBar *, const QString &text) {
+    if (!text.isEmpty())
+        return;
+    search_->clear();
+    if (table_)
+        table_->reloadData();
+    hidenShaow(false);
+}
+
+void FindFriendViewController::scrollViewDidScroll(ui::ScrollView *) {
+    if (searchBar_ && searchBar_->textField()->isFirstResponder())
+        searchBar_->resignFirstResponder();
+}
+
+int FindFriendViewController::numberOfRowsInSection(ui::TableView *, int) { return int(search_->results().size()); }
+
+ui::TableViewCell *FindFriendViewController::cellForRowAtIndexPath(ui::TableView *table, const ui::IndexPath &path) {
+    return search_->cellForRow(table, path.row, kMaxNameWidth, false);
+}
+
+double FindFriendViewController::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) { return UserCell::kHeight; }
+
+void FindFriendViewController::didSelectRowAtIndexPath(ui::TableView *table, const ui::IndexPath &path) {
+    table->deselectRowAtIndexPath(path, true);
+    if (path.row >= 0 && path.row < int(search_->results().size()))
+        pushUserZoneViewWithUid(search_->results()[size_t(path.row)]->uid());
 }

@@ -1,10 +1,85 @@
 #pragma once
-// Stand-in for the screen of this name: shows its title until the real screen replaces it.
+// The find-friends tab: a nickname search box with its result list over five entries (Sina Weibo
+// friends, Tencent Weibo friends, the nickname search screen, room search, family search). The
+// two SNS entries carry badges with their new-friend counters and ask a signed-out user to sign
+// in first. A search the server refuses as an API access error (202) says so; the diagnostic file
+// browser opens after it only when the developer setting SV_FILE_BROWSER is 1.
 
-#include "PlaceholderScreen.h"
+#include "AlertViewDelegate.h"
+#include "KBaseViewController.h"
+#include "SearchBarDelegate.h"
+#include "TableViewDataSource.h"
+#include "TableViewDelegate.h"
 
-class FindFriendViewController : public PlaceholderScreen {
+#include <QPointer>
+
+#include <array>
+
+class NicknameSearch;
+class kUISearchBar;
+namespace ui {
+class Button;
+class Label;
+class TableView;
+class View;
+}
+
+class FindFriendViewController : public KBaseViewController,
+                                 public ui::SearchBarDelegate,
+                                 public ui::TableViewDataSource,
+                                 public ui::TableViewDelegate,
+                                 public ui::AlertViewDelegate {
     Q_OBJECT
 public:
+    enum Entry { SinaFriends = 1, TencentFriends = 2, SearchFriends = 3, SearchRooms = 4, SearchFamilies = 5 };
+    static constexpr int kLoginAlertTag = 1;
+    static constexpr double kMaxNameWidth = 200;
+    // The server's code for a refused API access.
+    static constexpr int kApiAccessError = 202;
+
     explicit FindFriendViewController(QObject *parent = nullptr);
+    ~FindFriendViewController() override;
+
+    NicknameSearch *search() const { return search_; }
+    kUISearchBar *searchBar() const;
+    ui::TableView *tableView() const;
+    ui::View *searchView() const;
+    ui::View *overlay() const;
+    ui::Label *noResultLabel() const;
+    ui::Button *entry(Entry e) const;
+    // Whether a 202 answer may open the file browser (the developer setting).
+    static bool fileBrowserAllowed();
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    void selectDifPlatFriends(int tag);
+    void setNotifications();
+    void clearBadge(int counter);
+    void hidenShaow(bool hide);
+    void pushBackDoor();
+
+    void searchBarSearchButtonClicked(ui::SearchBar *bar) override;
+    void searchBarCancelButtonClicked(ui::SearchBar *bar) override;
+    void searchBarTextDidBeginEditing(ui::SearchBar *bar) override;
+    void textDidChange(ui::SearchBar *, const QString &text) override;
+    void clickedButtonAtIndex(ui::AlertView *alert, int index) override;
+
+    int numberOfRowsInSection(ui::TableView *, int) override;
+    ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *table, const ui::IndexPath &path) override;
+    double heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) override;
+    void didSelectRowAtIndexPath(ui::TableView *table, const ui::IndexPath &path) override;
+    void scrollViewDidScroll(ui::ScrollView *) override;
+
+private:
+    void searchAnswered(int result, bool firstPage, int errorCode);
+    void openPlatformFriends(int listType, const QString &title, Entry entry);
+
+    NicknameSearch *search_ = nullptr;
+    QPointer<kUISearchBar> searchBar_;
+    QPointer<ui::View> searchBarView_, searchView_, viewBackground_;
+    QPointer<ui::TableView> table_;
+    QPointer<ui::Label> labelNoResult_;
+    std::array<QPointer<ui::Button>, 5> entries_;
 };

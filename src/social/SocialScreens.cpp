@@ -2,6 +2,8 @@
 
 #include "ScreenFactory.h"
 #include "FindFriendViewController.h"
+#include "FriendsSearchViewController.h"
+#include "MyFriendsViewController.h"
 #include "MyZoneViewController.h"
 #include "PhotoViewController.h"
 #include "NewChatViewController.h"
@@ -11,6 +13,7 @@
 
 void SocialScreens::registerAll() {
     ScreenFactory::registerScreen<FindFriendViewController>();
+    ScreenFactory::registerScreen<FriendsSearchViewController>();
     ScreenFactory::registerScreen(QStringLiteral("MyZoneViewController"), [](const fnd::Value &setup) -> KBaseViewController * {
         auto *zone = new MyZoneViewController;
         zone->setHasNoNotifCenter(setup.boolForKey(QStringLiteral("hasNoNotifCenter")));
@@ -25,6 +28,7 @@ void SocialScreens::registerAll() {
         return PhotoViewController::fromSetup(setup);
     });
     ScreenFactory::registerScreen<NewChatViewController>();
+    ScreenFactory::registerScreen<MyFriendsViewController>();
     ScreenFactory::registerScreen<PersonTableViewController>();
     ScreenFactory::registerScreen<UserTotalRankingViewController>();
 }

@@ -1,135 +1,7 @@
 // The chat against the devserver on loopback: the signed-in user (42) and a second account
 // acting through its own device write to each other; polls run on the test clock.
 
-#include "ActionSheet.h"
-#include "AlertView.h"
-#include "ApiTestSupport.h"
-#include "Application.h"
-#include "Dispatch.h"
-#include "GrowingTextView.h"
-#include "NavigationController.h"
-#include "NavigationWindow.h"
-#include "NewChatViewController.h"
-#include "Notification.h"
-#include "NotificationCenter.h"
-#include "ParseQueue.h"
-#include "PrivateMessageList.h"
-#include "Scheduler.h"
-#include "ScreenFactory.h"
-#include "Screenshot.h"
-#include "SocialScreens.h"
-#include "TestSupport.h"
-#include "View.h"
-#include "ViewController.h"
-#include "Window.h"
-#include "iVelum.h"
-
-#include <httplib.h>
-
-#include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QUrl>
-
-#include <gtest/gtest.h>
-
-namespace {
-
-QString artifact(const QString &name) {
-    const QString dir = sv::test::artifactDir() + QStringLiteral("/pm");
-    QDir().mkpath(dir);
-    return dir + QStringLiteral("/") + name;
-}
-
-class ChatTest : public ::testing::Test, protected sv::test::NavigationWindow {
-protected:
-    void SetUp() override {
-        sv::test::resetApiState();
-        // With a data folder the server keeps the messages it is sent (not only its fixtures).
-        server = std::make_unique<sv::dev::DevServer>(sv::test::devServerFixtures());
-        QString error;
-        ASSERT_TRUE(server->setDataDir(sv::test::tempDir() + QStringLiteral("/state"), &error)) << error.toStdString();
-        ASSERT_TRUE(server->start(0));
-        sv::test::useApiHost(*server);
-        sv::test::loginAs(QStringLiteral("42"));
-        Notification::resetShared();
-        iVelum::resetShared();
-        ui::Application::sharedApplication()->becomeActive();
-        ui::View::setAnimationsInstant(true);
-        fnd::Scheduler::instance().useTestClock();
-        SocialScreens::registerAll();
-        bella = call("/api/content/common/register?duid=bella", "username=bella&password=pw&nickname=bella")
-                    .value("result").toString();
-        ASSERT_FALSE(bella.isEmpty());
-        notices = fnd::NotificationCenter::defaultCenter().addObserver(
-            nullptr, QStringLiteral("NewNotification"), [this](const fnd::Notification &) { ++posted; });
-    }
-    void TearDown() override {
-        fnd::NotificationCenter::defaultCenter().removeObserver(notices);
-        chat = nullptr;
-        closeWindow();
-        fnd::drainMainQueue();
-        ParseQueue::waitUntilIdle();
-        fnd::drainMainQueue();
-        for (ui::AlertView *a : ui::AlertView::visibleAlerts())
-            a->dismissWithClickedButtonIndex(a->cancelButtonIndex(), false);
-        ui::View::setAnimationsInstant(false);
-        iVelum::resetShared();
-        sv::test::stopApiServer(server.get());
-        fnd::Scheduler::instance().useRealClock();
-    }
-
-    // A call of the second account (or any device) straight to the server.
-    QJsonObject call(const std::string &target, const std::string &form = std::string()) {
-        httplib::Client c("127.0.0.1", server->port());
-        c.set_read_timeout(20, 0);
-        auto res = form.empty() ? c.Get(target) : c.Post(target, form, "application/x-www-form-urlencoded");
-        EXPECT_TRUE(res) << target;
-        return res ? QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object() : QJsonObject();
-    }
-    void bellaWrites(const QString &text) {
-        const QByteArray q = QUrl::toPercentEncoding(text);
-        ASSERT_FALSE(call("/api/content/pm/add?duid=bella&touser=42&text=" + q.toStdString()).contains("error"));
-    }
-    QStringList bellaSees() {
-        QStringList texts;
-        for (const QJsonValue &m : call("/api/content/pm/getmessage?duid=bella&touser=42").value("msgs").toArray())
-            texts << m.toObject().value("message").toString();
-        return texts;
-    }
-
-    NewChatViewController *open(int newCount) {
-        openWindow();
-        auto *screen = ScreenFactory::create(QStringLiteral("NewChatViewController"),
-                                             fnd::Value{{"privateMessageFromID", bella},
-                                                        {"userName", QString("bella")},
-                                                        {"newCount", newCount}});
-        chat = qobject_cast<NewChatViewController *>(screen);
-        EXPECT_TRUE(chat);
-        nav->pushViewController(screen, false);
-        fnd::drainMainQueue();
-        return chat;
-    }
-    QList<sv::dev::DevServer::Request> polls() const {
-        return sv::test::requestsTo(*server, sv::test::apiPath(QStringLiteral("content.pm.getmessage")));
-    }
-    bool settled() { return sv::test::waitUntil([this] { return !chat->privateMessageList()->isInFlight(); }); }
-    QStringList texts() const {
-        QStringList t;
-        for (const auto &b : chat->chatArray())
-            t << b->text;
-        return t;
-    }
-
-    std::unique_ptr<sv::dev::DevServer> server;
-    QString bella;
-    NewChatViewController *chat = nullptr;
-    fnd::NotificationCenter::Token notices = 0;
-    int posted = 0;
-};
-
-}  // namespace
+#include "ChatFixture.h"
 
 TEST_F(ChatTest, TwoAccountsWriteEachOtherAndThePollPicksItUp) {
     bellaWrites(QStringLiteral("你好"));
@@ -246,4 +118,132 @@ TEST_F(ChatTest, DeleteRemovesTheChosenMessageEvenBesideOneOfTheSameTime) {
     EXPECT_EQ(texts(), QStringList({"二"}));
     EXPECT_EQ(chat->messageArray().size(), 1u);
     ui::Screenshot::save(window->rootViewController()->view(), artifact("chat-after-delete.png"));
+}
+
+// The road of one conversation: bella writes twice, the message centre's conversation list shows
+// her with a badge of 2, the row opens the chat, which takes those 2 off the app's counter, and the
+// answer reaches bella.
+TEST_F(ChatTest, ConversationListShowsTheUnreadAndOpensTheChat) {
+    bellaWrites(QStringLiteral("你好"));
+    bellaWrites(QStringLiteral("在吗？"));
+    Notification::sharedNotification()->newPrivateMessage = 5;
+    openWindow();
+    auto *news = new NewsViewController;
+    nav->pushViewController(news, false);
+    fnd::drainMainQueue();
+    news->segControl()->setSelectedSegmentIndex(NewsViewController::kConversations);
+    news->refreshList(NewsViewController::kConversations);
+    kPrivateMessageListTableView *list = news->conversationTable();
+    ASSERT_TRUE(sv::test::waitUntil(
+        [&] { return !news->messageList()->isStarted() && list->sourceData().size() == 1; }));
+    ui::View::flushLayouts();
+    auto *row = qobject_cast<kPrivateLetterCell *>(list->cellForRowAtIndexPath(ui::IndexPath::make(1, 0)));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->userNameLabel()->text(), "bella");
+    EXPECT_EQ(row->contentLabel()->text(), "在吗？");
+    EXPECT_FALSE(row->badgeView()->isHidden());
+    EXPECT_EQ(row->countLabel()->text(), " 2 ");
+    ui::Screenshot::save(window->rootViewController()->view(), artifact("conversations.png"));
+
+    uitest::tapView(row);
+    fnd::drainMainQueue();
+    chat = qobject_cast<NewChatViewController *>(nav->topViewController());
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(chat->privateMessageFromID, bella);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(texts(), QStringList({"你好", "在吗？"}));
+    EXPECT_EQ(Notification::sharedNotification()->newPrivateMessage, 3);
+    EXPECT_EQ(list->sourceData()[0].newCount, 0);   // no badge once back
+
+    chat->textView()->setText(QStringLiteral("我在"));
+    chat->sendMessage_Click();
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(bellaSees().contains("我在"));
+}
+
+// The picker shows the cached friends until the server's list replaces them (and the cache), a
+// filter matches in any letter case, and a pick from the filtered list answers that very user.
+TEST_F(ChatTest, FriendPickerShowsCacheThenServerAndPicksFromTheFilter) {
+    const QString andy = befriend("Andy", true);
+    const QString joan = befriend("joan", true);
+    befriend("zoe", false);
+    ASSERT_FALSE(call("/api/content/user/follownew?uid=" + bella.toStdString()).contains("error"));
+    ASSERT_FALSE(call("/api/content/user/follownew?duid=bella&uid=42").contains("error"));
+    std::vector<std::shared_ptr<Account>> cached;
+    for (const char *n : {"dan", "Cleo", "bob", "Ann"}) {
+        auto a = std::make_shared<Account>();
+        a->setUid(QString::number(900 + cached.size()));
+        a->setNickName(QString::fromLatin1(n));
+        cached.push_back(a);
+    }
+    UserList cache;
+    cache.fillWithArray(cached);
+    Session::sharedSession()->setCacheObject(MyFriendsViewController::kCacheSlot, cache);
+
+    openWindow();
+    auto *opener = new PickRecorder;
+    nav->pushViewController(opener, false);
+    auto *picker = qobject_cast<MyFriendsViewController *>(ScreenFactory::create(
+        QStringLiteral("MyFriendsViewController"), fnd::Value{{"nib", QString("MyFriendsView")}}));
+    ASSERT_TRUE(picker);
+    picker->setDataDelegate(opener);
+    nav->pushViewController(picker, false);
+    fnd::drainMainQueue();
+    // Before the reply: the cached friends, sorted by nickname.
+    ASSERT_TRUE(picker->list() && picker->list()->isStarted());
+    QStringList sorted = names(cached);
+    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return a.localeAwareCompare(b) < 0; });
+    EXPECT_EQ(names(picker->friendsArray()), sorted);
+    EXPECT_TRUE(picker->blankView()->isHidden());
+
+    ASSERT_TRUE(sv::test::waitUntil([&] { return !picker->list()->isStarted(); }));
+    QStringList friends = names(picker->friendsArray());
+    std::sort(friends.begin(), friends.end());
+    EXPECT_EQ(friends, QStringList({"Andy", "bella", "joan"}));
+    UserList stored;
+    Session::sharedSession()->fillWithCache(MyFriendsViewController::kCacheSlot, stored);
+    EXPECT_EQ(stored.userList.size(), 3u);
+
+    picker->nameSearchBar()->setText(QStringLiteral("AN"));
+    picker->textDidChange(picker->nameSearchBar(), QStringLiteral("AN"));
+    friends = names(picker->friendsArray());
+    std::sort(friends.begin(), friends.end());
+    EXPECT_EQ(friends, QStringList({"Andy", "joan"}));
+    ui::View::flushLayouts();
+    ui::Screenshot::save(window->rootViewController()->view(), artifact("friend-picker.png"));
+    const int joanRow = names(picker->friendsArray()).indexOf("joan");
+    ui::TableViewCell *row = picker->friendsTableView()->cellForRowAtIndexPath(ui::IndexPath::make(joanRow, 0));
+    ASSERT_TRUE(row);
+    uitest::tapView(row);
+    fnd::drainMainQueue();
+    EXPECT_EQ(opener->picked, QStringList({joan + ":joan"}));
+    EXPECT_EQ(nav->topViewController(), opener);
+    Q_UNUSED(andy);
+}
+
+// The new-conversation row opens the picker; its pick opens the chat with that user.
+TEST_F(ChatTest, NewConversationRowPicksAFriendAndOpensTheChat) {
+    ASSERT_FALSE(call("/api/content/user/follownew?uid=" + bella.toStdString()).contains("error"));
+    ASSERT_FALSE(call("/api/content/user/follownew?duid=bella&uid=42").contains("error"));
+    openWindow();
+    auto *news = new NewsViewController;
+    nav->pushViewController(news, false);
+    fnd::drainMainQueue();
+    news->segControl()->setSelectedSegmentIndex(NewsViewController::kConversations);
+    ui::View::flushLayouts();
+    auto *first = news->conversationTable()->cellForRowAtIndexPath(ui::IndexPath::make(0, 0));
+    ASSERT_TRUE(first);
+    uitest::tapView(first);
+    fnd::drainMainQueue();
+    auto *picker = qobject_cast<MyFriendsViewController *>(nav->topViewController());
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(sv::test::waitUntil([&] { return picker->list() && !picker->list()->isStarted(); }));
+    ASSERT_EQ(names(picker->friendsArray()), QStringList({"bella"}));
+    picker->didSelectRowAtIndexPath(picker->friendsTableView(), ui::IndexPath::make(0, 0));
+    fnd::drainMainQueue();
+    chat = qobject_cast<NewChatViewController *>(nav->topViewController());
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(chat->privateMessageFromID, bella);
+    EXPECT_EQ(chat->userName, "bella");
+    ASSERT_TRUE(settled());
 }

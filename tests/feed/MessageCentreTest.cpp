@@ -18,7 +18,7 @@
 #include "Label.h"
 #include "LoginButton.h"
 #include "NavigationController.h"
-#include "NewsConversationList.h"
+#include "kPrivateMessageListTableView.h"
 #include "NewsViewController.h"
 #include "Notification.h"
 #include "PrivateMessageList.h"
@@ -189,10 +189,10 @@ TEST_F(MessageCentreTest, OneConversationPerPartyAndDeletingTheThird) {
     ASSERT_TRUE(idle());
     news->segControl()->setSelectedSegmentIndex(3);
     ASSERT_TRUE(idle());
-    NewsConversationList *list = news->conversationTable();
+    kPrivateMessageListTableView *list = news->conversationTable();
     QStringList rows;
     for (const PrivateMessage &m : list->sourceData())
-        rows << NewsConversationList::partyOf(m) + ":" + m.messageId;
+        rows << kPrivateMessageListTableView::partyOf(m) + ":" + m.messageId;
     EXPECT_EQ(rows, QStringList({"7:10", "8:8", "9:2", "11:x"}));
     ui::Screenshot::save(window.window, ft::artifact("news_conversations.png"));
 
@@ -211,13 +211,13 @@ TEST_F(MessageCentreTest, OneConversationPerPartyAndDeletingTheThird) {
     EXPECT_TRUE((sent.queryValue("mids") + sent.formValue("mids")).isEmpty());
     rows.clear();
     for (const PrivateMessage &m : list->sourceData())
-        rows << NewsConversationList::partyOf(m);
+        rows << kPrivateMessageListTableView::partyOf(m);
     EXPECT_EQ(rows, QStringList({"8", "7", "11"}));
     PrivateMessageList stored;
     Session::sharedSession()->fillWithCache(19, stored);
     QStringList cached;
     for (const PrivateMessage &m : stored.messages)
-        cached << NewsConversationList::partyOf(m);
+        cached << kPrivateMessageListTableView::partyOf(m);
     EXPECT_EQ(cached, rows);
 
     // A new screen (as after a restart) shows the cached conversations without party 9.
@@ -226,7 +226,7 @@ TEST_F(MessageCentreTest, OneConversationPerPartyAndDeletingTheThird) {
     ASSERT_TRUE(cacheShown());
     rows.clear();
     for (const PrivateMessage &m : news->conversationTable()->sourceData())
-        rows << NewsConversationList::partyOf(m);
+        rows << kPrivateMessageListTableView::partyOf(m);
     EXPECT_EQ(rows, QStringList({"8", "7", "11"}));
 }
 

@@ -1,0 +1,119 @@
+#include "FriendsSearchViewController.h"
+
+#include "Account.h"
+#include "Button.h"
+#include "ContextError.h"
+#include "Image.h"
+#include "NicknameSearch.h"
+#include "ScreenCommon.h"
+#include "SocialToast.h"
+#include "TableView.h"
+#include "UserCell.h"
+#include "kUISearchBar.h"
+
+
+FriendsSearchViewController::FriendsSearchViewController(QObject *parent)
+    : KBaseViewController(parent), search_(new NicknameSearch(this)) {
+    const QPointer<FriendsSearchViewController> self(this);
+    search_->onResult = [self](NicknameSearch::Result result, bool firstPage, int errorCode) {
+        if (!self)
+            return;
+        common::hideActvityIndicator(self);
+        if (result == NicknameSearch::Result::Failed) {
+            social::toast(ContextError::errorString(errorCode));
+            return;
+        }
+        if (result == NicknameSearch::Result::Empty)
+            social::toast(QStringLiteral("搜索结果为空"));
+        if (!self->table_)
+            return;
+        self->table_->reloadData();
+        if (result == NicknameSearch::Result::Page && firstPage)
+            self->table_->scrollToRowAtIndexPath(ui::IndexPath::make(0, 0), ui::TableView::ScrollPositionTop, true);
+    };
+}
+
+FriendsSearchViewController::~FriendsSearchViewController() = default;
+
+kUISearchBar *FriendsSearchViewController::searchBar() const { return searchBar_; }
+ui::TableView *FriendsSearchViewController::tableView() const { return table_; }
+
+void FriendsSearchViewController::viewDidLoad() {
+    KBaseViewController::viewDidLoad();
+    ui::View *root = view();
+    const double w = root->width(), h = root->height();
+    table_ = new ui::TableView(QRectF(0, NicknameSearch::kSearchBarHeight, w, h - NicknameSearch::kSearchBarHeight));
+    table_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    table_->setBackgroundColor(QColor(240, 238, 244));
+    table_->setSeparatorStyle(ui::TableView::SeparatorStyleNone);
+    table_->setDataSource(this);
+    table_->setDelegate(this);
+    root->addSubview(table_);
+
+    searchView_ = new ui::View(QRectF(0, 0, w, NicknameSearch::kSearchBarHeight));
+    searchView_->setBackgroundColor(QColor(244, 244, 247));
+    searchView_->setAutoresizingMask(ui::FlexibleWidth);
+    searchView_->layer()->setBorderWidth(1);
+    searchView_->layer()->setBorderColor(QColor(217, 216, 224));
+    root->addSubview(searchView_);
+    searchBar_ = new kUISearchBar(QRectF(6, 6, w - 12, NicknameSearch::kSearchBarHeight - 12));
+    searchBar_->setAutoresizingMask(ui::FlexibleWidth);
+    NicknameSearch::styleSearchBar(searchBar_, false);
+    auto *backButton = new ui::Button(QRectF(0, 0, 32, searchBar_->height()));
+    backButton->setImage(ui::Image::named(QStringLiteral("nav_back")));
+    const QPointer<FriendsSearchViewController> self(this);
+    backButton->addTarget(this, [self](ui::Control *) {
+        if (self)
+            self->back();
+    }, ui::ControlEventTouchUpInside);
+    searchBar_->setLeftButton(backButton);
+    searchBar_->setDelegate(this);
+    searchView_->addSubview(searchBar_);
+}
+
+void FriendsSearchViewController::viewDidAppear(bool animated) {
+    KBaseViewController::viewDidAppear(animated);
+    // Typing can start at once.
+    if (searchBar_)
+        searchBar_->becomeFirstResponder();
+}
+
+void FriendsSearchViewController::viewWillAppear(bool animated) {
+    KBaseViewController::viewWillAppear(animated);
+    common::hideNavBar(this, false);
+    common::hideTabBar(this, true);
+}
+
+void FriendsSearchViewController::back() { common::popView(this); }
+
+void FriendsSearchViewController::searchBarSearchButtonClicked(ui::SearchBar *bar) {
+    bar->resignFirstResponder();
+    if (bar->text().isEmpty())
+        return;
+    common::showActivityIndicatorWithTime(this, 10);
+    search_->start(bar->text());
+}
+
+void FriendsSearchViewController::searchBarCancelButtonClicked(ui::SearchBar *bar) { bar->resignFirstResponder(); }
+
+void FriendsSearchViewController::textDidChange(ui::SearchBar *, const QString &text) {
+    if (!text.isEmpty())
+        return;
+    search_->clear();
+    if (table_)
+        table_->reloadData();
+}
+
+int FriendsSearchViewController::numberOfRowsInSection(ui::TableView *, int) { return int(search_->results().size()); }
+
+ui::TableViewCell *FriendsSearchViewController::cellForRowAtIndexPath(ui::TableView *table, const ui::IndexPath &path) {
+    return search_->cellForRow(table, path.row, kMaxNameWidth, true);
+}
+
+double FriendsSearchViewController::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) { return UserCell::kHeight; }
+
+void FriendsSearchViewController::didSelectRowAtIndexPath(ui::TableView *table, const ui::IndexPath &path) {
+    table->deselectRowAtIndexPath(path, true);
+    if (path.row >= 0 && path.row < int(search_->results().size()))
+        pushUserZoneViewWithUid(search_->results()[size_t(path.row)]->uid());
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The nickname search shared by the find-friends tab and the nickname search screen: pages of
+// "content.user.search" results 20 at a time, page 1 replacing the results, the next page asked
+// once the last row of a full page is made and the total says there is more. A failed page keeps
+// the results and blocks paging until the next search. The owner hears each answer through
+// onResult on the main thread.
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Account;
+class UserList;
+class kUISearchBar;
+namespace ui {
+class SearchBarDelegate;
+class View;
+}
+namespace ui {
+class TableView;
+class TableViewCell;
+}
+
+class NicknameSearch : public QObject {
+    Q_OBJECT
+public:
+    using AccountPtr = std::shared_ptr<Account>;
+    static constexpr int kPageSize = 20;
+    // The height of the bar holding a friend search box.
+    static constexpr double kSearchBarHeight = 44;
+    enum class Result { Page, Empty, Failed };
+
+    explicit NicknameSearch(QObject *parent = nullptr);
+
+    // The look of every friend search box: white with a thin border, black 14-point text, the
+    // placeholder "输入名字找好友" and, unless the bar has a button of its own there, the
+    // magnifier on the left.
+    static void styleSearchBar(kUISearchBar *bar, bool withIcon = true);
+    // A styled box in a shadowed bar across the top of `root`; the bar comes back in `container`.
+    static kUISearchBar *addSearchBar(ui::View *root, ui::SearchBarDelegate *delegate, ui::View **container);
+    // The spinning footer of a list waiting for its next page.
+    static void showLoadingFooter(ui::TableView *table);
+    ~NicknameSearch() override;
+
+    // `firstPage`: the answer replaced the results; `errorCode`: the failed request's code.
+    std::function<void(Result result, bool firstPage, int errorCode)> onResult;
+
+    // A new search from page 1 (an empty text asks nothing).
+    void start(const QString &keywords);
+    void doSearch();
+    void clear() { results_.clear(); }
+    void cancel();
+
+    const std::vector<AccountPtr> &results() const { return results_; }
+    UserList *list() const { return list_.get(); }
+    bool isNeedSearch() const { return isNeedSearch_; }
+    QString keywords() const { return keywords_; }
+
+    // The result row `row`, its name cut at `maxNameWidth`, with level and verified marks when
+    // `withBadges`; the last row of a full page asks the next one under a spinning footer.
+    ui::TableViewCell *cellForRow(ui::TableView *table, int row, double maxNameWidth, bool withBadges);
+
+private:
+    void finished(int status);
+
+    std::unique_ptr<UserList> list_;
+    std::vector<AccountPtr> results_;
+    QString keywords_;
+    bool isNeedSearch_ = false;
+};

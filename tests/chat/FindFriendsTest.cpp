@@ -1,0 +1,149 @@
+// The find-friends tab and the nickname search screen against the devserver: searching (and what
+// an empty or refused search says), the text sent as typed, the SNS entries' sign-in question and
+// new-friend badges, and the search screen's rows.
+
+#include "ChatFixture.h"
+
+#include "Button.h"
+#include "FindFriendViewController.h"
+#include "FriendsSearchViewController.h"
+#include "NicknameSearch.h"
+#include "TextField.h"
+#include "UIBadgeView.h"
+#include "UIViewBadgeView.h"
+#include "UserCell.h"
+
+namespace {
+
+class FindFriendsTest : public ChatTest {
+protected:
+    template <class T>
+    T *openScreen(const QString &name) {
+        openWindow();
+        auto *screen = qobject_cast<T *>(ScreenFactory::create(name));
+        EXPECT_TRUE(screen);
+        if (!screen)
+            return nullptr;
+        nav->pushViewController(screen, false);
+        fnd::drainMainQueue();
+        ui::View::flushLayouts();
+        return screen;
+    }
+    bool answered(NicknameSearch *search) {
+        return sv::test::waitUntil([search] { return search->list() && !search->list()->isStarted(); });
+    }
+    static QString toast() { return iVelum::shared() ? iVelum::shared()->text() : QString(); }
+    static bool badgeShown(ui::View *entry) {
+        const auto badges = badgeView::badgesOf(entry);
+        return !badges.isEmpty() && !badges.first()->isHidden();
+    }
+};
+
+}  // namespace
+
+TEST_F(FindFriendsTest, SearchShowsResultsSaysWhenEmptyAndSendsTheTextAsTyped) {
+    auto *tab = openScreen<FindFriendViewController>(QStringLiteral("FindFriendViewController"));
+    ASSERT_TRUE(tab);
+    EXPECT_TRUE(tab->searchView()->isHidden());
+    EXPECT_TRUE(tab->overlay()->isHidden());
+
+    tab->searchBar()->setText(QStringLiteral("bel"));
+    tab->searchBarSearchButtonClicked(tab->searchBar());
+    ASSERT_TRUE(answered(tab->search()));
+    ASSERT_EQ(tab->search()->results().size(), 1u);
+    EXPECT_EQ(tab->search()->results()[0]->uid(), bella);
+    EXPECT_FALSE(tab->searchView()->isHidden());
+    EXPECT_TRUE(tab->noResultLabel()->isHidden());
+    ui::View::flushLayouts();
+    ui::Screenshot::save(window->rootViewController()->view(), artifact("find-friends.png"));
+
+    // Words with URL characters and an emoji arrive as typed; nothing found says so.
+    iVelum::resetShared();
+    const QString odd = QStringLiteral("a&b%c#d+e 😀");
+    tab->searchBar()->setText(odd);
+    tab->searchBarSearchButtonClicked(tab->searchBar());
+    ASSERT_TRUE(answered(tab->search()));
+    const auto sent = sv::test::lastRequestTo(*server, sv::test::apiPath(QStringLiteral("content.user.search")));
+    EXPECT_EQ(sent.queryValue("nickname").isNull() ? sent.formValue("nickname") : sent.queryValue("nickname"), odd);
+    EXPECT_TRUE(tab->search()->results().empty());
+    EXPECT_EQ(toast(), "搜索结果为空");
+    EXPECT_FALSE(tab->noResultLabel()->isHidden());
+}
+
+// The server refusing the API access (202) says so and opens nothing without the developer
+// setting: a server's answer never opens the file browser by itself.
+TEST_F(FindFriendsTest, ApiAccessErrorOnlySaysSo) {
+    ASSERT_FALSE(FindFriendViewController::fileBrowserAllowed());
+    server->setJson(sv::test::apiPath(QStringLiteral("content.user.search")),
+                    R"({"error":"forbidden","code":"202","errmsg":"API访问错误"})");
+    auto *tab = openScreen<FindFriendViewController>(QStringLiteral("FindFriendViewController"));
+    ASSERT_TRUE(tab);
+    tab->searchBar()->setText(QStringLiteral("bella"));
+    tab->searchBarSearchButtonClicked(tab->searchBar());
+    ASSERT_TRUE(answered(tab->search()));
+    EXPECT_EQ(toast(), "API访问错误");
+    EXPECT_EQ(nav->topViewController(), tab);
+    EXPECT_FALSE(tab->overlay()->isHidden());
+    // Paging stays blocked until the next search.
+    EXPECT_FALSE(tab->search()->isNeedSearch());
+}
+
+TEST_F(FindFriendsTest, SnsEntriesAskToSignInAndClearOnlyTheirOwnBadge) {
+    Notification *n = Notification::sharedNotification();
+    n->intNewSinaWBFriends = 2;
+    n->intNewTencentWBFriends = 3;
+    auto *tab = openScreen<FindFriendViewController>(QStringLiteral("FindFriendViewController"));
+    ASSERT_TRUE(tab);
+    EXPECT_TRUE(badgeShown(tab->entry(FindFriendViewController::SinaFriends)));
+    EXPECT_TRUE(badgeShown(tab->entry(FindFriendViewController::TencentFriends)));
+
+    uitest::tapView(tab->entry(FindFriendViewController::TencentFriends));
+    fnd::drainMainQueue();
+    EXPECT_EQ(n->intNewTencentWBFriends, 0);
+    EXPECT_EQ(n->intNewSinaWBFriends, 2);
+    EXPECT_EQ(qobject_cast<KBaseViewController *>(nav->topViewController())->screenClassName(), "ThirdPlatViewController");
+    nav->popViewControllerAnimated(false);
+    fnd::drainMainQueue();
+    EXPECT_FALSE(badgeShown(tab->entry(FindFriendViewController::TencentFriends)));
+    EXPECT_TRUE(badgeShown(tab->entry(FindFriendViewController::SinaFriends)));
+
+    // Signed out: the question, and nothing opened.
+    sv::test::setSessionUser(QStringLiteral("0"), QString(), QString());
+    tab->selectDifPlatFriends(FindFriendViewController::SinaFriends);
+    ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1);
+    EXPECT_EQ(ui::AlertView::visibleAlerts()[0]->message(), "您还没有登录，要去登录吗？");
+    EXPECT_EQ(ui::AlertView::visibleAlerts()[0]->buttonTitleAtIndex(0), "确定");
+    EXPECT_EQ(nav->topViewController(), tab);
+    EXPECT_EQ(n->intNewSinaWBFriends, 2);
+}
+
+TEST_F(FindFriendsTest, NicknameSearchScreenRowsCutLongNamesAndMarkOnlyVerifiedUsers) {
+    const QString longName = QStringLiteral("长长的名字长长的名字长长");   // wider than 160 points
+    ASSERT_FALSE(call("/api/content/common/register?duid=long",
+                      "username=long&password=pw&nickname=" + QUrl::toPercentEncoding(longName).toStdString())
+                     .value("result").toString().isEmpty());
+    auto *screen = openScreen<FriendsSearchViewController>(QStringLiteral("FriendsSearchViewController"));
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(screen->searchBar()->textField()->isFirstResponder());
+    screen->searchBar()->setText(QStringLiteral("长长的"));
+    screen->searchBarSearchButtonClicked(screen->searchBar());
+    ASSERT_TRUE(answered(screen->search()));
+    ASSERT_EQ(screen->search()->results().size(), 1u);
+    ui::View::flushLayouts();
+    ui::TableViewCell *row = screen->tableView()->cellForRowAtIndexPath(ui::IndexPath::make(0, 0));
+    ASSERT_TRUE(row);
+    ui::View *name = row->contentView()->viewWithTag(UserCell::NameTag);
+    ui::View *icon = row->contentView()->viewWithTag(UserCell::DetailTag);
+    ui::View *level = row->contentView()->viewWithTag(UserCell::LevelTag);
+    EXPECT_NEAR(name->width(), FriendsSearchViewController::kMaxNameWidth, 0.5);
+    EXPECT_GE(icon->frame().left(), name->frame().right());
+    EXPECT_NEAR(level->frame().left(), icon->frame().right() + 5, 0.5);
+    EXPECT_FALSE(level->isHidden());
+    EXPECT_TRUE(row->contentView()->viewWithTag(UserCell::VerifiedTag)->isHidden());
+    ui::Screenshot::save(window->rootViewController()->view(), artifact("nickname-search.png"));
+
+    // Clearing the text empties the list at once.
+    screen->textDidChange(screen->searchBar(), QString());
+    EXPECT_TRUE(screen->search()->results().empty());
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 0);
+}
