@@ -182,6 +182,50 @@ TEST_F(GridTest, DetailGridShowsHeaderThenItemsAndPlaceholdersWhenTooFew) {
     EXPECT_EQ(row->tile(3)->countNumberLabel->text(), QStringLiteral("11人"));
 }
 
+struct ShowAllCatcher : QObject, KGridTableViewDelegate {
+    QStringList heard;
+    void showAllTopWeiboes(const fnd::Value &info) override { heard << QStringLiteral("weiboes %1").arg(info.integerForKey("type")); }
+    void showAllTopUsers(const fnd::Value &) override { heard << QStringLiteral("users"); }
+    void onWeiboClick(ui::Control *) override { heard << QStringLiteral("weibo"); }
+};
+
+TEST_F(GridTest, MainGridFillsOnlyWhenEveryListHasMoreThanFour) {
+    kMainGrideTableView main(QRectF(0, 0, 320, 640));
+    ShowAllCatcher catcher;
+    main.setKdelegate(&catcher);
+    auto users = [](int n) {
+        GridItems out;
+        for (int i = 0; i < n; ++i)
+            out.push_back(std::make_shared<Account>());
+        return out;
+    };
+    auto rooms = [](int n) {
+        GridItems out;
+        for (int i = 0; i < n; ++i)
+            out.push_back(std::make_shared<Room>());
+        return out;
+    };
+    main.topWeiboes = posts(5);
+    main.lastestUploadWeiboes = posts(5);
+    main.topUsers = users(5);
+    main.topRooms = rooms(4);   // no row shows rooms, yet four are too few
+    auto *row1 = qobject_cast<BigImageCell *>(main.cellForRowAtIndexPath(&main, ui::IndexPath::make(1, 0)));
+    EXPECT_EQ(row1->tile(1)->faceView->customObject.data(), nullptr);
+    main.topRooms = rooms(5);
+    row1 = qobject_cast<BigImageCell *>(main.cellForRowAtIndexPath(&main, ui::IndexPath::make(1, 0)));
+    EXPECT_EQ(row1->tile(1)->faceView->customObject.data(), main.topWeiboes[2].get());
+    EXPECT_FALSE(row1->tile(1)->addToPlayListIconView->isHidden());
+    row1->tile(1)->faceView->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    auto *row2 = qobject_cast<BigImageCell *>(main.cellForRowAtIndexPath(&main, ui::IndexPath::make(2, 0)));
+    EXPECT_EQ(row2->tile(2)->faceView->customObject.data(), main.topUsers[0].get());
+    row2->tile(1)->faceView->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    auto *row0 = qobject_cast<BigImageCell *>(main.cellForRowAtIndexPath(&main, ui::IndexPath::make(0, 0)));
+    row0->tile(1)->faceView->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_EQ(catcher.heard, (QStringList{QStringLiteral("weibo"), QStringLiteral("users"), QStringLiteral("weiboes 3")}));
+    for (auto *cell : {row0, row1, row2})
+        delete cell;
+}
+
 TEST_F(GridTest, PicturesWaitWhileTheListMovesAndVisibleRowsAskAgainAtRest) {
     FlickGrid *g = grid(0, 0);
     g->moving = true;
