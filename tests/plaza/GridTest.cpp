@@ -6,6 +6,7 @@
 
 #include "Account.h"
 #include "ApiTestSupport.h"
+#include "PlazaTestEnv.h"
 #include "BigImageCell.h"
 #include "BigImageView.h"
 #include "DevServer.h"
@@ -50,33 +51,9 @@ public:
     bool isMovingAfterFlick() const override { return moving; }
 };
 
-class GridTest : public ::testing::Test {
+class GridTest : public pt::ScreenTest {
 protected:
-    void SetUp() override {
-        fnd::drainMainQueue();
-        sv::test::resetHome();
-        server_ = sv::test::startApiServer({QStringLiteral("content.hot.today_topics"), QStringLiteral("content.weibo.recent_topics")});
-        ASSERT_TRUE(server_);
-        ASSERT_TRUE(data_.isValid());
-        ASSERT_TRUE(server_->setDataDir(data_.path()));
-        ScreenFactory::resetForTests();
-        PlazaScreens::registerAll();
-        PlayList::resetForTests();
-        ui::View::setAnimationsInstant(true);
-        fnd::Scheduler::instance().useTestClock();
-        nav_.openWindow();
-    }
-    void TearDown() override {
-        nav_.closeWindow();
-        fnd::drainMainQueue();
-        ParseQueue::waitUntilIdle();
-        fnd::drainMainQueue();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        sv::test::stopApiServer(server_.get());
-        ui::View::setAnimationsInstant(false);
-        fnd::Scheduler::instance().reset();
-        fnd::Scheduler::instance().useRealClock();
-    }
+    GridTest() : pt::ScreenTest({QStringLiteral("content.hot.today_topics"), QStringLiteral("content.weibo.recent_topics")}) {}
     QString face(int n) const { return server_->baseUrl() + QStringLiteral("/static/faces/%1.jpg").arg(n); }
     GridItems posts(int n) const {
         GridItems out;
@@ -101,14 +78,7 @@ protected:
         g->layoutIfNeeded();
         return g;
     }
-    static QString png(const QString &name) {
-        QDir().mkpath(sv::test::artifactDir() + QStringLiteral("/plaza"));
-        return sv::test::artifactDir() + QStringLiteral("/plaza/") + name;
-    }
 
-    QTemporaryDir data_;
-    std::unique_ptr<sv::dev::DevServer> server_;
-    sv::test::NavigationWindow nav_;
 };
 
 TEST_F(GridTest, RowCountsAndHeights) {

@@ -4,6 +4,7 @@
 // build/test-artifacts/plaza.
 
 #include "ApiTestSupport.h"
+#include "PlazaTestEnv.h"
 #include "DevServer.h"
 #include "Dispatch.h"
 #include "ImageView.h"
@@ -38,38 +39,9 @@ namespace {
 
 const QString kBoardPath = QStringLiteral("/api/content/category/board");
 
-QString png(const QString &name) {
-    QDir().mkpath(sv::test::artifactDir() + QStringLiteral("/plaza"));
-    return sv::test::artifactDir() + QStringLiteral("/plaza/") + name;
-}
-
-class PlazaTest : public ::testing::Test {
+class PlazaTest : public pt::ScreenTest {
 protected:
-    void SetUp() override {
-        fnd::drainMainQueue();
-        sv::test::resetHome();
-        server_ = sv::test::startApiServer({QStringLiteral("content.category.board")});
-        ASSERT_TRUE(server_);
-        ASSERT_TRUE(data_.isValid());
-        ASSERT_TRUE(server_->setDataDir(data_.path()));
-        ScreenFactory::resetForTests();
-        ui::View::setAnimationsInstant(true);
-        fnd::Scheduler::instance().useTestClock();
-        nav_.openWindow();
-    }
-    void TearDown() override {
-        nav_.closeWindow();
-        fnd::drainMainQueue();
-        ParseQueue::waitUntilIdle();
-        fnd::drainMainQueue();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        iVelum::resetShared();
-        sv::test::stopApiServer(server_.get());
-        ui::View::setAnimationsInstant(false);
-        fnd::Scheduler::instance().reset();
-        fnd::Scheduler::instance().useRealClock();
-        ui::Screen::mainScreen().setHeight(568);
-    }
+    PlazaTest() : pt::ScreenTest({QStringLiteral("content.category.board")}) {}
 
     // A board of `ads` advertisements and `tiles` square tiles, each item's url naming its place.
     QByteArray board(int ads, int tiles, const QString &title = QString()) const {
@@ -122,9 +94,6 @@ protected:
     }
     void shot(const QString &name) { ui::Screenshot::save(nav_.window, png(name)); }
 
-    QTemporaryDir data_;
-    std::unique_ptr<sv::dev::DevServer> server_;
-    sv::test::NavigationWindow nav_;
     QPointer<PlazaViewController> plaza_;
 };
 

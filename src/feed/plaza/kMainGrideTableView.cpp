@@ -113,8 +113,14 @@ void kMainGrideTableView::fillRoom(BigImageView *tile, const GridItem &item) {
     tile->countNumberLabel->setText(QStringLiteral("%1人").arg(room->userCount));
 }
 
-void kMainGrideTableView::fillBlockHeader(BigImageView *tile, const QString &image, void (KGrideTableView::*action)(ui::Control *)) {
-    tile->faceView->setImage(ui::Image::named(image));
+void kMainGrideTableView::showBlockHeader(BigImageView *tile, int block) {
+    static const QString headers[] = {QStringLiteral("mainpage_top_weibo"), QStringLiteral("mainpage_top_user"),
+                                      QStringLiteral("mainpage_latest_upload_weibo")};
+    void (KGrideTableView::*actions[])(ui::Control *) = {asBase(&kMainGrideTableView::onTopWeiboClick),
+                                                         asBase(&kMainGrideTableView::onTopUserClick),
+                                                         asBase(&kMainGrideTableView::onTopLastUploadWeiboClick)};
+    tile->faceView->setImage(ui::Image::named(headers[block]));
+    const auto action = actions[block];
     tile->titleBgView->setHidden(true);
     tile->signLabel->setText(QString());
     tile->addToPlayListIconView->setHidden(true);
@@ -138,12 +144,7 @@ void kMainGrideTableView::cellViewNormalThree(BigImageCell *cell, const ui::Inde
             fillPost(cell->tile(tag), posts[i], false);
     };
     if (row % 2 == 0) {
-        const QString headers[] = {QStringLiteral("mainpage_top_weibo"), QStringLiteral("mainpage_top_user"),
-                                   QStringLiteral("mainpage_latest_upload_weibo")};
-        void (KGrideTableView::*actions[])(ui::Control *) = {asBase(&kMainGrideTableView::onTopWeiboClick),
-                                                             asBase(&kMainGrideTableView::onTopUserClick),
-                                                             asBase(&kMainGrideTableView::onTopLastUploadWeiboClick)};
-        fillBlockHeader(cell->tile(1), headers[row / 2], actions[row / 2]);
+        showBlockHeader(cell->tile(1), row / 2);
         fill(2, 0);
         fill(3, 1);
     } else {
@@ -156,34 +157,21 @@ void kMainGrideTableView::cellViewNormalThree(BigImageCell *cell, const ui::Inde
 void kMainGrideTableView::showDefaultCell(BigImageCell *cell, const ui::IndexPath &indexPath) {
     const int row = indexPath.row;
     if (row % 2 == 0 && row <= 4) {
-        const QString headers[] = {QStringLiteral("mainpage_top_weibo"), QStringLiteral("mainpage_top_user"),
-                                   QStringLiteral("mainpage_latest_upload_weibo")};
-        void (KGrideTableView::*actions[])(ui::Control *) = {asBase(&kMainGrideTableView::onTopWeiboClick),
-                                                             asBase(&kMainGrideTableView::onTopUserClick),
-                                                             asBase(&kMainGrideTableView::onTopLastUploadWeiboClick)};
-        fillBlockHeader(cell->tile(1), headers[row / 2], actions[row / 2]);
+        showBlockHeader(cell->tile(1), row / 2);
     }
 }
 
-void kMainGrideTableView::onTopWeiboClick(ui::Control *view) {
+void kMainGrideTableView::showAll(ui::Control *view, void (KGridTableViewDelegate::*operation)(const fnd::Value &)) {
     if (KGridTableViewDelegate *l = listener())
-        l->showAllTopWeiboes(animationInfoForView(view));
+        (l->*operation)(animationInfoForView(view));
 }
 
-void kMainGrideTableView::onTopUserClick(ui::Control *view) {
-    if (KGridTableViewDelegate *l = listener())
-        l->showAllTopUsers(animationInfoForView(view));
-}
-
+void kMainGrideTableView::onTopWeiboClick(ui::Control *view) { showAll(view, &KGridTableViewDelegate::showAllTopWeiboes); }
+void kMainGrideTableView::onTopUserClick(ui::Control *view) { showAll(view, &KGridTableViewDelegate::showAllTopUsers); }
 void kMainGrideTableView::onTopLastUploadWeiboClick(ui::Control *view) {
-    if (KGridTableViewDelegate *l = listener())
-        l->showAllLastUploadWeiboes(animationInfoForView(view));
+    showAll(view, &KGridTableViewDelegate::showAllLastUploadWeiboes);
 }
-
-void kMainGrideTableView::onTopLastUploadRoomClick(ui::Control *view) {
-    if (KGridTableViewDelegate *l = listener())
-        l->showAllTopRooms(animationInfoForView(view));
-}
+void kMainGrideTableView::onTopLastUploadRoomClick(ui::Control *view) { showAll(view, &KGridTableViewDelegate::showAllTopRooms); }
 
 void kMainGrideTableView::onMainAsyImageClick(ui::Control *view) {
     KGridTableViewDelegate *l = listener();

@@ -38,6 +38,8 @@ protected:
     void fillPost(BigImageView *tile, const GridItem &post, bool lazy);
     void fillUser(BigImageView *tile, const GridItem &user, bool lazy);
     void fillRoom(BigImageView *tile, const GridItem &room);
-    void fillBlockHeader(BigImageView *tile, const QString &image, void (KGrideTableView::*action)(ui::Control *));
+    // Block 0 top works, 1 top singers, 2 latest uploads: its picture, tapped to show it all.
+    void showBlockHeader(BigImageView *tile, int block);
+    void showAll(ui::Control *view, void (KGridTableViewDelegate::*operation)(const fnd::Value &));
     static void resetTile(BigImageView *tile);
 };
