@@ -3,14 +3,12 @@
 #include "ScreenFactory.h"
 #include "HomeViewControllerV4.h"
 #include "NewsViewController.h"
-#include "PlazaViewController.h"
 #include "WeiboTableViewController.h"
 #include "PostMessageViewController.h"
 
 void FeedScreens::registerAll() {
     ScreenFactory::registerScreen<HomeViewControllerV4>();
     ScreenFactory::registerScreen<NewsViewController>();
-    ScreenFactory::registerScreen<PlazaViewController>();
     WeiboTableViewController::registerMaker();
     ScreenFactory::registerScreen<PostMessageViewController>();
 }

@@ -9,6 +9,7 @@
 #include "Account.h"
 #include "OnOffSwitch.h"
 #include "SongSearchIndex.h"
+#include "RadioRequestObj.h"
 #include "SquareV3.h"
 #include "UserList.h"
 
@@ -175,9 +176,13 @@ TEST(ShippedFixtures, BoardAndSwitchesParse) {
     ModelTestEnv env(true);
     SquareV3 board;
     ASSERT_EQ(env.run(board, [&] { board.refreshWithSquare(); }), 3);
-    ASSERT_EQ(board.allItems.size(), 2u);
+    // Banners, the plaza's tiles, and a list of singers.
+    ASSERT_EQ(board.allItems.size(), 3u);
     EXPECT_EQ(board.allItems[0].type, 1);
-    EXPECT_NE(dynamic_cast<UserList *>(board.allItems[1].rrobj.get()), nullptr);
+    EXPECT_EQ(board.allItems[1].type, 2);
+    ASSERT_TRUE(board.allItems[1].rrobj);
+    EXPECT_GE(board.allItems[1].rrobj->items.size(), 7u);
+    EXPECT_NE(dynamic_cast<UserList *>(board.allItems[2].rrobj.get()), nullptr);
     OnOffSwitch sw;
     ASSERT_EQ(env.run(sw, [&] { sw.checkIadBannerShow(); }), 3);
     EXPECT_TRUE(sw.isShowQQ);

@@ -90,6 +90,12 @@ void drawServerPictures(const QString &staticDir) {
     drawPoster(d + QStringLiteral("banners/hot.jpg"), {100, 100}, 2, QStringLiteral("热门"), QString());
     drawPoster(d + QStringLiteral("banners/new.jpg"), {100, 100}, 6, QStringLiteral("新歌"), QString());
     drawPoster(d + QStringLiteral("covers/default.jpg"), {100, 100}, 11, QStringLiteral("伴奏"), QString());
+    // The plaza board's banners and tiles.
+    drawPoster(d + QStringLiteral("plaza/banner1.jpg"), {310, 143}, 3, QString(), QString());
+    drawPoster(d + QStringLiteral("plaza/banner2.jpg"), {310, 143}, 9, QString(), QString());
+    // Their titles come with the board, drawn by the app over the picture.
+    for (int i = 1; i <= 9; ++i)
+        drawPoster(d + QStringLiteral("plaza/%1.jpg").arg(i), {153, 143}, 27 + 3 * i, QString(), QString());
     // Album pictures in their big and small sizes.
     for (int i = 1; i <= 6; ++i) {
         drawPoster(d + QStringLiteral("album/%1_b.jpg").arg(i), {320, 320}, 20 + i, QStringLiteral("相册 %1").arg(i),

@@ -1,5 +1,5 @@
 // Draws the bundle's pictures at scale 2 ("@2x") with QPainter: simple flat shapes of our own.
-// Usage: sv_imagegen RESOURCES_DIR [looks|studio|tabbar|feed|zones|home]   (writes RESOURCES_DIR/images/... and
+// Usage: sv_imagegen RESOURCES_DIR [looks|studio|tabbar|feed|zones|home|plaza]   (writes RESOURCES_DIR/images/... and
 // the guide lists; with "looks" only the camera looks' textures and pictures, with "studio" only the
 // studio's, with "tabbar" only the tab bar's)
 
@@ -21,6 +21,7 @@ void drawComposerImages(const QString &imagesDir);   // ComposerImages.cpp
 void drawTabBarImages(const QString &imagesDir);   // TabBarImages.cpp
 void drawFeedImages(const QString &imagesDir);   // FeedImages.cpp
 void drawHomeImages(const QString &imagesDir);   // HomeImages.cpp
+void drawPlazaImages(const QString &imagesDir);   // PlazaImages.cpp
 
 namespace {
 
@@ -288,6 +289,11 @@ int main(int argc, char **argv) {
         drawHomeImages(g_images);
         return 0;
     }
+    // "plaza": only the plaza's and the picture grids' pictures.
+    if (argc > 2 && QByteArray(argv[2]) == "plaza") {
+        drawPlazaImages(g_images);
+        return 0;
+    }
     // "tabbar": only the tab-button bar's pictures.
     if (argc > 2 && QByteArray(argv[2]) == "tabbar") {
         drawTabBarImages(g_images);
@@ -301,6 +307,7 @@ int main(int argc, char **argv) {
     drawFeedImages(g_images);
     drawZoneImages(g_images);
     drawHomeImages(g_images);
+    drawPlazaImages(g_images);
     // The guide lists name the pages per screen class, one list per screen height.
     for (int tall = 0; tall < 2; ++tall) {
         QFile list(QString::fromLocal8Bit(argv[1]) + (tall ? "/guide_i5.plist" : "/guide.plist"));

@@ -6,6 +6,7 @@
 #include "GongyueViewController.h"
 #include "LiveScreens.h"
 #include "PlayerScreens.h"
+#include "PlazaScreens.h"
 #include "RecordScreens.h"
 #include "ScreenFactory.h"
 #include "SocialScreens.h"
@@ -15,6 +16,7 @@
 
 void ShellScreens::registerAll() {
     FeedScreens::registerAll();
+    PlazaScreens::registerAll();
     SocialScreens::registerAll();
     AccountScreens::registerAll();
     StudioScreens::registerAll();

@@ -1,0 +1,11 @@
+#include "PlazaScreens.h"
+
+#include "KGrideViewController.h"
+#include "PlazaViewController.h"
+#include "ScreenFactory.h"
+
+void PlazaScreens::registerAll() {
+    ScreenFactory::registerScreen<PlazaViewController>();
+    // Reached from no navigation yet: opened by class name.
+    ScreenFactory::registerScreen<KGrideViewController>();
+}

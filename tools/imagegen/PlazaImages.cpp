@@ -1,0 +1,140 @@
+// The plaza's and the picture grids' pictures: the play mark on the plaza tiles, the block
+// headers of the grids (top works, top singers, latest uploads), the tiles' default picture, the
+// add-to-play-list corner in its two states, the chorus and invitation badges, the room lock and
+// the small gender marks.
+
+#include "Canvas2x.h"
+
+#include <QDir>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QString>
+
+#include <functional>
+
+namespace {
+
+QString g_plazaDir;
+const QColor kAccent(233, 84, 107);
+
+void savePlaza(const QString &name, QSizeF points, const std::function<void(QPainter &)> &paint) {
+    Canvas2x::save(g_plazaDir + "/" + name + "@2x.png", points, paint);
+}
+
+// A round mark with a triangle pointing right.
+void playMark(QPainter &p, QPointF c, double r, const QColor &ring) {
+    p.setPen(QPen(ring, 2));
+    p.setBrush(QColor(0, 0, 0, 90));
+    p.drawEllipse(c, r, r);
+    QPainterPath tri;
+    tri.moveTo(c.x() - r * 0.3, c.y() - r * 0.45);
+    tri.lineTo(c.x() + r * 0.5, c.y());
+    tri.lineTo(c.x() - r * 0.3, c.y() + r * 0.45);
+    tri.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawPath(tri);
+}
+
+// A block header: a coloured square with its name and a "全部" (show all) line.
+void header(const QString &name, const QColor &colour, const QString &title) {
+    savePlaza(name, {105, 105}, [&](QPainter &p) {
+        QLinearGradient g(0, 0, 105, 105);
+        g.setColorAt(0, colour.lighter(120));
+        g.setColorAt(1, colour.darker(120));
+        p.fillRect(QRectF(0, 0, 105, 105), g);
+        p.setPen(Qt::white);
+        p.setFont(Canvas2x::font(16, true));
+        p.drawText(QRectF(6, 20, 93, 40), Qt::AlignCenter, title);
+        p.setFont(Canvas2x::font(11, false));
+        p.drawText(QRectF(6, 62, 93, 20), Qt::AlignCenter, QStringLiteral("查看全部 ›"));
+    });
+}
+
+void badge(const QString &name, const QColor &colour, const QString &word) {
+    savePlaza(name, {22, 22}, [&](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(QRectF(1, 1, 20, 20));
+        p.setPen(Qt::white);
+        p.setFont(Canvas2x::font(11, true));
+        p.drawText(QRectF(0, 0, 22, 22), Qt::AlignCenter, word);
+    });
+}
+
+void gender(const QString &name, bool male, double size) {
+    savePlaza(name, {size, size}, [=](QPainter &p) {
+        const QColor c = male ? QColor(66, 150, 230) : QColor(236, 96, 150);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawEllipse(QRectF(0.5, 0.5, size - 1, size - 1));
+        p.setPen(QPen(Qt::white, size / 12, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        const double r = size * 0.2;
+        const QPointF c0(size * 0.45, size * 0.55);
+        p.drawEllipse(c0, r, r);
+        if (male) {
+            p.drawLine(QPointF(c0.x() + r * 0.7, c0.y() - r * 0.7), QPointF(size * 0.78, size * 0.22));
+            p.drawLine(QPointF(size * 0.62, size * 0.22), QPointF(size * 0.78, size * 0.22));
+            p.drawLine(QPointF(size * 0.78, size * 0.22), QPointF(size * 0.78, size * 0.38));
+        } else {
+            p.drawLine(QPointF(c0.x(), c0.y() - r), QPointF(c0.x(), size * 0.12));
+            p.drawLine(QPointF(c0.x() - r * 0.7, size * 0.22), QPointF(c0.x() + r * 0.7, size * 0.22));
+        }
+    });
+}
+
+void addCorner(const QString &name, bool pressed) {
+    savePlaza(name, {26, 26}, [=](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(pressed ? kAccent : QColor(0, 0, 0, 120));
+        p.drawEllipse(QRectF(1, 1, 24, 24));
+        p.setPen(QPen(Qt::white, 2.4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(13, 7), QPointF(13, 19));
+        p.drawLine(QPointF(7, 13), QPointF(19, 13));
+    });
+}
+
+}  // namespace
+
+void drawPlazaImages(const QString &imagesDir) {
+    g_plazaDir = imagesDir + "/plaza";
+    QDir().mkpath(g_plazaDir);
+
+    savePlaza("plaza_playback", {40, 40}, [](QPainter &p) { playMark(p, QPointF(20, 20), 15, QColor(255, 255, 255, 220)); });
+    header("mainpage_top_weibo", QColor(233, 84, 107), QStringLiteral("热门作品"));
+    header("mainpage_top_user", QColor(120, 96, 214), QStringLiteral("人气歌手"));
+    header("mainpage_latest_upload_weibo", QColor(46, 170, 150), QStringLiteral("最新上传"));
+    header("mainpage_top_room", QColor(236, 140, 50), QStringLiteral("热门房间"));
+    // The tiles' picture while theirs loads: a quaver on a light ground.
+    savePlaza("bigimage_default", {105, 105}, [](QPainter &p) {
+        p.fillRect(QRectF(0, 0, 105, 105), QColor(236, 234, 240));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(200, 196, 210));
+        p.drawEllipse(QRectF(38, 58, 16, 12));
+        p.drawRect(QRectF(51, 30, 3.5, 34));
+        p.drawRect(QRectF(51, 30, 16, 5));
+    });
+    addCorner("mainpage_add_to_play_list", false);
+    addCorner("mainpage_add_to_play_list_pressed", true);
+    badge("mainPage_hechang", QColor(236, 140, 50), QStringLiteral("合"));
+    badge("mainPage_yaoqing", QColor(66, 150, 230), QStringLiteral("邀"));
+    savePlaza("roomList_lock", {22, 22}, [](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 130));
+        p.drawEllipse(QRectF(0, 0, 22, 22));
+        p.setPen(QPen(Qt::white, 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(7.5, 4.5, 7, 8), 0, 180 * 16);
+        p.drawLine(QPointF(7.5, 8.5), QPointF(7.5, 10.5));
+        p.drawLine(QPointF(14.5, 8.5), QPointF(14.5, 10.5));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(6, 10, 10, 7.5), 1.5, 1.5);
+    });
+    gender("mainpage_male", true, 18);
+    gender("mainpage_female", false, 18);
+    gender("mainpage_usergendermale", true, 12);
+    gender("mainpage_usergenderfemale", false, 12);
+}
