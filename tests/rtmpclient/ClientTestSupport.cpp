@@ -170,6 +170,10 @@ bool StreamRecorder::wait(const std::string &name, const std::string &code, int 
     return sv::test::waitUntil([&] { return count(name, code) >= times; }, seconds);
 }
 
+std::string eventCode(const Variant &event) {
+    return event["code"].IsString() ? std::string(event["code"]) : "";
+}
+
 std::string liveUrl(uint16_t port, const std::string &path) {
     return "rtmp://127.0.0.1:" + std::to_string(port) + path;
 }

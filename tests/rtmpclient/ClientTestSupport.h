@@ -38,7 +38,9 @@ public:
     bool started = false;
 };
 
-// One connection and what its callback heard (in order, with the thread it heard it on).
+// One connection and what its callback heard. Like the live room, a test stops the client before
+// its connections and streams go away (the RTMP thread may use them until then): recorders are
+// declared before the ClientRun. (in order, with the thread it heard it on).
 class ConnectionRecorder {
 public:
     ConnectionRecorder();
@@ -82,6 +84,9 @@ private:
     mutable std::mutex _lock;
     std::vector<std::pair<std::string, Variant>> _events;
 };
+
+// The event's "code", or "" when it has none.
+std::string eventCode(const Variant &event);
 
 // A URL on nginx's "live" application, with the connection's port.
 std::string liveUrl(uint16_t port, const std::string &path = "/live");

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <list>
 
 using app_rtmpclient::NetConnection;
 using app_rtmpclient::RTMPClientManager;
@@ -24,8 +25,6 @@ protected:
     }
     NginxServer nginx;
 };
-
-std::string code(const Variant &event) { return event["code"].IsString() ? std::string(event["code"]) : ""; }
 
 // The connect request among a client's decoded messages.
 Variant connectRequest(const std::vector<Variant> &messages) {
@@ -46,10 +45,10 @@ bool hasWindowAckSize(const std::vector<uint8_t> &bytes, uint32_t value) {
 TEST(Connection, IdsCountUpAndARefusedAddressLeavesItFreeToConnect) {
     NetConnection a, b;
     EXPECT_EQ(b.id(), a.id() + 1);
+    ConnectionRecorder r;
     ClientRun run;
     ASSERT_TRUE(run.started);
     LogCapture log;
-    ConnectionRecorder r;
     Variant none;
     for (const char *bad : {"http://127.0.0.1/live", "not a url", ""}) {
         SCOPED_TRACE(bad);
@@ -64,9 +63,9 @@ TEST(Connection, IdsCountUpAndARefusedAddressLeavesItFreeToConnect) {
 }
 
 TEST_F(NginxClient, ConnectsPassesTheServersStatusAndHearsItsLoss) {
+    ConnectionRecorder r;
     ClientRun run;
     ASSERT_TRUE(run.started);
-    ConnectionRecorder r;
     ASSERT_TRUE(r.connect(liveUrl(nginx.Port())));
     ASSERT_TRUE(r.waitCode("NetConnection.Connect.Success"));
     Variant success = r.events().front();
@@ -85,6 +84,7 @@ TEST_F(NginxClient, ConnectsPassesTheServersStatusAndHearsItsLoss) {
 }
 
 TEST_F(NginxClient, ConnectFailuresReachTheOwnerAtOnceAndLeaveItFreeToRetry) {
+    std::list<ConnectionRecorder> recorders;
     ClientRun run;
     ASSERT_TRUE(run.started);
     LogCapture log;
@@ -94,12 +94,13 @@ TEST_F(NginxClient, ConnectFailuresReachTheOwnerAtOnceAndLeaveItFreeToRetry) {
         const char *expect; // a "code", or "islive"
     } cases[] = {
         {"nothing listens", liveUrl(FreeLoopbackPort()), "NetConnection.Connect.Failed"},
-        {"no such host", "rtmp://no-such-host.invalid/live", "NetConnection.Connect.Failed"},
+        // A label over 63 letters: the look-up fails without asking a name server.
+        {"no such host", "rtmp://" + std::string(70, 'a') + ".invalid/live", "NetConnection.Connect.Failed"},
         {"no application in the path", liveUrl(nginx.Port(), ""), "islive"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ConnectionRecorder r;
+        ConnectionRecorder &r = recorders.emplace_back();
         ASSERT_TRUE(r.connect(c.url));
         if (std::string(c.expect) == "islive")
             ASSERT_TRUE(r.waitKey("islive"));
@@ -116,12 +117,12 @@ TEST_F(NginxClient, ConnectFailuresReachTheOwnerAtOnceAndLeaveItFreeToRetry) {
 }
 
 TEST_F(NginxClient, ShutDownTellsOpenConnectionsOnTheCallersThread) {
-    ClientRun run;
-    ASSERT_TRUE(run.started);
     ConnectionRecorder open, idle;
     StreamRecorder stream;
+    ClientRun run;
+    ASSERT_TRUE(run.started);
     open.hook = [&](NetConnection *c, Variant &event) {
-        if (code(event) == "NetConnection.Connect.Success")
+        if (eventCode(event) == "NetConnection.Connect.Success")
             stream.create(c);
     };
     ASSERT_TRUE(open.connect(liveUrl(nginx.Port())));
@@ -150,10 +151,10 @@ TEST(ScriptedServer, ConnectRequestCarriesTheAppAndOneNull) {
         std::vector<std::string> logLines;
         {
             ScriptServer server({{"connect", 1, ScriptServer::ConnectResult(1, ScriptServer::Status("NetConnection.Connect.Success"))}});
+            ConnectionRecorder r;
             ClientRun run;
             ASSERT_TRUE(run.started);
             LogCapture log;
-            ConnectionRecorder r;
             std::string url = "rtmp://127.0.0.1:" + std::to_string(server.port()) + c.path;
             Variant parameters;
             parameters["password"] = "hunter2";
@@ -212,15 +213,15 @@ TEST(ScriptedServer, ConnectAnswersOtherThanSuccessFailTheConnection) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ScriptServer server({{"connect", 1, c.answer}});
+        ConnectionRecorder r;
         ClientRun run;
         ASSERT_TRUE(run.started);
         LogCapture log;
-        ConnectionRecorder r;
         ASSERT_TRUE(r.connect("rtmp://127.0.0.1:" + std::to_string(server.port()) + "/live"));
         ASSERT_TRUE(r.waitKey("islive"));
         std::vector<Variant> events = r.events();
         ASSERT_EQ(events.size(), 2u);
-        EXPECT_EQ(code(events[0]), c.code);
+        EXPECT_EQ(eventCode(events[0]), c.code);
         EXPECT_EQ(std::string(events[0]["description"]), c.description);
         if (std::string(c.description) == "Unknown reason")
             EXPECT_EQ(std::string(events[0]["level"]), "status");
@@ -234,9 +235,9 @@ TEST(ScriptedServer, ConnectAnswersOtherThanSuccessFailTheConnection) {
 
 TEST(ScriptedServer, SilenceMidConnectEndsTheConnection) {
     ScriptServer server({{"connect", 1, {}, false, false}});
+    ConnectionRecorder r;
     ClientRun run;
     ASSERT_TRUE(run.started);
-    ConnectionRecorder r;
     Variant parameters;
     parameters["readTimeout"] = 0.5;
     ASSERT_TRUE(r.connect("rtmp://127.0.0.1:" + std::to_string(server.port()) + "/live", parameters));

@@ -1,0 +1,218 @@
+// Streams against scripted servers: createStream answers, play parameters, the server's status
+// messages, user control and media for a stream that does not play.
+#include "ClientTestSupport.h"
+#include "RTMPClientManager.h"
+#include "RTMPMessageFactory.h"
+#include "RtmpTestSession.h"
+#include "ScriptServer.h"
+#include "TestSupport.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+using app_rtmpclient::NetConnection;
+using app_rtmpclient::NetStream;
+using app_rtmpclient::RTMPClientManager;
+using namespace clienttest;
+
+namespace {
+
+std::vector<uint8_t> success() {
+    return ScriptServer::ConnectResult(1, ScriptServer::Status("NetConnection.Connect.Success"));
+}
+
+std::string urlOf(const ScriptServer &server) { return "rtmp://127.0.0.1:" + std::to_string(server.port()) + "/live"; }
+
+// A connection whose callback creates `streams` streams on success.
+struct Session {
+    explicit Session(int count) : streams(count) {
+        connection.hook = [this](NetConnection *c, Variant &event) {
+            if (eventCode(event) == "NetConnection.Connect.Success")
+                for (StreamRecorder &s : streams)
+                    s.create(c);
+        };
+    }
+    ConnectionRecorder connection;
+    std::vector<StreamRecorder> streams;
+};
+
+}  // namespace
+
+TEST(ScriptedServer, CreateStreamTakesOnlyAUsableStreamId) {
+    struct Case {
+        const char *name;
+        Variant value;
+        bool created;
+    } cases[] = {
+        {"1.0", Variant(1.0), true},
+        {"255", Variant(255.0), true},
+        {"0", Variant(0.0), false},
+        {"256", Variant(256.0), false},
+        {"NaN", Variant(std::numeric_limits<double>::quiet_NaN()), false},
+        {"a string", Variant("1"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptServer server({{"connect", 1, success()}, {"createStream", 1, ScriptServer::CreateStreamResult(2, c.value)}});
+        Session s(1);
+        ClientRun run;
+        ASSERT_TRUE(run.started);
+        ASSERT_TRUE(s.connection.connect(urlOf(server)));
+        ASSERT_TRUE(s.streams[0].wait("onStreamCreate"));
+        Variant created = s.streams[0].events().front().second;
+        EXPECT_EQ(bool(created["success"]), c.created);
+        if (c.created) {
+            EXPECT_EQ(s.streams[0].stream->streamId(), uint64_t(double(c.value)));
+            EXPECT_EQ(s.connection.connection.getStream(uint32_t(double(c.value))), s.streams[0].stream.get());
+        } else {
+            // Refused: out of every map, and the connection ends.
+            ASSERT_TRUE(s.connection.waitKey("islive"));
+            EXPECT_EQ(s.connection.connection.getPendingStream(2), nullptr);
+        }
+    }
+}
+
+TEST(ScriptedServer, CreateStreamAnswersAreMatchedByTransactionNotOrder) {
+    std::vector<uint8_t> answers = ScriptServer::CreateStreamResult(3, Variant(7.0)) +
+                                   ScriptServer::CreateStreamResult(2, Variant(5.0));
+    ScriptServer server({{"connect", 1, success()}, {"createStream", 2, answers}});
+    Session s(2);
+    ClientRun run;
+    ASSERT_TRUE(run.started);
+    ASSERT_TRUE(s.connection.connect(urlOf(server)));
+    ASSERT_TRUE(s.streams[0].wait("onStreamCreate"));
+    ASSERT_TRUE(s.streams[1].wait("onStreamCreate"));
+    // The first stream asked first (transaction 2); the answer to the second came first.
+    EXPECT_EQ(s.streams[0].stream->requestId(), 2u);
+    EXPECT_EQ(s.streams[0].stream->streamId(), 5u);
+    EXPECT_EQ(s.streams[1].stream->streamId(), 7u);
+}
+
+TEST(ScriptedServer, PlayParametersGiveStartAndLength) {
+    Variant live("live");
+    Variant window;
+    window["start"] = 0.0;
+    window["len"] = 5.0;
+    Variant integer;
+    integer["start"] = int32_t(0);
+    struct Case {
+        const char *name;
+        Variant parameters;
+        double start, length;
+    } cases[] = {{"a string", live, -2, -1}, {"doubles", window, 0, 5}, {"an integer start", integer, -2, -1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> sent;
+        {
+            ScriptServer server({{"connect", 1, success()},
+                                 {"createStream", 1, ScriptServer::CreateStreamResult(2, Variant(1.0))},
+                                 {"play", 1, ScriptServer::OnStatus(1, ScriptServer::Status("NetStream.Play.Reset"))}});
+            Session s(1);
+            ClientRun run;
+            ASSERT_TRUE(run.started);
+            Variant parameters = c.parameters;
+            s.streams[0].hook = [parameters](NetStream *stream, const std::string &name, Variant &) {
+                if (name == "onStreamCreate")
+                    stream->play("cam", parameters, false);
+            };
+            ASSERT_TRUE(s.connection.connect(urlOf(server)));
+            ASSERT_TRUE(s.streams[0].wait("onStatus", "NetStream.Play.Reset"));
+            RTMPClientManager::ShutDown();
+            sent = server.received();
+        }
+        bool found = false;
+        for (const Variant &m : ScriptServer::Decode(sent)) {
+            if (M_MESSAGETYPE(m) != RM_HEADER_MESSAGETYPE_INVOKE || std::string(M_INVOKE_FUNCTION(m)) != "play")
+                continue;
+            found = true;
+            EXPECT_EQ(M_STREAMID(m), 1u);
+            EXPECT_EQ(std::string(M_INVOKE_PARAM(m, 1)), "cam");
+            EXPECT_EQ(double(M_INVOKE_PARAM(m, 2)), c.start);
+            EXPECT_EQ(double(M_INVOKE_PARAM(m, 3)), c.length);
+        }
+        EXPECT_TRUE(found);
+    }
+}
+
+TEST(ScriptedServer, StatusMessagesReachTheStream) {
+    // Play starts; a second Play.Start cannot make a second playing stream but keeps the
+    // connection; Stream EOF is an event and leaves the stream; the server's close ends it.
+    std::vector<uint8_t> answers = ScriptServer::OnStatus(1, ScriptServer::Status("NetStream.Play.Start")) +
+                                   ScriptServer::OnStatus(1, ScriptServer::Status("NetStream.Play.Start")) +
+                                   ScriptServer::StreamEof(1);
+    ScriptServer server({{"connect", 1, success()},
+                         {"createStream", 1, ScriptServer::CreateStreamResult(2, Variant(1.0))},
+                         {"play", 1, answers},
+                         {"FCSubscribe", 2, {}, true}});
+    Session s(1);
+    ClientRun run;
+    ASSERT_TRUE(run.started);
+    s.streams[0].hook = [](NetStream *stream, const std::string &name, Variant &) {
+        if (name == "onStreamCreate")
+            stream->play("cam", Variant("live"), false);
+        if (name == "onEvent") // after the stream end the stream is still there to play again
+            stream->play("cam", Variant("live"), false);
+    };
+    ASSERT_TRUE(s.connection.connect(urlOf(server)));
+    ASSERT_TRUE(s.streams[0].wait("onStatus", "closed"));
+    std::vector<std::string> seen;
+    for (const auto &[name, event] : s.streams[0].events())
+        seen.push_back(name + (event["code"].IsString() ? " " + eventCode(event) : ""));
+    std::vector<std::string> expected = {"onStreamCreate", "onStatus NetStream.Play.Start",
+                                         "onStatus NetStream.Unknown.Error", "onEvent", "onStatus closed"};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(ScriptedServer, BadStatusesAndStrayMediaEndTheConnection) {
+    Variant numericCode;
+    numericCode["code"] = 42.0;
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> answer;
+        int unknownErrors; // "NetStream.Unknown.Error" events on the stream
+        const char *logged;
+    } cases[] = {
+        {"code not a string", ScriptServer::OnStatus(1, numericCode), 1, "invalid onStatus"},
+        {"unknown stream", ScriptServer::OnStatus(9, ScriptServer::Status("NetStream.Play.Start")), 0,
+         "invalid onStatus"},
+        {"second publish start",
+         ScriptServer::OnStatus(1, ScriptServer::Status("NetStream.Publish.Start")) +
+             ScriptServer::OnStatus(1, ScriptServer::Status("NetStream.Publish.Start")),
+         1, "Unable to create outbound stream"},
+        {"audio for a stream that does not play", ScriptServer::Media(true, 1, {0xAF, 0x01, 1, 2, 3}), 0,
+         "FeedAVData: DL:5"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptServer server({{"connect", 1, success()},
+                             {"createStream", 1, ScriptServer::CreateStreamResult(2, Variant(1.0))},
+                             {"publish", 1, c.answer}});
+        Session s(1);
+        ClientRun run;
+        ASSERT_TRUE(run.started);
+        LogCapture log;
+        s.streams[0].hook = [](NetStream *stream, const std::string &name, Variant &) {
+            if (name == "onStreamCreate")
+                stream->publish("cam", "live", false);
+        };
+        ASSERT_TRUE(s.connection.connect(urlOf(server)));
+        ASSERT_TRUE(s.streams[0].wait("onStatus", "closed"));
+        EXPECT_EQ(s.streams[0].count("onStatus", "NetStream.Unknown.Error"), c.unknownErrors);
+        EXPECT_EQ(s.streams[0].count("onStatus", "closed"), 1);
+        EXPECT_TRUE(log.contains(c.logged));
+    }
+}
+
+TEST(ScriptedServer, LinkCutDuringCreateStreamClosesThePendingStream) {
+    ScriptServer server({{"connect", 1, success()}, {"createStream", 1, {}, true}});
+    Session s(1);
+    ClientRun run;
+    ASSERT_TRUE(run.started);
+    ASSERT_TRUE(s.connection.connect(urlOf(server)));
+    ASSERT_TRUE(s.streams[0].wait("onStatus", "closed"));
+    EXPECT_EQ(s.connection.countKey("islive"), 1);
+    EXPECT_EQ(s.streams[0].count("onStatus", "closed"), 1);
+    EXPECT_EQ(s.streams[0].count("onStreamCreate"), 0);
+    EXPECT_EQ(s.streams[0].stream->connection(), nullptr);
+}
