@@ -1,12 +1,17 @@
 // Streams against scripted servers: createStream answers, play parameters, the server's status
 // messages, user control and media for a stream that does not play.
 #include "ClientTestSupport.h"
+#include "HubTestSupport.h"
 #include "RTMPClientManager.h"
+#include "RTMPMessageQueue.h"
+#include "StreamAVPacket.h"
+#include "StreamParam.h"
 #include "RTMPMessageFactory.h"
 #include "RtmpTestSession.h"
 #include "ScriptServer.h"
 #include "TestSupport.h"
 
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -14,6 +19,8 @@
 using app_rtmpclient::NetConnection;
 using app_rtmpclient::NetStream;
 using app_rtmpclient::RTMPClientManager;
+using app_rtmpclient::StreamAVPacket;
+using app_rtmpclient::kTypeH264;
 using namespace clienttest;
 
 namespace {
@@ -215,4 +222,50 @@ TEST(ScriptedServer, LinkCutDuringCreateStreamClosesThePendingStream) {
     EXPECT_EQ(s.streams[0].count("onStatus", "closed"), 1);
     EXPECT_EQ(s.streams[0].count("onStreamCreate"), 0);
     EXPECT_EQ(s.streams[0].stream->connection(), nullptr);
+}
+
+TEST(ScriptedServer, AServerThatStopsReadingMidPublishEndsTheConnectionWithAReason) {
+    ScriptServer server({{"connect", 1, success()},
+                         {"createStream", 1, ScriptServer::CreateStreamResult(2, Variant(1.0))},
+                         {"publish", 1, ScriptServer::OnStatus(1, ScriptServer::Status("NetStream.Publish.Start")),
+                          false, true}});
+    Session s(1);
+    std::atomic<bool> publishing{false};
+    s.streams[0].hook = [&](NetStream *stream, const std::string &name, Variant &event) {
+        if (name == "onStreamCreate")
+            stream->publish("cam", "live", false);
+        if (name == "onStatus" && eventCode(event) == "NetStream.Publish.Start") {
+            stream->setStreamParam(hubtest::videoParam(kTypeH264, 320, 240, 25));
+            publishing = true;
+        }
+    };
+    app_rtmpclient::RTMPMessageQueue::instance().setMediaLimit(1 << 20);
+    ClientRun run;
+    ASSERT_TRUE(run.started);
+    Variant parameters;
+    parameters["maxQueueSeconds"] = 0.5;
+    ASSERT_TRUE(s.connection.connect(urlOf(server), parameters));
+    ASSERT_TRUE(sv::test::waitUntil([&] { return publishing.load(); }));
+    // The encoder's output as the stub would post it: the header, then 40 ms frames, a key frame
+    // a second, as fast as they can be posted, until the connection gives up.
+    std::vector<uint8_t> config = {0, 0, 0, 1, 0x67, 0x42, 0xC0, 0x1E, 0xDA, 0, 0, 0, 1, 0x68, 0xCE, 0x3C, 0x80};
+    std::unique_ptr<StreamAVPacket> header(hubtest::makePacket(kTypeH264, int32_t(config.size()), 0));
+    header->data()->write(0, config.data(), int32_t(config.size()));
+    header->setHeader(true);
+    ASSERT_TRUE(s.streams[0].stream->sendMedia(*header, false));
+    uint64_t most = 0;
+    for (int i = 0; i < 100000 && s.connection.countKey("islive") == 0; ++i) {
+        std::unique_ptr<StreamAVPacket> frame(hubtest::makePacket(kTypeH264, 60000, i * 40.0, i * 40.0, 0));
+        frame->data()->data(0)[3] = 1; // a start code before the frame's bytes
+        frame->setKeyFrame(i % 25 == 0);
+        s.streams[0].stream->sendMedia(*frame, false);
+        most = std::max(most, app_rtmpclient::RTMPMessageQueue::instance().queuedMediaBytes());
+        if (i % 50 == 49)
+            std::this_thread::yield();
+    }
+    ASSERT_TRUE(s.connection.waitKey("islive"));
+    Variant ended = s.connection.events().back();
+    EXPECT_NE(std::string(ended["description"]).find("s of media"), std::string::npos) << ended.ToString();
+    EXPECT_LE(most, 2u * (1 << 20) + 60000);
+    app_rtmpclient::RTMPMessageQueue::instance().setMediaLimit(app_rtmpclient::RTMPMessageQueue::kDefaultMediaLimit);
 }

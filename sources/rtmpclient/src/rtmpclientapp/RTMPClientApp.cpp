@@ -90,6 +90,9 @@ void checkDeadProtocols() {
             }
             Variant event;
             event["islive"] = false;
+            // Why it ended (a stalled server, a malformed message, a time-out), when the layer knows.
+            if (std::string reason = p->GetLastError(); !reason.empty())
+                event["description"] = reason;
             connection->notify(event);
             connection->attachProtocol(nullptr);
             connection->close(true);

@@ -33,7 +33,7 @@ private:
 };
 
 // After every pass of the RTMP loop: each connection whose protocol died hears {"islive": false}
-// once, is closed and leaves the registry; one whose connect died before it had a protocol hears
+// (with the layer's reason as "description" when it has one) once, is closed and leaves the registry; one whose connect died before it had a protocol hears
 // its failure.
 void checkDeadProtocols();
 
