@@ -10,7 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-ScriptServer::ScriptServer(std::vector<Step> steps) : _steps(std::move(steps)) {
+ScriptServer::ScriptServer(std::vector<Step> steps, Observer observer)
+    : _steps(std::move(steps)), _observer(std::move(observer)) {
     _listen = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -42,6 +43,8 @@ bool ScriptServer::readSome(int fd) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n <= 0)
         return false;
+    if (_observer)
+        _observer(buffer, size_t(n));
     std::lock_guard lock(_lock);
     _received.insert(_received.end(), buffer, buffer + n);
     return true;

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,7 +26,11 @@ public:
         bool stopReading = false;   // then read nothing more (a server that stalls)
     };
 
-    explicit ScriptServer(std::vector<Step> steps);
+    // Called on the server's thread with every read of the client's bytes after the handshake
+    // began (a benchmark times arrivals with it).
+    using Observer = std::function<void(const uint8_t *bytes, size_t length)>;
+
+    explicit ScriptServer(std::vector<Step> steps, Observer observer = {});
     ~ScriptServer();
     uint16_t port() const { return _port; }
     bool accepted() const { return _accepted; }
@@ -51,6 +56,7 @@ private:
     bool readSome(int fd);
 
     std::vector<Step> _steps;
+    Observer _observer;
     int _listen = -1;
     uint16_t _port = 0;
     std::atomic<bool> _stop{false}, _accepted{false}, _finished{false};
