@@ -60,6 +60,7 @@ TEST(RequestQueue, QueuedMediaStaysBoundedDroppingVideoToTheNextKeyFrame) {
     RTMPMessageQueue &queue = RTMPMessageQueue::instance();
     queue.clear();
     queue.setMediaLimit(1000);
+    uint64_t droppedBefore = queue.droppedPackets();
     auto packet = [](int32_t type, int size, bool key, bool header = false) {
         std::unique_ptr<StreamAVPacket> p(hubtest::makePacket(type, size, 0));
         p->setKeyFrame(key);
@@ -84,7 +85,7 @@ TEST(RequestQueue, QueuedMediaStaysBoundedDroppingVideoToTheNextKeyFrame) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(queue.post(request("NetStream.SendMedia"), packet(c.type, c.size, c.key, c.header).get()), c.taken);
     }
-    EXPECT_EQ(queue.droppedPackets(), 4u);
+    EXPECT_EQ(queue.droppedPackets() - droppedBefore, 4u);
     // A pass empties it; the next key frame is taken and ends the drop of video.
     queue.handleAll([](Variant &, StreamAVPacket *) { return 1; });
     EXPECT_EQ(queue.queuedMediaBytes(), 0u);
