@@ -177,6 +177,44 @@ TEST(MediaBytes, AvcConfigurationRecord) {
               (Bytes{0, 0, 0, 4, 0x65, 1, 0, 0}));
 }
 
+TEST(MediaBytes, PublishedCodecHeadersOfAnySize) {
+    // Codec headers as an encoder might hand them over, good or not: only a usable one gives the
+    // source stream a track.
+    Bytes big(65535, 0);
+    Bytes sps = baselineSps(20, 15), pps = {0x68, 0xCE, 0x3C, 0x80};
+    Bytes annexB = {0, 0, 0, 1};
+    annexB.insert(annexB.end(), sps.begin(), sps.end());
+    annexB.insert(annexB.end(), {0, 0, 0, 1});
+    annexB.insert(annexB.end(), pps.begin(), pps.end());
+    struct Case {
+        const char *name;
+        Bytes data;
+        int32_t type;
+        bool audio, video;
+    } cases[] = {
+        {"AAC, 0 bytes", {}, kTypeAAC, false, false},
+        {"AAC, 1 byte", {0x13}, kTypeAAC, false, false},
+        {"AAC, 65535 bytes", big, kTypeAAC, false, false},
+        {"AAC LC 24000 Hz stereo", {0x13, 0x10}, kTypeAAC, true, false},
+        {"H.264, 0 bytes", {}, kTypeH264, false, false},
+        {"H.264, 1 byte", {0x67}, kTypeH264, false, false},
+        {"H.264, 65535 zero bytes", big, kTypeH264, false, false},
+        {"H.264 parameter sets", annexB, kTypeH264, false, true},
+        {"another type", {0x13, 0x10}, kTypePCM | 0x40, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        InLocalRTMPStream source(nullptr, 1);
+        source.setCodecData(c.data.empty() ? nullptr : c.data.data(), uint32_t(c.data.size()), c.type);
+        EXPECT_EQ(source.GetCapabilities()->GetAudioCodecType() != 0, c.audio);
+        EXPECT_EQ(source.GetCapabilities()->GetVideoCodecType() != 0, c.video);
+        if (c.video) {
+            EXPECT_EQ(source.GetCapabilities()->GetVideoWidth(), 320u);
+            EXPECT_EQ(source.avcConfig().size(), sps.size() + pps.size() + 11);
+        }
+    }
+}
+
 TEST(MediaBytes, SpsPictureSize) {
     struct Case {
         const char *name;
@@ -319,6 +357,15 @@ TEST(MediaBytes, CodecNoticesSetTheStubsAndTellTheStream) {
     EXPECT_EQ(param.width, 320);
     EXPECT_EQ(param.height, 240);
     EXPECT_EQ(s.events.count("onCodecData"), 2);
+
+    // Configs the hub could not open a decoder for: rate index 15, no channels. The audio stub
+    // goes and no event is raised.
+    for (std::vector<uint8_t> bad : {std::vector<uint8_t>{0x17, 0x90}, std::vector<uint8_t>{0x13, 0x00}}) {
+        ASSERT_TRUE(caps.InitAudioAAC(bad.data(), 2));
+        s.sink->SignalAudioStreamCapabilitiesChanged(&caps);
+        EXPECT_EQ(s.stream->audioStub(), nullptr);
+        EXPECT_EQ(s.events.count("onCodecData"), 2);
+    }
 
     // Video gone: the stub goes, no event, and the next frame finds no stub.
     clienttest::LogCapture log;

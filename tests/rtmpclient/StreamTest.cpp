@@ -11,7 +11,9 @@
 #include "ScriptServer.h"
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -268,4 +270,89 @@ TEST(ScriptedServer, AServerThatStopsReadingMidPublishEndsTheConnectionWithAReas
     EXPECT_NE(std::string(ended["description"]).find("s of media"), std::string::npos) << ended.ToString();
     EXPECT_LE(most, 2u * (1 << 20) + 60000);
     app_rtmpclient::RTMPMessageQueue::instance().setMediaLimit(app_rtmpclient::RTMPMessageQueue::kDefaultMediaLimit);
+}
+
+TEST(ScriptedServer, ClosingAConnectionClosesCreatedStreamsFirstThenPendingOnes) {
+    // Three streams: the first two created (in reverse order), the third still waiting.
+    std::vector<uint8_t> answers = ScriptServer::CreateStreamResult(3, Variant(2.0)) +
+                                   ScriptServer::CreateStreamResult(2, Variant(1.0));
+    ScriptServer server({{"connect", 1, success()}, {"createStream", 3, answers}});
+    Session s(3);
+    std::mutex lock;
+    std::vector<int> closedOrder;
+    for (int i = 0; i < 3; ++i)
+        s.streams[size_t(i)].hook = [&, i](NetStream *, const std::string &name, Variant &event) {
+            if (name == "onStatus" && eventCode(event) == "closed") {
+                std::lock_guard guard(lock);
+                closedOrder.push_back(i);
+            }
+        };
+    ClientRun run;
+    ASSERT_TRUE(run.started);
+    ASSERT_TRUE(s.connection.connect(urlOf(server)));
+    ASSERT_TRUE(s.streams[0].wait("onStreamCreate"));
+    ASSERT_TRUE(s.streams[1].wait("onStreamCreate"));
+    s.connection.connection.close(false);
+    ASSERT_TRUE(s.streams[2].wait("onStatus", "closed"));
+    std::lock_guard guard(lock);
+    EXPECT_EQ(closedOrder, (std::vector<int>{0, 1, 2}));
+    for (StreamRecorder &r : s.streams)
+        EXPECT_EQ(r.stream->connection(), nullptr);
+    EXPECT_EQ(s.connection.connection.getStream(1), nullptr);
+    EXPECT_EQ(s.connection.connection.getPendingStream(4), nullptr);
+}
+
+TEST(ScriptedServer, MediaWaitsForAPublishingStreamAndItsCodecHeader) {
+    ScriptServer server({{"connect", 1, success()},
+                         {"createStream", 1, ScriptServer::CreateStreamResult(2, Variant(1.0))},
+                         {"publish", 1, ScriptServer::OnStatus(1, ScriptServer::Status("NetStream.Publish.Start"))}});
+    Session s(1);
+    std::atomic<int> phase{0};
+    auto aac = [](std::vector<uint8_t> bytes, bool header) {
+        std::unique_ptr<StreamAVPacket> p(hubtest::makePacket(app_rtmpclient::kTypeAAC, int32_t(bytes.size()), 0));
+        p->data()->write(0, bytes.data(), int32_t(bytes.size()));
+        p->setHeader(header);
+        return p;
+    };
+    s.streams[0].hook = [&](NetStream *stream, const std::string &name, Variant &event) {
+        if (name == "onStreamCreate") {
+            stream->setStreamParam(hubtest::aacParam(24000, 2));
+            // Created, not yet publishing: a header finds no publishing stream.
+            stream->sendMedia(*aac({0x13, 0x10}, true), true);
+            stream->publish("cam", "live", false);
+        }
+        if (name == "onStatus" && eventCode(event) == "NetStream.Publish.Start") {
+            stream->sendMedia(*aac({0x21, 0x22, 0x23}, false), true); // before any header: dropped
+            stream->sendMedia(*aac({0x13, 0x10}, true), true);
+            stream->sendMedia(*aac({0x31, 0x32, 0x33}, false), true);
+            phase = 1;
+        }
+    };
+    ClientRun run;
+    ASSERT_TRUE(run.started);
+    LogCapture log;
+    ASSERT_TRUE(s.connection.connect(urlOf(server)));
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        std::vector<uint8_t> got = server.received();
+        std::vector<uint8_t> frame = {0xAF, 0x01, 0x31, 0x32, 0x33};
+        return std::search(got.begin(), got.end(), frame.begin(), frame.end()) != got.end();
+    }));
+    EXPECT_EQ(log.count("OutStream are not found or be NR"), 1);
+    EXPECT_EQ(log.count("InStream are not found or be null"), 1);
+    std::vector<uint8_t> got = server.received();
+    std::vector<uint8_t> dropped = {0x21, 0x22, 0x23}, sequenceHeader = {0xAF, 0x00, 0x13, 0x10};
+    EXPECT_EQ(std::search(got.begin(), got.end(), dropped.begin(), dropped.end()), got.end());
+    EXPECT_NE(std::search(got.begin(), got.end(), sequenceHeader.begin(), sequenceHeader.end()), got.end());
+}
+
+TEST(ScriptedServer, WithoutACallbackRecordNothingIsHeard) {
+    ScriptServer server({{"connect", 1, success(), true}});
+    ConnectionRecorder r;
+    ClientRun run;
+    ASSERT_TRUE(run.started);
+    Variant parameters;
+    ASSERT_TRUE(r.connection.connect(urlOf(server), nullptr, parameters));
+    ASSERT_TRUE(sv::test::waitUntil([&] { return server.finished(); }));
+    ASSERT_TRUE(sv::test::waitUntil([&] { return !NetConnection::isRegistered(&r.connection); }));
+    EXPECT_TRUE(r.events().empty());
 }

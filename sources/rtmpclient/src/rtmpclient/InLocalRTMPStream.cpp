@@ -18,11 +18,12 @@ InLocalRTMPStream::~InLocalRTMPStream() { DEBUG("%s <%p>\n", "~InLocalRTMPStream
 void InLocalRTMPStream::setCodecData(const uint8_t *data, uint32_t length, int32_t type) {
     if (!data)
         return;
-    if (type & kTypeAAC) {
+    int32_t content = type & 0xfff; // without the consumer-side flags
+    if (content == kTypeAAC) {
         // An AudioSpecificConfig is a few bytes; its length travels as one byte.
         if (length > 0xff || !_capabilities.InitAudioAAC(data, length))
             WARN("AAC codec header of %u bytes refused", length);
-    } else if (type & kTypeH264) {
+    } else if (content == kTypeH264) {
         _avcConfig.clear();
         AvcConfig config = makeAvcConfig(data, length);
         if (config.record.empty()) {

@@ -114,7 +114,11 @@ void OutLocalRTMPStream::SignalAudioStreamCapabilitiesChanged(StreamCapabilities
     NetStream *stream = netStream();
     if (!stream)
         return;
-    if (codec == 0) {
+    // A config without a usable rate or channel count (rate index 15, channel configuration 0)
+    // would give the hub a decoder it cannot open: the kind is treated as gone.
+    if (codec == 0 || capabilities->GetAudioSampleRate() == 0 || capabilities->GetAudioChannels() == 0) {
+        if (codec != 0)
+            WARN("AAC config without a sample rate or channel count ignored");
         stream->dropStub(true);
         return;
     }
