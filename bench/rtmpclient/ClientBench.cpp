@@ -90,19 +90,6 @@ StreamParam h264Param() {
     return p;
 }
 
-std::unique_ptr<StreamAVPacket> packetOf(int32_t type, const std::vector<uint8_t> &bytes, double pts, double dts) {
-    auto p = std::make_unique<StreamAVPacket>(type);
-    StreamAVPacket::AVData *data = StreamAVPacket::AVData::alloc();
-    data->init(1, int32_t(bytes.size()));
-    if (!bytes.empty())
-        data->write(0, bytes.data(), int32_t(bytes.size()));
-    p->setData(data, false);
-    data->release();
-    p->setPts(pts);
-    p->setDts(dts);
-    return p;
-}
-
 // A client connection publishing one stream, the stubs ready once the server said so.
 struct Publisher {
     explicit Publisher(const std::string &name) {

@@ -2,6 +2,7 @@
 
 #include "Logger.h"
 #include "RTMPClientManager.h"
+#include "StreamAVPacket.h"
 #include "TestSupport.h"
 
 namespace clienttest {
@@ -168,6 +169,28 @@ int StreamRecorder::count(const std::string &name, const std::string &code) cons
 
 bool StreamRecorder::wait(const std::string &name, const std::string &code, int times, double seconds) {
     return sv::test::waitUntil([&] { return count(name, code) >= times; }, seconds);
+}
+
+void WithNginx::SetUp() {
+    std::string error;
+    if (!nginx.Start(error))
+        GTEST_SKIP() << error;
+}
+
+std::unique_ptr<app_rtmpclient::StreamAVPacket> packetOf(int32_t type, const std::vector<uint8_t> &bytes, double pts,
+                                                         double dts, bool key) {
+    using app_rtmpclient::StreamAVPacket;
+    auto packet = std::make_unique<StreamAVPacket>(type);
+    StreamAVPacket::AVData *data = StreamAVPacket::AVData::alloc();
+    data->init(1, int32_t(bytes.size()));
+    if (!bytes.empty())
+        data->write(0, bytes.data(), int32_t(bytes.size()));
+    packet->setData(data, false);
+    data->release();
+    packet->setPts(pts);
+    packet->setDts(dts);
+    packet->setKeyFrame(key);
+    return packet;
 }
 
 std::string eventCode(const Variant &event) {

@@ -3,16 +3,22 @@
 #pragma once
 
 #include "NetConnection.h"
+#include "NginxServer.h"
 #include "NetStream.h"
 #include "Variant.h"
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+namespace app_rtmpclient {
+class StreamAVPacket;
+}
 
 namespace clienttest {
 
@@ -87,6 +93,17 @@ private:
 
 // The event's "code", or "" when it has none.
 std::string eventCode(const Variant &event);
+
+// nginx-rtmp for one test (skipped where nginx or its module is missing).
+class WithNginx : public ::testing::Test {
+protected:
+    void SetUp() override;
+    NginxServer nginx;
+};
+
+// A packet of one buffer holding `bytes`.
+std::unique_ptr<app_rtmpclient::StreamAVPacket> packetOf(int32_t type, const std::vector<uint8_t> &bytes,
+                                                         double pts = 0, double dts = 0, bool key = false);
 
 // A URL on nginx's "live" application, with the connection's port.
 std::string liveUrl(uint16_t port, const std::string &path = "/live");

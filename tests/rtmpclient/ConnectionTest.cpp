@@ -16,15 +16,7 @@ using namespace clienttest;
 
 namespace {
 
-class NginxClient : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string error;
-        if (!nginx.Start(error))
-            GTEST_SKIP() << error;
-    }
-    NginxServer nginx;
-};
+using NginxClient = WithNginx;
 
 // The connect request among a client's decoded messages.
 Variant connectRequest(const std::vector<Variant> &messages) {

@@ -17,20 +17,7 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-std::unique_ptr<StreamAVPacket> packetOf(int32_t type, const Bytes &bytes, double pts, double dts, bool key = false) {
-    auto packet = std::make_unique<StreamAVPacket>(type);
-    StreamAVPacket &p = *packet;
-    StreamAVPacket::AVData *data = StreamAVPacket::AVData::alloc();
-    data->init(1, int32_t(bytes.size()));
-    if (!bytes.empty())
-        data->write(0, bytes.data(), int32_t(bytes.size()));
-    p.setData(data, false);
-    data->release();
-    p.setPts(pts);
-    p.setDts(dts);
-    p.setKeyFrame(key);
-    return packet;
-}
+using clienttest::packetOf;
 
 Bytes head(const Bytes &b, size_t n) { return Bytes(b.begin(), b.begin() + std::min(n, b.size())); }
 

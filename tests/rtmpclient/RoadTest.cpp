@@ -20,15 +20,7 @@ using namespace clienttest;
 
 namespace {
 
-class Road : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string error;
-        if (!nginx.Start(error))
-            GTEST_SKIP() << error;
-    }
-    NginxServer nginx;
-};
+using Road = WithNginx;
 
 // A producer stub of a given raw format, pushing on the test's own thread.
 struct Producer {
