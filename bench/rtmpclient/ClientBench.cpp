@@ -27,6 +27,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -51,13 +52,16 @@ NginxServer &Server() {
     return server;
 }
 
+// The clip's length: a smoke pass makes a short one.
+double clipSeconds() { return double(benchsupport::sized(60, 2)); }
+
 const std::string &Clip() {
     static std::string path;
     if (path.empty()) {
         path = MakeTempFolder() + "/clip240k.mp4";
         int status = -1;
         RunCapture("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:sample_rate=44100 -f lavfi -i "
-                   "testsrc=size=320x240:rate=20 -t 60 -ac 2 -c:a aac -b:a 40k -c:v libx264 -preset veryfast "
+                   "testsrc=size=320x240:rate=20 -t " + std::to_string(int(clipSeconds())) + " -ac 2 -c:a aac -b:a 40k -c:v libx264 -preset veryfast "
                    "-b:v 200k -maxrate 200k -bufsize 200k -g 20 -pix_fmt yuv420p '" + path + "' 2>&1",
                    &status);
         if (status != 0)
@@ -120,17 +124,18 @@ struct Publisher {
 // The clip's tags as the hub's packets (raw AAC, start-code H.264), delivered to a publisher's
 // stubs in real time for `seconds`, looping; `tick` runs about once a second.
 void publishClip(Publisher &publisher, double seconds, const std::function<void()> &tick) {
-    MediaFileReader reader;
+    auto opened = std::make_unique<MediaFileReader>();
     std::string error;
-    if (!reader.Open(Clip(), error))
+    if (!opened->Open(Clip(), error))
         std::exit(1);
+    MediaFileReader &first = *opened;
     StreamCapabilities caps;
-    caps.InitVideoAVCConfig(reader.VideoConfig().data(), uint32_t(reader.VideoConfig().size()));
+    caps.InitVideoAVCConfig(first.VideoConfig().data(), uint32_t(first.VideoConfig().size()));
     std::vector<uint8_t> parameterSets = {0, 0, 0, 1};
     parameterSets.insert(parameterSets.end(), caps.GetSPS().begin(), caps.GetSPS().end());
     parameterSets.insert(parameterSets.end(), {0, 0, 0, 1});
     parameterSets.insert(parameterSets.end(), caps.GetPPS().begin(), caps.GetPPS().end());
-    auto audioHeader = packetOf(kTypeAAC, reader.AudioConfig(), 0, 0);
+    auto audioHeader = packetOf(kTypeAAC, first.AudioConfig(), 0, 0);
     audioHeader->setHeader(true);
     auto videoHeader = packetOf(kTypeH264, parameterSets, 0, 0);
     videoHeader->setHeader(true);
@@ -141,8 +146,10 @@ void publishClip(Publisher &publisher, double seconds, const std::function<void(
     auto nextTick = start + std::chrono::seconds(1);
     for (;;) {
         MediaTag tag;
-        if (!reader.Next(tag, error)) {
-            if (!reader.Open(Clip(), error))
+        if (!opened->Next(tag, error)) {
+            // The clip again, from a reader of its own (a reader opens one file once).
+            opened = std::make_unique<MediaFileReader>();
+            if (!opened->Open(Clip(), error))
                 break;
             loopOffset += lastDts + 50;
             continue;
@@ -255,11 +262,10 @@ void PublishCpu(benchmark::State &state) {
             clientCpu = (cpuSeconds(RUSAGE_SELF) - self0) - (cpuSeconds(RUSAGE_THREAD) - thread0);
         }
         double children0 = cpuSeconds(RUSAGE_CHILDREN);
-        std::string seconds_arg = std::to_string(int(seconds));
         // rtmp-tool publishes the whole clip in real time; its CPU is scaled to the same span.
         pid_t tool = Spawn({SV_RTMP_TOOL, "publish", Clip(), Server().Url("/live/tool")});
         WaitChild(tool, 120);
-        double toolCpu = (cpuSeconds(RUSAGE_CHILDREN) - children0) * seconds / 60.0;
+        double toolCpu = (cpuSeconds(RUSAGE_CHILDREN) - children0) * seconds / clipSeconds();
         state.counters["client_cpu_s"] = clientCpu;
         state.counters["tool_cpu_s"] = toolCpu;
         state.counters["ratio"] = toolCpu > 0 ? clientCpu / toolCpu : 0;
