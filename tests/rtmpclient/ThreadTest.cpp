@@ -1,5 +1,7 @@
 // The RTMP thread and its queue: passes, the media bound, starting and stopping, the dispatcher's
 // silence on unknown requests, the console switch, and the secrets kept out of the log.
+#include "BaseClientApplication.h"
+#include "ClientApplicationManager.h"
 #include "ClientTestSupport.h"
 #include "HandleMessage.h"
 #include "HubTestSupport.h"
@@ -165,4 +167,22 @@ TEST(Redaction, QueryValuesAndPasswordsLeaveTheLog) {
     EXPECT_EQ(text.find("hunter2"), std::string::npos) << text;
     EXPECT_EQ(text.find("zz9"), std::string::npos) << text;
     EXPECT_NE(text.find("token"), std::string::npos) << text;
+}
+
+TEST(RTMPThread, AStartThatCannotRegisterItsApplicationFailsAndCanBeTriedAgain) {
+    // Another application already holds the client's name.
+    Variant config;
+    config["name"] = "rtmpclient";
+    auto *squatter = new BaseClientApplication(config);
+    ASSERT_TRUE(squatter->Initialize());
+    ASSERT_TRUE(ClientApplicationManager::RegisterApplication(squatter));
+    LogCapture log;
+    RTMPClientManager::EnableLog(false);
+    EXPECT_FALSE(RTMPClientManager::Initialize());
+    EXPECT_FALSE(RTMPClientManager::isRunning());
+    EXPECT_TRUE(log.contains("Unable to register application"));
+    ClientApplicationManager::UnRegisterApplication(squatter);
+    delete squatter;
+    ClientRun run;
+    EXPECT_TRUE(run.started);
 }
