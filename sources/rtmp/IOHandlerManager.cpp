@@ -4,6 +4,7 @@
 #include "IOHandler.h"
 #include "Logger.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -19,7 +20,7 @@ namespace {
 struct State {
     std::map<uint32_t, IOHandler *> active;
     std::set<IOHandler *> dead;
-    bool shuttingDown = false;
+    std::atomic<bool> shuttingDown{false}; // set from the thread that stops the loop
 };
 State &state() {
     static State s;
@@ -71,7 +72,10 @@ void IOHandlerManager::Post(std::function<void()> task) {
 
 void IOHandlerManager::Initialize() { state().shuttingDown = false; }
 void IOHandlerManager::Start() {}
-void IOHandlerManager::SignalShutdown() { state().shuttingDown = true; }
+void IOHandlerManager::SignalShutdown() {
+    state().shuttingDown = true;
+    Wake();
+}
 
 bool IOHandlerManager::RegisterIOHandler(IOHandler *handler) {
     if (handler->GetFd() < 0 || handler->GetFd() >= FD_SETSIZE) {

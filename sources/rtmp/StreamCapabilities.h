@@ -23,6 +23,15 @@ public:
     const std::vector<uint8_t> &GetSPS() const { return _sps; }
     const std::vector<uint8_t> &GetPPS() const { return _pps; }
     std::vector<uint8_t> GetAVCDecoderConfigurationRecord() const;
+    // The picture size the SPS declares (after cropping); 0 x 0 when the SPS cannot be read or
+    // declares a size outside 1..kMaxPictureSide on either side.
+    uint32_t GetVideoWidth() const { return _width; }
+    uint32_t GetVideoHeight() const { return _height; }
+
+    static constexpr uint32_t kMaxPictureSide = 8192;
+    // Reads the picture size from an SPS NAL unit (with its header byte); false for anything it
+    // cannot read within `length` bytes or a size outside 1..kMaxPictureSide.
+    static bool ReadSPSPictureSize(const uint8_t *sps, uint32_t length, uint32_t &width, uint32_t &height);
 
 private:
     uint64_t _audioCodec = 0;
@@ -31,4 +40,5 @@ private:
     uint32_t _sampleRate = 0;
     uint8_t _channels = 0;
     std::vector<uint8_t> _sps, _pps;
+    uint32_t _width = 0, _height = 0;
 };
