@@ -1,9 +1,11 @@
 // Draws the bundle's pictures at scale 2 ("@2x") with QPainter: simple flat shapes of our own.
 // Usage: sv_imagegen RESOURCES_DIR [looks|studio|tabbar|feed|zones|home|player|account|browser]   (writes RESOURCES_DIR/images/... and
 // the guide lists; with "looks" only the camera looks' textures and pictures, with "studio" only the
-// studio's, with "tabbar" only the tab bar's)
+// studio's, with "tabbar" only the tab bar's; "sv_imagegen levelbadge FILE" draws the local
+// server's level badge)
 
 #include "Canvas2x.h"
+#include "ServerPictures.h"
 
 #include <QDir>
 #include <QFile>
@@ -263,6 +265,11 @@ int main(int argc, char **argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: sv_imagegen RESOURCES_DIR\n");
         return 2;
+    }
+    // "levelbadge FILE": the local server's level badge fixture.
+    if (argc > 2 && QByteArray(argv[1]) == "levelbadge") {
+        drawLevelBadge(QString::fromLocal8Bit(argv[2]));
+        return 0;
     }
     g_images = QString::fromLocal8Bit(argv[1]) + "/images";
     QDir().mkpath(g_images);
