@@ -105,6 +105,9 @@ void SongSelectCell::showButton(const QString &title, const char *background) {
     if (!title.isNull())
         diangeButton_->setTitle(title);
     diangeButton_->setBackgroundImage(ui::Image::named(QString::fromLatin1(background)));
+    // The outlined button is nearly white: its title takes the accent; the filled one's is white.
+    const bool outlined = qstrcmp(background, "findSong_botton") == 0;
+    diangeButton_->setTitleColor(outlined ? QColor(132, 78, 130) : QColor(Qt::white));
 }
 
 void SongSelectCell::showProgress(float value) {
@@ -129,7 +132,7 @@ void SongSelectCell::cellForSong(const std::shared_ptr<Song> &song) {
     headImageView_->LoadImage(song->singerPic());
     headImageView_->enableHighlight(false);
     diangeButton_->setBackgroundImage(ui::Image::named(QStringLiteral("findSong_sing.png")), ui::ControlStateHighlighted);
-    diangeButton_->setTitleColor(QColor(132, 78, 130), ui::ControlStateHighlighted);
+    diangeButton_->setTitleColor(Qt::white, ui::ControlStateHighlighted);
     diangeButton_->setEnabled(true);
     ItemDownloads *downloads = ScreenFactory::itemDownloads();
     downloads->unattachDelegate(this);

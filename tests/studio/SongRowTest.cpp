@@ -24,6 +24,8 @@
 
 #include <QDir>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using sv::test::StudioTestEnv;
@@ -87,6 +89,16 @@ TEST_F(SongRow, StateFollowsTheDownloaderAndTheLiveRoom) {
         const bool bar = cell->diangeButton()->isHidden();
         EXPECT_EQ(bar ? cell->progressView()->label()->text() : title(*cell), QString::fromUtf8(c.shown)) << c.shown;
         EXPECT_EQ(bar, !cell->progressView()->isHidden());
+        // The title reads on its button, pressed or not.
+        for (const unsigned state : {unsigned(ui::ControlStateNormal), unsigned(ui::ControlStateHighlighted)}) {
+            if (bar)
+                break;
+            const QImage ground = cell->diangeButton()->backgroundImageForState(state).qimage();
+            ASSERT_FALSE(ground.isNull()) << c.shown;
+            const QColor under = ground.pixelColor(ground.width() / 2, ground.height() / 2);
+            const QColor text = cell->diangeButton()->titleColorForState(state);
+            EXPECT_GT(std::abs(text.lightnessF() - under.lightnessF()), 0.3) << c.shown << " in state " << state;
+        }
     }
     // A tap while the transfer runs starts nothing more.
     fake.local = false;

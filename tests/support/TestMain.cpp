@@ -1,6 +1,8 @@
 // The main of every test binary: the offscreen platform, a private home folder, then GoogleTest.
 #include "Dispatch.h"
+#include "Paths.h"
 #include "Scheduler.h"
+#include "SystemLog.h"
 #include "TestSupport.h"
 
 #include <QtGlobal>
@@ -27,6 +29,21 @@ class SchedulerReset : public ::testing::EmptyTestEventListener {
     }
 };
 
+// A picture the real bundle lacks draws a crossed box on a user's screen: any test that shows
+// one fails. Tests that ask for made-up names or switch to a bundle of their own are not
+// counted (the short list: names tests make up on purpose).
+void failOnBundleMiss(const QString &line) {
+    static const QString marker = QStringLiteral("\" is missing from the bundle");
+    const int end = int(line.indexOf(marker));
+    if (end < 0 || fnd::paths::bundle() != sv::test::sourceDir() + "/resources")
+        return;
+    const int start = int(line.lastIndexOf(QLatin1Char('"'), end - 1)) + 1;
+    const QString name = line.mid(start, end - start);
+    static const QStringList madeUp{QStringLiteral("no_such_picture"), QStringLiteral("own_prompt.png")};
+    if (!madeUp.contains(name))
+        ADD_FAILURE() << "the bundle lacks the picture \"" << name.toStdString() << "\"";
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -42,6 +59,7 @@ int main(int argc, char **argv) {
 #endif
     sv::test::installTestHome();
     ::testing::UnitTest::GetInstance()->listeners().Append(new SchedulerReset);
+    fnd::setSystemLogObserver(failOnBundleMiss);
     const int result = RUN_ALL_TESTS();
     // Leave without running static destructors: worker threads of process-wide objects (the
     // reply parse queue, the network thread) may still be finishing work, and destroying the

@@ -225,4 +225,54 @@ TEST_F(AsyncImageViewTest, IndicatorShowsWhileDownloading) {
     EXPECT_EQ(v.m_pImageView()->viewWithTag(tag), nullptr);
 }
 
+// A bundle picture drawn from its "@2x" file (Qt reads those with a pixel ratio of 2) fills its
+// view when cropped to the view's shape, at the first size and after a resize: it once filled
+// only the top-left quarter, as the home tab's room covers and the preview cover showed.
+TEST_F(AsyncImageViewTest, ABundleCoverFillsItsViewAtEverySize) {
+    const ui::Image picture = ui::Image::named(QStringLiteral("mainpage_default_room"));
+    ASSERT_FALSE(picture.isPlaceholder());
+    ASSERT_EQ(picture.scale(), 2.0);
+    const ui::Image band = picture.cropped(QRectF(0, 0, picture.size().width(), picture.size().height() / 2));
+    const QImage bandPixels = band.qimage();
+    EXPECT_EQ(qAlpha(bandPixels.pixel(bandPixels.width() - 3, bandPixels.height() - 3)), 255);
+
+    ui::View host(QRectF(0, 0, 320, 400));
+    auto *cover = new UIAsyncImageView(QRectF(5, 5, 310, 160));
+    host.addSubview(cover);
+    cover->setImageLoadStype(UIAsyncImageView::StyleCropTop);
+    cover->setImage(picture);
+    for (const QSizeF size : {QSizeF(310, 160), QSizeF(152, 90), QSizeF(310, 300)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        cover->setFrame(QRectF(QPointF(5, 5), size));
+        cover->setImage(picture);
+        EXPECT_EQ(cover->m_pImageView()->presentationBounds().size(), size);
+        const QImage shot = cover->snapshot(2).qimage();
+        // Every corner of the view shows the picture's ground, not the empty view.
+        for (const QPoint corner : {QPoint(2, 2), QPoint(shot.width() - 3, 2), QPoint(2, shot.height() - 3),
+                                    QPoint(shot.width() - 3, shot.height() - 3)})
+            EXPECT_EQ(qAlpha(shot.pixel(corner)), 255) << corner.x() << "," << corner.y();
+    }
+    wt::saveGallery(&host, QStringLiteral("async_bundle_cover"));
+}
+
+// A load given its own placeholder shows it from the start; a null one shows nothing (a level
+// badge stays empty instead of showing the default face as a grey box), and after a failure too.
+TEST_F(AsyncImageViewTest, ALoadsOwnPlaceholderShowsFromItsStart) {
+    const ui::Image room = ui::Image::named(QStringLiteral("mainpage_default_room"));
+    UIAsyncImageView badge(QRectF(0, 0, 28, 16));
+    bool failed = false;
+    badge.LoadImage(url("/no-such-level.png"), ui::Image(), {}, [&](const ImageError &) { failed = true; });
+    EXPECT_TRUE(badge.m_pImageView()->image().isNull());
+    ASSERT_TRUE(sv::test::waitUntil([&] { return failed; }));
+    EXPECT_TRUE(badge.m_pImageView()->image().isNull());
+
+    UIAsyncImageView cover(QRectF(0, 0, 155, 90));
+    cover.LoadImage(url("/no-such-cover.png"), room, {}, {});
+    EXPECT_EQ(cover.m_pImageView()->image().qimage(), room.qimage());
+    // A plain load afterwards goes back to the view's own default.
+    cover.LoadImage(QString(), nullptr, nullptr);
+    EXPECT_FALSE(cover.m_pImageView()->image().isNull());
+    EXPECT_NE(cover.m_pImageView()->image().qimage(), room.qimage());
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "Canvas2x.h"
 
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -51,6 +52,18 @@ void segmentGlyph(QPainter &p, int kind, const QColor &c, bool selected) {
         p.drawLine(QPointF(16, 15), QPointF(24, 15));
         break;
     }
+    case 4: {   // writing: a pencil over a line
+        QPainterPath pencil;
+        pencil.moveTo(15, 21);
+        pencil.lineTo(16, 17);
+        pencil.lineTo(26, 7);
+        pencil.lineTo(29, 10);
+        pencil.lineTo(19, 20);
+        pencil.closeSubpath();
+        p.drawPath(pencil);
+        p.drawLine(QPointF(13, 24), QPointF(31, 24));
+        break;
+    }
     default:   // private messages: an envelope
         p.drawRect(QRectF(12, 8, 20, 14));
         p.drawLine(QPointF(12, 8), QPointF(22, 16));
@@ -67,6 +80,19 @@ void drawFeedImages(const QString &imagesDir) {
         savePicture(imagesDir, segments[i], {44, 30}, [i](QPainter &p) { segmentGlyph(p, i, kPlain, false); });
         savePicture(imagesDir, QString::fromLatin1(segments[i]) + "_s", {44, 30},
                     [i](QPainter &p) { segmentGlyph(p, i, kSelected, true); });
+    }
+    // The post list's hat buttons, plain and pressed: friends, mentions, write, messages.
+    const struct {
+        const char *plain, *pressed;
+        int glyph;
+    } hats[] = {{nullptr, "weibo_friends_pressed", 0},
+                {"weibo_at_me", "weibo_at_me_pressed", 1},
+                {"weibo_write", "weibo_write_pressed", 4},
+                {"weibo_private_message", "weibo_private_message@2x_pressed", 3}};
+    for (const auto &h : hats) {
+        if (h.plain)
+            savePicture(imagesDir, h.plain, {44, 30}, [&h](QPainter &p) { segmentGlyph(p, h.glyph, kPlain, false); });
+        savePicture(imagesDir, h.pressed, {44, 30}, [&h](QPainter &p) { segmentGlyph(p, h.glyph, kSelected, true); });
     }
     savePicture(imagesDir, "weibo_play", {44, 44}, [](QPainter &p) {
         p.setPen(Qt::NoPen);
@@ -125,4 +151,52 @@ void drawFeedImages(const QString &imagesDir) {
         p.setBrush(QColor(233, 84, 107));
         p.drawRoundedRect(QRectF(3, 6, 24, 18), 4, 4);
     });
+
+    // The post rows' card (stretched from 7-point corners) and the bubble of a reposted origin
+    // (stretched from 50 x 11: its tail points up at the reposting text, 40 points in).
+    savePicture(imagesDir, "weibo_background", {16, 16}, [](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 14));
+        p.drawRoundedRect(QRectF(0.5, 1.5, 15, 14.5), 5, 5);
+        p.setPen(QPen(QColor(226, 226, 232), 1));
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(0.5, 0.5, 15, 14.5), 5, 5);
+    });
+    savePicture(imagesDir, "weibo_origin_background_bubble", {100, 24}, [](QPainter &p) {
+        QPainterPath box;
+        box.addRoundedRect(QRectF(0.5, 6.5, 99, 17), 4, 4);
+        QPainterPath tail;
+        tail.moveTo(34, 7);
+        tail.lineTo(40, 1);
+        tail.lineTo(46, 7);
+        tail.closeSubpath();
+        p.setPen(QPen(QColor(222, 222, 228), 1));
+        p.setBrush(QColor(244, 244, 247));
+        p.drawPath(box.united(tail));
+    });
+    // The comment list's ground: white fading to a faint grey.
+    savePicture(imagesDir, "weibo_new_background", {320, 480}, [](QPainter &p) {
+        QLinearGradient g(0, 0, 0, 480);
+        g.setColorAt(0, Qt::white);
+        g.setColorAt(1, QColor(244, 243, 247));
+        p.fillRect(QRectF(0, 0, 320, 480), g);
+    });
+    // The small verified mark beside a commenter's name, and the reply mark under a comment.
+    savePicture(imagesDir, "weibo_auth_small", {14, 14}, [](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(240, 160, 40));
+        p.drawEllipse(QRectF(0.5, 0.5, 13, 13));
+        p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawLine(QPointF(4, 5), QPointF(7, 10));
+        p.drawLine(QPointF(7, 10), QPointF(10, 5));
+    });
+    savePicture(imagesDir, "weibo_comment_sign", {14, 12}, [](QPainter &p) {
+        p.setPen(QPen(QColor(150, 150, 160), 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(1, 1, 12, 7.5), 2, 2);
+        p.drawLine(QPointF(4, 8.5), QPointF(3.5, 11));
+        p.drawLine(QPointF(3.5, 11), QPointF(7, 8.5));
+    });
+    // The composer's line between the text and its tools (stretched sideways).
+    savePicture(imagesDir, "line", {3, 1}, [](QPainter &p) { p.fillRect(QRectF(0, 0, 3, 1), QColor(220, 220, 226)); });
 }

@@ -75,6 +75,113 @@ void shareIcon(const QString &name, const QColor &c, const QString &mark) {
     });
 }
 
+
+// The older recording room's and the preview's smaller pictures: the room's backdrop, the
+// blinking "REC" mark over the camera picture, the progress slider's dot and tracks, the state
+// marks (recording, playing, stopped), the play button, the cover tip under the slider's flag
+// and the share page's done button.
+void drawRecordStateImages() {
+    save("DareVizozu_background@2x.jpg", {320, 568}, [](QPainter &p) {
+        QLinearGradient g(0, 0, 0, 568);
+        g.setColorAt(0, QColor(42, 30, 58));
+        g.setColorAt(0.6, QColor(26, 20, 36));
+        g.setColorAt(1, QColor(16, 12, 22));
+        p.fillRect(QRectF(0, 0, 320, 568), g);
+        p.setPen(Qt::NoPen);
+        QRadialGradient glow(QPointF(160, 180), 200);
+        glow.setColorAt(0, QColor(233, 84, 107, 70));
+        glow.setColorAt(1, QColor(233, 84, 107, 0));
+        p.setBrush(glow);
+        p.drawEllipse(QPointF(160, 180), 200, 200);
+    }, "JPG");
+    for (int lit = 0; lit < 2; ++lit)
+        save(QStringLiteral("DareVizozu_rec%1@2x.png").arg(lit ? 1 : 2), {48, 17}, [lit](QPainter &p) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 0, 110));
+            p.drawRoundedRect(QRectF(0, 0, 48, 17), 8.5, 8.5);
+            p.setBrush(lit ? QColor(240, 40, 50) : QColor(120, 40, 45));
+            p.drawEllipse(QPointF(9, 8.5), 4, 4);
+            p.setPen(Qt::white);
+            p.setFont(font(11));
+            p.drawText(QRectF(16, 0, 30, 17), Qt::AlignCenter, QStringLiteral("REC"));
+        });
+    save("player_dot@2x.png", {20, 20}, [](QPainter &p) {
+        p.setPen(QPen(Qt::white, 2));
+        p.setBrush(kPink);
+        p.drawEllipse(QRectF(4, 4, 12, 12));
+    });
+    save("player_min@2x.png", {6, 20}, [](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kPink);
+        p.drawRoundedRect(QRectF(0, 8.5, 6, 3), 1.5, 1.5);
+    });
+    save("player_max@2x.png", {6, 20}, [](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 90));
+        p.drawRoundedRect(QRectF(0, 8.5, 6, 3), 1.5, 1.5);
+    });
+    save("DareVizozu_flash_recoding@2x.png", {24, 24}, [](QPainter &p) {
+        p.setPen(QPen(Qt::white, 2));
+        p.setBrush(QColor(240, 40, 50));
+        p.drawEllipse(QRectF(4, 4, 16, 16));
+    });
+    save("DareVizozu_Playing@2x.png", {24, 24}, [](QPainter &p) {
+        circleButton(p, 24, QColor(80, 180, 90));
+        p.setPen(Qt::NoPen);
+        playGlyph(p, 24);
+    });
+    save("DareVizozu_Stoped@2x.png", {24, 24}, [](QPainter &p) {
+        circleButton(p, 24, QColor(130, 130, 140));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(8.5, 8.5, 7, 7));
+    });
+    save("DareVizozu_play_begin@2x.png", {60, 34}, [](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kAccent);
+        p.drawRoundedRect(QRectF(1, 1, 58, 32), 6, 6);
+        QPainterPath tri;
+        tri.moveTo(25, 10);
+        tri.lineTo(37, 17);
+        tri.lineTo(25, 24);
+        tri.closeSubpath();
+        p.setBrush(Qt::white);
+        p.drawPath(tri);
+    });
+    save("DareVizozu_play_stop@2x.png", {60, 34}, [](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kAccent.darker(115));
+        p.drawRoundedRect(QRectF(1, 1, 58, 32), 6, 6);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(24, 11, 12, 12));
+    });
+    // The tip hangs under the slider's new flag: its tail points up at the flag.
+    save("DareVizozu_tips@2x.png", {92, 30}, [](QPainter &p) {
+        QPainterPath box;
+        box.addRoundedRect(QRectF(0.5, 6, 91, 23.5), 5, 5);
+        QPainterPath tail;
+        tail.moveTo(40, 6.5);
+        tail.lineTo(46, 0.5);
+        tail.lineTo(52, 6.5);
+        tail.closeSubpath();
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 170));
+        p.drawPath(box.united(tail));
+        p.setPen(Qt::white);
+        p.setFont(font(12, false));
+        p.drawText(QRectF(0, 6, 92, 24), Qt::AlignCenter, QStringLiteral("已设为封面"));
+    });
+    for (int pressed = 0; pressed < 2; ++pressed)
+        save(pressed ? "DareVizozu_shareWancheng_pressed@2x.png" : "DareVizozu_shareWancheng@2x.png", {51, 31}, [pressed](QPainter &p) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(pressed ? kAccent.darker(125) : kAccent);
+            p.drawRoundedRect(QRectF(1, 3, 49, 25), 5, 5);
+            p.setPen(Qt::white);
+            p.setFont(font(14));
+            p.drawText(QRectF(1, 3, 49, 25), Qt::AlignCenter, QStringLiteral("完成"));
+        });
+}
+
 }  // namespace
 
 void drawRecordImages(const QString &imagesDir) {
@@ -209,4 +316,5 @@ void drawRecordImages(const QString &imagesDir) {
     shareIcon("share_SinaWeibo", QColor(220, 60, 50), QStringLiteral("新浪"));
     shareIcon("share_tencentWeibo", QColor(50, 120, 200), QStringLiteral("腾讯"));
     shareIcon("share_Sonvela", kAccent, QStringLiteral("唱"));
+    drawRecordStateImages();
 }

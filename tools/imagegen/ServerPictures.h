@@ -8,3 +8,5 @@
 void drawServerPictures(const QString &staticDir);
 // One song's cover: its title and singer on a poster whose colours follow `index`.
 void drawSongCover(const QString &path, int index, const QString &title, const QString &singer);
+// The level badge the server answers for every level, written to `path` (a PNG).
+void drawLevelBadge(const QString &path);

@@ -67,4 +67,50 @@ void drawStudioImages(const QString &dir) {
         p.drawLine(QPointF(0, 0.25), QPointF(320, 0.25));
         p.drawLine(QPointF(0, 19.75), QPointF(320, 19.75));
     });
+
+    // The accompaniment page's action button (64 x 30, white title over it): sing, download,
+    // continue a paused download.
+    const struct {
+        const char *name;
+        QColor fill;
+    } actions[] = {{"AccompanyInfo_sing", QColor(233, 84, 107)}, {"AccompanyInfo_download", QColor(168, 96, 166)},
+                   {"AccompanyInfo_continue", QColor(230, 140, 50)}};
+    for (const auto &a : actions)
+        saveAt2x(dir, QString::fromLatin1(a.name) + "@2x.png", {64, 30}, [&](QPainter &p) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(a.fill);
+            p.drawRoundedRect(QRectF(0.5, 0.5, 63, 29), 6, 6);
+        });
+    // The work page's favourite cell once the work is a favourite: a pale pink ground and a small
+    // heart above the count.
+    saveAt2x(dir, "AccompanyInfo_favourited@2x.png", {64, 44}, [](QPainter &p) {
+        p.fillRect(QRectF(0, 0, 64, 44), QColor(252, 236, 240));
+        QPainterPath heart;
+        heart.moveTo(32, 11);
+        heart.cubicTo(27, 8, 26, 3.5, 29.5, 3);
+        heart.cubicTo(31, 3, 32, 4.5, 32, 5);
+        heart.cubicTo(32, 4.5, 33, 3, 34.5, 3);
+        heart.cubicTo(38, 3.5, 37, 8, 32, 11);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(233, 84, 107));
+        p.drawPath(heart);
+    });
+    // The saved works' rows (320 x 76): a white card with a line under it; the last row's card
+    // ends with a soft shadow instead.
+    for (int last = 0; last < 2; ++last)
+        saveAt2x(dir, last ? "findSong_zuopinBack2@2x.png" : "findSong_zuopinBack@2x.png", {320, 76}, [last](QPainter &p) {
+            p.fillRect(QRectF(0, 0, 320, 76), QColor(252, 252, 253));
+            if (last) {
+                for (int i = 0; i < 3; ++i)
+                    p.fillRect(QRectF(0, 75 - i, 320, 1), QColor(200, 198, 208, 90 - i * 30));
+            } else {
+                p.fillRect(QRectF(76, 75.5, 244, 0.5), QColor(217, 216, 224));
+            }
+        });
+    // The singer class row's card (stretched from 3 x 30 corners over its 310 x 60 view).
+    saveAt2x(dir, "singerClass@2x.png", {8, 62}, [](QPainter &p) {
+        p.setPen(QPen(QColor(225, 222, 230), 1));
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(0.5, 0.5, 7, 61), 3, 3);
+    });
 }

@@ -1,9 +1,11 @@
 // Draws the bundle's pictures at scale 2 ("@2x") with QPainter: simple flat shapes of our own.
-// Usage: sv_imagegen RESOURCES_DIR [looks|studio|tabbar|feed|zones|home|plaza]   (writes RESOURCES_DIR/images/... and
+// Usage: sv_imagegen RESOURCES_DIR [looks|studio|tabbar|feed|zones|home|plaza|player|account|browser]   (writes RESOURCES_DIR/images/... and
 // the guide lists; with "looks" only the camera looks' textures and pictures, with "studio" only the
-// studio's, with "tabbar" only the tab bar's)
+// studio's, with "tabbar" only the tab bar's; "sv_imagegen levelbadge FILE" draws the local
+// server's level badge)
 
 #include "Canvas2x.h"
+#include "ServerPictures.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +24,9 @@ void drawTabBarImages(const QString &imagesDir);   // TabBarImages.cpp
 void drawFeedImages(const QString &imagesDir);   // FeedImages.cpp
 void drawHomeImages(const QString &imagesDir);   // HomeImages.cpp
 void drawPlazaImages(const QString &imagesDir);   // PlazaImages.cpp
+void drawPlayerImages(const QString &imagesDir);   // PlayerImages.cpp
+void drawAccountImages(const QString &imagesDir);   // AccountImages.cpp
+void drawBrowserImages(const QString &imagesDir);   // BrowserImages.cpp
 
 namespace {
 
@@ -262,6 +267,11 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: sv_imagegen RESOURCES_DIR\n");
         return 2;
     }
+    // "levelbadge FILE": the local server's level badge fixture.
+    if (argc > 2 && QByteArray(argv[1]) == "levelbadge") {
+        drawLevelBadge(QString::fromLocal8Bit(argv[2]));
+        return 0;
+    }
     g_images = QString::fromLocal8Bit(argv[1]) + "/images";
     QDir().mkpath(g_images);
     // "looks": only the camera looks' textures and pictures.
@@ -294,6 +304,20 @@ int main(int argc, char **argv) {
         drawPlazaImages(g_images);
         return 0;
     }
+    // "player", "account", "browser": only the player pages', the account screens' or the file
+    // browser's and the app icon's pictures.
+    if (argc > 2 && QByteArray(argv[2]) == "player") {
+        drawPlayerImages(g_images);
+        return 0;
+    }
+    if (argc > 2 && QByteArray(argv[2]) == "account") {
+        drawAccountImages(g_images);
+        return 0;
+    }
+    if (argc > 2 && QByteArray(argv[2]) == "browser") {
+        drawBrowserImages(g_images);
+        return 0;
+    }
     // "tabbar": only the tab-button bar's pictures.
     if (argc > 2 && QByteArray(argv[2]) == "tabbar") {
         drawTabBarImages(g_images);
@@ -308,6 +332,9 @@ int main(int argc, char **argv) {
     drawZoneImages(g_images);
     drawHomeImages(g_images);
     drawPlazaImages(g_images);
+    drawPlayerImages(g_images);
+    drawAccountImages(g_images);
+    drawBrowserImages(g_images);
     // The guide lists name the pages per screen class, one list per screen height.
     for (int tall = 0; tall < 2; ++tall) {
         QFile list(QString::fromLocal8Bit(argv[1]) + (tall ? "/guide_i5.plist" : "/guide.plist"));

@@ -128,6 +128,7 @@ void UIAsyncImageView::LoadImage(const QString &url, const ui::Image &placeHolde
     m_url = url;
     started_ = true;
     hasImage_ = false;
+    loadPlaceholder_ = placeHolder;
     loadPlain(url, placeHolder, finishedBlock, failedBlock, false);
 }
 
@@ -171,6 +172,7 @@ void UIAsyncImageView::loadPlain(const QString &url, const ui::Image &placeholde
 }
 
 void UIAsyncImageView::LoadImage(const QString &url, FinishedBlock finishedBlock, FailedBlock failedBlock) {
+    loadPlaceholder_.reset();
     m_url = url;
     started_ = true;
     hasImage_ = false;
@@ -289,7 +291,10 @@ void UIAsyncImageView::setImage(const ui::Image &image, bool anim) {
 }
 
 void UIAsyncImageView::setDefaultImage() {
-    imageView_->setImage(_defaultImage.isNull() ? getClipImage(appDefaultAvatar()) : _defaultImage);
+    if (loadPlaceholder_)
+        imageView_->setImage(*loadPlaceholder_);
+    else
+        imageView_->setImage(_defaultImage.isNull() ? getClipImage(appDefaultAvatar()) : _defaultImage);
     m_image = ui::Image();
 }
 

@@ -12,6 +12,7 @@
 #include "ImageManager.h"
 
 #include <QPointer>
+#include <optional>
 
 class MyUIImageView;
 
@@ -41,6 +42,8 @@ public:
     void LoadImage(const QString &url);
     void LoadImage(const QString &url, bool animation);
     void LoadImage(const QString &url, const ui::Image &placeHolder);
+    // `placeHolder` shows until the picture arrives, from the start of the load (a null one shows
+    // nothing: a level badge stays empty rather than showing the default face).
     void LoadImage(const QString &url, const ui::Image &placeHolder, FinishedBlock finishedBlock,
                    FailedBlock failedBlock);
     void LoadImage(const QString &url, FinishedBlock finishedBlock, FailedBlock failedBlock);
@@ -53,7 +56,10 @@ public:
     ui::Image image() const { return m_image; }
     void setDefaultImage();
     ui::Image defaultImage() const { return _defaultImage; }
-    void setDefaultImage(const ui::Image &image) { _defaultImage = image; }
+    void setDefaultImage(const ui::Image &image) {
+        _defaultImage = image;
+        loadPlaceholder_.reset();
+    }
     void setImageLoadStype(int style);
     int imageLoadStype() const { return m_type; }
     ui::Image getClipImage(const ui::Image &image) const;
@@ -122,5 +128,6 @@ private:
     double shadowOpacity_ = 0;
     double brightness_ = 0;   // the stored value; the highlight uses it plus 0.2
     ui::Image _defaultImage;
+    std::optional<ui::Image> loadPlaceholder_;   // the current load's own placeholder, when it gave one
     ui::View *indicator_ = nullptr;
 };

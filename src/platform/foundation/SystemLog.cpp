@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -12,16 +13,23 @@ namespace fnd {
 
 namespace {
 std::mutex g_logMutex;
-}
+std::atomic<SystemLogObserver> g_observer{nullptr};
+}  // namespace
+
+void setSystemLogObserver(SystemLogObserver observer) { g_observer.store(observer); }
 
 void systemLog(const QString &line) {
     QByteArray text = line.toUtf8();
-    // The local-time conversion reads the process's time-zone state: one thread at a time.
-    std::lock_guard lock(g_logMutex);
-    QByteArray stamp = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss.zzz").toLatin1();
-    std::fprintf(stderr, "%s sonvela[%d:%ld] %.*s\n", stamp.constData(), int(::getpid()),
-                 long(::syscall(SYS_gettid)), int(text.size()), text.constData());
-    std::fflush(stderr);
+    {
+        // The local-time conversion reads the process's time-zone state: one thread at a time.
+        std::lock_guard lock(g_logMutex);
+        QByteArray stamp = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss.zzz").toLatin1();
+        std::fprintf(stderr, "%s sonvela[%d:%ld] %.*s\n", stamp.constData(), int(::getpid()),
+                     long(::syscall(SYS_gettid)), int(text.size()), text.constData());
+        std::fflush(stderr);
+    }
+    if (SystemLogObserver observer = g_observer.load())
+        observer(line);
 }
 
 void systemLogv(const char *format, va_list args) {

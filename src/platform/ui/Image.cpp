@@ -92,7 +92,13 @@ Image placeholder(const QString &name) {
 
 }  // namespace
 
-Image::Image(const QImage &image, double scale) : image_(image), scale_(scale > 0 ? scale : 1.0) {}
+Image::Image(const QImage &image, double scale) : image_(image), scale_(scale > 0 ? scale : 1.0) {
+    // Qt marks a picture read from an "@2x" file with a device pixel ratio of 2, and QPainter then
+    // draws it at half its size wherever it is drawn at a point (a crop drew the picture into the
+    // top-left quarter of its result). Our scale is the one measure of points: pixels stay pixels.
+    if (image_.devicePixelRatio() != 1.0)
+        image_.setDevicePixelRatio(1.0);
+}
 
 Image Image::named(const QString &name) {
     if (name.isEmpty())
