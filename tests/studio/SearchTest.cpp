@@ -297,7 +297,12 @@ TEST_F(Search, HostileTextIsSentEscapedAndBounded) {
     ASSERT_TRUE(answered(s));
     EXPECT_EQ(lastQuery(), SongSearchViewController::searchTerm(text));
     EXPECT_EQ(lastQuery().size(), SongSearchViewController::kMaxSearchLength);
-    EXPECT_EQ(env.server().requests().last().queryValue("rn"), QStringLiteral("20"));
+    // The search's own request: a picture download may have reached the server after it.
+    QString rn;
+    for (const auto &r : env.server().requests())
+        if (r.path == StudioTestEnv::pathFor("content.search.search_all"))
+            rn = r.queryValue("rn");
+    EXPECT_EQ(rn, QStringLiteral("20"));
 }
 
 TEST_F(Search, FailedSearchToastsAndKeepsRows) {
