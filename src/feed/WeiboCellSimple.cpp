@@ -32,7 +32,7 @@ QString simpleCount(const QString &count) { return count.isEmpty() ? QStringLite
 
 }  // namespace
 
-WeiboCellSimple::WeiboCellSimple(const QString &reuseIdentifier) : WeiboBaseCell(reuseIdentifier) {
+WeiboCellSimple::WeiboCellSimple(const QString &reuseIdentifier) : WeiboWorkCell(reuseIdentifier) {
     setFrame(QRectF(0, 0, 320, kHeight));
     buildTemplate();
 }
@@ -49,9 +49,7 @@ void WeiboCellSimple::buildTemplate() {
 
     albumPic_ = new UIAsyncImageView(QRectF(14, 14, 96, 96));
     c->addSubview(albumPic_);
-    videoFlag_ = new ui::ImageView(QRectF(84, 88, 24, 20));
-    videoFlag_->setImage(ui::Image::named(QStringLiteral("weibo_video_flag")));
-    c->addSubview(videoFlag_);
+    videoFlag_ = addVideoFlag(c, QRectF(84, 88, 24, 20));
     songNameLabel_ = postrow::addLabel(c, QRectF(120, 14, 185, 22), 15, dark);
     singleView_ = new ui::View(QRectF(120, 40, 185, 28));
     c->addSubview(singleView_);
