@@ -33,10 +33,14 @@ ui::Image decoration(const QString &name);
 
 // A transparent label of the system font at `size`, added to `parent`.
 ui::Label *addLabel(ui::View *parent, const QRectF &frame, double size, const QColor &color);
+// A count as a row shows it: "0" for none.
+QString countOrZero(const QString &count);
+
 // Frame edits the rows' layouts repeat.
 void moveX(ui::View *v, double x);
 void moveY(ui::View *v, double y);
 void resizeH(ui::View *v, double h);
+void resizeW(ui::View *v, double w);
 double right(const ui::View *v);
 
 }  // namespace postrow

@@ -45,7 +45,7 @@ ui::View *icon(ui::View *parent, const QRectF &frame, const QColor &color) {
 }
 
 
-QString countOrZero(const QString &count) { return count.isEmpty() ? QStringLiteral("0") : count; }
+using postrow::countOrZero;
 
 }  // namespace
 

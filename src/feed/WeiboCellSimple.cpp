@@ -28,7 +28,6 @@ ui::View *simpleIcon(ui::View *parent, const QRectF &frame) {
     return v;
 }
 
-QString simpleCount(const QString &count) { return count.isEmpty() ? QStringLiteral("0") : count; }
 
 }  // namespace
 
@@ -135,7 +134,7 @@ void WeiboCellSimple::cellForWeibo(WeiBo *post, const ui::IndexPath &) {
             faceDouble0_->customObject = post;
             nameDouble0_->setText(w.nickname());
             if (const auto partner = w.combinedBy()) {
-                hcCount_->setText(simpleCount(partner->hcCount()));
+                hcCount_->setText(postrow::countOrZero(partner->hcCount()));
                 if (partner->isDeleted()) {
                     nameDouble1_->setText(QStringLiteral("已删除"));
                     faceDouble1_->setUserInteractionEnabled(false);
@@ -145,7 +144,7 @@ void WeiboCellSimple::cellForWeibo(WeiBo *post, const ui::IndexPath &) {
                     nameDouble1_->setText(partner->nickname());
                 }
             } else {
-                hcCount_->setText(simpleCount(w.hcCount()));
+                hcCount_->setText(postrow::countOrZero(w.hcCount()));
                 faceDouble1_->setImage(ui::Image::named(QStringLiteral("weibo_cell3_default_face")));
                 nameDouble1_->setText(QStringLiteral("邀请"));
             }
