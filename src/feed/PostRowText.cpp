@@ -30,6 +30,14 @@ ui::Image decoration(const QString &name) {
     return image.isPlaceholder() ? ui::Image() : image;
 }
 
+ui::View *addIcon(ui::View *parent, const QRectF &frame) {
+    auto *v = new ui::View(frame);
+    v->setBackgroundColor(QColor(200, 200, 200));
+    v->layer()->setCornerRadius(3);
+    parent->addSubview(v);
+    return v;
+}
+
 ui::Label *addLabel(ui::View *parent, const QRectF &frame, double size, const QColor &color) {
     auto *l = new ui::Label(frame);
     l->setFont(ui::Font::systemFontOfSize(size));

@@ -21,14 +21,6 @@ ui::ImageView *addPicture(ui::View *parent, const QRectF &frame, const char *nam
     return v;
 }
 
-ui::View *addIcon(ui::View *parent, const QRectF &frame) {
-    auto *v = new ui::View(frame);
-    v->setBackgroundColor(QColor(200, 200, 200));
-    v->layer()->setCornerRadius(3);
-    parent->addSubview(v);
-    return v;
-}
-
 UIAsyncImageView *addFace(ui::View *parent, const QRectF &frame) {
     auto *f = new UIAsyncImageView(frame);
     f->setImageLoadStype(WeiBoHolder3::kRoundedFace);
@@ -71,11 +63,11 @@ KWeiboCell *WeiBoHolder3::loadRow() {
     ui::View **icons[] = {&h.m_image1View, &h.m_image2View, &h.m_image3View, &h.m_image4View};
     ui::Label **counts[] = {&h.m_replyCount, &h.m_forwardCount, &h.m_favoriteCount, &h.m_listenCount};
     for (int i = 0; i < 4; ++i) {
-        *icons[i] = addIcon(h.m_rRect, QRectF(x, 6, 14, 14));
+        *icons[i] = postrow::addIcon(h.m_rRect, QRectF(x, 6, 14, 14));
         *counts[i] = postrow::addLabel(h.m_rRect, QRectF(x + 16, 3, 24, 20), 11, grey);
         x += 50;
     }
-    h.m_image5View = addIcon(h.m_rRect, QRectF(270, 6, 14, 14));
+    h.m_image5View = postrow::addIcon(h.m_rRect, QRectF(270, 6, 14, 14));
     h.m_hcCount = postrow::addLabel(h.m_rRect, QRectF(286, 3, 24, 20), 11, grey);
     h.m_image5View->setHidden(true);
     h.m_hcCount->setHidden(true);

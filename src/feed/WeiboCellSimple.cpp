@@ -20,14 +20,6 @@ UIAsyncImageView *simpleFace(ui::View *parent, const QRectF &frame) {
     return f;
 }
 
-ui::View *simpleIcon(ui::View *parent, const QRectF &frame) {
-    auto *v = new ui::View(frame);
-    v->setBackgroundColor(QColor(200, 200, 200));
-    v->layer()->setCornerRadius(3);
-    parent->addSubview(v);
-    return v;
-}
-
 
 }  // namespace
 
@@ -66,15 +58,15 @@ void WeiboCellSimple::buildTemplate() {
 
     rectView_ = new ui::View(QRectF(120, 120, 130, 24));
     c->addSubview(rectView_);
-    image4View_ = simpleIcon(rectView_, QRectF(0, 4, 16, 16));
+    image4View_ = postrow::addIcon(rectView_, QRectF(0, 4, 16, 16));
     listenCount_ = postrow::addLabel(rectView_, QRectF(18, 2, 24, 20), 12, grey);
-    image3View_ = simpleIcon(rectView_, QRectF(44, 4, 16, 16));
+    image3View_ = postrow::addIcon(rectView_, QRectF(44, 4, 16, 16));
     favoriteCount_ = postrow::addLabel(rectView_, QRectF(62, 2, 24, 20), 12, grey);
-    image1View_ = simpleIcon(rectView_, QRectF(88, 4, 16, 16));
+    image1View_ = postrow::addIcon(rectView_, QRectF(88, 4, 16, 16));
     replyCount_ = postrow::addLabel(rectView_, QRectF(106, 2, 24, 20), 12, grey);
-    image2View_ = simpleIcon(c, QRectF(254, 124, 16, 16));
+    image2View_ = postrow::addIcon(c, QRectF(254, 124, 16, 16));
     forwardCount_ = postrow::addLabel(c, QRectF(272, 122, 20, 20), 12, grey);
-    image5View_ = simpleIcon(c, QRectF(254, 96, 16, 16));
+    image5View_ = postrow::addIcon(c, QRectF(254, 96, 16, 16));
     hcCount_ = postrow::addLabel(c, QRectF(272, 94, 30, 20), 12, grey);
 
     rankImageView_ = new ui::ImageView(QRectF(6, 6, 30, 30));

@@ -329,14 +329,7 @@ TEST_F(PostTableTest, TheRepliesListLogsInBeforeAReplyAndHasTheFourButtonHat) {
     replies->reloadData();
     KBaseViewController::lastPushed = nullptr;
     tapAndChoose(0, "回复", replies);
-    auto *login = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
-    ASSERT_TRUE(login);
-    EXPECT_FALSE(qobject_cast<PostMessageViewController *>(login));
-    EXPECT_TRUE(login->hasAction());
-    loginAs("42");
-    login->runAction();
-    settle();
-    auto *composer = qobject_cast<PostMessageViewController *>(KBaseViewController::lastPushed.data());
+    PostMessageViewController *composer = composerAfterLoginAs("42");
     ASSERT_TRUE(composer);
     EXPECT_EQ(composer->title(), "回复评论");
     EXPECT_EQ(composer->weiboId(), "41");

@@ -220,13 +220,7 @@ TEST_F(TimelineScreenTest, CommentsAskForALoginThenOpenTheComposer) {
     ui::View::flushLayouts();
     ui::Screenshot::save(window.window, ft::artifact("timeline_comments.png"));
     comment->sendActionsForControlEvents(ui::ControlEventTouchUpInside);   // anonymous: the login screen
-    auto *login = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
-    ASSERT_TRUE(login);
-    EXPECT_TRUE(login->hasAction());
-    loginAs("42");
-    login->runAction();
-    settle();
-    auto *composer = qobject_cast<PostMessageViewController *>(KBaseViewController::lastPushed.data());
+    PostMessageViewController *composer = composerAfterLoginAs("42");
     ASSERT_TRUE(composer);
     EXPECT_EQ(composer->weiboId(), "1001");
     EXPECT_EQ(composer->type(), PostMessageViewController::kComment);
