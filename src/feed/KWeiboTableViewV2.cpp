@@ -16,7 +16,6 @@
 #include "PostPlayback.h"
 #include "ScreenCommon.h"
 #include "Session.h"
-#include "UIAsyncImageView.h"
 #include "WeiBo.h"
 #include "WeiBoList.h"
 #include "WeiboCell4.h"
@@ -35,16 +34,10 @@ void postTableToast(const QString &text) {
         t->show();
 }
 
-WeiBo *postOfControl(QObject *sender) {
-    auto *view = qobject_cast<UIAsyncImageView *>(sender);
-    return view ? qobject_cast<WeiBo *>(view->customObject.data()) : nullptr;
-}
-
 }  // namespace
 
 KWeiboTableViewV2::KWeiboTableViewV2(const QRectF &frame, Style style) : UITableViewCustomer(frame, style) {
     setDataSource(this);
-    nicknames_.reserve(40);
 }
 
 KWeiboTableViewV2::~KWeiboTableViewV2() {
@@ -54,84 +47,51 @@ KWeiboTableViewV2::~KWeiboTableViewV2() {
 
 HatRefreshHeadView *KWeiboTableViewV2::hatView() const { return hatView_.data(); }
 
-PYXRefreshTableHeaderView *KWeiboTableViewV2::pyxView() const { return pyxView_.data(); }
-
 void KWeiboTableViewV2::setPyxView(PYXRefreshTableHeaderView *header) {
-    if (header == pyxView_)
+    if (!takeHeader(header))
         return;
-    if (pyxView_)
-        pyxView_->removeFromSuperviewAndDelete();
-    pyxView_ = header;
-    if (!header)
-        return;
-    if (hatShow_ && !hatView_) {
-        // The filter bar sits above the first row; the screen that asked for it listens to it.
-        auto *hat = new HatRefreshHeadView(QRectF(0, 0, frame().width(), kHatHeight));
-        QList<ui::Button *> buttons;
-        for (const QString &title : {QStringLiteral("全部"), QStringLiteral("原创")}) {
-            auto *b = new ui::Button;
-            b->setTitle(title);
-            b->setBackgroundColor(Qt::transparent);
-            b->setTitleColor(QColor(106, 102, 107));
-            b->setFont(ui::Font::fontWithName(QStringLiteral("Helvetica"), 13));
-            buttons << b;
-        }
-        hat->setItems(buttons);
-        hat->setUp();
-        hat->setBackgroundColor(Qt::white);
-        hatView_ = hat;
-        setTableHeaderView(hat);
-    }
+    if (hatShow() && !hatView_)
+        hatView_ = makeHat();
     if (auto *hatHeader = qobject_cast<PYXHatRefreshTableHeaderView *>(header))
         hatHeader->setHatView(hatView_);
-    const double h = bounds().height(), w = frame().width();
-    header->setFrame(QRectF(0, -h, w, h));
-    addSubview(header);
+    placeHeader(this);
+}
+
+HatRefreshHeadView *KWeiboTableViewV2::makeHat() {
+    // The filter bar sits above the first row; the screen that asked for it listens to it.
+    auto *hat = new HatRefreshHeadView(QRectF(0, 0, frame().width(), kHatHeight));
+    QList<ui::Button *> buttons;
+    for (const QString &title : {QStringLiteral("全部"), QStringLiteral("原创")}) {
+        auto *b = new ui::Button;
+        b->setTitle(title);
+        b->setBackgroundColor(Qt::transparent);
+        b->setTitleColor(QColor(106, 102, 107));
+        b->setFont(ui::Font::fontWithName(QStringLiteral("Helvetica"), 13));
+        buttons << b;
+    }
+    hat->setItems(buttons);
+    hat->setUp();
+    hat->setBackgroundColor(Qt::white);
+    setTableHeaderView(hat);
+    return hat;
 }
 
 void KWeiboTableViewV2::reloadData() {
-    if (type_ == 6) {
-        nicknames_.clear();
-        for (const auto &post : rows_)
-            if (post && post->totid() != weiboId_)
-                nicknames_.insert(post->tid(), post->nickname());
-    }
-    isBusy_ = false;
+    // Built afresh: the rows hold every page.
+    forgetNicknames();
+    rememberNicknames();
+    setBusy(false);
     UITableViewCustomer::reloadData();
 }
 
 void KWeiboTableViewV2::cancelLoad() {
     setTableFooterView(nullptr);
-    isBusy_ = false;
-}
-
-WeiBo *KWeiboTableViewV2::weiboForIndexPath(const ui::IndexPath &path) const {
-    if (path.section != 0 || path.row < 0 || path.row >= int(rows_.size()))
-        return nullptr;
-    return rows_[size_t(path.row)].get();
+    setBusy(false);
 }
 
 std::shared_ptr<WeiBo> KWeiboTableViewV2::rowFor(const WeiBo *post) const {
-    const auto it = std::find_if(rows_.begin(), rows_.end(), [post](const auto &p) { return p.get() == post; });
-    return it == rows_.end() ? nullptr : *it;
-}
-
-QString KWeiboTableViewV2::contentForWeibo(const WeiBo &post, bool isReply) const {
-    const QString content = post.real_content();
-    if (type_ == 6) {
-        const auto it = nicknames_.constFind(post.totid());
-        return it == nicknames_.constEnd() ? content : QStringLiteral("回复%1：%2").arg(it.value(), content);
-    }
-    if (type_ == 10 && isReply) {
-        switch (post.type()) {
-        case 0: return QStringLiteral("回复我的微博：%1").arg(content);
-        case 2: return QStringLiteral("回复我的评论：%1").arg(content);
-        case 1:
-        case 3: return QStringLiteral("回复我的评论并转发：%1").arg(content);
-        default: break;
-        }
-    }
-    return content;
+    const auto it = std::find_if(sourceData().begin(), sourceData().end(), [post](const auto &p) { return p.get() == post; });
+    return it == sourceData().end() ? nullptr : *it;
 }
 
 // Measured on every request from the text: the row layout's own rule.
@@ -145,7 +105,7 @@ int KWeiboTableViewV2::getDeltaRowHight(const ui::IndexPath &path) const {
 }
 
 int KWeiboTableViewV2::numberOfRowsInSection(ui::TableView *, int section) {
-    return section == 0 ? int(rows_.size()) : 0;
+    return section == 0 ? int(rows().size()) : 0;
 }
 
 ui::TableViewCell *KWeiboTableViewV2::cellForRowAtIndexPath(ui::TableView *, const ui::IndexPath &path) {
@@ -171,12 +131,12 @@ double KWeiboTableViewV2::heightForRowAtIndexPath(ui::TableView *, const ui::Ind
 
 void KWeiboTableViewV2::scrollViewDidScroll(ui::ScrollView *scrollView) {
     UITableViewCustomer::scrollViewDidScroll(scrollView);
-    if (pyxView_)
-        pyxView_->pyxRefreshScrollViewDidScroll(this);
+    if (PYXRefreshTableHeaderView *header = pyxView())
+        header->pyxRefreshScrollViewDidScroll(this);
     const double contentHeight = contentSize().height();
-    if (contentHeight <= 0 || isBusy_ || contentOffset().y() < contentHeight - bounds().height())
+    if (contentHeight <= 0 || isBusy() || contentOffset().y() < contentHeight - bounds().height())
         return;
-    isBusy_ = true;
+    setBusy(true);
     KTableDelegate *owner = tableOwner();
     if (owner && owner->needMore(this)) {
         setTailViewWithStyle(0);   // the spinning footer
@@ -187,8 +147,8 @@ void KWeiboTableViewV2::scrollViewDidScroll(ui::ScrollView *scrollView) {
 }
 
 void KWeiboTableViewV2::scrollViewDidEndDragging(ui::ScrollView *, bool) {
-    if (pyxView_)
-        pyxView_->pyxRefreshScrollViewDidEndDragging(this);
+    if (PYXRefreshTableHeaderView *header = pyxView())
+        header->pyxRefreshScrollViewDidEndDragging(this);
 }
 
 // ---- taps ----
@@ -209,7 +169,7 @@ void KWeiboTableViewV2::playPost(const std::shared_ptr<WeiBo> &post, bool open) 
 }
 
 std::pair<int, QStringList> KWeiboTableViewV2::actionsFor(const WeiBo &post) const {
-    switch (type_) {
+    switch (type()) {
     case 1: return {kOwnPostSheet, {QStringLiteral("欣赏"), QStringLiteral("删除")}};
     case 5: return {kFavouriteSheet, {QStringLiteral("欣赏"), QStringLiteral("删除")}};
     case 6: return {kReplySheet, {QStringLiteral("回复")}};
@@ -237,7 +197,7 @@ void KWeiboTableViewV2::didSelectRowAtIndexPath(ui::TableView *, const ui::Index
     if (post->isDeleted())
         postTableToast(QStringLiteral("此微博已被删除"));
     if (PostPlayback::isPlayable(*post))
-        playPost(rows_[size_t(path.row)], true);
+        playPost(rows()[size_t(path.row)], true);
 }
 
 void KWeiboTableViewV2::replyTo(const std::shared_ptr<WeiBo> &post) {
@@ -271,16 +231,16 @@ void KWeiboTableViewV2::replyTo(const std::shared_ptr<WeiBo> &post) {
 void KWeiboTableViewV2::clickedButtonAtIndex(ui::ActionSheet *sheet, int index) {
     if (!sheet || index == sheet->cancelButtonIndex())
         return;
-    if (row_ < 0 || row_ >= int(rows_.size()))
+    if (row_ < 0 || row_ >= int(rows().size()))
         return;
-    const std::shared_ptr<WeiBo> post = rows_[size_t(row_)];
+    const std::shared_ptr<WeiBo> post = rows()[size_t(row_)];
     const QString choice = sheet->buttonTitleAtIndex(index);
     if (choice == QStringLiteral("回复"))
         replyTo(post);
     else if (choice == QStringLiteral("欣赏"))
         playPost(post, true);
     else if (choice == QStringLiteral("删除"))
-        showPopAlertView(type_ == 5 ? kUnfavouriteAlert : kDeleteAlert);
+        showPopAlertView(type() == 5 ? kUnfavouriteAlert : kDeleteAlert);
 }
 
 QString KWeiboTableViewV2::deleteQuestion(int tag) const {
@@ -303,12 +263,12 @@ void KWeiboTableViewV2::clickedButtonAtIndex(ui::AlertView *alert, int index) {
 }
 
 void KWeiboTableViewV2::startRemove(bool unfavourite) {
-    if (row_ < 0 || row_ >= int(rows_.size()) || !rows_[size_t(row_)])
+    if (row_ < 0 || row_ >= int(rows().size()) || !rows()[size_t(row_)])
         return;
     if (removing_)
         removing_->cancelRequest();
     removing_ = ModelFactory::make<WeiBo>();
-    removing_->setTid(rows_[size_t(row_)]->tid());
+    removing_->setTid(rows()[size_t(row_)]->tid());
     removingFavourite_ = unfavourite;
     if (KBaseViewController *screen = ownerScreen())
         common::showActivityIndicator(screen);
@@ -333,9 +293,9 @@ void KWeiboTableViewV2::removeStatusChanged(int status) {
         return;
     }
     const QString tid = removing_->tid();
-    const auto it = std::find_if(rows_.begin(), rows_.end(), [&](const auto &p) { return p && p->tid() == tid; });
-    if (it != rows_.end())
-        rows_.erase(it);
+    const auto it = std::find_if(rows().begin(), rows().end(), [&](const auto &p) { return p && p->tid() == tid; });
+    if (it != rows().end())
+        rows().erase(it);
     reloadData();
     if (removingFavourite_)
         postTableToast(QStringLiteral("收藏已删除"));
@@ -346,51 +306,18 @@ void KWeiboTableViewV2::removeStatusChanged(int status) {
 void KWeiboTableViewV2::deleted() {
     postTableToast(QStringLiteral("微博已删除"));
     WeiBoList kept;
-    kept.fillWithArray(rows_);
+    kept.fillWithArray(rows());
     Session::sharedSession()->setCacheObject(kMyPostCacheSlot, kept);
 }
 
 // ---- row callbacks and controls ----
 
-void KWeiboTableViewV2::weiboCellAlbumClicked(WeiboBaseCell *, ui::View *sender) { playPost(rowFor(postOfControl(sender)), true); }
+void KWeiboTableViewV2::weiboCellAlbumClicked(WeiboBaseCell *, ui::View *sender) { playPost(rowFor(postOf(sender)), true); }
 
 void KWeiboTableViewV2::weiboCellAddPlayListClicked(WeiboBaseCell *, ui::View *sender) {
-    playPost(rowFor(postOfControl(sender)), false);
+    playPost(rowFor(postOf(sender)), false);
 }
 
 void KWeiboTableViewV2::weiboCellFaceClicked(WeiboBaseCell *, ui::View *sender) {
-    WeiBo *post = postOfControl(sender);
-    if (KBaseViewController *screen = ownerScreen(); screen && post)
-        screen->pushUserZoneViewWithUid(post->uid());
-}
-
-void KWeiboTableViewV2::onImageClick(ui::Control *sender) { weiboCellFaceClicked(nullptr, sender); }
-
-void KWeiboTableViewV2::onBanzouClick(ui::Control *sender) {
-    WeiBo *post = postOfControl(sender);
-    KBaseViewController *screen = ownerScreen();
-    if (!post || !screen)
-        return;
-    // The accompaniment as a song with no address yet: its page loads the rest by its id.
-    screen->pushBanZouDetail(fnd::Value{{"bzid", post->bzid()},
-                                        {"name", post->song_name()},
-                                        {"singer", post->singerName()},
-                                        {"singerpic_small", post->face_small()},
-                                        {"singerpic", post->face()},
-                                        {"singerpic_big", post->face_original()}});
-}
-
-void KWeiboTableViewV2::onHatViewButtonClick(ui::Control *sender) {
-    auto *button = qobject_cast<ui::Button *>(sender);
-    if (!button)
-        return;
-    static const char *const images[][2] = {{"weibo_friends", "weibo_friends_pressed"},
-                                           {"weibo_at_me", "weibo_at_me_pressed"},
-                                           {"weibo_write", "weibo_write_pressed"},
-                                           {"weibo_private_message", "weibo_private_message@2x_pressed"}};
-    const int index = button->tag() - kHatFirstTag;
-    if (index < 0 || index > 3)
-        return;
-    button->setImage(ui::Image::named(QString::fromLatin1(images[index][button->isSelected() ? 0 : 1])));
-    button->setSelected(!button->isSelected());
+    onImageClick(qobject_cast<ui::Control *>(sender));
 }

@@ -13,11 +13,11 @@
 
 #include "ActionSheetDelegate.h"
 #include "AlertViewDelegate.h"
+#include "PostRowHelper.h"
 #include "TableViewDataSource.h"
 #include "UITableViewCustomer.h"
 #include "WeiboCellDelegate.h"
 
-#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -40,10 +40,10 @@ class KWeiboTableViewV2 : public UITableViewCustomer,
                           public ui::TableViewDataSource,
                           public ui::ActionSheetDelegate,
                           public ui::AlertViewDelegate,
-                          public WeiboCellDelegate {
+                          public WeiboCellDelegate,
+                          public PostRowHelper {
     Q_OBJECT
 public:
-    using Rows = std::vector<std::shared_ptr<WeiBo>>;
     static constexpr int kOwnPostSheet = 400;
     static constexpr int kFavouriteSheet = 500;
     static constexpr int kReplySheet = 100;
@@ -51,38 +51,24 @@ public:
     static constexpr int kReplyOnlySheet = 200;
     static constexpr int kDeleteAlert = 12;
     static constexpr int kUnfavouriteAlert = 13;
-    static constexpr int kHatFirstTag = 2220;
     static constexpr double kHatHeight = 40;
 
     explicit KWeiboTableViewV2(const QRectF &frame = QRectF(), Style style = Plain);
     ~KWeiboTableViewV2() override;
 
-    // ---- rows and settings ----
-    void setSourceData(const Rows &rows) { rows_ = rows; }
-    const Rows &sourceData() const { return rows_; }
-    int type() const { return type_; }
-    void setType(int type) { type_ = type; }
-    QString weiboId() const { return weiboId_; }
-    void setWeiboId(const QString &id) { weiboId_ = id; }
-    bool isMyPost() const { return isMyPost_; }
-    void setIsMyPost(bool mine) { isMyPost_ = mine; }
-    bool isBusy() const { return isBusy_; }
+    // ---- settings ----
+    // The list type (not the graphics item's type).
+    using PostRowHelper::type;
     int row() const { return row_; }
-
-    bool hatShow() const { return hatShow_; }
-    void setHatShow(bool show) { hatShow_ = show; }
     HatRefreshHeadView *hatView() const;
     // The pull-to-refresh header, placed just above the content; the same header again changes
     // nothing, nullptr removes it.
     void setPyxView(PYXRefreshTableHeaderView *header);
-    PYXRefreshTableHeaderView *pyxView() const;
 
     void reloadData() override;
     void cancelLoad();
 
     // ---- rows ----
-    WeiBo *weiboForIndexPath(const ui::IndexPath &path) const;
-    QString contentForWeibo(const WeiBo &post, bool isReply) const;
     virtual double heightForWeibo(const WeiBo &post) const;
     int getDeltaRowHight(const ui::IndexPath &path) const;
     void showPopAlertView(int tag);
@@ -105,11 +91,6 @@ public:
     void weiboCellAddPlayListClicked(WeiboBaseCell *cell, ui::View *sender) override;
     void weiboCellFaceClicked(WeiboBaseCell *cell, ui::View *sender) override;
 
-    // ---- controls that carry a post ----
-    void onImageClick(ui::Control *sender);
-    void onBanzouClick(ui::Control *sender);
-    void onHatViewButtonClick(ui::Control *sender);
-
 protected:
     // Hooks of tables that keep this table's behaviour with other rows and texts.
     // The sheet a tap on the row offers (tag and buttons), or tag 0 to play at once.
@@ -118,8 +99,11 @@ protected:
     virtual QString deleteQuestion(int tag) const;
     // After the server removed a deleted row: the toast, and the own posts' cache.
     virtual void deleted();
+    // The bar setPyxView builds when hatShow is set and hands to a hat header: here the
+    // "全部"/"原创" filter, shown above the first row.
+    virtual HatRefreshHeadView *makeHat();
 
-    KBaseViewController *ownerScreen() const;
+    KBaseViewController *ownerScreen() const override;
     // Queues the post in the default play list; `open` then shows the player.
     void playPost(const std::shared_ptr<WeiBo> &post, bool open);
     std::shared_ptr<WeiBo> rowFor(const WeiBo *post) const;
@@ -130,16 +114,8 @@ private:
     void startRemove(bool unfavourite);
     void removeStatusChanged(int status);
 
-    Rows rows_;
-    int type_ = 0;
-    QString weiboId_;
-    bool isMyPost_ = false;
-    bool hatShow_ = false;
-    bool isBusy_ = false;
     int row_ = -1;
-    QPointer<PYXRefreshTableHeaderView> pyxView_;
     QPointer<HatRefreshHeadView> hatView_;
-    QHash<QString, QString> nicknames_;
     // The pending delete or unfavourite: a post with only the row's id.
     std::shared_ptr<WeiBo> removing_;
     bool removingFavourite_ = false;

@@ -30,6 +30,14 @@ ui::Image decoration(const QString &name) {
     return image.isPlaceholder() ? ui::Image() : image;
 }
 
+ui::View *addIcon(ui::View *parent, const QRectF &frame) {
+    auto *v = new ui::View(frame);
+    v->setBackgroundColor(QColor(200, 200, 200));
+    v->layer()->setCornerRadius(3);
+    parent->addSubview(v);
+    return v;
+}
+
 ui::Label *addLabel(ui::View *parent, const QRectF &frame, double size, const QColor &color) {
     auto *l = new ui::Label(frame);
     l->setFont(ui::Font::systemFontOfSize(size));
@@ -39,9 +47,12 @@ ui::Label *addLabel(ui::View *parent, const QRectF &frame, double size, const QC
     return l;
 }
 
+QString countOrZero(const QString &count) { return count.isEmpty() ? QStringLiteral("0") : count; }
+
 void moveX(ui::View *v, double x) { v->setOrigin(QPointF(x, v->y())); }
 void moveY(ui::View *v, double y) { v->setOrigin(QPointF(v->x(), y)); }
 void resizeH(ui::View *v, double h) { v->setSize(QSizeF(v->width(), h)); }
+void resizeW(ui::View *v, double w) { v->setSize(QSizeF(w, v->height())); }
 double right(const ui::View *v) { return v->x() + v->width(); }
 
 }  // namespace postrow

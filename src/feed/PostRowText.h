@@ -31,12 +31,18 @@ double textHeight(const QString &text, const ui::Font &font, double width);
 // the view shows its own colour instead of the missing-picture placeholder.
 ui::Image decoration(const QString &name);
 
+// A plain grey counter icon (3 pt corners) at `frame` in `parent`.
+ui::View *addIcon(ui::View *parent, const QRectF &frame);
 // A transparent label of the system font at `size`, added to `parent`.
 ui::Label *addLabel(ui::View *parent, const QRectF &frame, double size, const QColor &color);
+// A count as a row shows it: "0" for none.
+QString countOrZero(const QString &count);
+
 // Frame edits the rows' layouts repeat.
 void moveX(ui::View *v, double x);
 void moveY(ui::View *v, double y);
 void resizeH(ui::View *v, double h);
+void resizeW(ui::View *v, double w);
 double right(const ui::View *v);
 
 }  // namespace postrow

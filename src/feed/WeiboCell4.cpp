@@ -45,13 +45,13 @@ ui::View *icon(ui::View *parent, const QRectF &frame, const QColor &color) {
 }
 
 
-QString countOrZero(const QString &count) { return count.isEmpty() ? QStringLiteral("0") : count; }
+using postrow::countOrZero;
 
 }  // namespace
 
 ui::Font WeiboCell4::textFont() { return ui::Font::systemFontOfSize(14); }
 
-WeiboCell4::WeiboCell4(const QString &reuseIdentifier) : WeiboBaseCell(reuseIdentifier) {
+WeiboCell4::WeiboCell4(const QString &reuseIdentifier) : WeiboWorkCell(reuseIdentifier) {
     setFrame(QRectF(0, 0, 320, kTemplateHeight));
     buildTemplate();
 }
@@ -116,9 +116,7 @@ void WeiboCell4::buildTemplate() {
     albumView_->addSubview(albumBackground_);
     albumPic_ = new UIAsyncImageView(QRectF(8, 8, 134, 134));
     albumView_->addSubview(albumPic_);
-    videoFlag_ = new ui::ImageView(QRectF(114, 118, 24, 20));
-    videoFlag_->setImage(ui::Image::named(QStringLiteral("weibo_video_flag")));
-    albumView_->addSubview(videoFlag_);
+    videoFlag_ = addVideoFlag(albumView_, QRectF(114, 118, 24, 20));
     albumSongNameBackground_ = new ui::ImageView(QRectF(150, 8, 122, 30));
     albumView_->addSubview(albumSongNameBackground_);
     albumSongName_ = postrow::addLabel(albumView_, QRectF(154, 12, 116, 22), 14, dark);

@@ -9,22 +9,15 @@
 // them, so a reused row gives the same result for the same post whatever it showed before.
 // heightForWeibo is the row height that goes with this layout.
 
-#include "IndexPath.h"
-#include "WeiboBaseCell.h"
+#include "WeiboWorkCell.h"
 
 class KTableViewButton;
-class UIAsyncImageView;
-class WeiBo;
 namespace ui {
 class Button;
-class Control;
 class Font;
-class ImageView;
-class Label;
-class View;
 }
 
-class WeiboCell4 : public WeiboBaseCell {
+class WeiboCell4 : public WeiboWorkCell {
     Q_OBJECT
 public:
     static constexpr const char *kReuseIdentifier = "WeiboCell4";
@@ -75,20 +68,8 @@ public:
     ui::View *albumView() const { return albumView_; }
     ui::Label *albumSongName() const { return albumSongName_; }
     ui::Button *albumPlay() const { return albumPlay_; }
-    UIAsyncImageView *albumPic() const { return albumPic_; }
     ui::View *albumOriginal() const { return albumOriginal_; }
     ui::View *albumForward() const { return albumForward_; }
-    ui::View *rectView() const { return rectView_; }
-    ui::View *image1View() const { return image1View_; }
-    ui::View *image2View() const { return image2View_; }
-    ui::View *image3View() const { return image3View_; }
-    ui::View *image4View() const { return image4View_; }
-    ui::View *image5View() const { return image5View_; }
-    ui::Label *replyCount() const { return replyCount_; }
-    ui::Label *forwardCount() const { return forwardCount_; }
-    ui::Label *favoriteCount() const { return favoriteCount_; }
-    ui::Label *listenCount() const { return listenCount_; }
-    ui::Label *hcCount() const { return hcCount_; }
     ui::ImageView *forwardBackground() const { return forwardBackground_; }
     UIAsyncImageView *forwardImage0View() const { return forwardImage0View_; }
     UIAsyncImageView *forwardImage1View() const { return forwardImage1View_; }
@@ -97,7 +78,6 @@ public:
     ui::Label *forwardNickNameAnd() const { return forwardNickNameAnd_; }
     ui::View *deleteView() const { return deleteView_; }
     ui::ImageView *deleteBackgroundImgView() const { return deleteBackgroundImgView_; }
-    ui::ImageView *videoFlag() const { return videoFlag_; }
 
     // ---- template metrics (0 until the first fill) ----
     int yDownView() const { return yDownView_; }
@@ -134,19 +114,12 @@ private:
     ui::ImageView *albumBackground_ = nullptr, *albumSongNameBackground_ = nullptr;
     ui::Label *albumSongName_ = nullptr;
     ui::Button *albumPlay_ = nullptr;
-    UIAsyncImageView *albumPic_ = nullptr;
     ui::View *albumOriginal_ = nullptr, *albumForward_ = nullptr;
-    ui::View *rectView_ = nullptr;
-    ui::View *image1View_ = nullptr, *image2View_ = nullptr, *image3View_ = nullptr, *image4View_ = nullptr,
-             *image5View_ = nullptr;
-    ui::Label *replyCount_ = nullptr, *forwardCount_ = nullptr, *favoriteCount_ = nullptr, *listenCount_ = nullptr,
-              *hcCount_ = nullptr;
     ui::ImageView *forwardBackground_ = nullptr;
     UIAsyncImageView *forwardImage0View_ = nullptr, *forwardImage1View_ = nullptr;
     ui::Label *forwardNickName0_ = nullptr, *forwardNickName1_ = nullptr, *forwardNickNameAnd_ = nullptr;
     ui::View *deleteView_ = nullptr;
     ui::ImageView *deleteBackgroundImgView_ = nullptr, *deleteImageView_ = nullptr;
-    ui::ImageView *videoFlag_ = nullptr;
 
     bool folderContent_ = false;
     int detalHeight_ = 0;

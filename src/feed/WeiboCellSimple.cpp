@@ -20,19 +20,10 @@ UIAsyncImageView *simpleFace(ui::View *parent, const QRectF &frame) {
     return f;
 }
 
-ui::View *simpleIcon(ui::View *parent, const QRectF &frame) {
-    auto *v = new ui::View(frame);
-    v->setBackgroundColor(QColor(200, 200, 200));
-    v->layer()->setCornerRadius(3);
-    parent->addSubview(v);
-    return v;
-}
-
-QString simpleCount(const QString &count) { return count.isEmpty() ? QStringLiteral("0") : count; }
 
 }  // namespace
 
-WeiboCellSimple::WeiboCellSimple(const QString &reuseIdentifier) : WeiboBaseCell(reuseIdentifier) {
+WeiboCellSimple::WeiboCellSimple(const QString &reuseIdentifier) : WeiboWorkCell(reuseIdentifier) {
     setFrame(QRectF(0, 0, 320, kHeight));
     buildTemplate();
 }
@@ -49,9 +40,7 @@ void WeiboCellSimple::buildTemplate() {
 
     albumPic_ = new UIAsyncImageView(QRectF(14, 14, 96, 96));
     c->addSubview(albumPic_);
-    videoFlag_ = new ui::ImageView(QRectF(84, 88, 24, 20));
-    videoFlag_->setImage(ui::Image::named(QStringLiteral("weibo_video_flag")));
-    c->addSubview(videoFlag_);
+    videoFlag_ = addVideoFlag(c, QRectF(84, 88, 24, 20));
     songNameLabel_ = postrow::addLabel(c, QRectF(120, 14, 185, 22), 15, dark);
     singleView_ = new ui::View(QRectF(120, 40, 185, 28));
     c->addSubview(singleView_);
@@ -69,15 +58,15 @@ void WeiboCellSimple::buildTemplate() {
 
     rectView_ = new ui::View(QRectF(120, 120, 130, 24));
     c->addSubview(rectView_);
-    image4View_ = simpleIcon(rectView_, QRectF(0, 4, 16, 16));
+    image4View_ = postrow::addIcon(rectView_, QRectF(0, 4, 16, 16));
     listenCount_ = postrow::addLabel(rectView_, QRectF(18, 2, 24, 20), 12, grey);
-    image3View_ = simpleIcon(rectView_, QRectF(44, 4, 16, 16));
+    image3View_ = postrow::addIcon(rectView_, QRectF(44, 4, 16, 16));
     favoriteCount_ = postrow::addLabel(rectView_, QRectF(62, 2, 24, 20), 12, grey);
-    image1View_ = simpleIcon(rectView_, QRectF(88, 4, 16, 16));
+    image1View_ = postrow::addIcon(rectView_, QRectF(88, 4, 16, 16));
     replyCount_ = postrow::addLabel(rectView_, QRectF(106, 2, 24, 20), 12, grey);
-    image2View_ = simpleIcon(c, QRectF(254, 124, 16, 16));
+    image2View_ = postrow::addIcon(c, QRectF(254, 124, 16, 16));
     forwardCount_ = postrow::addLabel(c, QRectF(272, 122, 20, 20), 12, grey);
-    image5View_ = simpleIcon(c, QRectF(254, 96, 16, 16));
+    image5View_ = postrow::addIcon(c, QRectF(254, 96, 16, 16));
     hcCount_ = postrow::addLabel(c, QRectF(272, 94, 30, 20), 12, grey);
 
     rankImageView_ = new ui::ImageView(QRectF(6, 6, 30, 30));
@@ -137,7 +126,7 @@ void WeiboCellSimple::cellForWeibo(WeiBo *post, const ui::IndexPath &) {
             faceDouble0_->customObject = post;
             nameDouble0_->setText(w.nickname());
             if (const auto partner = w.combinedBy()) {
-                hcCount_->setText(simpleCount(partner->hcCount()));
+                hcCount_->setText(postrow::countOrZero(partner->hcCount()));
                 if (partner->isDeleted()) {
                     nameDouble1_->setText(QStringLiteral("已删除"));
                     faceDouble1_->setUserInteractionEnabled(false);
@@ -147,7 +136,7 @@ void WeiboCellSimple::cellForWeibo(WeiBo *post, const ui::IndexPath &) {
                     nameDouble1_->setText(partner->nickname());
                 }
             } else {
-                hcCount_->setText(simpleCount(w.hcCount()));
+                hcCount_->setText(postrow::countOrZero(w.hcCount()));
                 faceDouble1_->setImage(ui::Image::named(QStringLiteral("weibo_cell3_default_face")));
                 nameDouble1_->setText(QStringLiteral("邀请"));
             }

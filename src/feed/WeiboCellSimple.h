@@ -5,19 +5,9 @@
 // template put it, whose width follows their texts. A row reused for a post without a song shows
 // none of the last post's picture, faces or time.
 
-#include "IndexPath.h"
-#include "WeiboBaseCell.h"
+#include "WeiboWorkCell.h"
 
-class UIAsyncImageView;
-class WeiBo;
-namespace ui {
-class Control;
-class ImageView;
-class Label;
-class View;
-}
-
-class WeiboCellSimple : public WeiboBaseCell {
+class WeiboCellSimple : public WeiboWorkCell {
     Q_OBJECT
 public:
     static constexpr const char *kReuseIdentifier = "WeiboCellSimple";
@@ -35,8 +25,6 @@ public:
     void faceClicked(ui::Control *sender);
 
     ui::ImageView *shadowBackgroundImgView() const { return shadowBackgroundImgView_; }
-    UIAsyncImageView *albumPic() const { return albumPic_; }
-    ui::ImageView *videoFlag() const { return videoFlag_; }
     ui::Label *songNameLabel() const { return songNameLabel_; }
     ui::Label *contentLabel() const { return contentLabel_; }
     ui::Label *signTimeLabel() const { return signTimeLabel_; }
@@ -48,16 +36,6 @@ public:
     UIAsyncImageView *faceDouble1() const { return faceDouble1_; }
     ui::Label *nameDouble0() const { return nameDouble0_; }
     ui::Label *nameDouble1() const { return nameDouble1_; }
-    ui::View *rectView() const { return rectView_; }
-    ui::View *image1View() const { return image1View_; }
-    ui::View *image3View() const { return image3View_; }
-    ui::View *image4View() const { return image4View_; }
-    ui::View *image5View() const { return image5View_; }
-    ui::Label *replyCount() const { return replyCount_; }
-    ui::Label *forwardCount() const { return forwardCount_; }
-    ui::Label *favoriteCount() const { return favoriteCount_; }
-    ui::Label *listenCount() const { return listenCount_; }
-    ui::Label *hcCount() const { return hcCount_; }
     ui::ImageView *rankImageView() const { return rankImageView_; }
     ui::Label *rankLabel() const { return rankLabel_; }
 
@@ -67,17 +45,10 @@ private:
     void clearSongViews();
 
     ui::ImageView *shadowBackgroundImgView_ = nullptr;
-    UIAsyncImageView *albumPic_ = nullptr;
-    ui::ImageView *videoFlag_ = nullptr;
     ui::Label *songNameLabel_ = nullptr, *contentLabel_ = nullptr, *signTimeLabel_ = nullptr;
     ui::View *singleView_ = nullptr, *doubleView_ = nullptr;
     UIAsyncImageView *faceSingle0_ = nullptr, *faceDouble0_ = nullptr, *faceDouble1_ = nullptr;
     ui::Label *nameSingle0_ = nullptr, *nameDouble0_ = nullptr, *nameDouble1_ = nullptr;
-    ui::View *rectView_ = nullptr;
-    ui::View *image1View_ = nullptr, *image2View_ = nullptr, *image3View_ = nullptr, *image4View_ = nullptr,
-             *image5View_ = nullptr;
-    ui::Label *replyCount_ = nullptr, *forwardCount_ = nullptr, *favoriteCount_ = nullptr, *listenCount_ = nullptr,
-              *hcCount_ = nullptr;
     ui::ImageView *rankImageView_ = nullptr;
     ui::Label *rankLabel_ = nullptr;
     // The counter group's template geometry: every fill lays it out again from these.

@@ -4,8 +4,6 @@
 #include "ActivityIndicatorView.h"
 #include "AlertView.h"
 #include "AppLog.h"
-#include "Button.h"
-#include "Font.h"
 #include "HatRefreshHeadView.h"
 #include "Image.h"
 #include "ImageView.h"
@@ -18,7 +16,6 @@
 #include "PostRowText.h"
 #include "ScreenCommon.h"
 #include "Session.h"
-#include "UIAsyncImageView.h"
 #include "WeiBo.h"
 #include "WeiboCellComment.h"
 #include "iVelum.h"
@@ -34,7 +31,6 @@ WeiboCommentTableView::WeiboCommentTableView(const QRectF &frame) : ui::TableVie
     background->setImage(postrow::decoration(QStringLiteral("weibo_new_background")));
     background->setBackgroundColor(Qt::white);
     setBackgroundView(background);
-    nicknames_.reserve(40);
     measuringRow_ = new WeiboCellComment;
 }
 
@@ -47,41 +43,18 @@ WeiboCommentTableView::~WeiboCommentTableView() {
     delete measuringRow_;
 }
 
-void WeiboCommentTableView::setSourceData(const Rows &rows) { rows_ = rows; }
-
 void WeiboCommentTableView::setPyxView(PYXRefreshTableHeaderView *header) {
-    if (header == pyxView_)
+    if (!takeHeader(header))
         return;
-    if (pyxView_)
-        pyxView_->removeFromSuperviewAndDelete();
-    pyxView_ = header;
-    if (!header)
-        return;
-    if (hatShow_) {
-        auto *hat = new HatRefreshHeadView(QRectF(0, 0, frame().width(), 32));
-        QList<ui::Button *> buttons;
-        for (int i = 0; i < 4; ++i) {
-            auto *b = new ui::Button;
-            b->setTag(kHatFirstTag + i);
-            b->setTitle(QStringLiteral("演唱"));
-            b->setBackgroundColor(Qt::transparent);
-            b->setFont(ui::Font::fontWithName(QStringLiteral("Helvetica"), 13));
-            b->setTitleColor(QColor(106, 102, 107));
-            b->addTarget(this, &WeiboCommentTableView::onHatViewButtonClick, ui::ControlEventTouchUpInside);
-            buttons << b;
-        }
-        hat->setItems(buttons);
-        hat->setUp();
-        hat->setBackgroundColor(Qt::white);
+    if (hatShow()) {
+        auto *hat = makeSingHat(this, frame().width());
         setHatView(hat);
         if (auto *hatHeader = qobject_cast<PYXHatRefreshTableHeaderView *>(header))
             hatHeader->setHatView(hat);
         else
             header->addSubview(hat);   // a plain header still shows the row along its bottom edge
     }
-    const double h = bounds().height(), w = frame().width();
-    header->setFrame(QRectF(0, -h, w, h));
-    addSubview(header);
+    placeHeader(this);
 }
 
 HatRefreshHeadView *WeiboCommentTableView::hatView() const { return qobject_cast<HatRefreshHeadView *>(hatView_.data()); }
@@ -97,46 +70,14 @@ void WeiboCommentTableView::setHatView(HatRefreshHeadView *hat) {
 // ---- rows ----
 
 void WeiboCommentTableView::reloadData() {
-    if (type_ == 6) {
-        for (const auto &post : rows_) {
-            if (!post || (!weiboId_.isNull() && post->totid() == weiboId_))
-                continue;
-            if (!post->nickname().isNull())
-                nicknames_.insert(post->tid(), post->nickname());
-        }
-    }
-    isBusy_ = false;
+    rememberNicknames();
+    setBusy(false);
     ui::TableView::reloadData();
 }
 
 void WeiboCommentTableView::cancelLoad() {
     setTableFooterView(nullptr);
-    isBusy_ = false;
-}
-
-WeiBo *WeiboCommentTableView::weiboForIndexPath(const ui::IndexPath &path) const {
-    if (path.section != rowSection() || path.row < 0 || path.row >= int(rows_.size()))
-        return nullptr;
-    return rows_[size_t(path.row)].get();
-}
-
-QString WeiboCommentTableView::contentForWeibo(const WeiBo &post, bool isReply) const {
-    const QString content = post.real_content();
-    QString text = content;
-    if (type_ == 6) {
-        const auto it = nicknames_.constFind(post.totid());
-        if (it != nicknames_.constEnd())
-            text = QStringLiteral("回复%1：%2").arg(it.value(), content);
-    } else if (type_ == 10 && isReply) {
-        switch (post.type()) {
-        case 0: text = QStringLiteral("回复我的微博：%1").arg(content); break;
-        case 1:
-        case 3: text = QStringLiteral("回复我的评论并转发：%1").arg(content); break;
-        case 2: text = QStringLiteral("回复我的评论：%1").arg(content); break;
-        default: break;
-        }
-    }
-    return text;
+    setBusy(false);
 }
 
 // The layout's row height plus the extra lines the text needs in the layout's text label,
@@ -156,7 +97,7 @@ double WeiboCommentTableView::heightForWeibo(const WeiBo &post) {
 }
 
 int WeiboCommentTableView::numberOfRowsInSection(ui::TableView *, int section) {
-    return section == rowSection() ? int(rows_.size()) : 0;
+    return section == rowSection() ? int(rows().size()) : 0;
 }
 
 ui::TableViewCell *WeiboCommentTableView::cellForRowAtIndexPath(ui::TableView *, const ui::IndexPath &path) {
@@ -173,7 +114,7 @@ ui::TableViewCell *WeiboCommentTableView::cellForRowAtIndexPath(ui::TableView *,
         cell->cellCommentForWeibo(post, path);
     }
     willShowRow(cell);
-    appLog(QStringLiteral("comment row %1 of %2, list type %3").arg(path.row).arg(rows_.size()).arg(type_));
+    appLog(QStringLiteral("comment row %1 of %2, list type %3").arg(path.row).arg(rows().size()).arg(type()));
     return cell;
 }
 
@@ -185,19 +126,19 @@ double WeiboCommentTableView::heightForRowAtIndexPath(ui::TableView *, const ui:
 // ---- paging ----
 
 void WeiboCommentTableView::scrollViewDidScroll(ui::ScrollView *) {
-    if (pyxView_)
-        pyxView_->pyxRefreshScrollViewDidScroll(this);
+    if (PYXRefreshTableHeaderView *header = pyxView())
+        header->pyxRefreshScrollViewDidScroll(this);
     const double contentHeight = contentSize().height();
-    if (contentHeight <= 0 || isBusy_ || contentOffset().y() < contentHeight - bounds().height())
+    if (contentHeight <= 0 || isBusy() || contentOffset().y() < contentHeight - bounds().height())
         return;
     KTableDelegate *owner = kdelegate_.get();
     if (owner && owner->needMore(this)) {
         showFooterSpinner();
-        isBusy_ = true;
+        setBusy(true);
         owner->doMore(this);
     } else {
         setTableFooterView(nullptr);
-        isBusy_ = true;
+        setBusy(true);
     }
 }
 
@@ -212,8 +153,8 @@ void WeiboCommentTableView::showFooterSpinner() {
 }
 
 void WeiboCommentTableView::scrollViewDidEndDragging(ui::ScrollView *, bool) {
-    if (pyxView_)
-        pyxView_->pyxRefreshScrollViewDidEndDragging(this);
+    if (PYXRefreshTableHeaderView *header = pyxView())
+        header->pyxRefreshScrollViewDidEndDragging(this);
 }
 
 // ---- taps ----
@@ -255,15 +196,15 @@ void WeiboCommentTableView::didSelectRowAtIndexPath(ui::TableView *, const ui::I
         s->setTag(tag);
         s->showInView(this);
     };
-    switch (type_) {
+    switch (type()) {
     case 6:
-        if (mine || isMyPost_)
+        if (mine || isMyPost())
             sheet(kDeleteSheetComment);
         else if (KTableDelegate *owner = kdelegate_.get())
             owner->didSelectedObject(post);
         break;
     case 7:
-        if (mine || isMyPost_)
+        if (mine || isMyPost())
             sheet(kDeleteSheetForward);
         break;
     case 10: {
@@ -278,29 +219,25 @@ void WeiboCommentTableView::didSelectRowAtIndexPath(ui::TableView *, const ui::I
 }
 
 void WeiboCommentTableView::weiboCellFaceClicked(WeiboBaseCell *, ui::View *sender) {
-    auto *face = qobject_cast<UIAsyncImageView *>(sender);
-    auto *post = face ? qobject_cast<WeiBo *>(face->customObject.data()) : nullptr;
-    if (KBaseViewController *screen = ownerScreen(); screen && post)
-        screen->pushUserZoneViewWithUid(post->uid());
+    onImageClick(qobject_cast<ui::Control *>(sender));
 }
 
 void WeiboCommentTableView::weiboCellCommentClicked(WeiboBaseCell *, ui::View *sender) {
-    auto *control = qobject_cast<UIAsyncImageView *>(sender);
-    QPointer<WeiBo> post = control ? qobject_cast<WeiBo *>(control->customObject.data()) : nullptr;
+    QPointer<WeiBo> post = postOf(sender);
     if (!post)
         return;
     if (Session::sharedSession()->isAnonymous()) {
         QPointer<WeiboCommentTableView> self(this);
         loginThen(
             [self, post] {
-                if (self && post && self->type_ != 7)
+                if (self && post && self->type() != 7)
                     if (KTableDelegate *owner = self->kdelegate_.get())
                         owner->didSelectedObject(post);
             },
             false);
         return;
     }
-    if (type_ == 7)
+    if (type() == 7)
         return;
     if (KTableDelegate *owner = kdelegate_.get())
         owner->didSelectedObject(post);
@@ -318,9 +255,9 @@ void WeiboCommentTableView::clickedButtonAtIndex(ui::ActionSheet *sheet, int ind
 
 void WeiboCommentTableView::showPopAlertView(int tag) {
     QString message = QStringLiteral("您确定要删除该歌曲吗？");
-    if (type_ == 6)
+    if (type() == 6)
         message = QStringLiteral("您确定要删除该条评论吗？");
-    else if (type_ == 7)
+    else if (type() == 7)
         message = QStringLiteral("您确定要删除该条转发吗？");
     auto *alert = new ui::AlertView(QStringLiteral("提醒"), message, this, QStringLiteral("确定"), {QStringLiteral("取消")});
     alert->setTag(tag);
@@ -356,18 +293,18 @@ void WeiboCommentTableView::deleteStatusChanged(int status) {
         common::hideActvityIndicator(screen);
     const QString tid = deleting_ ? deleting_->tid() : QString();
     if (status == 3) {
-        const auto it = std::find_if(rows_.begin(), rows_.end(), [&](const auto &p) { return p && p->tid() == tid; });
-        if (it != rows_.end())
-            rows_.erase(it);
+        const auto it = std::find_if(rows().begin(), rows().end(), [&](const auto &p) { return p && p->tid() == tid; });
+        if (it != rows().end())
+            rows().erase(it);
         reloadData();
-        if (type_ == 6)
+        if (type() == 6)
             iVelum::makeText(QStringLiteral("该评论已删除"))->show();
-        else if (type_ == 7)
+        else if (type() == 7)
             iVelum::makeText(QStringLiteral("该转发已删除"))->show();
     } else {
-        if (type_ == 6)
+        if (type() == 6)
             iVelum::makeText(QStringLiteral("网络错误，该评论删除失败"))->show();
-        else if (type_ == 7)
+        else if (type() == 7)
             iVelum::makeText(QStringLiteral("网络错误，该转发删除失败"))->show();
         appLog(QStringLiteral("delete failed: %1").arg(deleting_ ? deleting_->error().code() : 0));
     }
@@ -375,57 +312,6 @@ void WeiboCommentTableView::deleteStatusChanged(int status) {
 
 // ---- controls that carry a post ----
 
-namespace {
-
-WeiBo *postOf(ui::Control *sender) {
-    auto *view = qobject_cast<UIAsyncImageView *>(sender);
-    return view ? qobject_cast<WeiBo *>(view->customObject.data()) : nullptr;
-}
-
-}  // namespace
-
-void WeiboCommentTableView::onImageClick(ui::Control *sender) {
-    WeiBo *post = postOf(sender);
-    if (KBaseViewController *screen = ownerScreen(); screen && post)
-        screen->pushUserZoneViewWithUid(post->uid());
-}
-
-void WeiboCommentTableView::onBanzouClick(ui::Control *sender) {
-    WeiBo *post = postOf(sender);
-    KBaseViewController *screen = ownerScreen();
-    if (!post || !screen)
-        return;
-    // The accompaniment as a song with no address yet: its page loads the rest by its id.
-    screen->pushBanZouDetail(fnd::Value{{"bzid", post->bzid()},
-                                        {"name", post->song_name()},
-                                        {"singer", post->singerName()},
-                                        {"singerpic_small", post->face_small()},
-                                        {"singerpic", post->face()},
-                                        {"singerpic_big", post->face_original()}});
-}
-
 void WeiboCommentTableView::onAlbumClick(ui::Control *) { appLog(QStringLiteral("onAlbumClick")); }
 
 void WeiboCommentTableView::onUnfolderClick(ui::Control *) { reloadData(); }
-
-void WeiboCommentTableView::onHatViewButtonClick(ui::Control *sender) {
-    auto *button = qobject_cast<ui::Button *>(sender);
-    if (!button)
-        return;
-    struct Hat {
-        const char *image;
-        const char *pressed;
-        const char *log;
-    };
-    static const Hat hats[] = {{"weibo_friends", "weibo_friends_pressed", "我的好友"},
-                               {"weibo_at_me", "weibo_at_me_pressed", "at me"},
-                               {"weibo_write", "weibo_write_pressed", "写"},
-                               {"weibo_private_message", "weibo_private_message@2x_pressed", "私信"}};
-    const int index = button->tag() - kHatFirstTag;
-    if (index < 0 || index > 3)
-        return;
-    const Hat &hat = hats[index];
-    button->setImage(ui::Image::named(QString::fromLatin1(button->isSelected() ? hat.image : hat.pressed)));
-    button->setSelected(!button->isSelected());
-    appLog(QString::fromUtf8(hat.log));
-}

@@ -13,6 +13,7 @@
 #include "KTableDelegate.h"
 #include "PYXRefreshTableHeaderView.h"
 #include "AlertViewDelegate.h"
+#include "PostRowHelper.h"
 #include "TableView.h"
 #include "TableViewDelegate.h"
 #include "WeakRef.h"
@@ -39,43 +40,31 @@ class WeiboCommentTableView : public ui::TableView,
                               public ui::TableViewDelegate,
                               public ui::ActionSheetDelegate,
                               public ui::AlertViewDelegate,
-                              public WeiboCellDelegate {
+                              public WeiboCellDelegate,
+                              public PostRowHelper {
     Q_OBJECT
 public:
-    using Rows = std::vector<std::shared_ptr<WeiBo>>;
     static constexpr int kDeleteSheetComment = 101;
     static constexpr int kDeleteSheetForward = 501;
     static constexpr int kDeleteAlert = 12;
-    // Tags of the hat row's four buttons: friends, at me, write, private messages.
-    static constexpr int kHatFirstTag = 2220;
 
     explicit WeiboCommentTableView(const QRectF &frame = QRectF());
     ~WeiboCommentTableView() override;
 
-    // ---- rows and settings ----
-    void setSourceData(const Rows &rows);
-    const Rows &sourceData() const { return rows_; }
-    int type() const { return type_; }
-    void setType(int type) { type_ = type; }
-    bool isMyPost() const { return isMyPost_; }
-    void setIsMyPost(bool mine) { isMyPost_ = mine; }
+    // ---- settings ----
+    // The list type (not the graphics item's type).
+    using PostRowHelper::type;
     WeiBo *originWeibo() const { return originWeibo_.get(); }
     void setOriginWeibo(std::shared_ptr<WeiBo> post) { originWeibo_ = std::move(post); }
-    QString weiboId() const { return weiboId_; }
-    void setWeiboId(const QString &id) { weiboId_ = id; }
     KTableDelegate *kdelegate() const { return kdelegate_.get(); }
     void setKdelegate(KTableDelegate *owner) { kdelegate_ = owner; }
-    bool isBusy() const { return isBusy_; }
 
-    // Set before the header is given: a row of four buttons then sits above the header.
-    bool hatShow() const { return hatShow_; }
-    void setHatShow(bool show) { hatShow_ = show; }
+    // With hatShow set before the header is given, a row of four buttons sits above the header.
     HatRefreshHeadView *hatView() const;
     void setHatView(HatRefreshHeadView *hat);
 
     // The pull-to-refresh header: placed above the content; scrolls and drag ends go to it.
     void setPyxView(PYXRefreshTableHeaderView *header);
-    PYXRefreshTableHeaderView *pyxView() const { return pyxView_; }
 
     // Fills the name map (comment lists), clears the busy flag and reloads.
     void reloadData() override;
@@ -83,8 +72,6 @@ public:
     void cancelLoad();
 
     // ---- rows ----
-    WeiBo *weiboForIndexPath(const ui::IndexPath &path) const;
-    QString contentForWeibo(const WeiBo &post, bool isReply) const;
     // The height of the row for a post: the layout's row height plus the extra lines of its text.
     double heightForWeibo(const WeiBo &post);
     void showPopAlertView(int tag);
@@ -107,19 +94,14 @@ public:
     void weiboCellCommentClicked(WeiboBaseCell *cell, ui::View *sender) override;
 
     // ---- controls that carry a post (their customObject) ----
-    void onImageClick(ui::Control *sender);     // the user zone of the post's author
-    void onBanzouClick(ui::Control *sender);    // the accompaniment page of the post's song
     void onAlbumClick(ui::Control *sender);     // a log line only
     void onUnfolderClick(ui::Control *sender);  // reloads the rows
-    void onHatViewButtonClick(ui::Control *sender);
 
 protected:
-    // The section of the rows (a subclass may put a header section before it).
-    virtual int rowSection() const { return 0; }
     // A hook for subclasses on every filled row.
     virtual void willShowRow(WeiboCellComment *) {}
     // The owner's screen (where the login screen, the loading box and user zones open).
-    KBaseViewController *ownerScreen() const;
+    KBaseViewController *ownerScreen() const override;
     // The login screen; its completion pops back to the owner's screen, then runs `then`.
     void loginThen(std::function<void()> then, bool animatedPop = true);
 
@@ -127,19 +109,11 @@ private:
     void deleteStatusChanged(int status);
     void showFooterSpinner();
 
-    Rows rows_;
-    int type_ = 0;
-    bool isMyPost_ = false;
     std::shared_ptr<WeiBo> originWeibo_;
-    QString weiboId_;
     ui::WeakRef<KTableDelegate> kdelegate_;
-    QPointer<PYXRefreshTableHeaderView> pyxView_;
-    bool hatShow_ = false;
     QPointer<ui::View> hatView_;   // the hat row (a HatRefreshHeadView)
     WeiboCellComment *measuringRow_ = nullptr;
-    QHash<QString, QString> nicknames_;
     QHash<QString, double> heights_;   // row text -> row height
-    bool isBusy_ = false;
     QString tappedTid_;   // the post the delete sheet was opened for
     std::shared_ptr<WeiBo> deleting_;   // holds only the tid of the row being deleted
 };

@@ -12,7 +12,7 @@
 using postrow::moveY;
 using postrow::resizeH;
 
-WeiboReplyCell::WeiboReplyCell(const QString &reuseIdentifier) : WeiboBaseCell(reuseIdentifier) {
+WeiboReplyCell::WeiboReplyCell(const QString &reuseIdentifier) : WeiboWorkCell(reuseIdentifier) {
     setFrame(QRectF(0, 0, 320, kTemplateHeight));
     buildTemplate();
 }
@@ -49,11 +49,9 @@ void WeiboReplyCell::buildTemplate() {
     originView_->addSubview(originBackground_);
     songView_ = new ui::View(QRectF(0, 0, 256, 82));
     originView_->addSubview(songView_);
-    songPic_ = new UIAsyncImageView(QRectF(8, 9, 64, 64));
-    songView_->addSubview(songPic_);
-    videoFlag_ = new ui::ImageView(QRectF(46, 51, 24, 20));
-    videoFlag_->setImage(ui::Image::named(QStringLiteral("weibo_video_flag")));
-    songView_->addSubview(videoFlag_);
+    albumPic_ = new UIAsyncImageView(QRectF(8, 9, 64, 64));
+    songView_->addSubview(albumPic_);
+    videoFlag_ = addVideoFlag(songView_, QRectF(46, 51, 24, 20));
     songName_ = postrow::addLabel(songView_, QRectF(82, 14, 166, 22), 14, dark);
     songCreateTime_ = postrow::addLabel(songView_, QRectF(82, 44, 166, 18), 11, grey);
     commentOnly_ = new ui::View(QRectF(0, 0, 256, 42));
@@ -87,7 +85,7 @@ void WeiboReplyCell::cell4ForWeibo(WeiBo *post, const ui::IndexPath &) {
     originView_->setHidden(false);
     const ui::Image background = postrow::decoration(QStringLiteral("weibo_background")).stretchable(5, 5);
     const ui::Image bubble = postrow::decoration(QStringLiteral("weibo_origin_background_bubble")).stretchable(50, 11);
-    songPic_->customObject = nullptr;
+    albumPic_->customObject = nullptr;
     if (w.hasSong()) {
         // The row's own work: the template as it is (the list plays it from the sheet).
         songView_->setHidden(false);
@@ -103,9 +101,9 @@ void WeiboReplyCell::cell4ForWeibo(WeiBo *post, const ui::IndexPath &) {
         resizeH(originBackground_, songH_);
         songView_->setHidden(false);
         commentOnly_->setHidden(true);
-        songPic_->setImage(ui::Image::named(QStringLiteral("avatar_default")));
-        songPic_->LoadImage(o.hasCover() ? o.cover_url() : o.face());
-        songPic_->customObject = origin.get();
+        albumPic_->setImage(ui::Image::named(QStringLiteral("avatar_default")));
+        albumPic_->LoadImage(o.hasCover() ? o.cover_url() : o.face());
+        albumPic_->customObject = origin.get();
         songCreateTime_->setText(o.addtime().isEmpty() ? QString() : date::dateStringSinceNow(o.addtime()));
         songName_->setText(o.song_name());
         resizeH(allBackground_, dr + backgroundH_ + songH_);

@@ -5,19 +5,9 @@
 // A row the user already answered shows the answered mark. Laid out from its template: every
 // fill places the views relative to the template, so a reused row shows the same as a new one.
 
-#include "IndexPath.h"
-#include "WeiboBaseCell.h"
+#include "WeiboWorkCell.h"
 
-class UIAsyncImageView;
-class WeiBo;
-namespace ui {
-class Control;
-class ImageView;
-class Label;
-class View;
-}
-
-class WeiboReplyCell : public WeiboBaseCell {
+class WeiboReplyCell : public WeiboWorkCell {
     Q_OBJECT
 public:
     static constexpr const char *kReuseIdentifier = "WeiboReplyCell";
@@ -50,10 +40,8 @@ public:
     ui::View *originView() const { return originView_; }
     ui::ImageView *originBackground() const { return originBackground_; }
     ui::View *songView() const { return songView_; }
-    UIAsyncImageView *songPic() const { return songPic_; }
     ui::Label *songName() const { return songName_; }
     ui::Label *songCreateTime() const { return songCreateTime_; }
-    ui::ImageView *videoFlag() const { return videoFlag_; }
     ui::View *commentOnly() const { return commentOnly_; }
     ui::Label *commentText() const { return commentText_; }
 
@@ -66,9 +54,7 @@ private:
     ui::View *originView_ = nullptr;
     ui::ImageView *originBackground_ = nullptr;
     ui::View *songView_ = nullptr;
-    UIAsyncImageView *songPic_ = nullptr;
     ui::Label *songName_ = nullptr, *songCreateTime_ = nullptr;
-    ui::ImageView *videoFlag_ = nullptr;
     ui::View *commentOnly_ = nullptr;
     ui::Label *commentText_ = nullptr;
     QString commentOrigin_;

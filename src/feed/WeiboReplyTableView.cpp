@@ -1,6 +1,7 @@
 #include "WeiboReplyTableView.h"
 
 #include "Files.h"
+#include "HatRefreshHeadView.h"
 #include "Label.h"
 #include "PostMessageViewController.h"
 #include "PostPlayback.h"
@@ -15,7 +16,14 @@
 WeiboReplyTableView::WeiboReplyTableView(const QRectF &frame, Style style)
     : KWeiboTableViewV2(frame, style), template_(new WeiboReplyCell) {}
 
-WeiboReplyTableView::~WeiboReplyTableView() { delete template_; }
+WeiboReplyTableView::~WeiboReplyTableView() {
+    // The hat bar handed to a hat header is only referenced there, not shown: it is ours.
+    if (HatRefreshHeadView *hat = hatView(); hat && !hat->superview())
+        delete hat;
+    delete template_;
+}
+
+HatRefreshHeadView *WeiboReplyTableView::makeHat() { return makeSingHat(this, frame().width()); }
 
 // The marks are read once a reload, not for every row laid out; a damaged file is no marks.
 void WeiboReplyTableView::readAnswered() {

@@ -3,7 +3,7 @@
 // each with what it answers below it and the answered mark of rows the user already replied to
 // (kept in the composer's "Comment.plist"). A tap offers reply, listen (with a recording) and
 // delete; the answered post's owner may delete a comment on it. Paging and the refresh header
-// are the post table's.
+// are the post table's; with hatShow the header's hat is the 32 pt bar of four buttons.
 
 #include "KWeiboTableViewV2.h"
 
@@ -32,6 +32,7 @@ protected:
     QString replyTitle() const override { return QStringLiteral("回复评论"); }
     QString deleteQuestion(int tag) const override;
     void deleted() override;
+    HatRefreshHeadView *makeHat() override;
 
 private:
     void readAnswered();

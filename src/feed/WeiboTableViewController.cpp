@@ -2,7 +2,9 @@
 
 #include "AnimationInfo.h"
 #include "AppLog.h"
+#include "Button.h"
 #include "ContextError.h"
+#include "Font.h"
 #include "Label.h"
 #include "KAccompanyWeiboTableView.h"
 #include "NotificationCenter.h"
@@ -308,6 +310,33 @@ void WeiboTableViewController::viewWillAppear(bool animated) {
     KBaseViewController::viewWillAppear(animated);
     common::hideNavBar(this, false);
     common::hideTabBar(this, false);
+    // The comment list's bar shows its own title view with the comment button; the bar keeps it
+    // (and deletes it with itself), so it is made again when it is gone.
+    if (type_ == 7) {
+        if (!navTitleView_)
+            navTitleView_ = makeNavTitleView();
+        common::setNavBarTitle(this, navTitleView_);
+    }
+}
+
+ui::View *WeiboTableViewController::makeNavTitleView() {
+    const double w = view()->bounds().width() > 0 ? view()->bounds().width() : 320;
+    auto *bar = new ui::View(QRectF(0, 0, w, 40));
+    bar->setBackgroundColor(Qt::transparent);
+    auto *titleLabel = new ui::Label(QRectF(60, 0, w - 120, 40));
+    titleLabel->setText(title());
+    titleLabel->setTextAlignment(ui::TextAlignment::Center);
+    titleLabel->setFont(ui::Font::systemFontOfSize(16));
+    titleLabel->setTextColor(QColor(50, 49, 49));   // as the bar's own title
+    titleLabel->setBackgroundColor(Qt::transparent);
+    bar->addSubview(titleLabel);
+    auto *comment = new ui::Button(QRectF(w - 56, 5, 50, 30));
+    comment->setTitle(QStringLiteral("评论"));
+    comment->setTitleColor(QColor(46, 112, 176));
+    comment->setBackgroundColor(Qt::transparent);
+    comment->addTarget(this, &WeiboTableViewController::onPostClick, ui::ControlEventTouchUpInside);
+    bar->addSubview(comment);
+    return bar;
 }
 
 void WeiboTableViewController::viewWillDisappear(bool animated) {

@@ -78,6 +78,9 @@ public:
     KWeiboTableViewV2 *postTable() const;
     WeiboCommentTableView *commentTable() const;
     ui::View *blankView() const { return blankView_; }
+    // The comment list's bar title: the screen's title and the comment button (onPostClick);
+    // nullptr for other lists or before the screen first appears.
+    ui::View *navTitleView() const { return navTitleView_; }
     PYXRefreshTableHeaderView *refreshHeaderView() const { return header_; }
     bool isLoading() const { return isLoading_; }
     bool isRefresh() const { return isRefresh_; }
@@ -109,12 +112,14 @@ private:
     void listStatusChanged(int status);
     void showRows();
     void pushCommentComposer();
+    ui::View *makeNavTitleView();
 
     std::unique_ptr<WeiBoList> list_;
     Rows rows_;
     QPointer<ui::TableView> table_;
     QPointer<PYXRefreshTableHeaderView> header_;
     QPointer<ui::View> blankView_;
+    QPointer<ui::View> navTitleView_;
     QString uid_ = QStringLiteral("0");
     QString hcid_;
     int type_ = 0;

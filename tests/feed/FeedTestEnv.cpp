@@ -3,9 +3,11 @@
 #include "Account.h"
 #include "ApiTestSupport.h"
 #include "Dispatch.h"
+#include "KBaseViewController.h"
 #include "ModelSupport.h"
 #include "ParseQueue.h"
 #include "PlayList.h"
+#include "PostMessageViewController.h"
 #include "Scheduler.h"
 #include "Session.h"
 #include "TestSupport.h"
@@ -104,6 +106,16 @@ void FeedTest::loginAs(const QString &uid) {
     a.checkAndSetName(QStringLiteral("user") + uid);
     a.setVerification(QStringLiteral("tok") + uid);
     Session::sharedSession()->addAccount(&a);
+}
+
+PostMessageViewController *FeedTest::composerAfterLoginAs(const QString &uid) {
+    auto *login = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
+    if (!login || !login->hasAction() || qobject_cast<PostMessageViewController *>(login))
+        return nullptr;
+    loginAs(uid);
+    login->runAction();
+    settle();
+    return qobject_cast<PostMessageViewController *>(KBaseViewController::lastPushed.data());
 }
 
 bool FeedTest::waitFor(const std::function<bool()> &done) { return sv::test::waitUntil(done, 20.0); }

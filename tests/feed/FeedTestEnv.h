@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class PostMessageViewController;
 class WeiBo;
 namespace ui {
 class View;
@@ -36,6 +37,9 @@ protected:
     int requestCount(const QString &key) const;
     sv::dev::DevServer::Request last(const QString &key) const;
     void loginAs(const QString &uid);
+    // The login screen an anonymous action pushed signs `uid` in and runs the action; the screen
+    // pushed last after that, or nullptr when no login screen with an action was pushed.
+    PostMessageViewController *composerAfterLoginAs(const QString &uid);
     // Runs the event loop until `done` or the time-out (a broken test only).
     static bool waitFor(const std::function<bool()> &done);
     // Lets queued main-thread work and due timers run.

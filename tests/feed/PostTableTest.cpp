@@ -1,6 +1,6 @@
 // The post timeline table: row texts and heights by list type, what a tap does in each list, the
 // delete and unfavourite round trips against the devserver (found again by id), the filter bar
-// and paging at the end.
+// and paging at the end; the replies-to-me list's reply after a login and its hat bar.
 
 #include "FeedTestEnv.h"
 
@@ -23,6 +23,7 @@
 #include "WeiBo.h"
 #include "WeiBoList.h"
 #include "WeiboCell4.h"
+#include "WeiboReplyTableView.h"
 
 using ft::post;
 using ft::work;
@@ -68,8 +69,9 @@ protected:
         ui::View::flushLayouts();
     }
     // Taps row `row` and answers its sheet with the button titled `button` (none: leaves it).
-    void tapAndChoose(int row, const QString &button) {
-        table->didSelectRowAtIndexPath(table, ui::IndexPath::make(row, 0));
+    void tapAndChoose(int row, const QString &button, KWeiboTableViewV2 *in = nullptr) {
+        in = in ? in : table;
+        in->didSelectRowAtIndexPath(in, ui::IndexPath::make(row, 0));
         const auto sheets = ui::ActionSheet::visibleSheets();
         ASSERT_EQ(sheets.size(), 1);
         for (int i = 0; i < sheets[0]->numberOfButtons(); ++i)
@@ -294,4 +296,47 @@ TEST_F(PostTableTest, TheFilterBarAndPagingAtTheEnd) {
     table->cancelLoad();
     EXPECT_EQ(table->tableFooterView(), nullptr);
     EXPECT_FALSE(table->isBusy());
+}
+
+TEST_F(PostTableTest, TheRepliesListLogsInBeforeAReplyAndHasTheFourButtonHat) {
+    auto *replies = new WeiboReplyTableView(QRectF(0, 0, 320, 460));
+    replies->setKdelegate(owner);
+    owner->view()->addSubview(replies);
+    // With hatShow the header's hat is the 32 pt bar of four buttons, not a row above the list.
+    replies->setHatShow(true);
+    auto *header = new PYXHatRefreshTableHeaderView(QRectF(0, -150, 320, 150));
+    replies->setPyxView(header);
+    HatRefreshHeadView *hat = replies->hatView();
+    ASSERT_TRUE(hat);
+    EXPECT_EQ(header->hatView(), hat);
+    EXPECT_EQ(replies->tableHeaderView(), nullptr);
+    EXPECT_DOUBLE_EQ(hat->width(), 320);
+    EXPECT_DOUBLE_EQ(hat->height(), 32);
+    ASSERT_EQ(hat->items().size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(hat->items()[i]->tag(), PostRowHelper::kHatFirstTag + i);
+        EXPECT_EQ(hat->items()[i]->titleForState(ui::ControlStateNormal), "演唱");
+    }
+    hat->items()[1]->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_TRUE(hat->items()[1]->isSelected());
+    EXPECT_EQ(hat->items()[1]->currentImage().name(), "weibo_at_me_pressed");
+
+    // An anonymous "回复": the login screen first; once signed in, back on the list's screen
+    // the composer answers the row's comment.
+    auto comment = postTableComment("41", 2, "唱得好");
+    replies->setType(10);
+    replies->setSourceData({comment});
+    replies->reloadData();
+    KBaseViewController::lastPushed = nullptr;
+    tapAndChoose(0, "回复", replies);
+    PostMessageViewController *composer = composerAfterLoginAs("42");
+    ASSERT_TRUE(composer);
+    EXPECT_EQ(composer->title(), "回复评论");
+    EXPECT_EQ(composer->weiboId(), "41");
+    EXPECT_EQ(composer->type(), PostMessageViewController::kComment);
+    EXPECT_EQ(composer->outsideWeibo().get(), comment.get());
+    const auto stack = nav->viewControllers();
+    ASSERT_EQ(stack.size(), 2);
+    EXPECT_EQ(stack[0], owner);
+    EXPECT_EQ(stack[1], composer);
 }

@@ -4,8 +4,10 @@
 
 #include "FeedTestEnv.h"
 
+#include "Button.h"
 #include "KAccompanyWeiboTableView.h"
 #include "NavigationController.h"
+#include "NavigationItem.h"
 #include "PostMessageViewController.h"
 #include "ScreenFactory.h"
 #include "Screenshot.h"
@@ -194,22 +196,59 @@ TEST_F(TimelineScreenTest, TheChorusHallShowsItsCacheFirstAndKeepsTheNewRows) {
 }
 
 TEST_F(TimelineScreenTest, CommentsAskForALoginThenOpenTheComposer) {
-    WeiboTableViewController *s = open({{"list", "replyList"}, {"weiboId", "1001"}});
+    auto *s = qobject_cast<WeiboTableViewController *>(
+        ScreenFactory::create("WeiboTableViewController", {{"list", "replyList"}, {"weiboId", "1001"}}));
+    ASSERT_TRUE(s);
+    s->setTitle("评论列表");
+    delete nav;
+    nav = new ui::NavigationController(s);
+    window->setRootViewController(nav);
+    ui::View::flushLayouts();
     ASSERT_TRUE(loaded(s));
     ASSERT_TRUE(s->commentTable());
     EXPECT_FALSE(s->commentTable()->sourceData().empty());
     EXPECT_EQ(last("content.weibo.topic_comments").queryValue("id") + last("content.weibo.topic_comments").formValue("id"), "1001");
-    s->onPostClick();   // anonymous: the login screen with a completion
-    auto *login = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
-    ASSERT_TRUE(login);
-    EXPECT_TRUE(login->hasAction());
-    loginAs("42");
-    login->runAction();
-    settle();
-    auto *composer = qobject_cast<PostMessageViewController *>(KBaseViewController::lastPushed.data());
+    // The list's bar title carries the comment button; other lists have none.
+    ui::View *title = s->navTitleView();
+    ASSERT_TRUE(title);
+    EXPECT_EQ(s->navigationItem()->titleView(), title);
+    ui::Button *comment = nullptr;
+    for (ui::View *v : title->subviews())
+        if (auto *b = qobject_cast<ui::Button *>(v); b && b->titleForState(ui::ControlStateNormal) == "评论")
+            comment = b;
+    ASSERT_TRUE(comment);
+    ui::View::flushLayouts();
+    ui::Screenshot::save(window.window, ft::artifact("timeline_comments.png"));
+    comment->sendActionsForControlEvents(ui::ControlEventTouchUpInside);   // anonymous: the login screen
+    PostMessageViewController *composer = composerAfterLoginAs("42");
     ASSERT_TRUE(composer);
     EXPECT_EQ(composer->weiboId(), "1001");
     EXPECT_EQ(composer->type(), PostMessageViewController::kComment);
+    EXPECT_EQ(composer->title(), "发表评论");
+
+    WeiboTableViewController *posts = open({{"list", "publicList"}});
+    ASSERT_TRUE(loaded(posts));
+    EXPECT_EQ(posts->navTitleView(), nullptr);
+}
+
+// A list whose address the server gives may live on another host: the sign-in token goes only
+// to the API host.
+TEST_F(TimelineScreenTest, AListOnAnotherHostGetsNoSignInToken) {
+    loginAs("42");
+    reply("content.user.recent_topics", page({"7"}, 1));
+    const QString path = "/api/content/user/recent_topics";
+    // The same server under another name is another host; its own name is the API host.
+    const QString other = server().baseUrl().replace("127.0.0.1", "localhost") + path;
+    for (const auto &[url, signedIn] : {std::pair{other, false}, std::pair{server().baseUrl() + path, true}}) {
+        SCOPED_TRACE(url.toStdString());
+        server().clearRequests();
+        WeiboTableViewController *s = open({{"list", "simplePageList"}, {"url", url}});
+        ASSERT_TRUE(loaded(s));
+        EXPECT_EQ(tids(s), QStringList({"7"}));
+        const auto r = last("content.user.recent_topics");
+        ASSERT_EQ(r.path, path);
+        EXPECT_EQ(!(r.queryValue("sig") + r.formValue("sig")).isEmpty(), signedIn);
+    }
 }
 
 TEST_F(TimelineScreenTest, AnAddressThatIsNotTheWebLoadsNothing) {
