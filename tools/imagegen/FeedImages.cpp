@@ -10,6 +10,7 @@
 #include <QPainterPath>
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -94,6 +95,35 @@ void drawFeedImages(const QString &imagesDir) {
             savePicture(imagesDir, h.plain, {44, 30}, [&h](QPainter &p) { segmentGlyph(p, h.glyph, kPlain, false); });
         savePicture(imagesDir, h.pressed, {44, 30}, [&h](QPainter &p) { segmentGlyph(p, h.glyph, kSelected, true); });
     }
+    // The tagged rows: the gender signs on the faces' corners, and the work kinds (solo, chorus,
+    // invitation) as small rounded tags.
+    for (const auto &[name, colour, male] : {std::tuple{"weibo_cell3_male", QColor(60, 150, 230), true},
+                                             std::tuple{"weibo_cell3_female", QColor(233, 84, 140), false}})
+        savePicture(imagesDir, name, {12, 12}, [c = colour, m = male](QPainter &p) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::white);
+            p.drawEllipse(QRectF(0, 0, 12, 12));
+            p.setBrush(c);
+            p.drawEllipse(QRectF(1, 1, 10, 10));
+            p.setPen(QPen(Qt::white, 1.2, Qt::SolidLine, Qt::RoundCap));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(QPointF(5.5, 6.5), 2, 2);
+            if (m)
+                p.drawLine(QPointF(7, 5), QPointF(9, 3));
+            else
+                p.drawLine(QPointF(5.5, 8.5), QPointF(5.5, 10));
+        });
+    for (const auto &[name, colour, word] : {std::tuple{"weibo_cell3_dc", QColor(60, 150, 230), "独唱"},
+                                             std::tuple{"weibo_cell3_hc", QColor(150, 90, 200), "合唱"},
+                                             std::tuple{"weibo_cell3_yq", QColor(233, 84, 107), "邀请"}})
+        savePicture(imagesDir, name, {36, 16}, [c = colour, w = QString::fromUtf8(word)](QPainter &p) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            p.drawRoundedRect(QRectF(0.5, 0.5, 35, 15), 4, 4);
+            p.setFont(Canvas2x::font(10, true));
+            p.setPen(Qt::white);
+            p.drawText(QRectF(0, 0, 36, 16), Qt::AlignCenter, w);
+        });
     savePicture(imagesDir, "weibo_play", {44, 44}, [](QPainter &p) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 110));
