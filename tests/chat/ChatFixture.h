@@ -140,8 +140,9 @@ protected:
         const QString uid = call("/api/content/common/register?duid=" + name, "username=" + name + "&password=pw&nickname=" + name)
                                 .value("result").toString();
         EXPECT_FALSE(call("/api/content/user/follownew?uid=" + uid.toStdString()).contains("error"));
-        if (mutual)
+        if (mutual) {
             EXPECT_FALSE(call("/api/content/user/follownew?duid=" + name + "&uid=42").contains("error"));
+        }
         return uid;
     }
     static QStringList names(const std::vector<std::shared_ptr<Account>> &users) {

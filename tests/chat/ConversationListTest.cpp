@@ -142,8 +142,9 @@ TEST_F(ConversationListTest, NameAndBadgeStayWithinTheirRoom) {
             EXPECT_GE(badge.left(), name.right());
             EXPECT_LE(badge.right() - name.left(), 170.5) << c.name.size() << " " << c.unread;
         }
-        if (c.unread == 0 && c.name.size() == 40)
+        if (c.unread == 0 && c.name.size() == 40) {
             EXPECT_NEAR(name.width(), 170, 0.5);   // without a badge the name has the whole room
+        }
     }
     // Back and forth between both kinds of row: every part shows again.
     probe.hideAllSubview(true);

@@ -528,8 +528,9 @@ protected:
                                  << model->requestResultString().left(300).toStdString();
             // A logout leaves the session to another, anonymous account, which keeps no token
             // of the user's: the rows after it sign in again.
-            if (r.key == QLatin1String("content.user.logout"))
+            if (r.key == QLatin1String("content.user.logout")) {
                 EXPECT_FALSE(signIn().isEmpty());
+            }
             if (status == 3 && r.check) {
                 const QString missing = r.check(*model, evening);
                 EXPECT_TRUE(missing.isEmpty()) << "no " << missing.toStdString() << " in "

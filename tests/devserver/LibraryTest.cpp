@@ -249,9 +249,11 @@ TEST_F(LibraryTest, BoardHasBannersCategoriesAndAChannelOfSongs) {
         EXPECT_EQ(category.dataType, 5);
         const auto songs = list(category.fullPath())->songs;
         EXPECT_FALSE(songs.empty());
-        if (category.title != QStringLiteral("热门") && category.title != QStringLiteral("新歌"))
-            for (const auto &s : songs)
+        if (category.title != QStringLiteral("热门") && category.title != QStringLiteral("新歌")) {
+            for (const auto &s : songs) {
                 EXPECT_FALSE(seen.contains(s->bzid())) << "a song in two categories";
+            }
+        }
         if (category.title != QStringLiteral("热门") && category.title != QStringLiteral("新歌"))
             for (const auto &s : songs)
                 seen.insert(s->bzid());

@@ -105,8 +105,9 @@ TEST_F(FlexListTest, RowsFollowTheLayoutAndNeverReachPastTheItems) {
             const int last = table.rowCount() - (c.tail ? 2 : 1);
             EXPECT_EQ(table.dataForRow(last).size(), c.lastRowSize) << qPrintable(what);
         }
-        if (c.tail)
+        if (c.tail) {
             EXPECT_EQ(table.cellIDForRow(table.rowCount() - 1), "tail");
+        }
     }
     // 1,1,2 with 23 items: item 22 is not shown; with 3 items the partial row is a one-room cell.
     FlexTableView table(QRectF(0, 0, 320, 480));

@@ -166,8 +166,9 @@ TEST_F(RoomListScreenTest, RowListStripsOwnerLineAndLiveUsersOpeningTheirRoom) {
         // The owner's name is cut at 180 pt and the badges follow it, whatever the cell showed before.
         const QRectF name = cell->ownerName()->frame();
         EXPECT_LE(name.width(), LiveRoomFriendTableViewCell::kMaxOwnerWidth);
-        if (r == 0)
+        if (r == 0) {
             EXPECT_EQ(name.width(), LiveRoomFriendTableViewCell::kMaxOwnerWidth);
+        }
         EXPECT_GT(cell->userGender()->frame().x(), name.right());
         EXPECT_LT(cell->userGender()->frame().x() - name.right(), 10);
         EXPECT_GT(cell->levelImageView()->frame().x(), cell->userGender()->frame().right());

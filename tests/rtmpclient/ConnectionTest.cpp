@@ -215,8 +215,9 @@ TEST(ScriptedServer, ConnectAnswersOtherThanSuccessFailTheConnection) {
         ASSERT_EQ(events.size(), 2u);
         EXPECT_EQ(eventCode(events[0]), c.code);
         EXPECT_EQ(std::string(events[0]["description"]), c.description);
-        if (std::string(c.description) == "Unknown reason")
+        if (std::string(c.description) == "Unknown reason") {
             EXPECT_EQ(std::string(events[0]["level"]), "status");
+        }
         if (c.logged)
             EXPECT_TRUE(log.contains(c.logged));
         else
