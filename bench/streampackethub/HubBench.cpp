@@ -1,6 +1,7 @@
 // bench_streampackethub: CPU of 60 s of each live pair through the hub against the ffmpeg tool
 // doing the same work (-f null, one thread), the hub's cost per packet pushed or pulled, and the
 // resident memory over ten minutes of published media.
+#include "BenchSmoke.h"
 #include "StreamAVPacket.h"
 #include "StreamPacketHub.h"
 #include "StreamParam.h"
@@ -8,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -163,7 +165,9 @@ void BM_Key16And0Publish60s(benchmark::State &state) {
         // Ours: the two publishing pairs; the pictures and sound are made outside the timing.
         Sink video(param(kTypeH264, 0, 0, 320, 240, 20, 240000)), audio(param(kTypeAAC, 24000, 2, 0, 0, 0));
         video.keep = audio.keep = true;
-        publish(60, video, audio, true);
+        // A smoke pass publishes three seconds: enough to go through every step.
+        const int seconds = int(benchsupport::sized(60, 3));
+        publish(seconds, video, audio, true);
         StreamPacketHub hub;
         Sink cam(param(kTypeNV12, 0, 0, 480, 360, 20)), mix(param(kTypePCM, 44100, 2, 0, 0, 0));
         Sink v2(param(kTypeH264, 0, 0, 320, 240, 20, 240000)), a2(param(kTypeAAC, 24000, 2, 0, 0, 0));
@@ -172,11 +176,11 @@ void BM_Key16And0Publish60s(benchmark::State &state) {
         hub.attachInStub(0, &mix);
         hub.attachOutStub(0, &a2);
         std::vector<StreamAVPacket *> pictures, sounds;
-        for (int n = 0; n < 1200; ++n) {
+        for (int n = 0; n < seconds * 20; ++n) {
             const std::vector<uint8_t> pic = picture(n);
             pictures.push_back(packetOf(kTypeNV12, pic.data(), pic.size(), n * 50.0));
         }
-        for (int n = 0; n < 600; ++n) {
+        for (int n = 0; n < seconds * 10; ++n) {
             const std::vector<int16_t> s = sound(4410, int64_t(n) * 4410);
             sounds.push_back(packetOf(kTypePCM, reinterpret_cast<const uint8_t *>(s.data()), s.size() * 2, n * 100.0));
         }
@@ -365,9 +369,10 @@ void BM_MemoryOverTenMinutes(benchmark::State &state) {
         hub.attachInStub(0, &mix);
         hub.attachOutStub(0, &audio);
         long first = 0;
-        for (int n = 0; n < 10 * 60 * 20; ++n) {
+        const int frames = int(benchsupport::sized(10 * 60 * 20, 4 * 20));
+        for (int n = 0; n < frames; ++n) {
             pushMedia(cam, mix, n, nullptr, nullptr);
-            if (n == 60 * 20)
+            if (n == std::min(60 * 20, frames / 2))
                 first = rssKb();
         }
         state.counters["rss_after_1min_kB"] = double(first);
