@@ -5,6 +5,7 @@
 // The songs are links to one short file made by ffmpeg, under "singer - name" file names with a
 // lyric beside each, in three category folders: the importer reads every one of them in full.
 
+#include "BenchSmoke.h"
 #include "DevServer.h"
 
 #include <httplib.h>
@@ -51,7 +52,8 @@ QString library(int count) {
 }
 
 void BM_ImportThousandSongs(benchmark::State &state) {
-    const QString root = library(1000);
+    const int songs = int(benchsupport::sized(1000, 50));
+    const QString root = library(songs);
     sv::dev::DevServer server;
     int round = 0;
     for (auto _ : state) {
@@ -64,13 +66,13 @@ void BM_ImportThousandSongs(benchmark::State &state) {
             break;
         }
     }
-    state.counters["files/s"] = benchmark::Counter(double(state.iterations()) * 1000, benchmark::Counter::kIsRate);
+    state.counters["files/s"] = benchmark::Counter(double(state.iterations()) * songs, benchmark::Counter::kIsRate);
 }
 
 void BM_SearchOverTenThousandSongs(benchmark::State &state) {
     static sv::dev::DevServer *server = [] {
         auto *s = new sv::dev::DevServer;
-        if (!s->setDataDir(g_work + QStringLiteral("/search-state")) || !s->setLibraryDir(library(10000)) || !s->start(0))
+        if (!s->setDataDir(g_work + QStringLiteral("/search-state")) || !s->setLibraryDir(library(int(benchsupport::sized(10000, 200)))) || !s->start(0))
             std::abort();
         return s;
     }();

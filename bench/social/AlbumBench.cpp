@@ -5,6 +5,7 @@
 // (2) the paging viewer through 100 photos of 4000 x 3000: resident memory before and after (it
 //     should stay flat: three pages hold pictures), and the time a step to a neighbour whose
 //     picture is already cached takes to show it.
+#include "BenchSmoke.h"
 #include "DevServer.h"
 #include "Image.h"
 #include "ImageCache.h"
@@ -82,7 +83,7 @@ void BM_FlingAlbumGrid(benchmark::State &state) {
     }
     ui::Window window;
     auto *album = new PhotoViewController;
-    album->setImagesArray(albumAt(server, QStringLiteral("/thumb.jpg"), 1000));
+    album->setImagesArray(albumAt(server, QStringLiteral("/thumb.jpg"), int(benchsupport::sized(1000, 40))));
     album->view()->setFrame(window.bounds());
     window.addSubview(album->view());
     JQThumbsView *grid = album->thumbsView();
@@ -110,7 +111,9 @@ void BM_PageViewerThroughBigPhotos(benchmark::State &state) {
     ui::View::setAnimationsInstant(true);
     ui::Window window;
     auto *album = new PhotoViewController;
-    album->setImagesArray(albumAt(server, QStringLiteral("/big.jpg"), 100));
+    // A smoke pass pages through five photos.
+    const int photos = int(benchsupport::sized(100, 5));
+    album->setImagesArray(albumAt(server, QStringLiteral("/big.jpg"), photos));
     auto *viewer = new JQPhotoScrollViewController(album, 0);
     viewer->view()->setFrame(window.bounds());
     window.addSubview(viewer->view());
@@ -126,7 +129,7 @@ void BM_PageViewerThroughBigPhotos(benchmark::State &state) {
     for (auto _ : state) {
         spin([&] { return pageShown(0) && pageShown(1); });
         before = residentMb();
-        for (int i = 1; i < 100; ++i) {
+        for (int i = 1; i < photos; ++i) {
             // The neighbour was loaded with the previous page: show it, timed.
             const bool ready = pageShown(i);
             QElapsedTimer t;
@@ -137,7 +140,7 @@ void BM_PageViewerThroughBigPhotos(benchmark::State &state) {
                 cachedStepMs = std::max(cachedStepMs, t.nsecsElapsed() / 1e6);
                 ++cachedSteps;
             }
-            spin([&] { return pageShown(i) && (i + 1 >= 100 || pageShown(i + 1)); });
+            spin([&] { return pageShown(i) && (i + 1 >= photos || pageShown(i + 1)); });
             peak = std::max(peak, residentMb());
         }
         after = residentMb();
