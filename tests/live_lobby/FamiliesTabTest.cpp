@@ -170,6 +170,10 @@ TEST_F(FamiliesTabTest, AnAnonymousUserSeesTheLoginPromptAndTheListStillLoads) {
     ASSERT_TRUE(waitIdle());
     EXPECT_FALSE(screen->loginButton()->isHidden());
     EXPECT_EQ(count(), 1);
+    // The list and the prompt sit under the bar, not over it.
+    const QRectF list = screen->familyTableView()->convertRectToView(screen->familyTableView()->bounds(), nullptr);
+    EXPECT_GE(list.y(), 44);
+    EXPECT_EQ(screen->loginButton()->convertRectToView(screen->loginButton()->bounds(), nullptr).y(), list.y());
     // The server's own families (its fixture) are listed.
     EXPECT_GT(screen->familyTableView()->numberOfRowsInSection(1), 0);
 }

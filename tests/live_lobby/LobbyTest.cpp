@@ -61,6 +61,8 @@ TEST_F(LobbyTest, AnonymousUsersGetPopularRoomsAndTheLoginPromptOnTheFollowedTab
     ASSERT_NE(lobby, nullptr);
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(lobby->title(), "现场大厅");
+    // The strip and the lists sit under the bar, not over it.
+    EXPECT_GE(lobby->hatView()->convertRectToView(lobby->hatView()->bounds(), nullptr).y(), 44);
     EXPECT_FALSE(lobby->hotTableView()->isHidden());
     ASSERT_FALSE(lobby->hotTableView()->rooms().empty());
     EXPECT_EQ(lobby->hotTableView()->rooms().front()->rid, "1001");

@@ -20,20 +20,22 @@ FamilyViewController::~FamilyViewController() {
 
 void FamilyViewController::viewDidLoad() {
     KBaseViewController::viewDidLoad();
-    setTitle(QStringLiteral("家族"));
-    familyTableView_ = new FamilyTableView(view()->bounds());
+    // The screen's own view: asking the bar anything (the title too) wraps it under the bar.
+    ui::View *content = view();
+    familyTableView_ = new FamilyTableView(content->bounds());
     familyTableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     familyTableView_->setBackgroundColor(QColor(238, 238, 240));
     familyTableView_->setFamilyDelegate(this);
-    view()->addSubview(familyTableView_);
+    content->addSubview(familyTableView_);
     pyxView_ = new PYXHatRefreshTableHeaderView(QRectF(0, -150, 320, 150));
     pyxView_->setDelegate(this);
     pyxView_->setFrame(QRectF(0, -480, 320, 480));
     familyTableView_->setPyxView(pyxView_);
-    m_btnLogin = new LoginButton(view()->bounds());
+    m_btnLogin = new LoginButton(content->bounds());
     m_btnLogin->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     m_btnLogin->setHidden(true);
-    view()->addSubview(m_btnLogin);
+    content->addSubview(m_btnLogin);
+    setTitle(QStringLiteral("家族"));
 }
 
 void FamilyViewController::viewWillAppear(bool animated) {
@@ -44,7 +46,7 @@ void FamilyViewController::viewWillAppear(bool animated) {
         m_btnLogin->createFullButton();
         m_btnLogin->setFullScreenLoginDelegate(this);
         m_btnLogin->setHidden(false);
-        view()->bringSubviewToFront(m_btnLogin);
+        m_btnLogin->superview()->bringSubviewToFront(m_btnLogin);
     } else {
         m_btnLogin->setHidden(true);
     }

@@ -43,7 +43,8 @@ LiveRoomViewController::~LiveRoomViewController() {
 
 void LiveRoomViewController::viewDidLoad() {
     KBaseViewController::viewDidLoad();
-    setTitle(QStringLiteral("现场大厅"));
+    // The screen's own view: asking the bar anything (the title too) wraps it under the bar.
+    ui::View *content = view();
     auto &center = fnd::NotificationCenter::defaultCenter();
     center.addObserver(this, QStringLiteral("notif_cache_flushed"), [this](const fnd::Notification &) { takeAccount(); });
     center.addObserver(this, QStringLiteral("notif_logout"), [this](const fnd::Notification &) {
@@ -60,7 +61,7 @@ void LiveRoomViewController::viewDidLoad() {
     });
     takeAccount();
 
-    const double w = view()->bounds().width(), h = view()->bounds().height();
+    const double w = content->bounds().width(), h = content->bounds().height();
     hatView_ = new HatRefreshHeadView(QRectF(0, 0, w, kStripHeight));
     hatView_->setAutoresizingMask(ui::FlexibleWidth);
     QList<ui::Button *> strip;
@@ -76,7 +77,7 @@ void LiveRoomViewController::viewDidLoad() {
     hatView_->setUp();
     hatView_->setBackgroundColor(Qt::white);
     hatView_->setDelegate(this);
-    view()->addSubview(hatView_);
+    content->addSubview(hatView_);
 
     const QRectF list(0, kStripHeight, w, h - kStripHeight);
     hotTableView_ = new LiveRoomGrideTableView(list);
@@ -93,7 +94,7 @@ void LiveRoomViewController::viewDidLoad() {
         t->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
         t->setBackgroundColor(QColor(238, 238, 240));
         t->setKdelegate(this);
-        view()->addSubview(t);
+        content->addSubview(t);
     }
     friendTabelView_->setHidden(true);
 
@@ -103,7 +104,7 @@ void LiveRoomViewController::viewDidLoad() {
     blankImage->setImage(ui::Image::named(QStringLiteral("blank")));
     blankView_->addSubview(blankImage);
     blankView_->setHidden(true);
-    view()->addSubview(blankView_);
+    content->addSubview(blankView_);
 
     QPointer<LiveRoomViewController> self(this);
     searchLiveBtn_ = new ui::Button(QRectF(0, 0, 32, 32));
@@ -118,22 +119,23 @@ void LiveRoomViewController::viewDidLoad() {
         if (self)
             self->onMyLiveBtnClicked();
     }, ui::ControlEventTouchUpInside);
+    loginButton_ = new LoginButton(list);
+    loginButton_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    loginButton_->createFullButton();
+    loginButton_->setFullScreenLoginDelegate(this);
+    loginButton_->setHidden(true);
+    content->addSubview(loginButton_);
     if (auto *bar = qobject_cast<NavigationBarFake *>(common::navBarItem(this))) {
         bar->setLeftBarButtonItem(searchLiveBtn_);
         bar->setRightBarButtonItem(myLiveBtn_);
     } else {
         searchLiveBtn_->setFrame(QRectF(4, h - 80, 32, 32));
         myLiveBtn_->setFrame(QRectF(w - 60, h - 80, 56, 32));
-        view()->addSubview(searchLiveBtn_);
-        view()->addSubview(myLiveBtn_);
+        content->addSubview(searchLiveBtn_);
+        content->addSubview(myLiveBtn_);
     }
 
-    loginButton_ = new LoginButton(list);
-    loginButton_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    loginButton_->createFullButton();
-    loginButton_->setFullScreenLoginDelegate(this);
-    loginButton_->setHidden(true);
-    view()->addSubview(loginButton_);
+    setTitle(QStringLiteral("现场大厅"));
 
     request(0, true);
 }
@@ -164,7 +166,7 @@ void LiveRoomViewController::viewWillAppear(bool animated) {
         myLiveBtn_->setEnabled(true);
         if (tab_ == 1) {
             loginButton_->setHidden(false);
-            view()->bringSubviewToFront(loginButton_);
+            loginButton_->superview()->bringSubviewToFront(loginButton_);
         }
     }
 }
@@ -229,7 +231,7 @@ void LiveRoomViewController::HatRefreshHeadButtonClicked(HatRefreshHeadView *, i
     m_offsetBefore = -1000;
     if (Session::sharedSession()->isAnonymous()) {
         loginButton_->setHidden(false);
-        view()->bringSubviewToFront(loginButton_);
+        loginButton_->superview()->bringSubviewToFront(loginButton_);
         return;
     }
     request(1, true);

@@ -50,16 +50,16 @@ TableViewPyx *LiveRoomViewTypesController::shownTable() const {
 
 void LiveRoomViewTypesController::viewDidLoad() {
     KBaseViewController::viewDidLoad();
-    if (roomList_ && !roomList_->title.isEmpty())
-        setTitle(roomList_->title);
-    const QRectF frame = view()->bounds();
+    // The screen's own view: asking the bar anything (the title too) wraps it under the bar.
+    ui::View *content = view();
+    const QRectF frame = content->bounds();
     friendTabelView_ = new LiveRoomFriendTableView(frame);
     hotTableView_ = new LiveRoomGrideTableView(frame);
     for (TableViewPyx *t : {static_cast<TableViewPyx *>(friendTabelView_), static_cast<TableViewPyx *>(hotTableView_)}) {
         t->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
         t->setBackgroundColor(QColor(238, 238, 240));
         t->setHidden(true);
-        view()->addSubview(t);
+        content->addSubview(t);
     }
     isLoading_ = false;
     pyxTableView_ = new PYXHatRefreshTableHeaderView(QRectF(0, -150, 320, 150));
@@ -72,6 +72,8 @@ void LiveRoomViewTypesController::viewDidLoad() {
     shown->setKdelegate(this);
     friendTabelView_->setRoomCellDelegate(this);
     hotTableView_->setRoomCellDelegate(this);
+    if (roomList_ && !roomList_->title.isEmpty())
+        setTitle(roomList_->title);
 }
 
 void LiveRoomViewTypesController::observeList() {
