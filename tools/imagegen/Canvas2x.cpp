@@ -1,5 +1,7 @@
 #include "Canvas2x.h"
 
+#include <QPainterPath>
+
 #include <QImage>
 #include <QPainter>
 
@@ -28,4 +30,18 @@ QFont Canvas2x::font(double px, bool bold) {
     f.setPixelSize(int(px));
     f.setBold(bold);
     return f;
+}
+
+void Canvas2x::bubble(QPainter &p, const QRectF &box, double radius, double tailX, double tailHalfWidth,
+                      const QColor &line, const QColor &fill) {
+    QPainterPath body;
+    body.addRoundedRect(box, radius, radius);
+    QPainterPath tail;
+    tail.moveTo(tailX - tailHalfWidth, box.y() + 0.5);
+    tail.lineTo(tailX, 1);
+    tail.lineTo(tailX + tailHalfWidth, box.y() + 0.5);
+    tail.closeSubpath();
+    p.setPen(QPen(line, 1));
+    p.setBrush(fill);
+    p.drawPath(body.united(tail));
 }

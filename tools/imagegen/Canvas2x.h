@@ -25,4 +25,10 @@ public:
 
     // The pictures' lettering at `px` pixels.
     static QFont font(double px, bool bold);
+
+    // A speech bubble: the rounded `box` with a tail pointing up from its top edge to y 1,
+    // centred at `tailX` and `tailHalfWidth` either side at its base, outlined in `line` and
+    // filled with `fill`.
+    static void bubble(QPainter &p, const QRectF &box, double radius, double tailX, double tailHalfWidth,
+                       const QColor &line, const QColor &fill);
 };

@@ -193,16 +193,7 @@ void drawFeedImages(const QString &imagesDir) {
         p.drawRoundedRect(QRectF(0.5, 0.5, 15, 14.5), 5, 5);
     });
     savePicture(imagesDir, "weibo_origin_background_bubble", {100, 24}, [](QPainter &p) {
-        QPainterPath box;
-        box.addRoundedRect(QRectF(0.5, 6.5, 99, 17), 4, 4);
-        QPainterPath tail;
-        tail.moveTo(34, 7);
-        tail.lineTo(40, 1);
-        tail.lineTo(46, 7);
-        tail.closeSubpath();
-        p.setPen(QPen(QColor(222, 222, 228), 1));
-        p.setBrush(QColor(244, 244, 247));
-        p.drawPath(box.united(tail));
+        Canvas2x::bubble(p, QRectF(0.5, 6.5, 99, 17), 4, 40, 6, QColor(222, 222, 228), QColor(244, 244, 247));
     });
     // The comment list's ground: white fading to a faint grey.
     savePicture(imagesDir, "weibo_new_background", {320, 480}, [](QPainter &p) {

@@ -236,16 +236,7 @@ void drawPlayerImages(const QString &imagesDir) {
         p.drawRoundedRect(QRectF(9.5, 7, 3, 5), 1, 1);
     });
     savePlayer("userInfo_message", {80, 20}, [](QPainter &p) {
-        QPainterPath bubble;
-        bubble.addRoundedRect(QRectF(0.5, 6.5, 79, 13), 5, 5);
-        QPainterPath tail;
-        tail.moveTo(22, 7);
-        tail.lineTo(27, 1);
-        tail.lineTo(32, 7);
-        tail.closeSubpath();
-        p.setPen(QPen(QColor(220, 223, 230), 1));
-        p.setBrush(QColor(242, 244, 247));
-        p.drawPath(bubble.united(tail));
+        Canvas2x::bubble(p, QRectF(0.5, 6.5, 79, 13), 5, 27, 5, QColor(220, 223, 230), QColor(242, 244, 247));
     });
 
     // What a share sends for a work without a cover: the app's colours and a note.
