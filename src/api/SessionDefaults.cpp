@@ -39,14 +39,18 @@ QString SessionDefaults::keyForType(int type) {
     return name;
 }
 
+// The key first: finding it asks for the standard defaults too, which are made anew when the home
+// folder changed, so a reference taken before it could name the defaults it replaced.
 fnd::Value SessionDefaults::scope(int type) {
     std::lock_guard lock(g_defaultsMutex);
-    return fnd::UserDefaults::standard().dictionaryForKey(keyForType(type));
+    const QString key = keyForType(type);
+    return fnd::UserDefaults::standard().dictionaryForKey(key);
 }
 
 void SessionDefaults::storeScope(int type, const fnd::Value &dict) {
     std::lock_guard lock(g_defaultsMutex);
-    fnd::UserDefaults::standard().setObject(dict, keyForType(type));
+    const QString key = keyForType(type);
+    fnd::UserDefaults::standard().setObject(dict, key);
 }
 
 fnd::Value SessionDefaults::objectForKey(const QString &key, int type) { return scope(type).value(key); }
