@@ -29,7 +29,6 @@ void FamilyViewController::viewDidLoad() {
     content->addSubview(familyTableView_);
     pyxView_ = new PYXHatRefreshTableHeaderView(QRectF(0, -150, 320, 150));
     pyxView_->setDelegate(this);
-    pyxView_->setFrame(QRectF(0, -480, 320, 480));
     familyTableView_->setPyxView(pyxView_);
     m_btnLogin = new LoginButton(content->bounds());
     m_btnLogin->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);

@@ -4,12 +4,8 @@
 #include "LiveUser.h"
 #include "Room.h"
 #include "RoomCellDelegate.h"
-#include "ScrollViewDelegate.h"
 
-LiveRoomFriendTableView::LiveRoomFriendTableView(const QRectF &frame) : TableViewPyx(frame, Plain) {
-    setDataSource(this);
-    isBusy = false;
-}
+LiveRoomFriendTableView::LiveRoomFriendTableView(const QRectF &frame) : RoomRowTableView(frame) {}
 
 void LiveRoomFriendTableView::setRooms(const std::vector<std::shared_ptr<Room>> &rooms) {
     items_.clear();
@@ -59,10 +55,3 @@ void LiveRoomFriendTableView::didSelectRowAtIndexPath(ui::TableView *, const ui:
         d->roomCellClicked(nullptr, room);
 }
 
-void LiveRoomFriendTableView::scrollViewDidScroll(ui::ScrollView *scrollView) {
-    TableViewPyx::scrollViewDidScroll(scrollView);
-    if (auto *owner = dynamic_cast<ui::ScrollViewDelegate *>(kdelegate()))
-        owner->scrollViewDidScroll(scrollView);
-}
-
-RoomCellDelegate *LiveRoomFriendTableView::roomCellDelegate() const { return dynamic_cast<RoomCellDelegate *>(roomCellDelegate_.data()); }

@@ -5,16 +5,8 @@
 #include "LiveRoomSearchTableViewCell.h"
 #include "Room.h"
 #include "RoomCellDelegate.h"
-#include "ScrollViewDelegate.h"
 
-LiveRoomSearchTableView::LiveRoomSearchTableView(const QRectF &frame) : TableViewPyx(frame, Plain) {
-    setDataSource(this);
-    isBusy = false;
-}
-
-RoomCellDelegate *LiveRoomSearchTableView::roomCellDelegate() const {
-    return dynamic_cast<RoomCellDelegate *>(roomCellDelegate_.data());
-}
+LiveRoomSearchTableView::LiveRoomSearchTableView(const QRectF &frame) : RoomRowTableView(frame) {}
 
 ui::TableViewCell *LiveRoomSearchTableView::cellForRowAtIndexPath(ui::TableView *, const ui::IndexPath &path) {
     const QString id = isFamilyRoom_ ? QStringLiteral("FamilySearchCell") : QStringLiteral("LiveRoomSearchTableViewCell");
@@ -43,8 +35,3 @@ void LiveRoomSearchTableView::didSelectRowAtIndexPath(ui::TableView *, const ui:
         d->roomCellClicked(nullptr, rooms_[size_t(path.row)]);
 }
 
-void LiveRoomSearchTableView::scrollViewDidScroll(ui::ScrollView *scrollView) {
-    TableViewPyx::scrollViewDidScroll(scrollView);
-    if (auto *owner = dynamic_cast<ui::ScrollViewDelegate *>(kdelegate()))
-        owner->scrollViewDidScroll(scrollView);
-}
