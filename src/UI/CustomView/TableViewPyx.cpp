@@ -9,13 +9,8 @@ TableViewPyx::~TableViewPyx() = default;
 void TableViewPyx::setPyxView(PYXHatRefreshTableHeaderView *header) {
     if (header == pyxView_)
         return;
-    if (pyxView_)
-        pyxView_->removeFromSuperviewAndDelete();
+    placePullHeader(pyxView_, header);
     pyxView_ = header;
-    if (!header)
-        return;
-    header->reinitWithFrame(QRectF(0, -bounds().height(), frame().width(), bounds().height()));
-    addSubview(header);
 }
 
 void TableViewPyx::scrollViewDidScroll(ui::ScrollView *scrollView) {

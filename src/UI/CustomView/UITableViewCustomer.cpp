@@ -3,6 +3,7 @@
 #include "ActivityIndicatorView.h"
 #include "Image.h"
 #include "ImageView.h"
+#include "PYXRefreshTableHeaderView.h"
 #include "ScreenCommon.h"
 
 UITableViewCustomer::UITableViewCustomer(const QRectF &frame, Style style) : ui::TableView(frame, style) {
@@ -60,4 +61,13 @@ void UITableViewCustomer::hideSelfTabBar(bool hide) {
     KTableDelegate *owner = tableOwner();
     if (ui::ViewController *screen = owner ? owner->viewController() : nullptr)
         common::hideTabBar(screen, hide);
+}
+
+void UITableViewCustomer::placePullHeader(PYXRefreshTableHeaderView *old, PYXRefreshTableHeaderView *header) {
+    if (old)
+        old->removeFromSuperviewAndDelete();
+    if (!header)
+        return;
+    header->reinitWithFrame(QRectF(0, -bounds().height(), frame().width(), bounds().height()));
+    addSubview(header);
 }

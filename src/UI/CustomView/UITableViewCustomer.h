@@ -11,6 +11,8 @@
 
 #include <QPointer>
 
+class PYXRefreshTableHeaderView;
+
 class UITableViewCustomer : public ui::TableView, public ui::TableViewDelegate {
     Q_OBJECT
 public:
@@ -37,6 +39,9 @@ public:
 
 protected:
     void myInit();
+    // Swaps the pull-to-refresh header: the old one goes, the new one sits one table height
+    // above the rows (out of sight until pulled).
+    void placePullHeader(PYXRefreshTableHeaderView *old, PYXRefreshTableHeaderView *header);
 
 private:
     QPointer<QObject> kdelegate_;

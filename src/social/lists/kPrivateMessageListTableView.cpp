@@ -22,13 +22,8 @@ kPrivateMessageListDelegate *kPrivateMessageListTableView::Pri_delegate() const 
 void kPrivateMessageListTableView::setPyxView(PYXRefreshTableHeaderView *header) {
     if (header == pyxView_)
         return;
-    if (pyxView_)
-        pyxView_->removeFromSuperviewAndDelete();
+    placePullHeader(pyxView_, header);
     pyxView_ = header;
-    if (!header)
-        return;
-    header->reinitWithFrame(QRectF(0, -bounds().height(), frame().width(), bounds().height()));
-    addSubview(header);
 }
 
 void kPrivateMessageListTableView::reloadData() {
