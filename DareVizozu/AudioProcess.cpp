@@ -761,7 +761,7 @@ void AudioProcess::setProgress(float fraction) {
 
 // ---- render callbacks -------------------------------------------------------------------------
 
-int AudioProcess::mixerInputCallback(void *ref, std::uint32_t *flags, const AudioTimeStamp *, std::uint32_t bus,
+int AudioProcess::mixerInputCallback(void *ref, std::uint32_t *flags, const AudioTimeStamp *ts, std::uint32_t bus,
                                      std::uint32_t frames, AudioBufferList *data) {
     auto *p = static_cast<AudioProcess *>(ref);
     if (bus == 0) p->renderTicks_.fetch_add(1, std::memory_order_relaxed);
@@ -794,6 +794,9 @@ int AudioProcess::mixerInputCallback(void *ref, std::uint32_t *flags, const Audi
         }
     } else {
         std::uint32_t got = 0;
+        // A device without a deadline waits for the render: waiting for the decoder here
+        // keeps a loaded machine from putting gaps into what it plays.
+        if (ts && (ts->flags & media::kTimeStampNoDeadline)) poolAwaitFrames(p->previewPool_.get(), int(bus), frames);
         if (poolReadFrames(p->previewPool_.get(), int(bus), frames, data, &got) == media::kAudioEndOfStream) {
             *flags |= media::kRenderOutputIsSilence;
             if (p->version_ < 4.0f) {

@@ -109,6 +109,9 @@ enum : std::uint32_t {
     kTimeStampSampleTimeValid = 1u << 0,
     kTimeStampHostTimeValid = 1u << 1,
     kTimeStampRoundTripValid = 1u << 2,
+    // The device has no deadline (a file, not a sound card): a source may wait for its data
+    // instead of rendering a gap.
+    kTimeStampNoDeadline = 1u << 3,
 };
 struct AudioTimeStamp {
     double sampleTime = 0;

@@ -35,6 +35,7 @@ public:
     SoundDeviceConfig config() const override { return config_; }
     std::string lastError() const override { return error_; }
     SoundDeviceLatency latency() const override;
+    bool hasDeadline() const override { return false; }
 
     // The device stops calling back after this many frames (0: no limit).
     void setFrameLimit(std::uint64_t frames) { frameLimit_ = frames; }

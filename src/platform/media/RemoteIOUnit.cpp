@@ -105,6 +105,7 @@ int RemoteIOUnit::start() {
     deviceOutputChannels_ = actual.outputChannels;
     sampleTime_ = 0;
     roundTrip_ = -1;
+    noDeadline_ = !device_->hasDeadline();
     if (actual.inputChannels > 0) {
         const double calibrated = SoundCalibration::storedRoundTrip(device_->name(), actual.framesPerBuffer);
         const SoundDeviceLatency reported = device_->latency();
@@ -157,6 +158,7 @@ void RemoteIOUnit::process(const float *input, float *output, std::uint32_t fram
             AudioTimeStamp ts;
             ts.sampleTime = sampleTime_;
             ts.flags = kTimeStampSampleTimeValid;
+            if (noDeadline_) ts.flags |= kTimeStampNoDeadline;
             if (roundTrip_ >= 0) {
                 ts.roundTrip = roundTrip_;
                 ts.flags |= kTimeStampRoundTripValid;

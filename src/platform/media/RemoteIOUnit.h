@@ -76,6 +76,7 @@ private:
     std::uint32_t capturedFrames_ = 0;
     double sampleTime_ = 0;
     double roundTrip_ = -1;   // set before the device starts, read by its callbacks
+    bool noDeadline_ = false; // likewise
     std::string deviceError_;
 };
 

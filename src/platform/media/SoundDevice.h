@@ -43,6 +43,9 @@ public:
     virtual std::string lastError() const = 0;
     // Valid once open() succeeded; a device without figures of its own answers unknown.
     virtual SoundDeviceLatency latency() const { return {}; }
+    // A sound card plays a gap when a buffer comes late; a device without a deadline (a file)
+    // waits for the callback as long as it takes, so the render may wait for its sources.
+    virtual bool hasDeadline() const { return true; }
 };
 
 }  // namespace media
