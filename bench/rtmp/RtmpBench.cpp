@@ -10,6 +10,7 @@
 //   server (`ffmpeg -listen 1`, started afresh for each play, listening before the play starts);
 //   20 plays each, counter median_ms; startup_ms is the median time of a play refused at once
 //   (starting the process and loading its libraries), a part of every median_ms.
+#include "BenchNginx.h"
 #include "BenchSmoke.h"
 #include "BaseOutNetRTMPStream.h"
 #include "FfmpegServer.h"
@@ -27,19 +28,7 @@
 
 namespace {
 
-NginxServer &Server() {
-    static NginxServer server;
-    static bool started = [] {
-        std::string error;
-        if (!server.Start(error)) {
-            std::fprintf(stderr, "bench_rtmp: %s\n", error.c_str());
-            std::exit(1);
-        }
-        return true;
-    }();
-    (void)started;
-    return server;
-}
+NginxServer &Server() { return benchsupport::nginx("bench_rtmp"); }
 
 const std::string &Clip() {
     static std::string path;

@@ -10,6 +10,7 @@
 // - MemoryFlat: ten minutes of the same clip, looped; the process's resident memory after the
 //   first minute and at the end, and the most media the request queue held (rss_first_mb,
 //   rss_end_mb, queue_max_kb).
+#include "BenchNginx.h"
 #include "BenchSmoke.h"
 #include "ClientTestSupport.h"
 #include "MediaFileReader.h"
@@ -38,19 +39,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-NginxServer &Server() {
-    static NginxServer server;
-    static bool started = [] {
-        std::string error;
-        if (!server.Start(error)) {
-            std::fprintf(stderr, "bench_rtmpclient: %s\n", error.c_str());
-            std::exit(1);
-        }
-        return true;
-    }();
-    (void)started;
-    return server;
-}
+NginxServer &Server() { return benchsupport::nginx("bench_rtmpclient"); }
 
 // The clip's length: a smoke pass makes a short one.
 double clipSeconds() { return double(benchsupport::sized(60, 2)); }
