@@ -5,6 +5,7 @@
 #include "NetConnection.h"
 #include "NetStream.h"
 #include "OutLocalRTMPStream.h"
+#include "HubFuzzStubs.h"
 #include "StreamAVPacket.h"
 #include "StreamCapabilities.h"
 #include "StreamPacketHub.h"
@@ -20,32 +21,10 @@ extern "C" {
 #include <memory>
 
 using namespace app_rtmpclient;
+using fuzzsupport::format;
+using fuzzsupport::FormatStub;
 
 namespace {
-
-class PullStub : public StreamStub {
-public:
-    explicit PullStub(const StreamParam &param) : param_(param) {
-        retain();
-        setPull(true);
-    }
-    void getParam(StreamParam &param) override { param = param_; }
-
-private:
-    StreamParam param_;
-};
-
-StreamParam format(int32_t type, int rate, int channels, int width, int height) {
-    StreamParam p;
-    p.type = type;
-    p.sampleRate = rate;
-    p.channels = channels;
-    p.bitsPerSample = 16;
-    p.width = width;
-    p.height = height;
-    p.frameRate = 20;
-    return p;
-}
 
 // As the live room does on a codec notice: the stream's stubs produce into 1 and 17.
 void onCodecData(NetStream *stream, Variant &) {
@@ -72,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     NetConnection connection;
     auto stream = std::make_unique<NetStream>(&connection, table);
     auto sink = std::make_unique<OutLocalRTMPStream>(nullptr, "fuzz", stream->selfReference());
-    PullStub *sound = new PullStub(format(kTypePCM, 22050, 1, 0, 0));
-    PullStub *picture = new PullStub(format(kTypeYUV420P, 0, 0, 96, 64));
+    auto *sound = new FormatStub(format(kTypePCM, 22050, 1, 0, 0), true);
+    auto *picture = new FormatStub(format(kTypeYUV420P, 0, 0, 96, 64), true);
     StreamPacketHub *hub = StreamPacketHub::getInstance();
     hub->attachOutStub(1, sound);
     hub->attachOutStub(17, picture);

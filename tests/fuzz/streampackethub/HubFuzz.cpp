@@ -1,6 +1,7 @@
 // Arbitrary bytes as the media an RTMP stream receives: packets for keys 17 (H.264 to pictures)
 // and 1 (AAC to sound), some flagged as codec headers, each pulled at once. Nothing may crash,
 // and every picture that comes out has the view's size.
+#include "HubFuzzStubs.h"
 #include "StreamAVPacket.h"
 #include "StreamPacketHub.h"
 #include "StreamParam.h"
@@ -16,31 +17,8 @@ extern "C" {
 #include <cstring>
 
 using namespace app_rtmpclient;
-
-namespace {
-
-class FormatStub : public StreamStub {
-public:
-    explicit FormatStub(const StreamParam &param) : param_(param) { retain(); }
-    void getParam(StreamParam &param) override { param = param_; }
-
-private:
-    StreamParam param_;
-};
-
-StreamParam format(int32_t type, int rate, int channels, int width, int height) {
-    StreamParam p;
-    p.type = type;
-    p.sampleRate = rate;
-    p.channels = channels;
-    p.bitsPerSample = 16;
-    p.width = width;
-    p.height = height;
-    p.frameRate = 20;
-    return p;
-}
-
-}  // namespace
+using fuzzsupport::format;
+using fuzzsupport::FormatStub;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const bool quiet = [] {
@@ -50,11 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     (void)quiet;
     StreamPacketHub hub;
     auto *video = new FormatStub(format(kTypeH264, 0, 0, 0, 0));
-    auto *view = new FormatStub(format(kTypeYUV420P, 0, 0, 64, 48));
+    auto *view = new FormatStub(format(kTypeYUV420P, 0, 0, 64, 48), true);
     auto *audio = new FormatStub(format(kTypeAAC, 24000, 2, 0, 0));
-    auto *engine = new FormatStub(format(kTypePCM, 44100, 2, 0, 0));
-    view->setPull(true);
-    engine->setPull(true);
+    auto *engine = new FormatStub(format(kTypePCM, 44100, 2, 0, 0), true);
     hub.attachInStub(17, video);
     hub.attachOutStub(17, view);
     hub.attachInStub(1, audio);
