@@ -1,6 +1,5 @@
 #include "FeedTestEnv.h"
 
-#include "Account.h"
 #include "ApiTestSupport.h"
 #include "Dispatch.h"
 #include "KBaseViewController.h"
@@ -100,13 +99,7 @@ sv::dev::DevServer::Request FeedTest::last(const QString &key) const {
     return {};
 }
 
-void FeedTest::loginAs(const QString &uid) {
-    Account a;
-    a.setUid(uid);
-    a.checkAndSetName(QStringLiteral("user") + uid);
-    a.setVerification(QStringLiteral("tok") + uid);
-    Session::sharedSession()->addAccount(&a);
-}
+void FeedTest::loginAs(const QString &uid) { sv::test::loginAs(uid); }
 
 PostMessageViewController *FeedTest::composerAfterLoginAs(const QString &uid) {
     auto *login = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());

@@ -25,6 +25,7 @@
 #include "RoomList.h"
 #include "Scheduler.h"
 #include "ScreenFactory.h"
+#include "ServerScreenTest.h"
 #include "Screenshot.h"
 #include "Session.h"
 #include "SessionProfile.h"
@@ -44,21 +45,14 @@
 
 #include <cmath>
 
+using sv::test::apiPath;
+using sv::test::loginAs;
+
 namespace {
 
 const QStringList kHomeKeys = {"content.live.hotroom",          "content.common.banner",  "content.hot.today_topics",
                                "content.user.myfriend_topics_filter", "content.live.followplay", "content.live.myroom",
                                "content.common.flashscreen"};
-
-QString path(const QString &key) {
-    const QStringList parts = key.split(u'.');
-    return QStringLiteral("/api/content/%1/%2").arg(parts.value(1), parts.value(2));
-}
-
-QString homePng(const QString &name) {
-    QDir().mkpath(sv::test::artifactDir() + QStringLiteral("/home"));
-    return sv::test::artifactDir() + QStringLiteral("/home/") + name;
-}
 
 QByteArray rooms(int first, int count, int page, int pageNext) {
     QByteArray list;
@@ -79,43 +73,15 @@ QByteArray topics(int first, int count, int totalNew) {
            "]}}";
 }
 
-void loginAs(const QString &uid) {
-    Account a;
-    a.setUid(uid);
-    a.checkAndSetName(QStringLiteral("user") + uid);
-    a.setVerification(QStringLiteral("tok") + uid);
-    Session::sharedSession()->addAccount(&a);
-}
-
 const QByteArray kError = R"({"error":"busy","code":500,"errmsg":"busy"})";
 
-class HomePageTest : public ::testing::Test {
+class HomePageTest : public sv::test::ServerScreenTest {
 protected:
-    void SetUp() override {
-        fnd::drainMainQueue();
-        sv::test::resetHome();
-        server_ = sv::test::startApiServer(kHomeKeys);
-        ASSERT_TRUE(server_);
-        ASSERT_TRUE(data_.isValid());
-        ASSERT_TRUE(server_->setDataDir(data_.path()));
+    HomePageTest() : ServerScreenTest(kHomeKeys, QStringLiteral("home")) {}
+    void prepare() override {
         PlayList::resetForTests();
-        ScreenFactory::resetForTests();
         ScreenFactory::playWeibo = &PlayPost::play;
-        ui::View::setAnimationsInstant(true);
-        fnd::Scheduler::instance().useTestClock();
         HomeViewControllerV4::resetLaunchShownForTests();
-        nav_.openWindow();
-    }
-    void TearDown() override {
-        nav_.closeWindow();
-        fnd::drainMainQueue();
-        ParseQueue::waitUntilIdle();
-        fnd::drainMainQueue();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        sv::test::stopApiServer(server_.get());
-        ui::View::setAnimationsInstant(false);
-        fnd::Scheduler::instance().reset();
-        fnd::Scheduler::instance().useRealClock();
     }
 
     HomeViewControllerV4 *open() {
@@ -134,35 +100,27 @@ protected:
             return home_ && idle(home_) && home_->hotRoomTV()->items().size() > 0;
         }, 20);
     }
-    int count(const QString &key) const {
-        int n = 0;
-        for (const auto &r : server_->requests())
-            n += r.path == path(key) ? 1 : 0;
-        return n;
-    }
+    int count(const QString &key) const { return countAt(apiPath(key)); }
     void segment(int index) {
         home_->segctlView()->setSelectedSegmentIndex(index);
         ASSERT_TRUE(waitIdle());
     }
     void shot(const QString &name) {
         home_->hotRoomTV()->layoutIfNeeded();
-        ui::Screenshot::save(nav_.window, homePng(name));
+        ui::Screenshot::save(nav_.window, artifact(name));
     }
     static int slotCount(int slot) {
         return int(Session::sharedSession()->valueForKeyPath(SessionProfile::keyString(slot)).items().size());
     }
 
-    QTemporaryDir data_;
-    std::unique_ptr<sv::dev::DevServer> server_;
-    sv::test::NavigationWindow nav_;
     QPointer<HomeViewControllerV4> home_;
 };
 
 }  // namespace
 
 TEST_F(HomePageTest, PlaceholdersBeforeAnyReplyThenTheServersListsCachedForTheNextStart) {
-    server_->setJson(path("content.live.hotroom"), kError);
-    server_->setJson(path("content.hot.today_topics"), kError);
+    server_->setJson(apiPath("content.live.hotroom"), kError);
+    server_->setJson(apiPath("content.hot.today_topics"), kError);
     HomeViewControllerV4 *home = open();
     ASSERT_TRUE(waitIdle());
     // Empty cache and failed replies: a banner row and 20 placeholder rooms, 20 placeholder posts.
@@ -180,8 +138,8 @@ TEST_F(HomePageTest, PlaceholdersBeforeAnyReplyThenTheServersListsCachedForTheNe
     EXPECT_EQ(PlayList::defaultPlayList()->count(), 0);
 
     // The fixtures' lists replace them and go to slots 28 and 10.
-    server_->removeRoute("*", path("content.live.hotroom"));
-    server_->removeRoute("*", path("content.hot.today_topics"));
+    server_->removeRoute("*", apiPath("content.live.hotroom"));
+    server_->removeRoute("*", apiPath("content.hot.today_topics"));
     home->APIGetHotRooms(true);
     ASSERT_TRUE(waitIdle());
     ASSERT_GE(home->hotRoomTV()->items().size(), 4);
@@ -198,19 +156,19 @@ TEST_F(HomePageTest, PlaceholdersBeforeAnyReplyThenTheServersListsCachedForTheNe
     // The next start shows the cached rooms at once, before any reply.
     nav_.nav->popViewControllerAnimated(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    server_->setJson(path("content.live.hotroom"), kError);
+    server_->setJson(apiPath("content.live.hotroom"), kError);
     HomeViewControllerV4 *again = open();
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(again->hotRoomTV()->items()[1]->as<Room>()->rid, "1001");
 }
 
 TEST_F(HomePageTest, HotRoomPagesDropTheLastItemAndRoomsOpenTheLiveRoom) {
-    server_->setJson(path("content.live.hotroom"), rooms(1, 5, 1, 2));
+    server_->setJson(apiPath("content.live.hotroom"), rooms(1, 5, 1, 2));
     HomeViewControllerV4 *home = open();
     ASSERT_TRUE(waitIdle());
     ASSERT_EQ(home->hotRoomTV()->items().size(), 6);   // banner + 5
     ASSERT_TRUE(home->needMore(home->hotRoomTV()));
-    server_->setJson(path("content.live.hotroom"), rooms(6, 3, 2, 2));
+    server_->setJson(apiPath("content.live.hotroom"), rooms(6, 3, 2, 2));
     // Repeated bottom events while the page loads start one request.
     const int before = count("content.live.hotroom");
     for (int i = 0; i < 3; ++i)
@@ -241,7 +199,7 @@ TEST_F(HomePageTest, FriendsAreaNotesRefreshRulesLogoutAndTaps) {
     EXPECT_EQ(count("content.live.followplay"), 0);
 
     loginAs(QStringLiteral("42"));
-    server_->setJson(path("content.live.followplay"), R"({"result":{"page":"0","page_count":"1","sv_users":[]}})");
+    server_->setJson(apiPath("content.live.followplay"), R"({"result":{"page":"0","page_count":"1","sv_users":[]}})");
     home->HatRefreshHeadButtonClicked(home->hatView(), 0);
     ASSERT_TRUE(waitIdle());
     ASSERT_NE(home->friendRoomTV()->tailData(), nullptr);
@@ -253,7 +211,7 @@ TEST_F(HomePageTest, FriendsAreaNotesRefreshRulesLogoutAndTaps) {
     nav_.nav->popToViewController(home, false);
 
     // The fixture's live users: one a row; selecting opens their room.
-    server_->removeRoute("*", path("content.live.followplay"));
+    server_->removeRoute("*", apiPath("content.live.followplay"));
     home->HatRefreshHeadButtonClicked(home->hatView(), 0);
     ASSERT_TRUE(waitIdle());
     ASSERT_FALSE(home->friendRoomTV()->items().isEmpty());
@@ -261,17 +219,17 @@ TEST_F(HomePageTest, FriendsAreaNotesRefreshRulesLogoutAndTaps) {
     shot("home_friends_live.png");
 
     // Followed works: 3 new go on top; 25 new over a page of 20 replace the list.
-    server_->setJson(path("content.user.myfriend_topics_filter"), topics(100, 2, 2));
+    server_->setJson(apiPath("content.user.myfriend_topics_filter"), topics(100, 2, 2));
     home->HatRefreshHeadButtonClicked(home->hatView(), 1);
     ASSERT_TRUE(waitIdle());
     ASSERT_EQ(home->friendTopicTV()->items().size(), 2);
-    server_->setJson(path("content.user.myfriend_topics_filter"), topics(200, 3, 3));
+    server_->setJson(apiPath("content.user.myfriend_topics_filter"), topics(200, 3, 3));
     home->APIGetWeiboListMyFollow(true);
     ASSERT_TRUE(waitIdle());
     ASSERT_EQ(home->friendTopicTV()->items().size(), 5);
     EXPECT_EQ(home->friendTopicTV()->items()[0]->as<WeiBo>()->tid(), "200");
     EXPECT_EQ(home->friendTopicTV()->items()[3]->as<WeiBo>()->tid(), "100");
-    server_->setJson(path("content.user.myfriend_topics_filter"), topics(400, 20, 25));
+    server_->setJson(apiPath("content.user.myfriend_topics_filter"), topics(400, 20, 25));
     home->APIGetWeiboListMyFollow(true);
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(home->friendTopicTV()->items().size(), 20);
@@ -327,7 +285,7 @@ TEST_F(HomePageTest, LaunchIndexTurnsAndWrapsAndTheListIsFetchedAfterFiveSeconds
 
     // The list fetched after 5 s prefetches its pictures, goes to slot 30 and shows nothing.
     const QString picture = server_->baseUrl() + QStringLiteral("/static/images/placeholder.png");
-    server_->setJson(path("content.common.flashscreen"),
+    server_->setJson(apiPath("content.common.flashscreen"),
                      QByteArray(R"({"items":[{"type":"adv","items":[{"title":"t","data_type":1,"url":"http://127.0.0.1/x","image":")") +
                          picture.toUtf8() + R"(","starttime":"0","endtime":"4102444800","duration":"3"}]}]})");
     HomeViewControllerV4 *home = open();
@@ -375,7 +333,7 @@ TEST_F(HomePageTest, ASecondStartShowsTheCachedLaunchPictureForItsCappedTime) {
         EXPECT_EQ(launch != nullptr, c.shown) << n;
         if (launch) {
             if (n == 0)
-                ui::Screenshot::save(nav_.window, homePng("home_launch.png"));
+                ui::Screenshot::save(nav_.window, artifact("home_launch.png"));
             fnd::Scheduler::instance().advance(c.shownFor - 0.5);
             EXPECT_NE(nav_.window->viewWithTag(10001), nullptr) << n;
             fnd::Scheduler::instance().advance(1.0);

@@ -102,7 +102,7 @@ TEST_F(FamiliesTabTest, HotFamiliesTheCreateRowAndTheirTaps) {
         EXPECT_EQ(cell->roomNameLabel()->x(), r == 0 ? 120 : 86);
     }
     table->layoutIfNeeded();
-    ui::Screenshot::save(nav_.window, lobbytest::artifact(QStringLiteral("families.png")));
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("families.png")));
 
     // A row tapped while a reload is on its way opens the family shown there.
     server_->setJson(kMyFamily, families(1, QByteArray(), false));

@@ -207,7 +207,7 @@ TEST_F(RoomListScreenTest, ViewTypeChoosesTheTableAndTheServersRoomsOpenTheLiveR
         EXPECT_GT(screen->shownTable()->numberOfRowsInSection(0), 0);
         if (viewType == 3 || viewType == 0) {
             screen->shownTable()->layoutIfNeeded();
-            ui::Screenshot::save(nav_.window, lobbytest::artifact(viewType == 3 ? "roomlist_rows.png" : "roomlist_grid.png"));
+            ui::Screenshot::save(nav_.window, artifact(viewType == 3 ? "roomlist_rows.png" : "roomlist_grid.png"));
         }
         nav_.nav->popViewControllerAnimated(false);
         fnd::drainMainQueue();
@@ -321,7 +321,7 @@ TEST_F(RoomListScreenTest, RoomSearchFindsByOwnerOrIdSaysWhenNothingIsFoundAndEn
     EXPECT_EQ(cell->roomName()->frame(), QRectF(120, cell->roomName()->y(), 163, cell->roomName()->height()));
     EXPECT_GT(cell->userGender()->x(), cell->ownerName()->frame().right());
     find->findTableView()->layoutIfNeeded();
-    ui::Screenshot::save(nav_.window, lobbytest::artifact("room_search.png"));
+    ui::Screenshot::save(nav_.window, artifact("room_search.png"));
 
     ASSERT_TRUE(searchFor(QStringLiteral("1002")));
     EXPECT_EQ(rids(), QStringList{"1002"});

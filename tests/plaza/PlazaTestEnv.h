@@ -1,34 +1,16 @@
 #pragma once
-// Shared stage of the plaza tests: a devserver on loopback with a data folder (its pictures and
-// state), the URL table pointing the given keys at it, the plaza's screens registered, a fresh
-// play list, instant animations, the test clock and a shown phone window.
+// Shared stage of the plaza tests: the devserver stage of the screen tests with the plaza's
+// screens registered and a fresh play list; pictures go to build/test-artifacts/plaza.
 
-#include "DevServer.h"
-#include "NavigationWindow.h"
-
-#include <gtest/gtest.h>
-
-#include <QStringList>
-#include <QTemporaryDir>
-
-#include <memory>
+#include "ServerScreenTest.h"
 
 namespace pt {
 
-class ScreenTest : public ::testing::Test {
+class ScreenTest : public sv::test::ServerScreenTest {
 protected:
-    explicit ScreenTest(QStringList keys) : keys_(std::move(keys)) {}
-    void SetUp() override;
-    void TearDown() override;
-    // build/test-artifacts/plaza/<name>
-    static QString png(const QString &name);
-
-    QTemporaryDir data_;
-    std::unique_ptr<sv::dev::DevServer> server_;
-    sv::test::NavigationWindow nav_;
-
-private:
-    QStringList keys_;
+    explicit ScreenTest(QStringList keys) : ServerScreenTest(std::move(keys), QStringLiteral("plaza")) {}
+    void prepare() override;
+    QString png(const QString &name) const { return artifact(name); }
 };
 
 }  // namespace pt
