@@ -35,9 +35,8 @@ TEST(DevServerProcessTest, StartsOnEphemeralPortAndAnswers) {
     auto fixture = c.Post("/api/content/log/activelog", "msg=1", "application/x-www-form-urlencoded");
     ASSERT_TRUE(fixture);
     EXPECT_EQ(fixture->status, 200);
-    QFile file(QStringLiteral(SV_DEVSERVER_FIXTURES "/api/content/log/activelog.json"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QByteArray::fromStdString(fixture->body), file.readAll());
+    // The event log's uploads are confirmed by the bare text "ok", as the app reads them.
+    EXPECT_EQ(fixture->body, "ok");
 
     process.stop();   // SIGTERM: a clean exit
     EXPECT_FALSE(process.isRunning());
