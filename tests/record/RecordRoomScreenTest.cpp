@@ -12,7 +12,11 @@
 #include "Dispatch.h"
 #include "Scheduler.h"
 #include "ImageView.h"
+#include "KPlayer.h"
 #include "KSimpleProgressView.h"
+#include "MoviePlayer.h"
+#include "NotificationCenter.h"
+#include "WavFile.h"
 #include "KUISlider.h"
 #include "Label.h"
 #include "LyricScrollView.h"
@@ -33,7 +37,11 @@
 #include "TestSupport.h"
 #include "iVelum.h"
 
+#include <QUrl>
+
+#include <cmath>
 #include <thread>
+#include <vector>
 
 using namespace recordtest;
 using Screen = RecordRoomViewControllerV5;
@@ -212,6 +220,33 @@ TEST_F(RecordScreenTest, FinishWhileIdleDoesNothingAndFinishStopsIntoThePreview)
     EXPECT_EQ(screen->m_status(), Screen::kPreview);
     EXPECT_TRUE(screen->HUD()->isHidden());
     ui::Screenshot::save(screen->view(), artifact("record_preview.png"));
+    // The lyrics rise above the cover's hint instead of running over its text.
+    ui::View *lyrics = n.m_lyricBackgroundView;
+    ASSERT_EQ(lyrics->superview(), n.uploadView);
+    EXPECT_FALSE(n.ablumView->isHidden());
+    EXPECT_LE(lyrics->frame().bottom() + lyrics->transform().dy(), n.ablumView->frame().top());
+}
+
+TEST_F(RecordScreenTest, AppearingAgainHidesTheTabBarAndStopsTheSharedPlayer) {
+    open();
+    const QString wav = sv::test::tempDir() + "/tone.wav";
+    std::vector<std::int16_t> samples(44100 * 4);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = std::int16_t(8000 * std::sin(double(i) * 0.05));
+    ASSERT_TRUE(media::WavFile::write(wav.toStdString(), samples.data(), samples.size(), 1, 44100));
+    // A pushed screen (the work's page) started the shared player; coming back stops it.
+    KPlayer *shared = KPlayer::defaultPlayer();
+    shared->play(QUrl::fromLocalFile(wav));
+    ASSERT_TRUE(sv::test::waitUntil([&] { return shared->player()->playbackState() == 1; }, 30));
+    QObject observer;
+    QList<bool> tabBar;
+    fnd::NotificationCenter::defaultCenter().addObserver(&observer, QStringLiteral("hideTabBar"),
+                                                         [&](const fnd::Notification &note) { tabBar << note.userInfo.toBool(); });
+    screen->viewWillAppear(false);
+    EXPECT_EQ(tabBar, QList<bool>({true}));
+    EXPECT_TRUE(sv::test::waitUntil([&] { return shared->player()->playbackState() == 0; }, 30));
+    fnd::NotificationCenter::defaultCenter().removeObserver(&observer);
+    KPlayer::resetForTests();
 }
 
 TEST_F(RecordScreenTest, ReRecordFromThePreviewGoesBackWithoutACountDown) {
