@@ -16,7 +16,6 @@
 #include "KSimpleProgressView.h"
 #include "MoviePlayer.h"
 #include "NotificationCenter.h"
-#include "WavFile.h"
 #include "KUISlider.h"
 #include "Label.h"
 #include "LyricScrollView.h"
@@ -39,9 +38,7 @@
 
 #include <QUrl>
 
-#include <cmath>
 #include <thread>
-#include <vector>
 
 using namespace recordtest;
 using Screen = RecordRoomViewControllerV5;
@@ -229,11 +226,8 @@ TEST_F(RecordScreenTest, FinishWhileIdleDoesNothingAndFinishStopsIntoThePreview)
 
 TEST_F(RecordScreenTest, AppearingAgainHidesTheTabBarAndStopsTheSharedPlayer) {
     open();
-    const QString wav = sv::test::tempDir() + "/tone.wav";
-    std::vector<std::int16_t> samples(44100 * 4);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = std::int16_t(8000 * std::sin(double(i) * 0.05));
-    ASSERT_TRUE(media::WavFile::write(wav.toStdString(), samples.data(), samples.size(), 1, 44100));
+    const QString wav = toneWav();
+    ASSERT_FALSE(wav.isEmpty());
     // A pushed screen (the work's page) started the shared player; coming back stops it.
     KPlayer *shared = KPlayer::defaultPlayer();
     shared->play(QUrl::fromLocalFile(wav));
