@@ -2,6 +2,7 @@
 
 #include "Font.h"
 #include "Image.h"
+#include "ImageView.h"
 #include "Label.h"
 #include "TextMeasure.h"
 #include "View.h"
@@ -30,10 +31,11 @@ ui::Image decoration(const QString &name) {
     return image.isPlaceholder() ? ui::Image() : image;
 }
 
-ui::View *addIcon(ui::View *parent, const QRectF &frame) {
-    auto *v = new ui::View(frame);
-    v->setBackgroundColor(QColor(200, 200, 200));
-    v->layer()->setCornerRadius(3);
+ui::ImageView *addIcon(ui::View *parent, const QRectF &frame, const QString &name) {
+    auto *v = new ui::ImageView(frame);
+    v->setImage(ui::Image::named(name));
+    v->setContentMode(ui::ContentMode::ScaleAspectFit);
+    v->setUserInteractionEnabled(false);
     parent->addSubview(v);
     return v;
 }

@@ -11,6 +11,7 @@
 namespace ui {
 class Font;
 class Image;
+class ImageView;
 class Label;
 class View;
 }
@@ -31,8 +32,8 @@ double textHeight(const QString &text, const ui::Font &font, double width);
 // the view shows its own colour instead of the missing-picture placeholder.
 ui::Image decoration(const QString &name);
 
-// A plain grey counter icon (3 pt corners) at `frame` in `parent`.
-ui::View *addIcon(ui::View *parent, const QRectF &frame);
+// A counter icon (the bundle picture `name`, fitted) at `frame` in `parent`.
+ui::ImageView *addIcon(ui::View *parent, const QRectF &frame, const QString &name);
 // A transparent label of the system font at `size`, added to `parent`.
 ui::Label *addLabel(ui::View *parent, const QRectF &frame, double size, const QColor &color);
 // A count as a row shows it: "0" for none.

@@ -62,12 +62,13 @@ KWeiboCell *WeiBoHolder3::loadRow() {
     double x = 62;
     ui::View **icons[] = {&h.m_image1View, &h.m_image2View, &h.m_image3View, &h.m_image4View};
     ui::Label **counts[] = {&h.m_replyCount, &h.m_forwardCount, &h.m_favoriteCount, &h.m_listenCount};
+    const char *iconNames[] = {"weibo_count_reply", "weibo_count_forward", "weibo_count_like", "weibo_count_listen"};
     for (int i = 0; i < 4; ++i) {
-        *icons[i] = postrow::addIcon(h.m_rRect, QRectF(x, 6, 14, 14));
+        *icons[i] = postrow::addIcon(h.m_rRect, QRectF(x, 6, 14, 14), QString::fromLatin1(iconNames[i]));
         *counts[i] = postrow::addLabel(h.m_rRect, QRectF(x + 16, 3, 24, 20), 11, grey);
         x += 50;
     }
-    h.m_image5View = postrow::addIcon(h.m_rRect, QRectF(270, 6, 14, 14));
+    h.m_image5View = postrow::addIcon(h.m_rRect, QRectF(270, 6, 14, 14), QStringLiteral("weibo_count_chorus"));
     h.m_hcCount = postrow::addLabel(h.m_rRect, QRectF(286, 3, 24, 20), 11, grey);
     h.m_image5View->setHidden(true);
     h.m_hcCount->setHidden(true);

@@ -58,15 +58,15 @@ void WeiboCellSimple::buildTemplate() {
 
     rectView_ = new ui::View(QRectF(120, 120, 130, 24));
     c->addSubview(rectView_);
-    image4View_ = postrow::addIcon(rectView_, QRectF(0, 4, 16, 16));
+    image4View_ = postrow::addIcon(rectView_, QRectF(0, 4, 16, 16), QStringLiteral("weibo_count_listen"));
     listenCount_ = postrow::addLabel(rectView_, QRectF(18, 2, 24, 20), 12, grey);
-    image3View_ = postrow::addIcon(rectView_, QRectF(44, 4, 16, 16));
+    image3View_ = postrow::addIcon(rectView_, QRectF(44, 4, 16, 16), QStringLiteral("weibo_count_like"));
     favoriteCount_ = postrow::addLabel(rectView_, QRectF(62, 2, 24, 20), 12, grey);
-    image1View_ = postrow::addIcon(rectView_, QRectF(88, 4, 16, 16));
+    image1View_ = postrow::addIcon(rectView_, QRectF(88, 4, 16, 16), QStringLiteral("weibo_count_reply"));
     replyCount_ = postrow::addLabel(rectView_, QRectF(106, 2, 24, 20), 12, grey);
-    image2View_ = postrow::addIcon(c, QRectF(254, 124, 16, 16));
+    image2View_ = postrow::addIcon(c, QRectF(254, 124, 16, 16), QStringLiteral("weibo_count_forward"));
     forwardCount_ = postrow::addLabel(c, QRectF(272, 122, 20, 20), 12, grey);
-    image5View_ = postrow::addIcon(c, QRectF(254, 96, 16, 16));
+    image5View_ = postrow::addIcon(c, QRectF(254, 96, 16, 16), QStringLiteral("weibo_count_chorus"));
     hcCount_ = postrow::addLabel(c, QRectF(272, 94, 30, 20), 12, grey);
 
     rankImageView_ = new ui::ImageView(QRectF(6, 6, 30, 30));

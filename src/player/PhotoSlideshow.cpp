@@ -29,12 +29,31 @@ void PhotoSlideshow::shuffle(QList<Photo> &photos, const Random &random) {
     }
 }
 
-QList<UIAsyncImageView *> PhotoSlideshow::imageViews() const {
+QList<UIAsyncImageView *> PhotoSlideshow::pictureViews(const ui::View *holder) {
     QList<UIAsyncImageView *> out;
-    for (ui::View *v : subviews())
-        if (auto *image = qobject_cast<UIAsyncImageView *>(v))
-            out << image;
+    if (holder)
+        for (ui::View *v : holder->subviews())
+            if (auto *image = qobject_cast<UIAsyncImageView *>(v))
+                out << image;
     return out;
+}
+
+QList<UIAsyncImageView *> PhotoSlideshow::imageViews() const { return pictureViews(this); }
+
+QList<UIAsyncImageView *> PhotoSlideshow::reflectionViews() const { return pictureViews(reflection_); }
+
+void PhotoSlideshow::setReflection(ui::View *reflection) {
+    reflection_ = reflection;
+    if (!reflection || !reflectionViews().isEmpty())
+        return;
+    reflection->setClipsToBounds(true);
+    for (int i = 0; i < 2; ++i) {
+        auto *image = new UIAsyncImageView(reflection->bounds());
+        image->enableHighlight(false);
+        image->setUserInteractionEnabled(false);
+        image->setImageLoadStype(kLoadStyle);
+        reflection->addSubview(image);
+    }
 }
 
 void PhotoSlideshow::clear() {
@@ -42,6 +61,8 @@ void PhotoSlideshow::clear() {
     for (ui::View *v : views)
         v->removeFromSuperviewAndDelete();
     photos_.clear();
+    for (UIAsyncImageView *image : reflectionViews())
+        image->setImage(ui::Image());
 }
 
 void PhotoSlideshow::loadPhotos(const QList<Photo> &bigImages) {
@@ -57,6 +78,9 @@ void PhotoSlideshow::loadPhotos(const QList<Photo> &bigImages) {
         insertSubview(image, 0);
         image->LoadImage(photos_[i].url());
     }
+    const QList<UIAsyncImageView *> mirrored = reflectionViews();
+    if (!photos_.isEmpty() && mirrored.size() > 1)
+        mirrored[1]->LoadImage(photos_[0].url());
 }
 
 void PhotoSlideshow::performTransition() {
@@ -81,6 +105,17 @@ void PhotoSlideshow::performTransition() {
     };
     // The swap waits for the bottom picture; a dead address still lets the album move on.
     bottom->LoadImage(bottom->url(), swap, swap);
+
+    // The reflection turns the same way, upside down: what comes from the top comes from below.
+    const QList<UIAsyncImageView *> mirrored = reflectionViews();
+    if (mirrored.isEmpty())
+        return;
+    reflection_->layer()->addAnimation(
+        ui::Transition::make(kind, side == ui::Transition::FromTop ? ui::Transition::FromBottom : side, kTransitionDuration,
+                             ui::AnimationCurve::EaseInOut),
+        QStringLiteral("movie"));
+    mirrored.first()->LoadImage(bottom->url());
+    reflection_->bringSubviewToFront(mirrored.first());
 }
 
 void PhotoSlideshow::swapAfterLoad(UIAsyncImageView *bottom, UIAsyncImageView *front) {

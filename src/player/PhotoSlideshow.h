@@ -4,11 +4,16 @@
 // picture and, once that load ends, moves the front view on to the next photo and swaps the two
 // under a random layer transition of 0.75 s, so over time the pair walks the whole album. An
 // album of one photo has one view and never steps. Main thread only.
+//
+// On the tall window a flipped copy of the slideshow lies below it (the reflection): a view of
+// the caller's with two picture views of its own that follow the steps under the mirrored
+// transition.
 
 #include "Photo.h"
 #include "View.h"
 
 #include <QList>
+#include <QPointer>
 
 #include <cstdint>
 #include <functional>
@@ -33,17 +38,23 @@ public:
     void loadPhotos(const QList<Photo> &bigImages);
     // One step (nothing with fewer than two views or no photos).
     void performTransition();
-    // Removes every view and photo.
+    // Removes every view and photo (the reflection keeps its views, without pictures).
     void clear();
+    // The reflection's view (not owned); its two picture views are made here.
+    void setReflection(ui::View *reflection);
+    ui::View *reflection() const { return reflection_; }
+    QList<UIAsyncImageView *> reflectionViews() const;
 
     const QList<Photo> &photos() const { return photos_; }
     QList<UIAsyncImageView *> imageViews() const;
     int steps() const { return steps_; }
 
 private:
+    static QList<UIAsyncImageView *> pictureViews(const ui::View *holder);
     void swapAfterLoad(UIAsyncImageView *bottom, UIAsyncImageView *front);
 
     QList<Photo> photos_;
+    QPointer<ui::View> reflection_;
     Random random_;
     int steps_ = 0;
 };

@@ -313,6 +313,22 @@ void PlayerViewController::buildViews() {
     playTimeView_->addSubview(playTimeLabel_);
     playBackgroundView1_->addSubview(playTimeView_);
 
+    // The tall window: the slideshow's reflection below the cover, behind the bars.
+    if (ui::Screen::mainScreen().isTallMode()) {
+        iphone5View_ = new ui::View(QRectF(backgroundView_->x(), backgroundView_->height(), w, kReflectionHeight));
+        iphone5View_->setClipsToBounds(true);
+        iphone5View_->setAlpha(0.35);
+        iphone5View_->setUserInteractionEnabled(false);
+        auto *mirror = new ui::View(QRectF(0, 0, w, cover));
+        mirror->setTransform(QTransform::fromScale(1, -1));
+        iphone5BackImage_ = new ui::ImageView(mirror->bounds());
+        iphone5BackImage_->setBackgroundColor(Qt::black);
+        mirror->addSubview(iphone5BackImage_);
+        iphone5View_->addSubview(mirror);
+        root->insertSubviewBelow(iphone5View_, playBackgroundView1_);
+        backgroundView_->setReflection(mirror);
+    }
+
     // The slider row.
     sliderView_ = new ui::View(QRectF(0, cover, w, 30));
     sliderView_->setBackgroundColor(QColor(34, 30, 40));

@@ -63,6 +63,7 @@ public:
     // The page's request kinds; each tags the observation of its request's status.
     enum RequestKind { kLikeRequest = 1, kAlbumRequest, kCountsRequest, kFollowStateRequest, kFollowRequest };
     static constexpr int kSlideshowTicks = 50;   // one slideshow step per 5 s of ticks
+    static constexpr double kReflectionHeight = 120;
 
     explicit PlayerViewController(QObject *parent = nullptr);
     ~PlayerViewController() override;
@@ -153,6 +154,7 @@ public:
     bool animationFinished() const { return animationFinished_; }
     bool isHidenSignView() const { return isHidenSignView_; }
     PhotoSlideshow *slideshow() const { return backgroundView_; }
+    ui::View *reflectionView() const { return iphone5View_; }
     UIMenuBar *menuBar() const;
     LyricScrollView *lyricView() const { return m_lyricView; }
     QImage shareImage() const { return shareImage_; }
@@ -280,6 +282,8 @@ private:
     ui::View *videoPreviewView_ = nullptr;
     UIAsyncImageView *videoBackgroundView_ = nullptr;
     ui::ScrollView *LyricsScrollView_ = nullptr;
+    ui::View *iphone5View_ = nullptr;          // the reflection's container (tall window only)
+    ui::ImageView *iphone5BackImage_ = nullptr;
     ui::View *headView_ = nullptr;
     ui::View *singerInfoView_ = nullptr;
     ui::View *lybackView_ = nullptr;

@@ -151,10 +151,12 @@ void CameraVideoPath::setIndicatorBlinking(bool on) {
         recImageView_->stopAnimating();
 }
 
-double CameraVideoPath::audioTimestamp() {
+double CameraVideoPath::playPosition() const {
     DareVizozu *engine = screen_ ? screen_->m_dareVizozu() : nullptr;
     return engine && engine->playerDelegate() ? engine->playerDelegate()->currentTime() : 0;
 }
+
+double CameraVideoPath::audioTimestamp() { return playPosition(); }
 
 double CameraVideoPath::videoTimestamp() {
     if (videoTimeStamp_ == 0 && camera_)
@@ -169,6 +171,13 @@ QImage CameraVideoPath::movieFrame(double seconds) const {
     if (!reader_->frameAt(seconds, &rgb))
         return {};
     return QImage(rgb.data(), reader_->width(), reader_->height(), reader_->width() * 3, QImage::Format_RGB888).copy();
+}
+
+QImage CameraVideoPath::captureVideo() const { return movieFrame(playPosition()); }
+
+void CameraVideoPath::transformCamera() {
+    if (camera_)
+        camera_->rotateCamera();
 }
 
 void CameraVideoPath::showFrameAt(double seconds) {

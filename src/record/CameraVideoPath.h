@@ -51,6 +51,8 @@ public:
     void previewPlayAt(double seconds) override;
     void previewPause() override;
     void previewRewind() override;
+    QImage captureVideo() const override;
+    void transformCamera() override;
     QImage defaultCover() const override { return albumImage_; }
     void combineSoundAndMovie(const std::shared_ptr<Song> &mix, std::function<void(bool ok)> done) override;
 
@@ -69,6 +71,7 @@ public:
     MusicVideoRecorder *recorder() const { return recorder_.get(); }
 
 private:
+    double playPosition() const;   // the engine player's position
     void showFrameAt(double seconds);
     void mergeNow(const std::shared_ptr<Song> &mix, std::function<void(bool ok)> done);
 

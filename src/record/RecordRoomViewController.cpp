@@ -145,9 +145,11 @@ void RecordRoomViewController::buildViews() {
     if (auto *share = qobject_cast<ui::Button *>(root->viewWithTag(kShare)))
         share->addTarget(this, &RecordRoomViewController::onButtonClick, ui::ControlEventTouchUpInside);
     feedbackButton->addTarget(this, &RecordRoomViewController::feedBackBUttonClicked, ui::ControlEventTouchUpInside);
+    saveButton = roomButton(root, QRectF(w - 110, 44, 60, 28), QStringLiteral("保存"), 0);
+    saveButton->addTarget(this, [this](ui::Control *) { showSaveAlertView(); }, ui::ControlEventTouchUpInside);
 
     // The volume and effect panel, hidden below its place until the background is tapped.
-    volumePanel = new ui::View(QRectF(0, 392, w, 150));
+    volumePanel = new ui::View(QRectF(0, 392, w, 176));
     volumePanel->setBackgroundColor(QColor(0, 0, 0, 160));
     root->addSubview(volumePanel);
     for (int i = 0; i < 3; ++i) {
@@ -168,6 +170,10 @@ void RecordRoomViewController::buildViews() {
         volumePanel->addSubview(b);
         effectButtons[size_t(i)] = b;
     }
+    effectResetButton = roomButton(volumePanel, QRectF(10, 142, 145, 28), QStringLiteral("还原"), kEffectReset);
+    effectDoneButton = roomButton(volumePanel, QRectF(w - 155, 142, 145, 28), QStringLiteral("完成"), kEffectDone);
+    for (ui::Button *b : {effectResetButton, effectDoneButton})
+        b->addTarget(this, &RecordRoomViewController::onButtonClick, ui::ControlEventTouchUpInside);
     volumePanel->setAlpha(0);
     volumePanel->setTransform(ui::translation(0, volumePanel->height()));
 
@@ -564,6 +570,17 @@ void RecordRoomViewController::onButtonClick(ui::Control *sender) {
         openShare(currentMix());
         return;
     case kBackground:
+        handleTap();
+        return;
+    case kEffectReset:
+        appLog(QStringLiteral("音效还原按钮点击"));
+        settings_.restoreFromStore(Session::sharedSession());
+        settings_.m_volume[2] = 0.2f;
+        applySettings();
+        applyEffect();
+        return;
+    case kEffectDone:
+        appLog(QStringLiteral("音效完成按钮点击"));
         handleTap();
         return;
     case kFinish:

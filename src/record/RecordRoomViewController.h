@@ -29,7 +29,10 @@ class RecordRoomViewController : public KBaseViewController, public TimerSwapDel
     Q_OBJECT
 public:
     enum Status { kPlaying = 0, kRecording = 1, kTakeFinished = 5, kLeaving = 7 };
-    enum ButtonTag { kShare = 6, kBackground = 66, kFinish = 67, kPlay = 68, kBack = 3004, kEffectBase = 6000 };
+    enum ButtonTag {
+        kShare = 6, kBackground = 66, kFinish = 67, kPlay = 68, kEffectReset = 69, kEffectDone = 70, kBack = 3004,
+        kEffectBase = 6000
+    };
     enum AlertTag { kAlertLeave = 11, kAlertRedo = 12, kAlertFinish = 13 };
 
     explicit RecordRoomViewController(QObject *parent = nullptr);
@@ -91,6 +94,9 @@ public:
     ui::Button *playButton = nullptr;
     ui::Button *finishButton = nullptr;
     ui::Button *feedbackButton = nullptr;
+    ui::Button *saveButton = nullptr;   // asks the finish question
+    ui::Button *effectResetButton = nullptr;
+    ui::Button *effectDoneButton = nullptr;
     ui::View *volumePanel = nullptr;
     std::array<KUISlider *, 3> volumeSliders{};
     std::array<ui::Button *, 5> effectButtons{};

@@ -101,6 +101,12 @@ void recordToast(const QString &text) {
         t->show();
 }
 
+// A work playing in the shared player would sing over the take.
+void stopSharedPlayer() {
+    if (KPlayer::exists())
+        KPlayer::defaultPlayer()->stop();
+}
+
 }  // namespace
 
 // The SNS hub answers through the shell's hook ("weixin", "qq").
@@ -109,9 +115,7 @@ std::function<bool(const QString &client)> RecordRoomViewControllerV5::isClientI
 };
 
 RecordRoomViewControllerV5::RecordRoomViewControllerV5(QObject *parent) : KBaseViewController(parent) {
-    // A work playing in the shared player would sing over the take: it stops as the screen opens.
-    if (KPlayer::exists())
-        KPlayer::defaultPlayer()->stop();
+    stopSharedPlayer();
 }
 
 RecordRoomViewControllerV5::~RecordRoomViewControllerV5() {
@@ -204,6 +208,8 @@ void RecordRoomViewControllerV5::viewDidLoad() {
     n.backButton2->addTarget(this, &RecordRoomViewControllerV5::back, ui::ControlEventTouchUpInside);
     n.feedBackButton->addTarget(this, &RecordRoomViewControllerV5::feedBackBUttonClicked, ui::ControlEventTouchUpInside);
     n.toneButton->addTarget(this, &RecordRoomViewControllerV5::showToneView, ui::ControlEventTouchUpInside);
+    n.transformCameraButton->addTarget(this, [this](ui::Control *) { transformCamera(); }, ui::ControlEventTouchUpInside);
+    n.coverFromMovieButton->addTarget(this, [this](ui::Control *) { getCaptureImage(); }, ui::ControlEventTouchUpInside);
     n.startVideoButton->addTarget(this, [this](ui::Control *) {
         showCountDown();
         nib_->startVideoRecordView->setHidden(true);
@@ -292,9 +298,13 @@ void RecordRoomViewControllerV5::viewWillAppear(bool animated) {
     KBaseViewController::viewWillAppear(animated);
     if (ui::NavigationController *nav = navigationController())
         nav->setNavigationBarHidden(true);
+    common::hideTabBar(this, true);
     isTongViewShow(false);
-    if (isStop_)
+    if (isStop_) {
         setButtonImage(1, false);
+        // Back from a pushed screen (share, the work's page), the shared player may have started.
+        stopSharedPlayer();
+    }
     UIAsyncImageView *cover = nib_->albumImageView;
     if (!albumImage_.isNull())
         cover->setImage(ui::Image(albumImage_, 2.0));
@@ -717,16 +727,22 @@ void RecordRoomViewControllerV5::hiddenLyricViews(bool hide, bool stop) {
     const QRectF camera = n.videoRecordView->frame();
     panel->setFrame(QRectF(0, camera.bottom(), panel->width(), panel->height()));
     panel->removeFromSuperview();
-    if (status_ == kPreview)
+    // On the preview page the cover's hint lies along the cover's bottom: the lyrics rise above
+    // it instead of running over its text.
+    double rise = panel->height();
+    if (status_ == kPreview) {
         n.uploadView->insertSubviewBelow(panel, n.sliderHolder);
-    else
+        if (!n.ablumView->isHidden())
+            rise += std::max(0.0, camera.bottom() - n.ablumView->frame().top());
+    } else {
         n.m_backgroudView->insertSubviewBelow(panel, n.recordControls);
+    }
     panel->setAlpha(0);
     lyric->setAlpha(0);
-    ui::View::animate(0.3, [panel, lyric] {
+    ui::View::animate(0.3, [panel, lyric, rise] {
         panel->setAlpha(1);
         lyric->setAlpha(1);
-        panel->setTransform(ui::translation(0, -panel->height()));
+        panel->setTransform(ui::translation(0, -rise));
     });
 }
 
@@ -1173,6 +1189,77 @@ void RecordRoomViewControllerV5::clickAction(ui::Control *item) {
 void RecordRoomViewControllerV5::actionMenu() {
     if (ui::ActionSheet *sheet = KBaseViewController::actionMenu(this))
         sheet->setTag(kSheetCover);
+}
+
+void RecordRoomViewControllerV5::transformCamera() {
+    if (isVideoRecord_ && video_)
+        video_->transformCamera();
+}
+
+ui::ImageView *RecordRoomViewControllerV5::tipsImageView() const { return tipsImageView_; }
+
+void RecordRoomViewControllerV5::getCaptureImage() {
+    if (!isVideoRecord_ || !video_ || !nib_)
+        return;
+    const QImage frame = video_->captureVideo();
+    if (frame.isNull())
+        return;   // no movie yet: the cover stays as it is
+    albumImage_ = frame;
+    RecordRoomNib &n = *nib_;
+
+    // The white flash over the movie.
+    auto *flash = new ui::View(QRectF(0, 0, 320, 320));
+    flash->setBackgroundColor(Qt::white);
+    flash->setAlpha(0);
+    flash->setUserInteractionEnabled(false);
+    n.videoPreviewView->addSubview(flash);
+    QPointer<ui::View> flashRef(flash);
+    ui::View::animate(0.25, 0, ui::AnimationOptionCurveEaseIn, [flashRef] { flashRef->setAlpha(1); }, [flashRef](bool) {
+        if (!flashRef)
+            return;
+        ui::View::animate(0.25, 0, ui::AnimationOptionCurveEaseOut, [flashRef] { flashRef->setAlpha(0); }, [flashRef](bool) {
+            if (flashRef)
+                flashRef->removeFromSuperviewAndDelete();
+        });
+    });
+
+    // One flag at the cover's position.
+    KUISlider *slider = n.playSliderView;
+    slider->removeAllFlags();
+    const int flag = slider->addFlag(slider->value());
+    ui::View *holder = slider->superview();
+    if (!holder)
+        return;
+
+    // The tip under the flag; taking the cover again restarts its fade.
+    ui::ImageView *tip = tipsImageView_;
+    if (tip) {
+        tip->layer()->removeAllAnimations();
+        tip->setAlpha(1);
+    } else {
+        const ui::Image picture = ui::Image::named(QStringLiteral("DareVizozu_tips"));
+        tip = new ui::ImageView(QRectF(QPointF(0, 0), picture.size()));
+        tip->setImage(picture);
+        tip->setUserInteractionEnabled(false);
+        holder->addSubview(tip);
+        tipsImageView_ = tip;
+    }
+    const QRectF mark = slider->getFlagPoint(flag, holder);
+    tip->setCenter(QPointF(mark.center().x(), mark.bottom() + tip->height() / 2));
+    const int fade = ++tipFades_;
+    QPointer<RecordRoomViewControllerV5> self(this);
+    fnd::afterDelay(this, 2.0, [self, fade] {
+        if (!self || fade != self->tipFades_ || !self->tipsImageView_)
+            return;
+        QPointer<ui::ImageView> faded = self->tipsImageView_;
+        ui::View::animate(0.5, 0, ui::AnimationOptionCurveEaseOut, [faded] { faded->setAlpha(0); }, [self, faded, fade](bool) {
+            // A newer take brought the tip back meanwhile: it stays for that take's fade.
+            if (!self || !faded || fade != self->tipFades_)
+                return;
+            faded->removeFromSuperviewAndDelete();
+            self->tipsImageView_ = nullptr;
+        });
+    });
 }
 
 void RecordRoomViewControllerV5::didFinishPickingMediaWithInfo(ImagePicker *picker, const fnd::Value &info) {

@@ -43,6 +43,7 @@ class Timer;
 namespace ui {
 class Control;
 class GestureRecognizer;
+class ImageView;
 }
 
 class RecordRoomViewControllerV5 : public KBaseViewController,
@@ -149,11 +150,17 @@ public:
     void actionMenu();
     void uninstallTips(const QString &text);
     void didFinishPickingMediaWithInfo(ImagePicker *picker, const fnd::Value &info) override;
+    // Video mode, preview page: the cover is the movie's frame at the current position (a white
+    // flash, a single flag at that position on the slider and a tip under it that fades).
+    void getCaptureImage();
+    ui::ImageView *tipsImageView() const;
     // The toast that explains why the take cannot be saved; empty when it can.
     QString workRefusal() const;
 
     // ---- controls ----
     void onButtonClick(ui::Control *sender);
+    // Video mode: the camera switch.
+    void transformCamera();
     void back();
     void feedBackBUttonClicked();
     void showFeedbackActionSheet();
@@ -212,4 +219,6 @@ private:
     wholePageLyricView *lyricWeb_ = nullptr;
     FeedBack *feedBack_ = nullptr;
     QPointer<QObject> menuBar_;   // the share menu (a UIMenuBar)
+    QPointer<ui::ImageView> tipsImageView_;   // the tip under the cover's flag while it shows
+    int tipFades_ = 0;   // cover takes so far: only the newest take's fade removes the tip
 };

@@ -41,6 +41,10 @@ public:
     virtual void previewPlayAt(double seconds) { (void)seconds; }
     virtual void previewPause() {}
     virtual void previewRewind() {}
+    // The preview movie's frame at the preview's current position; null when none.
+    virtual QImage captureVideo() const { return {}; }
+    // The camera switch: front and back camera change places.
+    virtual void transformCamera() {}
     // The default cover of a video work (the movie's first frame); null when none.
     virtual QImage defaultCover() const { return {}; }
     // Merges the movie with the mix into the work's final file; `done(ok)` runs on the main

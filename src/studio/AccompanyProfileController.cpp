@@ -132,6 +132,8 @@ void AccompanyProfileController::getHistoryPopular() {
     list.refresh(Session::sharedSession());
 }
 
+void AccompanyProfileController::popView() { common::popView(this); }
+
 void AccompanyProfileController::getHistoryPopularNext() {
     WeiBoList &list = *m_weiboList_historyPopular;
     QPointer<AccompanyProfileController> self(this);

@@ -33,6 +33,7 @@ public:
 
     void getSongInfo();
     void getHistoryPopular() override;
+    void popView() override;
     void getHistoryPopularNext();
     void getTodayPopular();
     void getTodayPopularNext();

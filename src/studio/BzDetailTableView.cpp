@@ -43,23 +43,34 @@ ui::View *BzDetailTableView::viewForHeaderInSection(ui::TableView *, int section
     header->setBackgroundColor(QColor(60, 40, 70));
     backgroundImageView_ = new UIAsyncImageView(header->bounds());
     header->addSubview(backgroundImageView_);
-    imageView_ = new UIAsyncImageView(QRectF(12, 16, 74, 74));
+    imageView_ = new UIAsyncImageView(QRectF(16, 24, 66, 66));
     header->addSubview(imageView_);
-    singerName_ = new ui::Label(QRectF(98, 22, 140, 20));
+    singerName_ = new ui::Label(QRectF(98, 12, 140, 20));
     singerName_->setFont(ui::Font::systemFontOfSize(14));
     singerName_->setTextColor(Qt::white);
     header->addSubview(singerName_);
-    songName_ = new ui::Label(QRectF(98, 50, 140, 24));
+    songName_ = new ui::Label(QRectF(98, 36, 140, 24));
     songName_->setFont(ui::Font::boldSystemFontOfSize(17));
     songName_->setTextColor(Qt::white);
     header->addSubview(songName_);
-    dButton_ = new ui::Button(QRectF(246, 38, 64, 30));
+    dButton_ = new ui::Button(QRectF(246, 30, 64, 30));
     dButton_->setFont(ui::Font::systemFontOfSize(14));
     dButton_->setTitleColor(Qt::white);
     dButton_->addTarget(this, &BzDetailTableView::onDownload, ui::ControlEventTouchUpInside);
     header->addSubview(dButton_);
-    progressView_ = new KSimpleProgressView(QRectF(236, 45, 78, 16));
+    progressView_ = new KSimpleProgressView(QRectF(236, 37, 78, 16));
     header->addSubview(progressView_);
+    backButton_ = new ui::Button(QRectF(0, 0, 40, 30));
+    backButton_->setImage(ui::Image::named(QStringLiteral("nav_back")));
+    backButton_->addTarget(this, &BzDetailTableView::onBackButtonClicked, ui::ControlEventTouchUpInside);
+    header->addSubview(backButton_);
+    todaySegment_ = new ui::Button(QRectF(98, 76, 80, 26));
+    historySegment_ = new ui::Button(QRectF(178, 76, 80, 26));
+    for (ui::Button *segment : {todaySegment_.data(), historySegment_.data()}) {
+        segment->addTarget(this, &BzDetailTableView::segClick, ui::ControlEventTouchUpInside);
+        header->addSubview(segment);
+    }
+    showSegments();
 
     backgroundImageView_->setImageLoadStype(516);
     backgroundImageView_->LoadImage(song_->singerPic_big());
@@ -131,9 +142,23 @@ void BzDetailTableView::onDownload() {
     });
 }
 
+void BzDetailTableView::showSegments() {
+    if (todaySegment_)
+        todaySegment_->setImage(ui::Image::named(QStringLiteral("findSong_today_hot")));
+    if (historySegment_)
+        historySegment_->setImage(ui::Image::named(QStringLiteral("findSong_history_hot_pressed")));
+}
+
 void BzDetailTableView::segClick() {
+    // The page lists the all-time works only: whichever half is tapped, that list shows again.
+    showSegments();
     if (auto *owner = dynamic_cast<BzTableMoreDelegate *>(kdelegate()))
         owner->getHistoryPopular();
+}
+
+void BzDetailTableView::onBackButtonClicked() {
+    if (auto *owner = dynamic_cast<BzTableMoreDelegate *>(kdelegate()))
+        owner->popView();
 }
 
 void BzDetailTableView::clickedButtonAtIndex(ui::ActionSheet *sheet, int buttonIndex) {

@@ -25,6 +25,7 @@ class WeiBo;
 class BzTableMoreDelegate : public KTableDelegate {
 public:
     virtual void getHistoryPopular() = 0;
+    virtual void popView() = 0;
 };
 
 class BzDetailTableView : public KAccompanyWeiboTableView, public ItemDownloadListener {
@@ -43,10 +44,15 @@ public:
     ui::Label *songName() const { return songName_; }
     UIAsyncImageView *imageView() const { return imageView_; }
     UIAsyncImageView *backgroundImageView() const { return backgroundImageView_; }
+    // The today / all-time segments and the back button.
+    ui::Button *segment(int index) const { return index == 0 ? todaySegment_ : historySegment_; }
+    ui::Button *backButton() const { return backButton_; }
 
     void reloadData() override;
     void onDownload();
+    // Either segment: the all-time works reload from their first page.
     void segClick();
+    void onBackButtonClicked();
 
     double heightForHeaderInSection(ui::TableView *, int section) override { return section == 0 ? 106 : 0; }
     ui::View *viewForHeaderInSection(ui::TableView *, int section) override;
@@ -62,6 +68,7 @@ public:
 private:
     void showButton(const QString &title, const char *background);
     void showProgress(float value);
+    void showSegments();
     bool isMine(Song *item) const;
 
     std::shared_ptr<Song> song_;
@@ -71,5 +78,6 @@ private:
     QPointer<ui::Label> songName_;
     QPointer<UIAsyncImageView> imageView_;
     QPointer<UIAsyncImageView> backgroundImageView_;
+    QPointer<ui::Button> todaySegment_, historySegment_, backButton_;
     bool busy_ = false;
 };

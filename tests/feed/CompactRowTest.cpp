@@ -120,6 +120,16 @@ TEST_F(CompactRowTest, ChorusInvitationAndSoloFillTheirFacesAndCounters) {
     EXPECT_LT(ft::right(c->listenCount()), c->image3View()->x() + 0.01);
     EXPECT_LT(ft::right(c->favoriteCount()), c->image1View()->x() + 0.01);
     ui::Screenshot::save(window.window, ft::artifact("compact_rows.png"));
+    // The counters' icons are drawn pictures of the bundle, each its own.
+    QStringList icons;
+    for (ui::View *v : {c->image1View(), c->image2View(), c->image3View(), c->image4View(), c->image5View()}) {
+        auto *icon = qobject_cast<ui::ImageView *>(v);
+        ASSERT_NE(icon, nullptr);
+        EXPECT_FALSE(icon->image().isPlaceholder()) << icon->image().name().toStdString();
+        icons << icon->image().name();
+    }
+    icons.removeDuplicates();
+    EXPECT_EQ(icons.size(), 5);
 
     // The chorus row reused for a post without a song shows none of its picture, faces or time.
     WeiboCellSimple reused;

@@ -22,6 +22,7 @@
 #include "Screenshot.h"
 #include "Slider.h"
 #include "TestSupport.h"
+#include "Transition.h"
 #include "UIAsyncImageView.h"
 #include "WeiBo.h"
 #include "WeiboDetailViewControllerV3.h"
@@ -34,6 +35,7 @@
 #include <QImage>
 
 #include <cmath>
+#include <memory>
 
 using sv::test::waitUntil;
 
@@ -181,6 +183,27 @@ TEST_F(PlayerPageTest, TicksWithoutATimeGiveLyricPositionZeroAndEveryFiftiethSte
     for (int i = 0; i < PlayerViewController::kSlideshowTicks; ++i)
         p->onTimerUpdate(nullptr);
     EXPECT_EQ(show->steps(), 1);
+
+    // The tall window's reflection: below the cover, flipped, following the slideshow with the
+    // mirrored transition (from the top becomes from below).
+    ui::View *reflection = p->reflectionView();
+    ASSERT_NE(reflection, nullptr);
+    EXPECT_DOUBLE_EQ(reflection->y(), show->height());
+    ASSERT_EQ(show->reflection()->transform(), QTransform::fromScale(1, -1));
+    QList<UIAsyncImageView *> mirrored = show->reflectionViews();
+    ASSERT_EQ(mirrored.size(), 2);
+    show->loadPhotos({Photo(png(Qt::red), "1"), Photo(png(Qt::blue), "2")});
+    EXPECT_EQ(show->reflectionViews()[1]->url(), show->photos()[0].url());
+    auto draws = std::make_shared<QList<std::uint32_t>>(QList<std::uint32_t>{1, 2});   // push, from the top
+    show->setRandom([draws] { return draws->isEmpty() ? 0u : draws->takeFirst(); });
+    const QString bottomUrl = show->imageViews().first()->url();
+    show->performTransition();
+    EXPECT_EQ(show->layer()->lastTransition().subtype, ui::Transition::FromTop);
+    EXPECT_EQ(show->reflection()->layer()->lastTransition().subtype, ui::Transition::FromBottom);
+    EXPECT_EQ(show->reflectionViews().last()->url(), bottomUrl);   // the reflection's front
+    show->clear();
+    for (UIAsyncImageView *image : show->reflectionViews())
+        EXPECT_TRUE(image->image().isNull());
 }
 
 TEST_F(PlayerPageTest, TheShuffleIsFisherYatesWithTheGivenRandomSource) {

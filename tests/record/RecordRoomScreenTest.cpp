@@ -12,7 +12,10 @@
 #include "Dispatch.h"
 #include "Scheduler.h"
 #include "ImageView.h"
+#include "KPlayer.h"
 #include "KSimpleProgressView.h"
+#include "MoviePlayer.h"
+#include "NotificationCenter.h"
 #include "KUISlider.h"
 #include "Label.h"
 #include "LyricScrollView.h"
@@ -32,6 +35,8 @@
 #include "ProgressBox.h"
 #include "TestSupport.h"
 #include "iVelum.h"
+
+#include <QUrl>
 
 #include <thread>
 
@@ -212,6 +217,30 @@ TEST_F(RecordScreenTest, FinishWhileIdleDoesNothingAndFinishStopsIntoThePreview)
     EXPECT_EQ(screen->m_status(), Screen::kPreview);
     EXPECT_TRUE(screen->HUD()->isHidden());
     ui::Screenshot::save(screen->view(), artifact("record_preview.png"));
+    // The lyrics rise above the cover's hint instead of running over its text.
+    ui::View *lyrics = n.m_lyricBackgroundView;
+    ASSERT_EQ(lyrics->superview(), n.uploadView);
+    EXPECT_FALSE(n.ablumView->isHidden());
+    EXPECT_LE(lyrics->frame().bottom() + lyrics->transform().dy(), n.ablumView->frame().top());
+}
+
+TEST_F(RecordScreenTest, AppearingAgainHidesTheTabBarAndStopsTheSharedPlayer) {
+    open();
+    const QString wav = toneWav();
+    ASSERT_FALSE(wav.isEmpty());
+    // A pushed screen (the work's page) started the shared player; coming back stops it.
+    KPlayer *shared = KPlayer::defaultPlayer();
+    shared->play(QUrl::fromLocalFile(wav));
+    ASSERT_TRUE(sv::test::waitUntil([&] { return shared->player()->playbackState() == 1; }, 30));
+    QObject observer;
+    QList<bool> tabBar;
+    fnd::NotificationCenter::defaultCenter().addObserver(&observer, QStringLiteral("hideTabBar"),
+                                                         [&](const fnd::Notification &note) { tabBar << note.userInfo.toBool(); });
+    screen->viewWillAppear(false);
+    EXPECT_EQ(tabBar, QList<bool>({true}));
+    EXPECT_TRUE(sv::test::waitUntil([&] { return shared->player()->playbackState() == 0; }, 30));
+    fnd::NotificationCenter::defaultCenter().removeObserver(&observer);
+    KPlayer::resetForTests();
 }
 
 TEST_F(RecordScreenTest, ReRecordFromThePreviewGoesBackWithoutACountDown) {

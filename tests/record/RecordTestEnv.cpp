@@ -19,10 +19,15 @@
 #include "Song.h"
 #include "TestSupport.h"
 #include "View.h"
+#include "WavFile.h"
 #include "iVelum.h"
 
 #include <QDir>
 #include <QUrl>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace recordtest {
 
@@ -60,6 +65,14 @@ bool FakePlayer::setEffect(unsigned, std::shared_ptr<Effect>) {
 
 void FakePlayer::setEQParam(int band, float gain) {
     calls.push_back("eq" + std::to_string(band) + " " + std::to_string(int(std::lround(gain * 100))));
+}
+
+QString toneWav() {
+    const QString wav = sv::test::tempDir() + "/tone.wav";
+    std::vector<std::int16_t> samples(44100 * 4);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = std::int16_t(8000 * std::sin(double(i) * 0.05));
+    return media::WavFile::write(wav.toStdString(), samples.data(), samples.size(), 1, 44100) ? wav : QString();
 }
 
 QString artifact(const QString &name) {

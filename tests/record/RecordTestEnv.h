@@ -96,5 +96,7 @@ protected:
 };
 
 QString artifact(const QString &name);
+// A 4 s sine tone as a WAV file in the test's temporary folder; empty when it cannot be written.
+QString toneWav();
 
 }  // namespace recordtest

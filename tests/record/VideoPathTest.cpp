@@ -9,6 +9,8 @@
 #include "DareVizozu.h"
 #include "EngineSong.h"
 #include "FotraneSVMovieWriter.h"
+#include "ImageView.h"
+#include "KUISlider.h"
 #include "MovieWriter.h"
 #include "MusicVideoRecorder.h"
 #include "RecordRoomNib.h"
@@ -98,6 +100,48 @@ TEST_F(VideoPathTest, TakeIsFilmedAndMergedIntoTheWork) {
     for (ui::View *v : screen->nib()->videoPreviewView->subviews())
         pictures += v->tag() == 7101;
     EXPECT_EQ(pictures, 1);
+}
+
+TEST_F(VideoPathTest, CoverButtonTakesTheMovieFrameAndCameraButtonSwitchesTheCamera) {
+    open(true);
+    CameraVideoPath *video = path();
+    ASSERT_NE(video, nullptr);
+    RecordRoomNib *n = screen->nib();
+    // The camera switch: the back camera's preview is not mirrored, the front one's is.
+    EXPECT_TRUE(video->camera()->previewMirrored());
+    n->transformCameraButton->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_EQ(video->camera()->position(), XJCameraFilter::CameraPositionBack);
+    EXPECT_FALSE(video->camera()->previewMirrored());
+    n->transformCameraButton->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_TRUE(video->camera()->previewMirrored());
+
+    ASSERT_NO_FATAL_FAILURE(filmAndEndTake(video));
+    ASSERT_TRUE(sv::test::waitUntil([&] { return !video->defaultCover().isNull(); }, 10));
+    KUISlider *slider = n->playSliderView;
+    ui::View *holder = slider->superview();
+    for (double at : {0.3, 0.6}) {
+        player->time = 1.0 + at;
+        slider->setValue(at);
+        n->coverFromMovieButton->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        // The cover is the movie's frame where the preview is.
+        EXPECT_EQ(screen->albumImage(), video->movieFrame(1.0 + at));
+        EXPECT_FALSE(screen->albumImage().isNull());
+        // Taking it again moves the single flag; the tip sits centred just under it.
+        ASSERT_EQ(slider->flagsArray().size(), 1);
+        ui::ImageView *tip = screen->tipsImageView();
+        ASSERT_NE(tip, nullptr);
+        EXPECT_DOUBLE_EQ(tip->alpha(), 1.0);
+        const QRectF mark = slider->getFlagPoint(0, holder);
+        EXPECT_NEAR(tip->center().x(), mark.center().x(), 0.01);
+        EXPECT_NEAR(tip->frame().top(), mark.bottom(), 0.01);
+        step(1.5);   // the second take restarts the tip's two seconds
+    }
+    // No flash is left over the movie.
+    for (ui::View *v : n->videoPreviewView->subviews())
+        EXPECT_NE(v->backgroundColor(), QColor(Qt::white));
+    EXPECT_NE(screen->tipsImageView(), nullptr);
+    step(0.6);
+    EXPECT_EQ(screen->tipsImageView(), nullptr);
 }
 
 TEST_F(VideoPathTest, TheMergeWaitsForASlowWriterToCompleteTheMovie) {

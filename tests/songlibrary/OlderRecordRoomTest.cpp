@@ -108,6 +108,41 @@ TEST_F(OlderRecordRoom, CountsDownRecordsAndOpensThePreviewAfterTheTake) {
     EXPECT_FALSE(RecordRoomViewController::timerRunning());
 }
 
+TEST_F(OlderRecordRoom, EffectPanelRestoresTheStoredSettingsAndTheSaveButtonAsks) {
+    recordTake();
+    // The stored record: accompaniment 0.8, voice 0.6 (stored as 1 minus), effect 1.
+    screen->onSoundEffectsButtonClicked(screen->effectButtons[1]);
+    for (int i = 0; i < 3; ++i) {
+        screen->volumeSliders[size_t(i)]->setValue(0.8 - 0.2 * i);
+        screen->OnSliderChange(screen->volumeSliders[size_t(i)]);
+    }
+    common::popToSelf(screen, false);
+    screen->viewWillAppear(false);   // stores the settings
+    // Changed since: the reset button brings the stored ones back, the bass at 0.2.
+    screen->onSoundEffectsButtonClicked(screen->effectButtons[3]);
+    screen->volumeSliders[0]->setValue(0.1);
+    screen->OnSliderChange(screen->volumeSliders[0]);
+    screen->effectResetButton->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_NEAR(screen->volumes()[0], 0.8, 1e-4);
+    EXPECT_NEAR(screen->volumes()[1], 0.6, 1e-4);
+    EXPECT_NEAR(screen->volumes()[2], 0.2, 1e-4);
+    EXPECT_NEAR(screen->volumeSliders[0]->value(), 0.8, 1e-4);
+    EXPECT_EQ(screen->effectIndex(), 1);
+    EXPECT_TRUE(screen->effectButtons[1]->isSelected());
+    EXPECT_EQ(player->calls.back(), "enableEffect YES");
+    EXPECT_TRUE(player->called("volume0 80"));
+    // The done button closes the panel as a tap on the background does.
+    ASSERT_TRUE(screen->volumePanelShown());
+    screen->effectDoneButton->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_FALSE(screen->volumePanelShown());
+
+    // The save button asks the finish question.
+    screen->saveButton->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_FALSE(ui::AlertView::visibleAlerts().isEmpty());
+    EXPECT_EQ(ui::AlertView::visibleAlerts().last()->tag(), RecordRoomViewController::kAlertFinish);
+    answer(0);
+}
+
 TEST_F(OlderRecordRoom, SavingMovesTheMixAndQueuesIt) {
     recordTake();
     tag(RecordRoomViewController::kFinish);

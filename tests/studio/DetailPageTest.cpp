@@ -3,10 +3,13 @@
 // downloaded invitation opens the recording screen at once.
 
 #include "AccompanyProfileController.h"
+#include "BzDetailTableView.h"
+#include "Button.h"
 #include "FakeDownloads.h"
 #include "Files.h"
 #include "KBaseViewController.h"
 #include "Label.h"
+#include "NavigationController.h"
 #include "ScreenCommon.h"
 #include "ScreenFactory.h"
 #include "Screenshot.h"
@@ -74,6 +77,23 @@ TEST_F(DetailPage, BareIdFillsTheHeaderFromDetailsAndPagesWorks) {
     EXPECT_EQ(page->historyPopular().size(), 40u);
     EXPECT_FALSE(page->needMore(page->bzTableView()));
     EXPECT_TRUE(page->blankView()->isHidden());
+
+    // Either segment shows today's half plain and the all-time half chosen, and the all-time
+    // works come again from their first page (the two pages shown go).
+    for (int segment : {0, 1}) {
+        const int before = historyRequests();
+        page->bzTableView()->segment(segment)->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        EXPECT_EQ(page->bzTableView()->segment(0)->imageForState(0).name(), QStringLiteral("findSong_today_hot"));
+        EXPECT_EQ(page->bzTableView()->segment(1)->imageForState(0).name(), QStringLiteral("findSong_history_hot_pressed"));
+        EXPECT_TRUE(waitUntil([&] { return historyRequests() == before + 1 && page->historyPopular().size() == 20; }, 20));
+    }
+
+    // The header's back button leaves the page.
+    ui::NavigationController *nav = page->navigationController();
+    ASSERT_TRUE(nav);
+    ASSERT_EQ(nav->topViewController(), page);
+    page->bzTableView()->backButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_TRUE(waitUntil([&] { return nav->topViewController() != page; }, 20));
 }
 
 TEST_F(DetailPage, BlankViewOnlyForAnEmptyFirstPageAndFailuresToast) {

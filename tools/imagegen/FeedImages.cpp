@@ -1,7 +1,7 @@
 // The message centre's and the post rows' own pictures: the four segment icons of the message
 // centre (plain grey and selected pink-red), the play control of a post row's recording block,
 // its video mark, the block of a post whose origin is gone, the empty seat of a chorus invitation
-// and the ranking marks of ranked lists (three medals and a plain mark).
+// the ranking marks of ranked lists (three medals and a plain mark) and the rows' counter icons.
 
 #include "Canvas2x.h"
 
@@ -180,6 +180,52 @@ void drawFeedImages(const QString &imagesDir) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(233, 84, 107));
         p.drawRoundedRect(QRectF(3, 6, 24, 18), 4, 4);
+    });
+
+    // The post rows' counter icons, 16 x 16 in the rows' grey: replies (a bubble), reposts (two
+    // arrows in a loop), likes (a heart), listens (headphones) and chorus takes (two notes).
+    const QColor counter(150, 150, 160);
+    const auto icon = [&](const char *name, const std::function<void(QPainter &)> &glyph) {
+        savePicture(imagesDir, name, {16, 16}, [&](QPainter &p) {
+            p.setPen(QPen(counter, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setBrush(Qt::NoBrush);
+            glyph(p);
+        });
+    };
+    icon("weibo_count_reply", [](QPainter &p) {
+        p.drawRoundedRect(QRectF(1.5, 2.5, 13, 9), 2.5, 2.5);
+        QPainterPath tail;
+        tail.moveTo(4.5, 11.5);
+        tail.lineTo(3.5, 14.5);
+        tail.lineTo(8, 11.5);
+        p.drawPath(tail);
+    });
+    icon("weibo_count_forward", [](QPainter &p) {
+        p.drawArc(QRectF(2, 3, 12, 10), 20 * 16, 160 * 16);
+        p.drawArc(QRectF(2, 3, 12, 10), 200 * 16, 160 * 16);
+        p.drawPolyline(QPolygonF({QPointF(10.5, 2.5), QPointF(13.5, 5), QPointF(14.5, 1.5)}));
+        p.drawPolyline(QPolygonF({QPointF(5.5, 13.5), QPointF(2.5, 11), QPointF(1.5, 14.5)}));
+    });
+    icon("weibo_count_like", [](QPainter &p) {
+        QPainterPath heart;
+        heart.moveTo(8, 14);
+        heart.cubicTo(1, 9, 0.5, 4, 4.5, 2.8);
+        heart.cubicTo(6.5, 2.3, 7.5, 3.5, 8, 4.8);
+        heart.cubicTo(8.5, 3.5, 9.5, 2.3, 11.5, 2.8);
+        heart.cubicTo(15.5, 4, 15, 9, 8, 14);
+        p.drawPath(heart);
+    });
+    icon("weibo_count_listen", [&](QPainter &p) {
+        p.drawArc(QRectF(2, 2, 12, 12), 0, 180 * 16);
+        p.setBrush(counter);
+        p.drawRoundedRect(QRectF(1.5, 8.5, 3, 5.5), 1, 1);
+        p.drawRoundedRect(QRectF(11.5, 8.5, 3, 5.5), 1, 1);
+    });
+    icon("weibo_count_chorus", [&](QPainter &p) {
+        p.drawPolyline(QPolygonF({QPointF(5.5, 12), QPointF(5.5, 3), QPointF(13.5, 1.5), QPointF(13.5, 10.5)}));
+        p.setBrush(counter);
+        p.drawEllipse(QPointF(3.8, 12.2), 2, 1.6);
+        p.drawEllipse(QPointF(11.8, 10.7), 2, 1.6);
     });
 
     // The post rows' card (stretched from 7-point corners) and the bubble of a reposted origin

@@ -1,5 +1,6 @@
 // The studio hub's and the song search's pictures: the selected tab, the search glass, the
-// portrait frame of the singer strip and the band behind the search results' second title.
+// portrait frame of the singer strip, the band behind the search results' second title and the
+// accompaniment page's today / all-time segments.
 
 #include "Canvas2x.h"
 
@@ -8,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -25,6 +27,24 @@ void drawStudioImages(const QString &dir) {
         p.setBrush(accent);
         p.drawRoundedRect(QRectF(1, 2, 98, 28), 6, 6);
     });
+    // The accompaniment page's today / all-time segments: the plain left half and the chosen
+    // right half of one 160 x 26 control.
+    for (const auto &[name, chosen, word, left] :
+         {std::tuple{"findSong_today_hot@2x.png", false, "今日热门", true},
+          std::tuple{"findSong_history_hot_pressed@2x.png", true, "历史热门", false}})
+        saveAt2x(dir, name, {80, 26}, [&, chosen = chosen, word = word, left = left](QPainter &p) {
+            QPainterPath half;
+            const QRectF box(0.5, 0.5, 79, 25);
+            half.addRoundedRect(box, 6, 6);
+            QPainterPath square;
+            square.addRect(left ? QRectF(40, 0.5, 39.5, 25) : QRectF(0.5, 0.5, 39.5, 25));
+            half = half.united(square);
+            p.setPen(QPen(Qt::white, 1));
+            p.setBrush(chosen ? QBrush(accent) : QBrush(QColor(255, 255, 255, 40)));
+            p.drawPath(half);
+            p.setFont(Canvas2x::font(12, chosen));
+            p.drawText(QRectF(0, 0, 80, 26), Qt::AlignCenter, QString::fromUtf8(word));
+        });
     // The magnifying glass of the search fields.
     saveAt2x(dir, "FindFriends_searchIcon@2x.png", {16, 16}, [](QPainter &p) {
         p.setPen(QPen(QColor(150, 150, 160), 1.6, Qt::SolidLine, Qt::RoundCap));
