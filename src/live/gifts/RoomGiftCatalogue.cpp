@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QSet>
 
 #include <map>
 
@@ -87,14 +88,18 @@ void RoomGiftCatalogue::loadGiftPic() {
         glist_->giftDict = std::move(dict);
         Session::sharedSession()->setCacheMemValue(QStringLiteral("gift_dict"), published);
     }
-    // Only the image cache is filled: chat lines and animations then show pictures at once.
+    // Only the image cache is filled: chat lines and animations then show pictures at once. A
+    // picture is asked for once however many entries share its id.
+    QSet<QString> asked;
     for (const std::shared_ptr<Gift> &g : glist_->gifts) {
         const QString url = g->getGiftImageUrlByGid(g->gid, 1);
-        if (url.isEmpty())
+        if (url.isEmpty() || asked.contains(url))
             continue;
+        asked.insert(url);
         ++prefetches_;
         UIAsyncImageView::classLoadImage(url, [](const ui::Image &) {}, [](const ImageError &) {});
     }
+    emit catalogueLoaded();
 }
 
 void RoomGiftCatalogue::playGiftSound(const Gift *gift) {

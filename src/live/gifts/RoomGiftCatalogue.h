@@ -39,6 +39,10 @@ public:
     // Gift pictures asked for ahead of need since start (tests count them).
     int prefetchCount() const { return prefetches_; }
 
+signals:
+    // loadGiftPic filled "gift_dict" (after the server's answer too).
+    void catalogueLoaded();
+
 private:
     void ensureList();
     void dropFinished();
