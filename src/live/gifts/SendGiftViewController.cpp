@@ -61,6 +61,8 @@ void SendGiftViewController::registerMaker() {
     });
 }
 
+KUIMovingLabel *SendGiftViewController::movingLabel() const { return movingLabel_; }
+
 void SendGiftViewController::clearLastTime() { g_lastFreeGiftTime = 0; }
 
 double SendGiftViewController::lastFreeGiftTime() { return g_lastFreeGiftTime; }

@@ -77,7 +77,7 @@ public:
     ui::Label *userNameLabel() const { return userNameLabel_; }
     ui::Label *giftLabel() const { return giftLabel_; }
     ui::View *adView() const { return adView_; }
-    KUIMovingLabel *movingLabel() const { return movingLabel_; }
+    KUIMovingLabel *movingLabel() const;
     ui::View *countView() const { return countView_; }
     std::shared_ptr<Gift> confirmSendGift() const { return confirmSendGift_; }
     int openAlerts() const { return int(alertArray_.size()); }
@@ -103,7 +103,7 @@ private:
     ui::Label *userNameLabel_ = nullptr;
     ui::Label *giftLabel_ = nullptr;
     ui::View *adView_ = nullptr;
-    KUIMovingLabel *movingLabel_ = nullptr;
+    QPointer<KUIMovingLabel> movingLabel_;   // the view may go before the screen
     UIAsyncImageView *adsImageView_ = nullptr;
     ui::View *titleView_ = nullptr;
     ui::Button *leftNavBtn_ = nullptr;
