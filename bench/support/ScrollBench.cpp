@@ -24,14 +24,17 @@ std::vector<double> scrollFrames(ui::Window &window, ui::ScrollView *view, doubl
         QElapsedTimer t;
         t.start();
         view->setContentOffset(QPointF(0, y));
-        ui::View::flushLayouts();
-        QPainter p(&frame);
-        window.graphicsScene()->render(&p, QRectF(0, 0, 640, 1136), QRectF(0, 0, 320, 568));
-        p.end();
+        renderFrame(window, frame);
         times.push_back(t.nsecsElapsed() / 1e6);
     }
     benchmark::DoNotOptimize(frame.constBits());
     return times;
+}
+
+void renderFrame(ui::Window &window, QImage &frame) {
+    ui::View::flushLayouts();
+    QPainter p(&frame);
+    window.graphicsScene()->render(&p, QRectF(0, 0, 640, 1136), QRectF(0, 0, 320, 568));
 }
 
 void reportFrames(benchmark::State &state, std::vector<double> times) {

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+class QImage;
+
 namespace ui {
 class ScrollView;
 class Window;
@@ -16,6 +18,8 @@ namespace benchsupport {
 
 // The time of each frame (ms) of one scroll from the top to the end, `step` points a frame.
 std::vector<double> scrollFrames(ui::Window &window, ui::ScrollView *view, double step);
+// Renders the window's scene into `frame` (640 x 1136 pixels) after the pending layouts.
+void renderFrame(ui::Window &window, QImage &frame);
 // Counters "frames", "median_ms" and "p95_ms" of the frame times.
 void reportFrames(benchmark::State &state, std::vector<double> times);
 // Runs the benchmarks named on the command line in an application on the offscreen platform,

@@ -1,5 +1,5 @@
 // Draws the bundle's pictures at scale 2 ("@2x") with QPainter: simple flat shapes of our own.
-// Usage: sv_imagegen RESOURCES_DIR [looks|studio|tabbar|feed|zones|home|plaza|player|account|browser]   (writes RESOURCES_DIR/images/... and
+// Usage: sv_imagegen RESOURCES_DIR [looks|studio|tabbar|feed|zones|home|plaza|player|account|browser|gifts]   (writes RESOURCES_DIR/images/... and
 // the guide lists; with "looks" only the camera looks' textures and pictures, with "studio" only the
 // studio's, with "tabbar" only the tab bar's; "sv_imagegen levelbadge FILE" draws the local
 // server's level badge)
@@ -27,6 +27,7 @@ void drawPlazaImages(const QString &imagesDir);   // PlazaImages.cpp
 void drawPlayerImages(const QString &imagesDir);   // PlayerImages.cpp
 void drawAccountImages(const QString &imagesDir);   // AccountImages.cpp
 void drawBrowserImages(const QString &imagesDir);   // BrowserImages.cpp
+void drawGiftImages(const QString &imagesDir);   // GiftImages.cpp
 
 namespace {
 
@@ -318,6 +319,11 @@ int main(int argc, char **argv) {
         drawBrowserImages(g_images);
         return 0;
     }
+    // "gifts": only the live room's gift pictures.
+    if (argc > 2 && QByteArray(argv[2]) == "gifts") {
+        drawGiftImages(g_images);
+        return 0;
+    }
     // "tabbar": only the tab-button bar's pictures.
     if (argc > 2 && QByteArray(argv[2]) == "tabbar") {
         drawTabBarImages(g_images);
@@ -325,6 +331,7 @@ int main(int argc, char **argv) {
     }
     drawAll();
     drawTabBarImages(g_images);
+    drawGiftImages(g_images);
     drawRecordImages(g_images);
     drawStudioImages(g_images);
     drawComposerImages(g_images);

@@ -7,6 +7,7 @@
 #include "LiveRoomFindViewController.h"
 #include "LiveRoomViewController.h"
 #include "FamilyViewController.h"
+#include "GiftScreens.h"
 #include "NewManageRoomViewController.h"
 
 void LiveScreens::registerAll() {
@@ -17,4 +18,5 @@ void LiveScreens::registerAll() {
     ScreenFactory::registerScreen<FamilyViewController>();
     ScreenFactory::registerScreen<NewManageRoomViewController>();
     CoinScreens::registerAll();
+    GiftScreens::registerAll();
 }

@@ -1,0 +1,5 @@
+#include "GiftScreens.h"
+
+#include "SendGiftViewController.h"
+
+void GiftScreens::registerAll() { SendGiftViewController::registerMaker(); }
