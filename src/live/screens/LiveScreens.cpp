@@ -6,6 +6,7 @@
 #include "LiveRoomViewTypesController.h"
 #include "LiveRoomFindViewController.h"
 #include "LiveRoomViewController.h"
+#include "LivePanels.h"
 #include "FamilyViewController.h"
 #include "NewManageRoomViewController.h"
 
@@ -17,4 +18,5 @@ void LiveScreens::registerAll() {
     ScreenFactory::registerScreen<FamilyViewController>();
     ScreenFactory::registerScreen<NewManageRoomViewController>();
     CoinScreens::registerAll();
+    LivePanels::registerAll();
 }
