@@ -110,9 +110,9 @@ void WaitMicCell::showStateMark() {
     case 2:
         if (u.onmic) {
             // The three rising bars, one after another, 0.4 s a cycle.
-            QList<ui::Image> frames;
-            for (int i = 1; i <= 3; ++i)
-                frames << ui::Image::named(QStringLiteral("roomList_online_%1").arg(i));
+            const QList<ui::Image> frames{ui::Image::named(QStringLiteral("roomList_online_1")),
+                                          ui::Image::named(QStringLiteral("roomList_online_2")),
+                                          ui::Image::named(QStringLiteral("roomList_online_3"))};
             onMic_->setImage(frames.front());
             onMic_->setAnimationImages(frames);
             onMic_->setAnimationDuration(0.4);
