@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <chrono>
 #include <thread>
@@ -60,6 +61,22 @@ void PanelTest::SetUp() {
     ASSERT_TRUE(data_.isValid());
     ASSERT_TRUE(server_->setDataDir(data_.path()));
     sv::dev::installLiveSignalRoutes(*server_, QStringLiteral("127.0.0.1"), sig_->port(), sig_->livesig());
+    // The people of the rooms have profiles on the API server too (the card asks for them).
+    const QJsonObject people = fixture().value("users").toObject();
+    server_->setRoute("*", QStringLiteral("/api/content/user/simple_user_info"), [people](const sv::dev::DevServer::Request &r) {
+        const QString uid = r.queryValue("uid").isNull() ? r.formValue("uid") : r.queryValue("uid");
+        sv::dev::DevServer::Reply reply;
+        const QJsonObject p = people.value(uid).toObject();
+        if (p.isEmpty()) {
+            reply.body = R"({"error":{"code":"505","errmsg":"no such user"}})";
+            return reply;
+        }
+        QJsonObject u{{"uid", uid}, {"nickname", p.value("name")}, {"gender", p.value("gender")}, {"level", p.value("level")},
+                      {"levelname", p.value("levelname")}, {"city", QStringLiteral("深圳")}, {"birthday", QStringLiteral("1992-08-01")},
+                      {"single", "1"}};
+        reply.body = QJsonDocument(QJsonObject{{"result", u}}).toJson(QJsonDocument::Compact);
+        return reply;
+    });
     ScreenFactory::resetForTests();
     LiveScreens::registerAll();
     ui::View::setAnimationsInstant(true);
@@ -114,6 +131,8 @@ bool PanelTest::enterRoom(const QString &uid, const QString &rid) {
         if (const SVSocketMessage *m = RoomMessageNotice::messageOf(n))
             joined = joined || (m->isAck() && m->errorCode == 0);
     });
+    // A new user is a new connection.
+    SocketClient::closeRoomSocket();
     SocketClient::getRoomSocket(QStringLiteral("127.0.0.1"), QString::number(sig_->port()));
     const bool up = waitFor([&] { return connected; });
     SocketClient::sendLoginMessage(uid, sig_->livesig());

@@ -397,8 +397,9 @@ void UserHeadViewController::getRelation(int action) {
 
 void UserHeadViewController::updateFollowButton() {
     if (ui::Button *b = button(Follow)) {
+        // The pictures carry the words.
         b->setBackgroundImage(ui::Image::named(followed_ ? QStringLiteral("BigHead_cancelFocus") : QStringLiteral("BigHead_focus")));
-        b->setTitle(followed_ ? QStringLiteral("已关注") : QStringLiteral("关注"));
+        b->setTitle(QString());
     }
 }
 

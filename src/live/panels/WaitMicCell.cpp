@@ -96,6 +96,8 @@ void WaitMicCell::cellForWaitCell(const std::shared_ptr<LiveUser> &user) {
     auth_->setHidden(!user->isAuthAccount());
     video_->setHidden(!user->isVideo());
     song_->setFrame(user->isVideo() ? QRectF(103, 11, 156, 19) : QRectF(kNameX, 11, 190, 19));
+    // Only the queue's rows carry a song.
+    song_->setHidden(userType != 0 && userType != 2);
     showStateMark();
 }
 
