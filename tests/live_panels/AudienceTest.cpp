@@ -24,6 +24,7 @@
 
 namespace {
 
+using paneltest::sheetTitles;
 using paneltest::toast;
 
 const QString kGetUsers = QStringLiteral("/api/content/live/getusers");
@@ -83,15 +84,6 @@ protected:
         const int row = rowOf(uid);
         ASSERT_GE(row, 0) << uid.toStdString();
         screen_->shownTable()->didSelectRowAtIndexPath(screen_->shownTable(), ui::IndexPath{0, row});
-    }
-    QStringList sheetTitles() const {
-        const auto sheets = ui::ActionSheet::visibleSheets();
-        if (sheets.size() != 1)
-            return {QStringLiteral("sheets: %1").arg(sheets.size())};
-        QStringList t;
-        for (int i = 0; i < sheets[0]->numberOfButtons(); ++i)
-            t << sheets[0]->buttonTitleAtIndex(i);
-        return t;
     }
     void choose(int index) { ui::ActionSheet::visibleSheets()[0]->dismissWithClickedButtonIndex(index, false); }
     UserHeadViewController *card() const {

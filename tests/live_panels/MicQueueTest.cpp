@@ -36,6 +36,7 @@
 
 namespace {
 
+using paneltest::sheetTitles;
 using paneltest::toast;
 
 const QString kGetMics = QStringLiteral("/api/content/live/getmics");
@@ -81,15 +82,6 @@ protected:
                                         QStringLiteral("200"), QStringLiteral("audio"));
     }
     int rows() const { return screen_ ? int(screen_->micTableView()->waitMicArray.size()) : -1; }
-    QStringList sheetTitles() const {
-        QStringList t;
-        const auto sheets = ui::ActionSheet::visibleSheets();
-        if (sheets.size() != 1)
-            return {QStringLiteral("sheets: %1").arg(sheets.size())};
-        for (int i = 0; i < sheets[0]->numberOfButtons(); ++i)
-            t << sheets[0]->buttonTitleAtIndex(i);
-        return t;
-    }
     UserHeadViewController *card() const {
         auto *c = screen_ ? screen_->findChild<UserHeadViewController *>() : nullptr;
         return c && c->isViewLoaded() && c->view()->superview() ? c : nullptr;
@@ -295,6 +287,7 @@ TEST_F(MicQueueTest, ShowRoomQueueingByCoresNetworkAndPermission) {
         return all;
     }();
     EXPECT_TRUE(lastLine("reqmic").contains("&media=video"));
+    ASSERT_TRUE(waitFor([this] { return acks_.value("kSVSocketClientSendreqmic") == 1; }));
     paneltest::clearToasts();
     screen_->toDiangeVC(2);
     ui::ActionSheet::visibleSheets()[0]->dismissWithClickedButtonIndex(1, false);

@@ -1,6 +1,7 @@
 #include "PanelTestEnv.h"
 
 #include "Account.h"
+#include "ActionSheet.h"
 #include "ApiTestSupport.h"
 #include "Dispatch.h"
 #include "KBaseViewController.h"
@@ -49,6 +50,16 @@ QString toast() { return iVelum::shared() ? iVelum::shared()->text() : QString()
 
 void clearToasts() { iVelum::resetShared(); }
 
+QStringList sheetTitles() {
+    const auto sheets = ui::ActionSheet::visibleSheets();
+    if (sheets.size() != 1)
+        return {QStringLiteral("sheets: %1").arg(sheets.size())};
+    QStringList t;
+    for (int i = 0; i < sheets[0]->numberOfButtons(); ++i)
+        t << sheets[0]->buttonTitleAtIndex(i);
+    return t;
+}
+
 QJsonObject PanelTest::fixture() const { return sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath()); }
 
 void PanelTest::SetUp() {
@@ -84,10 +95,14 @@ void PanelTest::SetUp() {
     KBaseViewController::lastPushed = nullptr;
     iVelum::resetShared();
     // What the room screen does with the connection's batches.
-    fnd::NotificationCenter::defaultCenter().addObserver(&relay_, QStringLiteral("notif_socket"), [](const fnd::Notification &n) {
-        for (const auto &m : SVSocketMessage::messagesIn(n))
-            if (m)
-                RoomMessageNotice::post(*m);
+    fnd::NotificationCenter::defaultCenter().addObserver(&relay_, QStringLiteral("notif_socket"), [this](const fnd::Notification &n) {
+        for (const auto &m : SVSocketMessage::messagesIn(n)) {
+            if (!m)
+                continue;
+            if (m->isAck())
+                ++acks_[m->fullType];
+            RoomMessageNotice::post(*m);
+        }
     });
     nav_.openWindow();
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <QJsonObject>
 #include <QObject>
 #include <QStringList>
@@ -30,6 +31,8 @@ QString artifact(const QString &name);
 QString toast();
 // Forgets every toast, so the next one is the first.
 void clearToasts();
+// The buttons of the one action sheet on screen ("sheets: N" when there is not exactly one).
+QStringList sheetTitles();
 
 class PanelTest : public ::testing::Test {
 protected:
@@ -63,6 +66,8 @@ protected:
     std::unique_ptr<sv::dev::DevServer> server_;
     sv::test::NavigationWindow nav_;
     QObject relay_;
+    // Acknowledgements the app's connection received, by full type.
+    QHash<QString, int> acks_;
 };
 
 }  // namespace paneltest

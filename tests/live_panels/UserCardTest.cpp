@@ -26,6 +26,7 @@
 
 namespace {
 
+using paneltest::sheetTitles;
 using paneltest::toast;
 
 class UserCardTest : public paneltest::PanelTest {
@@ -58,15 +59,6 @@ protected:
                 << card_->account()->isStarted() << " err " << card_->account()->error().code();
         }
         return card_;
-    }
-    QStringList sheetTitles() const {
-        const auto sheets = ui::ActionSheet::visibleSheets();
-        if (sheets.size() != 1)
-            return {QStringLiteral("sheets: %1").arg(sheets.size())};
-        QStringList t;
-        for (int i = 0; i < sheets[0]->numberOfButtons(); ++i)
-            t << sheets[0]->buttonTitleAtIndex(i);
-        return t;
     }
     int sheetTag() const { return ui::ActionSheet::visibleSheets().value(0) ? ui::ActionSheet::visibleSheets()[0]->tag() : -1; }
     void choose(int index) { ui::ActionSheet::visibleSheets()[0]->dismissWithClickedButtonIndex(index, false); }

@@ -5,6 +5,7 @@
 #include "ContextError.h"
 #include "Font.h"
 #include "Label.h"
+#include "LivePanels.h"
 #include "LiveUser.h"
 #include "LiverUserList.h"
 #include "ModelSupport.h"
@@ -42,9 +43,7 @@ AudienceViewController::~AudienceViewController() {
 void AudienceViewController::registerMaker() {
     ScreenFactory::registerScreen(QStringLiteral("AudienceViewController"), [](const fnd::Value &setup) -> KBaseViewController * {
         auto *screen = new AudienceViewController;
-        auto room = std::make_shared<Room>();
-        room->fromDict(setup.dictionaryForKey(QStringLiteral("room")));
-        screen->setCurrentRoom(room);
+        screen->setCurrentRoom(LivePanels::roomOf(setup));
         return screen;
     });
 }

@@ -9,6 +9,7 @@
 #include "Dispatch.h"
 #include "Font.h"
 #include "Label.h"
+#include "LivePanels.h"
 #include "LiveUser.h"
 #include "LiverUserList.h"
 #include "ModelSupport.h"
@@ -48,9 +49,7 @@ WaitMicViewController::~WaitMicViewController() {
 void WaitMicViewController::registerMaker() {
     ScreenFactory::registerScreen(QStringLiteral("WaitMicViewController"), [](const fnd::Value &setup) -> KBaseViewController * {
         auto *screen = new WaitMicViewController;
-        auto room = std::make_shared<Room>();
-        room->fromDict(setup.dictionaryForKey(QStringLiteral("room")));
-        screen->setCurrentRoom(room);
+        screen->setCurrentRoom(LivePanels::roomOf(setup));
         return screen;
     });
 }
