@@ -260,6 +260,7 @@ void drawAll() {
 void drawLookTextures(const QString &images);   // LookTextures.cpp
 void drawStudioImages(const QString &images);   // StudioImages.cpp
 void drawZoneImages(const QString &images);     // ZoneImages.cpp
+void drawPanelImages(const QString &images);    // PanelImages.cpp
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -293,6 +294,11 @@ int main(int argc, char **argv) {
     // "zones": only the user zones' and the album viewer's pictures.
     if (argc > 2 && QByteArray(argv[2]) == "zones") {
         drawZoneImages(g_images);
+        return 0;
+    }
+    // "panels": only the room panels' pictures.
+    if (argc > 2 && QByteArray(argv[2]) == "panels") {
+        drawPanelImages(g_images);
         return 0;
     }
     // "home": only the home tab's pictures.
@@ -337,6 +343,7 @@ int main(int argc, char **argv) {
     drawComposerImages(g_images);
     drawFeedImages(g_images);
     drawZoneImages(g_images);
+    drawPanelImages(g_images);
     drawHomeImages(g_images);
     drawPlazaImages(g_images);
     drawPlayerImages(g_images);

@@ -195,7 +195,10 @@ struct SigServer::Impl {
             if (arg("livesig") != livesig)
                 return answer(500);
             auto it = rooms.find(arg("room"));
-            QJsonObject result{{"allowmic", "1"}, {"forbidreason", ""},
+            // A room whose fixture refuses the mic says why.
+            const QJsonObject room = it == rooms.end() ? QJsonObject() : it->second.fixture;
+            QJsonObject result{{"allowmic", room.value("allowmic").toString("1")},
+                               {"forbidreason", room.value("forbidreason").toString()},
                                {"users", it == rooms.end() ? QJsonArray() : micsJson(it->second)}};
             ack["result"] = result;
             return answer(0);
@@ -275,6 +278,9 @@ struct SigServer::Impl {
         if (cmd == "reqmic") {
             if (r.queue.size() >= 50)
                 return answer(516);
+            // One entry a user: he sings first, then queues again.
+            if (std::any_of(r.queue.begin(), r.queue.end(), [&](const Mic &m) { return m.uid == c.uid; }))
+                return answer(529);
             Mic m{QString::number(r.nextMid++), c.uid, arg("bzid"), arg("name"), arg("singer"), arg("bztime"),
                   arg("media").isEmpty() ? QStringLiteral("audio") : arg("media"), arg("cdata")};
             r.queue.push_back(m);

@@ -6,6 +6,7 @@
 #include "LiveRoomViewTypesController.h"
 #include "LiveRoomFindViewController.h"
 #include "LiveRoomViewController.h"
+#include "LivePanels.h"
 #include "FamilyViewController.h"
 #include "GiftScreens.h"
 #include "NewManageRoomViewController.h"
@@ -19,4 +20,5 @@ void LiveScreens::registerAll() {
     ScreenFactory::registerScreen<NewManageRoomViewController>();
     CoinScreens::registerAll();
     GiftScreens::registerAll();
+    LivePanels::registerAll();
 }

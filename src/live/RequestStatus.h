@@ -1,5 +1,5 @@
 #pragma once
-// The request statuses a model's context reports that the live screens act on.
+// The request statuses a model's context reports that the live screens and panels act on.
 
 namespace requeststatus {
 constexpr int kFinished = 3;

@@ -1,0 +1,73 @@
+#pragma once
+// Shared set-up of the panel tests: the signalling server and the API server on loopback (the
+// queue list of the API server is asked of the signalling server), a fresh home and session, the
+// screens registered, instant animations, the test clock, a window with the app's navigation,
+// and the room screen's part: every signalling message is handed on by its full type.
+
+#include "DevServer.h"
+#include "NavigationWindow.h"
+#include "SigServer.h"
+#include "Value.h"
+
+#include <gtest/gtest.h>
+
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+class KBaseViewController;
+class Room;
+
+namespace paneltest {
+
+void loginAs(const QString &uid);
+QString artifact(const QString &name);
+// The toast on screen now (empty when none).
+QString toast();
+// Forgets every toast, so the next one is the first.
+void clearToasts();
+// The buttons of the one action sheet on screen ("sheets: N" when there is not exactly one).
+QStringList sheetTitles();
+
+class PanelTest : public ::testing::Test {
+protected:
+    explicit PanelTest(QStringList keys) : keys_(std::move(keys)) {}
+    void SetUp() override;
+    void TearDown() override;
+    // Rooms and users for the signalling server; tests may change it before SetUp runs.
+    virtual QJsonObject fixture() const;
+
+    // Logs in as `uid` and enters `rid` on the app's connection; false when the join failed.
+    bool enterRoom(const QString &uid, const QString &rid);
+    // The room as the room screen knows it after joining (from the fixture).
+    std::shared_ptr<Room> room(const QString &rid) const;
+    // Pushes a screen made by the factory (with its set-up) onto the navigation.
+    KBaseViewController *open(const QString &className, const fnd::Value &setup);
+    void push(KBaseViewController *screen);
+    int countAt(const QString &path) const;
+    // Waits until the signalling server has received `count` lines of `cmd`.
+    // (running the main queue meanwhile, so what the app sends after a hop gets out).
+    bool waitLines(int count, const QString &cmd) const {
+        return waitFor([&] { return linesOf(cmd) >= count; });
+    }
+    // The latest line of `cmd` the server received (empty when none).
+    QByteArray lastLine(const QString &cmd) const;
+    int linesOf(const QString &cmd) const;
+    static bool waitFor(const std::function<bool()> &pred);
+
+    QStringList keys_;
+    QTemporaryDir data_;
+    std::unique_ptr<sv::sig::SigServer> sig_;
+    std::unique_ptr<sv::dev::DevServer> server_;
+    sv::test::NavigationWindow nav_;
+    QObject relay_;
+    // Acknowledgements the app's connection received, by full type.
+    QHash<QString, int> acks_;
+};
+
+}  // namespace paneltest

@@ -1,0 +1,25 @@
+#pragma once
+// Another user of the room on the signalling server: a plain blocking line client the test drives
+// (the app's own connection is one per process), so a queue holds other people too.
+
+#include <QByteArray>
+#include <QString>
+
+class SigPeer {
+public:
+    SigPeer() = default;
+    ~SigPeer();
+    SigPeer(const SigPeer &) = delete;
+    SigPeer &operator=(const SigPeer &) = delete;
+
+    // Connects, logs in as `uid` and joins `room`; false when any step fails.
+    bool enter(int port, const QString &livesig, const QString &uid, const QString &room, const QString &password = QString());
+    // Sends one command line and answers the JSON line carrying its ack (broadcasts skipped).
+    QByteArray command(const QByteArray &line);
+
+private:
+    QByteArray readLine();
+    int fd_ = -1;
+    int tag_ = 0;
+    QByteArray buffer_;
+};
