@@ -13,6 +13,8 @@
 #include "Scheduler.h"
 #include "ScreenFactory.h"
 #include "SecretStore.h"
+#include "SVSocketMessage.h"
+#include "SocketDecodeContext.h"
 #include "Session.h"
 #include "SocketClient.h"
 #include "SocketOperation.h"
@@ -55,6 +57,22 @@ bool waitFor(const std::function<bool()> &pred) {
     }
     fnd::drainMainQueue();
     return pred();
+}
+
+std::shared_ptr<SVSocketMessage> decode(const QByteArray &json) {
+    const fnd::Value d = fnd::Value::fromJson(json);
+    EXPECT_TRUE(d.isDictionary()) << json.constData();
+    auto m = std::make_shared<SVSocketMessage>();
+    m->decoderResult(d, SocketDecodeContext::current());
+    m->fullType = SVSocketMessage::fullTypeOf(d);
+    return m;
+}
+
+VideoLivingViewController *RoomTest::joined(const QString &uid, const QString &rid) {
+    loginAs(uid);
+    VideoLivingViewController *room = open(rid);
+    EXPECT_TRUE(room && waitJoined(room));
+    return room;
 }
 
 void RoomTest::SetUp() {

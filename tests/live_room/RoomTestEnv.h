@@ -17,12 +17,17 @@
 #include <QStringList>
 
 #include <functional>
+#include <ostream>
 #include <memory>
 
+class SVSocketMessage;
 class VideoLivingViewController;
 namespace ui {
 class AlertView;
 }
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace roomtest {
 
@@ -30,6 +35,8 @@ void loginAs(const QString &uid, int gender = 1);
 QString artifact(const QString &name);
 // Runs main-queue work until `pred` holds (false after the wait bound).
 bool waitFor(const std::function<bool()> &pred);
+// A signalling message decoded from JSON as the connection decodes it.
+std::shared_ptr<SVSocketMessage> decode(const QByteArray &json);
 
 class RoomTest : public ::testing::Test {
 protected:
@@ -49,6 +56,8 @@ protected:
     // The visible alert (or prompt) with this title or message, or null.
     static ui::AlertView *alertWith(const QString &text);
     void steps(double seconds);
+    // Opens a room as `uid` and waits for the join.
+    VideoLivingViewController *joined(const QString &uid, const QString &rid = QStringLiteral("1001"));
 
     QJsonObject fixture_;
     std::unique_ptr<sv::sig::SigServer> sig_;

@@ -160,7 +160,10 @@ void VideoLivingViewController::viewDidLoad() {
     countDownNumber_ = 15;
 
     ui::View *content = view();
-    content->setBackgroundColor(QColor(34, 34, 40));
+    // The video area: the singer's picture or photos go here; dark until then.
+    auto *videoArea = new ui::View(QRectF(0, 0, 320, 270));
+    videoArea->setBackgroundColor(QColor(34, 34, 40));
+    content->addSubview(videoArea);
     roomNameLabel_ = new ui::Label(QRectF(60, 24, 200, 20));
     roomNameLabel_->setTextColor(Qt::white);
     roomNameLabel_->setTextAlignment(ui::TextAlignment::Center);
