@@ -9,6 +9,7 @@
 #include "DeviceAccess.h"
 #include "GiftShowRule.h"
 #include "Label.h"
+#include "LiveMicSong.h"
 #include "LiveRoomMedia.h"
 #include "LiveRoomPasswords.h"
 #include "LiveServer.h"
@@ -27,7 +28,6 @@
 #include "SocketResult.h"
 #include "SocketUser.h"
 #include "Song.h"
-#include "SongQueue.h"
 #include "TextField.h"
 #include "UserDefaults.h"
 #include "VideoLivingSession.h"
@@ -896,16 +896,7 @@ void VideoLivingViewController::onOpenMic(const SVSocketMessage &msg) {
     onMicUser_ = me;
     takeStreamUrls(msg, msg.rtmpUrlpub);
     mediaType_ = msg.isVideo() ? 1 : 2;
-    // The song names a file the server passed on from the singer's own queue entry: only one of
-    // this user's downloaded songs is ever opened, never a path or URL the text makes up.
-    song_.reset();
-    if (!msg.cdata.isEmpty()) {
-        for (const auto &s : SongQueue::shared().getDownloadSongs(msg.cdata))
-            if (s) {
-                song_ = s;
-                break;
-            }
-    }
+    song_ = LiveMicSong::fromOpenMic(msg.cdata);
     videoParameter_ = msg.mediaParameter ? msg.mediaParameter : std::make_shared<MediaParameter>();
 }
 
@@ -1160,7 +1151,8 @@ void VideoLivingViewController::receiveNetException() {
 }
 
 void VideoLivingViewController::showReconnectAlert() {
-    if (reconnectAlert_)
+    // One question at a time: a second loss while it is open asks nothing more.
+    if (reconnectAlert_ && ui::AlertView::visibleAlerts().contains(reconnectAlert_.data()))
         return;
     auto *alert = new ui::AlertView(QString(), QStringLiteral("断开连接了, 是否要重连"), this, QStringLiteral("重连"), {QStringLiteral("取消")});
     alert->setTag(kAlertReconnect);

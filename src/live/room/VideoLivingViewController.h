@@ -136,6 +136,7 @@ public:
     QString streamAudioUrl() const { return streamAudioUrl_; }
     QString streamVideoUrl() const { return streamVideoUrl_; }
     LiveRoomMedia *media() const { return media_.get(); }
+    std::shared_ptr<Song> song() const { return song_; }
     // The song time text for a number of seconds: "%02d:%02d", from an hour "%02d:%02d:%02d".
     static QString timeText(qint64 seconds);
     // The message a posted room notification carries (its object), or null.
