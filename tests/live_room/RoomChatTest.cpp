@@ -16,6 +16,7 @@
 #include "Window.h"
 #include "SocketClient.h"
 #include "SocketUser.h"
+#include "UserDefaults.h"
 #include "VideoLivingViewController.h"
 
 #include <QJsonArray>
@@ -258,6 +259,24 @@ TEST_F(RoomChatTest, PostsTheQueueMessagesAndIgnoresUnknownTypes) {
     EXPECT_TRUE(lines.contains(QStringLiteral("moved")));
     EXPECT_FALSE(lines.contains(QStringLiteral("z")));
     fnd::NotificationCenter::defaultCenter().removeObserver(&watcher);
+}
+
+TEST_F(RoomChatTest, RoomSettingsFollowTheServer) {
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    const QString talkFreq = room->videoRoom()->talkFreq;
+    // A free-gift change sets the free-gift interval and leaves the talk interval alone.
+    room->doSocketMessage(decode(R"({"cmd":"server","type":"roomparam","value":{"result":{"freegift_freq":"45"}}})"));
+    EXPECT_EQ(room->videoRoom()->freeGiftFreq, QStringLiteral("45"));
+    EXPECT_EQ(room->videoRoom()->talkFreq, talkFreq);
+
+    room->doSocketMessage(decode(R"({"cmd":"server","type":"roomupdate","propertys":[{"key":"roomname","new":"新名字"},)"
+                                 R"({"key":"type","new":"show"},{"key":"bogus","new":"x"}]})"));
+    EXPECT_EQ(room->videoRoom()->name, QStringLiteral("新名字"));
+    EXPECT_EQ(room->roomNameLabel()->text(), QStringLiteral("新名字"));
+    EXPECT_EQ(fnd::UserDefaults::standard().objectForKey(QStringLiteral("isLivingVC")).toInt64(), 2);
+    room->doSocketMessage(decode(R"({"cmd":"server","type":"toast","msg":"hello room"})"));
+    EXPECT_TRUE(tips_.contains(QStringLiteral("hello room")));
 }
 
 }  // namespace

@@ -27,8 +27,6 @@
 #include <QDir>
 #include <QUrlQuery>
 
-#include <chrono>
-#include <thread>
 
 namespace roomtest {
 
@@ -47,16 +45,10 @@ QString artifact(const QString &name) {
 }
 
 bool waitFor(const std::function<bool()> &pred) {
-    const auto deadline = std::chrono::steady_clock::now() + sv::test::waitDuration(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        QCoreApplication::processEvents();
+    return sv::test::waitUntil([&] {
         fnd::drainMainQueue();
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    fnd::drainMainQueue();
-    return pred();
+        return pred();
+    }, 20);
 }
 
 std::shared_ptr<SVSocketMessage> decode(const QByteArray &json) {

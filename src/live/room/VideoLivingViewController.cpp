@@ -85,9 +85,9 @@ VideoLivingViewController::~VideoLivingViewController() {
     roomTimer_->invalidate();
     rtmpTimer_->invalidate();
     removeNotificationObservers();
-    for (ChatTableView *list : lists_)
-        if (list)
-            list->setChatTableDelegate(nullptr);
+    for (size_t i = 0; i < lists_.size(); ++i)
+        if (listAlive_[i])
+            lists_[i]->setChatTableDelegate(nullptr);
     running_ = false;
     // Streams go before the connections that carry them, and both before the client thread stops:
     // the media's shutDown keeps that order.
@@ -252,6 +252,7 @@ void VideoLivingViewController::initChatTable() {
     for (int i = 0; i < 3; ++i) {
         lists_[size_t(i)] = new ChatTableView(QRectF(320.0 * i, 0, 320, 220), i);
         lists_[size_t(i)]->setChatTableDelegate(this);
+        listAlive_[size_t(i)] = lists_[size_t(i)];
     }
 }
 
@@ -829,13 +830,8 @@ void VideoLivingViewController::onChangeMic(const std::shared_ptr<SVSocketMessag
         text = show ? withScore(QStringLiteral("%1下麦了").arg(name), QStringLiteral("%1下麦了, %2").arg(name, score))
                     : withScore(QStringLiteral("%1结束了自己的演唱").arg(name), QStringLiteral("%1结束了自己的演唱, %2").arg(name, score));
         break;
-    case 2:
-        if (msg->uid == myUid())
-            text = show ? withScore(QStringLiteral("网络不好，已下麦"), QStringLiteral("网络不好，已下麦, %1").arg(score))
-                        : withScore(QStringLiteral("网络不好，已结束你的演唱"), QStringLiteral("网络不好，已结束你的演唱, %1").arg(score));
-        else
-            text = show ? withScore(QStringLiteral("表演者连接异常，已下麦"), QStringLiteral("表演者连接异常，已下麦, %1").arg(score))
-                        : withScore(QStringLiteral("表演者连接异常，已结束演唱"), QStringLiteral("表演者连接异常，已结束演唱, %1").arg(score));
+    case 4:
+        text = QStringLiteral("%1上麦失败！").arg(name);
         break;
     case 3:
         text = show ? withScore(QStringLiteral("管理员让%1下麦了").arg(name), QStringLiteral("管理员让%1下麦了, %2").arg(name, score))
@@ -845,9 +841,14 @@ void VideoLivingViewController::onChangeMic(const std::shared_ptr<SVSocketMessag
             transformToAudienceMode();
         }
         break;
-    case 4:
-        text = QStringLiteral("%1上麦失败！").arg(name);
-        break;
+    case 2:
+        if (msg->uid == myUid()) {
+            text = show ? withScore(QStringLiteral("网络不好，已下麦"), QStringLiteral("网络不好，已下麦, %1").arg(score))
+                        : withScore(QStringLiteral("网络不好，已结束你的演唱"), QStringLiteral("网络不好，已结束你的演唱, %1").arg(score));
+            break;
+        }
+        // Someone else's lost connection reads as actions 5 and 6 do.
+        [[fallthrough]];
     case 5:
     case 6:
         text = show ? withScore(QStringLiteral("表演者连接异常，已下麦"), QStringLiteral("表演者连接异常，已下麦, %1").arg(score))

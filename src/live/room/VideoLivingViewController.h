@@ -205,6 +205,8 @@ private:
     QString streamAudioUrl_, streamVideoUrl_;
 
     std::array<ChatTableView *, 3> lists_{};
+    // The lists are views: they may go with the view before the screen does.
+    std::array<QPointer<QObject>, 3> listAlive_;
     HatRefreshHeadView *hatView_ = nullptr;
     ui::ScrollView *chatScroll_ = nullptr;
     ui::Label *roomNameLabel_ = nullptr;
