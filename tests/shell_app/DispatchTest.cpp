@@ -105,6 +105,8 @@ TEST_F(Dispatch, LiveRoomIdsAreNumbersOnly) {
     EXPECT_EQ(pushed()->screenClassName(), "VideoLivingViewController");
     EXPECT_EQ(pushed()->screenSetup().value("videoRoom").QVMStringForKey("rid"), "1234");
     i.extra = fnd::Value{{"roomid", QString("12;drop")}};
+    // The first room now runs; let a second one through to see the id it gets.
+    ScreenFactory::isLiveRoomRunning = [] { return false; };
     root->pushRadioItemView(i);
     EXPECT_EQ(pushed()->screenSetup().value("videoRoom").QVMStringForKey("rid"), "");
     KBaseViewController::lastPushed = nullptr;

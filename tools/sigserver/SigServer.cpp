@@ -68,6 +68,7 @@ struct SigServer::Impl {
         QJsonObject fixture;
         std::vector<Mic> queue;
         QString onMic;   // uid singing now
+        std::chrono::steady_clock::time_point turnStart;   // when the mic passed to onMic
         int nextMid = 1;
     };
 
@@ -161,17 +162,60 @@ struct SigServer::Impl {
         }
         return users;
     }
+    static QJsonObject banzouJson(const Mic &m) {
+        return QJsonObject{{"bzid", m.bzid}, {"name", m.name}, {"singer", m.singer}, {"bztime", m.bztime}};
+    }
+    const Mic *micOf(const RoomState &r, const QString &uid) const {
+        for (const Mic &m : r.queue)
+            if (m.uid == uid)
+                return &m;
+        return nullptr;
+    }
+    // Milliseconds since the current turn started ("0" when nobody sings).
+    QString escapedMs(const RoomState &r) const {
+        if (r.onMic.isEmpty())
+            return QStringLiteral("0");
+        return QString::number(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - r.turnStart).count());
+    }
+    void toRoom(RoomState &r, const QJsonObject &o) {
+        const QString rid = r.fixture.value("rid").toString();
+        for (auto &[fd, c] : clients)
+            if (c.loggedIn && c.rid == rid)
+                sendJson(c, o);
+    }
+    // Gives the mic to the first in the queue when nobody holds it: "openmic" to him.
     void openMicIfIdle(RoomState &r) {
         if (!r.onMic.isEmpty() || r.queue.empty())
             return;
         const Mic &m = r.queue.front();
         r.onMic = m.uid;
-        QJsonObject push{{"cmd", "server"}, {"type", "openmic"}, {"user", userOf(m.uid)}, {"mid", m.mid},
+        r.turnStart = std::chrono::steady_clock::now();
+        QJsonObject push{{"cmd", "server"}, {"type", "openmic"}, {"user", userOf(m.uid)}, {"mid", m.mid}, {"banzou", banzouJson(m)},
                          {"rtmp", rtmpJson(m.mid)}, {"mt", m.media}, {"cdata", m.cdata}};
         forEach(m.uid, [&](Client &c) {
             if (c.rid == r.fixture.value("rid").toString())
                 sendJson(c, push);
         });
+    }
+    // The room hears of every turn change: who went up (with his song, media and stream
+    // addresses), who came down, and why (the cancel's action).
+    void changeMic(RoomState &r, const QJsonObject &down, int action) {
+        openMicIfIdle(r);
+        QJsonObject o{{"cmd", "server"}, {"type", "changemic"}, {"action", action}};
+        if (!down.isEmpty())
+            o["down"] = down;
+        if (const Mic *m = r.onMic.isEmpty() ? nullptr : micOf(r, r.onMic)) {
+            QJsonObject up = userOf(m->uid);
+            up["mid"] = m->mid;
+            up["mt"] = m->media;
+            up["banzou"] = banzouJson(*m);
+            o["up"] = up;
+            o["banzou"] = banzouJson(*m);
+            o["rtmp"] = rtmpJson(m->mid);
+            o["mt"] = m->media;
+            o["mid"] = m->mid;
+        }
+        toRoom(r, o);
     }
 
     void handle(Client &c, const QByteArray &line) {
@@ -230,9 +274,13 @@ struct SigServer::Impl {
             c.rid = rid;
             c.name = arg("name");
             ack["room"] = roomJson(r);
-            ack["rtmp"] = QJsonObject{{"prop", rtmpJson(QString()).value("prop")}};
-            ack["escaped"] = "0";
-            ack["t_escaped"] = "0";
+            // The current turn's stream addresses and how far its song is.
+            const Mic *turn = r.onMic.isEmpty() ? nullptr : micOf(r, r.onMic);
+            ack["rtmp"] = turn ? rtmpJson(turn->mid) : QJsonObject{{"prop", rtmpJson(QString()).value("prop")}};
+            ack["escaped"] = escapedMs(r);
+            ack["t_escaped"] = escapedMs(r);
+            if (turn)
+                ack["banzou"] = banzouJson(*turn);
             answer(0);
             QJsonObject user = userOf(c.uid);
             broadcast(c, QJsonObject{{"cmd", "join"}, {"type", "join"}, {"flag", "broadcast"}, {"uid", c.uid},
@@ -266,6 +314,8 @@ struct SigServer::Impl {
                 return answer(511);
             if (!to.isEmpty())
                 ack["to"] = userOf(to);
+            // The sender lists his own line from this answer.
+            ack["text"] = text;
             answer(0);
             relay["from"] = userOf(c.uid);
             if (!to.isEmpty())
@@ -289,7 +339,8 @@ struct SigServer::Impl {
             relay["banzou"] = QJsonObject{{"bzid", m.bzid}, {"name", m.name}, {"singer", m.singer}, {"bztime", m.bztime}};
             relay["mid"] = m.mid;
             broadcast(c, relay);
-            openMicIfIdle(r);
+            if (r.onMic.isEmpty())
+                changeMic(r, QJsonObject(), 0);
             return;
         }
         if (cmd == "cancelmic") {
@@ -297,13 +348,27 @@ struct SigServer::Impl {
             auto at = std::find_if(r.queue.begin(), r.queue.end(), [&](const Mic &m) { return m.mid == mid; });
             if (at == r.queue.end())
                 return answer(517);
-            if (at->uid == r.onMic)
+            const bool wasSinging = at->uid == r.onMic;
+            const QString singer = at->uid;
+            QJsonObject down;
+            if (wasSinging) {
+                down = userOf(singer);
+                down["mid"] = at->mid;
                 r.onMic.clear();
+            }
             r.queue.erase(at);
             answer(0);
             relay["action"] = arg("action");
             broadcast(c, relay);
-            openMicIfIdle(r);
+            if (wasSinging) {
+                // A singer cut by someone else is told to stop publishing.
+                if (singer != c.uid)
+                    forEach(singer, [&](Client &s) {
+                        if (s.rid == rid)
+                            sendJson(s, QJsonObject{{"cmd", "server"}, {"type", "closemic"}, {"mid", mid}});
+                    });
+                changeMic(r, down, arg("action").toInt());
+            }
             return;
         }
         if (cmd == "media") {
@@ -319,6 +384,15 @@ struct SigServer::Impl {
             return answer(0);
         if (cmd == "kick" || cmd == "adjustmic" || cmd == "banzou" || cmd == "gift") {
             answer(0);
+            if (cmd == "kick" && !arg("touid").isEmpty()) {
+                // The kicked user is told to go and is out of the room.
+                forEach(arg("touid"), [&](Client &k) {
+                    if (k.rid == rid) {
+                        sendJson(k, QJsonObject{{"cmd", "server"}, {"type", "leave"}});
+                        k.rid.clear();
+                    }
+                });
+            }
             if (!arg("touid").isEmpty())
                 relay["to"] = userOf(arg("touid"));
             broadcast(c, relay);

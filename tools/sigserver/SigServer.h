@@ -2,8 +2,11 @@
 // A local room signalling server for runs and tests: one TCP line protocol on loopback. Clients
 // send "cmd=NAME&key=value...&tag=N" lines (values percent-encoded); the server answers each with
 // a JSON line that echoes the tag ("flag":"ack") and relays what the room must see to the other
-// users ("flag":"broadcast"); it pushes "openmic" to the first user queued for the mic and any
-// line a test asks for. Rooms, users and passwords come from a fixture; login checks the live
+// users ("flag":"broadcast"); it pushes "openmic" (with the song) to the first user queued for
+// the mic, "changemic" to the room at every turn change (who went up with his song, media and
+// stream addresses, who came down, the action), "closemic" to a singer someone else cut, "leave"
+// to a kicked user, and any line a test asks for. The join answer carries the current turn's
+// stream addresses and how far its song is ("escaped", "t_escaped", milliseconds). Rooms, users and passwords come from a fixture; login checks the live
 // signature (error 500 when wrong) that the API server hands out with the server's address.
 //
 // Every received line is recorded. Fault hooks: withhold the ack of a command, write every line in

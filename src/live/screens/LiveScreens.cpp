@@ -12,7 +12,7 @@
 #include "NewManageRoomViewController.h"
 
 void LiveScreens::registerAll() {
-    ScreenFactory::registerScreen<VideoLivingViewController>();
+    VideoLivingViewController::registerMaker();
     LiveRoomViewTypesController::registerMaker();
     LiveRoomFindViewController::registerMaker();
     ScreenFactory::registerScreen<LiveRoomViewController>();

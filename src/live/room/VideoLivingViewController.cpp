@@ -1,0 +1,1256 @@
+#include "VideoLivingViewController.h"
+
+#include "Account.h"
+#include "AlertView.h"
+#include "AppLog.h"
+#include "Button.h"
+#include "ChatTableView.h"
+#include "ContextError.h"
+#include "DeviceAccess.h"
+#include "GiftShowRule.h"
+#include "Label.h"
+#include "LiveMicSong.h"
+#include "LiveRoomMedia.h"
+#include "LiveRoomPasswords.h"
+#include "LiveServer.h"
+#include "MediaParameter.h"
+#include "NotificationCenter.h"
+#include "RQAlertPrompt.h"
+#include "Room.h"
+#include "SVSocketMessage.h"
+#include "Scheduler.h"
+#include "ScreenCommon.h"
+#include "ScreenFactory.h"
+#include "ScrollView.h"
+#include "Session.h"
+#include "SocketBanzou.h"
+#include "SocketClient.h"
+#include "SocketResult.h"
+#include "SocketUser.h"
+#include "Song.h"
+#include "TextField.h"
+#include "UserDefaults.h"
+#include "VideoLivingSession.h"
+#include "iVelum.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Statuses of a request's context.
+constexpr int kFinished = 3;
+constexpr int kFailed = 4;
+constexpr int kAlertLogin = 1;
+constexpr int kAlertLeaveMic = 2;
+constexpr int kAlertReconnect = 3;
+constexpr int kAlertLeaveRoom = 4;
+constexpr int kPromptPassword = 101;   // the password prompt (tag 1 among prompts)
+
+// A song length from the wire: milliseconds, however the number came; nonsense gives 0 and
+// anything above a day is cut to a day, so no timer or label overflows.
+double clampMs(double ms) {
+    if (!std::isfinite(ms) || ms < 0)
+        return 0;
+    return std::min(ms, 24.0 * 3600 * 1000);
+}
+
+double banzouMs(const std::shared_ptr<SocketBanzou> &b) { return b ? clampMs(b->bztime) : 0; }
+
+// Elapsed milliseconds the server reports ("escaped", "t_escaped"): text that may be anything.
+double wireMs(const QString &text) {
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    return ok ? clampMs(v) : 0;
+}
+
+bool isPositiveNumber(const QString &uid) {
+    bool ok = false;
+    return uid.toLongLong(&ok) > 0 && ok;
+}
+}  // namespace
+
+bool VideoLivingViewController::running_ = false;
+
+VideoLivingViewController::VideoLivingViewController(QObject *parent)
+    : KBaseViewController(parent), tableViewTimer_(std::make_unique<fnd::Timer>()), roomTimer_(std::make_unique<fnd::Timer>()),
+      rtmpTimer_(std::make_unique<fnd::Timer>()) {
+    videoRoom_ = new Room(this);
+}
+
+VideoLivingViewController::~VideoLivingViewController() {
+    fnd::Scheduler::instance().cancelPrevious(this);
+    tableViewTimer_->invalidate();
+    roomTimer_->invalidate();
+    rtmpTimer_->invalidate();
+    removeNotificationObservers();
+    for (size_t i = 0; i < lists_.size(); ++i)
+        if (listAlive_[i])
+            lists_[i]->setChatTableDelegate(nullptr);
+    running_ = false;
+    // Streams go before the connections that carry them, and both before the client thread stops:
+    // the media's shutDown keeps that order.
+    if (media_)
+        media_->shutDown(1);
+    media_.reset();
+    if (liveServer_)
+        liveServer_->endRequests();
+    if (videoRoom_)
+        videoRoom_->endRequests();
+}
+
+bool VideoLivingViewController::isRunning() { return running_; }
+
+void VideoLivingViewController::registerMaker() {
+    ScreenFactory::registerScreen(QStringLiteral("VideoLivingViewController"), [](const fnd::Value &setup) -> KBaseViewController * {
+        auto *screen = new VideoLivingViewController;
+        screen->videoRoom_->fromDict(setup.dictionaryForKey(QStringLiteral("videoRoom")));
+        if (screen->videoRoom_->rid.isEmpty())
+            screen->videoRoom_->rid = setup.dictionaryForKey(QStringLiteral("videoRoom")).QVMStringForKey(QStringLiteral("rid"));
+        return screen;
+    });
+    ScreenFactory::isLiveRoomRunning = [] { return VideoLivingViewController::isRunning(); };
+}
+
+qint64 VideoLivingViewController::nowMs() { return qint64(std::floor(fnd::Scheduler::instance().wallTime() * 1000.0)); }
+
+QString VideoLivingViewController::timeText(qint64 seconds) {
+    seconds = std::max<qint64>(0, seconds);
+    if (seconds < 3600)
+        return QString::asprintf("%02d:%02d", int(seconds / 60), int(seconds % 60));
+    return QString::asprintf("%02lld:%02d:%02d", seconds / 3600, int(seconds % 3600 / 60), int(seconds % 60));
+}
+
+QString VideoLivingViewController::myUid() const {
+    Account *a = Session::sharedSession()->account();
+    return a ? a->uid() : QString();
+}
+
+QString VideoLivingViewController::roomId() const { return videoRoom_ ? videoRoom_->rid : QString(); }
+
+bool VideoLivingViewController::isShowRoom() const { return videoRoom_ && videoRoom_->isShowRoom(); }
+
+bool VideoLivingViewController::iHoldTheMic() const {
+    return onMicUser_ && !onMicUser_->uid.isEmpty() && onMicUser_->uid == myUid() && !Session::sharedSession()->isAnonymous();
+}
+
+void VideoLivingViewController::setNetStatusFromCache() {
+    netStatus_ = int(Session::sharedSession()->cacheMemValue(QStringLiteral("netWork")).toInt64());
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void VideoLivingViewController::viewDidLoad() {
+    KBaseViewController::viewDidLoad();
+    VideoLivingSession::clearSession();
+    setNetStatusFromCache();
+    const fnd::Value videoModel = fnd::UserDefaults::standard().objectForKey(QStringLiteral("VideoModel"));
+    hasVideoOpen_ = LiveMediaPlan::canOpenVideo(int(videoModel.toInt64()),
+                                                Session::sharedSession()->cacheMemValue(QStringLiteral("showVideo3G")).toBool(), netStatus_);
+    if (initialised_)
+        return;
+    Session::sharedSession()->setCacheMemValue(QStringLiteral("disableloopapi"), true);
+    running_ = true;
+    aport_ = -2;
+    mode_ = 1;
+    isDisconnect_ = true;
+    badge_ = {0, 0, 0};
+    timeDelta_ = 3000;
+    countDownNumber_ = 15;
+
+    ui::View *content = view();
+    // The video area: the singer's picture or photos go here; dark until then.
+    auto *videoArea = new ui::View(QRectF(0, 0, 320, 270));
+    videoArea->setBackgroundColor(QColor(34, 34, 40));
+    content->addSubview(videoArea);
+    roomNameLabel_ = new ui::Label(QRectF(60, 24, 200, 20));
+    roomNameLabel_->setTextColor(Qt::white);
+    roomNameLabel_->setTextAlignment(ui::TextAlignment::Center);
+    content->addSubview(roomNameLabel_);
+    roomIdLabel_ = new ui::Label(QRectF(60, 44, 200, 16));
+    roomIdLabel_->setTextColor(QColor(200, 200, 200));
+    roomIdLabel_->setTextAlignment(ui::TextAlignment::Center);
+    content->addSubview(roomIdLabel_);
+    userCountLabel_ = new ui::Label(QRectF(250, 44, 64, 16));
+    userCountLabel_->setTextColor(QColor(200, 200, 200));
+    content->addSubview(userCountLabel_);
+    songTimeLabel_ = new ui::Label(QRectF(250, 24, 64, 16));
+    songTimeLabel_->setTextColor(QColor(200, 200, 200));
+    content->addSubview(songTimeLabel_);
+    micTimeLabel_ = new ui::Label(QRectF(6, 24, 64, 16));
+    micTimeLabel_->setTextColor(QColor(200, 200, 200));
+    micTimeLabel_->setHidden(true);
+    content->addSubview(micTimeLabel_);
+
+    addHatView();
+    initChatTable();
+    initScrollview();
+    addNotificationObserver();
+    QPointer<VideoLivingViewController> self(this);
+    tableViewTimer_->start(this, 1.0, true, [self] {
+        if (self)
+            self->updateTableView();
+    });
+    isFirstTime_ = true;
+    initialised_ = true;
+}
+
+void VideoLivingViewController::viewWillAppear(bool animated) {
+    KBaseViewController::viewWillAppear(animated);
+    common::hideNavBar(this, true);
+    common::hideTabBar(this, true);
+    QPointer<VideoLivingViewController> self(this);
+    DeviceAccess::accessMicphontFinishedBlock([self](bool granted) {
+        if (self)
+            self->isMicphoneGranted_ = granted;
+    });
+    DeviceAccess::accessCamaraFinishBlock([self](bool granted) {
+        if (self)
+            self->isCameraGranted_ = granted;
+    });
+    if (isDisconnect_ && !isLeaveRoom_) {
+        if (!roomId().isEmpty())
+            getSocketInitInfo();
+        else
+            getRoomDetail();
+    }
+    showMoreButtonBadge();
+}
+
+void VideoLivingViewController::viewDidAppear(bool animated) { KBaseViewController::viewDidAppear(animated); }
+
+void VideoLivingViewController::viewWillDisappear(bool animated) { KBaseViewController::viewWillDisappear(animated); }
+
+void VideoLivingViewController::viewDidDisappear(bool animated) {
+    KBaseViewController::viewDidDisappear(animated);
+    if (!isLeaveRoom_)
+        return;
+    Session::sharedSession()->setCacheMemValue(QStringLiteral("disableloopapi"), false);
+}
+
+// ---------------------------------------------------------------- views
+
+void VideoLivingViewController::addHatView() {
+    hatView_ = new HatRefreshHeadView(QRectF(0, 270, 320, 36));
+    QList<ui::Button *> items;
+    const QStringList titles{QStringLiteral("公聊"), QStringLiteral("私聊"), QStringLiteral("礼物")};
+    for (int i = 0; i < 3; ++i) {
+        auto *b = new ui::Button(QRectF(i * 320.0 / 3, 0, 320.0 / 3, 36));
+        b->setTitle(titles[i]);
+        b->setTag(i);
+        hatView_->addSubview(b);
+        items << b;
+    }
+    hatView_->setItems(items);
+    hatView_->setDelegate(this);
+    hatView_->setUp();
+    view()->addSubview(hatView_);
+}
+
+void VideoLivingViewController::initChatTable() {
+    for (int i = 0; i < 3; ++i) {
+        lists_[size_t(i)] = new ChatTableView(QRectF(320.0 * i, 0, 320, 220), i);
+        lists_[size_t(i)]->setChatTableDelegate(this);
+        listAlive_[size_t(i)] = lists_[size_t(i)];
+    }
+}
+
+void VideoLivingViewController::initScrollview() {
+    chatScroll_ = new ui::ScrollView(QRectF(0, 306, 320, 220));
+    chatScroll_->setContentSize(QSizeF(320 * 3, 220));
+    chatScroll_->setPagingEnabled(true);
+    for (ChatTableView *list : lists_)
+        chatScroll_->addSubview(list);
+    view()->addSubview(chatScroll_);
+}
+
+void VideoLivingViewController::HatRefreshHeadButtonClicked(HatRefreshHeadView *, int index) {
+    if (index < 0 || index > 2)
+        return;
+    hatView_->setSelectIndex(index);
+    chatScroll_->setContentOffset(QPointF(320.0 * index, 0), false);
+    if (index > 0)
+        badge_[size_t(index)] = 0;
+}
+
+QString VideoLivingViewController::badgeText(int tab) const {
+    if (tab < 1 || tab > 2 || badge_[size_t(tab)] <= 0)
+        return {};
+    return badge_[size_t(tab)] > 99 ? QStringLiteral("99+") : QString::number(badge_[size_t(tab)]);
+}
+
+void VideoLivingViewController::addBadge(int tab) {
+    if (hatView_->selectIndex() == tab)
+        return;
+    ++badge_[size_t(tab)];
+}
+
+// ---------------------------------------------------------------- notifications
+
+void VideoLivingViewController::removeNotificationObservers() { fnd::NotificationCenter::defaultCenter().removeObserver(this); }
+
+void VideoLivingViewController::addNotificationObserver() {
+    removeNotificationObservers();
+    auto &center = fnd::NotificationCenter::defaultCenter();
+    QPointer<VideoLivingViewController> self(this);
+    auto on = [&](const char *name, std::function<void(VideoLivingViewController *, const fnd::Notification &)> f) {
+        center.addObserver(this, QLatin1String(name), [self, f](const fnd::Notification &n) {
+            if (self)
+                f(self, n);
+        });
+    };
+    on("notif_socket", [](VideoLivingViewController *s, const fnd::Notification &n) { s->receiveNotification(n); });
+    on("socketEndEncountered", [](VideoLivingViewController *s, const fnd::Notification &) { s->receiveNetException(); });
+    on("socketErrorOccurred", [](VideoLivingViewController *s, const fnd::Notification &) { s->receiveNetException(); });
+    on("notif_socketConnected", [](VideoLivingViewController *s, const fnd::Notification &) { s->loginRoom(); });
+    on("UIApplicationDidEnterBackgroundNotification",
+       [](VideoLivingViewController *s, const fnd::Notification &) { s->receiveEnterBackGroundException(); });
+    on("UIApplicationWillEnterForegroundNotification", [](VideoLivingViewController *s, const fnd::Notification &) { s->didBecomeActive(); });
+    on("notif_audio_interrupt", [](VideoLivingViewController *s, const fnd::Notification &n) {
+        s->receiveInteruptException(n.userInfo.boolForKey(QStringLiteral("state")));
+    });
+    on("notif_netWorkChanged", [](VideoLivingViewController *s, const fnd::Notification &) { s->netWorkChanged(); });
+}
+
+void VideoLivingViewController::receiveNotification(const fnd::Notification &n) {
+    // Copied: a message may leave the room, and the batch must not change under the loop.
+    const SVSocketMessageList batch = SVSocketMessage::messagesIn(n);
+    for (const auto &msg : batch) {
+        if (!msg)
+            continue;
+        doSocketMessage(msg);
+        const QString &t = msg->fullType;
+        if (t == QLatin1String("kSVSocketServerSendleave") || t == QLatin1String("kSVSocketServerSendmuteroom") ||
+            t == QLatin1String("kSVSocketServerSendfamily_dissolve") || t == QLatin1String("kSVSocketServerSenderror") ||
+            isLeaveRoom_)
+            break;
+    }
+}
+
+// ---------------------------------------------------------------- the join road
+
+void VideoLivingViewController::getRoomDetail() {
+    QPointer<VideoLivingViewController> self(this);
+    videoRoom_->initWithObserver(this, [self](const fnd::KeyChange &c) {
+        if (!self)
+            return;
+        const int status = int(c.newValue.toInt64());
+        if (status == kFinished && !self->roomId().isEmpty())
+            self->getSocketInitInfo();
+        else if (status == kFinished)
+            appLog(QStringLiteral("room detail without a room id"));
+        else if (status == kFailed)
+            self->errorTip(self->videoRoom_->error().code());
+    });
+    videoRoom_->refresh();
+}
+
+void VideoLivingViewController::getSocketInitInfo() {
+    if (!liveServer_)
+        liveServer_ = new LiveServer(this);
+    QPointer<VideoLivingViewController> self(this);
+    liveServer_->initWithObserver(this, [self](const fnd::KeyChange &c) {
+        if (!self)
+            return;
+        const int status = int(c.newValue.toInt64());
+        if (status == kFinished) {
+            self->initNetworkConnection();
+        } else if (status == kFailed) {
+            const int code = self->liveServer_->error().code();
+            if (code == 533 || code == 503 || code == 514)
+                self->cancelPerformAndLeave();
+            self->errorTip(code);
+        }
+    });
+    liveServer_->rid = roomId();
+    liveServer_->getLiveServerUrl();
+}
+
+void VideoLivingViewController::initNetworkConnection() {
+    if (!liveServer_)
+        return;
+    SocketClient::getRoomSocket(liveServer_->address, liveServer_->port);
+}
+
+void VideoLivingViewController::loginRoom() {
+    if (!liveServer_ || isLeaveRoom_)
+        return;
+    const bool anonymous = Session::sharedSession()->isAnonymous();
+    SocketClient::sendLoginMessage(myUid(), liveServer_->sig);
+    if (!anonymous && tempPassword_.isEmpty())
+        tempPassword_ = LiveRoomPasswords::passwordFor(myUid(), roomId());
+    sendJoin();
+}
+
+void VideoLivingViewController::sendJoin() {
+    if (Session::sharedSession()->isAnonymous()) {
+        SocketClient::sendJoinRoomMessage(QString(), QString(), roomId(), 0, QString(), tempPassword_, liveServer_->sig);
+        return;
+    }
+    Account *a = Session::sharedSession()->account();
+    SocketClient::sendJoinRoomMessage(myUid(), a->realNickName(), roomId(), a->gender() == 2 ? 2 : 1, a->face(), tempPassword_,
+                                      liveServer_->sig);
+}
+
+void VideoLivingViewController::takeStreamUrls(const SVSocketMessage &msg, const QString &fallback) {
+    streamAudioUrl_ = msg.rtmpUrlAudio;
+    streamVideoUrl_ = msg.rtmpUrlVideo;
+    if (streamAudioUrl_.isEmpty() && streamVideoUrl_.isEmpty())
+        streamAudioUrl_ = fallback;
+}
+
+void VideoLivingViewController::onJoinAnswer(const SVSocketMessage &msg) {
+    if (msg.errorCode != 0) {
+        onJoinRefused(msg.errorCode);
+        return;
+    }
+    setNetStatusFromCache();
+    std::shared_ptr<Room> answerRoom = msg.socketResult ? msg.socketResult->room() : nullptr;
+    if (!answerRoom)
+        return;
+    if (!tempPassword_.isEmpty() && !Session::sharedSession()->isAnonymous())
+        LiveRoomPasswords::store(myUid(), answerRoom->rid.isEmpty() ? roomId() : answerRoom->rid, tempPassword_);
+    takeStreamUrls(msg, msg.rtmpUrlaud);
+    onMicUser_ = answerRoom->anchorSocketUser;
+    mediaType_ = onMicUser_ && onMicUser_->isVideo() ? 1 : 2;
+    const bool showVideo3G = Session::sharedSession()->cacheMemValue(QStringLiteral("showVideo3G")).toBool();
+    if (mediaType_ == 1 && isCameraGranted_ && !LiveMediaPlan::isWifiOff(showVideo3G, netStatus_))
+        uninstallTips(QStringLiteral("在2G/3G网络环境下，暂不支持视频功能"));
+    videoParameter_ = msg.mediaParameter ? msg.mediaParameter : std::make_shared<MediaParameter>();
+    initLiveStream();
+
+    heartBeatInterval_ = std::max(0, answerRoom->heartBeatInterval);
+    // The join answer's room replaces the one we opened with (it carries the owner and settings).
+    const QString rid = answerRoom->rid.isEmpty() ? roomId() : answerRoom->rid;
+    Room &r = *videoRoom_;
+    const Room &a = *answerRoom;
+    r.rid = rid;
+    r.name = a.name;
+    r.roomtype = a.roomtype;
+    r.userCount = a.userCount;
+    r.maxUser = a.maxUser;
+    r.fid = a.fid;
+    r.familyOwner = a.familyOwner;
+    r.needPwd = a.needPwd;
+    r.isOnline = a.isOnline;
+    r.allowMic = a.allowMic;
+    r.allowVideo = a.allowVideo;
+    r.heartBeatInterval = a.heartBeatInterval;
+    r.talkFreq = a.talkFreq;
+    r.freeGiftFreq = a.freeGiftFreq;
+    r.levelRestrict = a.levelRestrict;
+    r.admins = a.admins;
+    r.owner = a.owner;
+    r.ownerSocketUser = a.ownerSocketUser;
+    r.anchorSocketUser = a.anchorSocketUser;
+    roomOwnerUser_ = answerRoom->ownerSocketUser;
+    if (onMicUser_ && msg.socketBanzou)
+        onMicUser_->banzou = msg.socketBanzou;
+
+    const qint64 now = nowMs();
+    escapeMs_ = now - qint64(wireMs(msg.totalEscape));
+    leftMs_ = std::max(0.0, banzouMs(onMicUser_ ? onMicUser_->banzou : nullptr) - wireMs(msg.escape));
+    expireMs_ = now + qint64(leftMs_);
+
+    if (!family_)
+        family_ = new Room(this);
+    if (!answerRoom->fid.isEmpty()) {
+        family_->fid = answerRoom->fid;
+        family_->familyOwner = answerRoom->familyOwner;
+    }
+    family_->admins = answerRoom->admins;
+
+    if (onMicUser_ && !onMicUser_->uid.isEmpty()) {
+        startTimer();
+        loadLyricByBzid(onMicUser_->banzou ? onMicUser_->banzou->bzid : QString());
+        isVideoNow_ = false;
+        if (mediaType_ != 1) {
+            mediaType_ = 2;
+            getCurrentAnchorPhotoes();
+        }
+    }
+    updateUserInfoView();
+    isSocketConnect_ = true;
+    initRommInfo();
+    showMoreButtonBadge();
+}
+
+void VideoLivingViewController::onJoinRefused(int code) {
+    if (code == 509) {
+        if (!isFirstTime_)
+            uninstallTips(QStringLiteral("密码错误"));
+        isFirstTime_ = false;
+        alertActionPwd();
+        return;
+    }
+    if (code == 533 || code == 503 || code == 514) {
+        cancelPerformAndLeave();
+        errorTip(code);
+        return;
+    }
+    errorTip(code);
+}
+
+void VideoLivingViewController::initRommInfo() {
+    roomNameLabel_->setText(videoRoom_->name);
+    roomIdLabel_->setText(QStringLiteral("ID:%1").arg(roomId()));
+    userCountLabel_->setText(QStringLiteral("%1人").arg(videoRoom_->userCount));
+    fnd::UserDefaults::standard().setObject(fnd::Value(isShowRoom() ? 2 : 1), QStringLiteral("isLivingVC"));
+    isDisconnect_ = false;
+    setScreenWithUser(onMicUser_ && !onMicUser_->uid.isEmpty() ? onMicUser_ : roomOwnerUser_);
+}
+
+void VideoLivingViewController::alertActionPwd() {
+    auto *prompt = new RQAlertPrompt(QStringLiteral("请输入房间密码"), this, QStringLiteral("确定"), QStringLiteral("取消"));
+    prompt->setTag(kPromptPassword);
+    prompt->show();
+}
+
+void VideoLivingViewController::hasNotLogin() {
+    auto *alert = new ui::AlertView(QString(), QStringLiteral("您还没有登录，不能进行任何操作，去登录"), this, QStringLiteral("确定"),
+                                    {QStringLiteral("取消")});
+    alert->setTag(kAlertLogin);
+    alert->show();
+}
+
+void VideoLivingViewController::didDismissWithButtonIndex(ui::AlertView *alert, int buttonIndex) {
+    if (!alert || alert->tag() != kPromptPassword)
+        return;
+    if (buttonIndex == 0) {
+        ui::TextField *field = alert->textFieldAtIndex(0);
+        tempPassword_ = field ? field->text() : QString();
+        if (liveServer_)
+            sendJoin();
+    } else {
+        cancelPerformAndLeave();
+    }
+}
+
+void VideoLivingViewController::clickedButtonAtIndex(ui::AlertView *alert, int buttonIndex) {
+    if (!alert)
+        return;
+    switch (alert->tag()) {
+    case kAlertLogin:
+        if (buttonIndex == 0)
+            pushLoginView();
+        break;
+    case kAlertLeaveMic:
+        if (buttonIndex == 0 && iHoldTheMic())
+            cancelMicWithAction(1);
+        break;
+    case kAlertReconnect:
+        if (buttonIndex == 0) {
+            reconnection();
+        } else {
+            common::popToSelf(this, false);
+            backToPreview();
+        }
+        break;
+    case kAlertLeaveRoom:
+        if (buttonIndex == 0)
+            backToPreview();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- toasts and lines
+
+void VideoLivingViewController::uninstallTips(const QString &text) {
+    if (text.isEmpty())
+        return;
+    iVelum::makeText(text)->show();
+    emit tipShown(text);
+}
+
+void VideoLivingViewController::errorTip(int code) { uninstallTips(ContextError::errorString(code)); }
+
+std::shared_ptr<SVSocketMessage> VideoLivingViewController::systemLine(const QString &text) const {
+    auto line = std::make_shared<SVSocketMessage>();
+    line->uid = QLatin1String(ChatTableView::kSystemUid);
+    line->nickName = QStringLiteral("系统消息");
+    line->text = text;
+    line->cmd = QStringLiteral("server");
+    return line;
+}
+
+void VideoLivingViewController::addMessageToArray(ChatTableView *list, const std::shared_ptr<SVSocketMessage> &line) {
+    if (!list || !line)
+        return;
+    if (list->tag() != hatView_->selectIndex()) {
+        list->appendLine(line);
+        return;
+    }
+    if (!list->isLastCell()) {
+        // The user reads older lines: this list holds the line back until he is at the end again.
+        list->park(line);
+        return;
+    }
+    list->flushParked();
+    list->appendLine(line);
+    if (list == lists_[0]) {
+        isPublicHasData_ = true;
+        return;
+    }
+    list->reloadData();
+    list->scrollToBottom(false);
+}
+
+void VideoLivingViewController::updateTableView() {
+    ChatTableView *list = lists_[0];
+    if (!list || !isPublicHasData_ || !list->isLastCell())
+        return;
+    appLog(QStringLiteral("publicChatTableView reloadData"));
+    list->reloadData();
+    list->scrollToBottom(false);
+    isPublicHasData_ = false;
+}
+
+// ---------------------------------------------------------------- dispatch
+
+void VideoLivingViewController::doSocketMessage(const std::shared_ptr<SVSocketMessage> &msg) {
+    if (!msg || isLeaveRoom_)
+        return;
+    const QString &t = msg->fullType;
+    logIfMask4("%s fullType %s", "doSocketMessage", t.toUtf8().constData());
+    auto post = [&] {
+        // A value tree cannot carry the message: it rides as the object, "msg" names its type.
+        fnd::NotificationCenter::defaultCenter().post(t, msg.get(), fnd::Value{{"msg", t}});
+    };
+    if (t == QLatin1String("socketEndEncountered") || t == QLatin1String("socketErrorOccurred")) {
+        receiveNetException();
+    } else if (t == QLatin1String("kSVSocketClientSendtalk")) {
+        onTalk(msg, false);
+    } else if (t == QLatin1String("kSVSocketClientSendtalkto")) {
+        onTalk(msg, true);
+        post();
+    } else if (t == QLatin1String("kSVSocketClientSendjoin")) {
+        if (msg->uid == myUid() && !msg->isAck())
+            return;
+        if (msg->isBroadCast())
+            onJoinBroadcast(msg);
+        else if (msg->isAck())
+            onJoinAnswer(*msg);
+    } else if (t == QLatin1String("kSVSocketClientSendreqmic")) {
+        if (msg->isBroadCast() && msg->errorCode == 0) {
+            const QString name = msg->sockerUser ? msg->sockerUser->name : msg->nickName;
+            addMessageToArray(lists_[0], systemLine(isShowRoom() ? QStringLiteral("%1开始排麦").arg(name)
+                                                               : QStringLiteral("%1点播了%2").arg(name, msg->socketBanzou ? msg->socketBanzou->name : QString())));
+        }
+        post();
+    } else if (t == QLatin1String("kSVSocketClientSendcancelmic")) {
+        if (msg->errorCode != 0) {
+            errorTip(msg->errorCode);
+            updateUserInfoView();
+        } else if (msg->isBroadCast()) {
+            const QString name = msg->sockerUser ? msg->sockerUser->name : msg->nickName;
+            if (msg->socketCancelType == 9)
+                addMessageToArray(lists_[0], systemLine(QStringLiteral("管理员取消了%1的排麦").arg(name)));
+            else if (msg->socketCancelType == 8)
+                addMessageToArray(lists_[0], systemLine(QStringLiteral("%1取消了自己的排麦").arg(name)));
+        }
+        post();
+    } else if (t == QLatin1String("kSVSocketServerSendgift")) {
+        if (msg->errorCode == 0)
+            onGift(msg);
+    } else if (t == QLatin1String("kSVSocketClientSendkick")) {
+        if (msg->isBroadCast() && msg->errorCode == 0) {
+            const QString name = msg->sockerUserTo && !msg->sockerUserTo->name.isEmpty() ? msg->sockerUserTo->name : msg->nickName;
+            addMessageToArray(lists_[0], systemLine(QStringLiteral("%1被管理员请出了房间").arg(name)));
+        }
+    } else if (t == QLatin1String("kSVSocketClientSendleave")) {
+        if (msg->isBroadCast()) {
+            const int count = msg->socketResult && msg->socketResult->hasRoom() ? msg->socketResult->room()->userCount : videoRoom_->userCount;
+            userCountLabel_->setText(QStringLiteral("%1人").arg(count));
+            ajustUserInfoView();
+            if (isPositiveNumber(msg->uid) && roomOwnerUser_ && msg->uid == roomOwnerUser_->uid)
+                addMessageToArray(lists_[0], systemLine(QStringLiteral("管理员离开了房间")));
+            videoRoom_->userCount = count;
+        }
+    } else if (t == QLatin1String("kSVSocketServerSendleave")) {
+        leaveWithTip(QStringLiteral("管理员不让你玩了， 一会儿再来吧"));
+    } else if (t == QLatin1String("kSVSocketServerSendopenmic")) {
+        onOpenMic(*msg);
+    } else if (t == QLatin1String("kSVSocketServerSendchangemic")) {
+        onChangeMic(msg);
+        post();
+    } else if (t == QLatin1String("kSVSocketClientSendmedia")) {
+        if (msg->errorCode != 0) {
+            errorTip(msg->errorCode);
+        } else if (msg->isAck()) {
+            startTimer();
+        } else {
+            onSingerMedia(*msg);
+        }
+    } else if (t == QLatin1String("kSVSocketServerSendclosemic")) {
+        if (mode_ == 0)
+            transformToAudienceMode();
+        post();
+    } else if (t == QLatin1String("kSVSocketServerSendmuteroom")) {
+        leaveWithTip(QStringLiteral("此房间由于违禁操作，所以被封。"));
+    } else if (t == QLatin1String("kSVSocketServerSendfamily_dissolve")) {
+        leaveWithTip(QStringLiteral("该家族被解散"));
+    } else if (t == QLatin1String("kSVSocketServerSenderror")) {
+        common::popToSelf(this, false);
+        cancelPerformAndLeave();
+        errorTip(msg->errorCode);
+    } else if (t == QLatin1String("kSVSocketServerSendsystem")) {
+        auto line = systemLine(msg->text);
+        line->face = msg->getSystemFace();
+        if (msg->panel == QLatin1String("talkto")) {
+            line->nickName = msg->msgType;
+            addMessageToArray(lists_[1], line);
+            addBadge(1);
+        } else {
+            addMessageToArray(lists_[0], line);
+        }
+    } else if (t == QLatin1String("kSVSocketClientSendadjustmic")) {
+        if (msg->isBroadCast())
+            addMessageToArray(lists_[0], systemLine(msg->text));
+        post();
+    } else if (t == QLatin1String("kSVSocketClientSendbanzou")) {
+        if (msg->isAck()) {
+            if (msg->errorCode != 0)
+                errorTip(msg->errorCode);
+        } else if (onMicUser_ && onMicUser_->uid != myUid() && msg->socketBanzou) {
+            onMicUser_->banzou = msg->socketBanzou;
+            leftMs_ = std::max(0.0, banzouMs(msg->socketBanzou) - wireMs(msg->escape));
+            expireMs_ = nowMs() + qint64(leftMs_);
+            updateUserInfoView();
+            loadLyricByBzid(msg->socketBanzou->bzid);
+        }
+    } else if (t == QLatin1String("kSVSocketServerSendroomupdate")) {
+        onRoomUpdate(*msg);
+    } else if (t == QLatin1String("kSVSocketServerSendroommodify")) {
+        onRoomModify(*msg);
+    } else if (t == QLatin1String("kSVSocketServerSendfamily")) {
+        onFamily(msg);
+    } else if (t == QLatin1String("kSVSocketServerSendtoast")) {
+        uninstallTips(msg->toastMsg);
+    } else if (t == QLatin1String("kSVSocketServerSendroomparam")) {
+        onRoomParam(*msg);
+    }
+}
+
+void VideoLivingViewController::onTalk(const std::shared_ptr<SVSocketMessage> &msg, bool privateLine) {
+    if (msg->errorCode == 513) {
+        uninstallTips((privateLine ? QStringLiteral("最多能输入%1个字") : QStringLiteral("最多%1个字符")).arg(msg->max));
+        return;
+    }
+    if (msg->errorCode != 0) {
+        errorTip(msg->errorCode);
+        return;
+    }
+    ChatTableView *list = lists_[privateLine ? 1 : 0];
+    const bool addressed = msg->sockerUserTo && !msg->sockerUserTo->uid.isEmpty();
+    const QString toName = addressed ? msg->sockerUserTo->name : QString();
+    if (msg->isAck()) {
+        Account *a = Session::sharedSession()->account();
+        msg->face = a ? a->face() : QString();
+        msg->nickName = addressed || privateLine ? QStringLiteral("我 对 %1 说:").arg(toName) : QStringLiteral("我");
+        msg->uid = myUid();
+        addMessageToArray(list, msg);
+        return;
+    }
+    const QString fromUid = msg->sockerUserFrom && !msg->sockerUserFrom->uid.isEmpty() ? msg->sockerUserFrom->uid : msg->uid;
+    const QString fromName = msg->sockerUserFrom && !msg->sockerUserFrom->name.isEmpty() ? msg->sockerUserFrom->name : msg->nickName;
+    if (!privateLine && !msg->isBroadCast())
+        return;
+    // My own line comes back as a broadcast too: it is listed once, from its acknowledgement.
+    if (VideoLivingSession::isForbidden(fromUid) || fromUid == myUid())
+        return;
+    msg->face = msg->sockerUserFrom && !msg->sockerUserFrom->face.isEmpty() ? msg->sockerUserFrom->face : msg->face;
+    if (privateLine)
+        msg->nickName = QStringLiteral("%1 对 我 说:").arg(fromName);
+    else
+        msg->nickName = addressed ? QStringLiteral("%1 对 %2 说:").arg(fromName, toName) : fromName;
+    msg->uid = fromUid;
+    addMessageToArray(list, msg);
+    if (privateLine)
+        addBadge(1);
+}
+
+void VideoLivingViewController::onJoinBroadcast(const std::shared_ptr<SVSocketMessage> &msg) {
+    if (isPositiveNumber(msg->uid)) {
+        QString text;
+        if (roomOwnerUser_ && msg->uid == roomOwnerUser_->uid)
+            text = QStringLiteral("管理员进入了房间");
+        else if (!msg->levelName.isEmpty())
+            text = QStringLiteral("%1 %2进入了房间").arg(msg->levelName, msg->nickName);
+        else
+            text = QStringLiteral("%1 进入了房间").arg(msg->nickName);
+        msg->text = text;
+        addMessageToArray(lists_[0], msg);
+    }
+    if (msg->socketResult && msg->socketResult->hasRoom())
+        userCountLabel_->setText(QStringLiteral("%1人").arg(msg->socketResult->room()->userCount));
+    ajustUserInfoView();
+}
+
+void VideoLivingViewController::onGift(const std::shared_ptr<SVSocketMessage> &msg) {
+    const QString toName = msg->sockerUserTo ? msg->sockerUserTo->name : QString();
+    if (msg->sockerUserFrom && !msg->sockerUserFrom->uid.isEmpty()) {
+        msg->uid = msg->sockerUserFrom->uid;
+        msg->nickName = msg->sockerUserFrom->name;
+    }
+    msg->text = msg->text.isEmpty() ? QStringLiteral("送给 %1 一件礼物, 转换为%2经验").arg(toName, msg->content)
+                                     : QStringLiteral("送给 %1 一件礼物, %2, 转换为%3经验").arg(toName, msg->text, msg->content);
+    addMessageToArray(lists_[2], msg);
+    if (msg->sockerUserTo && msg->sockerUserTo->uid == myUid())
+        addBadge(2);
+}
+
+void VideoLivingViewController::onChangeMic(const std::shared_ptr<SVSocketMessage> &msg) {
+    removeAllGiftQueue();
+    std::shared_ptr<SocketUser> up = msg->sockerUserUp;
+    std::shared_ptr<SocketUser> down = msg->sockerUserDown;
+    if (up && !up->uid.isEmpty()) {
+        up->banzou = msg->socketBanzou;
+        onMicUser_ = up;
+        leftMs_ = banzouMs(msg->socketBanzou);
+    } else {
+        onMicUser_.reset();
+        leftMs_ = 0;
+    }
+    expireMs_ = 0;
+
+    const bool show = isShowRoom();
+    const QString name = down ? down->name : QString();
+    const QString score = down ? down->score : QString();
+    auto withScore = [&](const QString &bare, const QString &scored) { return score.isEmpty() ? bare : scored; };
+    QString text;
+    const int action = msg->socketCancelType;
+    switch (action) {
+    case 0:
+    case 1:
+        if (action == 0 && (!down || down->uid.isEmpty()))
+            break;
+        text = show ? withScore(QStringLiteral("%1下麦了").arg(name), QStringLiteral("%1下麦了, %2").arg(name, score))
+                    : withScore(QStringLiteral("%1结束了自己的演唱").arg(name), QStringLiteral("%1结束了自己的演唱, %2").arg(name, score));
+        break;
+    case 4:
+        text = QStringLiteral("%1上麦失败！").arg(name);
+        break;
+    case 3:
+        text = show ? withScore(QStringLiteral("管理员让%1下麦了").arg(name), QStringLiteral("管理员让%1下麦了, %2").arg(name, score))
+                    : withScore(QStringLiteral("管理员结束了%1的演唱").arg(name), QStringLiteral("管理员结束了%1的演唱, %2").arg(name, score));
+        if (countDownNumber_ <= 14) {
+            countDownNumber_ = 15;
+            transformToAudienceMode();
+        }
+        break;
+    case 2:
+        if (msg->uid == myUid()) {
+            text = show ? withScore(QStringLiteral("网络不好，已下麦"), QStringLiteral("网络不好，已下麦, %1").arg(score))
+                        : withScore(QStringLiteral("网络不好，已结束你的演唱"), QStringLiteral("网络不好，已结束你的演唱, %1").arg(score));
+            break;
+        }
+        // Someone else's lost connection reads as actions 5 and 6 do.
+        [[fallthrough]];
+    case 5:
+    case 6:
+        text = show ? withScore(QStringLiteral("表演者连接异常，已下麦"), QStringLiteral("表演者连接异常，已下麦, %1").arg(score))
+                    : withScore(QStringLiteral("表演者连接异常，已结束演唱"), QStringLiteral("表演者连接异常，已结束演唱, %1").arg(score));
+        break;
+    case 7:
+        text = show ? withScore(QStringLiteral("%1已下麦").arg(name), QStringLiteral("%1已下麦, %2").arg(name, score))
+                    : withScore(QStringLiteral("%1完成了演唱").arg(name), QStringLiteral("%1完成了演唱, %2").arg(name, score));
+        break;
+    default:
+        break;
+    }
+    if (!text.isEmpty()) {
+        // The message itself becomes the line (the mic-queue panel gets the same object).
+        msg->uid = QLatin1String(ChatTableView::kSystemUid);
+        msg->nickName = QStringLiteral("系统消息");
+        msg->face = msg->getSystemFace();
+        msg->text = text;
+        addMessageToArray(lists_[0], msg);
+    }
+
+    if (onMicUser_ && onMicUser_->uid == myUid()) {
+        if (mode_ != 0)
+            closeTimer();
+        return;
+    }
+    setScreenWithUser(onMicUser_ ? onMicUser_ : roomOwnerUser_);
+    shutDownRTMP(1);
+    closeTimer();
+    removePhotoAsyImgages();
+    isVideoNow_ = false;
+    if (onMicUser_) {
+        takeStreamUrls(*msg, msg->rtmpUrlaud);
+        videoParameter_ = msg->mediaParameter ? msg->mediaParameter : std::make_shared<MediaParameter>();
+        loadLyricByBzid(msg->socketBanzou ? msg->socketBanzou->bzid : QString());
+    } else {
+        updateUserInfoView();
+    }
+}
+
+void VideoLivingViewController::onOpenMic(const SVSocketMessage &msg) {
+    common::popToSelf(this, true);
+    auto me = msg.sockerUser ? msg.sockerUser : std::make_shared<SocketUser>();
+    me->banzou = msg.socketBanzou;
+    me->mid = msg.mid;
+    onMicUser_ = me;
+    takeStreamUrls(msg, msg.rtmpUrlpub);
+    mediaType_ = msg.isVideo() ? 1 : 2;
+    song_ = LiveMicSong::fromOpenMic(msg.cdata);
+    videoParameter_ = msg.mediaParameter ? msg.mediaParameter : std::make_shared<MediaParameter>();
+}
+
+void VideoLivingViewController::onSingerMedia(const SVSocketMessage &msg) {
+    if (!onMicUser_)
+        onMicUser_ = std::make_shared<SocketUser>();
+    onMicUser_->media = msg.media;
+    onMicUser_->uid = msg.uid;
+    if (msg.socketBanzou)
+        onMicUser_->banzou = msg.socketBanzou;
+    updateUserInfoView();
+    leftMs_ = banzouMs(onMicUser_->banzou);
+    const qint64 now = nowMs();
+    expireMs_ = now + qint64(leftMs_);
+    escapeMs_ = now;
+    if (onMicUser_->uid.isEmpty())
+        return;
+    if (onMicUser_->uid != myUid()) {
+        startTimer();
+        mediaType_ = msg.isVideo() ? 1 : 2;
+        isVideoNow_ = false;
+        if (media_)
+            media_->startEngine(aport_, 1);
+        createNetConnection();
+    }
+    if (!isVideoNow_)
+        getCurrentAnchorPhotoes();
+}
+
+void VideoLivingViewController::onRoomUpdate(const SVSocketMessage &msg) {
+    for (const fnd::Value &change : msg.roomTypeChanges) {
+        const QString key = change.QVMStringForKey(QStringLiteral("key"));
+        const QString value = change.QVMStringForKey(QStringLiteral("new"));
+        if (key == QLatin1String("type")) {
+            videoRoom_->roomtype = value;
+            if (isShowRoom())
+                song_.reset();
+            fnd::UserDefaults::standard().setObject(fnd::Value(isShowRoom() ? 2 : 1), QStringLiteral("isLivingVC"));
+        } else if (key == QLatin1String("roomname")) {
+            videoRoom_->name = value;
+            roomNameLabel_->setText(value);
+            updateUserInfoView();
+        } else if (key == QLatin1String("allowvideo")) {
+            videoRoom_->allowVideo = change.boolForKey(QStringLiteral("new"));
+            updateUserInfoView();
+        }
+    }
+}
+
+void VideoLivingViewController::onRoomModify(const SVSocketMessage &msg) {
+    if (!msg.socketResult || !msg.socketResult->hasRoom())
+        return;
+    const auto r = msg.socketResult->room();
+    for (Room *target : {family_, videoRoom_}) {
+        if (!target)
+            continue;
+        target->allowVideo = r->allowVideo;
+        target->admins = r->admins;
+        target->talkFreq = r->talkFreq;
+        target->freeGiftFreq = r->freeGiftFreq;
+        target->levelRestrict = r->levelRestrict;
+    }
+}
+
+void VideoLivingViewController::onRoomParam(const SVSocketMessage &msg) {
+    if (!msg.giftShowRule)
+        return;
+    // A free-gift change sets the free-gift interval only; the talk interval is its own setting.
+    if (msg.giftShowRule->giftFreeRestrictChange) {
+        showFreeGiftLimt_ = msg.giftShowRule->freeGiftLimit;
+        videoRoom_->freeGiftFreq = QString::number(showFreeGiftLimt_);
+    }
+}
+
+void VideoLivingViewController::onFamily(const std::shared_ptr<SVSocketMessage> &msg) {
+    const QString op = msg->familyModifyStr;
+    appLog(QStringLiteral("msg.op is %1").arg(op));
+    if (op == QLatin1String("apply")) {
+        showMoreButtonBadge();
+        return;
+    }
+    const bool mine = msg->uid == myUid();
+    QString text;
+    auto relation = [&](int r) {
+        if (mine && family_)
+            family_->familyRelationType = r;
+    };
+    if (op == QLatin1String("apply_result")) {
+        if (msg->familyResult == QLatin1String("allow")) {
+            relation(2);
+        } else if (msg->familyResult == QLatin1String("deny")) {
+            relation(0);
+            text = mine ? QStringLiteral("很抱歉，您未被允许加入 %1 。再去别的家族试试吧").arg(msg->familyName)
+                        : QStringLiteral("%1 没有被管理员允许加入 %2 ").arg(msg->nickName, msg->familyName);
+        }
+    } else if (op == QLatin1String("join")) {
+        relation(2);
+    } else if (op == QLatin1String("leave")) {
+        relation(0);
+        if (msg->familySrc == QLatin1String("user"))
+            text = QStringLiteral("%1 已退出家族").arg(msg->nickName);
+        else if (msg->familySrc == QLatin1String("admin"))
+            text = mine ? QStringLiteral("您被 %1 家族解除了家族关系").arg(msg->familyName)
+                        : QStringLiteral("%1 被 %2 家族解除了家族关系").arg(msg->nickName, msg->familyName);
+    } else if (op == QLatin1String("dissolve")) {
+        relation(3);
+    }
+    auto line = systemLine(text.isEmpty() ? msg->text : text);
+    line->face = msg->getSystemFace();
+    if (msg->panel == QLatin1String("talkto")) {
+        addMessageToArray(lists_[1], line);
+        addBadge(1);
+    } else {
+        addMessageToArray(lists_[0], line);
+    }
+}
+
+// ---------------------------------------------------------------- media
+
+void VideoLivingViewController::initLiveStream() {
+    mode_ = 1;
+    if (!media_)
+        media_ = LiveRoomMedia::make();
+    media_->startEngine(aport_, mode_);
+    createNetConnection();
+}
+
+void VideoLivingViewController::createNetConnection() {
+    if (!media_)
+        return;
+    shutDownRTMP(0);
+    const bool showVideo3G = Session::sharedSession()->cacheMemValue(QStringLiteral("showVideo3G")).toBool();
+    const bool wifiOff = LiveMediaPlan::isWifiOff(showVideo3G, netStatus_);
+    const bool wanted = mode_ == 1 ? hasVideoOpen_ && wifiOff : wifiOff && mediaType_ == 1;
+    LiveMediaPlan plan;
+    plan.mode = mode_;
+    plan.connectionStatus = LiveMediaPlan::connectionStatusFor(mediaType_ == 1, streamAudioUrl_, streamVideoUrl_, wanted);
+    const auto audio = LiveMediaPlan::splitUrl(streamAudioUrl_);
+    const auto video = LiveMediaPlan::splitUrl(streamVideoUrl_);
+    plan.audioBase = audio.base;
+    plan.audioName = audio.name;
+    plan.videoBase = video.base;
+    plan.videoName = video.name;
+    if (videoParameter_) {
+        plan.width = std::clamp(videoParameter_->widthNum.toInt(), 0, 4096);
+        plan.height = std::clamp(videoParameter_->heightNum.toInt(), 0, 4096);
+        plan.fps = std::clamp(videoParameter_->fps.toInt(), 0, 60);
+        plan.bitRate = std::max(0, videoParameter_->baudrate.toInt());
+        plan.quality = videoParameter_->quality.toInt();
+    }
+    appLog(QStringLiteral("createNetConnection connectionStatus %1, streamAudioUrl %2, streamVideoUrl %3, m_mediaType %4, hasVideoOpen %5, netstatus %6, mode %7")
+               .arg(plan.connectionStatus)
+               .arg(streamAudioUrl_, streamVideoUrl_)
+               .arg(mediaType_)
+               .arg(int(hasVideoOpen_))
+               .arg(netStatus_)
+               .arg(mode_));
+    if (!audio.valid()) {
+        appLog(QStringLiteral("createNetConnection: no usable audio URL \"%1\"").arg(streamAudioUrl_));
+        return;
+    }
+    connectionStatus_ = plan.connectionStatus;
+    media_->connect(plan);
+    QPointer<VideoLivingViewController> self(this);
+    rtmpTimer_->start(this, 5.0, true, [self] {
+        if (self)
+            self->checkRTMPConnect();
+    });
+}
+
+void VideoLivingViewController::checkRTMPConnect() {
+    if (!media_)
+        return;
+    for (bool backup : {false, true}) {
+        if (backup && connectionStatus_ != 2)
+            break;
+        if (media_->isConnected(backup))
+            continue;
+        if (mode_ == 1) {
+            createNetConnection();
+        } else {
+            cancelMicWithAction(2);
+        }
+        return;
+    }
+}
+
+void VideoLivingViewController::shutDownRTMP(int level) {
+    rtmpTimer_->invalidate();
+    if (media_)
+        media_->shutDown(level);
+}
+
+void VideoLivingViewController::transformToAudienceMode() {
+    mode_ = 1;
+    shutDownRTMP(2);
+    if (media_)
+        media_->setEngineMode(aport_, 1);
+}
+
+void VideoLivingViewController::cancelMicWithAction(int action) {
+    if (!onMicUser_ || onMicUser_->uid.isEmpty())
+        return;
+    SocketClient::sendCancelmicMessage(myUid(), roomId(), onMicUser_->mid, onMicUser_->uid, action);
+}
+
+// ---------------------------------------------------------------- timers
+
+bool VideoLivingViewController::isTimerRunning() const { return roomTimer_->isValid(); }
+
+void VideoLivingViewController::startTimer() {
+    closeTimer();
+    QPointer<VideoLivingViewController> self(this);
+    roomTimer_->start(this, 1.0, true, [self] {
+        if (self)
+            self->onTimerUpdate();
+    });
+}
+
+void VideoLivingViewController::closeTimer() { roomTimer_->invalidate(); }
+
+void VideoLivingViewController::onTimerUpdate() {
+    ++stage_;
+    if (heartBeatInterval_ > 0 && stage_ % heartBeatInterval_ == 0 && iHoldTheMic())
+        SocketClient::sendHeartBeatMessage(myUid(), roomId());
+    const qint64 now = nowMs();
+    qint64 ms = isShowRoom() ? now - escapeMs_ : expireMs_ - now;
+    const QString text = timeText(std::max<qint64>(0, ms / 1000));
+    songTimeLabel_->setText(text);
+    if (iHoldTheMic())
+        micTimeLabel_->setText(text);
+}
+
+// ---------------------------------------------------------------- connection loss
+
+void VideoLivingViewController::receiveNetException() {
+    if (isLeaveRoom_)
+        return;
+    isSocketConnect_ = false;
+    common::popToSelf(this, false);
+    if (iHoldTheMic())
+        cancelMicWithAction(1);
+    removeNotificationObservers();
+    QPointer<VideoLivingViewController> self(this);
+    fnd::NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("UIApplicationWillEnterForegroundNotification"),
+                                                         [self](const fnd::Notification &) {
+                                                             if (self)
+                                                                 self->didBecomeActive();
+                                                         });
+    disconnectAll();
+    showReconnectAlert();
+}
+
+void VideoLivingViewController::showReconnectAlert() {
+    // One question at a time: a second loss while it is open asks nothing more.
+    if (reconnectAlert_ && ui::AlertView::visibleAlerts().contains(reconnectAlert_.data()))
+        return;
+    auto *alert = new ui::AlertView(QString(), QStringLiteral("断开连接了, 是否要重连"), this, QStringLiteral("重连"), {QStringLiteral("取消")});
+    alert->setTag(kAlertReconnect);
+    reconnectAlert_ = alert;
+    alert->show();
+}
+
+void VideoLivingViewController::netWorkChanged() {
+    setNetStatusFromCache();
+    if (isSocketConnect_)
+        receiveNetException();
+}
+
+void VideoLivingViewController::disconnectAll() {
+    closeTimer();
+    shutDownRTMP(3);
+    SocketClient::closeRoomSocket();
+}
+
+void VideoLivingViewController::reconnection() {
+    addNotificationObserver();
+    if (liveServer_ && !liveServer_->address.isEmpty() && !liveServer_->port.isEmpty())
+        initNetworkConnection();
+    else
+        getSocketInitInfo();
+}
+
+void VideoLivingViewController::receiveEnterBackGroundException() {
+    if (iHoldTheMic()) {
+        if (countDownNumber_ <= 14)
+            countDownNumber_ = 15;
+        cancelMicWithAction(1);
+    } else {
+        removePhotoAsyImgages();
+    }
+    isInBackground_ = true;
+}
+
+void VideoLivingViewController::didBecomeActive() {
+    isInBackground_ = false;
+    getCurrentAnchorPhotoes();
+}
+
+void VideoLivingViewController::receiveInteruptException(bool began) {
+    if (began) {
+        if (iHoldTheMic())
+            cancelMicWithAction(1);
+        else if (media_)
+            media_->stopEngine();
+        return;
+    }
+    if (media_)
+        media_->startEngine(aport_, mode_);
+    QPointer<VideoLivingViewController> self(this);
+    fnd::Scheduler::instance().afterDelay(this, 0.5, [self] {
+        if (self)
+            self->startTimer();
+    });
+}
+
+// ---------------------------------------------------------------- leaving
+
+void VideoLivingViewController::leaveWithTip(const QString &text) {
+    uninstallTips(text);
+    common::popToSelf(this, false);
+    cancelPerformAndLeave();
+}
+
+void VideoLivingViewController::backButtonPressed() {
+    auto *alert = new ui::AlertView(QStringLiteral("温馨提示"), QStringLiteral("确认离开房间吗"), this, QStringLiteral("确定"), {QStringLiteral("取消")});
+    alert->setTag(kAlertLeaveRoom);
+    alert->show();
+}
+
+void VideoLivingViewController::backToPreview() {
+    if (Session::sharedSession()->account() && !roomId().isEmpty())
+        SocketClient::sendLeaveRoomMessage(myUid(), roomId());
+    cancelPerformAndLeave();
+}
+
+void VideoLivingViewController::cancelPerformAndLeave() {
+    if (isLeaveRoom_)
+        return;
+    running_ = false;
+    isLeaveRoom_ = true;
+    tableViewTimer_->invalidate();
+    if (liveServer_)
+        liveServer_->cancelRequest();
+    videoRoom_->cancelRequest();
+    cancelRequest();
+    removeNotificationObservers();
+    disconnectAll();
+    common::popView(this);
+}
+
+const SVSocketMessage *VideoLivingViewController::postedMessage(const fnd::Notification &n) {
+    if (!n.name.startsWith(QLatin1String("kSVSocket")) || n.userInfo.QVMStringForKey(QStringLiteral("msg")) != n.name)
+        return nullptr;
+    return static_cast<const SVSocketMessage *>(n.object);
+}

@@ -1,0 +1,245 @@
+#pragma once
+// The live room screen. Opening it asks the API server for the room's signalling address (after
+// the room detail when only an address is known), opens the signalling connection, logs in and
+// joins (with the room's stored password, or the one the password prompt asks for). Every
+// signalling message then goes through doSocketMessage: chat lines into the three chat lists,
+// join and leave lines, the singer's turn changes, server orders to leave. A 1-second room timer
+// shows the song's time and sends the singer's heartbeats; a lost signalling connection asks to
+// reconnect. The singer's audio and video go through the room's media seam (LiveRoomMedia).
+//
+// One room screen runs at a time (isRunning). Main thread only.
+
+#include "AlertViewDelegate.h"
+#include "ChatTableViewDelegate.h"
+#include "HatRefreshHeadView.h"
+#include "KBaseViewController.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+class ChatTableView;
+class LiveRoomMedia;
+class LiveServer;
+class MediaParameter;
+class Room;
+class SVSocketMessage;
+class Song;
+class SocketUser;
+namespace fnd {
+struct Notification;
+class Timer;
+}
+namespace ui {
+class Label;
+class ScrollView;
+}
+
+class VideoLivingViewController : public KBaseViewController,
+                                  public ui::AlertViewDelegate,
+                                  public ChatTableViewDelegate,
+                                  public HatRefreshHeadDelegate {
+    Q_OBJECT
+public:
+    explicit VideoLivingViewController(QObject *parent = nullptr);
+    ~VideoLivingViewController() override;
+
+    // True from the first view load until the room is left or the screen goes.
+    static bool isRunning();
+    // Makers of the room's media (tests hand in a recording stand-in); the default is the RTMP one.
+    static void registerMaker();
+
+    // ---- lifecycle ----
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+
+    // ---- the join road ----
+    void getRoomDetail();
+    void getSocketInitInfo();
+    void initNetworkConnection();
+    void loginRoom();
+    void initRommInfo();
+    void alertActionPwd();
+    void hasNotLogin();
+
+    // ---- signalling ----
+    void receiveNotification(const fnd::Notification &n);
+    void doSocketMessage(const std::shared_ptr<SVSocketMessage> &msg);
+    void addMessageToArray(ChatTableView *list, const std::shared_ptr<SVSocketMessage> &line);
+    void updateTableView();
+
+    // ---- timers, connection loss, leaving ----
+    void startTimer();
+    void closeTimer();
+    void onTimerUpdate();
+    void receiveNetException();
+    void netWorkChanged();
+    void reconnection();
+    void disconnectAll();
+    void receiveEnterBackGroundException();
+    void didBecomeActive();
+    void receiveInteruptException(bool began);
+    void backButtonPressed();
+    void backToPreview();
+    void cancelPerformAndLeave();
+    // Gives the mic back (cancelmic with my turn's mid) with this action.
+    void cancelMicWithAction(int action);
+    void transformToAudienceMode();
+    // 0 watchdog and connections, 1 also the camera and engine listeners (teardown), 2 back to
+    // listening, 3 everything (signalling lost).
+    void shutDownRTMP(int level);
+
+    // ---- parts of the room built elsewhere, called here ----
+    void updateUserInfoView() {}
+    void ajustUserInfoView() {}
+    void loadLyricByBzid(const QString &) {}
+    void setScreenWithUser(const std::shared_ptr<SocketUser> &) {}
+    void showMoreButtonBadge() {}
+    void removeAllGiftQueue() {}
+    void getCurrentAnchorPhotoes() {}
+    void removePhotoAsyImgages() {}
+
+    // ---- what tests and the room's panels read ----
+    Room *videoRoom() const { return videoRoom_; }
+    std::shared_ptr<SocketUser> onMicUser() const { return onMicUser_; }
+    std::shared_ptr<SocketUser> roomOwnerUser() const { return roomOwnerUser_; }
+    LiveServer *liveServer() const { return liveServer_; }
+    ChatTableView *publicChatTableView() const { return lists_[0]; }
+    ChatTableView *privateChatTableView() const { return lists_[1]; }
+    ChatTableView *giftTableView() const { return lists_[2]; }
+    HatRefreshHeadView *hatView() const { return hatView_; }
+    ui::Label *userCountLabel() const { return userCountLabel_; }
+    ui::Label *songTimeLabel() const { return songTimeLabel_; }
+    ui::Label *roomNameLabel() const { return roomNameLabel_; }
+    int privateBadgeNumber() const { return badge_[1]; }
+    int giftBadgeNumber() const { return badge_[2]; }
+    QString badgeText(int tab) const;
+    QString tempPassword() const { return tempPassword_; }
+    bool isSocketConnect() const { return isSocketConnect_; }
+    bool isDisconnect() const { return isDisconnect_; }
+    bool isLeaveRoom() const { return isLeaveRoom_; }
+    int mode() const { return mode_; }
+    int mediaType() const { return mediaType_; }
+    int netStatus() const { return netStatus_; }
+    int heartBeatInterval() const { return heartBeatInterval_; }
+    int countDownNumber() const { return countDownNumber_; }
+    void setCountDownNumber(int n) { countDownNumber_ = n; }
+    qint64 onMicUserExpireTime() const { return expireMs_; }
+    qint64 onMicUserEscapeTime() const { return escapeMs_; }
+    double onMicUserLeftTime() const { return leftMs_; }
+    bool isTimerRunning() const;
+    QString streamAudioUrl() const { return streamAudioUrl_; }
+    QString streamVideoUrl() const { return streamVideoUrl_; }
+    LiveRoomMedia *media() const { return media_.get(); }
+    std::shared_ptr<Song> song() const { return song_; }
+    // The song time text for a number of seconds: "%02d:%02d", from an hour "%02d:%02d:%02d".
+    static QString timeText(qint64 seconds);
+    // The message a posted room notification carries (its object), or null.
+    static const SVSocketMessage *postedMessage(const fnd::Notification &n);
+    // Milliseconds of the app's wall clock (the test clock in tests).
+    static qint64 nowMs();
+
+    // Every toast of the room (shown through the shared toast queue).
+    void uninstallTips(const QString &text);
+
+    // ---- delegates ----
+    using KBaseViewController::clickedButtonAtIndex;
+    void clickedButtonAtIndex(ui::AlertView *alert, int buttonIndex) override;
+    void didDismissWithButtonIndex(ui::AlertView *alert, int buttonIndex) override;
+    void HatRefreshHeadButtonClicked(HatRefreshHeadView *, int index) override;
+    void cancelPerform() override {}
+    void startPerform() override {}
+
+signals:
+    void tipShown(const QString &text);
+
+private:
+    void initChatTable();
+    void initScrollview();
+    void addHatView();
+    void addNotificationObserver();
+    void removeNotificationObservers();
+    void onJoinAnswer(const SVSocketMessage &msg);
+    void onJoinRefused(int code);
+    void sendJoin();
+    void leaveWithTip(const QString &text);
+    void errorTip(int code);
+    std::shared_ptr<SVSocketMessage> systemLine(const QString &text) const;
+    void addBadge(int tab);
+    void onTalk(const std::shared_ptr<SVSocketMessage> &msg, bool privateLine);
+    void onJoinBroadcast(const std::shared_ptr<SVSocketMessage> &msg);
+    void onChangeMic(const std::shared_ptr<SVSocketMessage> &msg);
+    void onOpenMic(const SVSocketMessage &msg);
+    void onSingerMedia(const SVSocketMessage &msg);
+    void onGift(const std::shared_ptr<SVSocketMessage> &msg);
+    void onRoomUpdate(const SVSocketMessage &msg);
+    void onRoomModify(const SVSocketMessage &msg);
+    void onRoomParam(const SVSocketMessage &msg);
+    void onFamily(const std::shared_ptr<SVSocketMessage> &msg);
+    void takeStreamUrls(const SVSocketMessage &msg, const QString &fallback);
+    void initLiveStream();
+    void createNetConnection();
+    void checkRTMPConnect();
+    bool iHoldTheMic() const;
+    QString myUid() const;
+    bool isShowRoom() const;
+    QString roomId() const;
+    void setNetStatusFromCache();
+    void showReconnectAlert();
+
+    static bool running_;
+
+    Room *videoRoom_ = nullptr;     // owned
+    Room *family_ = nullptr;        // owned
+    LiveServer *liveServer_ = nullptr;   // owned
+    std::shared_ptr<SocketUser> onMicUser_, roomOwnerUser_;
+    std::shared_ptr<MediaParameter> videoParameter_;
+    std::shared_ptr<Song> song_;
+    std::unique_ptr<LiveRoomMedia> media_;
+    QString tempPassword_;
+    QString streamAudioUrl_, streamVideoUrl_;
+
+    std::array<ChatTableView *, 3> lists_{};
+    // The lists are views: they may go with the view before the screen does.
+    std::array<QPointer<QObject>, 3> listAlive_;
+    HatRefreshHeadView *hatView_ = nullptr;
+    ui::ScrollView *chatScroll_ = nullptr;
+    ui::Label *roomNameLabel_ = nullptr;
+    ui::Label *roomIdLabel_ = nullptr;
+    ui::Label *userCountLabel_ = nullptr;
+    ui::Label *songTimeLabel_ = nullptr;
+    ui::Label *micTimeLabel_ = nullptr;
+    QPointer<ui::AlertView> reconnectAlert_;
+    std::array<int, 3> badge_{0, 0, 0};
+    std::unique_ptr<fnd::Timer> tableViewTimer_, roomTimer_, rtmpTimer_;
+    int connectionStatus_ = 0;
+
+    int mode_ = 1;
+    int aport_ = -2;
+    int mediaType_ = 2;
+    int netStatus_ = 0;
+    int heartBeatInterval_ = 0;
+    int stage_ = 0;
+    int countDownNumber_ = 15;
+    int showFreeGiftLimt_ = 0;
+    qint64 escapeMs_ = 0;
+    double leftMs_ = 0;
+    qint64 expireMs_ = 0;
+    qint64 timeDelta_ = 3000;
+    bool initialised_ = false;
+    bool isSocketConnect_ = false;
+    bool isDisconnect_ = true;
+    bool isFirstTime_ = true;
+    bool isLeaveRoom_ = false;
+    bool isPublicHasData_ = false;
+    bool hasVideoOpen_ = false;
+    bool isVideoNow_ = false;
+    bool isInBackground_ = false;
+    bool isMicphoneGranted_ = false;
+    bool isCameraGranted_ = false;
+};

@@ -1,3 +1,0 @@
-#include "VideoLivingViewController.h"
-
-VideoLivingViewController::VideoLivingViewController(QObject *parent) : PlaceholderScreen(QStringLiteral("VideoLivingViewController"), parent) {}

@@ -1,0 +1,17 @@
+#include "RecordingRoomMedia.h"
+
+void RecordingRoomMedia::startEngine(int port, int mode) { record_->calls << QStringLiteral("startEngine %1 %2").arg(port).arg(mode); }
+void RecordingRoomMedia::setEngineMode(int port, int mode) {
+    record_->calls << QStringLiteral("setEngineMode %1 %2").arg(port).arg(mode);
+}
+void RecordingRoomMedia::stopEngine() { record_->calls << QStringLiteral("stopEngine"); }
+void RecordingRoomMedia::connect(const LiveMediaPlan &plan) {
+    record_->calls << QStringLiteral("connect");
+    record_->plans.push_back(plan);
+}
+void RecordingRoomMedia::shutDown(int level) { record_->calls << QStringLiteral("shutDown %1").arg(level); }
+bool RecordingRoomMedia::isConnected(bool backup) const { return backup ? record_->backupConnected : record_->connected; }
+
+void RecordingRoomMedia::install(const std::shared_ptr<Record> &record) {
+    LiveRoomMedia::setMaker([record] { return std::make_unique<RecordingRoomMedia>(record); });
+}

@@ -1,0 +1,282 @@
+// What the room does with signalling messages: chat lines into the three lists, join and leave
+// lines, badges, server orders to leave, the singer's turn changes, and what it posts on.
+
+#include "RoomTestEnv.h"
+#include "SigPeer.h"
+
+#include "ChatTableView.h"
+#include "Dispatch.h"
+#include "HatRefreshHeadView.h"
+#include "Label.h"
+#include "NotificationCenter.h"
+#include "Room.h"
+#include "SVSocketMessage.h"
+#include "Scheduler.h"
+#include "Screenshot.h"
+#include "Window.h"
+#include "SocketClient.h"
+#include "SocketUser.h"
+#include "UserDefaults.h"
+#include "VideoLivingViewController.h"
+
+#include <QJsonArray>
+
+using namespace roomtest;
+
+namespace {
+
+class RoomChatTest : public RoomTest {
+protected:
+    static QStringList texts(const ChatTableView *list) {
+        QStringList out;
+        for (const auto &l : list->chatArray())
+            out << l->text;
+        return out;
+    }
+    static QStringList names(const ChatTableView *list) {
+        QStringList out;
+        for (const auto &l : list->chatArray())
+            out << l->nickName;
+        return out;
+    }
+    SigPeer peer_;
+};
+
+TEST_F(RoomChatTest, ChatLinesFromOthersAndMyselfReachTheirLists) {
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    ASSERT_TRUE(peer_.enter(sig_->port(), QStringLiteral("13"), QStringLiteral("1001"), sig_->livesig()));
+    ASSERT_TRUE(waitFor([&] { return texts(room->publicChatTableView()).contains(QStringLiteral("新人 听众乙进入了房间")); }))
+        << texts(room->publicChatTableView()).join(u'|').toStdString();
+    EXPECT_EQ(room->userCountLabel()->text(), QStringLiteral("2人"));
+
+    // Another user's public line, then my own: the acknowledgement lists mine as "我", once.
+    ASSERT_FALSE(peer_.command(QStringLiteral("cmd=talk&uid=13&room=1001&msg=hello")).isEmpty());
+    ASSERT_TRUE(waitFor([&] { return texts(room->publicChatTableView()).contains(QStringLiteral("hello")); }));
+    EXPECT_EQ(names(room->publicChatTableView()).last(), QStringLiteral("听众乙"));
+    SocketClient::sendChatMessage(QStringLiteral("12"), QStringLiteral("1001"), QStringLiteral("mine"), QString());
+    ASSERT_TRUE(waitFor([&] { return texts(room->publicChatTableView()).contains(QStringLiteral("mine")); }));
+    EXPECT_EQ(names(room->publicChatTableView()).last(), QStringLiteral("我"));
+    auto echo = decode(R"({"cmd":"talk","type":"talk","flag":"broadcast","uid":"12","from":{"uid":"12","name":"me"},"text":"mine"})");
+    room->doSocketMessage(echo);
+    EXPECT_EQ(texts(room->publicChatTableView()).count(QStringLiteral("mine")), 1);
+
+    // Too long: the room's own texts with the server's limit.
+    SocketClient::sendChatMessage(QStringLiteral("12"), QStringLiteral("1001"), QString(101, u'x'), QString());
+    ASSERT_TRUE(waitFor([&] { return tips_.contains(QStringLiteral("最多100个字符")); }));
+    SocketClient::sendChatPrivateMessage(QStringLiteral("12"), QStringLiteral("1001"), QString(101, u'x'), QStringLiteral("13"));
+    ASSERT_TRUE(waitFor([&] { return tips_.contains(QStringLiteral("最多能输入100个字")); }));
+
+    // Private lines to me while the public tab shows: the badge counts them, "99+" from 100.
+    for (int i = 0; i < 100; ++i)
+        ASSERT_FALSE(peer_.command(QStringLiteral("cmd=talkto&uid=13&room=1001&touid=12&msg=p%1").arg(i)).isEmpty());
+    ASSERT_TRUE(waitFor([&] { return room->privateBadgeNumber() == 100; }));
+    EXPECT_EQ(room->badgeText(1), QStringLiteral("99+"));
+    EXPECT_EQ(names(room->privateChatTableView()).last(), QStringLiteral("听众乙 对 我 说:"));
+
+    // The public list redraws on its 1-second timer.
+    steps(1.0);
+    EXPECT_EQ(room->publicChatTableView()->numberOfRowsInSection(0), int(room->publicChatTableView()->chatArray().size()));
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_chat.png")));
+}
+
+TEST_F(RoomChatTest, ListsKeep150LinesAndHoldBackLinesPerList) {
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    ChatTableView *pub = room->publicChatTableView();
+    ChatTableView *priv = room->privateChatTableView();
+    auto line = [](const QString &text) {
+        auto m = std::make_shared<SVSocketMessage>();
+        m->uid = QStringLiteral("13");
+        m->nickName = QStringLiteral("听众乙");
+        m->text = text;
+        return m;
+    };
+    for (int i = 0; i < 151; ++i)
+        room->addMessageToArray(pub, line(QString::number(i)));
+    ASSERT_EQ(pub->chatArray().size(), 150u);
+    EXPECT_EQ(pub->chatArray().front()->text, QStringLiteral("1"));
+    steps(1.0);
+
+    // The user scrolls the public list up: its new lines wait.
+    pub->setContentOffset(QPointF(0, 0));
+    ASSERT_FALSE(pub->isLastCell());
+    room->addMessageToArray(pub, line(QStringLiteral("held")));
+    EXPECT_EQ(pub->chatArray().back()->text, QStringLiteral("150"));
+    // On the private tab a private line goes into the private list, and only it.
+    room->HatRefreshHeadButtonClicked(room->hatView(), 1);
+    room->addMessageToArray(priv, line(QStringLiteral("whisper")));
+    EXPECT_EQ(texts(priv), QStringList{QStringLiteral("whisper")});
+    EXPECT_EQ(pub->parkedLines().size(), 1u);
+
+    // Back at the end of the public list, the held line shows with the next one.
+    room->HatRefreshHeadButtonClicked(room->hatView(), 0);
+    pub->scrollToBottom(false);
+    ASSERT_TRUE(pub->isLastCell());
+    room->addMessageToArray(pub, line(QStringLiteral("next")));
+    EXPECT_EQ(texts(pub).mid(148), (QStringList{QStringLiteral("held"), QStringLiteral("next")}));
+    EXPECT_EQ(pub->chatArray().size(), 150u);
+}
+
+TEST_F(RoomChatTest, RowHeightsAndCopy) {
+    EXPECT_EQ(ChatTableView::rowHeightFor(0), 42);
+    EXPECT_EQ(ChatTableView::rowHeightFor(20), 42);
+    EXPECT_EQ(ChatTableView::rowHeightFor(21), 43);
+    SVSocketMessage shortLine, longLine, giftLine;
+    shortLine.text = QStringLiteral("hi");
+    longLine.text = QString(200, u'w');
+    giftLine.text = longLine.text;
+    giftLine.gid = QStringLiteral("3");
+    EXPECT_EQ(ChatTableView::rowHeight(shortLine), 42);
+    EXPECT_GT(ChatTableView::rowHeight(longLine), 60);
+    EXPECT_GT(ChatTableView::rowHeight(giftLine), ChatTableView::rowHeight(longLine));   // narrower
+
+    ChatTableView list(QRectF(0, 0, 320, 200), 0);
+    auto pushed = std::make_shared<SVSocketMessage>();
+    pushed->cmd = QStringLiteral("server");
+    pushed->text = QStringLiteral("system");
+    auto said = std::make_shared<SVSocketMessage>();
+    said->cmd = QStringLiteral("talk");
+    said->text = QStringLiteral("copy me");
+    list.appendLine(pushed);
+    list.appendLine(said);
+    EXPECT_FALSE(list.shouldShowMenuForRow(0));
+    EXPECT_TRUE(list.shouldShowMenuForRow(1));
+    EXPECT_FALSE(list.shouldShowMenuForRow(7));
+}
+
+TEST_F(RoomChatTest, MicChangeLinesByActionAndRoomKind) {
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    struct Case {
+        int action;
+        const char *down;   // uid of who came down ("" none)
+        const char *user;   // the message's uid
+        const char *other, *show;
+    };
+    const Case cases[] = {
+        {0, "", "", nullptr, nullptr},
+        {0, "13", "13", "听众乙结束了自己的演唱, 88", "听众乙下麦了, 88"},
+        {1, "13", "13", "听众乙结束了自己的演唱, 88", "听众乙下麦了, 88"},
+        {2, "13", "12", "网络不好，已结束你的演唱, 88", "网络不好，已下麦, 88"},
+        {2, "13", "13", "表演者连接异常，已结束演唱, 88", "表演者连接异常，已下麦, 88"},
+        {3, "13", "13", "管理员结束了听众乙的演唱, 88", "管理员让听众乙下麦了, 88"},
+        {4, "13", "13", "听众乙上麦失败！", "听众乙上麦失败！"},
+        {5, "13", "13", "表演者连接异常，已结束演唱, 88", "表演者连接异常，已下麦, 88"},
+        {6, "13", "13", "表演者连接异常，已结束演唱, 88", "表演者连接异常，已下麦, 88"},
+        {7, "13", "13", "听众乙完成了演唱, 88", "听众乙已下麦, 88"},
+        {8, "13", "13", nullptr, nullptr},
+    };
+    for (bool show : {false, true}) {
+        room->videoRoom()->roomtype = show ? QStringLiteral("show") : QStringLiteral("user");
+        for (const Case &c : cases) {
+            SCOPED_TRACE(QStringLiteral("action %1 show %2").arg(c.action).arg(show).toStdString());
+            const size_t before = room->publicChatTableView()->chatArray().size();
+            QByteArray json = R"({"cmd":"server","type":"changemic","action":)" + QByteArray::number(c.action) + R"(,"uid":")" + c.user + "\"";
+            if (*c.down)
+                json += R"(,"down":{"uid":")" + QByteArray(c.down) + R"(","name":"听众乙","msg":"88"})";
+            json += "}";
+            room->doSocketMessage(decode(json));
+            const char *want = show ? c.show : c.other;
+            if (!want) {
+                EXPECT_EQ(room->publicChatTableView()->chatArray().size(), before);
+            } else {
+                ASSERT_EQ(room->publicChatTableView()->chatArray().size(), before + 1);
+                EXPECT_EQ(room->publicChatTableView()->chatArray().back()->text, QString::fromUtf8(want));
+            }
+        }
+    }
+    // Action 3 during my count-down closes it and keeps me listening.
+    room->setCountDownNumber(9);
+    room->doSocketMessage(decode(R"({"cmd":"server","type":"changemic","action":3,"down":{"uid":"12","name":"me"}})"));
+    EXPECT_EQ(room->countDownNumber(), 15);
+    EXPECT_EQ(room->mode(), 1);
+    EXPECT_TRUE(media_->calls.contains(QStringLiteral("setEngineMode -2 1")));
+}
+
+TEST_F(RoomChatTest, ServerOrdersEndTheVisitAndDropTheRestOfTheBatch) {
+    struct Case {
+        const char *type;
+        const char *tip;
+    };
+    for (const Case &c : {Case{"leave", "管理员不让你玩了， 一会儿再来吧"}, Case{"muteroom", "此房间由于违禁操作，所以被封。"},
+                          Case{"family_dissolve", "该家族被解散"}}) {
+        SCOPED_TRACE(c.type);
+        tips_.clear();
+        QPointer<VideoLivingViewController> room = joined(QStringLiteral("12"));
+        ASSERT_NE(room, nullptr);
+        int posted = 0;
+        QObject watcher;
+        fnd::NotificationCenter::defaultCenter().addObserver(&watcher, QStringLiteral("kSVSocketServerSendchangemic"),
+                                                             [&](const fnd::Notification &) { ++posted; });
+        // One read: the order, then a turn change the room must not act on any more.
+        sig_->sendRaw(R"({"cmd":"server","type":")" + QByteArray(c.type) + "\"}\n" +
+                          R"({"cmd":"server","type":"changemic","action":1})" "\n",
+                      QStringLiteral("12"));
+        ASSERT_TRUE(waitFor([&] { return !VideoLivingViewController::isRunning(); }));
+        EXPECT_EQ(tips_.value(0), QString::fromUtf8(c.tip));
+        EXPECT_EQ(posted, 0);
+        fnd::NotificationCenter::defaultCenter().removeObserver(&watcher);
+        fnd::drainMainQueue();
+        SocketClient::closeRoomSocket();
+    }
+}
+
+TEST_F(RoomChatTest, AKickedListenerIsSentAway) {
+    VideoLivingViewController *room = joined(QStringLiteral("13"));
+    ASSERT_NE(room, nullptr);
+    ASSERT_TRUE(peer_.enter(sig_->port(), QStringLiteral("12"), QStringLiteral("1001"), sig_->livesig()));
+    ASSERT_FALSE(peer_.command(QStringLiteral("cmd=kick&uid=12&room=1001&touid=13&time=3600")).isEmpty());
+    ASSERT_TRUE(waitFor([&] { return !VideoLivingViewController::isRunning(); }));
+    EXPECT_TRUE(tips_.contains(QStringLiteral("管理员不让你玩了， 一会儿再来吧")));
+}
+
+TEST_F(RoomChatTest, PostsTheQueueMessagesAndIgnoresUnknownTypes) {
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    QStringList posted;
+    QObject watcher;
+    for (const char *name : {"kSVSocketClientSendreqmic", "kSVSocketClientSendcancelmic", "kSVSocketServerSendchangemic",
+                             "kSVSocketServerSendclosemic", "kSVSocketClientSendadjustmic", "kSVSocketClientSendtalkto",
+                             "kSVSocketClientSendtalk", "kSVSocketServerSendnonsense"})
+        fnd::NotificationCenter::defaultCenter().addObserver(&watcher, QLatin1String(name), [&](const fnd::Notification &n) {
+            if (VideoLivingViewController::postedMessage(n))
+                posted << n.name;
+        });
+    for (const char *json : {R"({"cmd":"reqmic","type":"reqmic","flag":"broadcast","uid":"13","user":{"uid":"13","name":"听众乙"},"banzou":{"name":"Song"}})",
+                             R"({"cmd":"cancelmic","type":"cancelmic","flag":"broadcast","action":9,"uid":"13","user":{"uid":"13","name":"听众乙"}})",
+                             R"({"cmd":"server","type":"changemic","action":9})", R"({"cmd":"server","type":"closemic"})",
+                             R"({"cmd":"adjustmic","type":"adjustmic","flag":"broadcast","text":"moved"})",
+                             R"({"cmd":"talkto","type":"talkto","flag":"ack","error":0,"to":{"uid":"13","name":"听众乙"},"text":"x"})",
+                             R"({"cmd":"talk","type":"talk","flag":"broadcast","from":{"uid":"13","name":"听众乙"},"text":"y"})",
+                             R"({"cmd":"server","type":"nonsense","text":"z"})"})
+        room->doSocketMessage(decode(json));
+    EXPECT_EQ(posted, (QStringList{"kSVSocketClientSendreqmic", "kSVSocketClientSendcancelmic", "kSVSocketServerSendchangemic",
+                                   "kSVSocketServerSendclosemic", "kSVSocketClientSendadjustmic", "kSVSocketClientSendtalkto"}));
+    const QStringList lines = texts(room->publicChatTableView());
+    EXPECT_TRUE(lines.contains(QStringLiteral("听众乙点播了Song")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("管理员取消了听众乙的排麦")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("moved")));
+    EXPECT_FALSE(lines.contains(QStringLiteral("z")));
+    fnd::NotificationCenter::defaultCenter().removeObserver(&watcher);
+}
+
+TEST_F(RoomChatTest, RoomSettingsFollowTheServer) {
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    const QString talkFreq = room->videoRoom()->talkFreq;
+    // A free-gift change sets the free-gift interval and leaves the talk interval alone.
+    room->doSocketMessage(decode(R"({"cmd":"server","type":"roomparam","value":{"result":{"freegift_freq":"45"}}})"));
+    EXPECT_EQ(room->videoRoom()->freeGiftFreq, QStringLiteral("45"));
+    EXPECT_EQ(room->videoRoom()->talkFreq, talkFreq);
+
+    room->doSocketMessage(decode(R"({"cmd":"server","type":"roomupdate","propertys":[{"key":"roomname","new":"新名字"},)"
+                                 R"({"key":"type","new":"show"},{"key":"bogus","new":"x"}]})"));
+    EXPECT_EQ(room->videoRoom()->name, QStringLiteral("新名字"));
+    EXPECT_EQ(room->roomNameLabel()->text(), QStringLiteral("新名字"));
+    EXPECT_EQ(fnd::UserDefaults::standard().objectForKey(QStringLiteral("isLivingVC")).toInt64(), 2);
+    room->doSocketMessage(decode(R"({"cmd":"server","type":"toast","msg":"hello room"})"));
+    EXPECT_TRUE(tips_.contains(QStringLiteral("hello room")));
+}
+
+}  // namespace

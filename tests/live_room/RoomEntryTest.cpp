@@ -1,0 +1,154 @@
+// Opening a room: the road to the join answer, the password prompt and store, refusals, leaving.
+
+#include "RoomTestEnv.h"
+
+#include "AlertView.h"
+#include "ChatTableView.h"
+#include "Dispatch.h"
+#include "KBaseViewController.h"
+#include "LiveRoomPasswords.h"
+#include "NavigationController.h"
+#include "Room.h"
+#include "ScreenFactory.h"
+#include "Session.h"
+#include "SocketUser.h"
+#include "TextField.h"
+#include "UserDefaults.h"
+#include "VideoLivingViewController.h"
+
+#include <QJsonArray>
+
+using namespace roomtest;
+
+namespace {
+
+class RoomEntryTest : public RoomTest {
+protected:
+    // Types `text` into the password prompt and dismisses it with `button` (0 "确定", 1 "取消").
+    void answerPrompt(const QString &text, int button) {
+        ui::AlertView *prompt = alertWith(QStringLiteral("请输入房间密码"));
+        ASSERT_NE(prompt, nullptr);
+        prompt->textFieldAtIndex(0)->setText(text);
+        prompt->dismissWithClickedButtonIndex(button, false);
+    }
+    bool waitPrompt() { return waitFor([] { return alertWith(QStringLiteral("请输入房间密码")) != nullptr; }); }
+};
+
+TEST_F(RoomEntryTest, ListenerJoinsOnceAndLeavesCleanly) {
+    loginAs(QStringLiteral("12"), 2);
+    VideoLivingViewController *room = open(QStringLiteral("1001"));
+    ASSERT_NE(room, nullptr);
+    ASSERT_TRUE(waitJoined(room));
+    EXPECT_TRUE(VideoLivingViewController::isRunning());
+    EXPECT_TRUE(ScreenFactory::isLiveRoomRunning());
+    EXPECT_TRUE(Session::sharedSession()->cacheMemValue(QStringLiteral("disableloopapi")).toBool());
+    EXPECT_EQ(fnd::UserDefaults::standard().objectForKey(QStringLiteral("isLivingVC")).toInt64(), 1);
+
+    // Login with my uid and the signature the API server handed out, then the join as a woman.
+    EXPECT_EQ(lastArg("login", QStringLiteral("uid")), "12");
+    EXPECT_EQ(lastArg("join", QStringLiteral("uid")), "12");
+    EXPECT_EQ(lastArg("join", QStringLiteral("gender")), "2");
+    EXPECT_EQ(lastArg("join", QStringLiteral("room")), "1001");
+    EXPECT_EQ(room->videoRoom()->name, QStringLiteral("晚风歌房"));
+    EXPECT_EQ(room->heartBeatInterval(), 10);
+    ASSERT_NE(room->roomOwnerUser(), nullptr);
+    EXPECT_EQ(room->roomOwnerUser()->uid, "10");
+    EXPECT_EQ(room->onMicUser(), nullptr);   // nobody sings: no timer
+    EXPECT_FALSE(room->isTimerRunning());
+    EXPECT_EQ(media_->calls.value(0), "startEngine -2 1");
+
+    // A second room while this one runs opens nothing.
+    nav_.root->pushVideoLivingRoom(fnd::Value{{"rid", QString("1002")}});
+    EXPECT_EQ(KBaseViewController::lastPushed.data(), room);
+
+    room->backToPreview();
+    EXPECT_TRUE(waitFor([&] { return linesOf("leave").size() == 1; }));
+    EXPECT_FALSE(VideoLivingViewController::isRunning());
+    EXPECT_TRUE(waitFor([] { return !Session::sharedSession()->cacheMemValue(QStringLiteral("disableloopapi")).toBool(); }));
+    EXPECT_TRUE(media_->calls.contains("shutDown 3"));
+}
+
+TEST_F(RoomEntryTest, AnonymousVisitorJoinsWithoutIdentity) {
+    VideoLivingViewController *room = open(QStringLiteral("1001"));
+    ASSERT_TRUE(waitJoined(room));
+    // The signalling client writes a visitor as uid 0 with neither name nor gender.
+    EXPECT_EQ(lastArg("login", QStringLiteral("uid")), QStringLiteral("0"));
+    EXPECT_EQ(lastArg("join", QStringLiteral("uid")), QStringLiteral("0"));
+    EXPECT_EQ(lastArg("join", QStringLiteral("gender")), QString());
+    EXPECT_EQ(lastArg("join", QStringLiteral("name")), QString());
+}
+
+TEST_F(RoomEntryTest, PasswordRoomAsksThenRemembersTheRightPassword) {
+    loginAs(QStringLiteral("12"));
+    VideoLivingViewController *room = open(QStringLiteral("1002"));
+    ASSERT_TRUE(waitPrompt());
+    EXPECT_TRUE(tips_.isEmpty()) << tips_.join(u',').toStdString();   // the first refusal is silent
+
+    answerPrompt(QStringLiteral("wrong"), 0);
+    ASSERT_TRUE(waitFor([&] { return tips_.contains(QStringLiteral("密码错误")); }));
+    ASSERT_TRUE(waitPrompt());
+
+    answerPrompt(QStringLiteral("s3cret & more"), 0);
+    ASSERT_TRUE(waitJoined(room));
+    EXPECT_EQ(fnd::UserDefaults::standard().objectForKey(QStringLiteral("isLivingVC")).toInt64(), 2);   // a show room
+    EXPECT_EQ(LiveRoomPasswords::passwordFor(QStringLiteral("12"), QStringLiteral("1002")), QStringLiteral("s3cret & more"));
+    room->backToPreview();
+    ASSERT_TRUE(waitFor([] { return !VideoLivingViewController::isRunning(); }));
+    fnd::drainMainQueue();
+
+    // Coming back joins with the stored password, without a prompt.
+    const int joins = linesOf("join").size();
+    tips_.clear();
+    VideoLivingViewController *again = open(QStringLiteral("1002"));
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(waitJoined(again));
+    EXPECT_EQ(linesOf("join").size(), joins + 1);
+    EXPECT_EQ(alertWith(QStringLiteral("请输入房间密码")), nullptr);
+}
+
+TEST_F(RoomEntryTest, CancellingThePasswordLeaves) {
+    loginAs(QStringLiteral("12"));
+    VideoLivingViewController *room = open(QStringLiteral("1002"));
+    ASSERT_TRUE(waitPrompt());
+    answerPrompt(QString(), 1);
+    EXPECT_TRUE(room->isLeaveRoom());
+    EXPECT_FALSE(VideoLivingViewController::isRunning());
+}
+
+TEST_F(RoomEntryTest, RefusedJoinsLeaveOrStayByCode) {
+    struct Case {
+        const char *rid;
+        const char *tip;
+        bool leaves;
+    };
+    // 1003 is full (its one place taken), 1004 closed, 1999 unknown to the server (501): a toast,
+    // and the room stays open, not joined.
+    QJsonArray rooms = fixture_.value("rooms").toArray();
+    for (int i = 0; i < rooms.size(); ++i) {
+        QJsonObject r = rooms[i].toObject();
+        if (r.value("rid") == "1003")
+            r["maxuser"] = "0";
+        rooms[i] = r;
+    }
+    fixture_["rooms"] = rooms;
+    loginAs(QStringLiteral("12"));
+    for (const Case &c : {Case{"1003", "房间已满", true}, Case{"1004", "房间被封", true}, Case{"1999", nullptr, false}}) {
+        SCOPED_TRACE(c.rid);
+        tips_.clear();
+        QPointer<VideoLivingViewController> room = open(QLatin1String(c.rid));
+        ASSERT_NE(room, nullptr);
+        ASSERT_TRUE(waitFor([&] { return !tips_.isEmpty(); }));
+        if (c.tip) {
+            EXPECT_EQ(tips_.value(0), QString::fromUtf8(c.tip));
+        }
+        // A room that leaves is popped and goes.
+        EXPECT_TRUE(waitFor([&] { return VideoLivingViewController::isRunning() != c.leaves; }));
+        if (!c.leaves) {
+            EXPECT_FALSE(room->isSocketConnect());
+            room->backToPreview();
+        }
+        fnd::drainMainQueue();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// The room's clock and its connection: song time, the singer's heartbeats, a lost signalling
+// connection and its reconnect, leaving the foreground while singing, the song a turn names.
+
+#include "RoomTestEnv.h"
+
+#include "AlertView.h"
+#include "Dispatch.h"
+#include "Label.h"
+#include "LiveMicSong.h"
+#include "NotificationCenter.h"
+#include "Session.h"
+#include "SocketClient.h"
+#include "SocketUser.h"
+#include "Song.h"
+#include "VideoLivingViewController.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace roomtest;
+
+namespace {
+
+class RoomTimersTest : public RoomTest {
+protected:
+    // Queues for the mic and announces the media: the turn is mine and the room timer runs.
+    void takeTheMic(VideoLivingViewController *room) {
+        SocketClient::sendReqmicMessage(QStringLiteral("12"), QStringLiteral("1001"), QStringLiteral("77"), QStringLiteral("77"),
+                                        QStringLiteral("Song"), QStringLiteral("Singer"), QStringLiteral("225000"), QStringLiteral("audio"));
+        ASSERT_TRUE(waitFor([&] { return room->onMicUser() && room->onMicUser()->uid == "12"; }));
+        SocketClient::sendAudionMessage(QStringLiteral("12"), QStringLiteral("1001"), QStringLiteral("wifi"));
+        ASSERT_TRUE(waitFor([&] { return room->isTimerRunning(); }));
+    }
+};
+
+TEST_F(RoomTimersTest, TimeTexts) {
+    EXPECT_EQ(VideoLivingViewController::timeText(3725), QStringLiteral("01:02:05"));
+    EXPECT_EQ(VideoLivingViewController::timeText(225), QStringLiteral("03:45"));
+    EXPECT_EQ(VideoLivingViewController::timeText(-4), QStringLiteral("00:00"));
+}
+
+TEST_F(RoomTimersTest, OnlyTheSingerSendsHeartbeats) {
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    room->startTimer();   // a listener's clock: no heartbeat
+    steps(10.0);
+    EXPECT_TRUE(linesOf("heartbeat").isEmpty());
+
+    takeTheMic(room);
+    for (int beats = 1; beats <= 3; ++beats) {
+        steps(10.0);
+        ASSERT_TRUE(waitFor([&] { return linesOf("heartbeat").size() == beats; })) << beats;
+    }
+    EXPECT_EQ(lastArg("heartbeat", QStringLiteral("uid")), "12");
+
+    // Leaving the foreground while singing gives the mic back (action 1).
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("UIApplicationDidEnterBackgroundNotification"));
+    ASSERT_TRUE(waitFor([&] { return linesOf("cancelmic").size() == 1; }));
+    EXPECT_EQ(lastArg("cancelmic", QStringLiteral("action")), "1");
+}
+
+TEST_F(RoomTimersTest, AListenerSeesTheSongTimeLeft) {
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    // The singer's media: 225000 ms of song, just started.
+    room->doSocketMessage(decode(R"({"cmd":"media","type":"media","flag":"broadcast","uid":"13","mt":"audio",)"
+                                 R"("banzou":{"bzid":"5","name":"Song","bztime":"225000"}})"));
+    ASSERT_TRUE(room->isTimerRunning());
+    EXPECT_TRUE(media_->calls.contains(QStringLiteral("connect")) || media_->plans.empty());
+    steps(1.0);
+    EXPECT_EQ(room->songTimeLabel()->text(), QStringLiteral("03:44"));
+    steps(300.0);
+    EXPECT_EQ(room->songTimeLabel()->text(), QStringLiteral("00:00"));
+}
+
+TEST_F(RoomTimersTest, LostSignallingAsksToReconnectAndRejoins) {
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    const int addressAsks = int(api_->requests().size());
+    const int joins = linesOf("join").size();
+    sig_->closeClients(QStringLiteral("12"));
+    // The connection reports its end a moment later (on the scheduler's clock).
+    ASSERT_TRUE(waitFor([&] {
+        steps(0.25);
+        return alertWith(QStringLiteral("断开连接了, 是否要重连")) != nullptr;
+    }));
+    EXPECT_FALSE(room->isSocketConnect());
+    EXPECT_TRUE(media_->calls.contains(QStringLiteral("shutDown 3")));
+
+    alertWith(QStringLiteral("断开连接了, 是否要重连"))->dismissWithClickedButtonIndex(0, false);
+    ASSERT_TRUE(waitFor([&] { return linesOf("join").size() == joins + 1 && room->isSocketConnect(); }));
+    EXPECT_EQ(int(api_->requests().size()), addressAsks);   // the known address, not asked again
+
+    // Lost again, and this time the user gives up: the room is left.
+    sig_->closeClients(QStringLiteral("12"));
+    // The connection reports its end a moment later (on the scheduler's clock).
+    ASSERT_TRUE(waitFor([&] {
+        steps(0.25);
+        return alertWith(QStringLiteral("断开连接了, 是否要重连")) != nullptr;
+    }));
+    alertWith(QStringLiteral("断开连接了, 是否要重连"))->dismissWithClickedButtonIndex(1, false);
+    EXPECT_TRUE(waitFor([] { return !VideoLivingViewController::isRunning(); }));
+}
+
+TEST_F(RoomTimersTest, ANetworkChangeBeforeTheJoinAsksNothing) {
+    loginAs(QStringLiteral("12"));
+    VideoLivingViewController *room = open(QStringLiteral("1001"));
+    ASSERT_NE(room, nullptr);
+    Session::sharedSession()->setCacheMemValue(QStringLiteral("netWork"), 1);
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_netWorkChanged"));
+    EXPECT_EQ(room->netStatus(), 1);
+    ASSERT_TRUE(waitJoined(room));
+    EXPECT_EQ(alertWith(QStringLiteral("断开连接了, 是否要重连")), nullptr);
+}
+
+TEST_F(RoomTimersTest, ATurnOpensOnlyASongOfTheMusicFolder) {
+    QTemporaryDir music, elsewhere;
+    qputenv("SV_MUSIC_DIR", music.path().toUtf8());
+    QFile inside(music.filePath(QStringLiteral("a.mp3"))), outside(elsewhere.filePath(QStringLiteral("b.mp3")));
+    ASSERT_TRUE(inside.open(QIODevice::WriteOnly) && outside.open(QIODevice::WriteOnly));
+    inside.close();
+    outside.close();
+    const QString insideUrl = QUrl::fromLocalFile(inside.fileName()).toString();
+    EXPECT_FALSE(LiveMicSong::musicFileFor(insideUrl).isEmpty());
+    for (const QString &bad : {QUrl::fromLocalFile(outside.fileName()).toString(), music.path() + QStringLiteral("/../") +
+                                   QFileInfo(elsewhere.path()).fileName() + QStringLiteral("/b.mp3"),
+                               QStringLiteral("file:///etc/passwd"), QStringLiteral("ipod:/dev/zero"), QStringLiteral("http://h/a.mp3")}) {
+        SCOPED_TRACE(bad.toStdString());
+        EXPECT_EQ(LiveMicSong::fromOpenMic(bad), nullptr);
+    }
+    auto song = LiveMicSong::fromOpenMic(insideUrl);
+    ASSERT_NE(song, nullptr);
+    EXPECT_EQ(song->bzid(), "-1");
+    EXPECT_EQ(LiveMicSong::fromOpenMic(QStringLiteral("424242")), nullptr);   // no such download
+    qunsetenv("SV_MUSIC_DIR");
+}
+
+}  // namespace
