@@ -7,7 +7,7 @@
 #include "LiveRoomFindViewController.h"
 #include "LiveRoomViewController.h"
 #include "FamilyViewController.h"
-#include "NewManageRoomViewController.h"
+#include "ManageRoomViewController.h"
 
 void LiveScreens::registerAll() {
     ScreenFactory::registerScreen<VideoLivingViewController>();
@@ -15,6 +15,6 @@ void LiveScreens::registerAll() {
     LiveRoomFindViewController::registerMaker();
     ScreenFactory::registerScreen<LiveRoomViewController>();
     ScreenFactory::registerScreen<FamilyViewController>();
-    ScreenFactory::registerScreen<NewManageRoomViewController>();
+    ScreenFactory::registerScreen<ManageRoomViewController>();
     CoinScreens::registerAll();
 }
