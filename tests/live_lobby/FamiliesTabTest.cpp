@@ -124,7 +124,7 @@ TEST_F(FamiliesTabTest, HotFamiliesTheCreateRowAndTheirTaps) {
     table->didSelectRowAtIndexPath(table, ui::IndexPath{0, 0});
     pushed = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
     ASSERT_NE(pushed, nullptr);
-    EXPECT_EQ(pushed->screenClassName(), "ManageRoomViewController");
+    EXPECT_EQ(pushed->screenClassName(), "NewManageRoomViewController");
     EXPECT_EQ(pushed->screenSetup().integerForKey("managerType"), 2);
     nav_.nav->popToViewController(screen, false);
 

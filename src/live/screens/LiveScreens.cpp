@@ -7,7 +7,7 @@
 #include "LiveRoomFindViewController.h"
 #include "LiveRoomViewController.h"
 #include "FamilyViewController.h"
-#include "ManageRoomViewController.h"
+#include "NewManageRoomViewController.h"
 
 void LiveScreens::registerAll() {
     ScreenFactory::registerScreen<VideoLivingViewController>();
@@ -15,6 +15,6 @@ void LiveScreens::registerAll() {
     LiveRoomFindViewController::registerMaker();
     ScreenFactory::registerScreen<LiveRoomViewController>();
     ScreenFactory::registerScreen<FamilyViewController>();
-    ScreenFactory::registerScreen<ManageRoomViewController>();
+    ScreenFactory::registerScreen<NewManageRoomViewController>();
     CoinScreens::registerAll();
 }

@@ -289,7 +289,7 @@ void KBaseViewController::pushPlayerViewWithWeibo(const fnd::Value &weibo) {
 
 void KBaseViewController::pushManageRoomViewController(int type) {
     KBaseViewController *screen =
-        ScreenFactory::create(QStringLiteral("ManageRoomViewController"), fnd::Value{{"managerType", type}});
+        ScreenFactory::create(QStringLiteral("NewManageRoomViewController"), fnd::Value{{"managerType", type}});
     if (type == 0 || type == 2)
         push(screen);
     else

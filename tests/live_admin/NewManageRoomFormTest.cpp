@@ -11,7 +11,7 @@
 #include "ImagePicker.h"
 #include "KBaseViewController.h"
 #include "LiveLobbyTestEnv.h"
-#include "ManageRoomViewController.h"
+#include "NewManageRoomViewController.h"
 #include "ManageTableView.h"
 #include "NavigationController.h"
 #include "NavigationWindow.h"
@@ -57,13 +57,13 @@ QByteArray jpegOf(int w, int h) {
     return bytes;
 }
 
-class ManageRoomFormTest : public lobbytest::ScreenTest {
+class NewManageRoomFormTest : public lobbytest::ScreenTest {
 protected:
-    ManageRoomFormTest() : ScreenTest(kKeys) {}
+    NewManageRoomFormTest() : ScreenTest(kKeys) {}
 
-    ManageRoomViewController *open(int type) {
-        auto *screen = qobject_cast<ManageRoomViewController *>(
-            ScreenFactory::create(QStringLiteral("ManageRoomViewController"), fnd::Value{{"managerType", type}}));
+    NewManageRoomViewController *open(int type) {
+        auto *screen = qobject_cast<NewManageRoomViewController *>(
+            ScreenFactory::create(QStringLiteral("NewManageRoomViewController"), fnd::Value{{"managerType", type}}));
         if (!screen)
             return nullptr;
         nav_.nav->pushViewController(screen, false);
@@ -126,10 +126,10 @@ protected:
                           {"img_normal", room.imgpathNormal}, {"password", room.password}, {"needpwd", room.needPwd ? 1 : 0}};
     }
 
-    QPointer<ManageRoomViewController> screen_;
+    QPointer<NewManageRoomViewController> screen_;
 };
 
-TEST_F(ManageRoomFormTest, EachTaskBuildsItsTitleAndSections) {
+TEST_F(NewManageRoomFormTest, EachTaskBuildsItsTitleAndSections) {
     lobbytest::loginAs(QStringLiteral("42"));
     struct Case {
         int type;
@@ -138,7 +138,7 @@ TEST_F(ManageRoomFormTest, EachTaskBuildsItsTitleAndSections) {
     } cases[] = {{0, "现场秀创建成功", 4}, {1, "房间设置", 7}, {2, "创建家族", 5}, {3, "家族房间设置", 10}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.type);
-        ManageRoomViewController *screen = open(c.type);
+        NewManageRoomViewController *screen = open(c.type);
         if (c.type == 3) {
             // Without a family the load fails with the server's word and no rows.
             ASSERT_EQ(screen, nullptr);
@@ -170,7 +170,7 @@ TEST_F(ManageRoomFormTest, EachTaskBuildsItsTitleAndSections) {
     }
 }
 
-TEST_F(ManageRoomFormTest, RestrictionListsBecomeOptions) {
+TEST_F(NewManageRoomFormTest, RestrictionListsBecomeOptions) {
     struct Case {
         const char *json;
         QStringList options;
@@ -183,13 +183,13 @@ TEST_F(ManageRoomFormTest, RestrictionListsBecomeOptions) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.json);
         const fnd::Value list = fnd::Value::fromJson(QByteArray(c.json));
-        EXPECT_EQ(ManageRoomViewController::restrictOptions(list, QString::fromUtf8("秒")), c.options);
+        EXPECT_EQ(NewManageRoomViewController::restrictOptions(list, QString::fromUtf8("秒")), c.options);
     }
 }
 
-TEST_F(ManageRoomFormTest, SaveRulesAndWhatReachesTheServer) {
+TEST_F(NewManageRoomFormTest, SaveRulesAndWhatReachesTheServer) {
     lobbytest::loginAs(QStringLiteral("42"));
-    ManageRoomViewController *screen = open(1);
+    NewManageRoomViewController *screen = open(1);
     ASSERT_NE(screen, nullptr);
     // Name rules: nothing is sent for a refused name.
     struct NameCase {
@@ -251,9 +251,9 @@ TEST_F(ManageRoomFormTest, SaveRulesAndWhatReachesTheServer) {
     EXPECT_EQ(stored.QVMStringForKey("welcome"), QString::fromUtf8("欢迎来唱歌 🎤"));
 }
 
-TEST_F(ManageRoomFormTest, PasswordOffKeepsTheLoadedOneAndAnUnchangedSaveCloses) {
+TEST_F(NewManageRoomFormTest, PasswordOffKeepsTheLoadedOneAndAnUnchangedSaveCloses) {
     lobbytest::loginAs(QStringLiteral("42"));
-    ManageRoomViewController *screen = open(1);
+    NewManageRoomViewController *screen = open(1);
     ASSERT_NE(screen, nullptr);
     screen->passwordSwitchItem()->flip(true);
     screen->passwordItem()->value = QStringLiteral("777");
@@ -285,9 +285,9 @@ TEST_F(ManageRoomFormTest, PasswordOffKeepsTheLoadedOneAndAnUnchangedSaveCloses)
     EXPECT_EQ(lastToast(), QString::fromUtf8("房间信息没有修改"));
 }
 
-TEST_F(ManageRoomFormTest, ShowSwitchRefusedWithoutThePrivilege) {
+TEST_F(NewManageRoomFormTest, ShowSwitchRefusedWithoutThePrivilege) {
     lobbytest::loginAs(QStringLiteral("42"));
-    ManageRoomViewController *screen = open(1);
+    NewManageRoomViewController *screen = open(1);
     ASSERT_NE(screen, nullptr);
     screen->showItem()->flip(false);
     EXPECT_EQ(screen->manager()->sectionItems(screen->showSection()).value(1), screen->modeItem());
@@ -302,7 +302,7 @@ TEST_F(ManageRoomFormTest, ShowSwitchRefusedWithoutThePrivilege) {
     EXPECT_EQ(screen->manager()->sectionItems(screen->showSection()).value(1), screen->whiteListItem());
 }
 
-TEST_F(ManageRoomFormTest, FamilyCreatedEditedAndDissolved) {
+TEST_F(NewManageRoomFormTest, FamilyCreatedEditedAndDissolved) {
     lobbytest::loginAs(QStringLiteral("42"));
     struct NameCase {
         QString name;
@@ -311,10 +311,10 @@ TEST_F(ManageRoomFormTest, FamilyCreatedEditedAndDissolved) {
                  {QString::fromUtf8("歌友!"), "家族名只能使用汉字，英文字母，数字和下划线"},
                  {QString(), "家族名称不能为空"}};
     for (const NameCase &n : names)
-        EXPECT_EQ(ManageRoomViewController::textLegal(n.name), n.name.isEmpty() ? 0 : 2);
-    EXPECT_EQ(ManageRoomViewController::textLegal(QString::fromUtf8("歌友_01")), 0);
+        EXPECT_EQ(NewManageRoomViewController::textLegal(n.name), n.name.isEmpty() ? 0 : 2);
+    EXPECT_EQ(NewManageRoomViewController::textLegal(QString::fromUtf8("歌友_01")), 0);
 
-    ManageRoomViewController *screen = open(2);
+    NewManageRoomViewController *screen = open(2);
     ASSERT_NE(screen, nullptr);
     const QString add = QStringLiteral("/api/content/family/add_family");
     for (const NameCase &n : names) {
@@ -375,7 +375,7 @@ TEST_F(ManageRoomFormTest, FamilyCreatedEditedAndDissolved) {
     EXPECT_EQ(open(3), nullptr);   // gone
 }
 
-TEST_F(ManageRoomFormTest, CoversFromFilesAreCheckedAndSent) {
+TEST_F(NewManageRoomFormTest, CoversFromFilesAreCheckedAndSent) {
     lobbytest::loginAs(QStringLiteral("42"));
     // What the picker may hand over.
     QString error;
@@ -396,7 +396,7 @@ TEST_F(ManageRoomFormTest, CoversFromFilesAreCheckedAndSent) {
     ASSERT_FALSE(cover.isEmpty());
     EXPECT_EQ(QImage::fromData(cover).size(), QSize(1024, 768));
 
-    ManageRoomViewController *screen = open(1);
+    NewManageRoomViewController *screen = open(1);
     ASSERT_NE(screen, nullptr);
     QTemporaryDir files;
     const QString bad = files.filePath("bad.jpg"), good = files.filePath("good.jpg");

@@ -1,4 +1,4 @@
-#include "ManageRoomViewController.h"
+#include "NewManageRoomViewController.h"
 
 #include "Account.h"
 #include "AccountUi.h"
@@ -71,16 +71,16 @@ void toast(const QString &text) { iVelum::makeText(text)->show(); }
 
 }  // namespace
 
-ManageRoomViewController::ManageRoomViewController(QObject *parent) : KBaseViewController(parent) {}
+NewManageRoomViewController::NewManageRoomViewController(QObject *parent) : KBaseViewController(parent) {}
 
-ManageRoomViewController::~ManageRoomViewController() {
+NewManageRoomViewController::~NewManageRoomViewController() {
     if (room_)
         room_->cancelRequest();
     if (onOffswitch_)
         onOffswitch_->cancelRequest();
 }
 
-void ManageRoomViewController::viewDidLoad() {
+void NewManageRoomViewController::viewDidLoad() {
     KBaseViewController::viewDidLoad();
     if (managerType_ < 0) {
         const fnd::Value type = screenSetup().value(QStringLiteral("managerType"));
@@ -96,7 +96,7 @@ void ManageRoomViewController::viewDidLoad() {
     manager_->setDelegate(this);
 
     saveButton_ = AccountUi::barButton(QStringLiteral("保存"));
-    saveButton_->addTarget(this, &ManageRoomViewController::saveSetting, ui::ControlEventTouchUpInside);
+    saveButton_->addTarget(this, &NewManageRoomViewController::saveSetting, ui::ControlEventTouchUpInside);
     QString title;
     switch (managerType_) {
     case 0:
@@ -126,7 +126,7 @@ void ManageRoomViewController::viewDidLoad() {
     AccountUi::installBar(this, title, saveButton_);
 }
 
-void ManageRoomViewController::viewWillAppear(bool animated) {
+void NewManageRoomViewController::viewWillAppear(bool animated) {
     KBaseViewController::viewWillAppear(animated);
     common::hideNavBar(this, false);
     common::hideTabBar(this, true);
@@ -141,7 +141,7 @@ void ManageRoomViewController::viewWillAppear(bool animated) {
         checkRoomRestrits();
 }
 
-void ManageRoomViewController::viewWillDisappear(bool animated) {
+void NewManageRoomViewController::viewWillDisappear(bool animated) {
     KBaseViewController::viewWillDisappear(animated);
     manageTableView_->removeKeybordNotification();
     if (room_ && roomLoading_) {
@@ -158,16 +158,16 @@ void ManageRoomViewController::viewWillDisappear(bool animated) {
 
 // ---- loads ----
 
-void ManageRoomViewController::startRoomRequest(Task task) {
+void NewManageRoomViewController::startRoomRequest(Task task) {
     task_ = task;
-    QPointer<ManageRoomViewController> self(this);
+    QPointer<NewManageRoomViewController> self(this);
     room_->initWithObserver(this, [self](const fnd::KeyChange &c) {
         if (self)
             self->onRoomStatus(int(c.newValue.toInt64()));
     });
 }
 
-void ManageRoomViewController::getRoomId() {
+void NewManageRoomViewController::getRoomId() {
     if (room_)
         room_->cancelRequest();
     room_ = std::make_unique<Room>();
@@ -177,7 +177,7 @@ void ManageRoomViewController::getRoomId() {
     common::showActivityIndicator(this);
 }
 
-void ManageRoomViewController::getFamilyInfo() {
+void NewManageRoomViewController::getFamilyInfo() {
     if (!room_)
         room_ = std::make_unique<Room>();
     startRoomRequest(Task::Load);
@@ -186,10 +186,10 @@ void ManageRoomViewController::getFamilyInfo() {
     common::showActivityIndicator(this);
 }
 
-void ManageRoomViewController::checkRoomRestrits() {
+void NewManageRoomViewController::checkRoomRestrits() {
     if (!onOffswitch_)
         onOffswitch_ = std::make_unique<OnOffSwitch>();
-    QPointer<ManageRoomViewController> self(this);
+    QPointer<NewManageRoomViewController> self(this);
     onOffswitch_->initWithObserver(this, [self](const fnd::KeyChange &c) {
         if (self)
             self->onSwitchStatus(int(c.newValue.toInt64()));
@@ -198,7 +198,7 @@ void ManageRoomViewController::checkRoomRestrits() {
     onOffswitch_->checkIadBannerShow();
 }
 
-void ManageRoomViewController::onSwitchStatus(int status) {
+void NewManageRoomViewController::onSwitchStatus(int status) {
     if (status != requeststatus::kFinished && status != requeststatus::kFailed)
         return;
     // A failed load builds the form without restriction rows.
@@ -209,14 +209,14 @@ void ManageRoomViewController::onSwitchStatus(int status) {
     updateRoomView();
 }
 
-void ManageRoomViewController::onRoomStatus(int status) {
+void NewManageRoomViewController::onRoomStatus(int status) {
     if (status != requeststatus::kFinished && status != requeststatus::kFailed)
         return;
     const Task task = task_;
     task_ = Task::None;
     const bool ok = status == requeststatus::kFinished;
     const QString error = ok ? QString() : ContextError::errorStringFromError(room_->error());
-    QPointer<ManageRoomViewController> self(this);
+    QPointer<NewManageRoomViewController> self(this);
     switch (task) {
     case Task::Load:
         roomLoading_ = false;
@@ -267,7 +267,7 @@ void ManageRoomViewController::onRoomStatus(int status) {
 
 // ---- rows ----
 
-QStringList ManageRoomViewController::restrictOptions(const fnd::Value &list, const QString &unit) {
+QStringList NewManageRoomViewController::restrictOptions(const fnd::Value &list, const QString &unit) {
     QStringList options;
     if (!list.isArray())
         return options;
@@ -285,7 +285,7 @@ QStringList ManageRoomViewController::restrictOptions(const fnd::Value &list, co
     return options;
 }
 
-void ManageRoomViewController::updateRoomView() {
+void NewManageRoomViewController::updateRoomView() {
     if (!hasLoadRoomInfo_ || !hasLoadConfig_ || built_ || !manager_)
         return;
     built_ = true;
@@ -351,21 +351,21 @@ void ManageRoomViewController::updateRoomView() {
     manageTableView_->reloadData();
 }
 
-int ManageRoomViewController::addSeventhControls() {
+int NewManageRoomViewController::addSeventhControls() {
     familyNameItem_ = TFTextItem::itemWithTitle(QStringLiteral("家族名称"), QString(), QStringLiteral("请输入家族名称"));
     return manager_->addSection({familyNameItem_});
 }
 
-int ManageRoomViewController::addFirstControls(const QString &value) {
+int NewManageRoomViewController::addFirstControls(const QString &value) {
     return manager_->addSection({TFLabelItem::itemWithTitle(QStringLiteral("家族名称"), value)});
 }
 
-int ManageRoomViewController::addSecondControls(const QString &coverValue) {
+int NewManageRoomViewController::addSecondControls(const QString &coverValue) {
     nameItem_ = TFTextItem::itemWithTitle(QStringLiteral("房间名称"), room_->name, QStringLiteral("请输入房间名称"));
     QList<TFTableViewItem *> rows{nameItem_};
     if (managerType_ == 1 || managerType_ == 3)
         rows.append(TFLabelItem::itemWithTitle(QStringLiteral("现场ID"), room_->rid));
-    QPointer<ManageRoomViewController> self(this);
+    QPointer<NewManageRoomViewController> self(this);
     imageItem_ = TFImageItem::itemWithTitle(QStringLiteral("房间封面"), coverValue, QByteArray(), [self](TFImageItem *) {
         if (self)
             self->showActionSheet();
@@ -375,20 +375,20 @@ int ManageRoomViewController::addSecondControls(const QString &coverValue) {
     return manager_->addSection(rows);
 }
 
-int ManageRoomViewController::addThirdSection(const QString &title) {
+int NewManageRoomViewController::addThirdSection(const QString &title) {
     longfieldItem_ = TFLongTextItem::itemWithTitle(title, room_->welcome, QStringLiteral("请输入公告信息"));
     longfieldItem_->cellHeight = 90;
     return manager_->addSection({longfieldItem_});
 }
 
-int ManageRoomViewController::addFourthSection(const QString &value) {
+int NewManageRoomViewController::addFourthSection(const QString &value) {
     qqGroupItem_ = TFNumberItem::itemWithTitle(QStringLiteral("家族QQ群"), value, QStringLiteral("点击输入家族QQ群"),
                                                QStringLiteral("XXXXXXXXXX"));
     return manager_->addSection({qqGroupItem_});
 }
 
-int ManageRoomViewController::addFivthSection(const QString &currentMode) {
-    QPointer<ManageRoomViewController> self(this);
+int NewManageRoomViewController::addFivthSection(const QString &currentMode) {
+    QPointer<NewManageRoomViewController> self(this);
     modeItem_ = TFRadioItem::itemWithTitle(QStringLiteral("选择模式"), currentMode, {kModeAll, kModeFollowed, kModeAdmins});
     modeItem_->selectionHandler = [self](TFTableViewItem *item) {
         if (self)
@@ -423,11 +423,11 @@ int ManageRoomViewController::addFivthSection(const QString &currentMode) {
     return section;
 }
 
-int ManageRoomViewController::addSixthSection(const QString &passwordValue) {
+int NewManageRoomViewController::addSixthSection(const QString &passwordValue) {
     passwordItem_ = TFNumberItem::itemWithTitle(QString(), passwordValue, QStringLiteral("请输入房间密码"),
                                                 QStringLiteral("XXXXXXXXXXXXXXX"));
     passwordItem_->setParent(manager_);
-    QPointer<ManageRoomViewController> self(this);
+    QPointer<NewManageRoomViewController> self(this);
     passwordSwitchItem_ = TFBoolItem::itemWithTitle(QStringLiteral("房间加密"), room_->needPwd, [self](TFBoolItem *item) {
         if (!self)
             return;
@@ -442,10 +442,10 @@ int ManageRoomViewController::addSixthSection(const QString &passwordValue) {
     return manager_->addSection(rows);
 }
 
-int ManageRoomViewController::addOptionSection(TFRadioItem *&kept, const QString &title, const QString &value,
+int NewManageRoomViewController::addOptionSection(TFRadioItem *&kept, const QString &title, const QString &value,
                                                const QStringList &options) {
     kept = TFRadioItem::itemWithTitle(title, value, options);
-    QPointer<ManageRoomViewController> self(this);
+    QPointer<NewManageRoomViewController> self(this);
     kept->selectionHandler = [self](TFTableViewItem *item) {
         if (self)
             self->pushOptions(qobject_cast<TFRadioItem *>(item));
@@ -453,8 +453,8 @@ int ManageRoomViewController::addOptionSection(TFRadioItem *&kept, const QString
     return manager_->addSection({kept});
 }
 
-int ManageRoomViewController::addButton(const QString &title) {
-    QPointer<ManageRoomViewController> self(this);
+int NewManageRoomViewController::addButton(const QString &title) {
+    QPointer<NewManageRoomViewController> self(this);
     buttonItem_ = TFActionItem::itemWithTitle(title, [self](TFTableViewItem *item) {
         if (!self)
             return;
@@ -467,11 +467,11 @@ int ManageRoomViewController::addButton(const QString &title) {
     return manager_->addSection({buttonItem_});
 }
 
-void ManageRoomViewController::pushOptions(TFRadioItem *item) {
+void NewManageRoomViewController::pushOptions(TFRadioItem *item) {
     if (!item)
         return;
     manageTableView_->deselectRowAtIndexPath(manager_->indexPathForItem(item), true);
-    QPointer<ManageRoomViewController> self(this);
+    QPointer<NewManageRoomViewController> self(this);
     QPointer<TFRadioItem> row(item);
     auto *list = new TFOptionsViewController(item, [self, row] {
         if (!self)
@@ -483,7 +483,7 @@ void ManageRoomViewController::pushOptions(TFRadioItem *item) {
     common::pushView(this, list);
 }
 
-void ManageRoomViewController::toWhiteListViewController() {
+void NewManageRoomViewController::toWhiteListViewController() {
     if (!room_)
         return;
     KBaseViewController *list = ScreenFactory::create(QStringLiteral("LiveRoomAllowMicUsersViewController"),
@@ -493,21 +493,21 @@ void ManageRoomViewController::toWhiteListViewController() {
 
 // ---- cover ----
 
-void ManageRoomViewController::showActionSheet() {
+void NewManageRoomViewController::showActionSheet() {
     auto *sheet = new ui::ActionSheet(QStringLiteral("更改图片"), this, QStringLiteral("取消"), QStringLiteral("打开相册"),
                                       {QStringLiteral("打开相机")});
     ui::Window *key = ui::Application::sharedApplication()->keyWindow();
     sheet->showInView(key ? key : view()->window());
 }
 
-void ManageRoomViewController::clickedButtonAtIndex(ui::ActionSheet *, int buttonIndex) {
+void NewManageRoomViewController::clickedButtonAtIndex(ui::ActionSheet *, int buttonIndex) {
     if (buttonIndex == 0)
         OpenPhoLibray(this);
     else if (buttonIndex == 1)
         OpenCanmera(this);
 }
 
-void ManageRoomViewController::didFinishPickingMediaWithInfo(ImagePicker *picker, const fnd::Value &info) {
+void NewManageRoomViewController::didFinishPickingMediaWithInfo(ImagePicker *picker, const fnd::Value &info) {
     const int source = picker ? picker->sourceType() : -1;
     if (source != ImagePicker::PhotoLibrary && source != ImagePicker::Camera)
         return;
@@ -531,14 +531,14 @@ void ManageRoomViewController::didFinishPickingMediaWithInfo(ImagePicker *picker
 
 // ---- saves ----
 
-int ManageRoomViewController::textLegal(const QString &text) {
+int NewManageRoomViewController::textLegal(const QString &text) {
     if (text.isEmpty())
         return 0;
     static const QRegularExpression legal(QStringLiteral("^[\\x{4e00}-\\x{9fa5}A-Za-z0-9_]+$"));
     return legal.match(text).hasMatch() ? 0 : 2;
 }
 
-void ManageRoomViewController::saveSetting() {
+void NewManageRoomViewController::saveSetting() {
     if (!room_ || !hasLoadRoomInfo_ || !built_ || managerType_ == 2 || !nameItem_)
         return;
     const QString name = nameItem_->value;
@@ -595,7 +595,7 @@ void ManageRoomViewController::saveSetting() {
     editRoom();
 }
 
-void ManageRoomViewController::editRoom() {
+void NewManageRoomViewController::editRoom() {
     startRoomRequest(Task::Save);
     if (managerType_ == 3)
         room_->editFamily();
@@ -604,7 +604,7 @@ void ManageRoomViewController::editRoom() {
     common::showActivityIndicator(this);
 }
 
-void ManageRoomViewController::showAlertView() {
+void NewManageRoomViewController::showAlertView() {
     if (managerType_ == 2) {
         createAlert_ = new ui::AlertView(QString(), QStringLiteral("家族昵称不可修改，确认创建家族吗？"), this,
                                          QStringLiteral("确定"), {QStringLiteral("取消")});
@@ -616,7 +616,7 @@ void ManageRoomViewController::showAlertView() {
     }
 }
 
-void ManageRoomViewController::clickedButtonAtIndex(ui::AlertView *alert, int buttonIndex) {
+void NewManageRoomViewController::clickedButtonAtIndex(ui::AlertView *alert, int buttonIndex) {
     if (buttonIndex != 0)
         return;
     if (alert == modeAlert_) {
@@ -632,7 +632,7 @@ void ManageRoomViewController::clickedButtonAtIndex(ui::AlertView *alert, int bu
     }
 }
 
-void ManageRoomViewController::addFamily() {
+void NewManageRoomViewController::addFamily() {
     const QString familyName = familyNameItem_ ? familyNameItem_->value : QString();
     if (familyName.isEmpty()) {
         toast(QStringLiteral("家族名称不能为空"));
@@ -661,7 +661,7 @@ void ManageRoomViewController::addFamily() {
     room_->addFamily();
 }
 
-void ManageRoomViewController::delFamily() {
+void NewManageRoomViewController::delFamily() {
     if (!room_)
         return;
     startRoomRequest(Task::Dissolve);

@@ -31,14 +31,14 @@ namespace ui {
 class Button;
 }
 
-class ManageRoomViewController : public KBaseViewController,
+class NewManageRoomViewController : public KBaseViewController,
                                  public TFTableViewManagerDelegate,
                                  public ui::AlertViewDelegate,
                                  public ImagePickerDelegate {
     Q_OBJECT
 public:
-    explicit ManageRoomViewController(QObject *parent = nullptr);
-    ~ManageRoomViewController() override;
+    explicit NewManageRoomViewController(QObject *parent = nullptr);
+    ~NewManageRoomViewController() override;
 
     int managerType() const { return managerType_; }
     void setManagerType(int type) { managerType_ = type; }
