@@ -63,7 +63,9 @@ const char *RoomAdminArea::schema() const {
            "CREATE TABLE IF NOT EXISTS families("
            " fid INTEGER PRIMARY KEY, owner INTEGER NOT NULL, rid INTEGER NOT NULL, family_name TEXT NOT NULL,"
            " qqgroup TEXT NOT NULL DEFAULT '', dissolved INTEGER NOT NULL DEFAULT 0);"
-           "CREATE INDEX IF NOT EXISTS families_owner ON families(owner, dissolved);";
+           "CREATE INDEX IF NOT EXISTS families_owner ON families(owner, dissolved);"
+           "CREATE TABLE IF NOT EXISTS room_whitelist("
+           " rid INTEGER NOT NULL, uid INTEGER NOT NULL, added INTEGER NOT NULL, PRIMARY KEY(rid, uid));";
 }
 
 void RoomAdminArea::install(const Register &on) {
@@ -93,6 +95,15 @@ void RoomAdminArea::install(const Register &on) {
         if (family.isEmpty())
             return apiError(103, QStringLiteral("家族不存在"));
         return okReply(family);
+    });
+    on("content.live.whitelist", [this](const DevServer::Request &r, qint64) { return std::optional(whiteList(r)); });
+    on("content.live.addtowhitelist", [this](const DevServer::Request &r, qint64 me) { return std::optional(changeWhiteList(r, me, true)); });
+    on("content.live.delfromwhitelist", [this](const DevServer::Request &r, qint64 me) { return std::optional(changeWhiteList(r, me, false)); });
+    on("content.live.checkinwhitelist", [this](const DevServer::Request &r, qint64) -> std::optional<DevServer::Reply> {
+        auto lock = c_.db.lock();
+        const bool listed = !c_.db.value("SELECT uid FROM room_whitelist WHERE rid = ? AND uid = ?",
+                                         {requestId(r, "rid"), requestId(r, "uid")}).isNull();
+        return okReply(listed ? QStringLiteral("1") : QStringLiteral("0"));
     });
     on("content.family.add_family", [this](const DevServer::Request &r, qint64 me) { return std::optional(addFamily(r, me)); });
     on("content.family.edit_family", [this](const DevServer::Request &r, qint64 me) { return std::optional(editFamily(r, me)); });
@@ -280,6 +291,44 @@ DevServer::Reply RoomAdminArea::edit(const DevServer::Request &r, qint64 caller)
     if (!changed)
         return apiError(622, QStringLiteral("房间信息没有修改"));
     return okReply(roomRecord(r, rid));
+}
+
+DevServer::Reply RoomAdminArea::whiteList(const DevServer::Request &r) {
+    const qint64 rid = requestId(r, "rid");
+    auto lock = c_.db.lock();
+    const qint64 total = c_.db.value("SELECT COUNT(*) FROM room_whitelist WHERE rid = ?", {rid}).toLongLong();
+    const int count = pageSize(r), page = pageNumber(r);
+    const auto rows = c_.db.query("SELECT uid FROM room_whitelist WHERE rid = ? ORDER BY added, uid LIMIT ? OFFSET ?",
+                                  {rid, count, qint64(page - 1) * count});
+    QJsonArray users;
+    for (const auto &row : rows) {
+        QJsonObject user = c_.userObject(row[0].toLongLong());
+        if (user.isEmpty())
+            continue;
+        user["rid"] = QString::number(rid);
+        users.append(user);
+    }
+    return okReply(pageObject(total, count, page, "users", users));
+}
+
+DevServer::Reply RoomAdminArea::changeWhiteList(const DevServer::Request &r, qint64 caller, bool add) {
+    const qint64 rid = requestId(r, "rid"), uid = requestId(r, "uid");
+    if (!rid || !uid)
+        return apiError(102, QStringLiteral("ID为空"));
+    auto lock = c_.db.lock();
+    const QVariant owner = c_.db.value("SELECT owner FROM own_rooms WHERE rid = ? AND closed = 0", {rid});
+    if (owner.isNull())
+        return apiError(103, QStringLiteral("ID错误"));
+    if (owner.toLongLong() != caller)
+        return apiError(506, QStringLiteral("没有权利进行此操作"));
+    if (add && c_.userObject(uid).isEmpty())
+        return apiError(103, QStringLiteral("ID错误"));
+    const bool done = add ? c_.db.run("INSERT OR IGNORE INTO room_whitelist(rid, uid, added) VALUES(?, ?, ?)",
+                                      {rid, uid, QDateTime::currentMSecsSinceEpoch()})
+                          : c_.db.run("DELETE FROM room_whitelist WHERE rid = ? AND uid = ?", {rid, uid});
+    if (!done)
+        return databaseError();
+    return okReply(QStringLiteral("yes"));
 }
 
 DevServer::Reply RoomAdminArea::addFamily(const DevServer::Request &r, qint64 caller) {

@@ -6,6 +6,8 @@
 // stored room. Families: "content.family.add_family" makes the family and its room,
 // "get_family", "edit_family" and "del_family" read, change and dissolve the caller's own.
 // An edit that changes nothing answers 622; only the owner may change a room or family.
+// The allow-mic white lists ("content.live.whitelist", "addtowhitelist", "delfromwhitelist",
+// "checkinwhitelist") are kept per room, in the order users were added.
 
 #include "ApiArea.h"
 
@@ -38,6 +40,9 @@ private:
     std::optional<DevServer::Reply> applySettings(const DevServer::Request &r, qint64 rid, bool *changed);
     std::optional<DevServer::Reply> storeCover(const DevServer::Request &r, qint64 rid, bool *changed);
     DevServer::Reply edit(const DevServer::Request &r, qint64 caller);
+    DevServer::Reply whiteList(const DevServer::Request &r);
+    // Only the room's owner adds or removes; an added user must exist.
+    DevServer::Reply changeWhiteList(const DevServer::Request &r, qint64 caller, bool add);
     DevServer::Reply addFamily(const DevServer::Request &r, qint64 caller);
     DevServer::Reply editFamily(const DevServer::Request &r, qint64 caller);
     DevServer::Reply delFamily(const DevServer::Request &r, qint64 caller);

@@ -7,6 +7,8 @@
 #include "LiveRoomFindViewController.h"
 #include "LiveRoomViewController.h"
 #include "FamilyViewController.h"
+#include "CropImageViewController.h"
+#include "LiveRoomAllowMicUsersViewController.h"
 #include "NewManageRoomViewController.h"
 
 void LiveScreens::registerAll() {
@@ -16,5 +18,7 @@ void LiveScreens::registerAll() {
     ScreenFactory::registerScreen<LiveRoomViewController>();
     ScreenFactory::registerScreen<FamilyViewController>();
     ScreenFactory::registerScreen<NewManageRoomViewController>();
+    ScreenFactory::registerScreen<CropImageViewController>();
+    ScreenFactory::registerScreen<LiveRoomAllowMicUsersViewController>();
     CoinScreens::registerAll();
 }
