@@ -433,8 +433,9 @@ std::vector<Row> contract() {
         liverUsers("content.family.apply_list", 8, false),
         row<LiveUser>("content.live.songscore", "LiveUser", [](LiveUser &m, E) { m.rid = QStringLiteral("1001"); m.uid = QStringLiteral("7"); m.getRoomSongScore(); }),
         row<LiveUser>("content.live.checkinwhitelist", "LiveUser", [](LiveUser &m, E) { m.rid = QStringLiteral("1001"); m.uid = QStringLiteral("7"); m.checkInWhiteList(); }),
-        row<LiveUser>("content.live.addtowhitelist", "LiveUser", [](LiveUser &m, E) { m.rid = QStringLiteral("1001"); m.uid = QStringLiteral("7"); m.addToWhitList(); }),
-        row<LiveUser>("content.live.delfromwhitelist", "LiveUser", [](LiveUser &m, E) { m.rid = QStringLiteral("1001"); m.uid = QStringLiteral("7"); m.delFromWhiteList(); }),
+        // The caller's own room (the first new id): only a room's owner changes its white list.
+        row<LiveUser>("content.live.addtowhitelist", "LiveUser", [me](LiveUser &m, E) { m.rid = QStringLiteral("60001"); m.uid = me; m.addToWhitList(); }),
+        row<LiveUser>("content.live.delfromwhitelist", "LiveUser", [me](LiveUser &m, E) { m.rid = QStringLiteral("60001"); m.uid = me; m.delFromWhiteList(); }),
         row<LiveUser>("content.room_admin.add_admin", "LiveUser", [](LiveUser &m, E) { m.rid = QStringLiteral("1001"); m.AddDeputyAdmin(QStringLiteral("7")); }),
         row<LiveUser>("content.room_admin.del_admin", "LiveUser", [](LiveUser &m, E) { m.rid = QStringLiteral("1001"); m.delDeputyAdmin(QStringLiteral("7")); }),
         row<LiveServer>("content.live.sigserver", "LiveServer", [](LiveServer &m, E) { m.rid = QStringLiteral("1001"); m.getLiveServerUrl(); },

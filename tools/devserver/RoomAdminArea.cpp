@@ -81,7 +81,7 @@ void RoomAdminArea::install(const Register &on) {
         const qint64 rid = ownRid(me, false);
         // Without a stored room the rooms file's answer stands (or the offer to create one).
         if (!rid)
-            return std::nullopt;
+            return rooms_.ownRoom(me);
         return okReply(QJsonObject{{"room", roomRecord(r, rid)}});
     });
     on("content.live.edit", [this](const DevServer::Request &r, qint64 me) { return std::optional(edit(r, me)); });
@@ -265,6 +265,37 @@ std::optional<DevServer::Reply> RoomAdminArea::cover(const DevServer::Request &r
     return DevServer::fileReply(f.readAll(), "image/jpeg");
 }
 
+std::optional<DevServer::Reply> RoomAdminArea::storeRoom(const DevServer::Request &r, qint64 rid, bool *changed,
+                                                         const std::function<bool()> &before) {
+    std::optional<DevServer::Reply> refused;
+    const bool done = c_.db.transaction([&] {
+        if (before && !before())
+            return false;
+        refused = applySettings(r, rid, changed);
+        if (!refused)
+            refused = storeCover(r, rid, changed);
+        return !refused;
+    });
+    if (refused)
+        return refused;
+    if (!done)
+        return databaseError();
+    return std::nullopt;
+}
+
+std::optional<DevServer::Reply> RoomAdminArea::ownedFamily(const DevServer::Request &r, qint64 caller, OwnedFamily *out) {
+    qint64 fid = requestId(r, "fid");
+    if (!fid)
+        fid = c_.db.value("SELECT fid FROM families WHERE owner = ? AND dissolved = 0", {caller}).toLongLong();
+    const auto rows = c_.db.query("SELECT owner, rid, qqgroup FROM families WHERE fid = ? AND dissolved = 0", {fid});
+    if (rows.isEmpty())
+        return apiError(103, QStringLiteral("家族不存在"));
+    if (rows.front()[0].toLongLong() != caller)
+        return apiError(506, QStringLiteral("没有权利进行此操作"));
+    *out = OwnedFamily{fid, rows.front()[1].toLongLong(), cellText(rows.front()[2])};
+    return std::nullopt;
+}
+
 DevServer::Reply RoomAdminArea::edit(const DevServer::Request &r, qint64 caller) {
     const qint64 rid = requestId(r, "rid");
     if (!rid)
@@ -277,17 +308,8 @@ DevServer::Reply RoomAdminArea::edit(const DevServer::Request &r, qint64 caller)
     if (owner.toLongLong() != caller)
         return apiError(506, QStringLiteral("没有权利进行此操作"));
     bool changed = false;
-    std::optional<DevServer::Reply> refused;
-    const bool done = c_.db.transaction([&] {
-        refused = applySettings(r, rid, &changed);
-        if (!refused)
-            refused = storeCover(r, rid, &changed);
-        return !refused;
-    });
-    if (refused)
+    if (auto refused = storeRoom(r, rid, &changed))
         return *refused;
-    if (!done)
-        return databaseError();
     if (!changed)
         return apiError(622, QStringLiteral("房间信息没有修改"));
     return okReply(roomRecord(r, rid));
@@ -316,6 +338,7 @@ DevServer::Reply RoomAdminArea::changeWhiteList(const DevServer::Request &r, qin
     if (!rid || !uid)
         return apiError(102, QStringLiteral("ID为空"));
     auto lock = c_.db.lock();
+    ownRid(caller, true);   // the owner's room exists from his first change on, as with an edit
     const QVariant owner = c_.db.value("SELECT owner FROM own_rooms WHERE rid = ? AND closed = 0", {rid});
     if (owner.isNull())
         return apiError(103, QStringLiteral("ID错误"));
@@ -350,57 +373,36 @@ DevServer::Reply RoomAdminArea::addFamily(const DevServer::Request &r, qint64 ca
         return apiError(632, QStringLiteral("家族名称已被使用"));
     const qint64 fid = std::max(kFirstFid, c_.db.value("SELECT MAX(fid) FROM families").toLongLong() + 1);
     const qint64 rid = std::max(kFirstRid, c_.db.value("SELECT MAX(rid) FROM own_rooms").toLongLong() + 1);
-    std::optional<DevServer::Reply> refused;
     bool changed = false;
-    const bool done = c_.db.transaction([&] {
-        if (!c_.db.run("INSERT INTO own_rooms(rid, owner, fid, name) VALUES(?, ?, ?, ?)", {rid, caller, fid, roomName}) ||
-            !c_.db.run("INSERT INTO families(fid, owner, rid, family_name, qqgroup) VALUES(?, ?, ?, ?, ?)",
-                       {fid, caller, rid, familyName, qq.isNull() ? QString() : qq}))
-            return false;
-        refused = applySettings(r, rid, &changed);
-        if (!refused)
-            refused = storeCover(r, rid, &changed);
-        return !refused;
+    const auto refused = storeRoom(r, rid, &changed, [&] {
+        return c_.db.run("INSERT INTO own_rooms(rid, owner, fid, name) VALUES(?, ?, ?, ?)", {rid, caller, fid, roomName}) &&
+               c_.db.run("INSERT INTO families(fid, owner, rid, family_name, qqgroup) VALUES(?, ?, ?, ?, ?)",
+                         {fid, caller, rid, familyName, qq.isNull() ? QString() : qq});
     });
     if (refused)
         return *refused;
-    if (!done)
-        return databaseError();
     return okReply(familyRecord(r, fid));
 }
 
 DevServer::Reply RoomAdminArea::editFamily(const DevServer::Request &r, qint64 caller) {
     auto lock = c_.db.lock();
-    qint64 fid = requestId(r, "fid");
-    if (!fid)
-        fid = c_.db.value("SELECT fid FROM families WHERE owner = ? AND dissolved = 0", {caller}).toLongLong();
-    const auto rows = c_.db.query("SELECT owner, rid, qqgroup FROM families WHERE fid = ? AND dissolved = 0", {fid});
-    if (rows.isEmpty())
-        return apiError(103, QStringLiteral("家族不存在"));
-    if (rows.front()[0].toLongLong() != caller)
-        return apiError(506, QStringLiteral("没有权利进行此操作"));
-    const qint64 rid = rows.front()[1].toLongLong();
+    OwnedFamily family;
+    if (auto refused = ownedFamily(r, caller, &family))
+        return *refused;
+    const qint64 fid = family.fid;
     const QString qq = requestParam(r, "qqgroup");
     if (!qq.isNull() && !isDigits(qq, 10))
         return badParameters();
     bool changed = false;
-    std::optional<DevServer::Reply> refused;
-    const bool done = c_.db.transaction([&] {
+    const auto refused = storeRoom(r, family.rid, &changed, [&] {
         // The family's name is given at its creation and never changes.
-        if (!qq.isNull() && qq != cellText(rows.front()[2])) {
-            if (!c_.db.run("UPDATE families SET qqgroup = ? WHERE fid = ?", {qq, fid}))
-                return false;
-            changed = true;
-        }
-        refused = applySettings(r, rid, &changed);
-        if (!refused)
-            refused = storeCover(r, rid, &changed);
-        return !refused;
+        if (qq.isNull() || qq == family.qqGroup)
+            return true;
+        changed = true;
+        return c_.db.run("UPDATE families SET qqgroup = ? WHERE fid = ?", {qq, fid});
     });
     if (refused)
         return *refused;
-    if (!done)
-        return databaseError();
     if (!changed)
         return apiError(622, QStringLiteral("家族信息没有修改"));
     return okReply(familyRecord(r, fid));
@@ -408,17 +410,12 @@ DevServer::Reply RoomAdminArea::editFamily(const DevServer::Request &r, qint64 c
 
 DevServer::Reply RoomAdminArea::delFamily(const DevServer::Request &r, qint64 caller) {
     auto lock = c_.db.lock();
-    qint64 fid = requestId(r, "fid");
-    if (!fid)
-        fid = c_.db.value("SELECT fid FROM families WHERE owner = ? AND dissolved = 0", {caller}).toLongLong();
-    const auto rows = c_.db.query("SELECT owner, rid FROM families WHERE fid = ? AND dissolved = 0", {fid});
-    if (rows.isEmpty())
-        return apiError(103, QStringLiteral("家族不存在"));
-    if (rows.front()[0].toLongLong() != caller)
-        return apiError(506, QStringLiteral("没有权利进行此操作"));
+    OwnedFamily family;
+    if (auto refused = ownedFamily(r, caller, &family))
+        return *refused;
     const bool done = c_.db.transaction([&] {
-        return c_.db.run("UPDATE families SET dissolved = 1 WHERE fid = ?", {fid}) &&
-               c_.db.run("UPDATE own_rooms SET closed = 1 WHERE rid = ?", {rows.front()[1]});
+        return c_.db.run("UPDATE families SET dissolved = 1 WHERE fid = ?", {family.fid}) &&
+               c_.db.run("UPDATE own_rooms SET closed = 1 WHERE rid = ?", {family.rid});
     });
     if (!done)
         return databaseError();

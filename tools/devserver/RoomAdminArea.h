@@ -13,6 +13,8 @@
 
 #include <QJsonObject>
 
+#include <functional>
+
 namespace sv::dev {
 
 class RoomArea;
@@ -39,6 +41,15 @@ private:
     // `changed` tells whether anything differed.
     std::optional<DevServer::Reply> applySettings(const DevServer::Request &r, qint64 rid, bool *changed);
     std::optional<DevServer::Reply> storeCover(const DevServer::Request &r, qint64 rid, bool *changed);
+    // In one transaction: `before` (more writes), the settings and the cover of room `rid`.
+    std::optional<DevServer::Reply> storeRoom(const DevServer::Request &r, qint64 rid, bool *changed,
+                                              const std::function<bool()> &before = {});
+    struct OwnedFamily {
+        qint64 fid = 0, rid = 0;
+        QString qqGroup;
+    };
+    // The family the request names (else the caller's own), when the caller owns it.
+    std::optional<DevServer::Reply> ownedFamily(const DevServer::Request &r, qint64 caller, OwnedFamily *out);
     DevServer::Reply edit(const DevServer::Request &r, qint64 caller);
     DevServer::Reply whiteList(const DevServer::Request &r);
     // Only the room's owner adds or removes; an added user must exist.

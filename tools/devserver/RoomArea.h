@@ -30,12 +30,12 @@ public:
     // filled in.
     QJsonObject roomFrom(const QJsonObject &pattern, const QJsonObject &room) const;
     static QJsonObject withOrigin(QJsonObject room, const QString &origin);
+    // The caller's own room (the first the rooms file gives him), or an empty answer.
+    std::optional<DevServer::Reply> ownRoom(qint64 caller) const;
 
 private:
     // The fixture reply of `key` with its rooms replaced by the file's; nothing without both.
     std::optional<DevServer::Reply> roomReply(const DevServer::Request &r, const QString &key) const;
-    // The caller's own room (the first the rooms file gives him), or an empty answer.
-    std::optional<DevServer::Reply> ownRoom(qint64 caller) const;
     static bool matches(const QJsonObject &room, const QString &words);
 
     QString fixturesDir_;
