@@ -433,8 +433,9 @@ std::vector<Row> contract() {
         liverUsers("content.family.apply_list", 8, false),
         row<LiveUser>("content.live.songscore", "LiveUser", [](LiveUser &m, E) { m.rid = QStringLiteral("1001"); m.uid = QStringLiteral("7"); m.getRoomSongScore(); }),
         row<LiveUser>("content.live.checkinwhitelist", "LiveUser", [](LiveUser &m, E) { m.rid = QStringLiteral("1001"); m.uid = QStringLiteral("7"); m.checkInWhiteList(); }),
-        row<LiveUser>("content.live.addtowhitelist", "LiveUser", [](LiveUser &m, E) { m.rid = QStringLiteral("1001"); m.uid = QStringLiteral("7"); m.addToWhitList(); }),
-        row<LiveUser>("content.live.delfromwhitelist", "LiveUser", [](LiveUser &m, E) { m.rid = QStringLiteral("1001"); m.uid = QStringLiteral("7"); m.delFromWhiteList(); }),
+        // The caller's own room (the first new id): only a room's owner changes its white list.
+        row<LiveUser>("content.live.addtowhitelist", "LiveUser", [me](LiveUser &m, E) { m.rid = QStringLiteral("60001"); m.uid = me; m.addToWhitList(); }),
+        row<LiveUser>("content.live.delfromwhitelist", "LiveUser", [me](LiveUser &m, E) { m.rid = QStringLiteral("60001"); m.uid = me; m.delFromWhiteList(); }),
         row<LiveUser>("content.room_admin.add_admin", "LiveUser", [](LiveUser &m, E) { m.rid = QStringLiteral("1001"); m.AddDeputyAdmin(QStringLiteral("7")); }),
         row<LiveUser>("content.room_admin.del_admin", "LiveUser", [](LiveUser &m, E) { m.rid = QStringLiteral("1001"); m.delDeputyAdmin(QStringLiteral("7")); }),
         row<LiveServer>("content.live.sigserver", "LiveServer", [](LiveServer &m, E) { m.rid = QStringLiteral("1001"); m.getLiveServerUrl(); },
@@ -471,11 +472,22 @@ std::vector<Row> contract() {
         row<AlixPayOrderSonvelaList>("content.live.trade_get_trade_money", "AlixPayOrderSonvelaList", [](AlixPayOrderSonvelaList &m, E) { m.getTradeMoney(); }),
         row<Room>("content.live.getrid", "Room", [](Room &m, E) { m.getRoomId(); }),
         row<Room>("content.live.myroom", "Room", [](Room &m, E) { m.getMyRoomInfo(); }),
-        row<Room>("content.live.edit", "Room", [](Room &m, E) { m.rid = QStringLiteral("1001"); m.name = QStringLiteral("房间"); m.editRoomInfo(); }),
-        row<Room>("content.family.get_family", "Room", [](Room &m, E) { m.fid = QStringLiteral("1"); m.doAPI(QStringLiteral("content.family.get_family")); }),
-        row<Room>("content.family.add_family", "Room", [](Room &m, E) { m.familyName = QStringLiteral("家"); m.addFamily(); }),
-        row<Room>("content.family.edit_family", "Room", [](Room &m, E) { m.fid = QStringLiteral("1"); m.editFamily(); }),
-        row<Room>("content.family.del_family", "Room", [](Room &m, E) { m.fid = QStringLiteral("1"); m.delFamily(); }),
+        // The caller's own room (the first new id, made by the row before); an edit must change
+        // something, so each pass names it differently.
+        row<Room>("content.live.edit", "Room", [](Room &m, E e) {
+            m.rid = QStringLiteral("60001");
+            m.name = e.done ? QStringLiteral("晚上的房间") : QStringLiteral("房间");
+            m.editRoomInfo();
+        }),
+        // The caller's own family: made, read, changed and dissolved again in each pass.
+        row<Room>("content.family.add_family", "Room", [](Room &m, E) {
+            m.familyName = QStringLiteral("家");
+            m.name = QStringLiteral("家的房间");
+            m.addFamily();
+        }),
+        row<Room>("content.family.get_family", "Room", [](Room &m, E) { m.getFamilyInfo(QString()); }),
+        row<Room>("content.family.edit_family", "Room", [](Room &m, E) { m.qqGroup = QStringLiteral("12345"); m.editFamily(); }),
+        row<Room>("content.family.del_family", "Room", [](Room &m, E) { m.delFamily(); }),
         row<Room>("content.family.add_apply", "Room", [](Room &m, E) { m.fid = QStringLiteral("1"); m.addApply(); }),
         row<Room>("content.family.del_apply", "Room", [](Room &m, E) { m.fid = QStringLiteral("1"); m.delApply(QStringLiteral("7")); }),
         row<Room>("content.family.add_member", "Room", [](Room &m, E) { m.fid = QStringLiteral("1"); m.addFamilyMember(QStringLiteral("7")); }),

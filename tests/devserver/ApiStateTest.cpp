@@ -103,6 +103,11 @@ TEST_F(ApiStateTest, EveryKeyOfTheUrlTableAnswersWhatTheAppAccepts) {
         if (key == QLatin1String("content.live.iap_send") || key == QLatin1String("content.live.iap_check") ||
             key == QLatin1String("content.live.trade_pay") || key == QLatin1String("content.live.trade_get_order_status"))
             continue;   // a signed store receipt or an offered amount and its order first: the payment test covers them
+        if (key == QLatin1String("content.live.edit") || key == QLatin1String("content.live.addtowhitelist") ||
+            key == QLatin1String("content.live.delfromwhitelist") || key.startsWith(QLatin1String("content.family.add_family")) ||
+            key == QLatin1String("content.family.edit_family") || key == QLatin1String("content.family.del_family") ||
+            key == QLatin1String("content.family.get_family"))
+            continue;   // an owned room or family and its values first: the room administration test covers them
         if (key == QLatin1String("content.user.unbind")) {
             // Something to unbind for whichever account the device is by now (the registration
             // in the loop changes it).

@@ -1,4 +1,4 @@
-// Table-form rows: label rows and picture rows.
+// Table-form rows: label, picture, text, number, long-text, switch, choice and action rows.
 #include "DevServer.h"
 #include "Label.h"
 #include "MyUIImageView.h"
@@ -7,12 +7,28 @@
 #include "TFTableViewImageCell.h"
 #include "TFTableViewLabelCell.h"
 #include "TFTableViewManager.h"
+#include "Switch.h"
+#include "TFActionItem.h"
+#include "TFBoolItem.h"
+#include "TFLongTextItem.h"
+#include "TFNumberItem.h"
+#include "TFOptionsViewController.h"
+#include "TFRadioItem.h"
+#include "TFTableViewBoolCell.h"
+#include "TFTableViewLongTextCell.h"
+#include "TFTableViewTextCell.h"
+#include "TFTextItem.h"
+#include "TextField.h"
+#include "TextView.h"
 #include "TableView.h"
 #include "TestSupport.h"
 #include "WidgetTestSupport.h"
 #include "Window.h"
 
 #include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
 
 namespace {
 
@@ -65,6 +81,91 @@ TEST(FormItems, LabelAndPictureRows) {
     EXPECT_EQ(taps, 1);
     EXPECT_FALSE(bareCell->cellImageView()->image().isNull());   // the placeholder picture
     wt::saveGallery(&window, "form_items");
+}
+
+}  // namespace
+
+namespace {
+
+// Text, number, long-text, switch, choice and action rows: edits land in the items, number rows
+// refuse letters (typed or pasted) and excess digits, swaps show other rows, selection runs the
+// row's handler and the options list writes the choice back.
+TEST(FormItems, EditableRowsSwapsAndChoices) {
+    wt::InstantAnimations instant;
+    ui::Window window(QRectF(0, 0, 320, 480));
+    auto *table = new ui::TableView(QRectF(0, 0, 320, 480), ui::TableView::Grouped);
+    window.addSubview(table);
+    TFTableViewManager manager(table);
+    auto *name = TFTextItem::itemWithTitle(QString::fromUtf8("房间名称"), "abc", QString::fromUtf8("请输入房间名称"));
+    auto *qq = TFNumberItem::itemWithTitle(QString::fromUtf8("家族QQ群"), "", "qq", "XXXX");
+    auto *notice = TFLongTextItem::itemWithTitle(QString::fromUtf8("房间公告"), "", QString::fromUtf8("请输入公告信息"));
+    notice->cellHeight = 90;
+    int flips = 0;
+    auto *on = TFBoolItem::itemWithTitle(QString::fromUtf8("房间加密"), false, [&](TFBoolItem *) { ++flips; });
+    auto *mode = TFRadioItem::itemWithTitle(QString::fromUtf8("选择模式"), "a", {"a", "b"});
+    int actions = 0;
+    auto *button = TFActionItem::itemWithTitle(QString::fromUtf8("创建家族"), [&](TFTableViewItem *) { ++actions; });
+    button->centred = true;
+    const int first = manager.addSection({name, qq, notice});
+    const int second = manager.addSection({on, mode, button});
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    table->reloadData();
+    ui::View::flushLayouts();
+
+    auto *nameCell = qobject_cast<TFTableViewTextCell *>(table->cellForRowAtIndexPath(ui::IndexPath::make(0, 0)));
+    ASSERT_NE(nameCell, nullptr);
+    EXPECT_EQ(nameCell->textField()->text(), "abc");
+    EXPECT_EQ(nameCell->textField()->placeholder(), QString::fromUtf8("请输入房间名称"));
+    QTest::keyClicks(nameCell->textField()->lineEdit(), "d");
+    EXPECT_EQ(name->value, "abcd");
+
+    auto *qqCell = qobject_cast<TFTableViewTextCell *>(table->cellForRowAtIndexPath(ui::IndexPath::make(1, 0)));
+    ASSERT_NE(qqCell, nullptr);
+    QTest::keyClicks(qqCell->textField()->lineEdit(), "1a2345");
+    EXPECT_EQ(qq->value, "1234");   // the letter and the fifth digit are refused
+    qqCell->textField()->lineEdit()->insert("x");   // a paste
+    EXPECT_EQ(qq->value, "1234");
+    EXPECT_EQ(qqCell->textField()->text(), "1234");
+
+    EXPECT_EQ(manager.heightForRowAtIndexPath(table, ui::IndexPath::make(2, 0)), 90);
+    auto *noticeCell = qobject_cast<TFTableViewLongTextCell *>(table->cellForRowAtIndexPath(ui::IndexPath::make(2, 0)));
+    ASSERT_NE(noticeCell, nullptr);
+    EXPECT_FALSE(noticeCell->placeholderLabel()->isHidden());
+    noticeCell->textView()->setText(QString::fromUtf8("今晚八点"));
+    EXPECT_EQ(notice->value, QString::fromUtf8("今晚八点"));
+
+    auto *switchCell = qobject_cast<TFTableViewBoolCell *>(table->cellForRowAtIndexPath(ui::IndexPath::make(0, 1)));
+    ASSERT_NE(switchCell, nullptr);
+    switchCell->switchView()->setOn(true);
+    switchCell->switchView()->sendActionsForControlEvents(ui::ControlEventValueChanged);
+    EXPECT_TRUE(on->value);
+    EXPECT_EQ(flips, 1);
+
+    // Selecting the choice row runs its handler; the options list writes the choice back.
+    bool chosen = false;
+    mode->selectionHandler = [&](TFTableViewItem *) {
+        auto *list = new TFOptionsViewController(mode, [&] { chosen = true; });
+        list->view();
+        list->didSelectRowAtIndexPath(list->tableView(), ui::IndexPath::make(1, 0));
+        delete list;
+    };
+    manager.didSelectRowAtIndexPath(table, ui::IndexPath::make(1, 1));
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(mode->value(), "b");
+    EXPECT_EQ(mode->detailLabelText, "b");
+    manager.didSelectRowAtIndexPath(table, ui::IndexPath::make(2, 1));
+    EXPECT_EQ(actions, 1);
+
+    // A swap shows other rows; the rows taken out stay alive for the next swap.
+    manager.replaceItemsInSection(second, {on, button});
+    EXPECT_EQ(manager.numberOfRowsInSection(table, second), 2);
+    EXPECT_FALSE(manager.indexPathForItem(mode).isValid());
+    EXPECT_EQ(manager.indexPathForItem(button), ui::IndexPath::make(1, 1));
+    manager.replaceItemsInSection(second, {on, mode});
+    EXPECT_EQ(manager.indexPathForItem(mode), ui::IndexPath::make(1, 1));
+    ui::View::flushLayouts();
+    wt::saveGallery(&window, "form_rows");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "NoticeArea.h"
 #include "PaymentArea.h"
 #include "SignInArea.h"
+#include "RoomAdminArea.h"
 #include "RoomArea.h"
 #include "ProfileArea.h"
 #include "UploadBank.h"
@@ -315,7 +316,11 @@ bool ApiState::Impl::createAreas(const QString &fixturesDir) {
     this->signIn = signIn.get();
     areas.push_back(std::move(signIn));
     areas.push_back(std::make_unique<ChorusArea>(*context));
-    areas.push_back(std::make_unique<RoomArea>(*context, fixturesDir, RoomArea::defaultRoomsFile()));
+    auto rooms = std::make_unique<RoomArea>(*context, fixturesDir, RoomArea::defaultRoomsFile());
+    // Installed after the rooms: the stored own rooms answer before the rooms file's.
+    auto roomAdmin = std::make_unique<RoomAdminArea>(*context, *rooms, fixturesDir);
+    areas.push_back(std::move(rooms));
+    areas.push_back(std::move(roomAdmin));
     auto library = std::make_unique<LibraryArea>(
         *context, LibraryArea::defaultSeedDir().isEmpty() ? QString() : LibraryArea::defaultSeedDir() + QStringLiteral("/static"));
     this->library = library.get();

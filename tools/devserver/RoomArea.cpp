@@ -150,6 +150,13 @@ std::optional<DevServer::Reply> RoomArea::roomReply(const DevServer::Request &r,
     return out;
 }
 
+QJsonObject RoomArea::fileRoomOwnedBy(qint64 uid) const {
+    for (const QJsonValue &room : rooms_)
+        if (room.toObject().value("owner").toObject().value("uid").toString() == QString::number(uid))
+            return room.toObject();
+    return {};
+}
+
 std::optional<DevServer::Reply> RoomArea::ownRoom(qint64 caller) const {
     if (rooms_.isEmpty())
         return std::nullopt;

@@ -24,13 +24,18 @@ public:
     // The rooms file the build names (the signalling server's own), or empty.
     static QString defaultRoomsFile();
 
+    // The first room of the file `uid` owns, or empty.
+    QJsonObject fileRoomOwnedBy(qint64 uid) const;
+    // A room of the file's shape as a reply's room record, `pattern` (a fixture's record)
+    // filled in.
+    QJsonObject roomFrom(const QJsonObject &pattern, const QJsonObject &room) const;
+    static QJsonObject withOrigin(QJsonObject room, const QString &origin);
+    // The caller's own room (the first the rooms file gives him), or an empty answer.
+    std::optional<DevServer::Reply> ownRoom(qint64 caller) const;
+
 private:
     // The fixture reply of `key` with its rooms replaced by the file's; nothing without both.
     std::optional<DevServer::Reply> roomReply(const DevServer::Request &r, const QString &key) const;
-    // The caller's own room (the first the rooms file gives him), or an empty answer.
-    std::optional<DevServer::Reply> ownRoom(qint64 caller) const;
-    QJsonObject roomFrom(const QJsonObject &pattern, const QJsonObject &room) const;
-    static QJsonObject withOrigin(QJsonObject room, const QString &origin);
     static bool matches(const QJsonObject &room, const QString &words);
 
     QString fixturesDir_;

@@ -12,6 +12,7 @@ void TFTableViewCell::cellWillAppear() {
     if (!item_)
         return;
     setAccessoryType(item_->accessoryType);
+    textLabel()->setFont(ui::Font::systemFontOfSize(15));
     textLabel()->setText(item_->title);
     if (style() != StyleDefault)
         detailTextLabel()->setText(item_->detailLabelText);

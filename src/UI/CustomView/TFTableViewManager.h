@@ -39,14 +39,25 @@ public:
 
     // Registers the cell of an item kind (by its meta object).
     void registerCell(const QMetaObject *itemKind, CellFactory factory);
-    // Sections of items; the manager owns them.
-    void addSection(const QList<TFTableViewItem *> &items);
+    // Sections of items; the manager owns them (also those a swap takes out of a section, so
+    // the form can put them back). Answers the new section's number.
+    int addSection(const QList<TFTableViewItem *> &items);
     TFTableViewItem *itemAt(const ui::IndexPath &path) const;
+    int sectionCount() const { return int(sections_.size()); }
+    QList<TFTableViewItem *> sectionItems(int section) const { return sections_.value(section); }
+    // Row swaps: the section shows `items` from now on; the table reloads the section.
+    void replaceItemsInSection(int section, const QList<TFTableViewItem *> &items);
+    // Where the item is shown; invalid when it is in no section now.
+    ui::IndexPath indexPathForItem(const TFTableViewItem *item) const;
+    void reloadItem(const TFTableViewItem *item);
+    void reloadSection(int section);
 
     int numberOfSectionsInTableView(ui::TableView *) override;
     int numberOfRowsInSection(ui::TableView *, int section) override;
     ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
     double heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) override;
+    // Runs the selected row's handler (kept alive across it: a handler may swap rows).
+    void didSelectRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) override;
 
 private:
     QPointer<ui::TableView> tableView_;

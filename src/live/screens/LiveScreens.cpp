@@ -9,6 +9,8 @@
 #include "LivePanels.h"
 #include "FamilyViewController.h"
 #include "GiftScreens.h"
+#include "CropImageViewController.h"
+#include "LiveRoomAllowMicUsersViewController.h"
 #include "NewManageRoomViewController.h"
 
 void LiveScreens::registerAll() {
@@ -18,6 +20,8 @@ void LiveScreens::registerAll() {
     ScreenFactory::registerScreen<LiveRoomViewController>();
     ScreenFactory::registerScreen<FamilyViewController>();
     ScreenFactory::registerScreen<NewManageRoomViewController>();
+    ScreenFactory::registerScreen<CropImageViewController>();
+    ScreenFactory::registerScreen<LiveRoomAllowMicUsersViewController>();
     CoinScreens::registerAll();
     GiftScreens::registerAll();
     LivePanels::registerAll();

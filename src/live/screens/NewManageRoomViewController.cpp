@@ -1,3 +1,0 @@
-#include "NewManageRoomViewController.h"
-
-NewManageRoomViewController::NewManageRoomViewController(QObject *parent) : PlaceholderScreen(QStringLiteral("NewManageRoomViewController"), parent) {}

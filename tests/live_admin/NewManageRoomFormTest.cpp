@@ -1,0 +1,432 @@
+// The room and family settings form against the local API server: the rows each task builds
+// from the server's room and restriction lists, the save rules and what reaches the server,
+// every save read back after a restart, family creation and dissolution, and covers picked
+// from files. PNGs in build/test-artifacts/live.
+
+#include "AlertView.h"
+#include "ApiTestSupport.h"
+#include "Button.h"
+#include "CoverPicture.h"
+#include "Dispatch.h"
+#include "ImagePicker.h"
+#include "KBaseViewController.h"
+#include "LiveLobbyTestEnv.h"
+#include "NewManageRoomViewController.h"
+#include "ManageTableView.h"
+#include "NavigationController.h"
+#include "NavigationWindow.h"
+#include "ParseQueue.h"
+#include "Room.h"
+#include "ScreenFactory.h"
+#include "Screenshot.h"
+#include "TFActionItem.h"
+#include "TFBoolItem.h"
+#include "TFImageItem.h"
+#include "TFLongTextItem.h"
+#include "TFNumberItem.h"
+#include "TFRadioItem.h"
+#include "TFTextItem.h"
+#include "TestSupport.h"
+#include "Window.h"
+#include "iVelum.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+
+namespace {
+
+const QStringList kKeys = {"content.live.getrid", "content.live.edit", "content.live.myroom", "content.common.property",
+                           "content.family.get_family", "content.family.add_family", "content.family.edit_family",
+                           "content.family.del_family"};
+const QString kEdit = QStringLiteral("/api/content/live/edit");
+
+// The toast an action showed: toasts queue, so each check starts with none shown.
+QString lastToast() { return iVelum::shared() ? iVelum::shared()->text() : QString(); }
+void clearToasts() { iVelum::resetShared(); }
+
+QByteArray jpegOf(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(QColor(200, 80, 120));
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    image.save(&b, "JPEG", 80);
+    return bytes;
+}
+
+class NewManageRoomFormTest : public lobbytest::ScreenTest {
+protected:
+    NewManageRoomFormTest() : ScreenTest(kKeys) {}
+
+    NewManageRoomViewController *open(int type) {
+        auto *screen = qobject_cast<NewManageRoomViewController *>(
+            ScreenFactory::create(QStringLiteral("NewManageRoomViewController"), fnd::Value{{"managerType", type}}));
+        if (!screen)
+            return nullptr;
+        nav_.nav->pushViewController(screen, false);
+        screen_ = screen;
+        // Built, or the load ended without a record.
+        sv::test::waitUntil([this] {
+            fnd::drainMainQueue();
+            return !screen_ || (screen_->hasLoadConfig() &&
+                                (screen_->hasLoadRoomInfo() || (screen_->room() && !screen_->room()->isStarted())));
+        }, 20);
+        fnd::drainMainQueue();
+        return screen_ && screen_->hasLoadRoomInfo() && screen_->hasLoadConfig() ? screen : nullptr;
+    }
+    // Waits for the request count at `path` to reach `n` and its answer to land.
+    bool waitRequests(const QString &path, int n) {
+        return sv::test::waitUntil([&] {
+            fnd::drainMainQueue();
+            // A successful save closes (and frees) the form.
+            return countAt(path) >= n && (!screen_ || !screen_->room() || !screen_->room()->isStarted());
+        }, 20) && sv::test::waitUntil([] { fnd::drainMainQueue(); ParseQueue::waitUntilIdle(); return true; }, 1);
+    }
+    bool waitIdle() {
+        return sv::test::waitUntil([this] {
+            fnd::drainMainQueue();
+            return !screen_ || !screen_->room() || !screen_->room()->isStarted();
+        }, 20);
+    }
+    sv::dev::DevServer::Request lastAt(const QString &path) const {
+        sv::dev::DevServer::Request last;
+        for (const auto &r : server_->requests())
+            if (r.path == path)
+                last = r;
+        return last;
+    }
+    static QString param(const sv::dev::DevServer::Request &r, const char *key) {
+        const QString form = r.formValue(QLatin1String(key));
+        return form.isNull() ? r.queryValue(QLatin1String(key)) : form;
+    }
+    static void tapAlert(int index) {
+        const auto alerts = ui::AlertView::visibleAlerts();
+        ASSERT_FALSE(alerts.isEmpty());
+        ASSERT_NE(alerts.last()->buttonAtIndex(index), nullptr);
+        alerts.last()->buttonAtIndex(index)->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        fnd::drainMainQueue();
+    }
+    // The caller's stored room as a fresh server over the same data reads it.
+    fnd::Value roomAfterRestart() {
+        sv::test::stopApiServer(server_.get());
+        server_ = sv::test::startApiServer(kKeys);
+        if (!server_ || !server_->setDataDir(data_.path()))
+            return {};
+        lobbytest::loginAs(QStringLiteral("42"));
+        Room room;
+        bool done = false;
+        room.initWithObserver(&room, [&](const fnd::KeyChange &c) { done = c.newValue.toInt64() >= 3; });
+        room.getRoomId();
+        if (!sv::test::waitUntil([&] { fnd::drainMainQueue(); return done; }, 20))
+            return {};
+        return fnd::Value{{"name", room.name},       {"roomtype", room.roomtype},        {"welcome", room.welcome},
+                          {"img_normal", room.imgpathNormal}, {"password", room.password}, {"needpwd", room.needPwd ? 1 : 0}};
+    }
+
+    QPointer<NewManageRoomViewController> screen_;
+};
+
+TEST_F(NewManageRoomFormTest, EachTaskBuildsItsTitleAndSections) {
+    lobbytest::loginAs(QStringLiteral("42"));
+    struct Case {
+        int type;
+        const char *title;
+        int sections;
+    } cases[] = {{0, "现场秀创建成功", 4}, {1, "房间设置", 7}, {2, "创建家族", 5}, {3, "家族房间设置", 10}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        NewManageRoomViewController *screen = open(c.type);
+        if (c.type == 3) {
+            // Without a family the load fails with the server's word and no rows.
+            ASSERT_EQ(screen, nullptr);
+            EXPECT_EQ(lastToast(), QString::fromUtf8("家族不存在"));
+            nav_.nav->popToRootViewControllerAnimated(false);
+            continue;
+        }
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->title(), QString::fromUtf8(c.title));
+        EXPECT_EQ(screen->manager()->sectionCount(), c.sections);
+        EXPECT_EQ(screen->saveButton()->isHidden(), c.type == 2);
+        if (c.type == 1) {
+            EXPECT_EQ(screen->chatRestrictItem()->options, QStringList({"无限制", "3秒", "5秒"}));
+            EXPECT_EQ(screen->giftRestrictItem()->options, QStringList({"无限制", "10秒"}));
+            EXPECT_EQ(screen->levelRestrictItem()->options, QStringList({"无限制", "1级", "5级"}));
+            EXPECT_EQ(screen->chatRestrictItem()->value(), QString::fromUtf8("无限制"));
+            EXPECT_EQ(screen->manager()->sectionItems(screen->secondSection()).size(), 3);   // name, id, cover
+            EXPECT_EQ(screen->manager()->heightForRowAtIndexPath(nullptr, ui::IndexPath::make(2, screen->secondSection())), 86);
+            screen->manageTableView()->layoutIfNeeded();
+            ui::Screenshot::save(nav_.window, artifact(QStringLiteral("manage_room.png")));
+        }
+        if (c.type == 2) {
+            EXPECT_EQ(screen->imageItem()->value(), QString());
+            screen->manageTableView()->layoutIfNeeded();
+            ui::Screenshot::save(nav_.window, artifact(QStringLiteral("manage_family_create.png")));
+        }
+        nav_.nav->popToRootViewControllerAnimated(false);
+        waitIdle();
+    }
+}
+
+TEST_F(NewManageRoomFormTest, RestrictionListsBecomeOptions) {
+    struct Case {
+        const char *json;
+        QStringList options;
+    } cases[] = {
+        {R"(["0","3","5"])", {"无限制", "3秒", "5秒"}},
+        {R"([])", {}},
+        {R"(["-4","abc",{"x":1},[2],"7","7"])", {"无限制", "7秒"}},
+        {R"("5")", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.json);
+        const fnd::Value list = fnd::Value::fromJson(QByteArray(c.json));
+        EXPECT_EQ(NewManageRoomViewController::restrictOptions(list, QString::fromUtf8("秒")), c.options);
+    }
+}
+
+TEST_F(NewManageRoomFormTest, SaveRulesAndWhatReachesTheServer) {
+    lobbytest::loginAs(QStringLiteral("42"));
+    NewManageRoomViewController *screen = open(1);
+    ASSERT_NE(screen, nullptr);
+    // Name rules: nothing is sent for a refused name.
+    struct NameCase {
+        QString name;
+        const char *toast;
+    } names[] = {{QString(21, u'歌'), "房间名字不能大于20个文字"}, {QString(), "房间名字不能为空"}};
+    for (const NameCase &n : names) {
+        screen->nameItem()->value = n.name;
+        clearToasts();
+        screen->saveSetting();
+        EXPECT_EQ(lastToast(), QString::fromUtf8(n.toast));
+        EXPECT_EQ(countAt(kEdit), 0);
+    }
+    // Password on and empty: its placeholder, nothing sent.
+    screen->nameItem()->value = QString(20, u'歌');
+    screen->passwordSwitchItem()->flip(true);
+    screen->passwordItem()->value.clear();
+    clearToasts();
+    screen->saveSetting();
+    EXPECT_EQ(lastToast(), QString::fromUtf8("请输入房间密码"));
+    EXPECT_EQ(countAt(kEdit), 0);
+
+    // 20 characters, password, followed-only mode with the show off, 5 s, level 5.
+    screen->passwordItem()->value = QStringLiteral("1234");
+    const bool wasShow = screen->showItem()->value;
+    screen->showItem()->flip(false);
+    screen->modeItem()->setValue(QString::fromUtf8("仅允许我关注的人点歌"));
+    screen->chatRestrictItem()->setValue(QString::fromUtf8("5秒"));
+    screen->giftRestrictItem()->setValue(QString::fromUtf8("无限制"));
+    screen->levelRestrictItem()->setValue(QString::fromUtf8("5级"));
+    screen->longfieldItem()->value = QString::fromUtf8("欢迎来唱歌 🎤");
+    clearToasts();
+    screen->saveSetting();
+    if (wasShow) {
+        // A flipped show switch asks first; "取消" sends nothing.
+        ASSERT_FALSE(ui::AlertView::visibleAlerts().isEmpty());
+        EXPECT_EQ(ui::AlertView::visibleAlerts().last()->message(), QString::fromUtf8("切换房间模式后, 所有排麦将被清空"));
+        tapAlert(1);
+        EXPECT_EQ(countAt(kEdit), 0);
+        screen->saveSetting();
+        tapAlert(0);
+    }
+    ASSERT_TRUE(waitRequests(kEdit, 1));
+    const auto sent = lastAt(kEdit);
+    EXPECT_EQ(param(sent, "roomname"), QString(20, u'歌'));
+    EXPECT_EQ(param(sent, "allowmic"), "2");
+    EXPECT_EQ(param(sent, "type"), "user");
+    EXPECT_EQ(param(sent, "needpwd"), "1");
+    EXPECT_EQ(param(sent, "password"), "1234");
+    EXPECT_EQ(param(sent, "talk_freq"), "5");
+    EXPECT_EQ(param(sent, "freegift_freq"), "0");
+    EXPECT_EQ(param(sent, "level_restrict"), "5");
+    EXPECT_EQ(lastToast(), QString::fromUtf8("更新现场秀成功"));
+    EXPECT_TRUE(sv::test::waitUntil([this] { fnd::drainMainQueue(); return !screen_ || !screen_->view()->window(); }, 5));
+
+    const fnd::Value stored = roomAfterRestart();
+    EXPECT_EQ(stored.QVMStringForKey("name"), QString(20, u'歌'));
+    EXPECT_EQ(stored.QVMStringForKey("roomtype"), "user");
+    EXPECT_EQ(stored.QVMStringForKey("welcome"), QString::fromUtf8("欢迎来唱歌 🎤"));
+}
+
+TEST_F(NewManageRoomFormTest, PasswordOffKeepsTheLoadedOneAndAnUnchangedSaveCloses) {
+    lobbytest::loginAs(QStringLiteral("42"));
+    NewManageRoomViewController *screen = open(1);
+    ASSERT_NE(screen, nullptr);
+    screen->passwordSwitchItem()->flip(true);
+    screen->passwordItem()->value = QStringLiteral("777");
+    screen->showItem()->flip(screen->room()->isShowRoom());
+    screen->saveSetting();
+    ASSERT_TRUE(waitRequests(kEdit, 1));
+    nav_.nav->popToRootViewControllerAnimated(false);
+
+    screen = open(1);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->passwordSwitchItem()->value);
+    EXPECT_EQ(screen->passwordItem()->value, "777");
+    screen->passwordSwitchItem()->flip(false);
+    screen->saveSetting();
+    ASSERT_TRUE(waitRequests(kEdit, 2));
+    EXPECT_EQ(param(lastAt(kEdit), "needpwd"), "0");
+    EXPECT_EQ(param(lastAt(kEdit), "password"), "777");
+    nav_.nav->popToRootViewControllerAnimated(false);
+
+    // The same again changes nothing: the server answers 622 and the form closes with its text.
+    screen = open(1);
+    ASSERT_NE(screen, nullptr);
+    auto *before = nav_.nav->topViewController();
+    EXPECT_EQ(before, screen);
+    clearToasts();
+    screen->saveSetting();
+    ASSERT_TRUE(waitRequests(kEdit, 3));
+    EXPECT_TRUE(sv::test::waitUntil([&] { fnd::drainMainQueue(); return nav_.nav->topViewController() != before; }, 5));
+    EXPECT_EQ(lastToast(), QString::fromUtf8("房间信息没有修改"));
+}
+
+TEST_F(NewManageRoomFormTest, ShowSwitchRefusedWithoutThePrivilege) {
+    lobbytest::loginAs(QStringLiteral("42"));
+    NewManageRoomViewController *screen = open(1);
+    ASSERT_NE(screen, nullptr);
+    screen->showItem()->flip(false);
+    EXPECT_EQ(screen->manager()->sectionItems(screen->showSection()).value(1), screen->modeItem());
+    screen->room()->canShow = false;
+    screen->room()->showMsg = QString::fromUtf8("等级不够");
+    clearToasts();
+    screen->showItem()->flip(true);
+    EXPECT_FALSE(screen->showItem()->value);
+    EXPECT_EQ(lastToast(), QString::fromUtf8("等级不够"));
+    screen->room()->canShow = true;
+    screen->showItem()->flip(true);
+    EXPECT_EQ(screen->manager()->sectionItems(screen->showSection()).value(1), screen->whiteListItem());
+}
+
+TEST_F(NewManageRoomFormTest, FamilyCreatedEditedAndDissolved) {
+    lobbytest::loginAs(QStringLiteral("42"));
+    struct NameCase {
+        QString name;
+        const char *toast;
+    } names[] = {{QString::fromUtf8("歌 友"), "家族名只能使用汉字，英文字母，数字和下划线"},
+                 {QString::fromUtf8("歌友!"), "家族名只能使用汉字，英文字母，数字和下划线"},
+                 {QString(), "家族名称不能为空"}};
+    for (const NameCase &n : names)
+        EXPECT_EQ(NewManageRoomViewController::textLegal(n.name), n.name.isEmpty() ? 0 : 2);
+    EXPECT_EQ(NewManageRoomViewController::textLegal(QString::fromUtf8("歌友_01")), 0);
+
+    NewManageRoomViewController *screen = open(2);
+    ASSERT_NE(screen, nullptr);
+    const QString add = QStringLiteral("/api/content/family/add_family");
+    for (const NameCase &n : names) {
+        screen->familyNameItem()->value = n.name;
+        clearToasts();
+        screen->buttonItem()->selectionHandler(screen->buttonItem());
+        tapAlert(0);
+        EXPECT_EQ(lastToast(), QString::fromUtf8(n.toast));
+    }
+    screen->familyNameItem()->value = QString::fromUtf8("歌友_01");
+    clearToasts();
+    screen->buttonItem()->selectionHandler(screen->buttonItem());
+    tapAlert(0);
+    EXPECT_EQ(lastToast(), QString::fromUtf8("房间名称不能为空"));
+    EXPECT_EQ(countAt(add), 0);
+    screen->nameItem()->value = QString::fromUtf8("歌友的房间");
+    screen->qqGroupItem()->value = QStringLiteral("123456");
+    clearToasts();
+    screen->buttonItem()->selectionHandler(screen->buttonItem());
+    tapAlert(0);
+    ASSERT_TRUE(waitRequests(add, 1));
+    const auto sent = lastAt(add);
+    EXPECT_EQ(param(sent, "family_name"), QString::fromUtf8("歌友_01"));
+    EXPECT_EQ(param(sent, "roomname"), QString::fromUtf8("歌友的房间"));
+    EXPECT_EQ(param(sent, "allowmic"), "1");
+    EXPECT_EQ(param(sent, "needpwd"), "0");
+    EXPECT_TRUE(param(sent, "fid").isNull());
+    EXPECT_EQ(lastToast(), QString::fromUtf8("创建家族成功"));
+    nav_.nav->popToRootViewControllerAnimated(false);
+
+    // The family's settings read what was made; a change is stored.
+    screen = open(3);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->qqGroupItem()->value, "123456");
+    EXPECT_EQ(screen->nameItem()->value, QString::fromUtf8("歌友的房间"));
+    screen->qqGroupItem()->value = QStringLiteral("654321");
+    clearToasts();
+    screen->showItem()->flip(screen->room()->isShowRoom());
+    screen->saveSetting();
+    const QString edit = QStringLiteral("/api/content/family/edit_family");
+    ASSERT_TRUE(waitRequests(edit, 1));
+    EXPECT_EQ(lastToast(), QString::fromUtf8("更新家族信息成功"));
+    nav_.nav->popToRootViewControllerAnimated(false);
+
+    // Dissolving takes both alerts and sends the family's id.
+    screen = open(3);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->qqGroupItem()->value, "654321");
+    const QString fid = screen->room()->fid;
+    EXPECT_FALSE(fid.isEmpty());
+    screen->buttonItem()->selectionHandler(screen->buttonItem());
+    tapAlert(0);
+    tapAlert(0);
+    const QString del = QStringLiteral("/api/content/family/del_family");
+    ASSERT_TRUE(waitRequests(del, 1));
+    EXPECT_EQ(param(lastAt(del), "fid"), fid);
+    nav_.nav->popToRootViewControllerAnimated(false);
+    EXPECT_EQ(open(3), nullptr);   // gone
+}
+
+TEST_F(NewManageRoomFormTest, CoversFromFilesAreCheckedAndSent) {
+    lobbytest::loginAs(QStringLiteral("42"));
+    // What the picker may hand over.
+    QString error;
+    EXPECT_TRUE(CoverPicture::jpegFromPicked(QByteArray(), &error).isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(CoverPicture::jpegFromPicked("not a picture", &error).isEmpty());
+    QImage huge(20000, 20000, QImage::Format_Mono);   // header only matters: 50 MB of bits
+    huge.fill(0);
+    QByteArray hugePng;
+    {
+        QBuffer b(&hugePng);
+        b.open(QIODevice::WriteOnly);
+        huge.save(&b, "PNG");
+    }
+    EXPECT_TRUE(CoverPicture::jpegFromPicked(hugePng, &error).isEmpty());
+    EXPECT_EQ(error, QString::fromUtf8("图片太大，请重新选择"));
+    const QByteArray cover = CoverPicture::jpegFromPicked(jpegOf(2000, 1500), &error);
+    ASSERT_FALSE(cover.isEmpty());
+    EXPECT_EQ(QImage::fromData(cover).size(), QSize(1024, 768));
+
+    NewManageRoomViewController *screen = open(1);
+    ASSERT_NE(screen, nullptr);
+    QTemporaryDir files;
+    const QString bad = files.filePath("bad.jpg"), good = files.filePath("good.jpg");
+    QFile(bad).open(QIODevice::WriteOnly);
+    {
+        QFile f(good);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(jpegOf(400, 300));
+    }
+    QString next;
+    ImagePicker::setChooser([&](ImagePicker *, std::function<void(const QString &)> done) { done(next); });
+    for (const QString &path : {bad, good}) {
+        next = path;
+        screen->clickedButtonAtIndex(static_cast<ui::ActionSheet *>(nullptr), 0);
+        sv::test::waitUntil([] { fnd::drainMainQueue(); return ImagePicker::presentedPickers().isEmpty() ||
+                                                            !ImagePicker::presentedPickers().last() ||
+                                                            !ImagePicker::presentedPickers().last()->isPresented(); }, 5);
+        fnd::drainMainQueue();
+        EXPECT_EQ(screen->imageItem()->imageData().isEmpty(), path == bad) << path.toStdString();
+    }
+    ImagePicker::resetForTests();
+    screen->showItem()->flip(screen->room()->isShowRoom());
+    clearToasts();
+    screen->saveSetting();
+    ASSERT_TRUE(waitRequests(kEdit, 1));
+    EXPECT_EQ(lastToast(), QString::fromUtf8("更新现场秀成功"));
+    const auto sent = lastAt(kEdit);
+    ASSERT_NE(sent.file(QStringLiteral("img_path")), nullptr);
+    const fnd::Value stored = roomAfterRestart();
+    EXPECT_TRUE(stored.QVMStringForKey("img_normal").contains("roomcover"));
+}
+
+}  // namespace

@@ -1,0 +1,425 @@
+#include "RoomAdminArea.h"
+
+#include "ApiReplies.h"
+#include "DevDatabase.h"
+#include "RoomArea.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+namespace sv::dev {
+
+using namespace api;
+
+namespace {
+
+const char *const kRoomColumns = "rid, owner, fid, name, type, allowmic, allowvideo, needpwd, password, welcome, "
+                                 "talk_freq, freegift_freq, level_restrict, cover";
+
+QJsonObject fixtureResult(const QString &fixturesDir, const char *file) {
+    QFile f(fixturesDir + QStringLiteral("/api/content/") + QLatin1String(file));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object().value("result").toObject();
+}
+
+bool isDigits(const QString &s, int maxLength) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]*$"));
+    return s.size() <= maxLength && digits.match(s).hasMatch();
+}
+
+// A restriction value: a whole number from 0 on (the lists' values).
+bool isRestriction(const QString &s) {
+    bool ok = false;
+    const qint64 n = s.toLongLong(&ok);
+    return ok && n >= 0 && n <= 100000;
+}
+
+bool isFamilyName(const QString &s) {
+    static const QRegularExpression legal(QStringLiteral("^[\\x{4e00}-\\x{9fa5}A-Za-z0-9_]+$"));
+    return legal.match(s).hasMatch();
+}
+
+bool isPicture(const QByteArray &head) {
+    return head.startsWith("\xff\xd8\xff") || head.startsWith("\x89PNG\r\n\x1a\n");
+}
+
+}  // namespace
+
+RoomAdminArea::RoomAdminArea(ApiContext &context, const RoomArea &rooms, const QString &fixturesDir)
+    : c_(context), rooms_(rooms), fixturesDir_(fixturesDir), folder_(context.dataDir + QStringLiteral("/roomcovers")) {}
+
+const char *RoomAdminArea::schema() const {
+    return "CREATE TABLE IF NOT EXISTS own_rooms("
+           " rid INTEGER PRIMARY KEY, owner INTEGER NOT NULL, fid INTEGER NOT NULL DEFAULT 0, name TEXT NOT NULL,"
+           " type TEXT NOT NULL DEFAULT 'user', allowmic INTEGER NOT NULL DEFAULT 1, allowvideo INTEGER NOT NULL DEFAULT 0,"
+           " needpwd INTEGER NOT NULL DEFAULT 0, password TEXT NOT NULL DEFAULT '', welcome TEXT NOT NULL DEFAULT '',"
+           " talk_freq TEXT NOT NULL DEFAULT '0', freegift_freq TEXT NOT NULL DEFAULT '0',"
+           " level_restrict TEXT NOT NULL DEFAULT '0', cover TEXT NOT NULL DEFAULT '', closed INTEGER NOT NULL DEFAULT 0);"
+           "CREATE INDEX IF NOT EXISTS own_rooms_owner ON own_rooms(owner, fid);"
+           "CREATE TABLE IF NOT EXISTS families("
+           " fid INTEGER PRIMARY KEY, owner INTEGER NOT NULL, rid INTEGER NOT NULL, family_name TEXT NOT NULL,"
+           " qqgroup TEXT NOT NULL DEFAULT '', dissolved INTEGER NOT NULL DEFAULT 0);"
+           "CREATE INDEX IF NOT EXISTS families_owner ON families(owner, dissolved);"
+           "CREATE TABLE IF NOT EXISTS room_whitelist("
+           " rid INTEGER NOT NULL, uid INTEGER NOT NULL, added INTEGER NOT NULL, PRIMARY KEY(rid, uid));";
+}
+
+void RoomAdminArea::install(const Register &on) {
+    on("content.live.getrid", [this](const DevServer::Request &r, qint64 me) -> std::optional<DevServer::Reply> {
+        auto lock = c_.db.lock();
+        const qint64 rid = ownRid(me, true);
+        if (!rid)
+            return databaseError();
+        return okReply(roomRecord(r, rid));
+    });
+    on("content.live.myroom", [this](const DevServer::Request &r, qint64 me) -> std::optional<DevServer::Reply> {
+        auto lock = c_.db.lock();
+        const qint64 rid = ownRid(me, false);
+        // Without a stored room the rooms file's answer stands (or the offer to create one).
+        if (!rid)
+            return rooms_.ownRoom(me);
+        return okReply(QJsonObject{{"room", roomRecord(r, rid)}});
+    });
+    on("content.live.edit", [this](const DevServer::Request &r, qint64 me) { return std::optional(edit(r, me)); });
+    on("content.live.roomcover", [this](const DevServer::Request &r, qint64) { return cover(r); });
+    on("content.family.get_family", [this](const DevServer::Request &r, qint64 me) -> std::optional<DevServer::Reply> {
+        auto lock = c_.db.lock();
+        qint64 fid = requestId(r, "fid");
+        if (!fid)
+            fid = c_.db.value("SELECT fid FROM families WHERE owner = ? AND dissolved = 0", {me}).toLongLong();
+        const QJsonObject family = fid ? familyRecord(r, fid) : QJsonObject();
+        if (family.isEmpty())
+            return apiError(103, QStringLiteral("家族不存在"));
+        return okReply(family);
+    });
+    on("content.live.whitelist", [this](const DevServer::Request &r, qint64) { return std::optional(whiteList(r)); });
+    on("content.live.addtowhitelist", [this](const DevServer::Request &r, qint64 me) { return std::optional(changeWhiteList(r, me, true)); });
+    on("content.live.delfromwhitelist", [this](const DevServer::Request &r, qint64 me) { return std::optional(changeWhiteList(r, me, false)); });
+    on("content.live.checkinwhitelist", [this](const DevServer::Request &r, qint64) -> std::optional<DevServer::Reply> {
+        auto lock = c_.db.lock();
+        const bool listed = !c_.db.value("SELECT uid FROM room_whitelist WHERE rid = ? AND uid = ?",
+                                         {requestId(r, "rid"), requestId(r, "uid")}).isNull();
+        return okReply(listed ? QStringLiteral("1") : QStringLiteral("0"));
+    });
+    on("content.family.add_family", [this](const DevServer::Request &r, qint64 me) { return std::optional(addFamily(r, me)); });
+    on("content.family.edit_family", [this](const DevServer::Request &r, qint64 me) { return std::optional(editFamily(r, me)); });
+    on("content.family.del_family", [this](const DevServer::Request &r, qint64 me) { return std::optional(delFamily(r, me)); });
+}
+
+qint64 RoomAdminArea::ownRid(qint64 caller, bool create) {
+    const QVariant rid = c_.db.value("SELECT rid FROM own_rooms WHERE owner = ? AND fid = 0 AND closed = 0", {caller});
+    if (!rid.isNull() || !create)
+        return rid.toLongLong();
+    // His room of the rooms file becomes his stored room, with its id and settings.
+    const QJsonObject file = rooms_.fileRoomOwnedBy(caller);
+    const QString password = file.value("password").toString();
+    qint64 newRid = file.value("rid").toString().toLongLong();
+    if (!newRid)
+        newRid = std::max(kFirstRid, c_.db.value("SELECT MAX(rid) FROM own_rooms").toLongLong() + 1);
+    const QString nickname = c_.userObject(caller).value("nickname").toString();
+    const QString name = !file.isEmpty() ? file.value("name").toString()
+                                         : (nickname.isEmpty() ? QStringLiteral("房间%1").arg(caller) : nickname + QStringLiteral("的房间"));
+    if (!c_.db.run("INSERT INTO own_rooms(rid, owner, name, type, allowmic, allowvideo, needpwd, password, welcome)"
+                   " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                   {newRid, caller, name, file.value("type").toString(QStringLiteral("user")),
+                    file.value("allowmic").toString(QStringLiteral("1")).toInt(), file.value("allowvideo").toString().toInt(),
+                    password.isEmpty() ? 0 : 1, password, file.value("welcome").toString()}))
+        return 0;
+    return newRid;
+}
+
+QJsonObject RoomAdminArea::roomRecord(const DevServer::Request &r, qint64 rid) {
+    const QByteArray sql = QByteArray("SELECT ") + kRoomColumns + " FROM own_rooms WHERE rid = ? AND closed = 0";
+    const auto rows = c_.db.query(sql.constData(), {rid});
+    if (rows.isEmpty())
+        return {};
+    const auto &row = rows.front();
+    const QJsonObject user = c_.userObject(row[1].toLongLong());
+    QJsonObject owner{{"uid", cellText(row[1])}, {"name", user.value("nickname").toString()}};
+    if (user.contains("level"))
+        owner["level"] = user.value("level");
+    const QJsonObject room{{"rid", cellText(row[0])},          {"name", cellText(row[3])},
+                           {"type", cellText(row[4])},         {"allowmic", cellText(row[5])},
+                           {"allowvideo", cellText(row[6])},   {"welcome", cellText(row[9])},
+                           {"talk_freq", cellText(row[10])},   {"freegift_freq", cellText(row[11])},
+                           {"level_restrict", cellText(row[12])}, {"owner", owner}};
+    QJsonObject o = rooms_.roomFrom(fixtureResult(fixturesDir_, "live/getrid.json"), room);
+    // The owner reads his own password back, also while it is switched off.
+    o["needpwd"] = cellText(row[7]);
+    o["password"] = cellText(row[8]);
+    o["creator"] = cellText(row[1]);
+    o = RoomArea::withOrigin(o, serverOrigin(r));
+    if (!cellText(row[13]).isEmpty()) {
+        const QString url = serverOrigin(r) + QStringLiteral("/api/content/live/roomcover?rid=%1&v=%2").arg(rid).arg(cellText(row[13]));
+        for (const char *key : {"img_path_s", "img_path_m", "img_path_o"})
+            o[QLatin1String(key)] = url;
+    }
+    return o;
+}
+
+QJsonObject RoomAdminArea::familyRecord(const DevServer::Request &r, qint64 fid) {
+    const auto rows = c_.db.query("SELECT rid, owner, family_name, qqgroup FROM families WHERE fid = ? AND dissolved = 0", {fid});
+    if (rows.isEmpty())
+        return {};
+    QJsonObject o = roomRecord(r, rows.front()[0].toLongLong());
+    o["fid"] = QString::number(fid);
+    o["family_name"] = cellText(rows.front()[2]);
+    o["family_owner"] = cellText(rows.front()[1]);
+    o["qqgroup"] = cellText(rows.front()[3]);
+    o["population"] = QStringLiteral("1");
+    return o;
+}
+
+std::optional<DevServer::Reply> RoomAdminArea::applySettings(const DevServer::Request &r, qint64 rid, bool *changed) {
+    struct Setting {
+        const char *param;
+        const char *column;
+        std::function<bool(const QString &)> valid;
+    };
+    const QString name = requestParam(r, "roomname");
+    if (!name.isNull() && name.trimmed().isEmpty())
+        return apiError(115, QStringLiteral("房间名字不能为空"));
+    if (name.size() > kMaxNameLength)
+        return apiError(115, QStringLiteral("房间名字不能大于20个文字"));
+    const std::vector<Setting> settings = {
+        {"roomname", "name", [](const QString &) { return true; }},
+        {"type", "type", [](const QString &v) { return v == QLatin1String("show") || v == QLatin1String("user"); }},
+        {"allowmic", "allowmic", [](const QString &v) { return v == "0" || v == "1" || v == "2"; }},
+        {"allowvideo", "allowvideo", [](const QString &v) { return v == "0" || v == "1"; }},
+        {"needpwd", "needpwd", [](const QString &v) { return v == "0" || v == "1"; }},
+        {"password", "password", [](const QString &v) { return isDigits(v, 15); }},
+        {"welcome", "welcome", [](const QString &v) { return v.size() <= 500; }},
+        {"talk_freq", "talk_freq", isRestriction},
+        {"freegift_freq", "freegift_freq", isRestriction},
+        {"level_restrict", "level_restrict", isRestriction},
+    };
+    QList<std::pair<const char *, QString>> writes;
+    for (const Setting &s : settings) {
+        const QString v = requestParam(r, s.param);
+        if (v.isNull())
+            continue;
+        if (!s.valid(v))
+            return badParameters();
+        writes.append({s.column, v});
+    }
+    if (requestParam(r, "needpwd") == QLatin1String("1")) {
+        const QString stored = c_.db.value("SELECT password FROM own_rooms WHERE rid = ?", {rid}).toString();
+        if (requestParam(r, "password").isEmpty() && stored.isEmpty())
+            return apiError(115, QStringLiteral("请输入房间密码"));
+    }
+    for (const auto &[column, value] : writes) {
+        // Column names come from the fixed table above, never from the request.
+        const QByteArray select = QByteArray("SELECT ") + column + " FROM own_rooms WHERE rid = ?";
+        if (cellText(c_.db.value(select.constData(), {rid})) == value)
+            continue;
+        const QByteArray update = QByteArray("UPDATE own_rooms SET ") + column + " = ? WHERE rid = ?";
+        if (!c_.db.run(update.constData(), {value, rid}))
+            return databaseError();
+        *changed = true;
+    }
+    return std::nullopt;
+}
+
+std::optional<DevServer::Reply> RoomAdminArea::storeCover(const DevServer::Request &r, qint64 rid, bool *changed) {
+    const DevServer::FilePart *part = r.file(QStringLiteral("img_path"));
+    if (!part)
+        return std::nullopt;
+    if (part->size <= 0)
+        return apiError(116, QStringLiteral("缺少上传文件"));
+    if (part->size > kMaxCoverBytes)
+        return apiError(513, QStringLiteral("内容太多"));
+    QFile in(part->savedPath);
+    if (!in.open(QIODevice::ReadOnly) || !isPicture(in.peek(16)))
+        return apiError(117, QStringLiteral("文件类型错误"));
+    in.close();
+    if (!QDir().mkpath(folder_))
+        return databaseError();
+    // The stored name is the room's id and a version: nothing of the request names the file.
+    const qint64 version = c_.db.value("SELECT COUNT(*) FROM own_rooms").toLongLong() + QDateTime::currentMSecsSinceEpoch();
+    const QString name = QStringLiteral("%1-%2.jpg").arg(rid).arg(version);
+    const QString old = c_.db.value("SELECT cover FROM own_rooms WHERE rid = ?", {rid}).toString();
+    if (!QFile::copy(part->savedPath, folder_ + u'/' + name))
+        return databaseError();
+    if (!c_.db.run("UPDATE own_rooms SET cover = ? WHERE rid = ?", {name, rid})) {
+        QFile::remove(folder_ + u'/' + name);
+        return databaseError();
+    }
+    if (!old.isEmpty())
+        QFile::remove(folder_ + u'/' + old);
+    *changed = true;
+    return std::nullopt;
+}
+
+std::optional<DevServer::Reply> RoomAdminArea::cover(const DevServer::Request &r) {
+    const QString name = cellText(c_.db.value("SELECT cover FROM own_rooms WHERE rid = ?", {requestId(r, "rid")}));
+    QFile f(name.isEmpty() ? QString() : folder_ + u'/' + name);
+    if (name.isEmpty() || !f.open(QIODevice::ReadOnly)) {
+        DevServer::Reply missing = apiError(404, QStringLiteral("not found"));
+        missing.status = 404;
+        return missing;
+    }
+    return DevServer::fileReply(f.readAll(), "image/jpeg");
+}
+
+std::optional<DevServer::Reply> RoomAdminArea::storeRoom(const DevServer::Request &r, qint64 rid, bool *changed,
+                                                         const std::function<bool()> &before) {
+    std::optional<DevServer::Reply> refused;
+    const bool done = c_.db.transaction([&] {
+        if (before && !before())
+            return false;
+        refused = applySettings(r, rid, changed);
+        if (!refused)
+            refused = storeCover(r, rid, changed);
+        return !refused;
+    });
+    if (refused)
+        return refused;
+    if (!done)
+        return databaseError();
+    return std::nullopt;
+}
+
+std::optional<DevServer::Reply> RoomAdminArea::ownedFamily(const DevServer::Request &r, qint64 caller, OwnedFamily *out) {
+    qint64 fid = requestId(r, "fid");
+    if (!fid)
+        fid = c_.db.value("SELECT fid FROM families WHERE owner = ? AND dissolved = 0", {caller}).toLongLong();
+    const auto rows = c_.db.query("SELECT owner, rid, qqgroup FROM families WHERE fid = ? AND dissolved = 0", {fid});
+    if (rows.isEmpty())
+        return apiError(103, QStringLiteral("家族不存在"));
+    if (rows.front()[0].toLongLong() != caller)
+        return apiError(506, QStringLiteral("没有权利进行此操作"));
+    *out = OwnedFamily{fid, rows.front()[1].toLongLong(), cellText(rows.front()[2])};
+    return std::nullopt;
+}
+
+DevServer::Reply RoomAdminArea::edit(const DevServer::Request &r, qint64 caller) {
+    const qint64 rid = requestId(r, "rid");
+    if (!rid)
+        return apiError(102, QStringLiteral("ID为空"));
+    auto lock = c_.db.lock();
+    ownRid(caller, true);   // a room of the rooms file becomes editable at its owner's first edit
+    const QVariant owner = c_.db.value("SELECT owner FROM own_rooms WHERE rid = ? AND fid = 0 AND closed = 0", {rid});
+    if (owner.isNull())
+        return apiError(103, QStringLiteral("ID错误"));
+    if (owner.toLongLong() != caller)
+        return apiError(506, QStringLiteral("没有权利进行此操作"));
+    bool changed = false;
+    if (auto refused = storeRoom(r, rid, &changed))
+        return *refused;
+    if (!changed)
+        return apiError(622, QStringLiteral("房间信息没有修改"));
+    return okReply(roomRecord(r, rid));
+}
+
+DevServer::Reply RoomAdminArea::whiteList(const DevServer::Request &r) {
+    const qint64 rid = requestId(r, "rid");
+    auto lock = c_.db.lock();
+    const qint64 total = c_.db.value("SELECT COUNT(*) FROM room_whitelist WHERE rid = ?", {rid}).toLongLong();
+    const int count = pageSize(r), page = pageNumber(r);
+    const auto rows = c_.db.query("SELECT uid FROM room_whitelist WHERE rid = ? ORDER BY added, uid LIMIT ? OFFSET ?",
+                                  {rid, count, qint64(page - 1) * count});
+    QJsonArray users;
+    for (const auto &row : rows) {
+        QJsonObject user = c_.userObject(row[0].toLongLong());
+        if (user.isEmpty())
+            continue;
+        user["rid"] = QString::number(rid);
+        users.append(user);
+    }
+    return okReply(pageObject(total, count, page, "users", users));
+}
+
+DevServer::Reply RoomAdminArea::changeWhiteList(const DevServer::Request &r, qint64 caller, bool add) {
+    const qint64 rid = requestId(r, "rid"), uid = requestId(r, "uid");
+    if (!rid || !uid)
+        return apiError(102, QStringLiteral("ID为空"));
+    auto lock = c_.db.lock();
+    ownRid(caller, true);   // the owner's room exists from his first change on, as with an edit
+    const QVariant owner = c_.db.value("SELECT owner FROM own_rooms WHERE rid = ? AND closed = 0", {rid});
+    if (owner.isNull())
+        return apiError(103, QStringLiteral("ID错误"));
+    if (owner.toLongLong() != caller)
+        return apiError(506, QStringLiteral("没有权利进行此操作"));
+    if (add && c_.userObject(uid).isEmpty())
+        return apiError(103, QStringLiteral("ID错误"));
+    const bool done = add ? c_.db.run("INSERT OR IGNORE INTO room_whitelist(rid, uid, added) VALUES(?, ?, ?)",
+                                      {rid, uid, QDateTime::currentMSecsSinceEpoch()})
+                          : c_.db.run("DELETE FROM room_whitelist WHERE rid = ? AND uid = ?", {rid, uid});
+    if (!done)
+        return databaseError();
+    return okReply(QStringLiteral("yes"));
+}
+
+DevServer::Reply RoomAdminArea::addFamily(const DevServer::Request &r, qint64 caller) {
+    const QString familyName = requestParam(r, "family_name");
+    const QString roomName = requestParam(r, "roomname");
+    const QString qq = requestParam(r, "qqgroup");
+    if (familyName.isEmpty())
+        return apiError(115, QStringLiteral("家族名称不能为空"));
+    if (!isFamilyName(familyName) || familyName.size() > kMaxNameLength)
+        return apiError(115, QStringLiteral("家族名只能使用汉字，英文字母，数字和下划线"));
+    if (roomName.trimmed().isEmpty())
+        return apiError(115, QStringLiteral("房间名称不能为空"));
+    if (!qq.isNull() && !isDigits(qq, 10))
+        return badParameters();
+    auto lock = c_.db.lock();
+    if (!c_.db.value("SELECT fid FROM families WHERE owner = ? AND dissolved = 0", {caller}).isNull())
+        return apiError(631, QStringLiteral("您已经创建了家族"));
+    if (!c_.db.value("SELECT fid FROM families WHERE family_name = ? AND dissolved = 0", {familyName}).isNull())
+        return apiError(632, QStringLiteral("家族名称已被使用"));
+    const qint64 fid = std::max(kFirstFid, c_.db.value("SELECT MAX(fid) FROM families").toLongLong() + 1);
+    const qint64 rid = std::max(kFirstRid, c_.db.value("SELECT MAX(rid) FROM own_rooms").toLongLong() + 1);
+    bool changed = false;
+    const auto refused = storeRoom(r, rid, &changed, [&] {
+        return c_.db.run("INSERT INTO own_rooms(rid, owner, fid, name) VALUES(?, ?, ?, ?)", {rid, caller, fid, roomName}) &&
+               c_.db.run("INSERT INTO families(fid, owner, rid, family_name, qqgroup) VALUES(?, ?, ?, ?, ?)",
+                         {fid, caller, rid, familyName, qq.isNull() ? QString() : qq});
+    });
+    if (refused)
+        return *refused;
+    return okReply(familyRecord(r, fid));
+}
+
+DevServer::Reply RoomAdminArea::editFamily(const DevServer::Request &r, qint64 caller) {
+    auto lock = c_.db.lock();
+    OwnedFamily family;
+    if (auto refused = ownedFamily(r, caller, &family))
+        return *refused;
+    const qint64 fid = family.fid;
+    const QString qq = requestParam(r, "qqgroup");
+    if (!qq.isNull() && !isDigits(qq, 10))
+        return badParameters();
+    bool changed = false;
+    const auto refused = storeRoom(r, family.rid, &changed, [&] {
+        // The family's name is given at its creation and never changes.
+        if (qq.isNull() || qq == family.qqGroup)
+            return true;
+        changed = true;
+        return c_.db.run("UPDATE families SET qqgroup = ? WHERE fid = ?", {qq, fid});
+    });
+    if (refused)
+        return *refused;
+    if (!changed)
+        return apiError(622, QStringLiteral("家族信息没有修改"));
+    return okReply(familyRecord(r, fid));
+}
+
+DevServer::Reply RoomAdminArea::delFamily(const DevServer::Request &r, qint64 caller) {
+    auto lock = c_.db.lock();
+    OwnedFamily family;
+    if (auto refused = ownedFamily(r, caller, &family))
+        return *refused;
+    const bool done = c_.db.transaction([&] {
+        return c_.db.run("UPDATE families SET dissolved = 1 WHERE fid = ?", {family.fid}) &&
+               c_.db.run("UPDATE own_rooms SET closed = 1 WHERE rid = ?", {family.rid});
+    });
+    if (!done)
+        return databaseError();
+    return okReply(QStringLiteral("ok"));
+}
+
+}  // namespace sv::dev

@@ -1,0 +1,68 @@
+#pragma once
+// What owners change of their rooms and families, kept over restarts: "content.live.getrid"
+// answers the caller's own room (the rooms file's when he has one there, else a new room with a
+// new id, made at the first ask), "content.live.edit" stores every setting and the cover (kept
+// like album pictures, served by "content.live.roomcover"); "content.live.myroom" answers the
+// stored room. Families: "content.family.add_family" makes the family and its room,
+// "get_family", "edit_family" and "del_family" read, change and dissolve the caller's own.
+// An edit that changes nothing answers 622; only the owner may change a room or family.
+// The allow-mic white lists ("content.live.whitelist", "addtowhitelist", "delfromwhitelist",
+// "checkinwhitelist") are kept per room, in the order users were added.
+
+#include "ApiArea.h"
+
+#include <QJsonObject>
+
+#include <functional>
+
+namespace sv::dev {
+
+class RoomArea;
+
+class RoomAdminArea : public ApiArea {
+public:
+    static constexpr qint64 kMaxCoverBytes = 8ll * 1024 * 1024;
+    static constexpr int kMaxNameLength = 20;
+    // New rooms and families count from here, clear of the rooms file's ids.
+    static constexpr qint64 kFirstRid = 60001;
+    static constexpr qint64 kFirstFid = 7001;
+
+    RoomAdminArea(ApiContext &context, const RoomArea &rooms, const QString &fixturesDir);
+    const char *schema() const override;
+    void install(const Register &on) override;
+
+private:
+    // The caller's room id, made when he has none (`create`); 0 without one.
+    qint64 ownRid(qint64 caller, bool create);
+    // The stored room as a reply's room record; empty when there is none.
+    QJsonObject roomRecord(const DevServer::Request &r, qint64 rid);
+    QJsonObject familyRecord(const DevServer::Request &r, qint64 fid);
+    // Applies the request's settings to room `rid`: an error reply, or nothing when stored.
+    // `changed` tells whether anything differed.
+    std::optional<DevServer::Reply> applySettings(const DevServer::Request &r, qint64 rid, bool *changed);
+    std::optional<DevServer::Reply> storeCover(const DevServer::Request &r, qint64 rid, bool *changed);
+    // In one transaction: `before` (more writes), the settings and the cover of room `rid`.
+    std::optional<DevServer::Reply> storeRoom(const DevServer::Request &r, qint64 rid, bool *changed,
+                                              const std::function<bool()> &before = {});
+    struct OwnedFamily {
+        qint64 fid = 0, rid = 0;
+        QString qqGroup;
+    };
+    // The family the request names (else the caller's own), when the caller owns it.
+    std::optional<DevServer::Reply> ownedFamily(const DevServer::Request &r, qint64 caller, OwnedFamily *out);
+    DevServer::Reply edit(const DevServer::Request &r, qint64 caller);
+    DevServer::Reply whiteList(const DevServer::Request &r);
+    // Only the room's owner adds or removes; an added user must exist.
+    DevServer::Reply changeWhiteList(const DevServer::Request &r, qint64 caller, bool add);
+    DevServer::Reply addFamily(const DevServer::Request &r, qint64 caller);
+    DevServer::Reply editFamily(const DevServer::Request &r, qint64 caller);
+    DevServer::Reply delFamily(const DevServer::Request &r, qint64 caller);
+    std::optional<DevServer::Reply> cover(const DevServer::Request &r);
+
+    ApiContext &c_;
+    const RoomArea &rooms_;
+    QString fixturesDir_;
+    QString folder_;
+};
+
+}  // namespace sv::dev
