@@ -1,6 +1,7 @@
 #include "PlazaScreens.h"
 
 #include "KGrideViewController.h"
+#include "KMainViewController.h"
 #include "PlazaViewController.h"
 #include "ScreenFactory.h"
 
@@ -8,4 +9,5 @@ void PlazaScreens::registerAll() {
     ScreenFactory::registerScreen<PlazaViewController>();
     // Reached from no navigation yet: opened by class name.
     ScreenFactory::registerScreen<KGrideViewController>();
+    ScreenFactory::registerScreen<KMainViewController>();
 }
