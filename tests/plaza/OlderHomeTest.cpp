@@ -22,6 +22,7 @@
 #include "RadioItem.h"
 #include "RadioRequestObj.h"
 #include "Room.h"
+#include "RoomList.h"
 #include "Scheduler.h"
 #include "ScreenFactory.h"
 #include "Screenshot.h"
@@ -50,7 +51,7 @@ class OlderHomeTest : public pt::ScreenTest {
 protected:
     OlderHomeTest()
         : pt::ScreenTest({QStringLiteral("content.common.homepage"), QStringLiteral("content.hot.today_topics"),
-                          QStringLiteral("content.weibo.recent_topics"), QStringLiteral("content.user.fans")}) {}
+                          QStringLiteral("content.weibo.recent_topics")}) {}
 
     void SetUp() override {
         pt::ScreenTest::SetUp();
@@ -243,8 +244,8 @@ TEST_F(OlderHomeTest, HeadersOpenTheWholeListAndTilesOpenTheirItems) {
         int row, screenType;
         const char *path;
     };
-    for (const Case &c : {Case{1, 0, "/api/content/hot/today_topics"}, Case{2, 1, "/api/content/user/fans"},
-                          Case{3, 0, "/api/content/weibo/recent_topics"}}) {
+    for (const Case &c : {Case{1, 0, "/api/content/hot/today_topics"}, Case{2, 1, "/api/content/hot/people"},
+                          Case{3, 0, "/api/content/weibo/recent_topics"}, Case{4, 5, "/api/content/live/hotroom"}}) {
         SCOPED_TRACE(c.row);
         const int before = int(sv::test::requestsTo(*server_, QString::fromLatin1(c.path)).size());
         cell(c.row)->classButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
@@ -255,10 +256,16 @@ TEST_F(OlderHomeTest, HeadersOpenTheWholeListAndTilesOpenTheirItems) {
             fnd::drainMainQueue();
             return int(sv::test::requestsTo(*server_, QString::fromLatin1(c.path)).size()) > before && !grid->isStarted();
         }, 20));
-        if (c.screenType == 0)
+        if (c.screenType == 0) {
             EXPECT_EQ(grid->weiboList()->type(), c.row == 3 ? 17 : 18);
-        else
+            EXPECT_FALSE(grid->tableView()->topWeiboes.empty());
+        } else if (c.screenType == 1) {
             EXPECT_EQ(grid->userList()->type, 5);
+            EXPECT_FALSE(grid->tableView()->topUsers.empty());
+        } else {
+            EXPECT_EQ(grid->roomList()->apiType, 3);
+            EXPECT_FALSE(grid->tableView()->topRooms.empty());
+        }
         nav_.nav->popToViewController(home_, false);
     }
     // A post tile plays the post from the main play list.
