@@ -7,7 +7,9 @@
 #include "ApiTestSupport.h"
 #include "Button.h"
 #include "Dispatch.h"
+#include "KPlayer.h"
 #include "Label.h"
+#include "MoviePlayer.h"
 #include "NavigationController.h"
 #include "NavigationWindow.h"
 #include "PlazaTestEnv.h"
@@ -24,6 +26,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QRegularExpression>
 
 namespace {
 
@@ -33,7 +36,11 @@ class OlderPostDetailTest : public pt::ScreenTest {
 protected:
     OlderPostDetailTest()
         : pt::ScreenTest({QStringLiteral("content.weibo.like"), QStringLiteral("content.user.relationship"),
-                          QStringLiteral("content.user.follownew")}) {}
+                          QStringLiteral("content.user.follownew"), QStringLiteral("content.url.song")}) {}
+    void TearDown() override {
+        KPlayer::resetForTests();
+        pt::ScreenTest::TearDown();
+    }
 
     static std::shared_ptr<WeiBo> post(const QString &tid, const QString &uid = QStringLiteral("77")) {
         auto w = std::make_shared<WeiBo>();
@@ -197,6 +204,22 @@ TEST_F(OlderPostDetailTest, FollowingOneselfOrAnonymouslyIsRefused) {
     tap(s->bottomButton(WeiboDetailViewControllerV2::Follow));
     EXPECT_EQ(toast(), QStringLiteral("您不能关注自己"));
     EXPECT_FALSE(s->isFollowed());
+}
+
+TEST_F(OlderPostDetailTest, AppearingPlaysTheWorkThroughTheSharedPlayer) {
+    WeiboDetailViewControllerV2 *s = open(post(QStringLiteral("20")));
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return KPlayer::exists() && KPlayer::defaultPlayer()->player();
+    }, 20));
+    EXPECT_TRUE(s->workURL().contains(QStringLiteral("fcid=501"))) << s->workURL().toStdString();
+    EXPECT_EQ(KPlayer::defaultPlayer()->player()->contentURL(), s->workURL());
+    EXPECT_EQ(s->playButton()->titleForState(ui::ControlStateNormal), QStringLiteral("暂停"));
+    // The tick runs on the test clock; whatever the player knows by then, the text keeps its form.
+    fnd::Scheduler::instance().advance(0.35);
+    fnd::drainMainQueue();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d/\\d\\d:\\d\\d$")).match(s->leftTimeLabel()->text()).hasMatch())
+        << s->leftTimeLabel()->text().toStdString();
 }
 
 TEST(OlderPostDetailTimeText, MinutesAndSecondsOfPositionAndDuration) {

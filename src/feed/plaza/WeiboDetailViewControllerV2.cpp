@@ -3,8 +3,10 @@
 #include "Button.h"
 #include "Font.h"
 #include "Image.h"
+#include "KPlayer.h"
 #include "KGrideTableView.h"
 #include "Label.h"
+#include "MoviePlayer.h"
 #include "LikedTable.h"
 #include "PostMessageViewController.h"
 #include "Scheduler.h"
@@ -45,6 +47,7 @@ QString chorusGuideText(const WeiBo &post) {
 WeiboDetailViewControllerV2::WeiboDetailViewControllerV2(QObject *parent) : KBaseViewController(parent) {}
 
 WeiboDetailViewControllerV2::~WeiboDetailViewControllerV2() {
+    stopTimer();
     if (m_ur)
         m_ur->cancelRequest();
     if (likeRequest_)
@@ -81,8 +84,15 @@ void WeiboDetailViewControllerV2::viewWillAppear(bool animated) {
         replyCount_->setText(w->replys().isEmpty() ? QStringLiteral("0") : w->replys());
 }
 
+void WeiboDetailViewControllerV2::viewDidAppear(bool animated) {
+    KBaseViewController::viewDidAppear(animated);
+    updatePlayer();
+    startTimer();
+}
+
 void WeiboDetailViewControllerV2::viewDidDisappear(bool animated) {
     KBaseViewController::viewDidDisappear(animated);
+    stopTimer();
     if (m_ur)
         m_ur->cancelRequest();
 }
@@ -135,6 +145,12 @@ void WeiboDetailViewControllerV2::initView() {
     leftTimeLabel_->setAutoresizingMask(ui::FlexibleTopMargin);
     leftTimeLabel_->setText(timeText(0, 0));
     root->addSubview(leftTimeLabel_);
+
+    m_playButton_ = new ui::Button(QRectF(10, h - 100, 44, 30));
+    m_playButton_->setTitle(QStringLiteral("播放"));
+    m_playButton_->setAutoresizingMask(ui::FlexibleTopMargin);
+    m_playButton_->addTarget(this, &WeiboDetailViewControllerV2::onPlayClick, ui::ControlEventTouchUpInside);
+    root->addSubview(m_playButton_);
 
     tryButton_ = new ui::Button(QRectF(w - 82, 46, 72, 56));
     tryButton_->addTarget(this, &WeiboDetailViewControllerV2::onNavButtonClick, ui::ControlEventTouchUpInside);
@@ -243,6 +259,68 @@ void WeiboDetailViewControllerV2::showWeibo() {
     for (ui::View *v : {static_cast<ui::View *>(wRectView_), static_cast<ui::View *>(backButton_),
                         static_cast<ui::View *>(tryButton_), static_cast<ui::View *>(downloadPercent_)})
         v->setHidden(false);
+}
+
+// ---- playing ----
+
+QString WeiboDetailViewControllerV2::workURL() const {
+    const auto w = work();
+    return w ? w->songURL().toString() : QString();
+}
+
+void WeiboDetailViewControllerV2::updatePlayer() {
+    const QString url = workURL();
+    if (url.isEmpty())
+        return;
+    KPlayer *kplayer = KPlayer::defaultPlayer();
+    media::MoviePlayer *player = kplayer->player();
+    // Already the shared player's content (from a list or an earlier visit): keep it playing.
+    if (player && player->contentURL() == url) {
+        m_playButton_->setTitle(player->playbackState() == media::MoviePlayer::kStatePlaying ? QStringLiteral("暂停")
+                                                                                                : QStringLiteral("播放"));
+        return;
+    }
+    kplayer->play(QUrl(url));
+    m_playButton_->setTitle(QStringLiteral("暂停"));
+}
+
+void WeiboDetailViewControllerV2::onPlayClick(ui::Control *) {
+    media::MoviePlayer *player = KPlayer::defaultPlayer()->player();
+    if (!player || player->contentURL() != workURL()) {
+        updatePlayer();
+        return;
+    }
+    const int state = player->playbackState();
+    if (state == media::MoviePlayer::kStateStopped || state == media::MoviePlayer::kStatePaused) {
+        player->play();
+        m_playButton_->setTitle(QStringLiteral("暂停"));
+    } else {
+        player->pause();
+        m_playButton_->setTitle(QStringLiteral("播放"));
+    }
+}
+
+void WeiboDetailViewControllerV2::startTimer() {
+    const int generation = ++timerGeneration_;
+    QPointer<WeiboDetailViewControllerV2> self(this);
+    fnd::Scheduler::instance().afterDelay(this, 0.1, [self, generation] {
+        if (!self || self->timerGeneration_ != generation)
+            return;
+        self->onTimerUpdate();
+        self->startTimer();
+    });
+}
+
+void WeiboDetailViewControllerV2::stopTimer() { ++timerGeneration_; }
+
+void WeiboDetailViewControllerV2::onTimerUpdate() {
+    media::MoviePlayer *player = KPlayer::defaultPlayer()->player();
+    if (!player || player->contentURL() != workURL())
+        return;
+    const double duration = player->duration();
+    const double position = player->currentPlaybackTime();
+    if (duration > 0 && std::isfinite(position))
+        leftTimeLabel_->setText(timeText(position, duration));
 }
 
 QString WeiboDetailViewControllerV2::timeText(double position, double duration) {

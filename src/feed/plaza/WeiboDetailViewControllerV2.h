@@ -41,7 +41,14 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+
+    // Plays the work through the shared player unless it already holds it.
+    void updatePlayer();
+    void onPlayClick(ui::Control *control);
+    // The 0.1 s tick: the time label follows the shared player.
+    void onTimerUpdate();
 
     void updateView();
     void adjustWeiboFrame(const WeiBo &post);
@@ -66,6 +73,10 @@ public:
     ui::Label *downloadPercent() const { return downloadPercent_; }
     ui::Button *tryButton() const { return tryButton_; }
     ui::Button *bottomButton(int tag) const;
+    ui::Button *playButton() const { return m_playButton_; }
+    ui::Label *leftTimeLabel() const { return leftTimeLabel_; }
+    // The work's address as the shared player is given it.
+    QString workURL() const;
 
 private:
     void initView();
@@ -85,6 +96,9 @@ private:
     std::unique_ptr<WeiBo> likeRequest_;
     bool m_isFollowed = false, isLiking_ = false, isInvite_ = false, isDeleted_ = false;
     int bubbleGeneration_ = 0;   // a later layout or hide outdates the pending hide
+    int timerGeneration_ = 0;    // stopping the tick outdates the pending one
+    void startTimer();
+    void stopTimer();
 
     ui::View *wRectView_ = nullptr;
     ui::Label *wLabel_ = nullptr;
@@ -97,6 +111,7 @@ private:
     ui::Label *timeLabel_ = nullptr;
     ui::Label *listenLabel_ = nullptr;
     ui::Label *leftTimeLabel_ = nullptr;
+    ui::Button *m_playButton_ = nullptr;
     ui::Button *backButton_ = nullptr;
     ui::Button *tryButton_ = nullptr;
     ui::Label *downloadPercent_ = nullptr;
