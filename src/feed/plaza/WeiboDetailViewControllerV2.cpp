@@ -185,15 +185,7 @@ void WeiboDetailViewControllerV2::updateView() {
         return;
     Session *session = Session::sharedSession();
     if (!session->isAnonymous() && !w->uid().isEmpty() && !w->isMe()) {
-        if (m_ur)
-            m_ur->cancelRequest();
-        m_ur = std::make_unique<UserRelation>();
-        QPointer<WeiboDetailViewControllerV2> self(this);
-        m_ur->initWithObserverContext(this, &kRelationContext, [self](const fnd::KeyChange &change) {
-            if (self)
-                self->onRelationStatus(int(change.newValue.toInt64()));
-        });
-        m_ur->getRelationShipWithMe(session, w->uid());
+        newRelation()->getRelationShipWithMe(session, w->uid());
     }
     adjustWeiboFrame(*w);
     faceView_->LoadImage(w->face());
@@ -388,6 +380,13 @@ void WeiboDetailViewControllerV2::followAuthor() {
     }
     if (m_isFollowed)
         return;
+    UserRelation *relation = newRelation();
+    Chat::beginIndicatorView(bottom_[Follow - 1]);
+    relation->followSomeOne(Session::sharedSession(), w->uid());
+}
+
+UserRelation *WeiboDetailViewControllerV2::newRelation() {
+    // One relation request at a time: a new question replaces the one still on its way.
     if (m_ur)
         m_ur->cancelRequest();
     m_ur = std::make_unique<UserRelation>();
@@ -396,8 +395,7 @@ void WeiboDetailViewControllerV2::followAuthor() {
         if (self)
             self->onRelationStatus(int(change.newValue.toInt64()));
     });
-    Chat::beginIndicatorView(bottom_[Follow - 1]);
-    m_ur->followSomeOne(Session::sharedSession(), w->uid());
+    return m_ur.get();
 }
 
 void WeiboDetailViewControllerV2::onRelationStatus(int status) {

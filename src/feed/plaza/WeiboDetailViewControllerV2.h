@@ -86,6 +86,7 @@ private:
     void likeWork();
     void forwardWork();
     void commentWork();
+    UserRelation *newRelation();
     void onRelationStatus(int status);
     void onLikeStatus(int status);
     void toast(const QString &text);
