@@ -96,6 +96,30 @@ void addCorner(const QString &name, bool pressed) {
     });
 }
 
+// A control of the older post page: a round mark with its word, brighter when pressed.
+void detailMark(const QString &name, const QColor &colour, const QString &word, bool pressed) {
+    savePlaza(name, {34, 34}, [&](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(pressed ? colour.lighter(130) : colour);
+        p.drawEllipse(QRectF(1, 1, 32, 32));
+        p.setPen(Qt::white);
+        p.setFont(Canvas2x::font(13, true));
+        p.drawText(QRectF(1, 1, 32, 32), Qt::AlignCenter, word);
+    });
+}
+
+// The sing button of the older post page: a rounded tag with its word.
+void singTag(const QString &name, const QColor &colour, const QString &word, bool pressed) {
+    savePlaza(name, {64, 40}, [&](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(pressed ? colour.darker(125) : colour);
+        p.drawRoundedRect(QRectF(1, 1, 62, 38), 10, 10);
+        p.setPen(Qt::white);
+        p.setFont(Canvas2x::font(14, true));
+        p.drawText(QRectF(1, 1, 62, 38), Qt::AlignCenter, word);
+    });
+}
+
 }  // namespace
 
 void drawPlazaImages(const QString &imagesDir) {
@@ -137,4 +161,23 @@ void drawPlazaImages(const QString &imagesDir) {
     gender("mainpage_female", false, 18);
     gender("mainpage_usergendermale", true, 12);
     gender("mainpage_usergenderfemale", false, 12);
+    // The older post page's follow, like, forward and comment marks (normal, pressed "_d"; the
+    // follow mark also followed "_e") and its sing buttons.
+    const struct {
+        const char *name;
+        QColor colour;
+        const char *word;
+    } marks[] = {{"wbdetail_focus", QColor(120, 96, 214), "关"},
+                 {"wbdetail_favorite", kAccent, "赞"},
+                 {"wbdetail_forward", QColor(46, 170, 150), "转"},
+                 {"wbdetail_reply", QColor(66, 150, 230), "评"}};
+    for (const auto &m : marks) {
+        detailMark(QString::fromLatin1(m.name), m.colour, QString::fromUtf8(m.word), false);
+        detailMark(QString::fromLatin1(m.name) + QStringLiteral("_d"), m.colour, QString::fromUtf8(m.word), true);
+    }
+    detailMark("wbdetail_focus_e", QColor(150, 150, 160), QStringLiteral("✓"), false);
+    singTag("wbdetail_hechang", QColor(236, 140, 50), QStringLiteral("合唱"), false);
+    singTag("wbdetail_hechang_pressed", QColor(236, 140, 50), QStringLiteral("合唱"), true);
+    singTag("wbdetail_woyaochang", kAccent, QStringLiteral("我要唱"), false);
+    singTag("wbdetail_woyaochang_pressed", kAccent, QStringLiteral("我要唱"), true);
 }

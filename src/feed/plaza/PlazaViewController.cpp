@@ -1,5 +1,6 @@
 #include "PlazaViewController.h"
 
+#include "BoardLoading.h"
 #include "Dispatch.h"
 #include "Font.h"
 #include "Image.h"
@@ -11,9 +12,7 @@
 #include "ScreenCommon.h"
 #include "ScrollView.h"
 #include "Session.h"
-#include "SessionProfile.h"
 #include "SquareV3.h"
-#include "StudioText.h"
 #include "UIAsyncImageView.h"
 #include "iVelum.h"
 
@@ -24,14 +23,9 @@
 namespace {
 
 int kBoardContext = 0;   // the board request's observation token
-constexpr int kFinished = 3;
-constexpr int kFailed = 4;
+constexpr int kBoardFinished = 3;
+constexpr int kBoardFailed = 4;
 constexpr int kBannerTag = -1;
-
-fnd::SerialQueue &cacheQueue() {
-    static fnd::SerialQueue *queue = new fnd::SerialQueue(QStringLiteral("plaza-cache"));   // lives until exit
-    return *queue;
-}
 
 void styleTitle(ui::Label *label) {
     label->setBackgroundColor(Qt::transparent);
@@ -39,12 +33,6 @@ void styleTitle(ui::Label *label) {
     label->setFont(ui::Font::systemFontOfSize(13));
     label->setShadowColor(QColor(0, 0, 0, int(0.75 * 255)));
     label->setShadowOffset(QPointF(0, 1));
-}
-
-QString networkProblemText() {
-    const QString key = QStringLiteral("NetWorking Proplem");
-    const QString text = StudioText::localized(key);
-    return text.isEmpty() ? key : text;
 }
 
 }  // namespace
@@ -108,29 +96,19 @@ void PlazaViewController::viewWillDisappear(bool animated) {
 }
 
 void PlazaViewController::readFromCache() {
-    // Only the stored value is read off the main thread; the board model is filled on it, where
-    // its request runs.
-    const QString key = SessionProfile::keyString(kCacheSlot);
     QPointer<PlazaViewController> self(this);
-    cacheQueue().async([self, key] {
-        const fnd::Value stored = key.isNull() ? fnd::Value() : Session::sharedSession()->valueForKeyPath(key);
-        fnd::mainAsync([self, stored] {
-            if (!self || !self->isViewLoaded() || !self->m_square)
-                return;
-            const QString uid = self->m_square->uid();
-            for (const fnd::Value &e : stored.items())
-                if (e.isDictionary() && e.QVMStringForKey("uid") == uid) {
-                    self->m_square->fromDict(e);
-                    break;
-                }
-            self->splitBoard();
-            self->addImagesToScrollView();
-            self->creteatePageControl();
-            self->hasReadCache_ = true;
-            fnd::mainAsync([self] {
-                if (self)
-                    self->getData();
-            });
+    BoardLoading::readCached(kCacheSlot, this, [self](const fnd::Value &board) {
+        if (!self || !self->isViewLoaded() || !self->m_square)
+            return;
+        if (board.isDictionary())
+            self->m_square->fromDict(board);
+        self->splitBoard();
+        self->addImagesToScrollView();
+        self->creteatePageControl();
+        self->hasReadCache_ = true;
+        fnd::mainAsync([self] {
+            if (self)
+                self->getData();
         });
     });
 }
@@ -147,15 +125,15 @@ void PlazaViewController::getData() {
 }
 
 void PlazaViewController::onStatus(int status) {
-    if (status == kFinished) {
+    if (status == kBoardFinished) {
         splitBoard();
         Session::sharedSession()->setCacheObject(kCacheSlot, *m_square);
         addImagesToScrollView();
         creteatePageControl();
         common::hideActvityIndicator(this);
-    } else if (status == kFailed) {
+    } else if (status == kBoardFailed) {
         common::hideActvityIndicator(this);
-        if (iVelum *toast = iVelum::makeText(networkProblemText()))
+        if (iVelum *toast = iVelum::makeText(BoardLoading::networkProblemText()))
             toast->show();
     }
 }
