@@ -10,7 +10,9 @@ extern "C" {
 }
 
 MyStreamStub *MyStreamStub::alloc(AudioStubProcess *owner, double sampleRate) {
-    return new MyStreamStub(owner, sampleRate);
+    auto *stub = new MyStreamStub(owner, sampleRate);
+    stub->retain();
+    return stub;
 }
 
 MyStreamStub::MyStreamStub(AudioStubProcess *owner, double sampleRate)
