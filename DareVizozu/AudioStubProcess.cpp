@@ -250,16 +250,6 @@ int AudioStubProcess::micSongCallback(void *ref, std::uint32_t *flags, const Aud
     return 0;
 }
 
-int AudioStubProcess::voiceCallback(void *ref, std::uint32_t *flags, const AudioTimeStamp *, std::uint32_t bus,
-                                    std::uint32_t frames, AudioBufferList *data) {
-    auto *p = static_cast<AudioStubProcess *>(ref);
-    if (p->isHeadphone_.load()) std::memcpy(data->buffers[1].data, data->buffers[0].data, std::size_t(frames) * 4);
-    else *flags |= media::kRenderOutputIsSilence;   // not in the speaker; the buffers keep it
-    p->doEffect(bus, data, frames);
-    poolWriteFrames(p->savePool_.get(), int(p->recordBus_), frames, data, nullptr);
-    return 0;
-}
-
 int AudioStubProcess::listenCallback(void *ref, std::uint32_t *flags, const AudioTimeStamp *, std::uint32_t bus,
                                      std::uint32_t frames, AudioBufferList *data) {
     auto *p = static_cast<AudioStubProcess *>(ref);
@@ -324,22 +314,8 @@ void AudioStubProcess::onRenderEvents(unsigned bits) {
 }
 
 void AudioStubProcess::createSaveAUGraphEx(bool withSaver) {
-    const media::RenderCallbackStruct input{&AudioStubProcess::saveInput, this};
-    const media::RenderCallbackStruct out{&AudioStubProcess::packetSaver, this};
-    if (!saveGraphEx_) {
-        if (!withSaver) return;
-        saveGraphEx_ = AudioGraphEx::initWithMixerEQSilence(engine::clientFormat(graphSampleRate_), input, input, out,
-                                                            int(kBlockFrames));
-        saveGraphPublished_.store(saveGraphEx_.get(), std::memory_order_release);
-    } else {
-        if (withSaver) saveGraphEx_->setRenderSafelyById("root", 0, out);
-        saveGraphEx_->setRenderSafelyById("mixer", 0, input);
-        saveGraphEx_->setRenderSafelyById("mixer", 1, input);
-    }
-    for (unsigned i = 0; i < 2; ++i) {
-        setMixerEnable(saveGraphEx_.get(), i, true);
-        saveGraphEx_->setInputVolumeById("mixer", i, volumes_[i].load());
-    }
+    createLiveSaveGraph({&AudioStubProcess::saveInput, this}, {&AudioStubProcess::packetSaver, this}, int(kBlockFrames),
+                        withSaver);
 }
 
 void AudioStubProcess::setMicPreviewRecord() {
@@ -363,7 +339,7 @@ void AudioStubProcess::_record(std::shared_ptr<EngineSong> song, const std::stri
     lastError_ = kErrorNone;
     const int m = mode_.load();
     if (m == 0) {
-        recordGraphEx_->setRenderSafelyById("mixer", recordBus_, {&AudioStubProcess::voiceCallback, this});
+        recordGraphEx_->setRenderSafelyById("mixer", recordBus_, {&AudioProcess::liveVoiceCallback, this});
         recordGraphEx_->setRenderSafelyById("mixer", songBus_, {&AudioStubProcess::micSongCallback, this});
         SongUnit &voice = songs_[recordBus_];
         voice.file.reset();
@@ -405,14 +381,7 @@ void AudioStubProcess::_record(std::shared_ptr<EngineSong> song, const std::stri
     _start();
 }
 
-void AudioStubProcess::_start() {
-    if (status_.load() == kRecording) return;
-    ticksAtStart_ = renderTicks_.load();
-    status_ = kRecording;
-    previewPool_->start();
-    recordGraphEx_->start();
-    if (recordEnable_.load() && saveGraphEx_) saveGraphEx_->start();
-}
+void AudioStubProcess::_start() { startLive(); }
 
 void AudioStubProcess::_stop() {
     const int s = status_.load();
@@ -450,10 +419,7 @@ void AudioStubProcess::_stop() {
     absFrame_ = 0;
 }
 
-void AudioStubProcess::_seek(std::int64_t frame, float seconds) {
-    if (frame == -1) frame = std::int64_t(double(seconds) * graphSampleRate_);
-    framePlayed_ = std::uint64_t(frame < 0 ? 0 : frame);
-}
+void AudioStubProcess::_seek(std::int64_t frame, float seconds) { seekLive(frame, seconds); }
 
 void AudioStubProcess::_attachAudio(unsigned slot, std::shared_ptr<EngineSong> song) {
     if (mode_.load() != 0 || status_.load() != kRecording) {
@@ -477,8 +443,4 @@ void AudioStubProcess::_attachAudio(unsigned slot, std::shared_ptr<EngineSong> s
 
 void AudioStubProcess::pause() { stop(); }
 
-float AudioStubProcess::progress() const {
-    const SongUnit &u = songs_[status_.load() == kRecording ? songBus_ : recordBus_];
-    const std::int64_t total = u.totalSize.load();
-    return total > 0 ? float(double(framePlayed_.load()) / double(total)) : 0.0f;
-}
+float AudioStubProcess::progress() const { return liveProgress(); }

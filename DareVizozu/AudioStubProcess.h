@@ -88,8 +88,6 @@ private:
 
     static int micSongCallback(void *ref, std::uint32_t *flags, const media::AudioTimeStamp *ts, std::uint32_t bus,
                                std::uint32_t frames, media::AudioBufferList *data);
-    static int voiceCallback(void *ref, std::uint32_t *flags, const media::AudioTimeStamp *ts, std::uint32_t bus,
-                             std::uint32_t frames, media::AudioBufferList *data);
     static int listenCallback(void *ref, std::uint32_t *flags, const media::AudioTimeStamp *ts, std::uint32_t bus,
                               std::uint32_t frames, media::AudioBufferList *data);
     static int saveInput(void *ref, std::uint32_t *flags, const media::AudioTimeStamp *ts, std::uint32_t bus,

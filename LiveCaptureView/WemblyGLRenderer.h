@@ -17,14 +17,19 @@ public:
     static constexpr int kMaxHeight = 1080;
 
     virtual ~WemblyGLRenderer() = default;
-    virtual bool isValid() const = 0;
+    virtual bool isValid() const { return true; }
     virtual const char *fragmentShader() const = 0;
-    virtual void resolveUniforms(unsigned program) = 0;
+    // The GL program whose samplers a GL path binds.
+    virtual void resolveUniforms(unsigned program) { program_ = program; }
     // Takes a picture of width x height from `length` bytes. False (and the previous picture
     // kept) when the size is empty or too large, or the bytes are fewer than the size needs.
     virtual bool setFrame(const std::uint8_t *bytes, std::size_t length, int width, int height) = 0;
     // False until a picture was taken.
-    virtual bool prepareRender() = 0;
+    virtual bool prepareRender() { return !image_.isNull(); }
     // The last picture taken, as RGB.
-    virtual QImage image() const = 0;
+    QImage image() const { return image_; }
+
+protected:
+    unsigned program_ = 0;
+    QImage image_;
 };

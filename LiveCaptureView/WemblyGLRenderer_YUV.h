@@ -11,18 +11,10 @@ class WemblyGLRenderer_YUV : public WemblyGLRenderer {
 public:
     static const char *const kFragmentShader;
 
-    bool isValid() const override { return true; }
     const char *fragmentShader() const override { return kFragmentShader; }
-    void resolveUniforms(unsigned program) override { program_ = program; }
     bool setFrame(const std::uint8_t *bytes, std::size_t length, int width, int height) override;
-    bool prepareRender() override { return !image_.isNull(); }
-    QImage image() const override { return image_; }
 
     // One pixel by the matrix above (0..255 each), rounded and clamped.
     static void yuvToRgb(int y, int u, int v, std::uint8_t *rgb);
     static std::size_t frameBytes(int width, int height);
-
-private:
-    unsigned program_ = 0;
-    QImage image_;
 };
