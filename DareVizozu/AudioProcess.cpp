@@ -1201,3 +1201,52 @@ void AudioProcess::finishSaving() {
     announceStatus();
     engine::engineLog("AudioProcess, finishSaving");
 }
+
+// ---- shared by the live players ---------------------------------------------------------------
+
+void AudioProcess::startLive() {
+    if (status_.load() == kRecording) return;
+    ticksAtStart_ = renderTicks_.load();
+    status_ = kRecording;
+    previewPool_->start();
+    recordGraphEx_->start();
+    if (recordEnable_.load() && saveGraphEx_) saveGraphEx_->start();
+}
+
+void AudioProcess::seekLive(std::int64_t frame, float seconds) {
+    if (frame == -1) frame = std::int64_t(double(seconds) * graphSampleRate_);
+    framePlayed_ = std::uint64_t(frame < 0 ? 0 : frame);
+}
+
+float AudioProcess::liveProgress() const {
+    const SongUnit &u = songs_[status_.load() == kRecording ? songBus_ : recordBus_];
+    const std::int64_t total = u.totalSize.load();
+    return total > 0 ? float(double(framePlayed_.load()) / double(total)) : 0.0f;
+}
+
+void AudioProcess::createLiveSaveGraph(const media::RenderCallbackStruct &input, const media::RenderCallbackStruct &out,
+                                       int fps, bool withSaver) {
+    if (!saveGraphEx_) {
+        if (!withSaver) return;
+        saveGraphEx_ = AudioGraphEx::initWithMixerEQSilence(engine::clientFormat(graphSampleRate_), input, input, out, fps);
+        saveGraphPublished_.store(saveGraphEx_.get(), std::memory_order_release);
+    } else {
+        if (withSaver) saveGraphEx_->setRenderSafelyById("root", 0, out);
+        saveGraphEx_->setRenderSafelyById("mixer", 0, input);
+        saveGraphEx_->setRenderSafelyById("mixer", 1, input);
+    }
+    for (unsigned i = 0; i < 2; ++i) {
+        setMixerEnable(saveGraphEx_.get(), i, true);
+        saveGraphEx_->setInputVolumeById("mixer", i, volumes_[i].load());
+    }
+}
+
+int AudioProcess::liveVoiceCallback(void *ref, std::uint32_t *flags, const AudioTimeStamp *, std::uint32_t bus,
+                                    std::uint32_t frames, AudioBufferList *data) {
+    auto *p = static_cast<AudioProcess *>(ref);
+    if (p->isHeadphone_.load()) std::memcpy(data->buffers[1].data, data->buffers[0].data, std::size_t(frames) * 4);
+    else *flags |= media::kRenderOutputIsSilence;   // not in the speaker; the buffers keep it
+    p->doEffect(bus, data, frames);
+    poolWriteFrames(p->savePool_.get(), int(p->recordBus_), frames, data, nullptr);
+    return 0;
+}

@@ -137,6 +137,17 @@ protected:
     PoolCallback saveRecord() const;
     PoolCallback bufferOnlyRecord() const;
 
+    // Shared by the live players (over a local TCP peer, over the packet hub): their start, seek
+    // and progress, their save graph (mix -> `out` in blocks of `fps` frames, 0: the default),
+    // and the voice input that reaches the speaker only with headphones but always the save pool.
+    void startLive();
+    void seekLive(std::int64_t frame, float seconds);
+    float liveProgress() const;
+    void createLiveSaveGraph(const media::RenderCallbackStruct &input, const media::RenderCallbackStruct &out,
+                             int fps, bool withSaver);
+    static int liveVoiceCallback(void *ref, std::uint32_t *flags, const media::AudioTimeStamp *ts, std::uint32_t bus,
+                                 std::uint32_t frames, media::AudioBufferList *data);
+
     // Render callbacks.
     static int mixerInputCallback(void *ref, std::uint32_t *flags, const media::AudioTimeStamp *ts, std::uint32_t bus,
                                   std::uint32_t frames, media::AudioBufferList *data);

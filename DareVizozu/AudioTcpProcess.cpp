@@ -287,16 +287,6 @@ int AudioTcpProcess::songCallback(void *ref, std::uint32_t *flags, const AudioTi
     return 0;
 }
 
-int AudioTcpProcess::voiceCallback(void *ref, std::uint32_t *flags, const AudioTimeStamp *, std::uint32_t bus,
-                                   std::uint32_t frames, AudioBufferList *data) {
-    auto *p = static_cast<AudioTcpProcess *>(ref);
-    if (p->isHeadphone_.load()) std::memcpy(data->buffers[1].data, data->buffers[0].data, std::size_t(frames) * 4);
-    else *flags |= media::kRenderOutputIsSilence;   // not in the speaker; the buffers keep it
-    p->doEffect(bus, data, frames);
-    poolWriteFrames(p->savePool_.get(), int(p->recordBus_), frames, data, nullptr);
-    return 0;
-}
-
 int AudioTcpProcess::listenCallback(void *ref, std::uint32_t *flags, const AudioTimeStamp *, std::uint32_t bus,
                                     std::uint32_t frames, AudioBufferList *data) {
     auto *p = static_cast<AudioTcpProcess *>(ref);
@@ -361,20 +351,7 @@ void AudioTcpProcess::onRenderEvents(unsigned bits) {
 }
 
 void AudioTcpProcess::createTcpSaveGraph() {
-    const media::RenderCallbackStruct input{&AudioTcpProcess::saveInput, this};
-    const media::RenderCallbackStruct out{&AudioTcpProcess::saver, this};
-    if (!saveGraphEx_) {
-        saveGraphEx_ = AudioGraphEx::initWithMixerEQSilence(engine::clientFormat(graphSampleRate_), input, input, out, 0);
-        saveGraphPublished_.store(saveGraphEx_.get(), std::memory_order_release);
-    } else {
-        saveGraphEx_->setRenderSafelyById("root", 0, out);
-        saveGraphEx_->setRenderSafelyById("mixer", 0, input);
-        saveGraphEx_->setRenderSafelyById("mixer", 1, input);
-    }
-    for (unsigned i = 0; i < 2; ++i) {
-        setMixerEnable(saveGraphEx_.get(), i, true);
-        saveGraphEx_->setInputVolumeById("mixer", i, volumes_[i].load());
-    }
+    createLiveSaveGraph({&AudioTcpProcess::saveInput, this}, {&AudioTcpProcess::saver, this}, 0, true);
 }
 
 void AudioTcpProcess::_record(std::shared_ptr<EngineSong> recorder, const std::string &) {
@@ -390,7 +367,7 @@ void AudioTcpProcess::_record(std::shared_ptr<EngineSong> recorder, const std::s
     }
     const int m = mode_.load();
     if (m == 0) {
-        recordGraphEx_->setRenderSafelyById("mixer", recordBus_, {&AudioTcpProcess::voiceCallback, this});
+        recordGraphEx_->setRenderSafelyById("mixer", recordBus_, {&AudioProcess::liveVoiceCallback, this});
         recordGraphEx_->setRenderSafelyById("mixer", songBus_, {&AudioTcpProcess::songCallback, this});
         SongUnit &voice = songs_[recordBus_];
         voice.file.reset();
@@ -441,14 +418,7 @@ void AudioTcpProcess::_record(std::shared_ptr<EngineSong> recorder, const std::s
     _start();
 }
 
-void AudioTcpProcess::_start() {
-    if (status_.load() == kRecording) return;
-    ticksAtStart_ = renderTicks_.load();
-    status_ = kRecording;
-    previewPool_->start();
-    recordGraphEx_->start();
-    if (recordEnable_.load() && saveGraphEx_) saveGraphEx_->start();
-}
+void AudioTcpProcess::_start() { startLive(); }
 
 void AudioTcpProcess::_stop() {
     const int s = status_.load();
@@ -478,15 +448,8 @@ void AudioTcpProcess::_stop() {
     framePlayed_ = 0;
 }
 
-void AudioTcpProcess::_seek(std::int64_t frame, float seconds) {
-    if (frame == -1) frame = std::int64_t(double(seconds) * graphSampleRate_);
-    framePlayed_ = std::uint64_t(frame < 0 ? 0 : frame);
-}
+void AudioTcpProcess::_seek(std::int64_t frame, float seconds) { seekLive(frame, seconds); }
 
 void AudioTcpProcess::pause() { stop(); }
 
-float AudioTcpProcess::progress() const {
-    const SongUnit &u = songs_[status_.load() == kRecording ? songBus_ : recordBus_];
-    const std::int64_t total = u.totalSize.load();
-    return total > 0 ? float(double(framePlayed_.load()) / double(total)) : 0.0f;
-}
+float AudioTcpProcess::progress() const { return liveProgress(); }

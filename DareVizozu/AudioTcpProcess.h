@@ -52,8 +52,6 @@ private:
 
     static int songCallback(void *ref, std::uint32_t *flags, const media::AudioTimeStamp *ts, std::uint32_t bus,
                             std::uint32_t frames, media::AudioBufferList *data);
-    static int voiceCallback(void *ref, std::uint32_t *flags, const media::AudioTimeStamp *ts, std::uint32_t bus,
-                             std::uint32_t frames, media::AudioBufferList *data);
     static int listenCallback(void *ref, std::uint32_t *flags, const media::AudioTimeStamp *ts, std::uint32_t bus,
                               std::uint32_t frames, media::AudioBufferList *data);
     static int saveInput(void *ref, std::uint32_t *flags, const media::AudioTimeStamp *ts, std::uint32_t bus,

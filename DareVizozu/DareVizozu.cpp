@@ -3,6 +3,7 @@
 #include "AudioFile.h"
 #include "AudioProcess.h"
 #include "AudioSession.h"
+#include "AudioStubProcess.h"
 #include "AudioTcpProcess.h"
 
 #include "Effect.h"
@@ -57,10 +58,7 @@ DareVizozu::DareVizozu(std::shared_ptr<EngineSession> session, float version, in
     if (tcpPort == -1) {
         player_ = std::make_unique<AudioProcess>(graphSampleRate_);
     } else if (tcpPort == -2) {
-        // The packet-hub player arrives with the live streaming engine; until then the file
-        // player stands in so that the host still gets a working engine.
-        engine::engineLog("DareVizozu: no packet-hub player, using the file player");
-        player_ = std::make_unique<AudioProcess>(graphSampleRate_);
+        player_ = std::make_unique<AudioStubProcess>(graphSampleRate_, tcpPort);
     } else {
         player_ = std::make_unique<AudioTcpProcess>(graphSampleRate_, tcpPort);
     }

@@ -36,7 +36,8 @@ public:
     static constexpr int kEvents = 8;
 
     // initWithSession:version:tcpPort:mode:. tcpPort -1 gives the file player; any value other
-    // than -1 and -2 the player over a local TCP PCM peer on that port (bound to 127.0.0.1).
+    // than -1 and -2 the player over a local TCP PCM peer on that port (bound to 127.0.0.1); -2 the
+    // live room's player over the packet hub.
     DareVizozu(std::shared_ptr<EngineSession> session, float version, int tcpPort, int mode);
     // With a player of the caller's (tests and special hosts).
     DareVizozu(std::shared_ptr<EngineSession> session, float version, std::unique_ptr<PlayerProtocol> player, int mode);

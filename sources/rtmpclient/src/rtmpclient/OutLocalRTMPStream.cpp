@@ -32,6 +32,7 @@ bool OutLocalRTMPStream::FeedData(const uint8_t *pData, uint32_t dataLength, uin
         _buffer.IgnoreAll();
         _compositionOffset = 0;
         _skipMessage = false;
+        _isHeader = false;
         if (totalLength > kMaxMessageBytes || dataLength > totalLength) {
             WARN("message of %u bytes refused", totalLength);
             _skipMessage = true;
@@ -45,6 +46,9 @@ bool OutLocalRTMPStream::FeedData(const uint8_t *pData, uint32_t dataLength, uin
                 _skipMessage = true;
                 return false;
             }
+            // The sequence header goes to the hub as a header: its converter takes the parameter
+            // sets from it, where decoding it as a picture would leave every frame undecodable.
+            _isHeader = pData[1] == 0;
             if (pData[1] == 1) {
                 int32_t cts = int32_t((uint32_t(pData[2]) << 16) | (uint32_t(pData[3]) << 8) | pData[4]);
                 if (cts & 0x800000)
@@ -91,6 +95,7 @@ bool OutLocalRTMPStream::FeedData(const uint8_t *pData, uint32_t dataLength, uin
     packet.setPts(pts);
     packet.setDts(dts);
     packet.setCompositionOffset(_compositionOffset);
+    packet.setHeader(_isHeader);
     uint32_t size = _buffer.available();
     if (size > 0) {
         StreamAVPacket::AVData *data = StreamAVPacket::AVData::alloc();

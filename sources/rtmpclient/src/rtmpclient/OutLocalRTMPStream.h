@@ -37,6 +37,7 @@ private:
     AVPacketBuffer _buffer;
     double _compositionOffset = 0;
     bool _skipMessage = false; // the message being reassembled is dropped
+    bool _isHeader = false;    // it is an H.264 sequence header (the decoder's parameter sets)
     uint64_t _audioCodec = 0, _videoCodec = 0;
 };
 

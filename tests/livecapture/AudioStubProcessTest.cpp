@@ -1,0 +1,248 @@
+// The live player over the packet hub, with a hub of the test's own: stubs of the test stand for
+// the streaming engine on the other side of keys 0 and 1, and the file-backed device for the
+// sound card.
+
+#include "AudioStubProcess.h"
+#include "AudioFIFOBuffer.h"
+#include "AudioSession.h"
+#include "DareVizozu.h"
+#include "EngineLog.h"
+#include "EngineSong.h"
+#include "FileSoundDevice.h"
+#include "HubTestSupport.h"
+#include "MyStreamStub.h"
+#include "NotificationCenter.h"
+#include "PlayerTestSupport.h"
+#include "StreamPacketHub.h"
+#include "TcpPeerFixture.h"
+#include "TestSupport.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+using namespace playertest;
+namespace rtmp = app_rtmpclient;
+
+namespace {
+
+// Counts the player's posts of one notification and the slot numbers they named.
+class Posts {
+public:
+    explicit Posts(const char *name) {
+        fnd::NotificationCenter::defaultCenter().addObserver(&owner_, QString::fromLatin1(name),
+                                                             [this](const fnd::Notification &n) {
+                                                                 std::lock_guard lock(m_);
+                                                                 posted_.push_back(int(n.userInfo.toInt64(-1)));
+                                                             });
+    }
+    ~Posts() { fnd::NotificationCenter::defaultCenter().removeObserver(&owner_); }
+    int count() const {
+        std::lock_guard lock(m_);
+        return int(posted_.size());
+    }
+    std::vector<int> postedSlots() const {
+        std::lock_guard lock(m_);
+        return posted_;
+    }
+
+private:
+    QObject owner_;
+    mutable std::mutex m_;
+    std::vector<int> posted_;
+};
+
+// Pushes `seconds` of a tone as 512-frame PCM packets whose times start at `startMs`.
+void pushTone(rtmp::StreamStub *producer, double seconds, double startMs, double freq = 1000) {
+    const int frames = int(seconds * 44100);
+    auto pcm = hubtest::tone(frames, 44100, freq, std::int64_t(startMs * 44.1), 0.25);
+    for (int at = 0; at < frames; at += 512) {
+        const int n = std::min(512, frames - at);
+        std::unique_ptr<rtmp::StreamAVPacket> p(hubtest::makePacket(rtmp::kTypePCM, n * 4, 0));
+        p->data()->write(0, pcm.data() + std::size_t(at) * 2, n * 4);
+        p->setPts(startMs + at * 1000.0 / 44100);
+        p->setDts(p->pts());
+        p->setDuration(n * 1000.0 / 44100);
+        producer->push(p.get());
+    }
+}
+
+class LivePlayer : public TcpPeerFixture {
+protected:
+    // The speaker's clock is the file device's count of frames it has played.
+    std::shared_ptr<std::atomic<media::FileSoundDevice *>> installSpeaker(const std::string &mic = "") {
+        auto device = std::make_shared<std::atomic<media::FileSoundDevice *>>(nullptr);
+        media::AudioSession::shared().setDeviceFactory([device, mic, speaker = dir + "/speaker.wav"] {
+            auto made = std::make_unique<media::FileSoundDevice>(mic, speaker, 1.0);
+            device->store(made.get());
+            return std::unique_ptr<media::SoundDevice>(std::move(made));
+        });
+        return device;
+    }
+    rtmp::StreamPacketHub hub;
+};
+
+}  // namespace
+
+TEST(LivePlayerPreRoll, LengthsFollowCacheTimesAndTheFixedListWhenEmpty) {
+    AudioStubProcess p(44100, -2, nullptr);
+    struct Case {
+        std::vector<double> times;
+        std::vector<double> expected;   // for 0..4 under-runs
+    } cases[] = {
+        {{1.0, 2.0, 4.0}, {1.0, 2.0, 4.0, 4.0, 4.0}},
+        {{}, {0.0, 1.0, 2.0, 3.0, 3.0}},
+        {{0.5}, {0.5, 0.5, 0.5, 0.5, 0.5}},
+    };
+    EXPECT_EQ(p.cacheTimes(), (std::vector<double>{1.0, 2.0, 4.0}));
+    for (const Case &c : cases) {
+        p.setCacheTimes(c.times);
+        for (int r = 0; r < 5; ++r) EXPECT_DOUBLE_EQ(p.preRollFor(r), c.expected[std::size_t(r)]) << r;
+    }
+}
+
+TEST(LivePlayerStub, AnswersItsFormatAndKeepsWhatFitsOfAFlood) {
+    MyStreamStub *stub = MyStreamStub::alloc(nullptr, 44100);
+    rtmp::StreamParam param;
+    stub->getParam(param);
+    EXPECT_EQ(param.type, rtmp::kTypePCM);
+    EXPECT_EQ(param.channels, 2);
+    EXPECT_EQ(param.bitsPerSample, 16);
+    EXPECT_EQ(param.sampleRate, 44100);
+    EXPECT_EQ(param.sampleFormat, 1);   // signed 16-bit, not 8-bit
+    EXPECT_EQ(param.width, 0);
+
+    static std::vector<std::string> lines;
+    lines.clear();
+    engine::setEngineLogSink([](const char *line) { lines.emplace_back(line); });
+    // 3 MiB, then 3 MiB more: the second does not fit whole.
+    std::unique_ptr<rtmp::StreamAVPacket> big(hubtest::makePacket(rtmp::kTypePCM, 3 << 20, 0, 1234.9));
+    EXPECT_TRUE(stub->deliver(big.get()));
+    EXPECT_TRUE(stub->deliver(big.get()));
+    engine::setEngineLogSink(nullptr);
+    EXPECT_EQ(stub->ring()->left(), MyStreamStub::kRingBytes);
+    bool warned = false;
+    for (const auto &l : lines) warned = warned || l.find("packetArrived Warning, write size 3145728 but return 1048576") != std::string::npos;
+    EXPECT_TRUE(warned);
+    // The first block is marked with the packet's dts in whole milliseconds.
+    std::vector<std::uint8_t> out(16);
+    std::int64_t mark = -1;
+    std::int32_t offset = -1;
+    stub->ring()->read(out.data(), 16, &mark, &offset);
+    EXPECT_EQ(mark, 1234);
+    EXPECT_EQ(offset, 0);
+    stub->release();
+}
+
+TEST_F(LivePlayer, AudienceHoldsThePreRollThenPlaysAndFollowsTheSingersTimes) {
+    auto device = installSpeaker();
+    AudioStubProcess p(44100, -2, &hub);
+    p.setMode(1, 0);
+    auto producer = hubtest::stub(hubtest::pcmParam(44100));
+    ASSERT_TRUE(hub.attachInStub(1, producer.get()));
+    ASSERT_TRUE(hub.hasConverter(1));
+    Posts buffering("notif_buffering"), received("notif_buffer_recieved");
+    StatusLog log(&p);
+    p.record(std::make_shared<EngineSong>(), "");
+    ASSERT_TRUE(log.waitFor(2));
+
+    // Nothing yet, then 0.6 s: still pre-rolling, silent, announcing it for slot 0.
+    pushTone(producer.get(), 0.6, 60000);
+    ASSERT_TRUE(sv::test::waitUntil([&] { return buffering.count() >= 5; }, 10));
+    EXPECT_EQ(received.count(), 0);
+    EXPECT_EQ(buffering.postedSlots().front(), 0);
+    EXPECT_FALSE(p.busInfo(0).probed.load());
+
+    // 0.6 s more passes the 1.0 s pre-roll: announced once, played, the clock is the singer's.
+    pushTone(producer.get(), 0.6, 60600);
+    ASSERT_TRUE(sv::test::waitUntil([&] { return received.count() == 1; }, 10));
+    EXPECT_EQ(received.postedSlots().front(), 0);
+    ASSERT_TRUE(sv::test::waitUntil([&] { return p.currentTime() > 60.1; }, 10));
+    EXPECT_LT(p.currentTime(), 61.3);
+
+    // The 1.2 s run out: an under-run, and the next pre-roll is 2.0 s.
+    ASSERT_TRUE(sv::test::waitUntil([&] { return p.busInfo(0).retryCount.load() >= 1; }, 10));
+    EXPECT_DOUBLE_EQ(p.preRollFor(p.busInfo(0).retryCount.load()), 2.0);
+    const int before = buffering.count();
+    ASSERT_TRUE(sv::test::waitUntil([&] { return buffering.count() > before + 3; }, 10));
+    pushTone(producer.get(), 1.5, 61200);
+    ASSERT_TRUE(sv::test::waitUntil([&] { return buffering.count() > before + 10; }, 10));
+    EXPECT_EQ(received.count(), 1);   // 1.5 s is not 2.0 s
+    pushTone(producer.get(), 1.0, 62700);
+    ASSERT_TRUE(sv::test::waitUntil([&] { return received.count() == 2; }, 10));
+    ASSERT_TRUE(device->load());
+    const std::uint64_t heard = device->load()->framesProcessed();
+    ASSERT_TRUE(sv::test::waitUntil([&] { return device->load()->framesProcessed() >= heard + 44100 / 2; }, 10));
+
+    p.pause();   // acts as stop
+    ASSERT_TRUE(log.waitFor(3));
+    EXPECT_EQ(p.status(), 3);
+    EXPECT_EQ(p.currentTime(), 0.0);
+    // The singer's tone at a quarter of full scale: half of that once played (16-bit x 256).
+    EXPECT_NEAR(loudestTone(dir + "/speaker.wav", 1000), 0.125, 0.03);
+    ASSERT_TRUE(hub.unattachInStub(producer.get()));
+}
+
+TEST_F(LivePlayer, OnTheMicTheMixLeavesAsPcmPacketsAndTheEndIsAnnounced) {
+    writeTone(dir + "/acc.wav", 1.5, 440, 0.25);
+    writeTone(dir + "/voice.wav", 10.0, 1000, 0.25);
+    installSpeaker(dir + "/voice.wav");
+    AudioStubProcess p(44100, -2, &hub);
+    p.setMode(0, 0);
+    p.setIsHeadphone(false);
+    auto consumer = hubtest::stub(hubtest::pcmParam(44100));
+    ASSERT_TRUE(hub.attachOutStub(0, consumer.get()));
+    Posts ends("notif_music_end"), buffering("notif_buffering");
+    StatusLog log(&p);
+    p.attachAudio(0, std::make_shared<EngineSong>(dir + "/acc.wav"));
+    p.record(std::make_shared<EngineSong>(), "");
+    ASSERT_TRUE(log.waitFor(2));
+    ASSERT_TRUE(sv::test::waitUntil([&] { return consumer->deliveryCount() >= 200; }, 20));
+    ASSERT_TRUE(sv::test::waitUntil([&] { return ends.count() >= 1; }, 20));
+    EXPECT_GT(p.absoluteTime(), 1.0);
+    const auto packets = consumer->deliveries();
+    p.stop();
+    ASSERT_TRUE(log.waitFor(3));
+    sv::test::waitUntil([] { return false; }, 0.2);   // any late post would arrive now
+    EXPECT_EQ(ends.count(), 1);
+    EXPECT_EQ(buffering.count(), 0);   // slot 2 is not pulled on the mic
+
+    std::vector<float> mix;
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        const auto &d = packets[i];
+        ASSERT_EQ(d.type, rtmp::kTypePCM);
+        ASSERT_EQ(d.bytes.size(), 2048u);
+        EXPECT_DOUBLE_EQ(d.pts, d.dts);
+        EXPECT_NEAR(d.pts, double(i) * 512000.0 / 44100, 1e-6) << i;
+        EXPECT_NEAR(d.duration, 512000.0 / 44100, 1e-9);
+        const auto *s = reinterpret_cast<const std::int16_t *>(d.bytes.data());
+        for (std::size_t k = 0; k < 1024; ++k) mix.push_back(s[k] / 32768.0f);
+    }
+    // Both the accompaniment and the voice are in the packets; the speaker has only the former.
+    EXPECT_GT(toneLevel(mix, 0, 440, 44100, 11025, 33075), 0.1);
+    EXPECT_GT(toneLevel(mix, 0, 1000, 44100, 11025, 33075), 0.05);
+    const auto speaker = readWav(dir + "/speaker.wav");
+    ASSERT_GT(speaker.size(), std::size_t(44100));
+    EXPECT_GT(toneLevel(speaker, 0, 440, 44100, 11025, 33075), 0.05);
+    EXPECT_LT(toneLevel(speaker, 0, 1000, 44100, 11025, 33075), 0.01);
+    ASSERT_TRUE(hub.unattachOutStub(consumer.get()));
+}
+
+TEST_F(LivePlayer, TheEngineMadeForTheLiveRoomUsesTheHubPlayer) {
+    installFileDevice("", "", 1.0);
+    static std::vector<std::string> lines;
+    lines.clear();
+    engine::setEngineLogSink([](const char *line) { lines.emplace_back(line); });
+    { DareVizozu engine(nullptr, 1.0f, -2, 1); }
+    engine::setEngineLogSink(nullptr);
+    bool stub = false, stand = false;
+    for (const auto &l : lines) {
+        stub = stub || l.find("AudioStubProcess dealloc") != std::string::npos;
+        stand = stand || l.find("no packet-hub player") != std::string::npos;
+    }
+    EXPECT_TRUE(stub);
+    EXPECT_FALSE(stand);
+}
