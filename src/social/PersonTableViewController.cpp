@@ -7,6 +7,7 @@
 #include "ContextError.h"
 #include "Font.h"
 #include "Label.h"
+#include "ListTable.h"
 #include "NicknameSearch.h"
 #include "Scheduler.h"
 #include "ScreenCommon.h"
@@ -64,13 +65,7 @@ void PersonTableViewController::viewDidLoad() {
         tableType_ = Users;   // no other kind of list exists
 
     ui::View *root = view();
-    table_ = new ui::TableView(root->bounds());
-    table_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    table_->setBackgroundColor(QColor(240, 238, 244));
-    table_->setSeparatorStyle(ui::TableView::SeparatorStyleNone);
-    table_->setDataSource(this);
-    table_->setDelegate(this);
-    root->addSubview(table_);
+    table_ = social::addListTable(root, root->bounds(), this);
     if (isNeedSearch_)
         doSearch();
 }

@@ -6,6 +6,7 @@
 #include "KTableViewButton.h"
 #include "Image.h"
 #include "Label.h"
+#include "ListTable.h"
 #include "NicknameSearch.h"
 #include "RoomRowParts.h"
 #include "ScreenCommon.h"
@@ -74,13 +75,7 @@ void ThirdPlatViewController::viewDidLoad() {
     blankView_->addSubview(none);
     blankView_->setHidden(true);
     root->addSubview(blankView_);
-    table_ = new ui::TableView(root->bounds());
-    table_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    table_->setBackgroundColor(QColor(240, 238, 244));
-    table_->setSeparatorStyle(ui::TableView::SeparatorStyleNone);
-    table_->setDataSource(this);
-    table_->setDelegate(this);
-    root->addSubview(table_);
+    table_ = social::addListTable(root, root->bounds(), this);
     usersArray_.clear();
     hasAddFriendsArray_.clear();
     userListAPI_ = std::make_unique<UserList>();

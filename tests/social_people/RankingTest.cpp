@@ -20,16 +20,7 @@ namespace {
 class RankingTest : public ChatTest {
 protected:
     UserTotalRankingViewController *openList(const fnd::Value &setup) {
-        openWindow();
-        auto *list = qobject_cast<UserTotalRankingViewController *>(
-            ScreenFactory::create(QStringLiteral("UserTotalRankingViewController"), setup));
-        EXPECT_TRUE(list);
-        if (!list)
-            return nullptr;
-        nav->pushViewController(list, false);
-        fnd::drainMainQueue();
-        ui::View::flushLayouts();
-        return list;
+        return openScreen<UserTotalRankingViewController>(QStringLiteral("UserTotalRankingViewController"), setup);
     }
     static bool settled(UserTotalRankingViewController *list) {
         return sv::test::waitUntil([list] { return !list->isBusy() && !list->userList()->isStarted(); });

@@ -42,16 +42,7 @@ protected:
         });
     }
     RecomViewController *open() {
-        openWindow();
-        auto *screen = qobject_cast<RecomViewController *>(
-            ScreenFactory::create(QStringLiteral("RecomViewController"), fnd::Value{{"nib", QString("RecomViewController")}}));
-        EXPECT_TRUE(screen);
-        if (!screen)
-            return nullptr;
-        nav->pushViewController(screen, false);
-        fnd::drainMainQueue();
-        ui::View::flushLayouts();
-        return screen;
+        return openScreen<RecomViewController>(QStringLiteral("RecomViewController"), fnd::Value{{"nib", QString("RecomViewController")}});
     }
     static bool settled(RecomViewController *s) {
         return sv::test::waitUntil([s] { return s->lUserList() && !s->lUserList()->isStarted(); });

@@ -23,14 +23,10 @@ protected:
         ChatTest::TearDown();
     }
     ThirdPlatViewController *openList(int type) {
-        openWindow();
-        auto *list = qobject_cast<ThirdPlatViewController *>(ScreenFactory::create(
-            QStringLiteral("ThirdPlatViewController"), fnd::Value{{"nib", QString("ThirdPlatViewController")}, {"type", type}}));
-        EXPECT_TRUE(list);
+        auto *list = openScreen<ThirdPlatViewController>(
+            QStringLiteral("ThirdPlatViewController"), fnd::Value{{"nib", QString("ThirdPlatViewController")}, {"type", type}});
         if (!list)
             return nullptr;
-        nav->pushViewController(list, false);
-        fnd::drainMainQueue();
         EXPECT_TRUE(sv::test::waitUntil([list] { return list->userListAPI() && !list->userListAPI()->isStarted(); }));
         ui::View::flushLayouts();
         return list;
