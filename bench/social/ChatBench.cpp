@@ -28,9 +28,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <ctime>
 #include <functional>
@@ -158,7 +160,10 @@ void BM_ChatOpenAMinute(benchmark::State &state) {
         const double cpu0 = threadCpuSeconds();
         QElapsedTimer wall;
         wall.start();
-        spin([] { return false; }, seconds * 1000);
+        // The app's own event loop, idle between polls (a spinning loop would measure itself).
+        QEventLoop idle;
+        QTimer::singleShot(seconds * 1000, &idle, &QEventLoop::quit);
+        idle.exec();
         cpuShare = 100.0 * (threadCpuSeconds() - cpu0) / (wall.nsecsElapsed() / 1e9);
         after = residentMb();
         delete nav;
