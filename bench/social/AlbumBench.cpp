@@ -6,6 +6,7 @@
 //     should stay flat: three pages hold pictures), and the time a step to a neighbour whose
 //     picture is already cached takes to show it.
 #include "BenchSmoke.h"
+#include "ProcessMemory.h"
 #include "DevServer.h"
 #include "Image.h"
 #include "ImageCache.h"
@@ -57,13 +58,7 @@ bool spin(const std::function<bool()> &done) {
     return done();
 }
 
-double residentMb() {
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = f.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * 4096 / (1024 * 1024) : 0;
-}
+using socialbench::residentMb;
 
 std::shared_ptr<PhotoAlbum> albumAt(const sv::dev::DevServer &server, const QString &path, int count) {
     auto album = std::make_shared<PhotoAlbum>();

@@ -4,6 +4,7 @@
 #include "Button.h"
 #include "ContextError.h"
 #include "Image.h"
+#include "ListTable.h"
 #include "NicknameSearch.h"
 #include "ScreenCommon.h"
 #include "SocialToast.h"
@@ -42,13 +43,7 @@ void FriendsSearchViewController::viewDidLoad() {
     KBaseViewController::viewDidLoad();
     ui::View *root = view();
     const double w = root->width(), h = root->height();
-    table_ = new ui::TableView(QRectF(0, NicknameSearch::kSearchBarHeight, w, h - NicknameSearch::kSearchBarHeight));
-    table_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    table_->setBackgroundColor(QColor(240, 238, 244));
-    table_->setSeparatorStyle(ui::TableView::SeparatorStyleNone);
-    table_->setDataSource(this);
-    table_->setDelegate(this);
-    root->addSubview(table_);
+    table_ = social::addListTable(root, QRectF(0, NicknameSearch::kSearchBarHeight, w, h - NicknameSearch::kSearchBarHeight), this);
 
     searchView_ = new ui::View(QRectF(0, 0, w, NicknameSearch::kSearchBarHeight));
     searchView_->setBackgroundColor(QColor(244, 244, 247));

@@ -7,6 +7,7 @@
 #include "ContextError.h"
 #include "Font.h"
 #include "Label.h"
+#include "ListTable.h"
 #include "NicknameSearch.h"
 #include "Scheduler.h"
 #include "ScreenCommon.h"
@@ -16,6 +17,7 @@
 #include "SingerCell.h"
 #include "SingerList.h"
 #include "SongContext.h"
+#include "StatusWatch.h"
 #include "TableView.h"
 #include "UserCell.h"
 #include "UserList.h"
@@ -24,18 +26,6 @@
 
 #include <algorithm>
 
-namespace {
-// Watches a model's current context; the observer dies with the screen.
-template <class Model, class Handler>
-void observe(Model &model, PersonTableViewController *screen, Handler handler) {
-    model.allocContext(Session::sharedSession());
-    const QPointer<PersonTableViewController> self(screen);
-    model.context()->addObserver(screen, QStringLiteral("status"), [self, handler](const fnd::KeyChange &c) {
-        if (self)
-            (self->*handler)(int(c.newValue.toInt64()));
-    });
-}
-}  // namespace
 
 PersonTableViewController::PersonTableViewController(QObject *parent) : KBaseViewController(parent) {}
 
@@ -75,13 +65,7 @@ void PersonTableViewController::viewDidLoad() {
         tableType_ = Users;   // no other kind of list exists
 
     ui::View *root = view();
-    table_ = new ui::TableView(root->bounds());
-    table_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    table_->setBackgroundColor(QColor(240, 238, 244));
-    table_->setSeparatorStyle(ui::TableView::SeparatorStyleNone);
-    table_->setDataSource(this);
-    table_->setDelegate(this);
-    root->addSubview(table_);
+    table_ = social::addListTable(root, root->bounds(), this);
     if (isNeedSearch_)
         doSearch();
 }
@@ -107,7 +91,7 @@ void PersonTableViewController::doSearch() {
             singerList_ = std::make_unique<SingerList>();
             singerList_->initWithURL(QUrl(searchKeywords_));
         }
-        observe(*singerList_, this, &PersonTableViewController::singersFinished);
+        social::watchStatus(*singerList_, this, &PersonTableViewController::singersFinished);
         singerList_->refresh(true);
         return;
     }
@@ -120,7 +104,7 @@ void PersonTableViewController::doSearch() {
     else if (tableType_ == Search)
         userList_->searchNickName = searchKeywords_;
     userList_->type = searchType_;
-    observe(*userList_, this, &PersonTableViewController::pageFinished);
+    social::watchStatus(*userList_, this, &PersonTableViewController::pageFinished);
     userList_->gotoNextPage(Session::sharedSession());
 }
 
@@ -181,7 +165,7 @@ void PersonTableViewController::removeBlackList() {
         return;
     if (!blackList_)
         blackList_ = std::make_unique<BlackList>();
-    observe(*blackList_, this, &PersonTableViewController::removalFinished);
+    social::watchStatus(*blackList_, this, &PersonTableViewController::removalFinished);
     common::showActivityIndicator(this);
     blackList_->delUserFromBlackList(selectAccount_->uid());
 }

@@ -10,6 +10,8 @@
 #include "UserDetailViewController.h"
 #include "PersonTableViewController.h"
 #include "UserTotalRankingViewController.h"
+#include "RecomViewController.h"
+#include "ThirdPlatViewController.h"
 
 void SocialScreens::registerAll() {
     ScreenFactory::registerScreen<FindFriendViewController>();
@@ -31,4 +33,6 @@ void SocialScreens::registerAll() {
     ScreenFactory::registerScreen<MyFriendsViewController>();
     ScreenFactory::registerScreen<PersonTableViewController>();
     ScreenFactory::registerScreen<UserTotalRankingViewController>();
+    ScreenFactory::registerScreen<ThirdPlatViewController>();
+    ScreenFactory::registerScreen<RecomViewController>();
 }

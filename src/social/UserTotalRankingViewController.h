@@ -1,10 +1,57 @@
 #pragma once
-// Stand-in for the screen of this name: shows its title until the real screen replaces it.
+// One paged list of users: a ranking the server describes as an item (set-up {"radioType",
+// "userList": {"type": 5, "directAPIPath", "accessType"}}), or the fans (type 0) or follows
+// (type 1) of {"userList": {"user_id"}}. Pages of 20 load as the end is scrolled past; a list
+// with sub-lists shows them on the title board, and choosing one shows it from its first page.
+// A failed page says why and keeps the rows.
 
-#include "PlaceholderScreen.h"
+#include "KBaseViewController.h"
+#include "KTableDelegate.h"
+#include "TitleBoard.h"
 
-class UserTotalRankingViewController : public PlaceholderScreen {
+#include <QPointer>
+
+#include <memory>
+
+class UserList;
+class UserTotalRankingTableView;
+
+class UserTotalRankingViewController : public KBaseViewController, public KTableDelegate, public TitleBoardDelegate {
     Q_OBJECT
 public:
+    static constexpr int kPageSize = 20;
+
     explicit UserTotalRankingViewController(QObject *parent = nullptr);
+    ~UserTotalRankingViewController() override;
+
+    UserList *userList() const { return userList_.get(); }
+    void setRadioType(int type) { radioType_ = type; }
+    int radioType() const { return radioType_; }
+    bool isBusy() const { return isBusy_; }
+    UserTotalRankingTableView *tableView() const;
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    void cancelRequest() override;
+
+    void doSearch();
+
+    // KTableDelegate
+    bool needMore(ui::TableView *table) override;
+    void doMore(ui::TableView *table) override;
+    ui::ViewController *viewController() override { return this; }
+    // TitleBoardDelegate
+    void didSelectAtIndex(const ui::IndexPath &indexPath) override;
+
+private:
+    void configure(const fnd::Value &setup);
+    void pageFinished(int status);
+
+    std::unique_ptr<UserList> userList_;
+    bool isBusy_ = false;
+    bool isRefresh_ = false;
+    bool exhausted_ = false;
+    int radioType_ = 0;
+    QPointer<UserTotalRankingTableView> table_;
 };

@@ -122,6 +122,20 @@ protected:
         return texts;
     }
 
+    // A screen made by name with its set-up and pushed on a fresh window; null when the factory
+    // made no screen of that class.
+    template <class T>
+    T *openScreen(const QString &name, const fnd::Value &setup = fnd::Value()) {
+        openWindow();
+        auto *screen = qobject_cast<T *>(ScreenFactory::create(name, setup));
+        EXPECT_TRUE(screen);
+        if (!screen)
+            return nullptr;
+        nav->pushViewController(screen, false);
+        fnd::drainMainQueue();
+        ui::View::flushLayouts();
+        return screen;
+    }
     NewChatViewController *open(int newCount) {
         openWindow();
         auto *screen = ScreenFactory::create(QStringLiteral("NewChatViewController"),

@@ -17,18 +17,6 @@ namespace {
 
 class FindFriendsTest : public ChatTest {
 protected:
-    template <class T>
-    T *openScreen(const QString &name) {
-        openWindow();
-        auto *screen = qobject_cast<T *>(ScreenFactory::create(name));
-        EXPECT_TRUE(screen);
-        if (!screen)
-            return nullptr;
-        nav->pushViewController(screen, false);
-        fnd::drainMainQueue();
-        ui::View::flushLayouts();
-        return screen;
-    }
     bool answered(NicknameSearch *search) {
         return sv::test::waitUntil([search] { return search->list() && !search->list()->isStarted(); });
     }

@@ -286,6 +286,9 @@ std::vector<Row> contract() {
         asks<Account>("content.user.uploadVideoCaptureImage", "Account"),
         asks<Account>("content.user.logout", "Account"),
         asks<Account>("content.user.bind", "Account", dict({{"type", "sina"}, {"qvm_uid", "k1"}, {"auth", "t"}})),
+        // The friends of a platform are the caller's only while it is bound there: Sina Weibo's
+        // between its binding and its unbinding, the others bound before the rows run.
+        userList("content.user.sina_friends", 8, nullptr),
         asks<Account>("content.user.unbind", "Account", dict({{"type", "sina"}, {"qvm_uid", "k1"}})),
         row<CheckLegal>("content.user.checknickname", "CheckLegal", [](CheckLegal &m, E) { m.checkString(1, QStringLiteral("新名字")); },
                         [](CheckLegal &m, E) { return need(m.isLegal, "a free name"); }),
@@ -305,17 +308,21 @@ std::vector<Row> contract() {
         userList("content.user.search", 3, users, QStringLiteral("歌")),
         userList("content.user.recent_like", 6, usersAfterWrites),
         userList("content.user.user_friends", 7, nullptr),
-        userList("content.user.sina_friends", 8, nullptr),
         userList("content.user.tencent_friends", 9, nullptr),
         userList("content.user.renren_friends", 10, nullptr),
         userList("content.user.blacklist", 11, nullptr),
         row<UserRelation>("content.user.relationship", "UserRelation",
                           [](UserRelation &m, E) { m.getRelationShipWithMe(Session::sharedSession(), QStringLiteral("7")); },
                           [](UserRelation &m, const Evening &e) { return e.done ? need(m.follow, "the follow") : QString(); }),
-        row<UserRelation>("content.user.follownew", "UserRelation",
-                          [](UserRelation &m, E) { m.followSomeOne(Session::sharedSession(), QStringLiteral("7")); }),
-        row<UserRelation>("content.user.followdel", "UserRelation",
-                          [](UserRelation &m, E) { m.unfollowSomeOne(Session::sharedSession(), QStringLiteral("8")); }),
+        // A follow that is there already, or an unfollow of nobody followed, is refused (121, 122):
+        // the fresh state follows 7 and lets go again before the evening follows 7 for good; after
+        // the evening the pair acts on 10.
+        row<UserRelation>("content.user.follownew", "UserRelation", [](UserRelation &m, const Evening &e) {
+            m.followSomeOne(Session::sharedSession(), e.done ? QStringLiteral("10") : QStringLiteral("7"));
+        }),
+        row<UserRelation>("content.user.followdel", "UserRelation", [](UserRelation &m, const Evening &e) {
+            m.unfollowSomeOne(Session::sharedSession(), e.done ? QStringLiteral("10") : QStringLiteral("7"));
+        }),
         row<BlackList>("content.user.blacklistadd", "BlackList", [](BlackList &m, E) { m.addUserToBlackList(QStringLiteral("7")); }),
         row<BlackList>("content.user.blacklistcheck", "BlackList", [](BlackList &m, E) { m.checkUserRelationBlackLists(QStringLiteral("7")); },
                        [](BlackList &m, E) { return need(m.inMyBlackList, "the listed user"); }),
@@ -530,6 +537,12 @@ protected:
         };
         collect(QStringLiteral("content"), table.dictionaryForKey("content"));
         std::set<QString> covered;
+        const std::string sig = Session::sharedSession()->account()->verification().toStdString();
+        for (const char *platform : {"qq", "renren"}) {
+            const QJsonObject bound =
+                call("/api/content/user/bind", std::string("auth=t&qvm_uid=contract-") + platform + "&type=" + platform + "&sig=" + sig);
+            EXPECT_FALSE(bound.contains("error")) << QJsonDocument(bound).toJson().toStdString();
+        }
         for (const Row &r : contract()) {
             SCOPED_TRACE((r.key + QStringLiteral(" read by ") + r.model).toStdString());
             covered.insert(r.key);

@@ -114,6 +114,16 @@ TEST_F(ApiStateTest, EveryKeyOfTheUrlTableAnswersWhatTheAppAccepts) {
             const std::string duid = DeviceIdentity::uniqueDeviceIdentifier().toStdString();
             ASSERT_FALSE(call("/api/content/user/bind?duid=" + duid, "type=sina&qvm_uid=k0&auth=t").contains("error"));
         }
+        // An outside platform's friends need a binding there, and an unfollow someone followed.
+        const std::string duid = DeviceIdentity::uniqueDeviceIdentifier().toStdString();
+        for (const auto &[friendsKey, platform] : {std::pair{"content.user.sina_friends", "sina"},
+                                                   std::pair{"content.user.tencent_friends", "qq"},
+                                                   std::pair{"content.user.renren_friends", "renren"}})
+            if (key == QLatin1String(friendsKey))
+                ASSERT_FALSE(call("/api/content/user/bind?duid=" + duid, std::string("auth=t&qvm_uid=f-") + platform + "&type=" + platform)
+                                 .contains("error"));
+        if (key == QLatin1String("content.user.followdel"))
+            call("/api/content/user/follownew?duid=" + duid + "&uid=7");
         RequestObj obj;
         obj.allocContext(Session::sharedSession());
         const fnd::Value addition = subjects.dictionaryForKey(key);

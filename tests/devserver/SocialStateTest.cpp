@@ -249,6 +249,38 @@ TEST_F(SocialStateTest, BindingsComeBackToTheirOwnerOnly) {
     EXPECT_FALSE(call("/api/content/user/bind?duid=rival", bind).contains("error")) << "free again";
 }
 
+// A platform's friends are the other accounts bound there (members, with their uid and app
+// nickname) and then the platform's outsiders; they page like every people list. A follow that is
+// there already and an unfollow of nobody followed say so.
+TEST_F(SocialStateTest, PlatformFriendsAreItsMembersThenItsOutsiders) {
+    const QString bella = registerUser("bella");
+    registerUser("tom");
+    ASSERT_FALSE(call("/api/content/user/bind?duid=bella", "type=sina&qvm_uid=s-bella&auth=t").contains("error"));
+    ASSERT_FALSE(call("/api/content/user/bind?duid=tom", "type=qq&qvm_uid=q-tom&auth=t").contains("error"));
+    ASSERT_FALSE(call("/api/content/user/bind", "type=sina&qvm_uid=s-me&auth=t").contains("error"));
+
+    const QJsonObject r = call("/api/content/user/sina_friends?count=20&page=1").value("result").toObject();
+    EXPECT_EQ(str(r.value("total")), "4");
+    const QJsonArray users = r.value("users").toArray();
+    ASSERT_EQ(users.size(), 4);
+    EXPECT_EQ(str(users.at(0).toObject().value("uid")), bella);
+    EXPECT_EQ(users.at(0).toObject().value("sv_nickname").toString(), "bella");
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_FALSE(users.at(i).toObject().contains("uid")) << i;
+        EXPECT_FALSE(users.at(i).toObject().contains("sv_nickname")) << i;
+        EXPECT_FALSE(users.at(i).toObject().value("nickname").toString().isEmpty()) << i;
+    }
+    // Tom is bound to another platform: no friend of mine here; the second page of two.
+    const QJsonArray second = call("/api/content/user/sina_friends?count=2&page=2").value("result").toObject().value("users").toArray();
+    EXPECT_EQ(second.size(), 2);
+    EXPECT_EQ(call("/api/content/user/tencent_friends").value("code").toInt(), 204);
+
+    EXPECT_FALSE(call("/api/content/user/follownew?uid=" + bella.toStdString()).contains("error"));
+    EXPECT_EQ(call("/api/content/user/follownew?uid=" + bella.toStdString()).value("code").toInt(), 121);
+    EXPECT_FALSE(call("/api/content/user/followdel?uid=" + bella.toStdString()).contains("error"));
+    EXPECT_EQ(call("/api/content/user/followdel?uid=" + bella.toStdString()).value("code").toInt(), 122);
+}
+
 // The polled counters follow the state: a fan, a comment, a mention and a friend's work each
 // count once, and reading the list that shows them takes the count back to 0.
 TEST_F(SocialStateTest, UnreadCountersFollowTheStateAndClearWhenRead) {
@@ -345,6 +377,10 @@ TEST_F(SocialStateTest, BadOrForeignRequestsGetTheApisErrors) {
         {"bind of an unknown platform", "/api/content/user/bind", "type=weibo&qvm_uid=1", 115},
         {"bind with a wrong digest", "/api/content/user/bind", "type=sina&qvm_uid=1&qvm_uid_encrpt=00", 115},
         {"unbind of nothing bound", "/api/content/user/unbind", "type=qq", 120},
+        {"Sina Weibo friends without a binding", "/api/content/user/sina_friends", "", 203},
+        {"Tencent Weibo friends without a binding", "/api/content/user/tencent_friends", "", 204},
+        {"Renren friends without a binding", "/api/content/user/renren_friends", "", 120},
+        {"unfollow of somebody not followed", "/api/content/user/followdel?uid=7", "", 122},
         {"gift to nobody", "/api/content/live/buygift?gid=1", "", 511},
         {"gift to myself", "/api/content/live/buygift?gid=1&touid=42", "", 505},
         {"gift that is not sold", "/api/content/live/buygift?gid=99&touid=7", "", 617},

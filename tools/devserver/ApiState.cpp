@@ -309,7 +309,7 @@ bool ApiState::Impl::createAreas(const QString &fixturesDir) {
     areas.push_back(std::move(blacklist));
     areas.push_back(std::move(messages));
     areas.push_back(std::make_unique<AlbumArea>(*context));
-    areas.push_back(std::make_unique<BindingArea>(*context));
+    areas.push_back(std::make_unique<BindingArea>(*context, fixturesDir));
     areas.push_back(std::make_unique<GiftArea>(*context, fixturesDir + QStringLiteral("/api/content/live/giftlist.json")));
     areas.push_back(std::make_unique<NoticeArea>(*context));
     auto signIn = std::make_unique<SignInArea>(*context);
@@ -767,7 +767,11 @@ void ApiState::Impl::installHandlers() {
             return apiError(100, QStringLiteral("用户ID为空"));
         if (!s.userExists(target) || target == me)
             return apiError(101, QStringLiteral("用户ID错误"));
-        if (!s.db.run("INSERT OR IGNORE INTO follows(uid, target, added) VALUES(?, ?, ?)",
+        // A follow that is already there is said so: the app corrects its button from this code.
+        auto lock = s.db.lock();
+        if (!s.db.value("SELECT 1 FROM follows WHERE uid = ? AND target = ?", {me, target}).isNull())
+            return apiError(121, QStringLiteral("已关注此用户"));
+        if (!s.db.run("INSERT INTO follows(uid, target, added) VALUES(?, ?, ?)",
                       {me, target, QDateTime::currentSecsSinceEpoch()}))
             return apiError(1001, QStringLiteral("添加关注失败"));
         return okReply(QStringLiteral("follownew is ok"));
@@ -775,7 +779,11 @@ void ApiState::Impl::installHandlers() {
     on("content.user.followdel", [](Impl &s, const Request &r, qint64 me) {
         if (requestParam(r, "uid").isEmpty())
             return apiError(100, QStringLiteral("用户ID为空"));
-        if (!s.db.run("DELETE FROM follows WHERE uid = ? AND target = ?", {me, requestId(r, "uid")}))
+        const qint64 target = requestId(r, "uid");
+        auto lock = s.db.lock();
+        if (s.db.value("SELECT 1 FROM follows WHERE uid = ? AND target = ?", {me, target}).isNull())
+            return apiError(122, QStringLiteral("尚未关注此用户"));
+        if (!s.db.run("DELETE FROM follows WHERE uid = ? AND target = ?", {me, target}))
             return apiError(1002, QStringLiteral("取消关注失败"));
         return okReply(QStringLiteral("followdel is ok"));
     });
