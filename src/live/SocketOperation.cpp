@@ -70,6 +70,9 @@ struct SocketOperation::Shared {
 struct SocketOperation::Conn {
     std::atomic<int> fd{-1};
     std::atomic<bool> stopping{false};
+    // Set as the connection closes: a queued write goes out if the socket takes it at once, none
+    // waits for the connection or for space.
+    std::atomic<bool> closing{false};
     std::atomic<bool> failed{false};
     std::atomic<bool> eventSeen{false};
     int wake[2] = {-1, -1};
@@ -387,7 +390,7 @@ void SocketOperation::sendACMessages(const QString &text) {
             return;
         const int s = conn->fd.load();
         if (s < 0) {
-            if (conn->failed)
+            if (conn->failed || conn->closing)
                 return;
             ::usleep(20000);
             continue;
@@ -396,6 +399,8 @@ void SocketOperation::sendACMessages(const QString &text) {
         if (n > 0) {
             offset += n;
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            if (conn->closing && errno != EINTR)
+                return;
             pollfd p{s, POLLOUT, 0};
             ::poll(&p, 1, 20);
         } else {
@@ -519,6 +524,10 @@ void SocketOperation::closeSocketStreams() {
     if (!conn_)
         return;
     std::shared_ptr<Conn> conn = std::move(conn_);
+    // What was sent before the close (a leave, a cancelled mic) is written first: the queue's
+    // writes still find the connection, and none of them waits any more.
+    conn->closing = true;
+    socketQueue().sync([] {});
     {
         std::lock_guard lock(shared_->mutex);
         if (shared_->current == conn)

@@ -355,6 +355,14 @@ TEST_F(Rig, NoEventWithinFiveSecondsTimesOut) {
     ::close(listener);
 }
 
+// Leaving sends "leave" and closes at once: the line still reaches the server.
+TEST_F(Rig, ALineSentJustBeforeTheCloseReachesTheServer) {
+    enter(QStringLiteral("12"));
+    SocketClient::sendLeaveRoomMessage(QStringLiteral("12"), QStringLiteral("1001"));
+    SocketClient::closeRoomSocket();
+    EXPECT_TRUE(waitFor([&] { return !lastLine(sig, "leave").isEmpty(); }));
+}
+
 TEST_F(Rig, CloseReturnsWhileAWriteIsBlocked) {
     enter(QStringLiteral("12"));
     sig.setStalled(true);   // reads nothing more: the socket buffers fill and the writer waits
