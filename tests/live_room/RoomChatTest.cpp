@@ -45,13 +45,13 @@ protected:
 TEST_F(RoomChatTest, ChatLinesFromOthersAndMyselfReachTheirLists) {
     VideoLivingViewController *room = joined(QStringLiteral("12"));
     ASSERT_NE(room, nullptr);
-    ASSERT_TRUE(peer_.enter(sig_->port(), QStringLiteral("13"), QStringLiteral("1001"), sig_->livesig()));
+    ASSERT_TRUE(peer_.enter(sig_->port(), sig_->livesig(), QStringLiteral("13"), QStringLiteral("1001")));
     ASSERT_TRUE(waitFor([&] { return texts(room->publicChatTableView()).contains(QStringLiteral("新人 听众乙进入了房间")); }))
         << texts(room->publicChatTableView()).join(u'|').toStdString();
     EXPECT_EQ(room->userCountLabel()->text(), QStringLiteral("2人"));
 
     // Another user's public line, then my own: the acknowledgement lists mine as "我", once.
-    ASSERT_FALSE(peer_.command(QStringLiteral("cmd=talk&uid=13&room=1001&msg=hello")).isEmpty());
+    ASSERT_FALSE(peer_.command(QStringLiteral("cmd=talk&uid=13&room=1001&msg=hello").toUtf8()).isEmpty());
     ASSERT_TRUE(waitFor([&] { return texts(room->publicChatTableView()).contains(QStringLiteral("hello")); }));
     EXPECT_EQ(names(room->publicChatTableView()).last(), QStringLiteral("听众乙"));
     SocketClient::sendChatMessage(QStringLiteral("12"), QStringLiteral("1001"), QStringLiteral("mine"), QString());
@@ -69,7 +69,7 @@ TEST_F(RoomChatTest, ChatLinesFromOthersAndMyselfReachTheirLists) {
 
     // Private lines to me while the public tab shows: the badge counts them, "99+" from 100.
     for (int i = 0; i < 100; ++i)
-        ASSERT_FALSE(peer_.command(QStringLiteral("cmd=talkto&uid=13&room=1001&touid=12&msg=p%1").arg(i)).isEmpty());
+        ASSERT_FALSE(peer_.command(QStringLiteral("cmd=talkto&uid=13&room=1001&touid=12&msg=p%1").arg(i).toUtf8()).isEmpty());
     ASSERT_TRUE(waitFor([&] { return room->privateBadgeNumber() == 100; }));
     EXPECT_EQ(room->badgeText(1), QStringLiteral("99+"));
     EXPECT_EQ(names(room->privateChatTableView()).last(), QStringLiteral("听众乙 对 我 说:"));
@@ -225,8 +225,8 @@ TEST_F(RoomChatTest, ServerOrdersEndTheVisitAndDropTheRestOfTheBatch) {
 TEST_F(RoomChatTest, AKickedListenerIsSentAway) {
     VideoLivingViewController *room = joined(QStringLiteral("13"));
     ASSERT_NE(room, nullptr);
-    ASSERT_TRUE(peer_.enter(sig_->port(), QStringLiteral("12"), QStringLiteral("1001"), sig_->livesig()));
-    ASSERT_FALSE(peer_.command(QStringLiteral("cmd=kick&uid=12&room=1001&touid=13&time=3600")).isEmpty());
+    ASSERT_TRUE(peer_.enter(sig_->port(), sig_->livesig(), QStringLiteral("12"), QStringLiteral("1001")));
+    ASSERT_FALSE(peer_.command(QStringLiteral("cmd=kick&uid=12&room=1001&touid=13&time=3600").toUtf8()).isEmpty());
     ASSERT_TRUE(waitFor([&] { return !VideoLivingViewController::isRunning(); }));
     EXPECT_TRUE(tips_.contains(QStringLiteral("管理员不让你玩了， 一会儿再来吧")));
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Another user of the room on the signalling server: a plain blocking line client the test drives
-// (the app's own connection is one per process), so a queue holds other people too.
+// Another user of a room on the signalling server: a plain blocking line client the test drives
+// (the app's own connection is one per process), so a room holds other people too.
 
 #include <QByteArray>
 #include <QString>
@@ -12,9 +12,10 @@ public:
     SigPeer(const SigPeer &) = delete;
     SigPeer &operator=(const SigPeer &) = delete;
 
-    // Connects, logs in as `uid` and joins `room`; false when any step fails.
+    // Connects, logs in as `uid` (named "peer<uid>") and joins `room`; false when any step fails.
     bool enter(int port, const QString &livesig, const QString &uid, const QString &room, const QString &password = QString());
-    // Sends one command line and answers the JSON line carrying its ack (broadcasts skipped).
+    // Sends one command ("cmd=NAME&...", without tag and line feed) and answers the JSON line
+    // carrying its ack (broadcasts skipped); empty on failure.
     QByteArray command(const QByteArray &line);
 
 private:
