@@ -387,7 +387,7 @@ TEST_F(LibraryTest, LobbyRoomsPageSearchAndNameTheirOwnersAndCovers) {
     EXPECT_EQ(rids(first), (QStringList{"1001", "1002"}));
     EXPECT_EQ(first.value("page_next").toString(), "2");
     const QJsonObject second = call("/api/content/live/hotroom?count=2&page=2").value("result").toObject();
-    EXPECT_EQ(rids(second), QStringList{"1003"});
+    EXPECT_EQ(rids(second), (QStringList{"1003", "1005"}));
     EXPECT_EQ(second.value("page_next").toString(), "2");   // the last page
     EXPECT_TRUE(rids(call("/api/content/live/hotroom?count=2&page=9").value("result").toObject()).isEmpty());
 
