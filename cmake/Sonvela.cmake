@@ -35,7 +35,7 @@ endfunction()
 # (not at build time), each test with the offscreen platform and its own SONVELA_HOME.
 # GUI: the test's main makes a QApplication on the offscreen platform (else a QCoreApplication).
 function(sv_test name)
-  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_GUI)
     set(sv_main sv_testmain_gui)
@@ -52,11 +52,18 @@ function(sv_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  # RESOURCE_LOCK: the binary's tests never run side by side (they share something, like a
+  # sound server that would glitch under two takes at once).
+  set(sv_lock)
+  if(ARG_RESOURCE_LOCK)
+    set(sv_lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+               ${sv_lock})
   # The tree's folders are compiled into the test support library: a list-valued ENVIRONMENT is
   # split at its semicolons on the way through test discovery, so only one variable would arrive.
 endfunction()

@@ -58,7 +58,7 @@ Take takeOf(const std::string &format, const std::string &name) {
     return clicktake::recordAndMeasure(acc, dir, 3.5);
 }
 
-class AlignedOnSoundServer : public SoundServerFixture<> {};
+class AlignedOnSoundServer : public SoundServerFixture<>, public ::testing::WithParamInterface<std::uint32_t> {};
 
 // Through the sound server: the device is calibrated as the app does it (the bridge's own figures
 // count its buffers, not the server's), the take uses the stored figure (or the device's own when
@@ -66,38 +66,39 @@ class AlignedOnSoundServer : public SoundServerFixture<> {};
 // it against the accompaniment. How close that place is to the beat is the
 // benchmark's figure (bench_alignment): through ALSA's bridge on a machine with every core busy
 // the streams drop and pad frames during a take, and a frame count cannot follow them. One size
-// after the other: four servers at once would load the machine into those glitches.
-TEST_F(AlignedOnSoundServer, TheVoiceFileAndTheMixCarryTheCalibratedVoiceAtEveryBufferSize) {
-    for (const std::uint32_t frames : {64u, 128u, 256u, 512u}) {
-        SCOPED_TRACE(frames);
-        useBuffer(frames);
-        // Under load the bridge may hold a click back for more than a second, or return three clicks
-        // at three distances: the device then stays uncalibrated and takes use its own figure.
-        media::PortAudioSoundDevice device;
-        SoundCalibration::Result r;
-        for (int attempt = 0; attempt < 3 && r.status != SoundCalibration::kCalibrated; ++attempt) {
-            r = SoundCalibration::measure(device, clicktake::kRate, frames);
-            std::printf("buffer %u: reported round trip %.1f ms, measured %.1f ms %s\n", frames, r.reported * 1000,
-                        r.roundTrip * 1000, r.error.c_str());
-            ASSERT_NE(r.status, SoundCalibration::kNoDevice) << r.error;
-            SoundCalibration::store(r);
-        }
-        EXPECT_GT(r.reported, 0);
-        EXPECT_EQ(SoundCalibration::isCalibrated(r.device, frames), r.status == SoundCalibration::kCalibrated);
-        const double expected = std::round((r.status == SoundCalibration::kCalibrated ? r.roundTrip : r.reported) *
-                                           clicktake::kRate);
-        for (const std::string format : {"wav", "mp3"}) {
-            SCOPED_TRACE(format);
-            const Take t = takeOf(format, format + std::to_string(frames));
-            ASSERT_TRUE(t.error.find("not kept") == std::string::npos && t.error.find("never") == std::string::npos)
-                << t.error;
-            std::printf("buffer %u %s: round trip %.0f frames; mix lags %s; voice lags %s\n", frames, format.c_str(),
-                        t.roundTripFrames, describe(t.mixLags).c_str(), describe(t.voiceLags).c_str());
-            EXPECT_EQ(t.roundTripFrames, expected);
-            EXPECT_NEAR(t.mixVoiceOffset, t.mixAccOffset, kMs);
-        }
+// at a time (the binary's tests hold one lock): four servers at once would load the machine into
+// those glitches.
+TEST_P(AlignedOnSoundServer, TheVoiceFileAndTheMixCarryTheCalibratedVoice) {
+    const std::uint32_t frames = GetParam();
+    useBuffer(frames);
+    // Under load the bridge may hold a click back for more than a second, or return three clicks
+    // at three distances: the device then stays uncalibrated and takes use its own figure.
+    media::PortAudioSoundDevice device;
+    SoundCalibration::Result r;
+    for (int attempt = 0; attempt < 3 && r.status != SoundCalibration::kCalibrated; ++attempt) {
+        r = SoundCalibration::measure(device, clicktake::kRate, frames);
+        std::printf("buffer %u: reported round trip %.1f ms, measured %.1f ms %s\n", frames, r.reported * 1000,
+                    r.roundTrip * 1000, r.error.c_str());
+        ASSERT_NE(r.status, SoundCalibration::kNoDevice) << r.error;
+        SoundCalibration::store(r);
+    }
+    EXPECT_GT(r.reported, 0);
+    EXPECT_EQ(SoundCalibration::isCalibrated(r.device, frames), r.status == SoundCalibration::kCalibrated);
+    const double expected = std::round((r.status == SoundCalibration::kCalibrated ? r.roundTrip : r.reported) *
+                                       clicktake::kRate);
+    for (const std::string format : {"wav", "mp3"}) {
+        SCOPED_TRACE(format);
+        const Take t = takeOf(format, format + std::to_string(frames));
+        ASSERT_TRUE(t.error.find("not kept") == std::string::npos && t.error.find("never") == std::string::npos)
+            << t.error;
+        std::printf("buffer %u %s: round trip %.0f frames; mix lags %s; voice lags %s\n", frames, format.c_str(),
+                    t.roundTripFrames, describe(t.mixLags).c_str(), describe(t.voiceLags).c_str());
+        EXPECT_EQ(t.roundTripFrames, expected);
+        EXPECT_NEAR(t.mixVoiceOffset, t.mixAccOffset, kMs);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BufferSizes, AlignedOnSoundServer, ::testing::Values(64u, 128u, 256u, 512u));
 
 // A device that hides 30 ms: its own figure leaves the voice that late; the calibration measures
 // the whole round trip, and the next take is on the beat.
