@@ -3,6 +3,7 @@
 #include "RoomTestEnv.h"
 
 #include "AlertView.h"
+#include "Button.h"
 #include "ChatTableView.h"
 #include "Dispatch.h"
 #include "KBaseViewController.h"
@@ -66,6 +67,22 @@ TEST_F(RoomEntryTest, ListenerJoinsOnceAndLeavesCleanly) {
     EXPECT_FALSE(VideoLivingViewController::isRunning());
     EXPECT_TRUE(waitFor([] { return !Session::sharedSession()->cacheMemValue(QStringLiteral("disableloopapi")).toBool(); }));
     EXPECT_TRUE(media_->calls.contains("shutDown 3"));
+}
+
+TEST_F(RoomEntryTest, TheBackButtonAsksThenLeaves) {
+    loginAs(QStringLiteral("12"));
+    VideoLivingViewController *room = open(QStringLiteral("1001"));
+    ASSERT_TRUE(waitJoined(room));
+    ASSERT_NE(room->backButton(), nullptr);
+    for (const int button : {1, 0}) {   // "取消" stays, "确定" leaves
+        room->backButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        ui::AlertView *ask = alertWith(QStringLiteral("确认离开房间吗"));
+        ASSERT_NE(ask, nullptr);
+        ask->dismissWithClickedButtonIndex(button, false);
+        fnd::drainMainQueue();
+        EXPECT_EQ(VideoLivingViewController::isRunning(), button == 1);
+    }
+    EXPECT_TRUE(waitFor([&] { return linesOf("leave").size() == 1; }));
 }
 
 TEST_F(RoomEntryTest, AnonymousVisitorJoinsWithoutIdentity) {

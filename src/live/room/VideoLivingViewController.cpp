@@ -4,6 +4,7 @@
 #include "AlertView.h"
 #include "AppLog.h"
 #include "Button.h"
+#include "Font.h"
 #include "ChatTableView.h"
 #include "ContextError.h"
 #include "DeviceAccess.h"
@@ -182,6 +183,13 @@ void VideoLivingViewController::viewDidLoad() {
     micTimeLabel_->setTextColor(QColor(200, 200, 200));
     micTimeLabel_->setHidden(true);
     content->addSubview(micTimeLabel_);
+    // The way out of the room, under the title (leaving asks first).
+    backButton_ = new ui::Button(QRectF(4, 62, 44, 36));
+    backButton_->setTitle(QStringLiteral("‹"));
+    backButton_->setTitleColor(Qt::white);
+    backButton_->setFont(ui::Font::boldSystemFontOfSize(30));
+    backButton_->addTarget(this, [this](ui::Control *) { backButtonPressed(); }, ui::ControlEventTouchUpInside);
+    content->addSubview(backButton_);
 
     addHatView();
     initChatTable();

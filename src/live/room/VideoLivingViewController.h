@@ -33,6 +33,7 @@ struct Notification;
 class Timer;
 }
 namespace ui {
+class Button;
 class Label;
 class ScrollView;
 }
@@ -116,6 +117,7 @@ public:
     ui::Label *userCountLabel() const { return userCountLabel_; }
     ui::Label *songTimeLabel() const { return songTimeLabel_; }
     ui::Label *roomNameLabel() const { return roomNameLabel_; }
+    ui::Button *backButton() const { return backButton_; }
     int privateBadgeNumber() const { return badge_[1]; }
     int giftBadgeNumber() const { return badge_[2]; }
     QString badgeText(int tab) const;
@@ -210,6 +212,7 @@ private:
     HatRefreshHeadView *hatView_ = nullptr;
     ui::ScrollView *chatScroll_ = nullptr;
     ui::Label *roomNameLabel_ = nullptr;
+    ui::Button *backButton_ = nullptr;
     ui::Label *roomIdLabel_ = nullptr;
     ui::Label *userCountLabel_ = nullptr;
     ui::Label *songTimeLabel_ = nullptr;
