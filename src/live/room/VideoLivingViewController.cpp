@@ -246,6 +246,7 @@ void VideoLivingViewController::addHatView() {
     for (int i = 0; i < 3; ++i) {
         auto *b = new ui::Button(QRectF(i * 320.0 / 3, 0, 320.0 / 3, 36));
         b->setTitle(titles[i]);
+        b->setTitleColor(QColor(106, 102, 107));   // the tab bar is light: white titles were unreadable
         b->setTag(i);
         hatView_->addSubview(b);
         items << b;
