@@ -65,7 +65,10 @@ TEST_F(Road, PublishedPcmAndNv12ReachTheServerAsAacAndH264) {
     std::atomic<bool> probed{false};
     std::string probe;
     std::thread prober([&] {
-        probe = RunCapture("timeout 60 ffprobe -v error -rw_timeout 30000000 -show_entries "
+        // A slow machine (ThreadSanitizer) encodes the first pictures late: ffprobe listens for
+        // 15 s of the stream before it settles on the streams it found.
+        probe = RunCapture("timeout 60 ffprobe -v error -rw_timeout 30000000 -analyzeduration 15000000 "
+                           "-probesize 100000000 -show_entries "
                            "stream=codec_name,sample_rate,channels,width,height -of compact '" +
                            nginx.Url("/live/road") + "' 2>&1");
         probed = true;
