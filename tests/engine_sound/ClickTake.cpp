@@ -125,8 +125,12 @@ Take recordAndMeasure(const std::string &accompaniment, const std::string &dir, 
             take.error = "the take never started";
             return take;
         }
-        // The take plays on to the accompaniment's end (or the stream's own clock stops it).
-        playertest::waitUntil([&] { return p.currentTime() >= seconds || log.count(AudioProcess::kEnded) > 0; }, 120);
+        // The take plays on to the accompaniment's end (or the stream's own clock stops it, or
+        // the engine stops it when the sound device stops calling back).
+        log.clear();
+        playertest::waitUntil([&] {
+            return p.currentTime() >= seconds || log.count(AudioProcess::kEnded) > 0 || log.count(AudioProcess::kStopped) > 0;
+        }, 120);
         if (auto *node = p.recordGraph() ? p.recordGraph()->rootNode() : nullptr)
             if (node->unit() && node->unit()->kind() == media::kUnitRemoteIO)
                 take.roundTripFrames = static_cast<media::RemoteIOUnit *>(node->unit())->roundTripFrames();
