@@ -247,6 +247,9 @@ void LiveCaptureView::captureOutput(const media::CameraFrame &frame) {
     if (bytes.empty()) return;
     const double queuedAt = monotonicNow();
     ++pending_;
+    // `this` outlives the task: the queue is this view's own, and both destructors stop the
+    // capture and drain it (finishDeliveries) before anything the task touches goes. A weak
+    // reference could not be read safely on the delivery thread anyway.
     delivery_->async([this, bytes = std::move(bytes), queuedAt]() mutable {
         --pending_;
         deliverQueued(std::move(bytes), queuedAt, monotonicNow());
