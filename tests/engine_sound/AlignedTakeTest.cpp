@@ -62,8 +62,8 @@ class AlignedOnSoundServer : public SoundServerFixture<>, public ::testing::With
 
 // Through the sound server: the device is calibrated as the app does it (the bridge's own figures
 // count its buffers, not the server's), the take uses the stored figure (or the device's own when
-// the calibration could not measure), and the saved mix carries the voice where the voice file has
-// it against the accompaniment. How close that place is to the beat is the
+// the calibration could not measure), and the saved mix carries every click's copy where the voice
+// file has it against the accompaniment. How close that place is to the beat is the
 // benchmark's figure (bench_alignment): through ALSA's bridge on a machine with every core busy
 // the streams drop and pad frames during a take, and a frame count cannot follow them. One size
 // at a time (the binary's tests hold one lock): four servers at once would load the machine into
@@ -94,7 +94,12 @@ TEST_P(AlignedOnSoundServer, TheVoiceFileAndTheMixCarryTheCalibratedVoice) {
         std::printf("buffer %u %s: round trip %.0f frames; mix lags %s; voice lags %s\n", frames, format.c_str(),
                     t.roundTripFrames, describe(t.mixLags).c_str(), describe(t.voiceLags).c_str());
         EXPECT_EQ(t.roundTripFrames, expected);
-        EXPECT_NEAR(t.mixVoiceOffset, t.mixAccOffset, kMs);
+        // Click by click, not by correlating a second of the voice: when the bridge drops and pads
+        // frames the voice's copies land anywhere, and a second of scattered copies has no single
+        // best lag, yet each copy must sit in the mix exactly where the voice file has it.
+        ASSERT_EQ(t.mixLags.size(), t.voiceLags.size());
+        for (std::size_t i = 0; i < t.mixLags.size(); ++i)
+            EXPECT_NEAR(t.mixLags[i], t.voiceLags[i], kMs) << "click " << i;
     }
 }
 
