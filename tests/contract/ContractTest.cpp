@@ -150,9 +150,12 @@ QString blocks(SquareV3 &m, const Evening &) {
 QString posts(WeiBoList &m, const Evening &) {
     if (m.weiboList().empty())
         return QStringLiteral("posts");
-    for (const auto &w : m.weiboList())
+    for (const auto &w : m.weiboList()) {
         if (w->tid().isEmpty() || w->uid().isEmpty())
             return QStringLiteral("post ids");
+        if (w->face_original().isEmpty())
+            return QStringLiteral("the author's large face");   // the home tab's works show it
+    }
     return QString();
 }
 

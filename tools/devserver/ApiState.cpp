@@ -157,6 +157,10 @@ struct ApiState::Impl {
                       {"forwards", cellText(c[9])},   {"liked_count", cellText(c[10])},  {"listened_count", cellText(c[11])},
                       {"favorite_count", cellText(c[12])}, {"gender", cellText(c[13])}, {"level", cellText(c[14])},
                       {"levelname", cellText(c[15])}, {"face", cellText(c[16])}};
+        // The author's face in the three sizes the API names: the rows that show the author's
+        // picture large (the home tab's works) read the original size.
+        o["face_small"] = o["face"];
+        o["face_original"] = o["face"];
         return o;
     }
 
