@@ -36,15 +36,6 @@ UIAsyncImageView *face(ui::View *parent, const QRectF &frame) {
     return f;
 }
 
-ui::View *icon(ui::View *parent, const QRectF &frame, const QColor &color) {
-    auto *v = new ui::View(frame);
-    v->setBackgroundColor(color);
-    v->layer()->setCornerRadius(3);
-    parent->addSubview(v);
-    return v;
-}
-
-
 using postrow::countOrZero;
 
 }  // namespace
@@ -128,16 +119,15 @@ void WeiboCell4::buildTemplate() {
     // count's right edge; the forward and chorus counts stand on their own.
     rectView_ = new ui::View(QRectF(0, 174, 300, 30));
     downView_->addSubview(rectView_);
-    const QColor iconColor(200, 200, 200);
-    image4View_ = icon(rectView_, QRectF(10, 7, 16, 16), iconColor);
+    image4View_ = postrow::addIcon(rectView_, QRectF(10, 7, 16, 16), QStringLiteral("weibo_count_listen"));
     listenCount_ = postrow::addLabel(rectView_, QRectF(28, 5, 30, 20), 12, grey);
-    image3View_ = icon(rectView_, QRectF(62, 7, 16, 16), iconColor);
+    image3View_ = postrow::addIcon(rectView_, QRectF(62, 7, 16, 16), QStringLiteral("weibo_count_like"));
     favoriteCount_ = postrow::addLabel(rectView_, QRectF(80, 5, 30, 20), 12, grey);
-    image1View_ = icon(rectView_, QRectF(114, 7, 16, 16), iconColor);
+    image1View_ = postrow::addIcon(rectView_, QRectF(114, 7, 16, 16), QStringLiteral("weibo_count_reply"));
     replyCount_ = postrow::addLabel(rectView_, QRectF(132, 5, 30, 20), 12, grey);
-    image2View_ = icon(rectView_, QRectF(200, 7, 16, 16), iconColor);
+    image2View_ = postrow::addIcon(rectView_, QRectF(200, 7, 16, 16), QStringLiteral("weibo_count_forward"));
     forwardCount_ = postrow::addLabel(rectView_, QRectF(218, 5, 30, 20), 12, grey);
-    image5View_ = icon(rectView_, QRectF(252, 7, 16, 16), iconColor);
+    image5View_ = postrow::addIcon(rectView_, QRectF(252, 7, 16, 16), QStringLiteral("weibo_count_chorus"));
     hcCount_ = postrow::addLabel(rectView_, QRectF(270, 5, 28, 20), 12, grey);
 
     deleteView_ = new ui::View(QRectF(10, 96, 300, 92));

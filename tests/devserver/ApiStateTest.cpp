@@ -30,6 +30,8 @@
 
 #include <httplib.h>
 
+#include <QImage>
+#include <QJsonArray>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -118,10 +120,12 @@ TEST_F(ApiStateTest, EveryKeyOfTheUrlTableAnswersWhatTheAppAccepts) {
         const std::string duid = DeviceIdentity::uniqueDeviceIdentifier().toStdString();
         for (const auto &[friendsKey, platform] : {std::pair{"content.user.sina_friends", "sina"},
                                                    std::pair{"content.user.tencent_friends", "qq"},
-                                                   std::pair{"content.user.renren_friends", "renren"}})
-            if (key == QLatin1String(friendsKey))
+                                                   std::pair{"content.user.renren_friends", "renren"}}) {
+            if (key == QLatin1String(friendsKey)) {
                 ASSERT_FALSE(call("/api/content/user/bind?duid=" + duid, std::string("auth=t&qvm_uid=f-") + platform + "&type=" + platform)
                                  .contains("error"));
+            }
+        }
         if (key == QLatin1String("content.user.followdel"))
             call("/api/content/user/follownew?duid=" + duid + "&uid=7");
         RequestObj obj;
@@ -145,6 +149,31 @@ TEST_F(ApiStateTest, EveryKeyOfTheUrlTableAnswersWhatTheAppAccepts) {
     }
     EXPECT_GT(keys.size(), 170);
     EXPECT_EQ(statics, 24);
+}
+
+// The seeded rows carry the fixtures' addresses; a server on another port (as every test's and
+// a second run's) must name itself there too, or the pictures a post names lead nowhere.
+TEST_F(ApiStateTest, PostsFromTheStateNameThePortTheServerRunsOn) {
+    ASSERT_NE(server->port(), sv::dev::DevServer::kFixturePort);
+    const QJsonObject reply = call("/api/content/hot/today_topics", "page=1");
+    const QJsonArray topics = reply.value("result").toObject().value("topics").toArray();
+    ASSERT_FALSE(topics.isEmpty());
+    const QString own = server->baseUrl() + QStringLiteral("/");
+    const QJsonObject post = topics.first().toObject();
+    for (const char *key : {"face", "face_small", "face_original"})
+        EXPECT_TRUE(post.value(QLatin1String(key)).toString().startsWith(own)) << key;
+    // A seeded work has no album picture: its cover is its singer's face, on this server.
+    httplib::Client c("127.0.0.1", server->port());
+    const auto cover = c.Get("/api/content/album/fc_cover?uid=" + post.value("uid").toString().toStdString() +
+                             "&fcid=501");
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(cover->status, 302);
+    EXPECT_EQ(QString::fromStdString(cover->get_header_value("Location")), post.value("face").toString());
+    c.set_follow_location(true);
+    const auto followed = c.Get("/api/content/album/fc_cover?uid=" + post.value("uid").toString().toStdString());
+    ASSERT_TRUE(followed);
+    EXPECT_EQ(followed->status, 200);
+    EXPECT_TRUE(QImage::fromData(QByteArray::fromStdString(followed->body)).width() > 1);
 }
 
 // The road of a new work: upload in blocks with the post text, then find it in the timelines and

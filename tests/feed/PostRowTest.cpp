@@ -223,6 +223,21 @@ TEST_F(PostRowTest, ALongReplyCountWidensLeftAndTheForwardCountStays) {
     EXPECT_EQ(cell.forwardCount()->frame(), forward);
 }
 
+// The counts bar shows the bundle's own count pictures, one for each count, as the compact row.
+TEST_F(PostRowTest, TheCountsShowTheirOwnPictures) {
+    WeiboCell4 cell;
+    fill(cell, work("60", "歌手"));
+    QStringList names;
+    for (ui::View *v : {cell.image1View(), cell.image2View(), cell.image3View(), cell.image4View(), cell.image5View()}) {
+        auto *icon = qobject_cast<ui::ImageView *>(v);
+        ASSERT_NE(icon, nullptr);
+        EXPECT_FALSE(icon->image().isPlaceholder()) << icon->image().name().toStdString();
+        names << icon->image().name();
+    }
+    names.removeDuplicates();
+    EXPECT_EQ(names.size(), 5);
+}
+
 TEST_F(PostRowTest, TimeIsRelativeAndKeepsItsRightEdge) {
     const QDateTime noon(QDate(2013, 5, 20), QTime(12, 0));
     fnd::Scheduler::instance().useTestClock(double(noon.toSecsSinceEpoch()));

@@ -78,10 +78,19 @@ void AlbumArea::install(const Register &on) {
     });
     auto cover = [this](const DevServer::Request &r, qint64) -> std::optional<DevServer::Reply> {
         const qint64 fcid = requestId(r, "fcid");
-        const QVariant pid = c_.db.value("SELECT MAX(pid) FROM pictures WHERE fcid = ?", {fcid});
-        if (!fcid || pid.isNull())
+        const qint64 pid = fcid ? c_.db.value("SELECT MAX(pid) FROM pictures WHERE fcid = ?", {fcid}).toLongLong() : 0;
+        if (pid > 0)
+            return picture(pid);
+        // A work without pictures of its own shows its singer's face (the fixture's blank
+        // picture only when the singer is unknown too).
+        const QString face = c_.db.value("SELECT face FROM users WHERE uid = ?", {requestId(r, "uid")}).toString();
+        if (face.isEmpty())
             return std::nullopt;
-        return picture(pid.toLongLong());
+        DevServer::Reply moved;
+        moved.status = 302;
+        moved.contentType = "text/plain";
+        moved.headers.append({QStringLiteral("Location"), fromOrigin(r, face)});
+        return moved;
     };
     on("content.album.fc_cover", cover);
     on("content.album.fc_cover_data", cover);

@@ -99,6 +99,11 @@ QString serverOrigin(const DevServer::Request &r) {
     return QStringLiteral("http://") + host;
 }
 
+QString fromOrigin(const DevServer::Request &r, const QString &url) {
+    static const QString fixtureOrigin = QStringLiteral("http://127.0.0.1:%1").arg(DevServer::kFixturePort);
+    return url.startsWith(fixtureOrigin) ? serverOrigin(r) + url.mid(fixtureOrigin.size()) : url;
+}
+
 QString md5Hex(const QString &s) {
     return QString::fromLatin1(QCryptographicHash::hash(s.toUtf8(), QCryptographicHash::Md5).toHex());
 }

@@ -42,6 +42,9 @@ QJsonObject pageObject(qint64 total, int count, int page, const char *arrayName,
 // "http://host:port" of addresses the server hands out, from the request's Host header when it
 // is a plain host[:port], else the loopback address.
 QString serverOrigin(const DevServer::Request &r);
+// `url` with the fixtures' own origin ("http://127.0.0.1:8642") replaced by the server's, so that a
+// seeded address leads back to the server that answers; any other address is left as it is.
+QString fromOrigin(const DevServer::Request &r, const QString &url);
 
 QString md5Hex(const QString &s);
 

@@ -497,9 +497,13 @@ DevServer::Reply DevServer::Impl::dispatch(const Request &record) {
         dir = fixturesDir;
         stateNow = state;
     }
+    // The state's rows were seeded from the fixtures and carry their addresses too.
     if (stateNow)
-        if (auto reply = stateNow->answer(record))
+        if (auto reply = stateNow->answer(record)) {
+            if (reply->contentType.startsWith("application/json"))
+                reply->body = addressedFrom(reply->body, port.load());
             return *reply;
+        }
     if (!dir.isEmpty()) {
         if (auto file = resolveFixture(fs::path(QFile::encodeName(dir).toStdString()),
                                        record.path.toStdString())) {
