@@ -131,7 +131,10 @@ protected:
     // The reply object of a raw request (the API answers its errors with 200 and "error").
     QJsonObject call(const std::string &path, const std::string &form = std::string()) {
         httplib::Client c("127.0.0.1", server->port());
-        c.set_read_timeout(20, 0);
+        // Bounds far above any answer's time: a 10 MB body under the thread checker on a loaded
+        // machine takes tens of seconds each way.
+        c.set_read_timeout(300, 0);
+        c.set_write_timeout(300, 0);
         auto res = form.empty() ? c.Get(path) : c.Post(path, form, "application/x-www-form-urlencoded");
         EXPECT_TRUE(res) << path;
         if (!res)

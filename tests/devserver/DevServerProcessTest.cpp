@@ -64,7 +64,12 @@ TEST(DevServerProcessTest, KeepsItsStateAcrossARestart) {
         sv::dev::DevDatabase db;
         QString error;
         ASSERT_TRUE(db.open(data + QStringLiteral("/devserver.sqlite"), &error)) << error.toStdString();
-        const std::string code = db.value("SELECT code FROM challenges WHERE duid = 'proc'").toString().toStdString();
+        // The program may hold its write lock past our busy wait on a loaded machine: ask again.
+        std::string code;
+        ASSERT_TRUE(sv::test::waitUntil([&] {
+            code = db.value("SELECT code FROM challenges WHERE duid = 'proc'").toString().toStdString();
+            return !code.empty();
+        }));
         db.close();
         const QJsonObject signedIn = replyOf(c.Post("/api/content/common/validate?duid=proc",
                                                     "__API__[username]=singer&sid=" + sid + "&code=" + code, form));

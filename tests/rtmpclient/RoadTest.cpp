@@ -66,8 +66,9 @@ TEST_F(Road, PublishedPcmAndNv12ReachTheServerAsAacAndH264) {
     std::string probe;
     std::thread prober([&] {
         // A slow machine (ThreadSanitizer) encodes the first pictures late: ffprobe listens for
-        // 15 s of the stream before it settles on the streams it found.
-        probe = RunCapture("timeout 60 ffprobe -v error -rw_timeout 30000000 -analyzeduration 15000000 "
+        // 15 s of the stream before it settles on the streams it found. On a machine with every
+        // core busy ffprobe itself may take a minute to load: its bounds only catch a hang.
+        probe = RunCapture("timeout 300 ffprobe -v error -rw_timeout 120000000 -analyzeduration 15000000 "
                            "-probesize 100000000 -show_entries "
                            "stream=codec_name,sample_rate,channels,width,height -of compact '" +
                            nginx.Url("/live/road") + "' 2>&1");
@@ -79,7 +80,7 @@ TEST_F(Road, PublishedPcmAndNv12ReachTheServerAsAacAndH264) {
     auto start = std::chrono::steady_clock::now();
     int64_t samples = 0;
     int frames = 0;
-    while (!probed && std::chrono::steady_clock::now() - start < sv::test::waitDuration(30)) {
+    while (!probed && std::chrono::steady_clock::now() - start < sv::test::waitDuration(300)) {
         double now = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         while (samples * 1000.0 / 44100 <= now) {
             std::vector<int16_t> pcm = hubtest::tone(1024, 44100, 440, samples);
