@@ -154,7 +154,10 @@ void LiveRoomRtmpMedia::connect(const LiveMediaPlan &plan) {
             appLog(QStringLiteral("RTMP connect refused for \"%1\"").arg(base));
     };
     start(connection_, plan.audioBase);
-    if (plan.connectionStatus == 2)
+    // Audio and video on one base still take a connection each: nginx-rtmp answers every
+    // createStream of a connection with the same stream id, so a second stream on the audio
+    // connection fails and takes the connection down with it.
+    if (plan.connectionStatus == 1 || plan.connectionStatus == 2)
         start(backup_, plan.videoBase);
     if (plan.mode == 1 && plan.connectionStatus != 0)
         startCamera(1, true, plan.width, plan.height, plan.fps);
@@ -211,9 +214,6 @@ void LiveRoomRtmpMedia::onConnectionStatus(rtmp::NetConnection *connection, Vari
         self->openStream(connection, false);
         break;
     case 1:
-        self->openStream(connection, false);
-        self->openStream(connection, true);
-        break;
     case 2:
         self->openStream(connection, connection == self->backup_.load());
         break;

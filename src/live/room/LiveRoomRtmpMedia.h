@@ -2,8 +2,9 @@
 // The room's media over the in-process RTMP client, the live engine on the packet hub (port -2)
 // and the hub-backed capture view.
 //
-// Connections and streams: `connect` starts a fresh RTMP client and one connection to the audio
-// base (and a second one to the video base when they differ). On each connection's success the
+// Connections and streams: `connect` starts a fresh RTMP client, one connection to the audio
+// base and, when video goes too, a second one to the video base (even an equal one: nginx-rtmp
+// gives every stream of a connection the same id, so each stream needs a connection of its own). On each connection's success the
 // RTMP thread makes the streams it carries; once created they publish (singing) or play
 // (listening). A published stream attaches its hub endpoint when the server reports
 // "NetStream.Publish.Start" (audio under key 0, video under 16); a played one when its codec data
