@@ -9,6 +9,7 @@
 #include "DeviceInformation.h"
 #include "LiveCountDownView.h"
 #include "NotificationCenter.h"
+#include "Screenshot.h"
 #include "Session.h"
 #include "SocketUser.h"
 #include "Song.h"
@@ -84,6 +85,7 @@ TEST_F(RoomMicTest, TheCountDownGivesTheTurnBackOnceWhenItRunsOut) {
     queueAndGetTheMic(room);
     EXPECT_EQ(room->countDownView()->titleText(), QStringLiteral("演唱确认"));
     EXPECT_EQ(room->countDownView()->secondsText(), QStringLiteral("(15s后自动放弃)"));
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_mic_countdown.png")));
     // The listening media stopped before the turn (level 2).
     EXPECT_TRUE(media_->calls.contains(QStringLiteral("shutDown 2")));
     steps(1.0);

@@ -52,6 +52,7 @@ void LiveRoomRtmpMedia::install() {
 void LiveRoomRtmpMedia::startEngine(int port, int mode) {
     if (!engine_) {
         engine_ = std::make_unique<DareVizozu>(std::make_shared<HostSession>(Session::sharedSession()), 4.0f, port, mode);
+        clock_.store(engine_->playerDelegate());
     } else {
         engine_->setTcpPort(port, mode);
     }
@@ -88,7 +89,7 @@ void LiveRoomRtmpMedia::stopEngine() {
 
 double LiveRoomRtmpMedia::audioTimestamp() {
     // Asked from the view's threads; the view is stopped and let go of before the engine goes.
-    PlayerProtocol *player = engine_ ? engine_->playerDelegate() : nullptr;
+    PlayerProtocol *player = clock_.load();
     if (!player)
         return 0;
     return mode_.load() == 1 ? player->currentTime() : player->absoluteTime();
@@ -187,6 +188,7 @@ void LiveRoomRtmpMedia::shutDown(int level) {
             view_->stopCapture();
             view_->setDelegate(nullptr);
         }
+        clock_.store(nullptr);
         engine_.reset();
     }
     logIfMask4("DDDDDDDDD shutDownRTMP after");

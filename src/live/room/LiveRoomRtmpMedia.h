@@ -29,6 +29,7 @@
 
 class DareVizozu;
 class LiveStubCaptureView;
+class PlayerProtocol;
 class Variant;
 namespace app_rtmpclient {
 class NetConnection;
@@ -77,6 +78,7 @@ private:
     void freeRtmp();
 
     std::unique_ptr<DareVizozu> engine_;
+    std::atomic<PlayerProtocol *> clock_{nullptr};   // the engine's player, for the view's threads
     QPointer<LiveStubCaptureView> view_;
     std::shared_ptr<Song> song_;
 
