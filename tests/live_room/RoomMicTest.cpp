@@ -4,6 +4,8 @@
 #include "RoomTestEnv.h"
 
 #include "AlertView.h"
+// The sheet view of the UI layer (the model has a class of the same name).
+#include "../../src/platform/ui/ActionSheet.h"
 #include "Button.h"
 #include "DeviceAccess.h"
 #include "DeviceInformation.h"
@@ -60,8 +62,12 @@ protected:
     // Queues with the song (a video room asks audio or video first: 0 video, 1 audio).
     static void queue(VideoLivingViewController *room, const std::shared_ptr<Song> &song, int choice = 1) {
         fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_reqmic"), song.get());
-        if (!room->videoRoom()->isShowRoom() && room->hasVideoPermisson())
-            room->reqMicChoice(choice);
+        if (!room->videoRoom()->isShowRoom() && room->hasVideoPermisson()) {
+            // The video / audio sheet: the user's tap answers it.
+            const auto sheets = ui::ActionSheet::visibleSheets();
+            ASSERT_EQ(sheets.size(), 1);
+            sheets.first()->dismissWithClickedButtonIndex(choice, false);
+        }
     }
     // The server's "openmic" came and the count-down panel opened (0.1 s later on the room's clock).
     bool waitCountDown(VideoLivingViewController *room) {
