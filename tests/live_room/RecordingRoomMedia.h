@@ -10,7 +10,7 @@
 class RecordingRoomMedia : public LiveRoomMedia {
 public:
     struct Record {
-        QStringList calls;          // "startEngine -2 1", "connect", "shutDown 0", ...
+        QStringList calls;          // "startEngine -2 1", "connect", "shutDown 0", "attachSong 77", ...
         std::vector<LiveMediaPlan> plans;
         bool connected = true;
         bool backupConnected = true;
@@ -23,6 +23,9 @@ public:
     void connect(const LiveMediaPlan &plan) override;
     void shutDown(int level) override;
     bool isConnected(bool backup) const override;
+    void attachSong(const std::shared_ptr<Song> &song) override;
+    void startCamera(int mode, bool front, int width, int height, int fps) override;
+    void stopCamera() override;
 
     // Makes every room's media a recorder writing into `record`.
     static void install(const std::shared_ptr<Record> &record);

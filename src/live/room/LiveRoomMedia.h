@@ -10,6 +10,11 @@
 #include <functional>
 #include <memory>
 
+class Song;
+namespace ui {
+class View;
+}
+
 class LiveRoomMedia {
 public:
     virtual ~LiveRoomMedia() = default;
@@ -27,6 +32,15 @@ public:
     virtual void shutDown(int level) = 0;
     // Whether the audio connection (or the backup video connection) stands.
     virtual bool isConnected(bool backup) const = 0;
+
+    // The singer's accompaniment for the next start of the engine (null: none).
+    virtual void attachSong(const std::shared_ptr<Song> &) {}
+    // The camera (mode 0) or the singer's pictures (mode 1) at this size and rate; `front` picks
+    // the camera. Stopped by `stopCamera` and by shutDown levels 1 to 3.
+    virtual void startCamera(int, bool, int, int, int) {}
+    virtual void stopCamera() {}
+    // The view that shows the camera or the singer's pictures (null when the media has none).
+    virtual ui::View *videoView() { return nullptr; }
 
     // Makes the room's media; never null.
     static std::unique_ptr<LiveRoomMedia> make();

@@ -13,6 +13,7 @@
 #include "ChatTableViewDelegate.h"
 #include "HatRefreshHeadView.h"
 #include "KBaseViewController.h"
+#include "LiveCountDownView.h"
 
 #include <QPointer>
 #include <QString>
@@ -22,6 +23,7 @@
 
 class ChatTableView;
 class LiveRoomMedia;
+class LiveSheetChoice;
 class LiveServer;
 class MediaParameter;
 class Room;
@@ -95,6 +97,30 @@ public:
     // listening, 3 everything (signalling lost).
     void shutDownRTMP(int level);
 
+    // ---- taking the mic and singing ----
+    // "notif_reqmic": queue with this song (or change the song of my show-room turn).
+    void SendReqMic(const std::shared_ptr<Song> &song);
+    // The video / audio choice of the queueing sheet (0 video, 1 audio).
+    void reqMicChoice(int buttonIndex);
+    void showCountDownView();
+    void startCountDown();
+    void countDownBtnPress(int tag);
+    void EnterAudioModel();
+    void EnterVideoModel();
+    void cancelLiving();
+    void removeCountDownView();
+    void startSinging();
+    void initDarevizozu();
+    void SendMusicFinish();
+    // Singing view buttons: 2 asks to leave the mic, 4 switches the camera.
+    void showToneView(int tag);
+    // Video at all on this device (more than one processor core), and for my turn.
+    bool hasVideoPermisson() const { return deviceCores_ > 1; }
+    bool canPublishVideo() const { return hasVideoPermisson() && mediaType_ == 1; }
+    bool isWifiOff() const;
+    // The network word of the media command: "cellular", "wifi" or empty.
+    QString netWord() const;
+
     // ---- parts of the room built elsewhere, called here ----
     void updateUserInfoView() {}
     void ajustUserInfoView() {}
@@ -139,6 +165,8 @@ public:
     QString streamVideoUrl() const { return streamVideoUrl_; }
     LiveRoomMedia *media() const { return media_.get(); }
     std::shared_ptr<Song> song() const { return song_; }
+    LiveCountDownView *countDownView() const { return countDownView_; }
+    bool isVideoNow() const { return isVideoNow_; }
     // The song time text for a number of seconds: "%02d:%02d", from an hour "%02d:%02d:%02d".
     static QString timeText(qint64 seconds);
     // The message a posted room notification carries (its object), or null.
@@ -169,6 +197,10 @@ private:
     void onJoinAnswer(const SVSocketMessage &msg);
     void onJoinRefused(int code);
     void sendJoin();
+    void sendReqMic(const std::shared_ptr<Song> &song, const QString &media);
+    void showMicrophoneAlert();
+    // Restarts the camera for my turn, the front one or the back one.
+    void startCapture(bool front);
     void leaveWithTip(const QString &text);
     void errorTip(int code);
     std::shared_ptr<SVSocketMessage> systemLine(const QString &text) const;
@@ -201,7 +233,11 @@ private:
     LiveServer *liveServer_ = nullptr;   // owned
     std::shared_ptr<SocketUser> onMicUser_, roomOwnerUser_;
     std::shared_ptr<MediaParameter> videoParameter_;
-    std::shared_ptr<Song> song_;
+    std::shared_ptr<Song> song_, tempSong_;
+    QPointer<LiveCountDownView> countDownView_;
+    std::unique_ptr<LiveSheetChoice> sheetChoice_;
+    int deviceCores_ = 1;
+    bool cameraFront_ = true;
     std::unique_ptr<LiveRoomMedia> media_;
     QString tempPassword_;
     QString streamAudioUrl_, streamVideoUrl_;

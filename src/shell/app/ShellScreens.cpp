@@ -4,6 +4,7 @@
 #include "AppDele.h"
 #include "FeedScreens.h"
 #include "GongyueViewController.h"
+#include "LiveRoomRtmpMedia.h"
 #include "LiveScreens.h"
 #include "PlayerScreens.h"
 #include "PlazaScreens.h"
@@ -24,6 +25,7 @@ void ShellScreens::registerAll() {
     PlayerScreens::registerAll();
     AppDele::playerCommand = &PlayerScreens::remoteCommand;
     LiveScreens::registerAll();
+    LiveRoomRtmpMedia::install();
     ScreenFactory::registerScreen(QStringLiteral("WebViewController"),
                                   [](const fnd::Value &setup) -> KBaseViewController * { return WebViewController::fromSetup(setup); });
     ScreenFactory::registerScreen<VideoModelChoiceViewController>();

@@ -1,0 +1,299 @@
+#include "LiveRoomRtmpMedia.h"
+
+#include "AppLog.h"
+#include "DareVizozu.h"
+#include "EngineSong.h"
+#include "HostSession.h"
+#include "HostSong.h"
+#include "LiveStubCaptureView.h"
+#include "NetConnection.h"
+#include "NetStream.h"
+#include "PlayerProtocol.h"
+#include "RTMPClientManager.h"
+#include "Session.h"
+#include "StreamPacketHub.h"
+#include "StreamParam.h"
+#include "Variant.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace rtmp = app_rtmpclient;
+
+namespace {
+
+std::string codeOf(Variant &event) {
+    if (!event.HasKey("code"))
+        return {};
+    Variant &code = event["code"];
+    return code.IsString() ? std::string(code) : std::string();
+}
+
+bool flag(Variant &event, const char *key) { return event.HasKey(key) && bool(event[key]); }
+
+LiveRoomRtmpMedia *roomOf(void *userData) { return static_cast<LiveRoomRtmpMedia *>(userData); }
+
+}  // namespace
+
+LiveRoomRtmpMedia::LiveRoomRtmpMedia() = default;
+
+LiveRoomRtmpMedia::~LiveRoomRtmpMedia() {
+    shutDown(3);
+    if (view_)
+        delete view_.data();
+}
+
+void LiveRoomRtmpMedia::install() {
+    LiveRoomMedia::setMaker([] { return std::make_unique<LiveRoomRtmpMedia>(); });
+}
+
+// ---------------------------------------------------------------- engine
+
+void LiveRoomRtmpMedia::startEngine(int port, int mode) {
+    if (!engine_) {
+        engine_ = std::make_unique<DareVizozu>(std::make_shared<HostSession>(Session::sharedSession()), 4.0f, port, mode);
+        clock_.store(engine_->playerDelegate());
+    } else {
+        engine_->setTcpPort(port, mode);
+    }
+    engine_->record();
+}
+
+void LiveRoomRtmpMedia::setEngineMode(int port, int mode) {
+    if (engine_)
+        engine_->setTcpPort(port, mode);
+}
+
+void LiveRoomRtmpMedia::attachSong(const std::shared_ptr<Song> &song) {
+    song_ = song;
+    if (engine_)
+        engine_->attachSong(song ? HostSong::engineSong(song.get()) : std::make_shared<EngineSong>());
+}
+
+void LiveRoomRtmpMedia::stopEngine() {
+    if (!engine_)
+        return;
+    logIfMask4("leave room close songstudio before");
+    // The engine answers a stop on its own queue: ask again every 20 ms, but never wait for ever
+    // on an engine that no longer answers.
+    QElapsedTimer waited;
+    waited.start();
+    while (engine_->isPlaying() && waited.elapsed() < kStopWaitMs) {
+        engine_->stop();
+        QThread::msleep(20);
+    }
+    if (engine_->isPlaying())
+        appLog(QStringLiteral("the live engine did not stop within %1 ms").arg(kStopWaitMs));
+    logIfMask4("leave room close songstudio after");
+}
+
+double LiveRoomRtmpMedia::audioTimestamp() {
+    // Asked from the view's threads; the view is stopped and let go of before the engine goes.
+    PlayerProtocol *player = clock_.load();
+    if (!player)
+        return 0;
+    return mode_.load() == 1 ? player->currentTime() : player->absoluteTime();
+}
+
+// ---------------------------------------------------------------- camera and pictures
+
+LiveStubCaptureView *LiveRoomRtmpMedia::captureView() const { return view_.data(); }
+
+ui::View *LiveRoomRtmpMedia::videoView() {
+    if (!view_) {
+        view_ = new LiveStubCaptureView(QRectF(0, 0, 320, 240));
+        view_->setHidden(true);
+        view_->setDelegate(this);
+    }
+    return view_.data();
+}
+
+void LiveRoomRtmpMedia::startCamera(int mode, bool front, int width, int height, int fps) {
+    videoView();
+    view_->stopCapture();
+    QVariantMap setting = view_->setting();
+    setting.insert(QStringLiteral("framerate"), fps > 0 ? fps : 15);
+    setting.insert(QStringLiteral("width"), width > 0 ? width : 320);
+    setting.insert(QStringLiteral("height"), height > 0 ? height : 240);
+    setting.insert(QStringLiteral("camera"), front ? QStringLiteral("front") : QStringLiteral("back"));
+    view_->setMode(mode, setting);
+    view_->setHidden(false);
+    view_->startCapture();
+}
+
+void LiveRoomRtmpMedia::stopCamera() {
+    if (view_)
+        view_->stopCapture();
+}
+
+// ---------------------------------------------------------------- RTMP
+
+void LiveRoomRtmpMedia::connect(const LiveMediaPlan &plan) {
+    // Every connect starts from nothing: the old streams and connections go with the old client.
+    freeRtmp();
+    {
+        std::lock_guard lock(planLock_);
+        plan_ = plan;
+    }
+    mode_.store(plan.mode);
+    connectionStatus_.store(plan.connectionStatus);
+    if (!LiveMediaPlan::Split{plan.audioBase, plan.audioName}.valid())
+        return;
+    rtmp::RTMPClientManager::EnableLog(false);
+    if (!rtmp::RTMPClientManager::isRunning() && !rtmp::RTMPClientManager::Initialize()) {
+        appLog(QStringLiteral("the RTMP client did not start"));
+        return;
+    }
+    rtmp::NetConnection::Client client;
+    client.function = &LiveRoomRtmpMedia::onConnectionStatus;
+    auto start = [&](std::atomic<rtmp::NetConnection *> &field, const QString &base) {
+        auto *c = new rtmp::NetConnection;
+        c->setUserData(this);
+        field.store(c);
+        Variant args;
+        if (!c->connect(base.toStdString(), &client, args))
+            appLog(QStringLiteral("RTMP connect refused for \"%1\"").arg(base));
+    };
+    start(connection_, plan.audioBase);
+    // Audio and video on one base still take a connection each: nginx-rtmp answers every
+    // createStream of a connection with the same stream id, so a second stream on the audio
+    // connection fails and takes the connection down with it.
+    if (plan.connectionStatus == 1 || plan.connectionStatus == 2)
+        start(backup_, plan.videoBase);
+    if (plan.mode == 1 && plan.connectionStatus != 0)
+        startCamera(1, true, plan.width, plan.height, plan.fps);
+}
+
+bool LiveRoomRtmpMedia::isConnected(bool backup) const {
+    rtmp::NetConnection *c = (backup ? backup_ : connection_).load();
+    return c && c->isConnected();
+}
+
+void LiveRoomRtmpMedia::shutDown(int level) {
+    logIfMask4("DDDDDDDDD shutDownRTMP before");
+    // Streams, then connections: each close is queued for the RTMP thread in that order.
+    for (auto *field : {&streamVideo_, &stream_})
+        if (rtmp::NetStream *s = field->load())
+            s->close(false);
+    for (auto *field : {&backup_, &connection_})
+        if (rtmp::NetConnection *c = field->load())
+            c->close(false);
+    if (level >= 1 && level <= 3)
+        stopCamera();
+    if (level == 2 || level == 3)
+        stopEngine();
+    freeRtmp();
+    if (level == 3) {
+        if (view_) {
+            view_->stopCapture();
+            view_->setDelegate(nullptr);
+        }
+        clock_.store(nullptr);
+        engine_.reset();
+    }
+    logIfMask4("DDDDDDDDD shutDownRTMP after");
+}
+
+void LiveRoomRtmpMedia::freeRtmp() {
+    // The client's thread ends first: then nothing runs a handler or touches a stream, and each
+    // stream is freed while the connection it points at still exists.
+    if (rtmp::RTMPClientManager::isRunning())
+        rtmp::RTMPClientManager::ShutDown();
+    // A stream's destruction takes its endpoints out of the hub.
+    for (auto *field : {&stream_, &streamVideo_})
+        delete field->exchange(nullptr);
+    for (auto *field : {&backup_, &connection_})
+        delete field->exchange(nullptr);
+}
+
+void LiveRoomRtmpMedia::onConnectionStatus(rtmp::NetConnection *connection, Variant &event) {
+    appLog(QStringLiteral("NetConnection onStatus %1").arg(QString::fromStdString(event.ToString())));
+    LiveRoomRtmpMedia *self = roomOf(connection->userData());
+    if (!self || codeOf(event) != "NetConnection.Connect.Success")
+        return;
+    switch (self->connectionStatus_.load()) {
+    case 0:
+        self->openStream(connection, false);
+        break;
+    case 1:
+    case 2:
+        self->openStream(connection, connection == self->backup_.load());
+        break;
+    default:
+        break;
+    }
+}
+
+void LiveRoomRtmpMedia::openStream(rtmp::NetConnection *connection, bool video) {
+    std::atomic<rtmp::NetStream *> &field = video ? streamVideo_ : stream_;
+    if (rtmp::NetStream *s = field.load()) {
+        s->attach(connection, true);
+        return;
+    }
+    rtmp::NetStream::Client table;   // image data, play status and events keep their logging defaults
+    table.onMetaData = &LiveRoomRtmpMedia::ignore;
+    table.onTextData = &LiveRoomRtmpMedia::ignore;
+    table.onStatus = &LiveRoomRtmpMedia::onStreamStatus;
+    table.onStreamCreate = &LiveRoomRtmpMedia::onStreamCreate;
+    table.onCodecData = &LiveRoomRtmpMedia::onCodecData;
+    auto *s = new rtmp::NetStream(connection, table, "stream");
+    s->setUserData(this);
+    field.store(s);
+}
+
+void LiveRoomRtmpMedia::onStreamCreate(rtmp::NetStream *stream, Variant &event) {
+    LiveRoomRtmpMedia *self = roomOf(stream->userData());
+    if (!self || !flag(event, "success"))
+        return;
+    const bool video = stream == self->streamVideo_.load();
+    std::string name;
+    {
+        std::lock_guard lock(self->planLock_);
+        name = (video ? self->plan_.videoName : self->plan_.audioName).toStdString();
+    }
+    if (self->mode_.load() != 1)
+        stream->publish(name, "live", false);
+    else
+        stream->play(name, Variant("live"), false);
+}
+
+void LiveRoomRtmpMedia::onStreamStatus(rtmp::NetStream *stream, Variant &event) {
+    LiveRoomRtmpMedia *self = roomOf(stream->userData());
+    if (!self || codeOf(event) != "NetStream.Publish.Start")
+        return;
+    const bool video = stream == self->streamVideo_.load();
+    rtmp::StreamParam param;
+    if (video) {
+        std::lock_guard lock(self->planLock_);
+        param.type = rtmp::kTypeH264;
+        param.width = self->plan_.width;
+        param.height = self->plan_.height;
+        param.frameRate = self->plan_.fps;
+        param.bitRate = self->plan_.bitRate;
+        param.quality = uint8_t(self->plan_.quality);
+    } else {
+        param.type = rtmp::kTypeAAC;
+        param.sampleRate = 24000;
+        param.bitsPerSample = 16;
+        param.channels = 2;
+    }
+    stream->setStreamParam(param);
+    auto *hub = rtmp::StreamPacketHub::getInstance();
+    if (!video && stream->audioStub())
+        hub->attachOutStub(0, stream->audioStub());
+    if (video && stream->videoStub())
+        hub->attachOutStub(16, stream->videoStub());
+    self->publishStarts_.fetch_add(1);
+}
+
+void LiveRoomRtmpMedia::onCodecData(rtmp::NetStream *stream, Variant &event) {
+    LiveRoomRtmpMedia *self = roomOf(stream->userData());
+    if (!self)
+        return;
+    auto *hub = rtmp::StreamPacketHub::getInstance();
+    if (flag(event, "isaudio") && stream->audioStub())
+        hub->attachInStub(1, stream->audioStub());
+    if (flag(event, "isvideo") && stream->videoStub())
+        hub->attachInStub(17, stream->videoStub());
+    self->codecAttaches_.fetch_add(1);
+}

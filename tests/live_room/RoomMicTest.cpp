@@ -1,0 +1,278 @@
+// Taking the mic: queueing with a song, the confirmation count-down, the media announcement that
+// starts the turn, the song's end and the watchdog, against the in-process signalling server.
+
+#include "RoomTestEnv.h"
+
+#include "AlertView.h"
+// The sheet view of the UI layer (the model has a class of the same name).
+#include "../../src/platform/ui/ActionSheet.h"
+#include "Button.h"
+#include "DeviceAccess.h"
+#include "DeviceInformation.h"
+#include "LiveCountDownView.h"
+#include "NotificationCenter.h"
+#include "Screenshot.h"
+#include "Session.h"
+#include "SocketUser.h"
+#include "Song.h"
+#include "SongQueue.h"
+#include "VideoLivingViewController.h"
+
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QUrl>
+
+using namespace roomtest;
+
+namespace {
+
+class RoomMicTest : public RoomTest {
+protected:
+    void SetUp() override {
+        RoomTest::SetUp();
+        DeviceInformation::setCoreCountOverride(4);
+    }
+    void TearDown() override {
+        DeviceInformation::setCoreCountOverride(0);
+        RoomTest::TearDown();
+    }
+    static std::shared_ptr<Song> downloaded(const QString &bzid) {
+        auto song = std::make_shared<Song>();
+        song->setBzid(bzid);
+        song->setName(QStringLiteral("Song ") + bzid);
+        song->setTimeInfo(QStringLiteral("225000"));
+        return song;
+    }
+    // The network the room will read ("netWork": 0 none, 1 cellular, 2 Wi-Fi) and whether video
+    // may use cellular; set once the servers run (their start makes a fresh session).
+    void setNetwork(int network, bool video3G) {
+        if (!started_)
+            startServers();
+        Session::sharedSession()->setCacheMemValue(QStringLiteral("netWork"), network);
+        Session::sharedSession()->setCacheMemValue(QStringLiteral("showVideo3G"), video3G);
+    }
+    // The room's kind in the fixture ("user", "show").
+    void setRoomType(const QString &type) {
+        QJsonArray rooms = fixture_.value("rooms").toArray();
+        QJsonObject first = rooms[0].toObject();
+        first["type"] = type;
+        rooms[0] = first;
+        fixture_["rooms"] = rooms;
+    }
+    // Queues with the song (a video room asks audio or video first: 0 video, 1 audio).
+    static void queue(VideoLivingViewController *room, const std::shared_ptr<Song> &song, int choice = 1) {
+        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_reqmic"), song.get());
+        if (!room->videoRoom()->isShowRoom() && room->hasVideoPermisson()) {
+            // The video / audio sheet: the user's tap answers it.
+            const auto sheets = ui::ActionSheet::visibleSheets();
+            ASSERT_EQ(sheets.size(), 1);
+            sheets.first()->dismissWithClickedButtonIndex(choice, false);
+        }
+    }
+    // The server's "openmic" came and the count-down panel opened (0.1 s later on the room's clock).
+    bool waitCountDown(VideoLivingViewController *room) {
+        return waitFor([&] {
+            if (room->countDownView())
+                return true;
+            steps(0.05);
+            return false;
+        }) && room->countDownNumber() == 15;
+    }
+    // Queued with an audio song and given the mic: the count-down runs.
+    void queueAndGetTheMic(VideoLivingViewController *room, const QString &bzid = QStringLiteral("77")) {
+        queue(room, downloaded(bzid));
+        ASSERT_TRUE(waitCountDown(room));
+    }
+};
+
+TEST_F(RoomMicTest, TheCountDownGivesTheTurnBackOnceWhenItRunsOut) {
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    queueAndGetTheMic(room);
+    EXPECT_EQ(room->countDownView()->titleText(), QStringLiteral("演唱确认"));
+    EXPECT_EQ(room->countDownView()->secondsText(), QStringLiteral("(15s后自动放弃)"));
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_mic_countdown.png")));
+    // The listening media stopped before the turn (level 2).
+    EXPECT_TRUE(media_->calls.contains(QStringLiteral("shutDown 2")));
+    steps(1.0);
+    EXPECT_EQ(room->countDownView()->secondsText(), QStringLiteral("(14s后自动放弃)"));
+    for (int i = 0; i < 16; ++i)
+        steps(1.0);
+    ASSERT_TRUE(waitFor([&] { return linesOf("cancelmic").size() == 1; }));
+    EXPECT_EQ(lastArg("cancelmic", QStringLiteral("action")), "1");
+    EXPECT_EQ(room->countDownView(), nullptr);
+    EXPECT_EQ(room->countDownNumber(), 15);
+    steps(5.0);
+    EXPECT_EQ(linesOf("cancelmic").size(), 1);
+}
+
+struct MediaCase {
+    const char *name;
+    int choice;         // 0 video, 1 audio
+    int network;        // "netWork": 0 none, 1 cellular, 2 Wi-Fi
+    bool video3G;       // "showVideo3G"
+    const char *media, *word;
+};
+
+void PrintTo(const MediaCase &c, std::ostream *os) { *os << c.name; }
+
+class RoomMicMediaTest : public RoomMicTest, public ::testing::WithParamInterface<MediaCase> {};
+
+TEST_P(RoomMicMediaTest, ConfirmingAnnouncesTheMediaAndTheAckStartsSinging) {
+    const MediaCase &c = GetParam();
+    setNetwork(c.network, c.video3G);
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    ASSERT_EQ(room->netStatus(), c.network);
+    auto song = downloaded(QStringLiteral("71"));
+    SongQueue::shared().addDownloadSong(song);   // the turn's song is found among my downloads
+    queue(room, song, c.choice);
+    ASSERT_TRUE(waitCountDown(room));
+    media_->calls.clear();
+    room->countDownView()->buttonWithTag(1)->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_TRUE(waitFor([&] { return linesOf("media").size() == 1; }));
+    EXPECT_EQ(lastArg("media", QStringLiteral("media")), QString::fromLatin1(c.media));
+    EXPECT_EQ(lastArg("media", QStringLiteral("network")), QString::fromLatin1(c.word));
+    // The acknowledgement: the room sings, the engine takes the song and publishes.
+    ASSERT_TRUE(waitFor([&] { return room->mode() == 0 && room->isTimerRunning(); }));
+    const QStringList &calls = media_->calls;
+    EXPECT_TRUE(calls.contains(QStringLiteral("setEngineMode -2 0"))) << calls.join(", ").toStdString();
+    EXPECT_TRUE(calls.contains(QStringLiteral("attachSong 71"))) << calls.join(", ").toStdString();
+    EXPECT_TRUE(calls.contains(QStringLiteral("startEngine -2 0"))) << calls.join(", ").toStdString();
+    ASSERT_FALSE(media_->plans.empty());
+    EXPECT_EQ(media_->plans.back().mode, 0);
+    EXPECT_EQ(calls.contains(QStringLiteral("startCamera 0 front")), QLatin1String(c.media) == QLatin1String("video"));
+    EXPECT_EQ(room->isVideoNow(), QLatin1String(c.media) == QLatin1String("video"));
+    // The accompaniment ends: back to listening first, then the mic goes back with action 7.
+    media_->calls.clear();
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_music_end"));
+    ASSERT_TRUE(waitFor([&] { return linesOf("cancelmic").size() == 1; }));
+    EXPECT_EQ(lastArg("cancelmic", QStringLiteral("action")), "7");
+    EXPECT_EQ(room->mode(), 1);
+    EXPECT_TRUE(media_->calls.contains(QStringLiteral("shutDown 2")));
+    EXPECT_TRUE(media_->calls.contains(QStringLiteral("setEngineMode -2 1")));
+    ASSERT_TRUE(waitFor([&] { return !room->onMicUser(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, RoomMicMediaTest,
+                         ::testing::Values(MediaCase{"AudioOnWifi", 1, 2, false, "audio", "wifi"},
+                                           MediaCase{"VideoOnWifi", 0, 2, false, "video", "wifi"},
+                                           MediaCase{"VideoOnCellularWith3G", 0, 1, true, "video", "cellular"},
+                                           MediaCase{"NoNetworkReported", 1, 0, false, "audio", "wifi"}),
+                         [](const ::testing::TestParamInfo<MediaCase> &i) { return std::string(i.param.name); });
+
+TEST_F(RoomMicTest, AVideoTurnOnCellularWithoutVideoThereAnnouncesAudio) {
+    // Queued for video while video over cellular was allowed; the setting is off by the turn.
+    setNetwork(1, true);
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    queue(room, downloaded(QStringLiteral("72")), 0);
+    ASSERT_TRUE(waitCountDown(room));
+    EXPECT_EQ(lastArg("reqmic", QStringLiteral("media")), "video");
+    Session::sharedSession()->setCacheMemValue(QStringLiteral("showVideo3G"), false);
+    room->countDownView()->buttonWithTag(1)->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_TRUE(waitFor([&] { return linesOf("media").size() == 1; }));
+    EXPECT_EQ(lastArg("media", QStringLiteral("media")), "audio");
+    EXPECT_EQ(lastArg("media", QStringLiteral("network")), "cellular");
+}
+
+TEST_F(RoomMicTest, GivingUpInTheCountDownAndAnAdminCutReturnToListening) {
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    queueAndGetTheMic(room);
+    // The give-up button waits 1.5 s before it takes taps.
+    ui::Button *giveUp = room->countDownView()->buttonWithTag(3);
+    EXPECT_FALSE(giveUp->isEnabled());
+    steps(1.5);
+    EXPECT_TRUE(giveUp->isEnabled());
+    giveUp->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_TRUE(waitFor([&] { return linesOf("cancelmic").size() == 1; }));
+    EXPECT_EQ(lastArg("cancelmic", QStringLiteral("action")), "1");
+    EXPECT_EQ(room->countDownView(), nullptr);
+}
+
+TEST_F(RoomMicTest, AShowRoomSingerChangesTheSongAndKeepsTheMic) {
+    setRoomType(QStringLiteral("show"));
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    queueAndGetTheMic(room);
+    EXPECT_EQ(room->countDownView()->titleText(), QStringLiteral("上麦确认"));
+    room->countDownView()->buttonWithTag(1)->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_TRUE(waitFor([&] { return room->mode() == 0; }));
+    const int asked = int(linesOf("reqmic").size());
+
+    auto next = downloaded(QStringLiteral("88"));
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_reqmic"), next.get());
+    ASSERT_TRUE(waitFor([&] { return linesOf("banzou").size() == 1; }));
+    EXPECT_EQ(lastArg("banzou", QStringLiteral("bzid")), "88");
+    EXPECT_EQ(lastArg("banzou", QStringLiteral("mid")), room->onMicUser()->mid);
+    EXPECT_EQ(int(linesOf("reqmic").size()), asked);
+    // The song's end keeps the singer on the mic without a song.
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_music_end"));
+    ASSERT_TRUE(waitFor([&] { return linesOf("banzou").size() == 2; }));
+    EXPECT_EQ(lastArg("banzou", QStringLiteral("bzid")), "0");
+    EXPECT_TRUE(linesOf("cancelmic").isEmpty());
+    EXPECT_EQ(room->mode(), 0);
+}
+
+TEST_F(RoomMicTest, ADeviceLibrarySongQueuesInTheLongForm) {
+    QTemporaryDir music;
+    qputenv("SV_MUSIC_DIR", music.path().toUtf8());
+    DeviceInformation::setCoreCountOverride(1);   // no video choice: the request goes at once
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    auto song = downloaded(QStringLiteral("-1"));
+    song->setName(QStringLiteral("Mine"));
+    song->setIpodSongURL(QUrl::fromLocalFile(music.filePath(QStringLiteral("a b.mp3"))));
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_reqmic"), song.get());
+    ASSERT_TRUE(waitFor([&] { return linesOf("reqmic").size() == 1; }));
+    EXPECT_EQ(lastArg("reqmic", QStringLiteral("singer")), QStringLiteral("手机伴奏"));
+    EXPECT_EQ(lastArg("reqmic", QStringLiteral("name")), QStringLiteral("Mine"));
+    EXPECT_EQ(lastArg("reqmic", QStringLiteral("bztime")), QStringLiteral("225000"));
+    EXPECT_EQ(QUrl::fromPercentEncoding(lastArg("reqmic", QStringLiteral("cdata")).toUtf8()), song->ipodSongURL().toString());
+    qunsetenv("SV_MUSIC_DIR");
+}
+
+TEST_F(RoomMicTest, TheVideoChoiceChecksPermissionsAndNetwork) {
+    setNetwork(1, false);
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    auto song = downloaded(QStringLiteral("77"));
+    // The microphone refused: the alert names the microphone's setting; nothing is sent.
+    DeviceAccess::setGranted(false);
+    room->viewWillAppear(false);
+    steps(0);
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_reqmic"), song.get());
+    room->reqMicChoice(1);
+    ui::AlertView *alert = alertWith(QStringLiteral("您没有授权访问麦克风，不能演唱。您可以在 设置➔隐私➔麦克风 里面修改访问权限。"));
+    ASSERT_NE(alert, nullptr);
+    alert->dismissWithClickedButtonIndex(0, false);
+    DeviceAccess::setGranted(true);
+    room->viewWillAppear(false);
+    steps(0);
+    // Video on cellular without "showVideo3G": the toast, nothing sent.
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_reqmic"), song.get());
+    room->reqMicChoice(0);
+    EXPECT_TRUE(tips_.contains(QStringLiteral("仅在Wifi环境下能排视频麦")));
+    EXPECT_TRUE(linesOf("reqmic").isEmpty());
+    // Audio is fine anywhere.
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_reqmic"), song.get());
+    room->reqMicChoice(1);
+    ASSERT_TRUE(waitFor([&] { return linesOf("reqmic").size() == 1; }));
+    EXPECT_EQ(lastArg("reqmic", QStringLiteral("media")), "audio");
+}
+
+TEST_F(RoomMicTest, TheWatchdogTakesTheMicFromASingerWhoseStreamDied) {
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    queueAndGetTheMic(room);
+    room->countDownView()->buttonWithTag(1)->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_TRUE(waitFor([&] { return room->mode() == 0; }));
+    media_->connected = false;
+    steps(5.0);
+    ASSERT_TRUE(waitFor([&] { return linesOf("cancelmic").size() == 1; }));
+    EXPECT_EQ(lastArg("cancelmic", QStringLiteral("action")), "2");
+    EXPECT_EQ(room->mode(), 1);
+}
+
+}  // namespace

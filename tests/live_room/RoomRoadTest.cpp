@@ -1,0 +1,155 @@
+// The room's media for real through nginx-rtmp: a singer's turn publishes the engine's mix and the
+// test camera, which ffprobe reads back from the server; a listener's room plays a stream that
+// ffmpeg publishes and its engine and picture view receive it.
+
+#include "RoomTestEnv.h"
+
+#include "Button.h"
+#include "DareVizozu.h"
+#include "DeviceInformation.h"
+#include "Dispatch.h"
+#include "LiveCountDownView.h"
+#include "LiveRoomRtmpMedia.h"
+#include "LiveStubCaptureView.h"
+#include "NginxServer.h"
+#include "NotificationCenter.h"
+#include "PlayerTestSupport.h"
+#include "Session.h"
+#include "SocketClient.h"
+#include "SocketUser.h"
+#include "Song.h"
+#include "SongQueue.h"
+#include "TestSupport.h"
+#include "VideoLivingViewController.h"
+
+#include <QCoreApplication>
+#include <QImage>
+
+#include <csignal>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+using namespace roomtest;
+
+namespace {
+
+class RoomRoadTest : public RoomTest {
+protected:
+    void SetUp() override {
+        RoomTest::SetUp();
+        std::string error;
+        if (!nginx_.Start(error))
+            GTEST_SKIP() << error;
+        setenv("SV_CAMERA", "synthetic", 1);
+        DeviceInformation::setCoreCountOverride(4);
+        LiveRoomRtmpMedia::install();
+        dir_ = sv::test::tempDir().toStdString();
+        startServers();
+        sig_->setRtmpBase(QString::fromStdString(nginx_.Url("/live")));
+        Session::sharedSession()->setCacheMemValue(QStringLiteral("netWork"), 2);
+    }
+    void TearDown() override {
+        RoomTest::TearDown();
+        DeviceInformation::setCoreCountOverride(0);
+        unsetenv("SV_CAMERA");
+        nginx_.Stop();
+    }
+    LiveRoomRtmpMedia *mediaOf(VideoLivingViewController *room) { return dynamic_cast<LiveRoomRtmpMedia *>(room->media()); }
+    static std::string probe(const std::string &url) {
+        return RunCapture("timeout 90 ffprobe -v error -rw_timeout 60000000 -analyzeduration 15000000 -probesize 100000000 "
+                          "-show_entries stream=codec_name,sample_rate,channels,width,height -of compact '" + url + "' 2>&1");
+    }
+    NginxServer nginx_;
+    std::string dir_;
+};
+
+TEST_F(RoomRoadTest, ASingersVideoTurnPublishesTheMixAndTheCamera) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "real-time encoders, not run under ThreadSanitizer";
+#endif
+    playertest::writeTone(dir_ + "/acc.wav", 120.0, 440, 0.2);   // outlasts the probes
+    playertest::installFileDevice("", dir_ + "/speaker.wav", 1.0);
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    auto song = std::make_shared<Song>();
+    song->setBzid(QStringLiteral("301"));
+    song->setName(QStringLiteral("Tone"));
+    song->setFileURL(QUrl::fromLocalFile(QString::fromStdString(dir_ + "/acc.wav")));
+    SongQueue::shared().addDownloadSong(song);
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_reqmic"), song.get());
+    room->reqMicChoice(0);   // video
+    ASSERT_TRUE(waitFor([&] {
+        if (room->countDownView())
+            return true;
+        steps(0.05);
+        return false;
+    }));
+    const QString mid = room->onMicUser()->mid;
+    // A player first: nginx holds it until the stream is published, so it sees its start.
+    std::string audioProbe;
+    std::atomic<bool> probed{false};
+    std::thread audio([&] {
+        audioProbe = probe(nginx_.Url("/live/a" + mid.toStdString()));
+        probed = true;
+    });
+    room->countDownView()->buttonWithTag(1)->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_TRUE(waitFor([&] { return room->mode() == 0 && mediaOf(room); }));
+    LiveRoomRtmpMedia *media = mediaOf(room);
+    // A video turn: the camera runs, and both streams publish (the mix on key 0, the camera on 16).
+    EXPECT_TRUE(room->isVideoNow());
+    ASSERT_NE(media->captureView(), nullptr);
+    EXPECT_TRUE(media->captureView()->isCapturing());
+    EXPECT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return media->publishStarts() >= 2;
+    }, 60));
+    sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        QCoreApplication::processEvents();
+        return probed.load();
+    }, 120);
+    audio.join();
+    EXPECT_NE(audioProbe.find("codec_name=aac|sample_rate=24000|channels=2"), std::string::npos) << audioProbe;
+    EXPECT_EQ(room->mode(), 0);
+    // The mic goes back: the room listens again and publishes nothing.
+    room->cancelMicWithAction(1);
+    EXPECT_EQ(room->mode(), 1);
+    EXPECT_FALSE(media->isConnected(false));
+}
+
+TEST_F(RoomRoadTest, AListenerPlaysTheTurnAStreamCarries) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "real-time decoders, not run under ThreadSanitizer";
+#endif
+    playertest::installFileDevice("", dir_ + "/heard.wav", 1.0);
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    // Another member's turn, its stream fed by ffmpeg.
+    const std::string url = nginx_.Url("/live/a900");
+    const pid_t ffmpeg = Spawn({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-re", "-f", "lavfi", "-i",
+                                "sine=frequency=1000:sample_rate=44100", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=20",
+                                "-t", "60", "-ac", "2", "-c:a", "aac", "-c:v", "libx264", "-preset", "ultrafast", "-g", "20",
+                                "-f", "flv", url});
+    ASSERT_GT(ffmpeg, 0);
+    // The server hands the mic to member 13 with the turn's stream, then 13 announces the media.
+    room->doSocketMessage(decode(QStringLiteral(R"({"cmd":"server","type":"changemic","action":0,"mid":"900","mt":"audio",)"
+                                                R"("up":{"uid":"13","name":"peer","mid":"900","mt":"audio"},)"
+                                                R"("rtmp":{"urls":[{"a":"%1","v":"%1"}]},"banzou":{"bzid":"5","bztime":"225000"}})")
+                                     .arg(QString::fromStdString(url))
+                                     .toUtf8()));
+    const QString line = QStringLiteral(R"({"cmd":"media","type":"media","flag":"broadcast","uid":"13","mt":"audio",)"
+                                        R"("banzou":{"bzid":"5","name":"Song","bztime":"225000"}})");
+    room->doSocketMessage(decode(line.toUtf8()));
+    ASSERT_TRUE(waitFor([&] { return mediaOf(room) != nullptr; }));
+    LiveRoomRtmpMedia *media = mediaOf(room);
+    EXPECT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return media->codecAttaches() >= 1 && media->isConnected(false);
+    }, 60));
+    kill(ffmpeg, SIGTERM);
+    WaitChild(ffmpeg, 10);
+}
+
+}  // namespace
