@@ -21,16 +21,6 @@
 
 #include <algorithm>
 
-namespace {
-
-void sortByNickname(std::vector<MyFriendsViewController::AccountPtr> &users) {
-    users.erase(std::remove(users.begin(), users.end(), nullptr), users.end());
-    std::stable_sort(users.begin(), users.end(), [](const auto &a, const auto &b) {
-        return QString::localeAwareCompare(a->nickName(), b->nickName()) < 0;
-    });
-}
-}  // namespace
-
 MyFriendsViewController::MyFriendsViewController(QObject *parent) : KBaseViewController(parent) {
     setTitle(QStringLiteral("好友列表"));
 }
@@ -118,6 +108,13 @@ void MyFriendsViewController::viewWillDisappear(bool animated) {
     if (list_)
         list_->cancelRequest();
     KBaseViewController::viewWillDisappear(animated);
+}
+
+void MyFriendsViewController::sortByNickname(std::vector<AccountPtr> &users) {
+    users.erase(std::remove(users.begin(), users.end(), nullptr), users.end());
+    std::stable_sort(users.begin(), users.end(), [](const auto &a, const auto &b) {
+        return QString::localeAwareCompare(a->nickName(), b->nickName()) < 0;
+    });
 }
 
 void MyFriendsViewController::showFriends(std::vector<AccountPtr> users) {
