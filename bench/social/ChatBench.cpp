@@ -1,8 +1,9 @@
 // The private chat's screens, rendering offscreen at 320 x 568 points, scale 2:
 // (1) the bubble table with 2,000 messages: one reload (sorting, grouping and measuring every
 //     text), then a scroll through the whole table with the frame times;
-// (2) the friend picker with 5,000 cached friends: the time until they show in nickname order,
-//     then one filter keystroke;
+// (2) the friend picker with 5,000 cached friends: the nickname sort the picker runs on every
+//     list it shows (alone, on a shuffled copy), the time until they show in nickname order, then
+//     one filter keystroke;
 // (3) a chat left open for 60 s against the devserver on loopback (a poll every 5 s): the main
 //     thread's processor time as a share of one core, and the resident memory before and after.
 #include "Account.h"
@@ -110,8 +111,15 @@ void BM_PickerSortAndFilter(benchmark::State &state) {
     UserList cache;
     cache.fillWithArray(friends);
     Session::sharedSession()->setCacheObject(MyFriendsViewController::kCacheSlot, cache);
-    double showMs = 0, keystrokeMs = 0;
+    double sortMs = 0, showMs = 0, keystrokeMs = 0;
     for (auto _ : state) {
+        // The sort alone, on the order the server's reply comes in.
+        std::vector<std::shared_ptr<Account>> unsorted = friends;
+        QElapsedTimer sortTimer;
+        sortTimer.start();
+        MyFriendsViewController::sortByNickname(unsorted);
+        sortMs = sortTimer.nsecsElapsed() / 1e6;
+        benchmark::DoNotOptimize(unsorted.data());
         ui::Window window;
         auto *picker = new MyFriendsViewController;
         auto *nav = new ui::NavigationController(picker);
@@ -128,6 +136,7 @@ void BM_PickerSortAndFilter(benchmark::State &state) {
         delete nav;
     }
     state.counters["friends"] = count;
+    state.counters["sort_ms"] = sortMs;   // goal: under 50
     state.counters["show_sorted_ms"] = showMs;
     state.counters["filter_keystroke_ms"] = keystrokeMs;
 }

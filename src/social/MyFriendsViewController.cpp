@@ -19,17 +19,9 @@
 #include "UserListSimpleCell.h"
 #include "kUISearchBar.h"
 
+#include <QCollator>
+
 #include <algorithm>
-
-namespace {
-
-void sortByNickname(std::vector<MyFriendsViewController::AccountPtr> &users) {
-    users.erase(std::remove(users.begin(), users.end(), nullptr), users.end());
-    std::stable_sort(users.begin(), users.end(), [](const auto &a, const auto &b) {
-        return QString::localeAwareCompare(a->nickName(), b->nickName()) < 0;
-    });
-}
-}  // namespace
 
 MyFriendsViewController::MyFriendsViewController(QObject *parent) : KBaseViewController(parent) {
     setTitle(QStringLiteral("好友列表"));
@@ -118,6 +110,20 @@ void MyFriendsViewController::viewWillDisappear(bool animated) {
     if (list_)
         list_->cancelRequest();
     KBaseViewController::viewWillDisappear(animated);
+}
+
+void MyFriendsViewController::sortByNickname(std::vector<AccountPtr> &users) {
+    users.erase(std::remove(users.begin(), users.end(), nullptr), users.end());
+    // One collation key a friend, made once: comparing keys is far cheaper than collating both
+    // names again on each of the many comparisons a list of thousands takes.
+    const QCollator collator;
+    std::vector<std::pair<QCollatorSortKey, AccountPtr>> keyed;
+    keyed.reserve(users.size());
+    for (AccountPtr &user : users)
+        keyed.emplace_back(collator.sortKey(user->nickName()), std::move(user));
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        users[i] = std::move(keyed[i].second);
 }
 
 void MyFriendsViewController::showFriends(std::vector<AccountPtr> users) {

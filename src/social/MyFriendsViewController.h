@@ -54,6 +54,9 @@ public:
 
     void refresh();
     void Cancel();
+    // The order every list of this screen shows: by nickname as the user's language sorts it,
+    // without the empty entries a reply may carry.
+    static void sortByNickname(std::vector<AccountPtr> &users);
 
     void textDidChange(ui::SearchBar *, const QString &text) override;
     void searchBarSearchButtonClicked(ui::SearchBar *) override;

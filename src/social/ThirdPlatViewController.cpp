@@ -90,6 +90,22 @@ void ThirdPlatViewController::viewWillAppear(bool animated) {
 }
 
 void ThirdPlatViewController::viewWillDisappear(bool animated) {
+    cancelRequests();
+    KBaseViewController::viewWillDisappear(animated);
+}
+
+void ThirdPlatViewController::didReceiveMemoryWarning() {
+    KBaseViewController::didReceiveMemoryWarning();
+    if (isViewLoaded())
+        return;
+    // The table went with the view; its rows go too and the next display asks them again.
+    cancelRequests();
+    usersArray_.clear();
+    hasAddFriendsArray_.clear();
+    invited_.clear();
+}
+
+void ThirdPlatViewController::cancelRequests() {
     if (userListAPI_)
         userListAPI_->cancelRequest();
     // A cancelled follow reports nothing: its button is free again.
@@ -99,7 +115,6 @@ void ThirdPlatViewController::viewWillDisappear(bool animated) {
         relation->cancelRequest();
         stopButton(buttonOfRow(row));
     }
-    KBaseViewController::viewWillDisappear(animated);
 }
 
 void ThirdPlatViewController::doAPI() {

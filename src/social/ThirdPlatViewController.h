@@ -57,6 +57,7 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    void didReceiveMemoryWarning() override;
 
     void doAPI();
     void inviteToSonvela(ui::Control *sender);
@@ -75,6 +76,7 @@ public:
     void scrollViewDidScroll(ui::ScrollView *scrollView) override;
 
 private:
+    void cancelRequests();
     void pageFinished(int status);
     void relationFinished(int row, int status);
     void setRowState(int row, bool followed);

@@ -61,6 +61,16 @@ void UserTotalRankingViewController::viewDidDisappear(bool animated) {
     userList_->cancelRequest();
 }
 
+void UserTotalRankingViewController::didReceiveMemoryWarning() {
+    KBaseViewController::didReceiveMemoryWarning();
+    if (isViewLoaded())
+        return;   // shown (or still wanted): the rows stay
+    // The rows went with the table: the next display starts again from the first page.
+    userList_->cancelRequest();
+    userList_->reset();
+    isBusy_ = isRefresh_ = exhausted_ = false;
+}
+
 void UserTotalRankingViewController::cancelRequest() {
     KBaseViewController::cancelRequest();
     userList_->cancelRequest();

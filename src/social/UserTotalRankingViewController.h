@@ -33,6 +33,7 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    void didReceiveMemoryWarning() override;
     void cancelRequest() override;
 
     void doSearch();

@@ -136,6 +136,19 @@ protected:
         ui::View::flushLayouts();
         return screen;
     }
+    // Covers `screen` with another one and warns it of low memory, as happens to a screen that is
+    // not shown; `uncover` shows it again.
+    void coverAndWarn(ui::ViewController *screen) {
+        nav->pushViewController(new KBaseViewController, false);
+        fnd::drainMainQueue();
+        screen->didReceiveMemoryWarning();
+        fnd::drainMainQueue();
+    }
+    void uncover() {
+        nav->popViewControllerAnimated(false);
+        fnd::drainMainQueue();
+        ui::View::flushLayouts();
+    }
     NewChatViewController *open(int newCount) {
         openWindow();
         auto *screen = ScreenFactory::create(QStringLiteral("NewChatViewController"),

@@ -3,6 +3,9 @@
 
 #include "ChatFixture.h"
 
+#include "UserTotalRankingTableView.h"
+#include "UserTotalRankingViewController.h"
+
 TEST_F(ChatTest, TwoAccountsWriteEachOtherAndThePollPicksItUp) {
     bellaWrites(QStringLiteral("你好"));
     bellaWrites(QStringLiteral("在吗？"));
@@ -159,6 +162,33 @@ TEST_F(ChatTest, ConversationListShowsTheUnreadAndOpensTheChat) {
     chat->sendMessage_Click();
     ASSERT_TRUE(settled());
     EXPECT_TRUE(bellaSees().contains("我在"));
+}
+
+// Two accounts that follow each other find each other in their fans and follows lists: the
+// user's through the list screen, bella's through her own device.
+TEST_F(ChatTest, TwoAccountsFollowingEachOtherSeeEachOtherInTheirLists) {
+    ASSERT_FALSE(call("/api/content/user/follownew?uid=" + bella.toStdString()).contains("error"));
+    ASSERT_FALSE(call("/api/content/user/follownew?duid=bella&uid=42").contains("error"));
+    for (const int type : {0, 1}) {
+        SCOPED_TRACE(type);
+        auto *list = openScreen<UserTotalRankingViewController>(
+            QStringLiteral("UserTotalRankingViewController"),
+            fnd::Value{{"nib", QString("UserTotalRankingTableView")}, {"userList", fnd::Value{{"user_id", QString("42")}, {"type", type}}}});
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(sv::test::waitUntil([list] { return !list->isBusy() && !list->userList()->isStarted(); }));
+        ASSERT_EQ(list->tableView()->arrMutableUserList.size(), 1u);
+        EXPECT_EQ(list->tableView()->arrMutableUserList[0]->uid(), bella);
+        ui::View::flushLayouts();
+        ui::Screenshot::save(window->rootViewController()->view(), artifact(type ? "follows.png" : "fans.png"));
+        closeWindow();
+    }
+    for (const std::string list : {"fans", "follow"}) {
+        SCOPED_TRACE(list);
+        const QJsonArray users =
+            call("/api/content/user/" + list + "?duid=bella").value("result").toObject().value("users").toArray();
+        ASSERT_EQ(users.size(), 1);
+        EXPECT_EQ(users[0].toObject().value("uid").toString(), "42");
+    }
 }
 
 // The picker shows the cached friends until the server's list replaces them (and the cache), a

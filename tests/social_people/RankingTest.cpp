@@ -206,3 +206,34 @@ TEST_F(RankingTest, AFailedOrEmptyPageKeepsTheRowsAndEndsTheAsking) {
     fnd::drainMainQueue();
     EXPECT_EQ(sv::test::requestsTo(*server, QStringLiteral("/lists/broken")).size(), asked);
 }
+
+// A memory warning while the list is covered drops its table and its rows; shown again, it asks
+// the first page anew instead of continuing after the rows it no longer has.
+TEST_F(RankingTest, AMemoryWarningWhileCoveredStartsTheListOver) {
+    serveList(QStringLiteral("/lists/warned"), QStringLiteral("u"), 40);
+    UserTotalRankingViewController *list = openList(serverList(QStringLiteral("/lists/warned"), 1));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(settled(list));
+    pastTheEnd(list->tableView());
+    ASSERT_TRUE(settled(list));
+    ASSERT_EQ(list->tableView()->arrMutableUserList.size(), 40u);
+    const QString firstPage = sv::test::requestsTo(*server, QStringLiteral("/lists/warned"))[0].queryValue("page");
+
+    // Shown, a warning changes nothing.
+    list->didReceiveMemoryWarning();
+    ASSERT_TRUE(list->tableView());
+    EXPECT_EQ(list->tableView()->arrMutableUserList.size(), 40u);
+
+    coverAndWarn(list);
+    EXPECT_FALSE(list->isViewLoaded());
+    EXPECT_FALSE(list->tableView());
+    EXPECT_TRUE(list->userList()->userList.empty());
+    uncover();
+    ASSERT_TRUE(list->tableView());
+    ASSERT_TRUE(settled(list));
+    const auto asked = sv::test::requestsTo(*server, QStringLiteral("/lists/warned"));
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_EQ(asked[2].queryValue("page"), firstPage);
+    ASSERT_EQ(list->tableView()->arrMutableUserList.size(), 20u);
+    EXPECT_EQ(list->tableView()->arrMutableUserList[0]->nickName(), "u0");
+}

@@ -114,3 +114,24 @@ TEST_F(RecommendedTest, PullReplacesTheEndAppendsAndARowEntersItsRoom) {
     ASSERT_TRUE(room);
     EXPECT_EQ(room->screenClassName(), "VideoLivingViewController");
 }
+
+// The screen adds nothing to the base's memory warning: covered, its view goes; shown again it
+// builds its table and asks the first page, so the rows are that page alone.
+TEST_F(RecommendedTest, AMemoryWarningWhileCoveredLoadsTheFirstPageAgain) {
+    RecomViewController *screen = open();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(settled(screen));
+    toTheEnd(screen->friendsTableView());
+    ASSERT_TRUE(settled(screen));
+    ASSERT_EQ(names(screen).size(), 4);
+
+    coverAndWarn(screen);
+    EXPECT_FALSE(screen->isViewLoaded());
+    EXPECT_FALSE(screen->friendsTableView());
+    prefix = QStringLiteral("t");
+    uncover();
+    ASSERT_TRUE(screen->friendsTableView());
+    ASSERT_TRUE(settled(screen));
+    EXPECT_EQ(names(screen), QStringList({"t1-0", "t1-1"}));
+    ASSERT_TRUE(screen->pyxView());
+}

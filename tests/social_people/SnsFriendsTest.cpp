@@ -162,3 +162,29 @@ TEST_F(SnsFriendsTest, TheOwnRowSendsNothingAndAnEmptyListShowsTheBlankView) {
     EXPECT_TRUE(list->usersArray().empty());
     EXPECT_EQ(toast(), "您还没有绑定新浪微博");
 }
+
+// A memory warning while covered drops the table and the rows with their follow states; shown
+// again, the screen lists the friends anew from the first page.
+TEST_F(SnsFriendsTest, AMemoryWarningWhileCoveredListsTheFriendsAnew) {
+    bind("", "sina");
+    bind("bella", "sina");
+    ThirdPlatViewController *list = openList(2);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->usersArray().size(), 4u);
+    const QString path = sv::test::apiPath(QStringLiteral("content.user.sina_friends"));
+    ASSERT_EQ(sv::test::requestsTo(*server, path).size(), 1);
+
+    coverAndWarn(list);
+    EXPECT_FALSE(list->isViewLoaded());
+    EXPECT_FALSE(list->thirdTableView());
+    EXPECT_TRUE(list->usersArray().empty());
+    EXPECT_TRUE(list->hasAddFriendsArray().isEmpty());
+    uncover();
+    ASSERT_TRUE(sv::test::waitUntil([list] { return list->userListAPI() && !list->userListAPI()->isStarted(); }));
+    ASSERT_EQ(sv::test::requestsTo(*server, path).size(), 2);
+    EXPECT_EQ(list->usersArray().size(), 4u);
+    EXPECT_EQ(list->hasAddFriendsArray(), QStringList({"0", "0", "0", "0"}));
+    ASSERT_TRUE(list->thirdTableView());
+    ui::View::flushLayouts();
+    EXPECT_EQ(button(list, 0)->titleForState(ui::ControlStateNormal), "关注");
+}
