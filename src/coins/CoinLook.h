@@ -8,6 +8,7 @@
 
 namespace ui {
 class ImageView;
+class TableView;
 class View;
 class ViewController;
 }
@@ -25,4 +26,7 @@ public:
     // Where a screen's content goes: under the app's navigation the screen's view sits in a
     // container below the drawn bar.
     static ui::View *contentView(ui::ViewController *screen);
+    // Puts the "loading more" footer under a list: 320 points wide, the section footer's height,
+    // a grey spinner in its middle.
+    static void showLoadingFooter(ui::TableView *table);
 };

@@ -19,12 +19,12 @@
 #include "NotificationCenter.h"
 #include "ProgressBox.h"
 #include "ScreenCommon.h"
-#include "ScreenFactory.h"
 #include "ScrollView.h"
 #include "Session.h"
 #include "SongContext.h"
 #include "WDPurchase.h"
 #include "WDPurchaseManage.h"
+#include "rechargeHistoryJailbreakViewController.h"
 
 #include <algorithm>
 
@@ -283,10 +283,7 @@ void RechargeViewController::reachabilityChanged() {
 }
 
 void RechargeViewController::onRechargeHistoryBtnClicked() {
-    KBaseViewController *records = ScreenFactory::create(QStringLiteral("rechargeHistoryJailbreakViewController"),
-                                                         fnd::Value{{"nib", QString("rechargeHistoryJailbreakViewController")}});
-    KBaseViewController::lastPushed = records;
-    common::pushView(this, records);
+    rechargeHistoryJailbreakViewController::pushFrom(this);
 }
 
 void RechargeViewController::onLoginButtonClicked() {

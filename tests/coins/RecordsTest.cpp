@@ -27,14 +27,14 @@ namespace {
 
 class RecordsTest : public CoinTestFixture {
 protected:
-    void SetUp() override {
-        CoinTestFixture::SetUp();
+    void prepare() override {
+        CoinTestFixture::prepare();
         CoinScreens::registerAll();
     }
 
     // The records screen, opened from the recharge screen's history button as a user would.
     rechargeHistoryJailbreakViewController *open() {
-        root->pushMyBalance();
+        root()->pushMyBalance();
         auto *recharge = qobject_cast<RechargeViewController *>(KBaseViewController::lastPushed.data());
         if (!recharge)
             return nullptr;
@@ -50,15 +50,10 @@ protected:
     }
 
     void raw(const std::string &path) {
-        httplib::Client c("127.0.0.1", server->port());
+        httplib::Client c("127.0.0.1", server()->port());
         auto res = c.Get(path);
         ASSERT_TRUE(res);
         ASSERT_EQ(res->body.find("\"error\":\"1\""), std::string::npos) << res->body;
-    }
-
-    void shoot(const QString &name) {
-        ui::View::flushLayouts();
-        EXPECT_TRUE(ui::Screenshot::save(window, sv::test::artifactDir() + "/coins/" + name + ".png"));
     }
 
     static RechargeListCell *row(RechargeListTableView *t, int r) {
