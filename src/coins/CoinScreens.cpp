@@ -5,6 +5,7 @@
 #include "ApplicationDelegate.h"
 #include "GiftViewController.h"
 #include "RecharegJailbreakViewController.h"
+#include "RechargeListViewController.h"
 #include "RechargeViewController.h"
 #include "ScreenFactory.h"
 #include "rechargeHistoryJailbreakViewController.h"
@@ -15,6 +16,7 @@ void CoinScreens::registerAll() {
     ScreenFactory::registerScreen<RechargeViewController>();
     ScreenFactory::registerScreen<rechargeHistoryJailbreakViewController>();
     ScreenFactory::registerScreen<RecharegJailbreakViewController>();
+    ScreenFactory::registerScreen<RechargeListViewController>();
     GiftViewController::registerMaker();
     // The payment app comes back the way any app opens this one: through the application's
     // URL handling.

@@ -26,6 +26,8 @@
 #include "TableViewCell.h"
 #include "rechargeHistoryJailbreakViewController.h"
 
+#include <algorithm>
+
 
 namespace {
 int kPayBalanceContext, kPayPricesContext, kPayCheaperContext, kPayOrderContext, kPayStatusContext;
@@ -100,7 +102,7 @@ void RecharegJailbreakViewController::viewWillAppear(bool animated) {
     KBaseViewController::viewWillAppear(animated);
     common::hideTabBar(this, true);
     AccountUi::installBar(this, QStringLiteral("充值"), rechargeHistory_);
-    priceTableView_->setCenter(priceView_->bounds().center());
+    fitPriceTable();
 }
 
 void RecharegJailbreakViewController::sendGetBalance() {
@@ -132,7 +134,7 @@ void RecharegJailbreakViewController::getTradeMoneys() {
         if (status == 4)
             AccountUi::toast(ContextError::errorString(self->alixPayPriceList_->error().code()));
         else
-            self->priceTableView_->reloadData();
+            self->fitPriceTable();
     });
     alixPayPriceList_->getTradeMoney();
 }
@@ -160,6 +162,14 @@ void RecharegJailbreakViewController::getCheaperInfo() {
         table->reloadData();
     });
     cheapIcon_->refresh();
+}
+
+void RecharegJailbreakViewController::fitPriceTable() {
+    // The pop-up is as tall as its amounts, up to the room the page has.
+    const double h = std::min(kPriceTableMax, 38 + 36.0 * numberOfRowsInSection(priceTableView_, 0));
+    const QPointF centre = priceView_->bounds().center();
+    priceTableView_->setFrame(QRectF(priceTableView_->frame().x(), centre.y() - h / 2, priceTableView_->frame().width(), h));
+    priceTableView_->reloadData();
 }
 
 int RecharegJailbreakViewController::numberOfRowsInSection(ui::TableView *, int) {

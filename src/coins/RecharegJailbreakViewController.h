@@ -35,6 +35,7 @@ class RecharegJailbreakViewController : public KBaseViewController,
     Q_OBJECT
 public:
     static constexpr double kCheaperRow = 66;
+    static constexpr double kPriceTableMax = 300;
     static constexpr int kInstallAlertTag = 123;
     static constexpr int kResultAlertTag = 1002;
 
@@ -80,6 +81,7 @@ public:
 private:
     void showProgress(const QString &text);
     void removeProgress();
+    void fitPriceTable();
     void onOrder(int status);
     void onOrderStatus(int status);
 
