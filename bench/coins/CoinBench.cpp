@@ -103,18 +103,24 @@ void BM_RechargeScreenToDrawn(benchmark::State &state) {
 }
 BENCHMARK(BM_RechargeScreenToDrawn)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::sized(5));
 
-void BM_CoinRecordsScroll(benchmark::State &state) {
-    ui::Window window;
-    auto *table = new RechargeListTableView(window.bounds());
-    table->rechargeTableViewType = 1;
-    for (int i = 0, n = int(benchsupport::sized(1000, 40)); i < n; ++i)
-        table->rechargeList.push_back(order(i));
+// Shows `table` (filled by the caller) in the window and scrolls it through its length once an
+// iteration.
+void scrollThrough(benchmark::State &state, ui::Window &window, ui::TableView *table) {
     window.addSubview(table);
     table->reloadData();
     std::vector<double> times;
     for (auto _ : state)
         times = benchsupport::scrollFrames(window, table, 12);
     benchsupport::reportFrames(state, times);
+}
+
+void BM_CoinRecordsScroll(benchmark::State &state) {
+    ui::Window window;
+    auto *table = new RechargeListTableView(window.bounds());
+    table->rechargeTableViewType = 1;
+    for (int i = 0, n = int(benchsupport::sized(1000, 40)); i < n; ++i)
+        table->rechargeList.push_back(order(i));
+    scrollThrough(state, window, table);
 }
 BENCHMARK(BM_CoinRecordsScroll)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::sized(3));
 
@@ -123,12 +129,7 @@ void BM_GiftRecordsScroll(benchmark::State &state) {
     auto *table = new GiftTableView(window.bounds());
     for (int i = 0, n = int(benchsupport::sized(1000, 40)); i < n; ++i)
         table->giftArray.push_back(received(i));
-    window.addSubview(table);
-    table->reloadData();
-    std::vector<double> times;
-    for (auto _ : state)
-        times = benchsupport::scrollFrames(window, table, 12);
-    benchsupport::reportFrames(state, times);
+    scrollThrough(state, window, table);
 }
 BENCHMARK(BM_GiftRecordsScroll)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::sized(3));
 

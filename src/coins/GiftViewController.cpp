@@ -86,6 +86,9 @@ void GiftViewController::viewWillDisappear(bool animated) {
     KBaseViewController::viewWillDisappear(animated);
     if (list_)
         list_->cancelRequest();
+    // A cancelled request ends without a reply: nothing is loading any more.
+    loading_ = false;
+    common::hideActvityIndicator(this);
 }
 
 void GiftViewController::onSegmentClick(KUISegmentControlView *segment) {
