@@ -3,6 +3,7 @@
 #include "ActivityIndicatorView.h"
 #include "ImageView.h"
 #include "Layer.h"
+#include "ProgressBox.h"
 #include "StringCustom.h"
 #include "TableView.h"
 #include "UIParentView.h"
@@ -45,4 +46,18 @@ void CoinLook::showLoadingFooter(ui::TableView *table) {
     spinner->startAnimating();
     footer->addSubview(spinner);
     table->setTableFooterView(footer);
+}
+
+void CoinLook::showProgress(QPointer<ProgressBox> &box, ui::View *in, const QString &text) {
+    removeProgress(box);
+    box = new ProgressBox(in);
+    in->addSubview(box);
+    box->setLabelText(text);
+    box->show(false);
+}
+
+void CoinLook::removeProgress(QPointer<ProgressBox> &box) {
+    if (box)
+        box->removeFromSuperview();
+    delete box.data();
 }

@@ -3,6 +3,7 @@
 // counts as text.
 
 #include <QColor>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 
@@ -12,6 +13,8 @@ class TableView;
 class View;
 class ViewController;
 }
+
+class ProgressBox;
 
 class CoinLook {
 public:
@@ -29,4 +32,8 @@ public:
     // Puts the "loading more" footer under a list: 320 points wide, the section footer's height,
     // a grey spinner in its middle.
     static void showLoadingFooter(ui::TableView *table);
+    // The coin screens' one progress box: shown in `in` with `text` (replacing the one before),
+    // removed and deleted.
+    static void showProgress(QPointer<ProgressBox> &box, ui::View *in, const QString &text);
+    static void removeProgress(QPointer<ProgressBox> &box);
 };

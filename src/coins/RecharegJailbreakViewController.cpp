@@ -326,16 +326,7 @@ void RecharegJailbreakViewController::rechargeHistoryBtnClicked() {
 QString RecharegJailbreakViewController::progressText() const { return progress_ ? progress_->labelText() : QString(); }
 
 void RecharegJailbreakViewController::showProgress(const QString &text) {
-    removeProgress();
-    ui::View *v = CoinLook::contentView(this);
-    progress_ = new ProgressBox(v);
-    v->addSubview(progress_);
-    progress_->setLabelText(text);
-    progress_->show(false);
+    CoinLook::showProgress(progress_, CoinLook::contentView(this), text);
 }
 
-void RecharegJailbreakViewController::removeProgress() {
-    if (progress_)
-        progress_->removeFromSuperview();
-    delete progress_.data();
-}
+void RecharegJailbreakViewController::removeProgress() { CoinLook::removeProgress(progress_); }

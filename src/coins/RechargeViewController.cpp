@@ -300,19 +300,9 @@ void RechargeViewController::onLoginButtonClicked() {
 
 QString RechargeViewController::progressText() const { return progress_ ? progress_->labelText() : QString(); }
 
-void RechargeViewController::showProgress(const QString &text) {
-    removeProgress();
-    progress_ = new ProgressBox(contentView());
-    contentView()->addSubview(progress_);
-    progress_->setLabelText(text);
-    progress_->show(false);
-}
+void RechargeViewController::showProgress(const QString &text) { CoinLook::showProgress(progress_, contentView(), text); }
 
-void RechargeViewController::removeProgress() {
-    if (progress_)
-        progress_->removeFromSuperview();
-    delete progress_.data();
-}
+void RechargeViewController::removeProgress() { CoinLook::removeProgress(progress_); }
 
 void RechargeViewController::alert(const QString &title, const QString &message, const QString &button) {
     (new ui::AlertView(title, message, nullptr, button))->show();
