@@ -3,14 +3,18 @@
 // counts as text.
 
 #include <QColor>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 
 namespace ui {
 class ImageView;
+class TableView;
 class View;
 class ViewController;
 }
+
+class ProgressBox;
 
 class CoinLook {
 public:
@@ -25,4 +29,11 @@ public:
     // Where a screen's content goes: under the app's navigation the screen's view sits in a
     // container below the drawn bar.
     static ui::View *contentView(ui::ViewController *screen);
+    // Puts the "loading more" footer under a list: 320 points wide, the section footer's height,
+    // a grey spinner in its middle.
+    static void showLoadingFooter(ui::TableView *table);
+    // The coin screens' one progress box: shown in `in` with `text` (replacing the one before),
+    // removed and deleted.
+    static void showProgress(QPointer<ProgressBox> &box, ui::View *in, const QString &text);
+    static void removeProgress(QPointer<ProgressBox> &box);
 };

@@ -19,12 +19,12 @@
 #include "NotificationCenter.h"
 #include "ProgressBox.h"
 #include "ScreenCommon.h"
-#include "ScreenFactory.h"
 #include "ScrollView.h"
 #include "Session.h"
 #include "SongContext.h"
 #include "WDPurchase.h"
 #include "WDPurchaseManage.h"
+#include "rechargeHistoryJailbreakViewController.h"
 
 #include <algorithm>
 
@@ -283,10 +283,7 @@ void RechargeViewController::reachabilityChanged() {
 }
 
 void RechargeViewController::onRechargeHistoryBtnClicked() {
-    KBaseViewController *records = ScreenFactory::create(QStringLiteral("rechargeHistoryJailbreakViewController"),
-                                                         fnd::Value{{"nib", QString("rechargeHistoryJailbreakViewController")}});
-    KBaseViewController::lastPushed = records;
-    common::pushView(this, records);
+    rechargeHistoryJailbreakViewController::pushFrom(this);
 }
 
 void RechargeViewController::onLoginButtonClicked() {
@@ -303,19 +300,9 @@ void RechargeViewController::onLoginButtonClicked() {
 
 QString RechargeViewController::progressText() const { return progress_ ? progress_->labelText() : QString(); }
 
-void RechargeViewController::showProgress(const QString &text) {
-    removeProgress();
-    progress_ = new ProgressBox(contentView());
-    contentView()->addSubview(progress_);
-    progress_->setLabelText(text);
-    progress_->show(false);
-}
+void RechargeViewController::showProgress(const QString &text) { CoinLook::showProgress(progress_, contentView(), text); }
 
-void RechargeViewController::removeProgress() {
-    if (progress_)
-        progress_->removeFromSuperview();
-    delete progress_.data();
-}
+void RechargeViewController::removeProgress() { CoinLook::removeProgress(progress_); }
 
 void RechargeViewController::alert(const QString &title, const QString &message, const QString &button) {
     (new ui::AlertView(title, message, nullptr, button))->show();

@@ -11,6 +11,7 @@
 #include "Label.h"
 #include "RechargeListTableView.h"
 #include "ScreenCommon.h"
+#include "ScreenFactory.h"
 #include "SongContext.h"
 
 #include <QPointer>
@@ -26,6 +27,13 @@ rechargeHistoryJailbreakViewController::~rechargeHistoryJailbreakViewController(
     for (const auto &list : {rechargeList_, purchaseList_})
         if (list)
             list->removeContextObserver(this);
+}
+
+void rechargeHistoryJailbreakViewController::pushFrom(KBaseViewController *from) {
+    KBaseViewController *records = ScreenFactory::create(QStringLiteral("rechargeHistoryJailbreakViewController"),
+                                                         fnd::Value{{"nib", QString("rechargeHistoryJailbreakViewController")}});
+    KBaseViewController::lastPushed = records;
+    common::pushView(from, records);
 }
 
 void rechargeHistoryJailbreakViewController::viewDidLoad() {
@@ -149,12 +157,6 @@ void rechargeHistoryJailbreakViewController::scrollViewDidScroll(ui::ScrollView 
         table->setTableFooterView(nullptr);
         return;
     }
-    const double h = std::max(20.0, table->sectionFooterHeight());
-    auto *footer = new ui::View(QRectF(0, 0, 320, h));
-    auto *spinner = new ui::ActivityIndicatorView(ui::ActivityIndicatorView::Gray);
-    spinner->setCenter(QPointF(160, h / 2));
-    spinner->startAnimating();
-    footer->addSubview(spinner);
-    table->setTableFooterView(footer);
+    CoinLook::showLoadingFooter(table);
     doMore(table);
 }

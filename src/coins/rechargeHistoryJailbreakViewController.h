@@ -26,6 +26,9 @@ public:
     explicit rechargeHistoryJailbreakViewController(QObject *parent = nullptr);
     ~rechargeHistoryJailbreakViewController() override;
 
+    // Opens the records from a recharge screen's history button.
+    static void pushFrom(KBaseViewController *from);
+
     void viewDidLoad() override;
 
     void refreshList();

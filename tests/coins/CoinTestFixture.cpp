@@ -4,13 +4,17 @@
 #include "AlertView.h"
 #include "ApiState.h"
 #include "ApiTestSupport.h"
+#include "IAPProduct.h"
 #include "Dispatch.h"
 #include "KBaseViewController.h"
 #include "PaymentQueue.h"
 #include "Scheduler.h"
 #include "ScreenFactory.h"
 #include "TestSupport.h"
+#include "ScreenCommon.h"
+#include "Screenshot.h"
 #include "View.h"
+#include "WDPurchase.h"
 #include "WDPurchaseManage.h"
 #include "iVelum.h"
 
@@ -19,47 +23,35 @@
 
 #include <httplib.h>
 
-void CoinTestFixture::SetUp() {
-    sv::test::resetHome();
+CoinTestFixture::CoinTestFixture() : ServerScreenTest({}, QStringLiteral("coins")) {}
+
+void CoinTestFixture::prepare() {
     qputenv("SV_DEVSERVER_IAP_PENDING", "2");
-    server = sv::test::startApiServer();
-    ASSERT_TRUE(server);
-    ASSERT_TRUE(server->setDataDir(sv::test::tempDir() + QStringLiteral("/devserver")));
     sv::test::setSessionUser(QStringLiteral("42"), QStringLiteral("tok42"), QStringLiteral("歌手"));
-    ScreenFactory::resetForTests();
-    iVelum::resetShared();
-    KBaseViewController::lastPushed = nullptr;
-    ui::View::setAnimationsInstant(true);
     AccountUi::toastTap = [this](const QString &t) { toasts << t; };
     PaymentQueue::resetForTests();
     WDPurchaseManage::resetForTests();
-    openWindow();
 }
 
 void CoinTestFixture::TearDown() {
     dismissAlerts();
     WDPurchaseManage::resetForTests();
-    closeWindow();
-    fnd::drainMainQueue();
+    ServerScreenTest::TearDown();
     PaymentQueue::resetForTests();
-    fnd::Scheduler::instance().useRealClock();
-    fnd::Scheduler::instance().reset();
     AccountUi::toastTap = {};
-    sv::test::stopApiServer(server.get());
-    ui::View::setAnimationsInstant(false);
     qunsetenv("SV_DEVSERVER_IAP_PENDING");
 }
 
 int CoinTestFixture::count(const QString &key) const {
-    return int(sv::test::requestsTo(*server, sv::test::apiPath(key)).size());
+    return int(sv::test::requestsTo(*server_, sv::test::apiPath(key)).size());
 }
 
 sv::dev::DevServer::Request CoinTestFixture::last(const QString &key) const {
-    return sv::test::lastRequestTo(*server, sv::test::apiPath(key));
+    return sv::test::lastRequestTo(*server_, sv::test::apiPath(key));
 }
 
 qint64 CoinTestFixture::serverBalance() const {
-    httplib::Client c("127.0.0.1", server->port());
+    httplib::Client c("127.0.0.1", server_->port());
     auto res = c.Post(sv::test::apiPath(QStringLiteral("content.live.getbalance")).toStdString(), "uid=42&token=tok42",
                       "application/x-www-form-urlencoded");
     if (!res)
@@ -91,12 +83,40 @@ void CoinTestFixture::failReceiptSends(bool fail) {
     const QString path = sv::test::apiPath(QStringLiteral("content.live.iap_send"));
     for (const char *method : {"GET", "POST"}) {
         if (fail)
-            server->setRoute(QString::fromLatin1(method), path, [](const sv::dev::DevServer::Request &) {
+            server_->setRoute(QString::fromLatin1(method), path, [](const sv::dev::DevServer::Request &) {
                 sv::dev::DevServer::Reply r;
                 r.body = R"({"error":"1","code":"500","errmsg":"busy"})";
                 return r;
             });
         else
-            server->removeRoute(QString::fromLatin1(method), path);
+            server_->removeRoute(QString::fromLatin1(method), path);
     }
+}
+
+void CoinTestFixture::shoot(const QString &name) {
+    ui::View::flushLayouts();
+    EXPECT_TRUE(ui::Screenshot::save(nav_.window, artifact(name + QStringLiteral(".png"))));
+}
+
+bool CoinTestFixture::stepUntil(const std::function<bool()> &done, double step) {
+    return sv::test::waitUntil([&] {
+        if (done())
+            return true;
+        WDPurchase *purchase = WDPurchaseManage::purchaseInstance();
+        IAPProduct *p = purchase ? purchase->product() : nullptr;
+        if (!p || !p->isInFlight())
+            fnd::Scheduler::instance().advance(step);
+        return done();
+    });
+}
+
+KBaseViewController *CoinTestFixture::pushScreen(const QString &className, const fnd::Value &setup) {
+    KBaseViewController *screen = ScreenFactory::create(className, setup);
+    if (!screen)
+        return nullptr;
+    KBaseViewController::lastPushed = screen;
+    common::pushView(nav_.root, screen);
+    (void)screen->view();
+    ui::View::flushLayouts();
+    return screen;
 }

@@ -42,26 +42,12 @@ class PurchaseTest : public CoinTestFixture {
 protected:
     void SetUp() override {
         CoinTestFixture::SetUp();
-        clock().useTestClock();
         PaymentQueue::setPolicy(PaymentQueue::Approve);
         purchase = WDPurchaseManage::purchaseInstance();
         purchase->setDelegate(&follower);
     }
 
     static fnd::Scheduler &clock() { return fnd::Scheduler::instance(); }
-
-    // Advances the test clock in small steps until `done`, letting replies arrive in between. The
-    // clock stands still while a request is out: its time-out runs on the same clock.
-    void stepUntil(const std::function<bool()> &done, double step = 0.1) {
-        waitUntil([&] {
-            if (done())
-                return true;
-            IAPProduct *p = purchase ? purchase->product() : nullptr;
-            if (!p || !p->isInFlight())
-                clock().advance(step);
-            return done();
-        });
-    }
 
     void buy(const QString &product) {
         const int before = follower.requested.size();
@@ -137,7 +123,7 @@ TEST_F(PurchaseTest, AReplayedReceiptIsRefusedAndCreditsNothing) {
 }
 
 TEST_F(PurchaseTest, ARefusedCheckFinishesTheTransactionWithTheFailedAlert) {
-    server->setRoute(QStringLiteral("POST"), sv::test::apiPath(QStringLiteral("content.live.iap_check")),
+    server()->setRoute(QStringLiteral("POST"), sv::test::apiPath(QStringLiteral("content.live.iap_check")),
                      [](const sv::dev::DevServer::Request &) {
                          sv::dev::DevServer::Reply r;
                          r.body = R"({"result":{"status":"2"}})";

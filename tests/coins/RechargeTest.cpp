@@ -28,20 +28,25 @@
 #include "WDPurchaseManage.h"
 #include "Window.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <httplib.h>
+
 using sv::test::waitUntil;
 
 namespace {
 
 class RechargeTest : public CoinTestFixture {
 protected:
-    void SetUp() override {
-        CoinTestFixture::SetUp();
+    void prepare() override {
+        CoinTestFixture::prepare();
         CoinScreens::registerAll();
         qputenv("SV_DEVSERVER_IAP_PENDING", "0");
     }
 
     RechargeViewController *open() {
-        root->pushMyBalance();
+        root()->pushMyBalance();
         auto *screen = qobject_cast<RechargeViewController *>(KBaseViewController::lastPushed.data());
         if (screen) {
             (void)screen->view();
@@ -57,15 +62,10 @@ protected:
         ui::View::flushLayouts();
     }
 
-    void shoot(const QString &name) {
-        ui::View::flushLayouts();
-        EXPECT_TRUE(ui::Screenshot::save(window, sv::test::artifactDir() + "/coins/" + name + ".png"));
-    }
-
     // The server's order of the screen's requests.
     QStringList requestOrder() const {
         QStringList keys;
-        for (const auto &r : server->requests()) {
+        for (const auto &r : server()->requests()) {
             for (const char *k : {"getbalance", "product", "activity"})
                 if (r.path.endsWith(QLatin1String("/live/") + QLatin1String(k)))
                     keys << QString::fromLatin1(k);
@@ -120,18 +120,42 @@ TEST_F(RechargeTest, BalanceProductsAndDiscountsLoadInOrderAndAreLaidOut) {
     shoot(QStringLiteral("recharge_loaded"));
 }
 
-TEST_F(RechargeTest, BuyingAProductMovesTheBalance) {
+// The road of a purchase with the store approving: the server's check answers 0, 0, then 1 and
+// credits; the balance on screen moves; the same receipt sent once more credits nothing.
+TEST_F(RechargeTest, BuyingAProductMovesTheBalanceAndAReplayCreditsNothing) {
+    qputenv("SV_DEVSERVER_IAP_PENDING", "2");
     PaymentQueue::setPolicy(PaymentQueue::Approve);
     RechargeViewController *screen = open();
     ASSERT_TRUE(screen);
     waitLoaded(screen);
+    const qint64 before = serverBalance();
+    const int balanceAsked = count(QStringLiteral("content.live.getbalance"));   // this test's own ask too
     screen->didSelectRowAtIndexPath(screen->iapOrderTableView(), ui::IndexPath(0, 2));
     EXPECT_EQ(screen->progressText(), QStringLiteral("正在请求......"));
-    ASSERT_TRUE(waitUntil([&] { return screen->balanceLabel()->text() == QLatin1String("1100"); }, 20))
+    ASSERT_TRUE(stepUntil([&] { return screen->balanceLabel()->text() == QLatin1String("1100"); }))
         << screen->balanceLabel()->text().toStdString();
+    EXPECT_EQ(count(QStringLiteral("content.live.iap_check")), 3);
+    EXPECT_EQ(count(QStringLiteral("content.live.getbalance")), balanceAsked + 1);
+    EXPECT_EQ(serverBalance(), before + 1000);
     EXPECT_TRUE(screen->progressText().isEmpty());
-    EXPECT_EQ(count(QStringLiteral("content.live.getbalance")), 2);
     shoot(QStringLiteral("recharge_bought"));
+
+    // The receipt again, as a copied receipt would come: its check answers 2 and credits nothing.
+    const QString receipt = last(QStringLiteral("content.live.iap_send")).formValue(QStringLiteral("receipt-data"));
+    ASSERT_FALSE(receipt.isEmpty());
+    httplib::Client c("127.0.0.1", server()->port());
+    const httplib::Params send{{"uid", "42"}, {"token", "tok42"}, {"receipt-data", receipt.toStdString()}};
+    auto sent = c.Post(sv::test::apiPath(QStringLiteral("content.live.iap_send")).toStdString(), send);
+    ASSERT_TRUE(sent);
+    const QString sid = QJsonDocument::fromJson(QByteArray::fromStdString(sent->body)).object().value("result").toObject().value("id").toString();
+    ASSERT_FALSE(sid.isEmpty()) << sent->body;
+    const httplib::Params check{{"uid", "42"}, {"token", "tok42"}, {"sid", sid.toStdString()}};
+    auto checked = c.Post(sv::test::apiPath(QStringLiteral("content.live.iap_check")).toStdString(), check);
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(checked->body)).object().value("result").toObject().value("status").toString(),
+              QStringLiteral("2"))
+        << checked->body;
+    EXPECT_EQ(serverBalance(), before + 1000);
 }
 
 TEST_F(RechargeTest, StoreRefusalsAndTheNetworkAreAnswered) {
@@ -178,7 +202,7 @@ TEST_F(RechargeTest, StoreRefusalsAndTheNetworkAreAnswered) {
 }
 
 TEST_F(RechargeTest, NoProductsTakeNoRoomAndDiscountsStillCome) {
-    server->setJson(sv::test::apiPath(QStringLiteral("content.live.product")), R"({"result":[]})");
+    server()->setJson(sv::test::apiPath(QStringLiteral("content.live.product")), R"({"result":[]})");
     RechargeViewController *screen = open();
     ASSERT_TRUE(screen);
     waitLoaded(screen);

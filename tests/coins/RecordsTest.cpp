@@ -12,6 +12,7 @@
 #include "Label.h"
 #include "RechargeListCell.h"
 #include "RechargeListTableView.h"
+#include "RechargeListViewController.h"
 #include "RechargeViewController.h"
 #include "Screenshot.h"
 #include "TestSupport.h"
@@ -27,14 +28,14 @@ namespace {
 
 class RecordsTest : public CoinTestFixture {
 protected:
-    void SetUp() override {
-        CoinTestFixture::SetUp();
+    void prepare() override {
+        CoinTestFixture::prepare();
         CoinScreens::registerAll();
     }
 
     // The records screen, opened from the recharge screen's history button as a user would.
     rechargeHistoryJailbreakViewController *open() {
-        root->pushMyBalance();
+        root()->pushMyBalance();
         auto *recharge = qobject_cast<RechargeViewController *>(KBaseViewController::lastPushed.data());
         if (!recharge)
             return nullptr;
@@ -50,15 +51,10 @@ protected:
     }
 
     void raw(const std::string &path) {
-        httplib::Client c("127.0.0.1", server->port());
+        httplib::Client c("127.0.0.1", server()->port());
         auto res = c.Get(path);
         ASSERT_TRUE(res);
         ASSERT_EQ(res->body.find("\"error\":\"1\""), std::string::npos) << res->body;
-    }
-
-    void shoot(const QString &name) {
-        ui::View::flushLayouts();
-        EXPECT_TRUE(ui::Screenshot::save(window, sv::test::artifactDir() + "/coins/" + name + ".png"));
     }
 
     static RechargeListCell *row(RechargeListTableView *t, int r) {
@@ -104,6 +100,26 @@ TEST_F(RecordsTest, OrdersAndPurchasesAreListedWithTheirStates) {
     EXPECT_EQ(row(bought, 0)->amountLabel()->text(), QStringLiteral("消费悦币：20枚"));
     EXPECT_TRUE(row(bought, 0)->stateLabel()->text().isEmpty());
     shoot(QStringLiteral("records_purchases"));
+}
+
+// The older single list of gift purchases: asked each time it appears, a failure told as a toast.
+TEST_F(RecordsTest, TheSinglePurchaseListLoadsOnEveryAppearance) {
+    raw("/api/content/live/buygift?uid=42&touid=7&gid=2&giftcount=1");
+    auto *screen = qobject_cast<RechargeListViewController *>(pushScreen(QStringLiteral("RechargeListViewController")));
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitUntil([&] { return !screen->isLoading; }));
+    fnd::drainMainQueue();
+    EXPECT_EQ(screen->title(), QStringLiteral("交易明细"));
+    RechargeListTableView *table = screen->rechargeListTableView();
+    ASSERT_EQ(table->numberOfRowsInSection(table, 0), 1);
+    EXPECT_EQ(row(table, 0)->amountLabel()->text(), QStringLiteral("消费悦币：10枚"));
+
+    server()->setJson(sv::test::apiPath(QStringLiteral("content.live.trade_get_user_present")), R"({"error":"1","code":"500","errmsg":"busy"})");
+    screen->viewWillAppear(false);
+    ASSERT_TRUE(waitUntil([&] { return !screen->isLoading; }));
+    fnd::drainMainQueue();
+    EXPECT_EQ(toasts.size(), 1);
+    EXPECT_EQ(table->numberOfRowsInSection(table, 0), 1);
 }
 
 TEST(RecordCells, StatesAndAnUnknownTypeShowAsTheyShould) {

@@ -38,6 +38,13 @@ void BundleInfo::reload() {
     loadLocked();
 }
 
+void BundleInfo::setValueForTests(const QString &key, const Value &value) {
+    std::lock_guard lock(g_mutex);
+    if (!g_loaded)
+        loadLocked();
+    g_info.set(key, value);
+}
+
 Value BundleInfo::value(const QString &key) { return infoDictionary().value(key); }
 QString BundleInfo::market() { return infoDictionary().QVMStringForKey("market"); }
 QString BundleInfo::bundleVersion() { return infoDictionary().QVMStringForKey("CFBundleVersion"); }

@@ -18,6 +18,8 @@ public:
     static QString rsaPublicKey();       // "RSA public key"
     // Tests: read the Info file again (after pointing the bundle elsewhere).
     static void reload();
+    // Tests: sets one value until the next reload (a key pair of the test's own, say).
+    static void setValueForTests(const QString &key, const Value &value);
 };
 
 }  // namespace fnd

@@ -1,0 +1,148 @@
+// The gift screen against the devserver: the received gifts asked twice at opening and shown
+// once, the contributors' first page shown once however often the tab is chosen, the gift
+// library's grid with counts, the empty notices, and "more" at the end of a list.
+
+#include "ApiTestSupport.h"
+#include "CoinScreens.h"
+#include "CoinTestFixture.h"
+#include "Dispatch.h"
+#include "Gift.h"
+#include "GiftCell.h"
+#include "GiftList.h"
+#include "GiftListTableView.h"
+#include "GiftTableView.h"
+#include "GiftViewController.h"
+#include "KBaseViewController.h"
+#include "KUISegmentControlView.h"
+#include "Label.h"
+#include "ImageView.h"
+#include "ScreenFactory.h"
+#include "TestSupport.h"
+#include "UIAsyncImageView.h"
+#include "View.h"
+
+#include <httplib.h>
+
+using sv::test::waitUntil;
+
+namespace {
+
+class GiftRecordsTest : public CoinTestFixture {
+protected:
+    void prepare() override {
+        CoinTestFixture::prepare();
+        CoinScreens::registerAll();
+    }
+
+    // The session's user (42: the server takes the caller without a token as its default user)
+    // sends `count` of gift `gid` to user 7.
+    void give(int gid, int count) {
+        httplib::Client c("127.0.0.1", server()->port());
+        const std::string path = QStringLiteral("/api/content/live/buygift?touid=7&gid=%1&giftcount=%2")
+                                     .arg(gid)
+                                     .arg(count)
+                                     .toStdString();
+        auto res = c.Get(path);
+        ASSERT_TRUE(res);
+        ASSERT_EQ(res->body.find("\"error\":\"1\""), std::string::npos) << res->body;
+    }
+
+    // The gift screen of user 7, opened as the zone opens it; waits for the first tab's replies.
+    GiftViewController *open() {
+        auto *screen = qobject_cast<GiftViewController *>(pushScreen(QStringLiteral("GiftViewController"), fnd::Value{{"giftUserId", QString("7")}}));
+        if (screen)
+            settle(screen);
+        return screen;
+    }
+
+    void choose(GiftViewController *screen, int tab) {
+        screen->segmentControl()->setSelectedSegmentIndex(tab);
+        settle(screen);
+    }
+
+    static void settle(GiftViewController *screen) {
+        waitUntil([&] { return !screen->isLoading(); });
+        fnd::drainMainQueue();
+        ui::View::flushLayouts();
+    }
+
+    static GiftCell *row(GiftTableView *t, int r) {
+        return qobject_cast<GiftCell *>(t->cellForRowAtIndexPath(t, ui::IndexPath(0, r)));
+    }
+};
+
+TEST_F(GiftRecordsTest, EachTabShowsItsRecordsOnce) {
+    give(2, 2);   // 10 coins each
+    give(3, 1);   // 1 coin each
+    give(3, 3);
+    GiftViewController *screen = open();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->giftUserId, QStringLiteral("7"));
+
+    // Opening asks the received gifts twice; each record shows once.
+    EXPECT_GE(countAt(sv::test::apiPath(QStringLiteral("content.live.recentgift"))), 1);
+    GiftTableView *recent = screen->recentGiftTable();
+    ASSERT_EQ(recent->giftArray.size(), 3u);
+    EXPECT_TRUE(screen->blankView()->isHidden());
+    EXPECT_FALSE(recent->isHidden());
+    EXPECT_FALSE(row(recent, 0)->giftImageView()->isHidden());
+    EXPECT_TRUE(row(recent, 0)->lastCellShadow()->isHidden());
+    EXPECT_FALSE(row(recent, 2)->lastCellShadow()->isHidden());
+    shoot(QStringLiteral("gifts_recent"));
+
+    // The contributors, chosen twice: page 1 replaces the rows, so the one sender shows once with
+    // all the coins spent.
+    choose(screen, 1);
+    choose(screen, 1);
+    GiftTableView *payoff = screen->payoffGiftTable();
+    EXPECT_TRUE(recent->isHidden());
+    ASSERT_EQ(payoff->giftArray.size(), 1u);
+    EXPECT_TRUE(row(payoff, 0)->giftImageView()->isHidden());
+    EXPECT_EQ(row(payoff, 0)->sendTimeLabel()->text(), QStringLiteral("消费了24个悦币"));
+    EXPECT_EQ(row(payoff, 0)->userNameLabel()->text(), QStringLiteral("歌手"));
+    shoot(QStringLiteral("gifts_contributors"));
+
+    // The library: one cell per gift with its count, three to a row, no "more".
+    choose(screen, 2);
+    GiftListTableView *library = screen->giftListTable();
+    ASSERT_EQ(library->giftCountListArray.size(), 2u);
+    EXPECT_EQ(library->numberOfRowsInSection(library, 0), 1);
+    EXPECT_EQ(screen->currentTabIndex, 2);
+    shoot(QStringLiteral("gifts_library"));
+}
+
+TEST_F(GiftRecordsTest, EmptyTabsSayWhatIsMissing) {
+    GiftViewController *screen = open();
+    ASSERT_TRUE(screen);
+    const QStringList notices{"最近没人送你礼物~", "你的消费榜为空~", "你的礼物库为空~"};
+    for (int tab = 0; tab < 3; ++tab) {
+        SCOPED_TRACE(tab);
+        if (tab > 0)
+            choose(screen, tab);
+        EXPECT_FALSE(screen->blankView()->isHidden());
+        EXPECT_EQ(screen->blankLabel()->text(), notices[tab]);
+    }
+    shoot(QStringLiteral("gifts_empty"));
+}
+
+TEST_F(GiftRecordsTest, TheEndOfAListAsksForMoreOnceUntilReloaded) {
+    GiftViewController *screen = open();
+    ASSERT_TRUE(screen);
+    GiftTableView *recent = screen->recentGiftTable();
+    for (int i = 0; i < 12; ++i)
+        recent->giftArray.push_back(std::make_shared<Gift>());
+    recent->reloadData();
+    ui::View::flushLayouts();
+    // A reply with no further page: the scroll to the end removes the footer and stays quiet.
+    screen->currentList()->page = 1;
+    screen->currentList()->page_next = 1;
+    const int before = countAt(sv::test::apiPath(QStringLiteral("content.live.recentgift")));
+    recent->setContentOffset(QPointF(0, recent->contentSize().height() - recent->frame().height() + 40));
+    EXPECT_TRUE(recent->isBusy());
+    EXPECT_EQ(recent->tableFooterView(), nullptr);
+    EXPECT_EQ(countAt(sv::test::apiPath(QStringLiteral("content.live.recentgift"))), before);
+    recent->reloadData();
+    EXPECT_FALSE(recent->isBusy());
+}
+
+}  // namespace
