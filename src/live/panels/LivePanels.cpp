@@ -3,6 +3,7 @@
 #include "Image.h"
 #include "KBaseViewController.h"
 #include "LiveRoomRankViewController.h"
+#include "LivingShareViewController.h"
 #include "LiveUser.h"
 #include "Room.h"
 #include "ScreenCommon.h"
@@ -19,6 +20,7 @@ void LivePanels::registerAll() {
     VideoDiangeViewController::registerMaker();
     TempChatViewController::registerMaker();
     LiveRoomRankViewController::registerMaker();
+    LivingShareViewController::registerMaker();
 }
 
 KBaseViewController *LivePanels::pushShare(KBaseViewController *host, ShareType type, const ui::Image &picture,
