@@ -18,22 +18,16 @@
 #include "SessionProfile.h"
 #include "Song.h"
 #include "SongContext.h"
+#include "SongBoardFill.h"
 #include "SongQueue.h"
 #include "SquareV3.h"
 #include "StudioText.h"
 #include "UserDefaults.h"
 #include "iVelum.h"
 
-#include <QSet>
 
 namespace {
 int kDownloadContext, kUploadContext, kBoardContext, kSongsContext;
-
-// The board's cache entry is read off the main thread: file work only, no models made there.
-fnd::SerialQueue &cacheQueue() {
-    static fnd::SerialQueue *queue = new fnd::SerialQueue(QStringLiteral("studio-cache"));   // lives until exit
-    return *queue;
-}
 
 constexpr double kTopHeight = 80;
 }  // namespace
@@ -147,17 +141,7 @@ void DareVizozuViewController::buildViews() {
 }
 
 void DareVizozuViewController::createCustomSegmentView() {
-    const QStringList titles = {QStringLiteral("点歌"), QStringLiteral("已点"), QStringLiteral("作品")};
-    QList<KUISegment> items;
-    for (int i = 0; i < titles.size(); ++i) {
-        KUISegment seg = KUISegment::initWithData(ui::Image(), ui::Image::named(QStringLiteral("findSong_pressed")),
-                                                  QString(), titles.at(i));
-        seg.tag = i;
-        seg.font = ui::Font::systemFontOfSize(16);
-        seg.selectedTitleColor = Qt::white;
-        seg.defaultTitleColor = QColor(50, 49, 49);
-        items.append(seg);
-    }
+    const QList<KUISegment> items = SongBoardFill::segments({QStringLiteral("点歌"), QStringLiteral("已点"), QStringLiteral("作品")});
     m_segControlView->setItems(items);
     m_segControlView->setup();
     m_segControlView->setName(QStringLiteral("DareVizozuViewController"));
@@ -235,25 +219,16 @@ void DareVizozuViewController::didReceiveMemoryWarning() {
 
 void DareVizozuViewController::readFromCache() {
     ++cacheReads_;
-    const QString key = SessionProfile::keyString(kBoardCacheSlot);
     QPointer<DareVizozuViewController> self(this);
-    cacheQueue().async([self, key] {
-        const fnd::Value list = key.isNull() ? fnd::Value() : Session::sharedSession()->valueForKeyPath(key);
-        fnd::mainAsync([self, list] {
-            if (!self || !self->isViewLoaded())
-                return;
-            const QString uid = self->m_category->uid();
-            for (const fnd::Value &e : list.items())
-                if (e.isDictionary() && e.QVMStringForKey("uid") == uid) {
-                    self->m_category->fromDict(e);
-                    break;
-                }
-            self->fillDatas();
-            self->boardShown_ = true;
-            if (self->m_categoryTableView)
-                self->m_categoryTableView->reloadData();
-            self->refreshCategory();
-        });
+    SongBoardFill::readCache(kBoardCacheSlot, this, [self](const fnd::Value &list) {
+        if (!self || !self->isViewLoaded())
+            return;
+        SongBoardFill::applyCache(*self->m_category, list);
+        self->fillDatas();
+        self->boardShown_ = true;
+        if (self->m_categoryTableView)
+            self->m_categoryTableView->reloadData();
+        self->refreshCategory();
     });
 }
 
@@ -268,30 +243,8 @@ void DareVizozuViewController::refreshCategory() {
 
 void DareVizozuViewController::fillDatas() {
     m_groupArray = m_category->allItems;
-    if (!m_categoryTableView)
-        return;
-    DianGeTableView *board = m_categoryTableView;
-    board->adsArray.clear();
-    board->classArray.clear();
-    board->songsArray.clear();
-    for (const SquareCategoryItem &item : m_groupArray) {
-        if (!item.rrobj)
-            continue;
-        if (item.type == 1 && !item.rrobj->items.empty()) {
-            board->adsArray.insert(board->adsArray.end(), item.rrobj->items.begin(), item.rrobj->items.end());
-        } else if (item.type == 2 && !item.rrobj->items.empty()) {
-            board->classArray.insert(board->classArray.end(), item.rrobj->items.begin(), item.rrobj->items.end());
-        } else if (item.type == 3) {
-            if (auto channel = std::dynamic_pointer_cast<Channel>(item.rrobj)) {
-                if (m_channel && m_channel != channel)
-                    m_channel->cancelRequest();
-                m_channel = channel;
-                for (const auto &s : channel->songs)
-                    if (s)
-                        board->songsArray.append(s);
-            }
-        }
-    }
+    if (m_categoryTableView)
+        m_channel = SongBoardFill::fill(*m_categoryTableView, m_groupArray, m_channel, false);
 }
 
 void DareVizozuViewController::onBoardStatus(int status) {
@@ -300,8 +253,7 @@ void DareVizozuViewController::onBoardStatus(int status) {
         return;
     fillDatas();
     DianGeTableView *board = m_categoryTableView;
-    if (board && !m_category->allItems.empty() &&
-        (!board->adsArray.empty() || !board->classArray.empty() || !board->songsArray.isEmpty())) {
+    if (board && SongBoardFill::worthCaching(*board, *m_category)) {
         SquareV3 cache;
         cache.fillWithArray(m_category->allItems);
         Session::sharedSession()->setCacheObject(kBoardCacheSlot, cache);
@@ -317,17 +269,7 @@ void DareVizozuViewController::onChannelStatus(int status) {
             if (iVelum *toast = iVelum::makeText(StudioText::localized(QStringLiteral("Sorry Don't Have Song Of The singer Right Now"))))
                 toast->show();
         if (board) {
-            if (m_channel->pageNumber == 1)
-                board->songsArray.clear();
-            // A server that repeats an item or a page does not show it twice.
-            QSet<QString> shown;
-            for (const auto &s : board->songsArray)
-                shown.insert(s->uid());
-            for (const auto &s : m_channel->songs)
-                if (s && !shown.contains(s->uid())) {
-                    shown.insert(s->uid());
-                    board->songsArray.append(s);
-                }
+            SongBoardFill::addPage(*board, *m_channel);
             board->reloadData();
         }
         common::hideActvityIndicator(this);

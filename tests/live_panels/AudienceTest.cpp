@@ -135,7 +135,7 @@ TEST_F(AudienceTest, OwnerAppointsDeputiesAndSendsPeopleOut) {
     choose(0);
     ASSERT_NE(card(), nullptr);
     EXPECT_EQ(card()->uid(), "13");
-    ui::Screenshot::save(nav_.window, paneltest::artifact(QStringLiteral("audience_card.png")));
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("audience_card.png")));
 }
 
 TEST_F(AudienceTest, DeputyCannotTouchTheOwnerOrOtherDeputies) {
@@ -185,7 +185,7 @@ TEST_F(AudienceTest, LaterPagesDropTheOwnerAndUnusableUidsAndFriendsMayBeNone) {
     EXPECT_EQ(uids, QStringList({"10", "12", "13", "14"}));
     EXPECT_FALSE(screen_->needMore(screen_->audienceTableView()));
     EXPECT_NE(screen_->audienceTableView()->tableFooterView(), nullptr);   // the end picture
-    ui::Screenshot::save(nav_.window, paneltest::artifact(QStringLiteral("audience.png")));
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("audience.png")));
 
     // No friends in the room: no rows and no footer.
     screen_->HatRefreshHeadButtonClicked(screen_->hatView(), 1);

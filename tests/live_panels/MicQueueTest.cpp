@@ -148,7 +148,7 @@ TEST_F(MicQueueTest, TitleCountsTheWaitingAndAcksSayWhatHappened) {
     EXPECT_TRUE(second->songNameLabel()->text().startsWith("song12-")) << second->songNameLabel()->text().toStdString();
     EXPECT_LE(second->userNameLabel()->frame().width(), WaitMicTableView::kMaxNameWidth);
     EXPECT_EQ(screen_->micTableView()->heightForRowAtIndexPath(screen_->micTableView(), ui::IndexPath{0, 1}), 58);
-    ui::Screenshot::save(nav_.window, paneltest::artifact(QStringLiteral("micqueue.png")));
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("micqueue.png")));
 
     paneltest::clearToasts();
     sendOwnRequest("1001", "12");
@@ -226,7 +226,7 @@ TEST_F(MicQueueTest, ShowRoomSongButtonNeedsTheMic) {
     screen_->toDiangeVC(1);
     EXPECT_EQ(toast(), "上麦才能点歌");   // another user holds the mic
     EXPECT_EQ(screen_->titleLabel()->text(), "1位在排麦");
-    ui::Screenshot::save(nav_.window, paneltest::artifact(QStringLiteral("micqueue_show.png")));
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("micqueue_show.png")));
 
     // 13 gives up: the user is first, but while the queue reloads he still waits.
     ASSERT_FALSE(peers_[0]->command("cmd=cancelmic&uid=13&room=1002&mid=1&action=1&touid=13").isEmpty());

@@ -41,11 +41,6 @@ void loginAs(const QString &uid) {
     Session::sharedSession()->addAccount(&a);
 }
 
-QString artifact(const QString &name) {
-    QDir().mkpath(sv::test::artifactDir() + QStringLiteral("/live"));
-    return sv::test::artifactDir() + QStringLiteral("/live/") + name;
-}
-
 QString toast() { return iVelum::shared() ? iVelum::shared()->text() : QString(); }
 
 void clearToasts() { iVelum::resetShared(); }
@@ -62,15 +57,12 @@ QStringList sheetTitles() {
 
 QJsonObject PanelTest::fixture() const { return sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath()); }
 
-void PanelTest::SetUp() {
-    fnd::drainMainQueue();
-    sv::test::resetHome();
+PanelTest::PanelTest(QStringList keys)
+    : ServerScreenTest(keys + QStringList{"content.live.getmics", "content.live.sigserver"}, QStringLiteral("live")) {}
+
+void PanelTest::prepare() {
     sig_ = std::make_unique<sv::sig::SigServer>(fixture());
     ASSERT_TRUE(sig_->start());
-    server_ = sv::test::startApiServer(keys_ + QStringList{"content.live.getmics", "content.live.sigserver"});
-    ASSERT_TRUE(server_);
-    ASSERT_TRUE(data_.isValid());
-    ASSERT_TRUE(server_->setDataDir(data_.path()));
     sv::dev::installLiveSignalRoutes(*server_, QStringLiteral("127.0.0.1"), sig_->port(), sig_->livesig());
     // The people of the rooms have profiles on the API server too (the card asks for them).
     const QJsonObject people = fixture().value("users").toObject();
@@ -88,12 +80,7 @@ void PanelTest::SetUp() {
         reply.body = QJsonDocument(QJsonObject{{"result", u}}).toJson(QJsonDocument::Compact);
         return reply;
     });
-    ScreenFactory::resetForTests();
     LiveScreens::registerAll();
-    ui::View::setAnimationsInstant(true);
-    fnd::Scheduler::instance().useTestClock();
-    KBaseViewController::lastPushed = nullptr;
-    iVelum::resetShared();
     // What the room screen does with the connection's batches.
     fnd::NotificationCenter::defaultCenter().addObserver(&relay_, QStringLiteral("notif_socket"), [this](const fnd::Notification &n) {
         for (const auto &m : SVSocketMessage::messagesIn(n)) {
@@ -104,23 +91,15 @@ void PanelTest::SetUp() {
             RoomMessageNotice::post(*m);
         }
     });
-    nav_.openWindow();
 }
 
 void PanelTest::TearDown() {
-    nav_.closeWindow();
     SocketClient::closeRoomSocket();
     fnd::NotificationCenter::defaultCenter().removeObserver(&relay_);
     SocketOperation::socketQueue().waitUntilIdle();
-    fnd::drainMainQueue();
-    ParseQueue::waitUntilIdle();
-    fnd::drainMainQueue();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    sv::test::stopApiServer(server_.get());
-    sig_->stop();
-    ui::View::setAnimationsInstant(false);
-    fnd::Scheduler::instance().reset();
-    fnd::Scheduler::instance().useRealClock();
+    ServerScreenTest::TearDown();
+    if (sig_)
+        sig_->stop();
 }
 
 bool PanelTest::waitFor(const std::function<bool()> &pred) {
@@ -187,13 +166,6 @@ KBaseViewController *PanelTest::open(const QString &className, const fnd::Value 
 void PanelTest::push(KBaseViewController *screen) {
     nav_.nav->pushViewController(screen, false);
     fnd::drainMainQueue();
-}
-
-int PanelTest::countAt(const QString &path) const {
-    int n = 0;
-    for (const auto &r : server_->requests())
-        n += r.path == path ? 1 : 0;
-    return n;
 }
 
 QByteArray PanelTest::lastLine(const QString &cmd) const {

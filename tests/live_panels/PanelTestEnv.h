@@ -1,21 +1,17 @@
 #pragma once
-// Shared set-up of the panel tests: the signalling server and the API server on loopback (the
-// queue list of the API server is asked of the signalling server), a fresh home and session, the
-// screens registered, instant animations, the test clock, a window with the app's navigation,
-// and the room screen's part: every signalling message is handed on by its full type.
+// Shared set-up of the panel tests: the screen-test stage (API server, fresh home, test clock,
+// window; PNGs under build/test-artifacts/live) plus the signalling server on loopback (the queue
+// list of the API server is asked of it), the room screens registered, and the room screen's
+// part: every signalling message is handed on by its full type.
 
-#include "DevServer.h"
-#include "NavigationWindow.h"
+#include "ServerScreenTest.h"
 #include "SigServer.h"
 #include "Value.h"
-
-#include <gtest/gtest.h>
 
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -26,7 +22,6 @@ class Room;
 namespace paneltest {
 
 void loginAs(const QString &uid);
-QString artifact(const QString &name);
 // The toast on screen now (empty when none).
 QString toast();
 // Forgets every toast, so the next one is the first.
@@ -34,10 +29,10 @@ void clearToasts();
 // The buttons of the one action sheet on screen ("sheets: N" when there is not exactly one).
 QStringList sheetTitles();
 
-class PanelTest : public ::testing::Test {
+class PanelTest : public sv::test::ServerScreenTest {
 protected:
-    explicit PanelTest(QStringList keys) : keys_(std::move(keys)) {}
-    void SetUp() override;
+    explicit PanelTest(QStringList keys);
+    void prepare() override;
     void TearDown() override;
     // Rooms and users for the signalling server; tests may change it before SetUp runs.
     virtual QJsonObject fixture() const;
@@ -49,7 +44,6 @@ protected:
     // Pushes a screen made by the factory (with its set-up) onto the navigation.
     KBaseViewController *open(const QString &className, const fnd::Value &setup);
     void push(KBaseViewController *screen);
-    int countAt(const QString &path) const;
     // Waits until the signalling server has received `count` lines of `cmd`.
     // (running the main queue meanwhile, so what the app sends after a hop gets out).
     bool waitLines(int count, const QString &cmd) const {
@@ -60,11 +54,7 @@ protected:
     int linesOf(const QString &cmd) const;
     static bool waitFor(const std::function<bool()> &pred);
 
-    QStringList keys_;
-    QTemporaryDir data_;
     std::unique_ptr<sv::sig::SigServer> sig_;
-    std::unique_ptr<sv::dev::DevServer> server_;
-    sv::test::NavigationWindow nav_;
     QObject relay_;
     // Acknowledgements the app's connection received, by full type.
     QHash<QString, int> acks_;

@@ -163,7 +163,7 @@ TEST_F(UserCardTest, ShowRoomOwnerEditsTheWhiteList) {
 TEST_F(UserCardTest, AlbumLoadsOnTheFirstTapAndGiftsCarryNoSong) {
     openCard("13", "1001", "10");
     EXPECT_FALSE(card_->photoHasLoad());
-    ui::Screenshot::save(nav_.window, paneltest::artifact(QStringLiteral("user_card.png")));
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("user_card.png")));
     card_->buttonPressed(UserHeadViewController::Photos);
     ASSERT_TRUE(waitFor([this] { return card_->photoHasLoad(); }));
     const int loads = int(sv::test::requestsTo(*server_, sv::test::apiPath("content.album.user_album")).size());

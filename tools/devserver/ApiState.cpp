@@ -8,6 +8,7 @@
 #include "DevDatabase.h"
 #include "GiftArea.h"
 #include "LibraryArea.h"
+#include "MatchArea.h"
 #include "MessageArea.h"
 #include "NoticeArea.h"
 #include "PaymentArea.h"
@@ -331,6 +332,7 @@ bool ApiState::Impl::createAreas(const QString &fixturesDir) {
     areas.push_back(std::move(library));
     areas.push_back(std::make_unique<ProfileArea>(*context));
     areas.push_back(std::make_unique<PaymentArea>(*context, fixturesDir));
+    areas.push_back(std::make_unique<MatchArea>(*context, fixturesDir + QStringLiteral("/api/content/live/matchscores.json")));
     for (const auto &area : areas)
         if (!db.execScript(area->schema()))
             return false;

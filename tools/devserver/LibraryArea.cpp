@@ -339,6 +339,8 @@ void LibraryArea::install(const Register &on) {
         return reply;
     });
     on("content.category.aod_yq", [s](const Request &r, qint64) { return s->board(r); });
+    // The room's song request board offers the same library.
+    on("content.category.aod_live", [s](const Request &r, qint64) { return s->board(r); });
     on("content.common.banzou_detail", [s](const Request &r, qint64) -> std::optional<Reply> {
         const DevDatabase::Row row = s->songRow(requestId(r, "bzid"));
         if (row.isEmpty())

@@ -3,9 +3,14 @@
 
 #include <memory>
 
+class KBaseViewController;
+class LiveUser;
 class Room;
 namespace fnd {
 class Value;
+}
+namespace ui {
+class Image;
 }
 
 class LivePanels {
@@ -14,4 +19,11 @@ public:
     static void registerAll();
     // The room a panel's set-up names ({"room": the room's dictionary}).
     static std::shared_ptr<Room> roomOf(const fnd::Value &setup);
+
+    // The live share screen's two kinds: the room's ranking and one's own match result.
+    enum ShareType { ShareRanking = 0, ShareMatch = 1 };
+    // Pushes the live share screen from `host` with the picture (its property "shareImage"), the
+    // room and, for a match result, the scored singer ({"shareType", "room", "liveuser"}).
+    static KBaseViewController *pushShare(KBaseViewController *host, ShareType type, const ui::Image &picture,
+                                          const std::shared_ptr<Room> &room, const std::shared_ptr<LiveUser> &user);
 };

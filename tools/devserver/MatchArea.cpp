@@ -1,0 +1,111 @@
+#include "MatchArea.h"
+
+#include "ApiReplies.h"
+#include "DevDatabase.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace sv::dev {
+
+using namespace api;
+
+MatchArea::MatchArea(ApiContext &context, QString seedFile) : c_(context), seedFile_(std::move(seedFile)) {}
+
+const char *MatchArea::schema() const {
+    return "CREATE TABLE IF NOT EXISTS match_turns("
+           " id INTEGER PRIMARY KEY AUTOINCREMENT, rid INTEGER NOT NULL, uid INTEGER NOT NULL,"
+           " name TEXT NOT NULL DEFAULT '', gender TEXT NOT NULL DEFAULT '0', level TEXT NOT NULL DEFAULT '1',"
+           " songname TEXT NOT NULL DEFAULT '', score INTEGER NOT NULL, giftcount INTEGER NOT NULL DEFAULT 0,"
+           " giftvalue INTEGER NOT NULL DEFAULT 0);"
+           "CREATE INDEX IF NOT EXISTS match_turns_room ON match_turns(rid, uid);"
+           "CREATE TABLE IF NOT EXISTS match_seeded(done INTEGER PRIMARY KEY);";
+}
+
+void MatchArea::install(const Register &on) {
+    on("content.live.songscore", [this](const DevServer::Request &r, qint64 me) { return std::optional(songScore(r, me)); });
+    on("content.live.roomrank", [this](const DevServer::Request &r, qint64 me) { return std::optional(roomRank(r, me)); });
+}
+
+void MatchArea::seedOnce() {
+    if (!c_.db.value("SELECT done FROM match_seeded").isNull())
+        return;
+    QFile f(seedFile_);
+    const QJsonArray turns = f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object().value("turns").toArray() : QJsonArray();
+    c_.db.transaction([&] {
+        for (const QJsonValue &v : turns) {
+            const QJsonObject t = v.toObject();
+            if (!c_.db.run("INSERT INTO match_turns(rid, uid, name, gender, level, songname, score, giftcount, giftvalue)"
+                           " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                           {t.value("rid").toString().toLongLong(), t.value("uid").toString().toLongLong(), t.value("name").toString(),
+                            t.value("gender").toString(), t.value("level").toString(), t.value("songname").toString(),
+                            t.value("score").toString().toLongLong(), t.value("giftcount").toString().toLongLong(),
+                            t.value("giftvalue").toString().toLongLong()}))
+                return false;
+        }
+        return c_.db.run("INSERT INTO match_seeded(done) VALUES(1)");
+    });
+}
+
+QJsonObject MatchArea::singer(qint64 rid, qint64 uid) {
+    const auto rows = c_.db.query("SELECT name, gender, level, MAX(score) FROM match_turns WHERE rid = ? AND uid = ?", {rid, uid});
+    QJsonObject o{{"uid", QString::number(uid)}, {"rid", QString::number(rid)}};
+    const QJsonObject account = c_.userObject(uid);
+    o["nickname"] = account.value("nickname").toString();
+    o["gender"] = account.value("gender").toVariant().toString();
+    o["level"] = account.value("level").toVariant().toString();
+    if (rows.isEmpty() || rows.front()[3].isNull()) {
+        o["rank"] = QStringLiteral("-1");
+        o["rank_str"] = QStringLiteral("未上榜");
+        o["highscore"] = QStringLiteral("0");
+        return o;
+    }
+    const auto &row = rows.front();
+    // The turn's own record names the singer where the accounts do not know him.
+    if (o.value("nickname").toString().isEmpty())
+        o["nickname"] = cellText(row[0]);
+    if (o.value("gender").toString().isEmpty())
+        o["gender"] = cellText(row[1]);
+    if (o.value("level").toString().isEmpty())
+        o["level"] = cellText(row[2]);
+    const qint64 best = row[3].toLongLong();
+    const qint64 ahead = c_.db.value("SELECT COUNT(*) FROM (SELECT uid, MAX(score) AS best FROM match_turns WHERE rid = ?"
+                                     " GROUP BY uid) WHERE best > ? OR (best = ? AND uid < ?)",
+                                     {rid, best, best, uid}).toLongLong();
+    o["rank"] = QString::number(ahead + 1);
+    o["rank_str"] = QStringLiteral("第%1名").arg(ahead + 1);
+    o["highscore"] = QString::number(best);
+    return o;
+}
+
+DevServer::Reply MatchArea::songScore(const DevServer::Request &r, qint64 caller) {
+    auto lock = c_.db.lock();
+    seedOnce();
+    const qint64 rid = requestId(r, "rid");
+    const qint64 uid = requestId(r, "uid") > 0 ? requestId(r, "uid") : caller;
+    const auto rows = c_.db.query("SELECT songname, score, giftcount, giftvalue FROM match_turns WHERE rid = ? AND uid = ?"
+                                  " ORDER BY id DESC LIMIT 1", {rid, uid});
+    // A singer without a turn here has no place and a score of 0.
+    QJsonObject o = singer(rid, uid);
+    const bool sung = !rows.isEmpty();
+    o["songname"] = sung ? cellText(rows.front()[0]) : QString();
+    o["score"] = sung ? cellText(rows.front()[1]) : QStringLiteral("0");
+    o["giftcount"] = sung ? cellText(rows.front()[2]) : QStringLiteral("0");
+    o["giftvalue"] = sung ? cellText(rows.front()[3]) : QStringLiteral("0");
+    return okReply(o);
+}
+
+DevServer::Reply MatchArea::roomRank(const DevServer::Request &r, qint64 caller) {
+    auto lock = c_.db.lock();
+    seedOnce();
+    const qint64 rid = requestId(r, "rid");
+    QJsonArray top;
+    for (const auto &row : c_.db.query("SELECT uid, MAX(score) AS best FROM match_turns WHERE rid = ? GROUP BY uid"
+                                       " ORDER BY best DESC, uid ASC LIMIT ?", {rid, kTopSingers}))
+        top.append(singer(rid, row[0].toLongLong()));
+    const qint64 me = requestId(r, "uid") > 0 ? requestId(r, "uid") : caller;
+    return okReply(QJsonObject{{"top", top}, {"user", singer(rid, me)}});
+}
+
+}  // namespace sv::dev

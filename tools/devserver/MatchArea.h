@@ -1,0 +1,31 @@
+#pragma once
+// The scores of match rooms, kept per room and singer: "content.live.songscore" answers a
+// singer's latest turn in a room (song, score, gifts, best score and place), and
+// "content.live.roomrank" the room's ten best singers by their best score with the caller's own
+// place ("rank" -1 while he has none; a room without turns has an empty ranking). The turns of the fixture's match rooms are seeded from
+// "live/matchscores.json" at the first start.
+
+#include "ApiArea.h"
+
+namespace sv::dev {
+
+class MatchArea : public ApiArea {
+public:
+    static constexpr int kTopSingers = 10;
+
+    MatchArea(ApiContext &context, QString seedFile);
+    const char *schema() const override;
+    void install(const Register &on) override;
+
+private:
+    void seedOnce();
+    // The singer's record in room `rid`: who he is, his best score and place (-1: none).
+    QJsonObject singer(qint64 rid, qint64 uid);
+    DevServer::Reply songScore(const DevServer::Request &r, qint64 caller);
+    DevServer::Reply roomRank(const DevServer::Request &r, qint64 caller);
+
+    ApiContext &c_;
+    QString seedFile_;
+};
+
+}  // namespace sv::dev
