@@ -1,10 +1,14 @@
 #include "RoomArea.h"
 
 #include "ApiReplies.h"
+#include "DevDatabase.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QSet>
+
+#include <algorithm>
 
 #include <cstdio>
 
@@ -31,7 +35,8 @@ const char *const kSingleKeys[] = {"content.live.getrid"};
 
 }  // namespace
 
-RoomArea::RoomArea(ApiContext &, const QString &fixturesDir, const QString &roomsFile) : fixturesDir_(fixturesDir) {
+RoomArea::RoomArea(ApiContext &context, const QString &fixturesDir, const QString &roomsFile)
+    : c_(context), fixturesDir_(fixturesDir) {
     if (roomsFile.isEmpty())
         return;
     const QJsonObject file = readJson(roomsFile);
@@ -58,6 +63,7 @@ QJsonObject RoomArea::roomFrom(const QJsonObject &pattern, const QJsonObject &ro
         if (room.contains(QLatin1String(key)))
             o[QLatin1String(key)] = room.value(QLatin1String(key));
     o["needpwd"] = room.value("password").toString().isEmpty() ? "0" : "1";
+    o["usercount"] = QString::number(std::max<qint64>(0, room.value("audience").toString().toLongLong()));
     // A reply's privileges say whether video is on as well: they follow the room's own setting.
     if (o.contains("privilege") && room.contains("allowvideo")) {
         QJsonObject privilege = o.value("privilege").toObject();
@@ -111,7 +117,40 @@ bool RoomArea::matches(const QJsonObject &room, const QString &words) {
            room.value("owner").toObject().value("name").toString().contains(words, Qt::CaseInsensitive);
 }
 
-std::optional<DevServer::Reply> RoomArea::roomReply(const DevServer::Request &r, const QString &key) const {
+QJsonArray RoomArea::listed(const DevServer::Request &r, const QString &key, qint64 caller) const {
+    QJsonArray found;
+    if (key == QLatin1String("content.live.followroom")) {
+        // The rooms of the users the caller follows.
+        QSet<QString> followed;
+        {
+            auto lock = c_.db.lock();
+            for (const auto &row : c_.db.query("SELECT target FROM follows WHERE uid = ?", {caller}))
+                followed.insert(cellText(row[0]));
+        }
+        for (const QJsonValue &room : rooms_)
+            if (followed.contains(room.toObject().value("owner").toObject().value("uid").toString()))
+                found.append(room);
+        return found;
+    }
+    // The search keeps the rooms whose id is the words or whose name or owner's name holds them.
+    const QString words = key == QLatin1String("content.live.searchroom") ? requestParam(r, "keywords").trimmed() : QString();
+    for (const QJsonValue &room : rooms_)
+        if (matches(room.toObject(), words))
+            found.append(room);
+    if (key == QLatin1String("content.live.hotroom")) {
+        // The fullest rooms first; equal ones keep the file's order.
+        QList<QJsonValue> sorted(found.begin(), found.end());
+        std::stable_sort(sorted.begin(), sorted.end(), [](const QJsonValue &a, const QJsonValue &b) {
+            return a.toObject().value("audience").toString().toLongLong() > b.toObject().value("audience").toString().toLongLong();
+        });
+        found = QJsonArray();
+        for (const QJsonValue &room : sorted)
+            found.append(room);
+    }
+    return found;
+}
+
+std::optional<DevServer::Reply> RoomArea::roomReply(const DevServer::Request &r, const QString &key, qint64 caller) const {
     if (rooms_.isEmpty())
         return std::nullopt;
     const QString file = fixturesDir_ + QStringLiteral("/api/") + QString(key).replace(u'.', u'/') + QStringLiteral(".json");
@@ -120,14 +159,9 @@ std::optional<DevServer::Reply> RoomArea::roomReply(const DevServer::Request &r,
     if (result.isEmpty())
         return std::nullopt;
     if (result.contains("rooms")) {
-        // Pages of "count" rooms; the search keeps the rooms whose id is the words or whose
-        // name or owner's name holds them.
+        // Pages of "count" rooms.
         const QJsonObject pattern = result.value("rooms").toArray().at(0).toObject();
-        const QString words = key == QLatin1String("content.live.searchroom") ? requestParam(r, "keywords").trimmed() : QString();
-        QJsonArray found;
-        for (const QJsonValue &room : rooms_)
-            if (matches(room.toObject(), words))
-                found.append(room);
+        const QJsonArray found = listed(r, key, caller);
         const int count = pageSize(r), page = pageNumber(r);
         QJsonArray rooms;
         const qint64 first = qint64(page - 1) * count;
@@ -174,9 +208,40 @@ std::optional<DevServer::Reply> RoomArea::ownRoom(qint64 caller) const {
 void RoomArea::install(const Register &on) {
     on("content.live.myroom", [this](const DevServer::Request &, qint64 caller) { return ownRoom(caller); });
     for (const char *key : kListKeys)
-        on(key, [this, key](const DevServer::Request &r, qint64) { return roomReply(r, QLatin1String(key)); });
+        on(key, [this, key](const DevServer::Request &r, qint64 me) { return roomReply(r, QLatin1String(key), me); });
     for (const char *key : kSingleKeys)
-        on(key, [this, key](const DevServer::Request &r, qint64) { return roomReply(r, QLatin1String(key)); });
+        on(key, [this, key](const DevServer::Request &r, qint64 me) { return roomReply(r, QLatin1String(key), me); });
+}
+
+void RoomArea::afterAnswer(const DevServer::Request &r, qint64 caller, DevServer::Reply &reply) {
+    if (r.path != QLatin1String("/api/content/user/info") || reply.status != 200)
+        return;
+    const qint64 asked = requestId(r, "uid");
+    if (asked && asked != caller)
+        return;
+    // His stored room (made or changed by him) before the rooms file's.
+    QJsonObject room;
+    {
+        auto lock = c_.db.lock();
+        const auto rows = c_.db.query("SELECT rid, name FROM own_rooms WHERE owner = ? AND fid = 0 AND closed = 0", {caller});
+        if (!rows.isEmpty())
+            room = QJsonObject{{"rid", cellText(rows.front()[0])}, {"roomname", cellText(rows.front()[1])}};
+    }
+    if (room.isEmpty()) {
+        const QJsonObject file = fileRoomOwnedBy(caller);
+        if (file.isEmpty())
+            return;
+        room = withOrigin(roomFrom(readJson(fixturesDir_ + QStringLiteral("/api/content/live/myroom.json"))
+                                       .value("result").toObject().value("room").toObject(), file),
+                          serverOrigin(r));
+    }
+    QJsonObject body = QJsonDocument::fromJson(reply.body).object();
+    QJsonObject result = body.value("result").toObject();
+    if (result.isEmpty())
+        return;
+    result["room"] = room;
+    body["result"] = result;
+    reply.body = compactJson(body);
 }
 
 }  // namespace sv::dev
