@@ -11,8 +11,11 @@
 
 #include "ApiArea.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+
+#include <vector>
 
 namespace sv::dev {
 
@@ -24,7 +27,8 @@ public:
     void install(const Register &on) override;
     void afterAnswer(const DevServer::Request &r, qint64 caller, DevServer::Reply &reply) override;
 
-    // The rooms file the build names (the signalling server's own), or empty.
+    // The rooms file $SV_DEVSERVER_ROOMS names, else the one the build names (the signalling
+    // server's own), or empty.
     static QString defaultRoomsFile();
 
     // The first room of the file `uid` owns, or empty.
@@ -43,12 +47,21 @@ public:
 private:
     // The fixture reply of `key` with its rooms replaced by the file's; nothing without both.
     std::optional<DevServer::Reply> roomReply(const DevServer::Request &r, const QString &key, qint64 caller) const;
-    static bool matches(const QJsonObject &room, const QString &words);
+    // A room of the file with what the lists sort and search by, read once.
+    struct Entry {
+        QJsonObject room;
+        QString rid, ownerUid;
+        QString text;   // name and owner's name, lowered
+        qint64 audience = 0;
+    };
+    static bool matches(const Entry &room, const QString &loweredWords);
     // The rooms `key` lists for `caller`, in the list's order.
-    QJsonArray listed(const DevServer::Request &r, const QString &key, qint64 caller) const;
+    std::vector<const Entry *> listed(const DevServer::Request &r, const QString &key, qint64 caller) const;
 
     ApiContext &c_;
     QString fixturesDir_;
+    QHash<QString, QJsonObject> fixtures_;   // key -> its fixture reply
+    std::vector<Entry> entries_;
     QJsonArray rooms_;
     QJsonObject users_;   // uid -> name, level, gender
 };
