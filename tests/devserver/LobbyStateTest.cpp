@@ -104,8 +104,14 @@ TEST_F(LobbyStateTest, FamilyMembersPage) {
     EXPECT_EQ(members.value("owner").toObject().value("rid").toString(), "2001");
     EXPECT_EQ(ids(result("/api/content/family/list_member?fid=301&count=2&page=2").value("users").toObject().value("users").toArray(), "uid"),
               QStringList{"13"});
-    expectApiErrors({{"unknown family", "/api/content/family/list_member?fid=999", "", 103},
-                     {"no family", "/api/content/family/list_member", "", 103}});
+    // By the family's room as well; an unknown family has nobody in it.
+    EXPECT_EQ(ids(result("/api/content/family/list_member?rid=2001").value("users").toObject().value("users").toArray(), "uid").size(), 3);
+    for (const char *query : {"fid=999", "rid=1001", ""}) {
+        SCOPED_TRACE(query);
+        const QJsonObject reply = call(std::string("/api/content/family/list_member?") + query);
+        EXPECT_FALSE(reply.contains("error"));
+        EXPECT_TRUE(reply.value("result").toObject().value("users").toObject().value("users").toArray().isEmpty());
+    }
 }
 
 }  // namespace

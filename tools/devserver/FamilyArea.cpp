@@ -122,13 +122,22 @@ DevServer::Reply FamilyArea::searchFamily(const DevServer::Request &r) const {
 }
 
 DevServer::Reply FamilyArea::members(const DevServer::Request &r) const {
-    const QString fid = requestParam(r, "fid").trimmed();
+    // The family by its id, else by its room's.
+    const QString fid = requestParam(r, "fid").trimmed(), rid = requestParam(r, "rid").trimmed();
     QJsonObject family;
     for (const QJsonValue &v : families())
         if (!fid.isEmpty() && v.toObject().value("fid").toString() == fid)
             family = v.toObject();
-    if (family.isEmpty())
-        return apiError(103, QStringLiteral("家族不存在"));
+    for (const QJsonValue &v : families())
+        if (family.isEmpty() && !rid.isEmpty() && v.toObject().value("rid").toString() == rid)
+            family = v.toObject();
+    // No such family: nobody is in it.
+    if (family.isEmpty()) {
+        QJsonObject empty = pageObject(0, pageSize(r), pageNumber(r), "users", QJsonArray());
+        empty["users"] = pageObject(0, pageSize(r), pageNumber(r), "users", QJsonArray());
+        empty["admins"] = QJsonArray();
+        return okReply(empty);
+    }
     auto person = [this, &family](const QString &uid) {
         QJsonObject user = c_.userObject(uid.toLongLong());
         if (user.isEmpty()) {

@@ -5,7 +5,7 @@
 // room administration area). "content.family.my_family" answers the caller's family (as owner
 // or member), whether he may make one ("allow": none yet and level 25 or more) and a page of
 // the hot families, the fullest rooms first; "search_family" matches a family's id, its room's
-// id or a name holding the "keywords"; "list_member" pages a family's members. Lists page by
+// id or a name holding the "keywords"; "list_member" pages a family's members (by "fid", else by its room's "rid"; none for an unknown family). Lists page by
 // "count" and "page".
 
 #include "ApiArea.h"
