@@ -5,9 +5,7 @@
 
 #include "ApiStateFixture.h"
 
-#include <QFile>
 #include <QJsonArray>
-#include <QSet>
 
 namespace sv::dev::test {
 namespace {
@@ -22,16 +20,6 @@ protected:
     }
     QStringList rooms(const std::string &path) { return ids(call(path).value("result").toObject().value("rooms").toArray()); }
     QJsonObject result(const std::string &path) { return call(path).value("result").toObject(); }
-
-    static QSet<QString> signallingRooms() {
-        QFile f(QStringLiteral(SV_SIGSERVER_ROOMS));
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-        QSet<QString> out;
-        for (const QJsonValue &room : QJsonDocument::fromJson(f.readAll()).object().value("rooms").toArray())
-            if (!room.toObject().value("banned").toBool())
-                out.insert(room.toObject().value("rid").toString());
-        return out;
-    }
 };
 
 TEST_F(LobbyStateTest, HotRoomsComeFullestFirst) {
@@ -75,7 +63,7 @@ TEST_F(LobbyStateTest, FamiliesAreTheFilesFamilyRoomAndTheOnesMadeHere) {
     EXPECT_EQ(hot.at(0).toObject().value("family_name").toString(), QStringLiteral("歌友会"));
     EXPECT_EQ(hot.at(0).toObject().value("population").toString(), "3");
     EXPECT_EQ(hot.at(0).toObject().value("owner").toObject().value("nickname").toString(), "Ada");
-    EXPECT_TRUE(signallingRooms().contains("2001"));
+    // (LibraryTest checks every listed room, 2001 among them, is one the signalling server serves.)
 
     ASSERT_FALSE(call("/api/content/family/add_family?family_name=myfam&roomname=home").contains("error"));
     const QJsonObject after = result("/api/content/family/my_family");
