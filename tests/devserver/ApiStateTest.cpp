@@ -76,7 +76,8 @@ TEST_F(ApiStateTest, EveryKeyOfTheUrlTableAnswersWhatTheAppAccepts) {
         "content.feedback.report": {"toUid": "7", "ReportReason": "spam"},
         "content.album.user_delimage": {"pids": "999999"}, "content.album.user_delimages": {"pids": "999999"},
         "content.user.bind": {"type": "sina", "qvm_uid": "k1", "auth": "t"}, "content.user.unbind": {"type": "sina"},
-        "content.live.buygift": {"touid": "7", "gid": "1"}, "content.gift.recharge": {"amount": "10"}
+        "content.live.buygift": {"touid": "7", "gid": "1"}, "content.gift.recharge": {"amount": "10"},
+        "content.family.list_member": {"fid": "301"}
     })");
     const fnd::Value table = fnd::Value::fromPlist(fnd::files::readAll(fnd::paths::bundleFile("url_config.plist")));
     // The configuration keys go last: their reply rewrites the URL table the other keys use.

@@ -384,11 +384,11 @@ TEST_F(LibraryTest, LobbyRoomsPageSearchAndNameTheirOwnersAndCovers) {
         return out;
     };
     const QJsonObject first = call("/api/content/live/hotroom?count=2&page=1").value("result").toObject();
-    EXPECT_EQ(rids(first), (QStringList{"1001", "1002"}));
+    EXPECT_EQ(rids(first), (QStringList{"1001", "1005"}));   // the fullest first
     EXPECT_EQ(first.value("page_next").toString(), "2");
-    const QJsonObject second = call("/api/content/live/hotroom?count=2&page=2").value("result").toObject();
-    EXPECT_EQ(rids(second), (QStringList{"1003", "1005"}));
-    EXPECT_EQ(second.value("page_next").toString(), "2");   // the last page
+    const QJsonObject last = call("/api/content/live/hotroom?count=2&page=3").value("result").toObject();
+    EXPECT_EQ(rids(last), (QStringList{"1003"}));
+    EXPECT_EQ(last.value("page_next").toString(), "3");
     EXPECT_TRUE(rids(call("/api/content/live/hotroom?count=2&page=9").value("result").toObject()).isEmpty());
 
     const struct {
@@ -401,7 +401,7 @@ TEST_F(LibraryTest, LobbyRoomsPageSearchAndNameTheirOwnersAndCovers) {
     }
 
     const QJsonObject room = first.value("rooms").toArray().at(1).toObject();
-    EXPECT_EQ(room.value("owner").toObject().value("gender").toString(), "1");   // Owner Two
+    EXPECT_EQ(room.value("owner").toObject().value("gender").toString(), "1");   // Owner Two, of the match room
     EXPECT_TRUE(room.value("img_path_m").toString().startsWith(QStringLiteral("http://127.0.0.1:%1/").arg(server->port())));
 }
 

@@ -4,6 +4,8 @@
 // build/test-artifacts/live.
 
 #include "Account.h"
+#include "ApiState.h"
+#include "DevServer.h"
 #include "LiveLobbyTestEnv.h"
 #include "Dispatch.h"
 #include "FamilyRoomCell.h"
@@ -174,8 +176,39 @@ TEST_F(FamiliesTabTest, AnAnonymousUserSeesTheLoginPromptAndTheListStillLoads) {
     const QRectF list = screen->familyTableView()->convertRectToView(screen->familyTableView()->bounds(), nullptr);
     EXPECT_GE(list.y(), 44);
     EXPECT_EQ(screen->loginButton()->convertRectToView(screen->loginButton()->bounds(), nullptr).y(), list.y());
-    // The server's own families (its fixture) are listed.
+    // The server's own families are listed.
     EXPECT_GT(screen->familyTableView()->numberOfRowsInSection(1), 0);
+}
+
+// From the server's state alone: the rooms file's family opens a room the signalling server
+// serves, and a family the user makes becomes his own row.
+TEST_F(FamiliesTabTest, TheServersFamiliesOpenJoinableRoomsAndAMadeFamilyIsTheUsersOwn) {
+    loginAs(QStringLiteral("42"));
+    FamilyViewController *screen = open();
+    ASSERT_TRUE(waitIdle());
+    FamilyTableView *table = screen->familyTableView();
+    ASSERT_EQ(table->numberOfRowsInSection(1), 1);
+    EXPECT_EQ(row(1, 0)->roomNameLabel()->text(), QStringLiteral("歌友会"));
+    EXPECT_EQ(table->heightForRowAtIndexPath(table, ui::IndexPath{0, 0}), 58);   // no family yet: the create row
+    table->didSelectRowAtIndexPath(table, ui::IndexPath{1, 0});
+    auto *pushed = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
+    ASSERT_NE(pushed, nullptr);
+    EXPECT_EQ(pushed->screenSetup().dictionaryForKey("videoRoom").QVMStringForKey("rid"), "2001");
+    nav_.nav->popToViewController(screen, false);
+
+    sv::dev::DevServer::Request make;
+    make.method = QStringLiteral("GET");
+    make.path = QStringLiteral("/api/content/family/add_family");
+    make.query = {{QStringLiteral("family_name"), QStringLiteral("晚风家族")}, {QStringLiteral("roomname"), QStringLiteral("晚风")}};
+    ASSERT_TRUE(server_->state()->answer(make));
+    screen->getRoomListFamilys();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(table->heightForRowAtIndexPath(table, ui::IndexPath{0, 0}), 81);
+    ASSERT_NE(row(0, 0), nullptr);
+    EXPECT_EQ(row(0, 0)->roomNameLabel()->text(), QStringLiteral("晚风家族"));
+    EXPECT_EQ(table->numberOfRowsInSection(1), 2);
+    table->layoutIfNeeded();
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("families_state.png")));
 }
 
 }  // namespace

@@ -74,12 +74,14 @@ TEST_F(LobbyTest, AnonymousUsersGetPopularRoomsAndTheLoginPromptOnTheFollowedTab
     EXPECT_FALSE(lobby->loginButton()->isHidden());
     EXPECT_EQ(count("content.live.followroom"), 0);
 
-    // Logging in while the followed tab shows loads it; logging out empties it.
+    // Logging in while the followed tab shows loads it (the rooms of the owner he follows);
+    // logging out empties it.
+    ASSERT_TRUE(follow(QStringLiteral("10")));
     loginAs(QStringLiteral("42"));
     fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_login"));
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(count("content.live.followroom"), 1);
-    EXPECT_FALSE(lobby->friendTabelView()->items().empty());
+    ASSERT_EQ(lobby->friendTabelView()->items().size(), 2u);
     Session::sharedSession()->removeAccount(QStringLiteral("42"));
     fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_logout"));
     fnd::drainMainQueue();

@@ -6,6 +6,7 @@
 #include "BlacklistArea.h"
 #include "ChorusArea.h"
 #include "DevDatabase.h"
+#include "FamilyArea.h"
 #include "GiftArea.h"
 #include "LibraryArea.h"
 #include "MatchArea.h"
@@ -324,8 +325,10 @@ bool ApiState::Impl::createAreas(const QString &fixturesDir) {
     auto rooms = std::make_unique<RoomArea>(*context, fixturesDir, RoomArea::defaultRoomsFile());
     // Installed after the rooms: the stored own rooms answer before the rooms file's.
     auto roomAdmin = std::make_unique<RoomAdminArea>(*context, *rooms, fixturesDir);
+    auto families = std::make_unique<FamilyArea>(*context, *rooms, fixturesDir);
     areas.push_back(std::move(rooms));
     areas.push_back(std::move(roomAdmin));
+    areas.push_back(std::move(families));
     auto library = std::make_unique<LibraryArea>(
         *context, LibraryArea::defaultSeedDir().isEmpty() ? QString() : LibraryArea::defaultSeedDir() + QStringLiteral("/static"));
     this->library = library.get();

@@ -1,10 +1,14 @@
 #include "RoomArea.h"
 
 #include "ApiReplies.h"
+#include "DevDatabase.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QSet>
+
+#include <algorithm>
 
 #include <cstdio>
 
@@ -31,7 +35,8 @@ const char *const kSingleKeys[] = {"content.live.getrid"};
 
 }  // namespace
 
-RoomArea::RoomArea(ApiContext &, const QString &fixturesDir, const QString &roomsFile) : fixturesDir_(fixturesDir) {
+RoomArea::RoomArea(ApiContext &context, const QString &fixturesDir, const QString &roomsFile)
+    : c_(context), fixturesDir_(fixturesDir) {
     if (roomsFile.isEmpty())
         return;
     const QJsonObject file = readJson(roomsFile);
@@ -39,12 +44,30 @@ RoomArea::RoomArea(ApiContext &, const QString &fixturesDir, const QString &room
         if (v.isObject() && !v.toObject().value("banned").toBool() && !v.toObject().value("rid").toString().isEmpty())
             rooms_.append(v);
     users_ = file.value("users").toObject();
+    for (const QJsonValue &v : rooms_) {
+        Entry e;
+        e.room = v.toObject();
+        e.rid = e.room.value("rid").toString();
+        const QJsonObject owner = e.room.value("owner").toObject();
+        e.ownerUid = owner.value("uid").toString();
+        e.text = (e.room.value("name").toString() + u'\n' + owner.value("name").toString()).toLower();
+        e.audience = e.room.value("audience").toString().toLongLong();
+        entries_.push_back(std::move(e));
+    }
+    // The fixture replies whose rooms the file's fill in, read once.
+    for (const char *key : kListKeys)
+        fixtures_.insert(QLatin1String(key), readJson(fixturesDir_ + QStringLiteral("/api/") + QString::fromLatin1(key).replace(u'.', u'/') + QStringLiteral(".json")));
+    for (const char *key : kSingleKeys)
+        fixtures_.insert(QLatin1String(key), readJson(fixturesDir_ + QStringLiteral("/api/") + QString::fromLatin1(key).replace(u'.', u'/') + QStringLiteral(".json")));
     if (rooms_.isEmpty())
         std::fprintf(stderr, "devserver: no rooms in %s: the room lists come from the fixtures\n", qPrintable(roomsFile));
 }
 
 QString RoomArea::defaultRoomsFile() {
-    const QString file = QString::fromUtf8(SV_DEVSERVER_ROOMS);
+    // Another file (a benchmark's thousands of rooms) when the environment names one.
+    QString file = qEnvironmentVariable("SV_DEVSERVER_ROOMS");
+    if (file.isEmpty())
+        file = QString::fromUtf8(SV_DEVSERVER_ROOMS);
     return !file.isEmpty() && QFileInfo(file).isFile() ? file : QString();
 }
 
@@ -58,6 +81,7 @@ QJsonObject RoomArea::roomFrom(const QJsonObject &pattern, const QJsonObject &ro
         if (room.contains(QLatin1String(key)))
             o[QLatin1String(key)] = room.value(QLatin1String(key));
     o["needpwd"] = room.value("password").toString().isEmpty() ? "0" : "1";
+    o["usercount"] = QString::number(std::max<qint64>(0, room.value("audience").toString().toLongLong()));
     // A reply's privileges say whether video is on as well: they follow the room's own setting.
     if (o.contains("privilege") && room.contains("allowvideo")) {
         QJsonObject privilege = o.value("privilege").toObject();
@@ -102,38 +126,54 @@ QJsonObject RoomArea::withOrigin(QJsonObject o, const QString &origin) {
     return o;
 }
 
-bool RoomArea::matches(const QJsonObject &room, const QString &words) {
-    if (words.isEmpty())
-        return true;
-    if (room.value("rid").toString() == words)
-        return true;
-    return room.value("name").toString().contains(words, Qt::CaseInsensitive) ||
-           room.value("owner").toObject().value("name").toString().contains(words, Qt::CaseInsensitive);
+bool RoomArea::matches(const Entry &room, const QString &loweredWords) {
+    return loweredWords.isEmpty() || room.rid == loweredWords || room.text.contains(loweredWords);
 }
 
-std::optional<DevServer::Reply> RoomArea::roomReply(const DevServer::Request &r, const QString &key) const {
+std::vector<const RoomArea::Entry *> RoomArea::listed(const DevServer::Request &r, const QString &key, qint64 caller) const {
+    std::vector<const Entry *> found;
+    if (key == QLatin1String("content.live.followroom")) {
+        // The rooms of the users the caller follows.
+        QSet<QString> followed;
+        {
+            auto lock = c_.db.lock();
+            for (const auto &row : c_.db.query("SELECT target FROM follows WHERE uid = ?", {caller}))
+                followed.insert(cellText(row[0]));
+        }
+        for (const Entry &e : entries_)
+            if (followed.contains(e.ownerUid))
+                found.push_back(&e);
+        return found;
+    }
+    // The search keeps the rooms whose id is the words or whose name or owner's name holds them.
+    const QString words =
+        key == QLatin1String("content.live.searchroom") ? requestParam(r, "keywords").trimmed().toLower() : QString();
+    for (const Entry &e : entries_)
+        if (matches(e, words))
+            found.push_back(&e);
+    // The fullest rooms first; equal ones keep the file's order.
+    if (key == QLatin1String("content.live.hotroom"))
+        std::stable_sort(found.begin(), found.end(), [](const Entry *a, const Entry *b) { return a->audience > b->audience; });
+    return found;
+}
+
+std::optional<DevServer::Reply> RoomArea::roomReply(const DevServer::Request &r, const QString &key, qint64 caller) const {
     if (rooms_.isEmpty())
         return std::nullopt;
-    const QString file = fixturesDir_ + QStringLiteral("/api/") + QString(key).replace(u'.', u'/') + QStringLiteral(".json");
-    QJsonObject reply = readJson(file);
+    QJsonObject reply = fixtures_.value(key);
     QJsonObject result = reply.value("result").toObject();
     if (result.isEmpty())
         return std::nullopt;
     if (result.contains("rooms")) {
-        // Pages of "count" rooms; the search keeps the rooms whose id is the words or whose
-        // name or owner's name holds them.
+        // Pages of "count" rooms.
         const QJsonObject pattern = result.value("rooms").toArray().at(0).toObject();
-        const QString words = key == QLatin1String("content.live.searchroom") ? requestParam(r, "keywords").trimmed() : QString();
-        QJsonArray found;
-        for (const QJsonValue &room : rooms_)
-            if (matches(room.toObject(), words))
-                found.append(room);
+        const std::vector<const Entry *> found = listed(r, key, caller);
         const int count = pageSize(r), page = pageNumber(r);
         QJsonArray rooms;
         const qint64 first = qint64(page - 1) * count;
-        for (qint64 i = first; i < found.size() && i < first + count; ++i)
-            rooms.append(withOrigin(roomFrom(pattern, found.at(i).toObject()), serverOrigin(r)));
-        const QJsonObject paging = pageObject(found.size(), count, page, "rooms", rooms);
+        for (qint64 i = first; i < qint64(found.size()) && i < first + count; ++i)
+            rooms.append(withOrigin(roomFrom(pattern, found[size_t(i)]->room), serverOrigin(r)));
+        const QJsonObject paging = pageObject(qint64(found.size()), count, page, "rooms", rooms);
         for (auto it = paging.begin(); it != paging.end(); ++it)
             result[it.key()] = it.value();
         result["count"] = QString::number(rooms.size());
@@ -174,9 +214,40 @@ std::optional<DevServer::Reply> RoomArea::ownRoom(qint64 caller) const {
 void RoomArea::install(const Register &on) {
     on("content.live.myroom", [this](const DevServer::Request &, qint64 caller) { return ownRoom(caller); });
     for (const char *key : kListKeys)
-        on(key, [this, key](const DevServer::Request &r, qint64) { return roomReply(r, QLatin1String(key)); });
+        on(key, [this, key](const DevServer::Request &r, qint64 me) { return roomReply(r, QLatin1String(key), me); });
     for (const char *key : kSingleKeys)
-        on(key, [this, key](const DevServer::Request &r, qint64) { return roomReply(r, QLatin1String(key)); });
+        on(key, [this, key](const DevServer::Request &r, qint64 me) { return roomReply(r, QLatin1String(key), me); });
+}
+
+void RoomArea::afterAnswer(const DevServer::Request &r, qint64 caller, DevServer::Reply &reply) {
+    if (r.path != QLatin1String("/api/content/user/info") || reply.status != 200)
+        return;
+    const qint64 asked = requestId(r, "uid");
+    if (asked && asked != caller)
+        return;
+    // His stored room (made or changed by him) before the rooms file's.
+    QJsonObject room;
+    {
+        auto lock = c_.db.lock();
+        const auto rows = c_.db.query("SELECT rid, name FROM own_rooms WHERE owner = ? AND fid = 0 AND closed = 0", {caller});
+        if (!rows.isEmpty())
+            room = QJsonObject{{"rid", cellText(rows.front()[0])}, {"roomname", cellText(rows.front()[1])}};
+    }
+    if (room.isEmpty()) {
+        const QJsonObject file = fileRoomOwnedBy(caller);
+        if (file.isEmpty())
+            return;
+        room = withOrigin(roomFrom(readJson(fixturesDir_ + QStringLiteral("/api/content/live/myroom.json"))
+                                       .value("result").toObject().value("room").toObject(), file),
+                          serverOrigin(r));
+    }
+    QJsonObject body = QJsonDocument::fromJson(reply.body).object();
+    QJsonObject result = body.value("result").toObject();
+    if (result.isEmpty())
+        return;
+    result["room"] = room;
+    body["result"] = result;
+    reply.body = compactJson(body);
 }
 
 }  // namespace sv::dev

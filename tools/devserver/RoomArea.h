@@ -4,13 +4,18 @@
 // room lists ("content.live.hotroom", "tuijian_room", "xxx", "searchroom", "followroom") and
 // the single-room replies ("content.live.myroom", "getrid") keep their fixture's shape, with
 // the fixture's first room as the pattern each room of the file fills in. Closed rooms
-// ("banned") are not listed. The lists page by "count" and "page"; the room search matches a
-// room's id, or its name or owner's name holding the "keywords".
+// ("banned") are not listed. The lists page by "count" and "page": the hot rooms by their
+// "audience" (most first), the followed rooms are those whose owner the caller follows, the
+// room search matches a room's id, or its name or owner's name holding the "keywords".
+// "content.user.info" of the caller carries his own room ("room"), which the lobby opens.
 
 #include "ApiArea.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+
+#include <vector>
 
 namespace sv::dev {
 
@@ -20,8 +25,10 @@ public:
 
     const char *schema() const override { return ""; }
     void install(const Register &on) override;
+    void afterAnswer(const DevServer::Request &r, qint64 caller, DevServer::Reply &reply) override;
 
-    // The rooms file the build names (the signalling server's own), or empty.
+    // The rooms file $SV_DEVSERVER_ROOMS names, else the one the build names (the signalling
+    // server's own), or empty.
     static QString defaultRoomsFile();
 
     // The first room of the file `uid` owns, or empty.
@@ -32,13 +39,29 @@ public:
     static QJsonObject withOrigin(QJsonObject room, const QString &origin);
     // The caller's own room (the first the rooms file gives him), or an empty answer.
     std::optional<DevServer::Reply> ownRoom(qint64 caller) const;
+    // The open rooms of the file, in its order.
+    const QJsonArray &rooms() const { return rooms_; }
+    // A user of the file's list (name, level, gender), empty when it names none.
+    QJsonObject fileUser(const QString &uid) const { return users_.value(uid).toObject(); }
 
 private:
     // The fixture reply of `key` with its rooms replaced by the file's; nothing without both.
-    std::optional<DevServer::Reply> roomReply(const DevServer::Request &r, const QString &key) const;
-    static bool matches(const QJsonObject &room, const QString &words);
+    std::optional<DevServer::Reply> roomReply(const DevServer::Request &r, const QString &key, qint64 caller) const;
+    // A room of the file with what the lists sort and search by, read once.
+    struct Entry {
+        QJsonObject room;
+        QString rid, ownerUid;
+        QString text;   // name and owner's name, lowered
+        qint64 audience = 0;
+    };
+    static bool matches(const Entry &room, const QString &loweredWords);
+    // The rooms `key` lists for `caller`, in the list's order.
+    std::vector<const Entry *> listed(const DevServer::Request &r, const QString &key, qint64 caller) const;
 
+    ApiContext &c_;
     QString fixturesDir_;
+    QHash<QString, QJsonObject> fixtures_;   // key -> its fixture reply
+    std::vector<Entry> entries_;
     QJsonArray rooms_;
     QJsonObject users_;   // uid -> name, level, gender
 };

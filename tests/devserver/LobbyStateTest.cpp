@@ -1,0 +1,106 @@
+// The lobby's lists from the local server's state: hot rooms by audience, the followed rooms
+// from the caller's follows, the caller's own room in his account, and the families (the rooms
+// file's family room and the families made here): the caller's family, the hot ones, the family
+// search and the member list. Every listed room id is one the signalling server serves.
+
+#include "ApiStateFixture.h"
+
+#include <QJsonArray>
+
+namespace sv::dev::test {
+namespace {
+
+class LobbyStateTest : public ApiStateFixture {
+protected:
+    static QStringList ids(const QJsonArray &items, const char *key = "rid") {
+        QStringList out;
+        for (const QJsonValue &v : items)
+            out << v.toObject().value(QLatin1String(key)).toString();
+        return out;
+    }
+    QStringList rooms(const std::string &path) { return ids(call(path).value("result").toObject().value("rooms").toArray()); }
+    QJsonObject result(const std::string &path) { return call(path).value("result").toObject(); }
+};
+
+TEST_F(LobbyStateTest, HotRoomsComeFullestFirst) {
+    EXPECT_EQ(rooms("/api/content/live/hotroom"), (QStringList{"1001", "1005", "2001", "1002", "1003"}));
+    EXPECT_EQ(result("/api/content/live/hotroom").value("rooms").toArray().at(0).toObject().value("usercount").toString(), "36");
+    // Bad paging values fall back to the defaults rather than failing.
+    for (const char *query : {"count=abc&page=-3", "count=-1&page=1000000000000", "count=1000000000000"})
+        EXPECT_FALSE(call(std::string("/api/content/live/hotroom?") + query).contains("error")) << query;
+}
+
+TEST_F(LobbyStateTest, FollowedRoomsAreTheRoomsOfFollowedOwners) {
+    EXPECT_TRUE(rooms("/api/content/live/followroom").isEmpty());
+    ASSERT_FALSE(call("/api/content/user/follownew?uid=10").contains("error"));
+    // Owner 10's rooms; his closed room stays out.
+    EXPECT_EQ(rooms("/api/content/live/followroom"), (QStringList{"1001", "1003"}));
+    ASSERT_FALSE(call("/api/content/user/follownew?uid=1001").contains("error"));
+    EXPECT_EQ(rooms("/api/content/live/followroom"), (QStringList{"1001", "1003", "2001"}));
+    EXPECT_EQ(rooms("/api/content/live/followroom?count=1&page=2"), (QStringList{"1003"}));
+    ASSERT_FALSE(call("/api/content/user/followdel?uid=10").contains("error"));
+    EXPECT_EQ(rooms("/api/content/live/followroom"), (QStringList{"2001"}));
+}
+
+TEST_F(LobbyStateTest, TheCallersAccountCarriesHisOwnRoom) {
+    EXPECT_FALSE(result("/api/content/user/info").contains("room"));
+    const QString rid = result("/api/content/live/getrid").value("rid").toString();
+    ASSERT_FALSE(rid.isEmpty());
+    EXPECT_EQ(result("/api/content/user/info").value("room").toObject().value("rid").toString(), rid);
+    EXPECT_EQ(result(std::string("/api/content/user/info?uid=") + kMe).value("room").toObject().value("rid").toString(), rid);
+    // Another user's account says nothing of the caller's room.
+    EXPECT_FALSE(result("/api/content/user/info?uid=10").contains("room"));
+}
+
+TEST_F(LobbyStateTest, FamiliesAreTheFilesFamilyRoomAndTheOnesMadeHere) {
+    const QJsonObject first = result("/api/content/family/my_family");
+    const QJsonObject mine = first.value("my_family").toObject();
+    EXPECT_FALSE(mine.contains("family"));
+    EXPECT_EQ(mine.value("allow").toString(), "0");   // the default account is below level 25
+    const QJsonArray hot = first.value("hot_family").toObject().value("families").toObject().value("family").toArray();
+    ASSERT_EQ(ids(hot), (QStringList{"2001"}));
+    EXPECT_EQ(hot.at(0).toObject().value("fid").toString(), "301");
+    EXPECT_EQ(hot.at(0).toObject().value("family_name").toString(), QStringLiteral("歌友会"));
+    EXPECT_EQ(hot.at(0).toObject().value("population").toString(), "3");
+    EXPECT_EQ(hot.at(0).toObject().value("owner").toObject().value("nickname").toString(), "Ada");
+    // (LibraryTest checks every listed room, 2001 among them, is one the signalling server serves.)
+
+    ASSERT_FALSE(call("/api/content/family/add_family?family_name=myfam&roomname=home").contains("error"));
+    const QJsonObject after = result("/api/content/family/my_family");
+    EXPECT_EQ(after.value("my_family").toObject().value("family").toObject().value("family_name").toString(), "myfam");
+    EXPECT_EQ(after.value("my_family").toObject().value("allow").toString(), "0");
+    const QJsonArray both = after.value("hot_family").toObject().value("families").toObject().value("family").toArray();
+    EXPECT_EQ(ids(both, "family_name"), (QStringList{QStringLiteral("歌友会"), "myfam"}));
+    EXPECT_EQ(ids(result("/api/content/family/my_family?count=1&page=2").value("hot_family").toObject()
+                      .value("families").toObject().value("family").toArray(), "family_name"),
+              QStringList{"myfam"});
+
+    const struct {
+        const char *words;
+        QStringList found;
+    } searches[] = {{"301", {"2001"}}, {"2001", {"2001"}}, {"%E6%AD%8C%E5%8F%8B", {"2001"}}, {"evening", {"2001"}},
+                    {"nothing", {}}};
+    for (const auto &s : searches) {
+        SCOPED_TRACE(s.words);
+        EXPECT_EQ(ids(result(std::string("/api/content/family/search_family?keywords=") + s.words).value("family").toArray()), s.found);
+    }
+}
+
+TEST_F(LobbyStateTest, FamilyMembersPage) {
+    const QJsonObject members = result("/api/content/family/list_member?fid=301");
+    EXPECT_EQ(ids(members.value("users").toObject().value("users").toArray(), "uid"), (QStringList{"1001", "12", "13"}));
+    EXPECT_EQ(members.value("owner").toObject().value("rid").toString(), "2001");
+    EXPECT_EQ(ids(result("/api/content/family/list_member?fid=301&count=2&page=2").value("users").toObject().value("users").toArray(), "uid"),
+              QStringList{"13"});
+    // By the family's room as well; an unknown family has nobody in it.
+    EXPECT_EQ(ids(result("/api/content/family/list_member?rid=2001").value("users").toObject().value("users").toArray(), "uid").size(), 3);
+    for (const char *query : {"fid=999", "rid=1001", ""}) {
+        SCOPED_TRACE(query);
+        const QJsonObject reply = call(std::string("/api/content/family/list_member?") + query);
+        EXPECT_FALSE(reply.contains("error"));
+        EXPECT_TRUE(reply.value("result").toObject().value("users").toObject().value("users").toArray().isEmpty());
+    }
+}
+
+}  // namespace
+}  // namespace sv::dev::test
