@@ -31,6 +31,12 @@ bool isDigits(const QString &s, int maxLength) {
     return s.size() <= maxLength && digits.match(s).hasMatch();
 }
 
+// A room password: what the forms' password fields take, digits and ".".
+bool isRoomPassword(const QString &s) {
+    static const QRegularExpression allowed(QStringLiteral("^[0-9.]*$"));
+    return s.size() <= 15 && allowed.match(s).hasMatch();
+}
+
 // A restriction value: a whole number from 0 on (the lists' values).
 bool isRestriction(const QString &s) {
     bool ok = false;
@@ -41,10 +47,6 @@ bool isRestriction(const QString &s) {
 bool isFamilyName(const QString &s) {
     static const QRegularExpression legal(QStringLiteral("^[\\x{4e00}-\\x{9fa5}A-Za-z0-9_]+$"));
     return legal.match(s).hasMatch();
-}
-
-bool isPicture(const QByteArray &head) {
-    return head.startsWith("\xff\xd8\xff") || head.startsWith("\x89PNG\r\n\x1a\n");
 }
 
 }  // namespace
@@ -191,7 +193,7 @@ std::optional<DevServer::Reply> RoomAdminArea::applySettings(const DevServer::Re
         {"allowmic", "allowmic", [](const QString &v) { return v == "0" || v == "1" || v == "2"; }},
         {"allowvideo", "allowvideo", [](const QString &v) { return v == "0" || v == "1"; }},
         {"needpwd", "needpwd", [](const QString &v) { return v == "0" || v == "1"; }},
-        {"password", "password", [](const QString &v) { return isDigits(v, 15); }},
+        {"password", "password", isRoomPassword},
         {"welcome", "welcome", [](const QString &v) { return v.size() <= 500; }},
         {"talk_freq", "talk_freq", isRestriction},
         {"freegift_freq", "freegift_freq", isRestriction},
@@ -228,16 +230,8 @@ std::optional<DevServer::Reply> RoomAdminArea::storeCover(const DevServer::Reque
     const DevServer::FilePart *part = r.file(QStringLiteral("img_path"));
     if (!part)
         return std::nullopt;
-    if (part->size <= 0)
-        return apiError(116, QStringLiteral("缺少上传文件"));
-    if (part->size > kMaxCoverBytes)
-        return apiError(513, QStringLiteral("内容太多"));
-    QFile in(part->savedPath);
-    if (!in.open(QIODevice::ReadOnly) || !isPicture(in.peek(16)))
-        return apiError(117, QStringLiteral("文件类型错误"));
-    in.close();
-    if (!QDir().mkpath(folder_))
-        return databaseError();
+    if (auto refused = refusedPicture(part, kMaxCoverBytes, folder_, false))
+        return refused;
     // The stored name is the room's id and a version: nothing of the request names the file.
     const qint64 version = c_.db.value("SELECT COUNT(*) FROM own_rooms").toLongLong() + QDateTime::currentMSecsSinceEpoch();
     const QString name = QStringLiteral("%1-%2.jpg").arg(rid).arg(version);

@@ -2,14 +2,12 @@
 
 #include "Account.h"
 #include "AccountUi.h"
-#include "ActionSheet.h"
 #include "AlertView.h"
 #include "AppLog.h"
-#include "Application.h"
 #include "Button.h"
 #include "ContextError.h"
-#include "CoverPicture.h"
 #include "ImagePicker.h"
+#include "ImageRowPicking.h"
 #include "ManageTableView.h"
 #include "OnOffSwitch.h"
 #include "RequestStatus.h"
@@ -26,7 +24,6 @@
 #include "TFOptionsViewController.h"
 #include "TFRadioItem.h"
 #include "TFTextItem.h"
-#include "Window.h"
 #include "iVelum.h"
 
 #include <QRegularExpression>
@@ -493,12 +490,7 @@ void NewManageRoomViewController::toWhiteListViewController() {
 
 // ---- cover ----
 
-void NewManageRoomViewController::showActionSheet() {
-    auto *sheet = new ui::ActionSheet(QStringLiteral("更改图片"), this, QStringLiteral("取消"), QStringLiteral("打开相册"),
-                                      {QStringLiteral("打开相机")});
-    ui::Window *key = ui::Application::sharedApplication()->keyWindow();
-    sheet->showInView(key ? key : view()->window());
-}
+void NewManageRoomViewController::showActionSheet() { ImageRowPicking::showSourceSheet(this, view()); }
 
 void NewManageRoomViewController::clickedButtonAtIndex(ui::ActionSheet *, int buttonIndex) {
     if (buttonIndex == 0)
@@ -508,25 +500,7 @@ void NewManageRoomViewController::clickedButtonAtIndex(ui::ActionSheet *, int bu
 }
 
 void NewManageRoomViewController::didFinishPickingMediaWithInfo(ImagePicker *picker, const fnd::Value &info) {
-    const int source = picker ? picker->sourceType() : -1;
-    if (source != ImagePicker::PhotoLibrary && source != ImagePicker::Camera)
-        return;
-    const fnd::Value edited = info.value(QStringLiteral("editedImage"));
-    const QByteArray bytes = edited.isData() ? edited.toData() : info.value(QStringLiteral("originalImage")).toData();
-    QString error;
-    const QByteArray jpeg = CoverPicture::jpegFromPicked(bytes, &error);
-    // A picture we cannot use keeps the cover there was.
-    if (jpeg.isEmpty()) {
-        toast(error);
-        return;
-    }
-    if (!imageItem_)
-        return;
-    imageItem_->setImageData(jpeg);
-    if (source == ImagePicker::PhotoLibrary)
-        manager_->reloadItem(imageItem_);
-    else
-        manageTableView_->reloadData();
+    ImageRowPicking::takePicked(picker, info, imageItem_, manager_, manageTableView_);
 }
 
 // ---- saves ----

@@ -11,7 +11,10 @@
 #include "GiftScreens.h"
 #include "CropImageViewController.h"
 #include "LiveRoomAllowMicUsersViewController.h"
+#include "LiveRoomAllowMicSearchUsersViewController.h"
 #include "NewManageRoomViewController.h"
+#include "ManageRoomViewController.h"
+#include "VideoSubmitViewController.h"
 
 void LiveScreens::registerAll() {
     VideoLivingViewController::registerMaker();
@@ -22,6 +25,9 @@ void LiveScreens::registerAll() {
     ScreenFactory::registerScreen<NewManageRoomViewController>();
     ScreenFactory::registerScreen<CropImageViewController>();
     ScreenFactory::registerScreen<LiveRoomAllowMicUsersViewController>();
+    ScreenFactory::registerScreen<ManageRoomViewController>();
+    ScreenFactory::registerScreen<VideoSubmitViewController>();
+    ScreenFactory::registerScreen<LiveRoomAllowMicSearchUsersViewController>();
     CoinScreens::registerAll();
     GiftScreens::registerAll();
     LivePanels::registerAll();
