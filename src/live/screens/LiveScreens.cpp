@@ -15,6 +15,8 @@
 #include "NewManageRoomViewController.h"
 #include "ManageRoomViewController.h"
 #include "VideoSubmitViewController.h"
+#include "FamilyApplyViewController.h"
+#include "FamilyMemberViewController.h"
 
 void LiveScreens::registerAll() {
     VideoLivingViewController::registerMaker();
@@ -28,6 +30,8 @@ void LiveScreens::registerAll() {
     ScreenFactory::registerScreen<ManageRoomViewController>();
     ScreenFactory::registerScreen<VideoSubmitViewController>();
     ScreenFactory::registerScreen<LiveRoomAllowMicSearchUsersViewController>();
+    ScreenFactory::registerScreen<FamilyApplyViewController>();
+    ScreenFactory::registerScreen<FamilyMemberViewController>();
     CoinScreens::registerAll();
     GiftScreens::registerAll();
     LivePanels::registerAll();
