@@ -10,6 +10,7 @@
 #include "ScreenFactory.h"
 #include "TFImageItem.h"
 #include "TFTableViewManager.h"
+#include "TestSupport.h"
 #include "VideoSubmitViewController.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,22 @@ TEST_F(VideoSubmitFormTest, PicturesReachTheImageRow) {
         EXPECT_EQ(QImage::fromData(screen->imageItem->imageData()).size(), shown);
     }
     ImagePicker::resetForTests();
+}
+
+// Without a chooser the camera takes one still of the camera SV_CAMERA names (the pattern here).
+TEST_F(VideoSubmitFormTest, CameraStillWithoutAChooser) {
+    qputenv("SV_CAMERA", "synthetic");
+    ImagePicker::resetForTests();
+    auto *screen = qobject_cast<VideoSubmitViewController *>(ScreenFactory::create(QStringLiteral("VideoSubmitViewController")));
+    ASSERT_NE(screen, nullptr);
+    nav_.nav->pushViewController(screen, false);
+    fnd::drainMainQueue();
+    screen->imageItem = TFImageItem::itemWithTitle(QStringLiteral("封面"), QString());
+    screen->manager()->addSection({screen->imageItem});
+    pickFromSheet(screen, 1);
+    ASSERT_TRUE(sv::test::waitUntil([&] { fnd::drainMainQueue(); return !screen->imageItem->imageData().isEmpty(); }, 10));
+    EXPECT_EQ(QImage::fromData(screen->imageItem->imageData()).size(), QSize(640, 480));
+    qunsetenv("SV_CAMERA");
 }
 
 }  // namespace
