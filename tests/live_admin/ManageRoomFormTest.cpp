@@ -15,10 +15,12 @@
 #include "KURL.h"
 #include "Label.h"
 #include "ManageRoomViewController.h"
+#include "NewManageRoomViewController.h"
 #include "NavigationController.h"
 #include "NavigationWindow.h"
 #include "ParseQueue.h"
 #include "Room.h"
+#include "RoomAnnouncement.h"
 #include "SNSCenter.h"
 #include "SNSContent.h"
 #include "SNSScript.h"
@@ -44,6 +46,26 @@ namespace {
 using namespace admintest;
 
 const QStringList kOlderFormKeys = {"content.live.getrid", "content.live.edit", "content.live.myroom", "content.live.roomcover"};
+
+// The share texts as the server's third-platform reply stores them.
+bool storeShareTexts() {
+    fnd::Value texts = fnd::Value::dictionary();
+    for (const char *prefix : {"qqzone", "qqweibo", "sina"})
+        texts.set(QLatin1String(prefix),
+                  fnd::Value{{"room_new", fnd::Value{{"msg", QString("<roomname>|<roomid>|<playurl>")},
+                                                     {"url", QString("http://127.0.0.1/play")},
+                                                     {"imgurl", QString("http://127.0.0.1/img")}}}});
+    return fnd::files::writeAtomically(SNSContent::storedPath(), texts.toPlist());
+}
+
+// The share requests the SNS clients received.
+QList<fnd::Value> requests() {
+    QList<fnd::Value> out;
+    for (const fnd::Value &c : SNSScript::calls())
+        if (c.QVMStringForKey("call") == "request")
+            out << c;
+    return out;
+}
 
 class ManageRoomFormTest : public FormTest {
 protected:
@@ -236,22 +258,8 @@ TEST_F(ManageRoomFormTest, ShowModeMovesRowsAsksBeforeSavingAndUnchangedSaveClos
 
 TEST_F(ManageRoomFormTest, CreateModeAnnouncesOnValidPlatformsAndEntersTheRoom) {
     lobbytest::loginAs(QStringLiteral("42"));
-    // The share texts as the server's third-platform reply stores them.
-    fnd::Value texts = fnd::Value::dictionary();
-    for (const char *prefix : {"qqzone", "qqweibo", "sina"})
-        texts.set(QLatin1String(prefix),
-                  fnd::Value{{"room_new", fnd::Value{{"msg", QString("<roomname>|<roomid>|<playurl>")},
-                                                     {"url", QString("http://127.0.0.1/play")},
-                                                     {"imgurl", QString("http://127.0.0.1/img")}}}});
-    ASSERT_TRUE(fnd::files::writeAtomically(SNSContent::storedPath(), texts.toPlist()));
+    ASSERT_TRUE(storeShareTexts());
     SNSScript::reset();
-    auto requests = [] {
-        QList<fnd::Value> out;
-        for (const fnd::Value &c : SNSScript::calls())
-            if (c.QVMStringForKey("call") == "request")
-                out << c;
-        return out;
-    };
 
     // No valid sign-in: nothing announced.
     {
@@ -280,7 +288,7 @@ TEST_F(ManageRoomFormTest, CreateModeAnnouncesOnValidPlatformsAndEntersTheRoom) 
     EXPECT_EQ(sent[0].value("platform").toInt64(), 1);
     EXPECT_EQ(sent[1].value("platform").toInt64(), 3);
     const QString parameter = QStringLiteral("rid=%1&type=%2").arg(rid, SNSCenter::typeToString(1));
-    EXPECT_EQ(ManageRoomViewController::shareParameter(rid, 1), parameter);
+    EXPECT_EQ(RoomAnnouncement::shareParameter(rid, 1), parameter);
     KURL play(QStringLiteral("http://127.0.0.1/play"));
     play.getParameter.set(QStringLiteral("sonvela"), custom::base64EncodeXOR(parameter));
     const QString expected = name + u'|' + rid + u'|' + play.urlEncode();
@@ -360,6 +368,27 @@ TEST_F(ManageRoomFormTest, CoversAndALoadCutOffByACoveringScreen) {
     const auto sent = lastAt(kEdit);
     ASSERT_NE(sent.file(QStringLiteral("img_path")), nullptr);
     EXPECT_TRUE(roomAfterRestart().QVMStringForKey("img_normal").contains("roomcover"));
+}
+
+// The newer form announces a room just made (its task 0) the same way.
+TEST_F(ManageRoomFormTest, TheNewerFormAnnouncesARoomJustMade) {
+    lobbytest::loginAs(QStringLiteral("42"));
+    ASSERT_TRUE(storeShareTexts());
+    SNSScript::reset();
+    SNSCenter hub;
+    hub.logOut();
+    hub.setOAuth(3, R"({"uid":"5001","token":"sinatok","expire_in":4000000000})");
+    auto *screen = qobject_cast<NewManageRoomViewController *>(
+        ScreenFactory::create(QStringLiteral("NewManageRoomViewController"), fnd::Value{{"managerType", 0}}));
+    ASSERT_NE(screen, nullptr);
+    nav_.nav->pushViewController(screen, false);
+    ASSERT_TRUE(sv::test::waitUntil([&] { fnd::drainMainQueue(); return !requests().isEmpty(); }, 20));
+    EXPECT_NE(screen->snsCenter(), nullptr);
+    const QList<fnd::Value> sent = requests();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].value("platform").toInt64(), 3);
+    EXPECT_TRUE(QString::fromUtf8(sent[0].value("params").toJson()).contains(screen->room()->rid));
+    hub.logOut();
 }
 
 }  // namespace

@@ -10,17 +10,15 @@
 #include "Image.h"
 #include "ImagePicker.h"
 #include "ImageRowPicking.h"
-#include "KURL.h"
 #include "Label.h"
 #include "RequestStatus.h"
+#include "RoomAnnouncement.h"
 #include "Room.h"
 #include "SNSCenter.h"
-#include "SNSContent.h"
 #include "ScreenCommon.h"
 #include "ScreenFactory.h"
 #include "ScrollView.h"
 #include "Session.h"
-#include "StringCustom.h"
 #include "Switch.h"
 #include "TapGestureRecognizer.h"
 #include "TextField.h"
@@ -505,37 +503,10 @@ ui::AlertView *ManageRoomViewController::modeAlert() const { return modeAlert_; 
 
 // ---- announcement ----
 
-QString ManageRoomViewController::shareParameter(const QString &rid, int platform) {
-    return QStringLiteral("rid=%1&type=%2").arg(rid, SNSCenter::typeToString(platform));
-}
-
 void ManageRoomViewController::sendThirdPlat() {
     // One announcement per made room, and only for a room being made.
     if (!isCreateNewRoom_ || announced_ || !room_ || room_->rid.isEmpty())
         return;
     announced_ = true;
-    snsCenter_ = std::make_unique<SNSCenter>(nullptr);
-    const SNSContent texts;
-    struct Platform {
-        int type;
-        const char *prefix;
-    };
-    for (const Platform &p : {Platform{SNSPlatformQQ, "qqzone"}, Platform{SNSPlatformTencentWeibo, "qqweibo"},
-                              Platform{SNSPlatformSinaWeibo, "sina"}}) {
-        if (!snsCenter_->isValid(p.type))
-            continue;
-        const QString prefix = QLatin1String(p.prefix) + QStringLiteral(".room_new.");
-        const QString msg = texts.valueForKeyPath(prefix + QStringLiteral("msg")).toString();
-        KURL image(texts.valueForKeyPath(prefix + QStringLiteral("imgurl")).toString());
-        image.getParameter.set(QStringLiteral("rid"), room_->rid);
-        KURL play(texts.valueForKeyPath(prefix + QStringLiteral("url")).toString());
-        play.getParameter.set(QStringLiteral("sonvela"), custom::base64EncodeXOR(shareParameter(room_->rid, p.type)));
-        const QString playUrl = play.urlEncode();
-        QString message = msg;
-        message.replace(QStringLiteral("<roomname>"), room_->name)
-            .replace(QStringLiteral("<roomid>"), room_->rid)
-            .replace(QStringLiteral("<playurl>"), playUrl);
-        snsCenter_->sendMessage(p.type, message, QString(), QStringLiteral("我在Sonvela现场秀开房啦"), QImage(), image.urlEncode(),
-                                QString(), playUrl);
-    }
+    snsCenter_ = RoomAnnouncement::send(*room_);
 }

@@ -87,9 +87,6 @@ public:
     // The mode-change question while it is up.
     ui::AlertView *modeAlert() const;
 
-    // The announcement's share parameter before scrambling ("rid=R&type=T").
-    static QString shareParameter(const QString &rid, int platform);
-
     // ---- delegates ----
     void clickedButtonAtIndex(ui::AlertView *alert, int buttonIndex) override;
     void clickedButtonAtIndex(ui::ActionSheet *sheet, int buttonIndex) override;

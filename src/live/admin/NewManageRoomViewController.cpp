@@ -12,6 +12,8 @@
 #include "OnOffSwitch.h"
 #include "RequestStatus.h"
 #include "Room.h"
+#include "RoomAnnouncement.h"
+#include "SNSCenter.h"
 #include "ScreenCommon.h"
 #include "ScreenFactory.h"
 #include "Session.h"
@@ -224,6 +226,9 @@ void NewManageRoomViewController::onRoomStatus(int status) {
         }
         hasLoadRoomInfo_ = true;
         updateRoomView();
+        // A room just made is announced.
+        if (managerType_ == 0)
+            snsCenter_ = RoomAnnouncement::send(*room_);
         return;
     case Task::Save:
         common::hideActvityIndicator(this);
