@@ -2,6 +2,7 @@
 // the title counting the server's total, a removal confirmed first and acting on the user the
 // tapped row showed even when the list reloaded meanwhile, "取消" sending nothing.
 
+#include "AdminFormSupport.h"
 #include "AlertView.h"
 #include "Button.h"
 #include "Dispatch.h"
@@ -16,40 +17,20 @@
 #include "TestSupport.h"
 #include "Window.h"
 
-#include <httplib.h>
 
 #include <gtest/gtest.h>
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPointer>
 
 namespace {
 
 const QString kDel = QStringLiteral("/api/content/live/delfromwhitelist");
 
-class AllowMicWhiteListTest : public lobbytest::ScreenTest {
+class AllowMicWhiteListTest : public admintest::FormTest {
 protected:
     AllowMicWhiteListTest()
-        : ScreenTest({"content.live.getrid", "content.live.whitelist", "content.live.addtowhitelist", "content.live.delfromwhitelist"}) {}
+        : FormTest({"content.live.getrid", "content.live.whitelist", "content.live.addtowhitelist", "content.live.delfromwhitelist"}) {}
 
-    QJsonObject call(const std::string &path) {
-        httplib::Client c("127.0.0.1", server_->port());
-        c.set_read_timeout(20, 0);
-        auto res = c.Get(path);
-        return res ? QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object() : QJsonObject();
-    }
-    // The caller's room with `n` registered users on its white list; its id.
-    QString roomWithListed(int n) {
-        const QString rid = call("/api/content/live/getrid").value("result").toObject().value("rid").toString();
-        for (int i = 0; i < n; ++i) {
-            const std::string name = "wl" + std::to_string(i);
-            const QString uid = call("/api/content/common/register?duid=" + name + "&username=" + name +
-                                     "&password=pw&nickname=" + name).value("result").toString();
-            call("/api/content/live/addtowhitelist?rid=" + rid.toStdString() + "&uid=" + uid.toStdString());
-        }
-        return rid;
-    }
     LiveRoomAllowMicUsersViewController *open(const QString &rid) {
         auto *screen = qobject_cast<LiveRoomAllowMicUsersViewController *>(ScreenFactory::create(
             QStringLiteral("LiveRoomAllowMicUsersViewController"), fnd::Value{{"room", fnd::Value{{"rid", rid}}}}));
@@ -64,13 +45,6 @@ protected:
             return screen_ && !screen_->isLoading() && !screen_->isChanging();
         }, 20);
     }
-    static void tapAlert(int index) {
-        const auto alerts = ui::AlertView::visibleAlerts();
-        ASSERT_FALSE(alerts.isEmpty());
-        alerts.last()->buttonAtIndex(index)->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
-        fnd::drainMainQueue();
-    }
-
     QPointer<LiveRoomAllowMicUsersViewController> screen_;
 };
 
@@ -94,7 +68,7 @@ TEST_F(AllowMicWhiteListTest, PagesTitleAndRemovalKeyedByTheTappedUser) {
 
     // "取消" sends nothing.
     screen->deleteButtonTapped(1);
-    tapAlert(1);
+    admintest::tapAlert(1);
     EXPECT_EQ(countAt(kDel), 0);
 
     // The tapped row's user goes, though the list reloaded before the answer.
@@ -102,7 +76,7 @@ TEST_F(AllowMicWhiteListTest, PagesTitleAndRemovalKeyedByTheTappedUser) {
     screen->deleteButtonTapped(1);
     screen->getWhiteList();
     ASSERT_TRUE(waitIdle());
-    tapAlert(0);
+    admintest::tapAlert(0);
     ASSERT_TRUE(sv::test::waitUntil([&] { fnd::drainMainQueue(); return countAt(kDel) == 1; }, 20));
     ASSERT_TRUE(waitIdle());
     for (const auto &r : server_->requests())

@@ -10,6 +10,7 @@
 #include "Dispatch.h"
 #include "ImagePicker.h"
 #include "KBaseViewController.h"
+#include "AdminFormSupport.h"
 #include "LiveLobbyTestEnv.h"
 #include "NewManageRoomViewController.h"
 #include "ManageTableView.h"
@@ -41,25 +42,12 @@ namespace {
 const QStringList kKeys = {"content.live.getrid", "content.live.edit", "content.live.myroom", "content.common.property",
                            "content.family.get_family", "content.family.add_family", "content.family.edit_family",
                            "content.family.del_family"};
-const QString kEdit = QStringLiteral("/api/content/live/edit");
 
-// The toast an action showed: toasts queue, so each check starts with none shown.
-QString lastToast() { return iVelum::shared() ? iVelum::shared()->text() : QString(); }
-void clearToasts() { iVelum::resetShared(); }
+using namespace admintest;
 
-QByteArray jpegOf(int w, int h) {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(QColor(200, 80, 120));
-    QByteArray bytes;
-    QBuffer b(&bytes);
-    b.open(QIODevice::WriteOnly);
-    image.save(&b, "JPEG", 80);
-    return bytes;
-}
-
-class NewManageRoomFormTest : public lobbytest::ScreenTest {
+class NewManageRoomFormTest : public FormTest {
 protected:
-    NewManageRoomFormTest() : ScreenTest(kKeys) {}
+    NewManageRoomFormTest() : FormTest(kKeys) {}
 
     NewManageRoomViewController *open(int type) {
         auto *screen = qobject_cast<NewManageRoomViewController *>(
@@ -91,41 +79,6 @@ protected:
             return !screen_ || !screen_->room() || !screen_->room()->isStarted();
         }, 20);
     }
-    sv::dev::DevServer::Request lastAt(const QString &path) const {
-        sv::dev::DevServer::Request last;
-        for (const auto &r : server_->requests())
-            if (r.path == path)
-                last = r;
-        return last;
-    }
-    static QString param(const sv::dev::DevServer::Request &r, const char *key) {
-        const QString form = r.formValue(QLatin1String(key));
-        return form.isNull() ? r.queryValue(QLatin1String(key)) : form;
-    }
-    static void tapAlert(int index) {
-        const auto alerts = ui::AlertView::visibleAlerts();
-        ASSERT_FALSE(alerts.isEmpty());
-        ASSERT_NE(alerts.last()->buttonAtIndex(index), nullptr);
-        alerts.last()->buttonAtIndex(index)->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
-        fnd::drainMainQueue();
-    }
-    // The caller's stored room as a fresh server over the same data reads it.
-    fnd::Value roomAfterRestart() {
-        sv::test::stopApiServer(server_.get());
-        server_ = sv::test::startApiServer(kKeys);
-        if (!server_ || !server_->setDataDir(data_.path()))
-            return {};
-        lobbytest::loginAs(QStringLiteral("42"));
-        Room room;
-        bool done = false;
-        room.initWithObserver(&room, [&](const fnd::KeyChange &c) { done = c.newValue.toInt64() >= 3; });
-        room.getRoomId();
-        if (!sv::test::waitUntil([&] { fnd::drainMainQueue(); return done; }, 20))
-            return {};
-        return fnd::Value{{"name", room.name},       {"roomtype", room.roomtype},        {"welcome", room.welcome},
-                          {"img_normal", room.imgpathNormal}, {"password", room.password}, {"needpwd", room.needPwd ? 1 : 0}};
-    }
-
     QPointer<NewManageRoomViewController> screen_;
 };
 

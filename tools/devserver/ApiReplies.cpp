@@ -1,6 +1,8 @@
 #include "ApiReplies.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStringList>
@@ -106,6 +108,23 @@ QString fromOrigin(const DevServer::Request &r, const QString &url) {
 
 QString md5Hex(const QString &s) {
     return QString::fromLatin1(QCryptographicHash::hash(s.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+std::optional<DevServer::Reply> refusedPicture(const DevServer::FilePart *part, qint64 maxBytes, const QString &folder,
+                                               bool gifToo) {
+    if (!part || part->size <= 0)
+        return apiError(116, QStringLiteral("缺少上传文件"));
+    if (part->size > maxBytes)
+        return apiError(513, QStringLiteral("内容太多"));
+    QFile in(part->savedPath);
+    const QByteArray head = in.open(QIODevice::ReadOnly) ? in.peek(16) : QByteArray();
+    const bool picture = head.startsWith("\xff\xd8\xff") || head.startsWith("\x89PNG\r\n\x1a\n") ||
+                         (gifToo && (head.startsWith("GIF87a") || head.startsWith("GIF89a")));
+    if (!picture)
+        return apiError(117, QStringLiteral("文件类型错误"));
+    if (!QDir().mkpath(folder))
+        return databaseError();
+    return std::nullopt;
 }
 
 }  // namespace sv::dev::api

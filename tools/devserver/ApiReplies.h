@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 namespace sv::dev::api {
 
 QByteArray compactJson(const QJsonObject &o);
@@ -47,5 +49,11 @@ QString serverOrigin(const DevServer::Request &r);
 QString fromOrigin(const DevServer::Request &r, const QString &url);
 
 QString md5Hex(const QString &s);
+
+// An uploaded picture refused: missing or empty (116), over `maxBytes` (513), not a JPEG or PNG
+// (or GIF with `gifToo`) by its first bytes (117), or no `folder` to keep it in; nothing when
+// it may be stored.
+std::optional<DevServer::Reply> refusedPicture(const DevServer::FilePart *part, qint64 maxBytes, const QString &folder,
+                                               bool gifToo);
 
 }  // namespace sv::dev::api

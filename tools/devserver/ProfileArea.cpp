@@ -12,13 +12,6 @@ namespace sv::dev {
 
 using namespace api;
 
-namespace {
-bool isPicture(const QByteArray &head) {
-    return head.startsWith("\x89PNG\r\n\x1a\n") || head.startsWith("\xff\xd8\xff") || head.startsWith("GIF87a") ||
-           head.startsWith("GIF89a");
-}
-}  // namespace
-
 ProfileArea::ProfileArea(ApiContext &context) : c_(context), folder_(context.dataDir + QStringLiteral("/profile")) {}
 
 const char *ProfileArea::schema() const {
@@ -40,16 +33,8 @@ QString ProfileArea::pictureUrl(const DevServer::Request &r, qint64 uid, const c
 
 std::optional<DevServer::Reply> ProfileArea::storePicture(const DevServer::Request &r, qint64 uid, const char *kind) {
     const DevServer::FilePart *part = r.file(QStringLiteral("img_path"));
-    if (!part || part->size <= 0)
-        return apiError(116, QStringLiteral("缺少上传文件"));
-    if (part->size > kMaxPictureBytes)
-        return apiError(513, QStringLiteral("内容太多"));
-    QFile in(part->savedPath);
-    if (!in.open(QIODevice::ReadOnly) || !isPicture(in.peek(16)))
-        return apiError(117, QStringLiteral("文件类型错误"));
-    in.close();
-    if (!QDir().mkpath(folder_))
-        return databaseError();
+    if (auto refused = refusedPicture(part, kMaxPictureBytes, folder_, true))
+        return refused;
     auto lock = c_.db.lock();
     const qint64 rev = c_.db.value("SELECT rev FROM profile_pictures WHERE uid = ? AND kind = ?", {uid, QString::fromLatin1(kind)})
                            .toLongLong() + 1;

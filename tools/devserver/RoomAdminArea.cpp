@@ -31,6 +31,12 @@ bool isDigits(const QString &s, int maxLength) {
     return s.size() <= maxLength && digits.match(s).hasMatch();
 }
 
+// A room password: what the forms' password fields take, digits and ".".
+bool isRoomPassword(const QString &s) {
+    static const QRegularExpression allowed(QStringLiteral("^[0-9.]*$"));
+    return s.size() <= 15 && allowed.match(s).hasMatch();
+}
+
 // A restriction value: a whole number from 0 on (the lists' values).
 bool isRestriction(const QString &s) {
     bool ok = false;
@@ -41,10 +47,6 @@ bool isRestriction(const QString &s) {
 bool isFamilyName(const QString &s) {
     static const QRegularExpression legal(QStringLiteral("^[\\x{4e00}-\\x{9fa5}A-Za-z0-9_]+$"));
     return legal.match(s).hasMatch();
-}
-
-bool isPicture(const QByteArray &head) {
-    return head.startsWith("\xff\xd8\xff") || head.startsWith("\x89PNG\r\n\x1a\n");
 }
 
 }  // namespace
@@ -65,7 +67,11 @@ const char *RoomAdminArea::schema() const {
            " qqgroup TEXT NOT NULL DEFAULT '', dissolved INTEGER NOT NULL DEFAULT 0);"
            "CREATE INDEX IF NOT EXISTS families_owner ON families(owner, dissolved);"
            "CREATE TABLE IF NOT EXISTS room_whitelist("
-           " rid INTEGER NOT NULL, uid INTEGER NOT NULL, added INTEGER NOT NULL, PRIMARY KEY(rid, uid));";
+           " rid INTEGER NOT NULL, uid INTEGER NOT NULL, added INTEGER NOT NULL, PRIMARY KEY(rid, uid));"
+           "CREATE TABLE IF NOT EXISTS family_members("
+           " fid INTEGER NOT NULL, uid INTEGER NOT NULL, joined INTEGER NOT NULL, PRIMARY KEY(fid, uid));"
+           "CREATE TABLE IF NOT EXISTS family_applies("
+           " fid INTEGER NOT NULL, uid INTEGER NOT NULL, applied INTEGER NOT NULL, PRIMARY KEY(fid, uid));";
 }
 
 void RoomAdminArea::install(const Register &on) {
@@ -108,6 +114,12 @@ void RoomAdminArea::install(const Register &on) {
     on("content.family.add_family", [this](const DevServer::Request &r, qint64 me) { return std::optional(addFamily(r, me)); });
     on("content.family.edit_family", [this](const DevServer::Request &r, qint64 me) { return std::optional(editFamily(r, me)); });
     on("content.family.del_family", [this](const DevServer::Request &r, qint64 me) { return std::optional(delFamily(r, me)); });
+    on("content.family.add_apply", [this](const DevServer::Request &r, qint64 me) { return std::optional(addApply(r, me)); });
+    on("content.family.apply_list", [this](const DevServer::Request &r, qint64 me) { return std::optional(familyList(r, me, false)); });
+    on("content.family.list_member", [this](const DevServer::Request &r, qint64 me) { return std::optional(familyList(r, me, true)); });
+    on("content.family.add_member", [this](const DevServer::Request &r, qint64 me) { return std::optional(decide(r, me, Decision::Accept)); });
+    on("content.family.del_apply", [this](const DevServer::Request &r, qint64 me) { return std::optional(decide(r, me, Decision::Refuse)); });
+    on("content.family.del_member", [this](const DevServer::Request &r, qint64 me) { return std::optional(decide(r, me, Decision::Expel)); });
 }
 
 qint64 RoomAdminArea::ownRid(qint64 caller, bool create) {
@@ -191,7 +203,7 @@ std::optional<DevServer::Reply> RoomAdminArea::applySettings(const DevServer::Re
         {"allowmic", "allowmic", [](const QString &v) { return v == "0" || v == "1" || v == "2"; }},
         {"allowvideo", "allowvideo", [](const QString &v) { return v == "0" || v == "1"; }},
         {"needpwd", "needpwd", [](const QString &v) { return v == "0" || v == "1"; }},
-        {"password", "password", [](const QString &v) { return isDigits(v, 15); }},
+        {"password", "password", isRoomPassword},
         {"welcome", "welcome", [](const QString &v) { return v.size() <= 500; }},
         {"talk_freq", "talk_freq", isRestriction},
         {"freegift_freq", "freegift_freq", isRestriction},
@@ -228,16 +240,8 @@ std::optional<DevServer::Reply> RoomAdminArea::storeCover(const DevServer::Reque
     const DevServer::FilePart *part = r.file(QStringLiteral("img_path"));
     if (!part)
         return std::nullopt;
-    if (part->size <= 0)
-        return apiError(116, QStringLiteral("缺少上传文件"));
-    if (part->size > kMaxCoverBytes)
-        return apiError(513, QStringLiteral("内容太多"));
-    QFile in(part->savedPath);
-    if (!in.open(QIODevice::ReadOnly) || !isPicture(in.peek(16)))
-        return apiError(117, QStringLiteral("文件类型错误"));
-    in.close();
-    if (!QDir().mkpath(folder_))
-        return databaseError();
+    if (auto refused = refusedPicture(part, kMaxCoverBytes, folder_, false))
+        return refused;
     // The stored name is the room's id and a version: nothing of the request names the file.
     const qint64 version = c_.db.value("SELECT COUNT(*) FROM own_rooms").toLongLong() + QDateTime::currentMSecsSinceEpoch();
     const QString name = QStringLiteral("%1-%2.jpg").arg(rid).arg(version);
@@ -420,6 +424,99 @@ DevServer::Reply RoomAdminArea::delFamily(const DevServer::Request &r, qint64 ca
     if (!done)
         return databaseError();
     return okReply(QStringLiteral("ok"));
+}
+
+DevServer::Reply RoomAdminArea::addApply(const DevServer::Request &r, qint64 caller) {
+    const qint64 fid = requestId(r, "fid");
+    auto lock = c_.db.lock();
+    const QVariant owner = c_.db.value("SELECT owner FROM families WHERE fid = ? AND dissolved = 0", {fid});
+    if (owner.isNull())
+        return apiError(103, QStringLiteral("家族不存在"));
+    if (owner.toLongLong() == caller ||
+        !c_.db.value("SELECT uid FROM family_members WHERE fid = ? AND uid = ?", {fid, caller}).isNull())
+        return apiError(633, QStringLiteral("您已经是家族成员"));
+    if (!c_.db.run("INSERT OR IGNORE INTO family_applies(fid, uid, applied) VALUES(?, ?, ?)",
+                   {fid, caller, QDateTime::currentMSecsSinceEpoch()}))
+        return databaseError();
+    return okReply(QStringLiteral("yes"));
+}
+
+DevServer::Reply RoomAdminArea::familyList(const DevServer::Request &r, qint64 caller, bool members) {
+    const qint64 fid = requestId(r, "fid");
+    auto lock = c_.db.lock();
+    const auto family = c_.db.query("SELECT owner FROM families WHERE fid = ? AND dissolved = 0", {fid});
+    if (family.isEmpty())
+        return apiError(103, QStringLiteral("家族不存在"));
+    const qint64 owner = family.front()[0].toLongLong();
+    // Applications are the owner's business; members are listed to anybody.
+    if (!members && owner != caller)
+        return apiError(506, QStringLiteral("没有权利进行此操作"));
+    // These lists count their pages from 0.
+    const int count = pageSize(r);
+    const int page = std::clamp(requestParam(r, "page").toInt(), 0, 1000000);
+    const char *table = members ? "family_members" : "family_applies";
+    const char *order = members ? "joined" : "applied";
+    const QByteArray countSql = QByteArray("SELECT COUNT(*) FROM ") + table + " WHERE fid = ?";
+    const qint64 total = c_.db.value(countSql.constData(), {fid}).toLongLong();
+    const QByteArray pageSql = QByteArray("SELECT uid FROM ") + table + " WHERE fid = ? ORDER BY " + order + ", uid LIMIT ? OFFSET ?";
+    QJsonArray users;
+    for (const auto &row : c_.db.query(pageSql.constData(), {fid, count, qint64(page) * count})) {
+        const QJsonObject user = c_.userObject(row[0].toLongLong());
+        if (!user.isEmpty())
+            users.append(user);
+    }
+    const int pageCount = int(std::max<qint64>(1, (total + count - 1) / count));
+    const QJsonObject paging{{"page", QString::number(page)},
+                             {"page_next", QString::number(std::min(page + 1, pageCount - 1))},
+                             {"page_previous", QString::number(std::max(page - 1, 0))},
+                             {"page_count", QString::number(pageCount)},
+                             {"limit", QString::number(count)},
+                             {"offset", QString::number(qint64(page) * count)},
+                             {"total", QString::number(total)},
+                             {"count", QString::number(users.size())}};
+    QJsonObject inner = paging;
+    inner["users"] = users;
+    QJsonObject result = paging;
+    result["users"] = inner;
+    if (members)
+        result["owner"] = c_.userObject(owner);
+    return okReply(result);
+}
+
+DevServer::Reply RoomAdminArea::decide(const DevServer::Request &r, qint64 caller, Decision decision) {
+    const qint64 uid = requestId(r, "touid");
+    if (!uid)
+        return apiError(102, QStringLiteral("ID为空"));
+    auto lock = c_.db.lock();
+    OwnedFamily family;
+    if (auto refused = ownedFamily(r, caller, &family))
+        return *refused;
+    const qint64 fid = family.fid;
+    bool done = false;
+    switch (decision) {
+    case Decision::Accept:
+        if (c_.db.value("SELECT uid FROM family_applies WHERE fid = ? AND uid = ?", {fid, uid}).isNull())
+            return apiError(634, QStringLiteral("申请不存在"));
+        done = c_.db.transaction([&] {
+            return c_.db.run("DELETE FROM family_applies WHERE fid = ? AND uid = ?", {fid, uid}) &&
+                   c_.db.run("INSERT OR IGNORE INTO family_members(fid, uid, joined) VALUES(?, ?, ?)",
+                             {fid, uid, QDateTime::currentMSecsSinceEpoch()});
+        });
+        break;
+    case Decision::Refuse:
+        if (c_.db.value("SELECT uid FROM family_applies WHERE fid = ? AND uid = ?", {fid, uid}).isNull())
+            return apiError(634, QStringLiteral("申请不存在"));
+        done = c_.db.run("DELETE FROM family_applies WHERE fid = ? AND uid = ?", {fid, uid});
+        break;
+    case Decision::Expel:
+        if (c_.db.value("SELECT uid FROM family_members WHERE fid = ? AND uid = ?", {fid, uid}).isNull())
+            return apiError(635, QStringLiteral("该用户不是家族成员"));
+        done = c_.db.run("DELETE FROM family_members WHERE fid = ? AND uid = ?", {fid, uid});
+        break;
+    }
+    if (!done)
+        return databaseError();
+    return okReply(QStringLiteral("yes"));
 }
 
 }  // namespace sv::dev

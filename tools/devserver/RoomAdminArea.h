@@ -7,7 +7,9 @@
 // "get_family", "edit_family" and "del_family" read, change and dissolve the caller's own.
 // An edit that changes nothing answers 622; only the owner may change a room or family.
 // The allow-mic white lists ("content.live.whitelist", "addtowhitelist", "delfromwhitelist",
-// "checkinwhitelist") are kept per room, in the order users were added.
+// "checkinwhitelist") are kept per room, in the order users were added. A family's applications
+// ("add_apply", "apply_list") and members ("list_member") are kept; its owner accepts
+// ("add_member"), refuses ("del_apply") and expels ("del_member").
 
 #include "ApiArea.h"
 
@@ -58,6 +60,12 @@ private:
     DevServer::Reply editFamily(const DevServer::Request &r, qint64 caller);
     DevServer::Reply delFamily(const DevServer::Request &r, qint64 caller);
     std::optional<DevServer::Reply> cover(const DevServer::Request &r);
+    // Family applications and members (pages counted from 0; the member list names the owner).
+    DevServer::Reply addApply(const DevServer::Request &r, qint64 caller);
+    DevServer::Reply familyList(const DevServer::Request &r, qint64 caller, bool members);
+    enum class Decision { Accept, Refuse, Expel };
+    // The owner accepts or refuses an application ("touid"), or expels a member.
+    DevServer::Reply decide(const DevServer::Request &r, qint64 caller, Decision decision);
 
     ApiContext &c_;
     const RoomArea &rooms_;

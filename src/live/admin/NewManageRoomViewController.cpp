@@ -2,18 +2,18 @@
 
 #include "Account.h"
 #include "AccountUi.h"
-#include "ActionSheet.h"
 #include "AlertView.h"
 #include "AppLog.h"
-#include "Application.h"
 #include "Button.h"
 #include "ContextError.h"
-#include "CoverPicture.h"
 #include "ImagePicker.h"
+#include "ImageRowPicking.h"
 #include "ManageTableView.h"
 #include "OnOffSwitch.h"
 #include "RequestStatus.h"
 #include "Room.h"
+#include "RoomAnnouncement.h"
+#include "SNSCenter.h"
 #include "ScreenCommon.h"
 #include "ScreenFactory.h"
 #include "Session.h"
@@ -26,7 +26,6 @@
 #include "TFOptionsViewController.h"
 #include "TFRadioItem.h"
 #include "TFTextItem.h"
-#include "Window.h"
 #include "iVelum.h"
 
 #include <QRegularExpression>
@@ -227,6 +226,9 @@ void NewManageRoomViewController::onRoomStatus(int status) {
         }
         hasLoadRoomInfo_ = true;
         updateRoomView();
+        // A room just made is announced.
+        if (managerType_ == 0)
+            snsCenter_ = RoomAnnouncement::send(*room_);
         return;
     case Task::Save:
         common::hideActvityIndicator(this);
@@ -493,12 +495,7 @@ void NewManageRoomViewController::toWhiteListViewController() {
 
 // ---- cover ----
 
-void NewManageRoomViewController::showActionSheet() {
-    auto *sheet = new ui::ActionSheet(QStringLiteral("更改图片"), this, QStringLiteral("取消"), QStringLiteral("打开相册"),
-                                      {QStringLiteral("打开相机")});
-    ui::Window *key = ui::Application::sharedApplication()->keyWindow();
-    sheet->showInView(key ? key : view()->window());
-}
+void NewManageRoomViewController::showActionSheet() { ImageRowPicking::showSourceSheet(this, view()); }
 
 void NewManageRoomViewController::clickedButtonAtIndex(ui::ActionSheet *, int buttonIndex) {
     if (buttonIndex == 0)
@@ -508,25 +505,7 @@ void NewManageRoomViewController::clickedButtonAtIndex(ui::ActionSheet *, int bu
 }
 
 void NewManageRoomViewController::didFinishPickingMediaWithInfo(ImagePicker *picker, const fnd::Value &info) {
-    const int source = picker ? picker->sourceType() : -1;
-    if (source != ImagePicker::PhotoLibrary && source != ImagePicker::Camera)
-        return;
-    const fnd::Value edited = info.value(QStringLiteral("editedImage"));
-    const QByteArray bytes = edited.isData() ? edited.toData() : info.value(QStringLiteral("originalImage")).toData();
-    QString error;
-    const QByteArray jpeg = CoverPicture::jpegFromPicked(bytes, &error);
-    // A picture we cannot use keeps the cover there was.
-    if (jpeg.isEmpty()) {
-        toast(error);
-        return;
-    }
-    if (!imageItem_)
-        return;
-    imageItem_->setImageData(jpeg);
-    if (source == ImagePicker::PhotoLibrary)
-        manager_->reloadItem(imageItem_);
-    else
-        manageTableView_->reloadData();
+    ImageRowPicking::takePicked(picker, info, imageItem_, manager_, manageTableView_);
 }
 
 // ---- saves ----

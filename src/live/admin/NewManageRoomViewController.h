@@ -26,6 +26,7 @@
 class ManageTableView;
 class OnOffSwitch;
 class Room;
+class SNSCenter;
 class TFTableViewItem;
 namespace ui {
 class Button;
@@ -84,6 +85,8 @@ public:
     TFRadioItem *giftRestrictItem() const { return giftRestrictItem_; }
     TFRadioItem *levelRestrictItem() const { return levelRestrictItem_; }
     TFActionItem *buttonItem() const { return buttonItem_; }
+    // The hub of the new room's announcement (type 0), once sent.
+    SNSCenter *snsCenter() const { return snsCenter_.get(); }
 
     // ---- delegates ----
     void clickedButtonAtIndex(ui::AlertView *alert, int buttonIndex) override;
@@ -119,6 +122,7 @@ private:
     int managerType_ = -1;
     std::unique_ptr<Room> room_;
     std::unique_ptr<OnOffSwitch> onOffswitch_;
+    std::unique_ptr<SNSCenter> snsCenter_;
     Task task_ = Task::None;
     bool hasLoadRoomInfo_ = false, hasLoadConfig_ = false, built_ = false, isModeChange_ = false;
     bool roomLoading_ = false, configLoading_ = false;

@@ -11,7 +11,12 @@
 #include "GiftScreens.h"
 #include "CropImageViewController.h"
 #include "LiveRoomAllowMicUsersViewController.h"
+#include "LiveRoomAllowMicSearchUsersViewController.h"
 #include "NewManageRoomViewController.h"
+#include "ManageRoomViewController.h"
+#include "VideoSubmitViewController.h"
+#include "FamilyApplyViewController.h"
+#include "FamilyMemberViewController.h"
 
 void LiveScreens::registerAll() {
     VideoLivingViewController::registerMaker();
@@ -22,6 +27,11 @@ void LiveScreens::registerAll() {
     ScreenFactory::registerScreen<NewManageRoomViewController>();
     ScreenFactory::registerScreen<CropImageViewController>();
     ScreenFactory::registerScreen<LiveRoomAllowMicUsersViewController>();
+    ScreenFactory::registerScreen<ManageRoomViewController>();
+    ScreenFactory::registerScreen<VideoSubmitViewController>();
+    ScreenFactory::registerScreen<LiveRoomAllowMicSearchUsersViewController>();
+    ScreenFactory::registerScreen<FamilyApplyViewController>();
+    ScreenFactory::registerScreen<FamilyMemberViewController>();
     CoinScreens::registerAll();
     GiftScreens::registerAll();
     LivePanels::registerAll();

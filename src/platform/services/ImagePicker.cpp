@@ -1,17 +1,27 @@
 #include "ImagePicker.h"
 
+#include "CameraSource.h"
 #include "ImagePickerDelegate.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImage>
+
+#include <atomic>
+#include <cstdlib>
 #include <QUrl>
 
 namespace {
 ImagePicker::Chooser g_chooser;
 int g_camera = -1;
 QList<QPointer<ImagePicker>> g_presented;
+
+// How long a camera may take for its first picture.
+constexpr int kStillTimeoutMs = 5000;
 
 const char *const kImage = "public.image";
 const char *const kMovie = "public.movie";
@@ -24,7 +34,10 @@ bool isMovieFile(const QString &path) {
 
 ImagePicker::ImagePicker(QObject *parent) : QObject(parent) {}
 
-ImagePicker::~ImagePicker() = default;
+ImagePicker::~ImagePicker() {
+    if (camera_)
+        camera_->stop();
+}
 
 bool ImagePicker::isSourceTypeAvailable(int source) {
     if (source == PhotoLibrary || source == SavedPhotosAlbum)
@@ -33,6 +46,9 @@ bool ImagePicker::isSourceTypeAvailable(int source) {
         return false;
     if (g_camera >= 0)
         return g_camera == 1;
+    const char *choice = std::getenv("SV_CAMERA");
+    if (choice && *choice)
+        return QLatin1String(choice) != QLatin1String("none");
     return !QDir(QStringLiteral("/dev")).entryList({QStringLiteral("video*")}, QDir::System).isEmpty();
 }
 
@@ -66,6 +82,10 @@ bool ImagePicker::present(QObject *presenter, bool) {
     QTimer::singleShot(0, this, [self] {
         if (!self)
             return;
+        if (!g_chooser && self->source_ == Camera) {
+            self->takeStill();
+            return;
+        }
         if (!g_chooser) {
             self->finish(QString());   // nothing to choose with: the same as a cancel
             return;
@@ -82,7 +102,6 @@ void ImagePicker::finish(const QString &path) {
     if (!presented_)
         return;
     presented_ = false;
-    ImagePickerDelegate *d = delegate();
     fnd::Value info;
     if (!path.isEmpty()) {
         const bool movie = isMovieFile(path);
@@ -101,12 +120,67 @@ void ImagePicker::finish(const QString &path) {
             }
         }
     }
+    tell(info);
+}
+
+void ImagePicker::tell(const fnd::Value &info) {
+    ImagePickerDelegate *d = delegate();
     if (!d)
         return;
     if (info.isNull())
         d->imagePickerControllerDidCancel(this);
     else
         d->didFinishPickingMediaWithInfo(this, info);
+}
+
+void ImagePicker::finishWithPicture(const QByteArray &jpeg) {
+    if (camera_)
+        camera_->stop();
+    if (!presented_)
+        return;
+    presented_ = false;
+    fnd::Value info;
+    if (!jpeg.isEmpty()) {
+        info = fnd::Value{{"mediaType", QString::fromLatin1(kImage)}, {"originalImage", fnd::Value(jpeg)}};
+        if (allowsEditing_)
+            info.set(QStringLiteral("editedImage"), fnd::Value(jpeg));
+    }
+    tell(info);
+}
+
+void ImagePicker::takeStill() {
+    camera_ = std::make_unique<media::CameraSource>();
+    if (camera_->open(640, 480) != media::CameraSource::Ok) {
+        finishWithPicture(QByteArray());
+        return;
+    }
+    QPointer<ImagePicker> self(this);
+    auto taken = std::make_shared<std::atomic<bool>>(false);
+    // Runs on the camera's thread: the first picture goes to the main thread, where the camera
+    // is stopped (never from its own thread).
+    camera_->setFrameCallback([self, taken](const media::CameraFrame &frame) {
+        if (taken->exchange(true) || frame.width <= 0 || frame.height <= 0 ||
+            frame.rgb.size() < size_t(frame.width) * size_t(frame.height) * 3)
+            return;
+        const QImage still =
+            QImage(frame.rgb.data(), frame.width, frame.height, frame.width * 3, QImage::Format_RGB888).copy();
+        QByteArray jpeg;
+        QBuffer out(&jpeg);
+        out.open(QIODevice::WriteOnly);
+        still.save(&out, "JPEG", 90);
+        QMetaObject::invokeMethod(qApp, [self, jpeg] {
+            if (self)
+                self->finishWithPicture(jpeg);
+        }, Qt::QueuedConnection);
+    });
+    if (camera_->start() != media::CameraSource::Ok) {
+        finishWithPicture(QByteArray());
+        return;
+    }
+    QTimer::singleShot(kStillTimeoutMs, this, [self] {
+        if (self)
+            self->finishWithPicture(QByteArray());
+    });
 }
 
 void ImagePicker::setChooser(Chooser chooser) { g_chooser = std::move(chooser); }

@@ -2,7 +2,9 @@
 // ImagePicker: picks a picture or a movie from the photo library (source 0) or takes one with the
 // camera (source 1), and hands it to its delegate. On the desktop the photo library is a file
 // chooser the app installs (a file dialog); the camera source is available only when the machine
-// has a video capture device. Tests script both with setChooser / setCameraAvailable.
+// has a video capture device (or SV_CAMERA names one, "synthetic" the test pattern). Without an
+// installed chooser the camera source takes one still from that camera. Tests script both with
+// setChooser / setCameraAvailable.
 //
 // present() starts the chooser on the next turn of the main loop; the picker then tells its
 // delegate (weak) and reports itself dismissed. The presenting screen keeps no other reference.
@@ -14,8 +16,12 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class ImagePickerDelegate;
+namespace media {
+class CameraSource;
+}
 
 class ImagePicker : public QObject {
     Q_OBJECT
@@ -59,6 +65,11 @@ public:
 
 private:
     void finish(const QString &path);
+    void finishWithPicture(const QByteArray &jpeg);
+    void tell(const fnd::Value &info);
+    // One still of the camera, handed over as a taken picture; a camera that gives none in time
+    // ends like a cancel.
+    void takeStill();
 
     int source_ = PhotoLibrary;
     QStringList mediaTypes_{QStringLiteral("public.image")};
@@ -69,4 +80,5 @@ private:
     bool delegateTracked_ = false;
     QPointer<QObject> presenter_;
     bool presented_ = false;
+    std::unique_ptr<media::CameraSource> camera_;
 };

@@ -1,0 +1,113 @@
+// The white list's user search against the local server: results by nick name with the
+// in-list label for listed users and those added here, the next page appended, a new search
+// replacing the rows, the footer gone once all are shown, an add going to the user the tapped
+// row showed, users without an id left out.
+
+#include "AdminFormSupport.h"
+#include "Account.h"
+#include "Dispatch.h"
+#include "LiveRoomAllowMicSearchUsersViewController.h"
+#include "LiveRoomAllowMicUsersViewController.h"
+#include "NavigationController.h"
+#include "NavigationWindow.h"
+#include "Room.h"
+#include "ScreenFactory.h"
+#include "Screenshot.h"
+#include "TableView.h"
+#include "TestSupport.h"
+#include "Window.h"
+#include "kUISearchBar.h"
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+
+namespace {
+
+using namespace admintest;
+
+const QString kAdd = QStringLiteral("/api/content/live/addtowhitelist");
+
+class AllowMicSearchTest : public FormTest {
+protected:
+    AllowMicSearchTest()
+        : FormTest({"content.live.getrid", "content.live.whitelist", "content.live.addtowhitelist", "content.user.search",
+                    "content.common.register"}) {}
+
+    bool waitIdle() {
+        return sv::test::waitUntil([this] { fnd::drainMainQueue(); return screen_ && !screen_->isBusy(); }, 20);
+    }
+    void search(const QString &text) {
+        screen_->searchBar()->setText(text);
+        screen_->searchBarSearchButtonClicked(screen_->searchBar());
+        waitIdle();
+    }
+    void scrollToEnd() {
+        ui::TableView *table = screen_->peopleTableView();
+        table->layoutIfNeeded();
+        table->setContentOffset(QPointF(0, std::max(0.0, table->contentSize().height() - table->bounds().height())));
+        screen_->scrollViewDidScroll(table);
+        waitIdle();
+    }
+
+    QPointer<LiveRoomAllowMicSearchUsersViewController> screen_;
+};
+
+TEST_F(AllowMicSearchTest, ResultsPagesAndAdds) {
+    lobbytest::loginAs(QStringLiteral("42"));
+    const QString rid = roomWithListed(2);   // wl0, wl1 listed
+    ASSERT_FALSE(rid.isEmpty());
+    for (int i = 2; i < 25; ++i)
+        ASSERT_FALSE(registerUser("wl" + std::to_string(i)).isEmpty());
+    ASSERT_FALSE(registerUser("other").isEmpty());
+
+    // Opened from the white list with its uids.
+    auto *list = qobject_cast<LiveRoomAllowMicUsersViewController *>(ScreenFactory::create(
+        QStringLiteral("LiveRoomAllowMicUsersViewController"), fnd::Value{{"room", fnd::Value{{"rid", rid}}}}));
+    nav_.nav->pushViewController(list, false);
+    ASSERT_TRUE(sv::test::waitUntil([&] { fnd::drainMainQueue(); return !list->isLoading() && list->rows().size() == 2; }, 20));
+    list->onButtonClicked();
+    fnd::drainMainQueue();
+    screen_ = qobject_cast<LiveRoomAllowMicSearchUsersViewController *>(nav_.nav->topViewController());
+    ASSERT_NE(screen_, nullptr);
+    EXPECT_EQ(screen_->room()->rid, rid);
+
+    search(QStringLiteral("wl"));
+    ASSERT_EQ(screen_->rows().size(), 20u);
+    int labelled = 0;
+    for (const auto &u : screen_->rows())
+        labelled += screen_->isListed(u->uid()) ? 1 : 0;
+    EXPECT_EQ(labelled, 2);
+    screen_->peopleTableView()->layoutIfNeeded();
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("allow_mic_search.png")));
+
+    // Page 2 appends; all shown, the footer goes and nothing more is asked.
+    scrollToEnd();
+    EXPECT_EQ(screen_->rows().size(), 25u);
+    const int searches = countAt(QStringLiteral("/api/content/user/search"));
+    scrollToEnd();
+    EXPECT_EQ(countAt(QStringLiteral("/api/content/user/search")), searches);
+    EXPECT_EQ(screen_->peopleTableView()->tableFooterView(), nullptr);
+
+    // An add goes to the user of the tapped row, who then shows the label.
+    int row = 0;
+    while (screen_->isListed(screen_->rows().at(size_t(row))->uid()))
+        ++row;
+    const QString added = screen_->rows().at(size_t(row))->uid();
+    screen_->addButtonTapped(row);
+    search(QStringLiteral("wl"));   // the rows reload meanwhile
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(countAt(kAdd), 1 + 2);   // the two of the set-up
+    EXPECT_EQ(param(lastAt(kAdd), "uid"), added);
+    EXPECT_TRUE(screen_->isListed(added));
+
+    // A new search replaces the rows and starts at the top.
+    search(QStringLiteral("other"));
+    ASSERT_EQ(screen_->rows().size(), 1u);
+    EXPECT_EQ(screen_->peopleTableView()->contentOffset().y(), 0);
+    // Emptied text: no rows.
+    screen_->textDidChange(screen_->searchBar(), QString());
+    EXPECT_TRUE(screen_->rows().empty());
+}
+
+}  // namespace
