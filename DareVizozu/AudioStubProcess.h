@@ -80,8 +80,6 @@ protected:
 
 private:
     void createRecordAUGraphEx();
-    void createSaveAUGraphEx(bool withSaver);
-    void setMicPreviewRecord();
     int pullAndBuffer(MyStreamStub *stub, int slot, std::uint32_t *ioFrames, media::AudioBufferList *list,
                       std::int64_t *outMark, double preRoll, std::int32_t underRunBytes);
     void post(const char *name, int slot);
@@ -94,11 +92,6 @@ private:
                          std::uint32_t frames, media::AudioBufferList *data);
     static int packetSaver(void *ref, std::uint32_t *flags, const media::AudioTimeStamp *ts, std::uint32_t bus,
                            std::uint32_t frames, media::AudioBufferList *data);
-    static int micBusCount(void *ref);
-    static bool micIsOn(void *ref, int bus);
-    static bool saveIsOn(void *ref, int bus);
-    static int audienceBusCount(void *ref);
-    static bool audienceIsOn(void *ref, int bus);
     static int micTransfer(void *ref, int bus, std::uint32_t *ioFrames, media::AudioBufferList *list,
                            std::int64_t *outMark);
     static int audienceTransfer(void *ref, int bus, std::uint32_t *ioFrames, media::AudioBufferList *list,
