@@ -297,6 +297,10 @@ void AudioStubProcess::onRenderEvents(unsigned bits) {
     AudioProcess::onRenderEvents(bits & ~kMusicEnd);
 }
 
+void AudioStubProcess::bypassEqChain(bool bypass) {
+    for (const char *id : {"convert0", "eq", "convert1"})
+        if (AudioNodeEx *node = recordGraphEx_->findNodeById(id)) node->setBypassEnabled(bypass);
+}
 
 void AudioStubProcess::_record(std::shared_ptr<EngineSong> song, const std::string &) {
     engine::engineLog("starting record");
@@ -310,8 +314,11 @@ void AudioStubProcess::_record(std::shared_ptr<EngineSong> song, const std::stri
     if (m == 0) {
         setUpLiveMic(std::move(song), {&AudioStubProcess::micSongCallback, this}, &micTransfer,
                      {&AudioStubProcess::saveInput, this}, {&AudioStubProcess::packetSaver, this}, int(kBlockFrames));
+        bypassEqChain(false);
     } else if (m == 1) {
         setUpLiveAudience({&AudioStubProcess::listenCallback, this}, &audienceTransfer, 0.5);
+        // The singer's mix was equalised on the singer's side: the listener plays it as it came.
+        bypassEqChain(true);
     } else {
         return;
     }

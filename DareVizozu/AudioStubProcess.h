@@ -8,8 +8,9 @@
 // headphones the voice is not played to the speaker but is in the packets. When the
 // accompaniment ends, "notif_music_end" is posted once on the main thread.
 // Mode 1, audience: the singer's audio arrives under key 1, is held until the pre-roll
-// (cacheTimes, default 1, 2, 4 s; one step longer after every under-run) is buffered and played;
-// the microphone is off, and currentTime() follows the singer's packet times.
+// (cacheTimes, default 1, 2, 4 s; one step longer after every under-run) is buffered and played
+// as it came (the equaliser and its converters are stepped over); the microphone is off, and
+// currentTime() follows the singer's packet times.
 //
 // While a slot pre-rolls "notif_buffering" is posted every 20 ms, and "notif_buffer_recieved"
 // once it has enough (default centre; user info: the slot number). Status: 0 after creation, 2
@@ -80,6 +81,7 @@ protected:
 
 private:
     void createRecordAUGraphEx();
+    void bypassEqChain(bool bypass);   // "convert0", "eq" and "convert1" of the record graph
     int pullAndBuffer(MyStreamStub *stub, int slot, std::uint32_t *ioFrames, media::AudioBufferList *list,
                       std::int64_t *outMark, double preRoll, std::int32_t underRunBytes);
     void post(const char *name, int slot);
