@@ -230,7 +230,13 @@ int AudioStubProcess::micSongCallback(void *ref, std::uint32_t *flags, const Aud
         }
     }
     p->doEffect(bus, data, frames);
-    if (p->recordEnable_.load()) poolWriteFrames(p->savePool_.get(), int(bus), frames, data, nullptr);
+    if (p->recordEnable_.load()) {
+        // The accompaniment's blocks carry the clock they were played at: the mix packets' times
+        // follow it across a block the save side lost or got late.
+        const std::int64_t mark =
+            bus == p->songBus_ ? std::int64_t(double(p->absFrame_.load()) * 1000.0 / p->graphSampleRate_) : -1;
+        poolWriteFrames(p->savePool_.get(), int(bus), frames, data, nullptr, mark);
+    }
     return 0;
 }
 
@@ -257,8 +263,24 @@ int AudioStubProcess::listenCallback(void *ref, std::uint32_t *flags, const Audi
 int AudioStubProcess::saveInput(void *ref, std::uint32_t *, const AudioTimeStamp *, std::uint32_t bus,
                                 std::uint32_t frames, AudioBufferList *data) {
     auto *p = static_cast<AudioStubProcess *>(ref);
-    poolReadFrames(p->savePool_.get(), int(bus), frames, data, nullptr);
+    if (bus != p->songBus_) {
+        poolReadFrames(p->savePool_.get(), int(bus), frames, data, nullptr);
+        return 0;
+    }
+    std::int64_t mark = -1;
+    std::int32_t offset = -1;
+    poolReadFrames(p->savePool_.get(), int(bus), frames, data, nullptr, &mark, &offset);
+    p->frameSaved_ = followMarks(p->frameSaved_.load(), mark, offset, p->graphSampleRate_, frames);
     return 0;
+}
+
+std::int64_t AudioStubProcess::followMarks(std::int64_t saved, std::int64_t markMs, std::int32_t offset, double rate,
+                                           std::uint32_t frames) {
+    if (markMs < 0 || frames == 0) return saved + frames;
+    const std::int64_t at = std::int64_t(double(markMs) * rate / 1000.0) + std::max(offset, 0) / 4;
+    const std::int64_t aligned = at - at % std::int64_t(frames);
+    // Marks are whole milliseconds: one cut back into the last block is this block, not a repeat.
+    return aligned > saved ? aligned : saved + frames;
 }
 
 int AudioStubProcess::packetSaver(void *ref, std::uint32_t *, const AudioTimeStamp *, std::uint32_t,
@@ -277,7 +299,7 @@ int AudioStubProcess::packetSaver(void *ref, std::uint32_t *, const AudioTimeSta
     payload->release();
     // Pushed here, on the save graph's one thread: the blocks enter the hub in their order, and
     // no deferred task has to outlive the player.
-    const std::int64_t at = p->frameSaved_.fetch_add(n);
+    const std::int64_t at = p->frameSaved_.load();
     packet.setPts(double(at) * 1000.0 / p->graphSampleRate_);
     packet.setDts(packet.pts());
     packet.setDuration(double(n) * 1000.0 / p->graphSampleRate_);
@@ -307,7 +329,7 @@ void AudioStubProcess::_record(std::shared_ptr<EngineSong> song, const std::stri
     _stop();
     resetBusInfo();
     absFrame_ = 0;
-    frameSaved_ = 0;
+    frameSaved_ = -std::int64_t(kBlockFrames);   // no block yet: the first starts at 0 or its mark
     musicEndPosted_ = false;
     lastError_ = kErrorNone;
     const int m = mode_.load();

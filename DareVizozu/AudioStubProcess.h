@@ -4,7 +4,7 @@
 //
 // Mode 0, on the mic: the accompaniment (slot 0) and the microphone voice (slot 1) are played and
 // mixed as by the file player; the mix is cut into 512-frame blocks of 16-bit stereo PCM pushed
-// under hub key 0 (pts = dts = the block's position in ms). No file is written. Without
+// under hub key 0 (pts = dts = the block's place on the played clock, ms). No file is written. Without
 // headphones the voice is not played to the speaker but is in the packets. When the
 // accompaniment ends, "notif_music_end" is posted once on the main thread.
 // Mode 1, audience: the singer's audio arrives under key 1, is held until the pre-roll
@@ -70,6 +70,12 @@ public:
     std::int64_t frameSaved() const { return frameSaved_.load(); }
     // The pre-roll (seconds) the audience slot waits for after `retries` under-runs.
     double preRollFor(int retries) const;
+    // The frame a mix block of `frames` starts at, from the time mark (ms, -1: none) and byte
+    // offset its accompaniment was read with: the marked position cut to a whole block, or one
+    // block on when that is not ahead of `saved` (the last block's start; -frames before the
+    // first).
+    static std::int64_t followMarks(std::int64_t saved, std::int64_t markMs, std::int32_t offset, double rate,
+                                    std::uint32_t frames);
 
 protected:
     void _start() override;

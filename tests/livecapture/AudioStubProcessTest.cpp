@@ -110,6 +110,27 @@ TEST(LivePlayerPreRoll, LengthsFollowCacheTimesAndTheFixedListWhenEmpty) {
     }
 }
 
+TEST(LivePlayerMix, PacketTimesFollowTheAccompanimentsMarksAcrossLostAndLateBlocks) {
+    struct Case {
+        const char *what;
+        std::int64_t saved, markMs;
+        std::int32_t offset;
+        std::int64_t expected;
+    } cases[] = {
+        {"first block", -512, 11, 0, 0},                    // 11 ms = 485 frames: block 0
+        {"first block unmarked", -512, -1, -1, 0},
+        {"next block", 0, 23, 0, 512},                      // 1014 frames
+        {"inside a marked block", 512, 23, 2048, 1024},     // 1014 + 512
+        {"a mark cut back into the last block", 512, 23, 0, 1024},
+        {"a lost block: the marks jump", 1024, 58, 0, 2048},   // 2557 frames: 1536 is skipped
+        {"a late block: the marks lag", 2048, 23, 0, 2560},
+        {"no mark", 2048, -1, -1, 2560},
+        {"a singer far on", 0, 60000, 4, 2645504},          // 2646001 cut to 512
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(AudioStubProcess::followMarks(c.saved, c.markMs, c.offset, 44100, 512), c.expected) << c.what;
+}
+
 TEST(LivePlayerStub, AnswersItsFormatAndKeepsWhatFitsOfAFlood) {
     MyStreamStub *stub = MyStreamStub::alloc(nullptr, 44100);
     rtmp::StreamParam param;
@@ -260,12 +281,17 @@ TEST_F(LivePlayer, OnTheMicTheMixLeavesAsPcmPacketsAndTheEndIsAnnounced) {
     EXPECT_EQ(buffering.count(), 0);   // slot 2 is not pulled on the mic
 
     std::vector<float> mix;
+    ASSERT_FALSE(packets.empty());
+    const double firstBlock = packets[0].pts * 44100 / 512000;
+    EXPECT_NEAR(firstBlock, std::round(firstBlock), 1e-6);
+    EXPECT_LE(packets[0].pts, 100.0);
     for (std::size_t i = 0; i < packets.size(); ++i) {
         const auto &d = packets[i];
         ASSERT_EQ(d.type, rtmp::kTypePCM);
         ASSERT_EQ(d.bytes.size(), 2048u);
         EXPECT_DOUBLE_EQ(d.pts, d.dts);
-        EXPECT_NEAR(d.pts, double(i) * 512000.0 / 44100, 1e-6) << i;
+        // The played clock's blocks, one after the other from wherever the first mark fell.
+        EXPECT_NEAR(d.pts, packets[0].pts + double(i) * 512000.0 / 44100, 1e-6) << i;
         EXPECT_NEAR(d.duration, 512000.0 / 44100, 1e-9);
         const auto *s = reinterpret_cast<const std::int16_t *>(d.bytes.data());
         for (std::size_t k = 0; k < 1024; ++k) mix.push_back(s[k] / 32768.0f);
