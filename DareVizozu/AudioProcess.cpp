@@ -1263,14 +1263,8 @@ int AudioProcess::liveAudienceBusCount(void *) { return 1; }
 bool AudioProcess::liveAudienceIsOn(void *, int bus) { return bus == 0; }
 
 PoolCallback AudioProcess::liveMicRecord(TransData micTransfer) {
-    PoolCallback mic;
-    mic.callbackRef = this;
-    mic.transType = 1;
-    mic.getBusCount = &liveMicBusCount;
-    mic.getTotalSize = &totalSizePreview;
-    mic.isOn = &liveMicIsOn;
-    mic.transData = micTransfer;
-    return mic;
+    return {.callbackRef = this, .transType = 1, .getBusCount = &liveMicBusCount, .getTotalSize = &totalSizePreview,
+            .isOn = &liveMicIsOn, .transData = micTransfer};
 }
 
 void AudioProcess::setUpLiveMic(std::shared_ptr<EngineSong> voice, const media::RenderCallbackStruct &songInput,
@@ -1287,12 +1281,7 @@ void AudioProcess::setUpLiveMic(std::shared_ptr<EngineSong> voice, const media::
     createLiveSaveGraph(saveInput, saver, fps, true);
     previewPool_->setDuration(0.5);
     previewPool_->setCallback(liveMicRecord(micTransfer));
-    PoolCallback save;
-    save.callbackRef = this;
-    save.transType = 0;
-    save.getBusCount = &liveMicBusCount;
-    save.isOn = &liveSaveIsOn;
-    savePool_->setCallback(save);
+    savePool_->setCallback({.callbackRef = this, .transType = 0, .getBusCount = &liveMicBusCount, .isOn = &liveSaveIsOn});
     recordEnable_ = true;
     recordGraphEx_->rootNode()->enableOutput(1);
     setMixerEnable(recordGraphEx_.get(), songBus_, true);
@@ -1304,13 +1293,8 @@ void AudioProcess::setUpLiveAudience(const media::RenderCallbackStruct &listenIn
     recordGraphEx_->setRenderSafelyById("mixer", songBus_, listenInput);
     recordGraphEx_->setRenderSafelyById("mixer", recordBus_, {nullptr, nullptr});
     previewPool_->setDuration(previewSeconds);
-    PoolCallback audience;
-    audience.callbackRef = this;
-    audience.transType = 1;
-    audience.getBusCount = &liveAudienceBusCount;
-    audience.isOn = &liveAudienceIsOn;
-    audience.transData = transfer;
-    previewPool_->setCallback(audience);
+    previewPool_->setCallback({.callbackRef = this, .transType = 1, .getBusCount = &liveAudienceBusCount,
+                               .isOn = &liveAudienceIsOn, .transData = transfer});
     recordGraphEx_->rootNode()->disableOutput(1);
     setMixerEnable(recordGraphEx_.get(), songBus_, true);
     setMixerEnable(recordGraphEx_.get(), recordBus_, false);
