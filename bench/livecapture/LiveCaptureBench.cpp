@@ -56,13 +56,14 @@ const Sounds &sounds() {
     return s;
 }
 
-// A child program (a full path: tools go through /usr/bin/env): its output read on a thread of
-// its own, its CPU from its exit.
+// A child program (a full path: tools go through /usr/bin/env): its output, when `capture`, read
+// on a thread of its own (a program that leaves a child of its own behind must not be captured:
+// the pipe would stay open), its CPU from its exit.
 class Child {
 public:
-    explicit Child(const std::vector<std::string> &argv) {
+    explicit Child(const std::vector<std::string> &argv, bool capture = true) {
         int fd = -1;
-        pid_ = Spawn(argv, &fd);
+        pid_ = Spawn(argv, capture ? &fd : nullptr);
         reader_ = std::thread([this, fd] {
             char buf[4096];
             for (ssize_t n; fd >= 0 && (n = ::read(fd, buf, sizeof buf)) > 0;) out_.append(buf, std::size_t(n));
@@ -185,8 +186,9 @@ void BM_Cpu(benchmark::State &state) {
         Child listen(listener("cpu", seconds, false));
         // (It probes a few seconds of the stream before it starts: after a short stream it waits
         // for more until its read time-out or the timeout command.)
-        Child play({"/usr/bin/env", "timeout", std::to_string(int(seconds) + 20), "ffmpeg", "-nostdin", "-v", "error",
-                    "-rw_timeout", "10000000", "-i", url() + "/cpu", "-t", secs, "-f", "null", "-"});
+        Child play({"/usr/bin/env", "timeout", "-k", "5", std::to_string(int(seconds) + 20), "ffmpeg", "-nostdin", "-v",
+                    "error", "-rw_timeout", "10000000", "-i", url() + "/cpu", "-t", secs, "-f", "null", "-"},
+                   false);
         Child sing(singer("cpu", seconds, false));
         if (sing.wait(seconds + 90) != 0 || listen.wait(seconds + 90) != 0) return fail(state, "a road end failed");
         play.wait(seconds + 90);
@@ -195,7 +197,8 @@ void BM_Cpu(benchmark::State &state) {
                        "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", secs, "-vf",
                        "crop=480:360,scale=320:240", "-c:v", "libx264", "-preset", "veryfast", "-b:v", "240k", "-g",
                        "20", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ar", "24000", "-ac", "2", "-f", "flv",
-                       url() + "/ref"});
+                       url() + "/ref"},
+                      false);
         if (publish.wait(seconds + 60) != 0) return fail(state, "ffmpeg could not publish");
         state.counters["singer_cpu"] = sing.cpu() / seconds;
         state.counters["ffmpeg_pub"] = publish.cpu() / seconds;
