@@ -1250,3 +1250,90 @@ int AudioProcess::liveVoiceCallback(void *ref, std::uint32_t *flags, const Audio
     poolWriteFrames(p->savePool_.get(), int(p->recordBus_), frames, data, nullptr);
     return 0;
 }
+
+int AudioProcess::liveMicBusCount(void *) { return 2; }
+
+bool AudioProcess::liveMicIsOn(void *ref, int bus) {
+    auto *p = static_cast<AudioProcess *>(ref);
+    return unsigned(bus) == p->songBus_ && p->sourceOpen_[bus].load();
+}
+
+bool AudioProcess::liveSaveIsOn(void *, int bus) { return bus < 2; }
+int AudioProcess::liveAudienceBusCount(void *) { return 1; }
+bool AudioProcess::liveAudienceIsOn(void *, int bus) { return bus == 0; }
+
+PoolCallback AudioProcess::liveMicRecord(TransData micTransfer) {
+    return {.callbackRef = this, .transType = 1, .getBusCount = &liveMicBusCount, .getTotalSize = &totalSizePreview,
+            .isOn = &liveMicIsOn, .transData = micTransfer};
+}
+
+void AudioProcess::setUpLiveMic(std::shared_ptr<EngineSong> voice, const media::RenderCallbackStruct &songInput,
+                                TransData micTransfer, const media::RenderCallbackStruct &saveInput,
+                                const media::RenderCallbackStruct &saver, int fps) {
+    recordGraphEx_->setRenderSafelyById("mixer", recordBus_, {&AudioProcess::liveVoiceCallback, this});
+    recordGraphEx_->setRenderSafelyById("mixer", songBus_, songInput);
+    SongUnit &unit = songs_[recordBus_];
+    unit.file.reset();
+    unit.song = std::move(voice);
+    unit.isRecord = true;
+    if (songs_[songBus_].file) songs_[songBus_].file->seek(0);
+    refreshSourceFlags();
+    createLiveSaveGraph(saveInput, saver, fps, true);
+    previewPool_->setDuration(0.5);
+    previewPool_->setCallback(liveMicRecord(micTransfer));
+    savePool_->setCallback({.callbackRef = this, .transType = 0, .getBusCount = &liveMicBusCount, .isOn = &liveSaveIsOn});
+    recordEnable_ = true;
+    recordGraphEx_->rootNode()->enableOutput(1);
+    setMixerEnable(recordGraphEx_.get(), songBus_, true);
+    setMixerEnable(recordGraphEx_.get(), recordBus_, true);
+}
+
+void AudioProcess::setUpLiveAudience(const media::RenderCallbackStruct &listenInput, TransData transfer,
+                                     double previewSeconds) {
+    recordGraphEx_->setRenderSafelyById("mixer", songBus_, listenInput);
+    recordGraphEx_->setRenderSafelyById("mixer", recordBus_, {nullptr, nullptr});
+    previewPool_->setDuration(previewSeconds);
+    previewPool_->setCallback({.callbackRef = this, .transType = 1, .getBusCount = &liveAudienceBusCount,
+                               .isOn = &liveAudienceIsOn, .transData = transfer});
+    recordGraphEx_->rootNode()->disableOutput(1);
+    setMixerEnable(recordGraphEx_.get(), songBus_, true);
+    setMixerEnable(recordGraphEx_.get(), recordBus_, false);
+    recordEnable_ = false;
+}
+
+void AudioProcess::stopLiveGraphs() {
+    engine::engineLog("stop recordGraphEx");
+    recordGraphEx_->stop();
+    if (!recordEnable_.load()) return;
+    SongUnit &voice = songs_[recordBus_];
+    voice.song.reset();
+    voice.file.reset();
+    voice.isRecord = false;
+    refreshSourceFlags();
+    savePool_->drainOut();
+    recordEnable_ = false;   // ends the saver's loop
+    if (saveGraphEx_) saveGraphEx_->stop();
+    savePool_->reset();
+}
+
+void AudioProcess::finishLiveStop() {
+    engine::engineLog("_stop seek to Head");
+    _seek(0, 0);
+    endFlag_ = 0;
+    status_ = kStopped;
+    framePlayed_ = 0;
+}
+
+void AudioProcess::stopLiveOnQueue() {
+    controlQueue().sync([this] {
+        if (status_.load() != kStopped && status_.load() != kIdle) _stop();
+    });
+}
+
+void AudioProcess::stopLiveThreads() {
+    if (recordGraphEx_) recordGraphEx_->stop();
+    if (saveGraphEx_) saveGraphEx_->stop();
+    previewPool_->stop();
+    savePool_->stop();
+    stopEvents();   // its reactions call the subclass's onRenderEvents
+}

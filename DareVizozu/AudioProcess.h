@@ -147,6 +147,31 @@ protected:
                              int fps, bool withSaver);
     static int liveVoiceCallback(void *ref, std::uint32_t *flags, const media::AudioTimeStamp *ts, std::uint32_t bus,
                                  std::uint32_t frames, media::AudioBufferList *data);
+    using TransData = int (*)(void *ref, int bus, std::uint32_t *ioFrames, media::AudioBufferList *list,
+                              std::int64_t *outMark);
+    // A live take's graphs and pools. On the mic: the voice input records into the take's
+    // `voice`, `songInput` plays the accompaniment that `micTransfer` reads, and the save graph
+    // mixes both (`saveInput` -> `saver`, blocks of `fps` frames). In the audience: `listenInput`
+    // plays what `transfer` receives, the voice input is off and nothing is saved.
+    void setUpLiveMic(std::shared_ptr<EngineSong> voice, const media::RenderCallbackStruct &songInput,
+                      TransData micTransfer, const media::RenderCallbackStruct &saveInput,
+                      const media::RenderCallbackStruct &saver, int fps);
+    // The mic's preview record: the accompaniment slot only, filled by `micTransfer`.
+    PoolCallback liveMicRecord(TransData micTransfer);
+    void setUpLiveAudience(const media::RenderCallbackStruct &listenInput, TransData transfer, double previewSeconds);
+    // A live stop's first part: the record graph and, on the mic, the voice slot and save side.
+    void stopLiveGraphs();
+    // Its last part: back to the head, status 3.
+    void finishLiveStop();
+    // A live player's destruction: the take stopped on the control queue, then every thread that
+    // calls back into the player (a subclass calls it first in its destructor).
+    void stopLiveOnQueue();
+    void stopLiveThreads();
+    static int liveMicBusCount(void *ref);
+    static bool liveMicIsOn(void *ref, int bus);
+    static bool liveSaveIsOn(void *ref, int bus);
+    static int liveAudienceBusCount(void *ref);
+    static bool liveAudienceIsOn(void *ref, int bus);
 
     // Render callbacks.
     static int mixerInputCallback(void *ref, std::uint32_t *flags, const media::AudioTimeStamp *ts, std::uint32_t bus,

@@ -280,12 +280,12 @@ void AudioProcessPool::readerThread(int bus) {
 }
 
 int poolWriteFrames(AudioProcessPool *pool, int bus, std::uint32_t frames, const AudioBufferList *list,
-                    std::uint32_t *outFrames) {
+                    std::uint32_t *outFrames, std::int64_t markMs) {
     if (outFrames) *outFrames = 0;
     if (!pool || bus < 0 || bus >= AudioProcessPool::kMaxBuses || !list || list->numberBuffers < 2) return 0;
     SoundStruct &s = pool->sound(bus);
     if (!s.hasBuffers()) return 0;
-    s.fifo[0]->write(list->buffers[0].data, std::int32_t(frames * 4));
+    s.fifo[0]->write(list->buffers[0].data, std::int32_t(frames * 4), markMs);
     std::int32_t took = s.fifo[1]->write(list->buffers[1].data, std::int32_t(frames * 4));
     if (outFrames) *outFrames = std::uint32_t(took / 4);
     return 0;

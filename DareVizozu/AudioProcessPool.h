@@ -58,10 +58,10 @@ private:
     float threshold_ = 1.0f / 3.0f;
 };
 
-// Render side. Writes n frames of each channel into the bus's buffers (no mark); *outFrames is
-// what the right buffer took. Always answers 0.
+// Render side. Writes n frames of each channel into the bus's buffers, the block marked with
+// `markMs` (-1: no mark); *outFrames is what the right buffer took. Always answers 0.
 int poolWriteFrames(AudioProcessPool *pool, int bus, std::uint32_t frames, const media::AudioBufferList *list,
-                    std::uint32_t *outFrames);
+                    std::uint32_t *outFrames, std::int64_t markMs = -1);
 // Offline side: waits until the bus's buffers hold n frames, its worker has ended, the bus is off
 // or the pool is stopping. A render that no device clock drives must wait for its source: an
 // underrun's zeros would be written into the file as if the source had been silent.

@@ -65,15 +65,9 @@ AudioStubProcess::AudioStubProcess(double sampleRate, int, rtmp::StreamPacketHub
 
 AudioStubProcess::~AudioStubProcess() {
     engine::engineLog("AudioStubProcess dealloc");
-    controlQueue().sync([this] {
-        if (status_.load() != kStopped && status_.load() != kIdle) _stop();
-    });
+    stopLiveOnQueue();
     pullShouldStop_ = true;
-    if (recordGraphEx_) recordGraphEx_->stop();
-    if (saveGraphEx_) saveGraphEx_->stop();
-    previewPool_->stop();
-    savePool_->stop();
-    stopEvents();   // its reactions call this class's onRenderEvents
+    stopLiveThreads();
     // Nothing pulls or pushes any more: the endpoints leave the hub and go.
     for (MyStreamStub *&s : outStubs_) {
         hub_->unattachOutStub(s);
@@ -124,17 +118,7 @@ void AudioStubProcess::post(const char *name, int slot) {
 // ---- transfer records -------------------------------------------------------------------------
 
 // Slot 2 would pull hub key 3, which nothing produces: it would only pre-roll forever and post
-// "notif_buffering" every 20 ms. It is left off.
-int AudioStubProcess::micBusCount(void *) { return 2; }
-
-bool AudioStubProcess::micIsOn(void *ref, int bus) {
-    auto *p = static_cast<AudioStubProcess *>(ref);
-    return unsigned(bus) == p->songBus_ && p->sourceOpen_[bus].load();
-}
-
-bool AudioStubProcess::saveIsOn(void *, int bus) { return bus < 2; }
-int AudioStubProcess::audienceBusCount(void *) { return 1; }
-bool AudioStubProcess::audienceIsOn(void *, int bus) { return bus == 0; }
+// "notif_buffering" every 20 ms. The mic's records (the base's live ones) leave it off.
 
 int AudioStubProcess::micTransfer(void *ref, int bus, std::uint32_t *ioFrames, AudioBufferList *list,
                                   std::int64_t *outMark) {
@@ -246,7 +230,13 @@ int AudioStubProcess::micSongCallback(void *ref, std::uint32_t *flags, const Aud
         }
     }
     p->doEffect(bus, data, frames);
-    if (p->recordEnable_.load()) poolWriteFrames(p->savePool_.get(), int(bus), frames, data, nullptr);
+    if (p->recordEnable_.load()) {
+        // The accompaniment's blocks carry the clock they were played at: the mix packets' times
+        // follow it across a block the save side lost or got late.
+        const std::int64_t mark =
+            bus == p->songBus_ ? std::int64_t(double(p->absFrame_.load()) * 1000.0 / p->graphSampleRate_) : -1;
+        poolWriteFrames(p->savePool_.get(), int(bus), frames, data, nullptr, mark);
+    }
     return 0;
 }
 
@@ -273,8 +263,24 @@ int AudioStubProcess::listenCallback(void *ref, std::uint32_t *flags, const Audi
 int AudioStubProcess::saveInput(void *ref, std::uint32_t *, const AudioTimeStamp *, std::uint32_t bus,
                                 std::uint32_t frames, AudioBufferList *data) {
     auto *p = static_cast<AudioStubProcess *>(ref);
-    poolReadFrames(p->savePool_.get(), int(bus), frames, data, nullptr);
+    if (bus != p->songBus_) {
+        poolReadFrames(p->savePool_.get(), int(bus), frames, data, nullptr);
+        return 0;
+    }
+    std::int64_t mark = -1;
+    std::int32_t offset = -1;
+    poolReadFrames(p->savePool_.get(), int(bus), frames, data, nullptr, &mark, &offset);
+    p->frameSaved_ = followMarks(p->frameSaved_.load(), mark, offset, p->graphSampleRate_, frames);
     return 0;
+}
+
+std::int64_t AudioStubProcess::followMarks(std::int64_t saved, std::int64_t markMs, std::int32_t offset, double rate,
+                                           std::uint32_t frames) {
+    if (markMs < 0 || frames == 0) return saved + frames;
+    const std::int64_t at = std::int64_t(double(markMs) * rate / 1000.0) + std::max(offset, 0) / 4;
+    const std::int64_t aligned = at - at % std::int64_t(frames);
+    // Marks are whole milliseconds: one cut back into the last block is this block, not a repeat.
+    return aligned > saved ? aligned : saved + frames;
 }
 
 int AudioStubProcess::packetSaver(void *ref, std::uint32_t *, const AudioTimeStamp *, std::uint32_t,
@@ -293,7 +299,7 @@ int AudioStubProcess::packetSaver(void *ref, std::uint32_t *, const AudioTimeSta
     payload->release();
     // Pushed here, on the save graph's one thread: the blocks enter the hub in their order, and
     // no deferred task has to outlive the player.
-    const std::int64_t at = p->frameSaved_.fetch_add(n);
+    const std::int64_t at = p->frameSaved_.load();
     packet.setPts(double(at) * 1000.0 / p->graphSampleRate_);
     packet.setDts(packet.pts());
     packet.setDuration(double(n) * 1000.0 / p->graphSampleRate_);
@@ -313,20 +319,9 @@ void AudioStubProcess::onRenderEvents(unsigned bits) {
     AudioProcess::onRenderEvents(bits & ~kMusicEnd);
 }
 
-void AudioStubProcess::createSaveAUGraphEx(bool withSaver) {
-    createLiveSaveGraph({&AudioStubProcess::saveInput, this}, {&AudioStubProcess::packetSaver, this}, int(kBlockFrames),
-                        withSaver);
-}
-
-void AudioStubProcess::setMicPreviewRecord() {
-    PoolCallback mic;
-    mic.callbackRef = this;
-    mic.transType = 1;
-    mic.getBusCount = &micBusCount;
-    mic.getTotalSize = &totalSizePreview;
-    mic.isOn = &micIsOn;
-    mic.transData = &micTransfer;
-    previewPool_->setCallback(mic);
+void AudioStubProcess::bypassEqChain(bool bypass) {
+    for (const char *id : {"convert0", "eq", "convert1"})
+        if (AudioNodeEx *node = recordGraphEx_->findNodeById(id)) node->setBypassEnabled(bypass);
 }
 
 void AudioStubProcess::_record(std::shared_ptr<EngineSong> song, const std::string &) {
@@ -334,47 +329,18 @@ void AudioStubProcess::_record(std::shared_ptr<EngineSong> song, const std::stri
     _stop();
     resetBusInfo();
     absFrame_ = 0;
-    frameSaved_ = 0;
+    frameSaved_ = -std::int64_t(kBlockFrames);   // no block yet: the first starts at 0 or its mark
     musicEndPosted_ = false;
     lastError_ = kErrorNone;
     const int m = mode_.load();
     if (m == 0) {
-        recordGraphEx_->setRenderSafelyById("mixer", recordBus_, {&AudioProcess::liveVoiceCallback, this});
-        recordGraphEx_->setRenderSafelyById("mixer", songBus_, {&AudioStubProcess::micSongCallback, this});
-        SongUnit &voice = songs_[recordBus_];
-        voice.file.reset();
-        voice.song = std::move(song);
-        voice.isRecord = true;
-        if (songs_[songBus_].file) songs_[songBus_].file->seek(0);
-        refreshSourceFlags();
-        createSaveAUGraphEx(true);
-        previewPool_->setDuration(0.5);
-        setMicPreviewRecord();
-        PoolCallback save;
-        save.callbackRef = this;
-        save.transType = 0;
-        save.getBusCount = &micBusCount;
-        save.isOn = &saveIsOn;
-        savePool_->setCallback(save);
-        recordEnable_ = true;
-        recordGraphEx_->rootNode()->enableOutput(1);
-        setMixerEnable(recordGraphEx_.get(), songBus_, true);
-        setMixerEnable(recordGraphEx_.get(), recordBus_, true);
+        setUpLiveMic(std::move(song), {&AudioStubProcess::micSongCallback, this}, &micTransfer,
+                     {&AudioStubProcess::saveInput, this}, {&AudioStubProcess::packetSaver, this}, int(kBlockFrames));
+        bypassEqChain(false);
     } else if (m == 1) {
-        recordGraphEx_->setRenderSafelyById("mixer", songBus_, {&AudioStubProcess::listenCallback, this});
-        recordGraphEx_->setRenderSafelyById("mixer", recordBus_, {nullptr, nullptr});
-        previewPool_->setDuration(0.5);
-        PoolCallback audience;
-        audience.callbackRef = this;
-        audience.transType = 1;
-        audience.getBusCount = &audienceBusCount;
-        audience.isOn = &audienceIsOn;
-        audience.transData = &audienceTransfer;
-        previewPool_->setCallback(audience);
-        recordGraphEx_->rootNode()->disableOutput(1);
-        setMixerEnable(recordGraphEx_.get(), songBus_, true);
-        setMixerEnable(recordGraphEx_.get(), recordBus_, false);
-        recordEnable_ = false;
+        setUpLiveAudience({&AudioStubProcess::listenCallback, this}, &audienceTransfer, 0.5);
+        // The singer's mix was equalised on the singer's side: the listener plays it as it came.
+        bypassEqChain(true);
     } else {
         return;
     }
@@ -387,34 +353,18 @@ void AudioStubProcess::_stop() {
     const int s = status_.load();
     if (s == kStopped) return;
     if (s == kRecording || s == kPaused) {
-        engine::engineLog("stop recordGraphEx");
-        recordGraphEx_->stop();
-        if (recordEnable_.load()) {
-            SongUnit &voice = songs_[recordBus_];
-            voice.song.reset();
-            voice.file.reset();
-            voice.isRecord = false;
-            refreshSourceFlags();
-            savePool_->drainOut();
-            recordEnable_ = false;   // ends the saver's loop
-            if (saveGraphEx_) saveGraphEx_->stop();
-            savePool_->reset();
-        }
+        stopLiveGraphs();
         engine::engineLog("stop previewPool");
         pullShouldStop_ = true;
         previewPool_->stop();
         pullShouldStop_ = false;
     }
-    engine::engineLog("_stop seek to Head");
-    _seek(0, 0);
+    finishLiveStop();
     for (SongUnit &u : songs_) u.remainBuf.clear();
     for (MyStreamStub *stub : outStubs_) {
         stub->clearPackets();
         stub->ring()->reset();
     }
-    endFlag_ = 0;
-    status_ = kStopped;
-    framePlayed_ = 0;
     frameSaved_ = 0;
     absFrame_ = 0;
 }
@@ -437,7 +387,7 @@ void AudioStubProcess::_attachAudio(unsigned slot, std::shared_ptr<EngineSong> s
     musicEndPosted_ = false;
     attachSlot(slot, std::move(song));
     refreshSourceFlags();
-    setMicPreviewRecord();
+    previewPool_->setCallback(liveMicRecord(&micTransfer));
     previewPool_->start();
 }
 

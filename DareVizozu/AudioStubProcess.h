@@ -4,12 +4,13 @@
 //
 // Mode 0, on the mic: the accompaniment (slot 0) and the microphone voice (slot 1) are played and
 // mixed as by the file player; the mix is cut into 512-frame blocks of 16-bit stereo PCM pushed
-// under hub key 0 (pts = dts = the block's position in ms). No file is written. Without
+// under hub key 0 (pts = dts = the block's place on the played clock, ms). No file is written. Without
 // headphones the voice is not played to the speaker but is in the packets. When the
 // accompaniment ends, "notif_music_end" is posted once on the main thread.
 // Mode 1, audience: the singer's audio arrives under key 1, is held until the pre-roll
-// (cacheTimes, default 1, 2, 4 s; one step longer after every under-run) is buffered and played;
-// the microphone is off, and currentTime() follows the singer's packet times.
+// (cacheTimes, default 1, 2, 4 s; one step longer after every under-run) is buffered and played
+// as it came (the equaliser and its converters are stepped over); the microphone is off, and
+// currentTime() follows the singer's packet times.
 //
 // While a slot pre-rolls "notif_buffering" is posted every 20 ms, and "notif_buffer_recieved"
 // once it has enough (default centre; user info: the slot number). Status: 0 after creation, 2
@@ -69,6 +70,12 @@ public:
     std::int64_t frameSaved() const { return frameSaved_.load(); }
     // The pre-roll (seconds) the audience slot waits for after `retries` under-runs.
     double preRollFor(int retries) const;
+    // The frame a mix block of `frames` starts at, from the time mark (ms, -1: none) and byte
+    // offset its accompaniment was read with: the marked position cut to a whole block, or one
+    // block on when that is not ahead of `saved` (the last block's start; -frames before the
+    // first).
+    static std::int64_t followMarks(std::int64_t saved, std::int64_t markMs, std::int32_t offset, double rate,
+                                    std::uint32_t frames);
 
 protected:
     void _start() override;
@@ -80,8 +87,7 @@ protected:
 
 private:
     void createRecordAUGraphEx();
-    void createSaveAUGraphEx(bool withSaver);
-    void setMicPreviewRecord();
+    void bypassEqChain(bool bypass);   // "convert0", "eq" and "convert1" of the record graph
     int pullAndBuffer(MyStreamStub *stub, int slot, std::uint32_t *ioFrames, media::AudioBufferList *list,
                       std::int64_t *outMark, double preRoll, std::int32_t underRunBytes);
     void post(const char *name, int slot);
@@ -94,11 +100,6 @@ private:
                          std::uint32_t frames, media::AudioBufferList *data);
     static int packetSaver(void *ref, std::uint32_t *flags, const media::AudioTimeStamp *ts, std::uint32_t bus,
                            std::uint32_t frames, media::AudioBufferList *data);
-    static int micBusCount(void *ref);
-    static bool micIsOn(void *ref, int bus);
-    static bool saveIsOn(void *ref, int bus);
-    static int audienceBusCount(void *ref);
-    static bool audienceIsOn(void *ref, int bus);
     static int micTransfer(void *ref, int bus, std::uint32_t *ioFrames, media::AudioBufferList *list,
                            std::int64_t *outMark);
     static int audienceTransfer(void *ref, int bus, std::uint32_t *ioFrames, media::AudioBufferList *list,

@@ -48,9 +48,7 @@ AudioTcpProcess::AudioTcpProcess(double sampleRate, int tcpPort) : AudioProcess(
 
 AudioTcpProcess::~AudioTcpProcess() {
     engine::engineLog("AudioTcpProcess dealloc");
-    controlQueue().sync([this] {
-        if (status_.load() != kStopped && status_.load() != kIdle) _stop();
-    });
+    stopLiveOnQueue();
     tcpDone_ = true;
     const int s = tcpSocket_.exchange(-1);
     if (s >= 0) {
@@ -62,11 +60,7 @@ AudioTcpProcess::~AudioTcpProcess() {
     tcpBuffer_->drainOut();
     tcpRWDone_ = true;
     if (tcpRWThread_.joinable()) tcpRWThread_.join();
-    if (recordGraphEx_) recordGraphEx_->stop();
-    if (saveGraphEx_) saveGraphEx_->stop();
-    previewPool_->stop();
-    savePool_->stop();
-    stopEvents();   // its reactions call this class's onRenderEvents
+    stopLiveThreads();
 }
 
 void AudioTcpProcess::setMode(int mode, int port) {
@@ -187,17 +181,6 @@ void AudioTcpProcess::tcpRWLoop() {
 }
 
 // ---- transfer records -------------------------------------------------------------------------
-
-int AudioTcpProcess::micBusCount(void *) { return 2; }
-
-bool AudioTcpProcess::micIsOn(void *ref, int bus) {
-    auto *p = static_cast<AudioTcpProcess *>(ref);
-    return unsigned(bus) == p->songBus_ && p->sourceOpen_[bus].load();
-}
-
-bool AudioTcpProcess::alwaysOn(void *, int) { return true; }
-int AudioTcpProcess::audienceBusCount(void *) { return 1; }
-bool AudioTcpProcess::audienceIsOn(void *, int bus) { return bus == 0; }
 
 int AudioTcpProcess::micTransfer(void *ref, int bus, std::uint32_t *ioFrames, AudioBufferList *list,
                                  std::int64_t *outMark) {
@@ -350,10 +333,6 @@ void AudioTcpProcess::onRenderEvents(unsigned bits) {
     AudioProcess::onRenderEvents(bits & ~kMusicEnd);
 }
 
-void AudioTcpProcess::createTcpSaveGraph() {
-    createLiveSaveGraph({&AudioTcpProcess::saveInput, this}, {&AudioTcpProcess::saver, this}, 0, true);
-}
-
 void AudioTcpProcess::_record(std::shared_ptr<EngineSong> recorder, const std::string &) {
     engine::engineLog("starting record");
     _stop();
@@ -367,51 +346,12 @@ void AudioTcpProcess::_record(std::shared_ptr<EngineSong> recorder, const std::s
     }
     const int m = mode_.load();
     if (m == 0) {
-        recordGraphEx_->setRenderSafelyById("mixer", recordBus_, {&AudioProcess::liveVoiceCallback, this});
-        recordGraphEx_->setRenderSafelyById("mixer", songBus_, {&AudioTcpProcess::songCallback, this});
-        SongUnit &voice = songs_[recordBus_];
-        voice.file.reset();
-        voice.song = recorder;
-        voice.isRecord = true;
-        if (songs_[songBus_].file) songs_[songBus_].file->seek(0);
         hasSentFirstBuf_ = false;
         hasReachEndOfMusic_ = false;
-        refreshSourceFlags();
-        createTcpSaveGraph();
-        previewPool_->setDuration(0.5);
-        PoolCallback mic;
-        mic.callbackRef = this;
-        mic.transType = 1;
-        mic.getBusCount = &micBusCount;
-        mic.getTotalSize = &totalSizePreview;
-        mic.isOn = &micIsOn;
-        mic.transData = &micTransfer;
-        previewPool_->setCallback(mic);
-        PoolCallback save;
-        save.callbackRef = this;
-        save.transType = 0;
-        save.getBusCount = &micBusCount;
-        save.isOn = &alwaysOn;
-        savePool_->setCallback(save);
-        recordEnable_ = true;
-        recordGraphEx_->rootNode()->enableOutput(1);
-        setMixerEnable(recordGraphEx_.get(), songBus_, true);
-        setMixerEnable(recordGraphEx_.get(), recordBus_, true);
+        setUpLiveMic(std::move(recorder), {&AudioTcpProcess::songCallback, this}, &micTransfer,
+                     {&AudioTcpProcess::saveInput, this}, {&AudioTcpProcess::saver, this}, 0);
     } else if (m == 1) {
-        recordGraphEx_->setRenderSafelyById("mixer", songBus_, {&AudioTcpProcess::listenCallback, this});
-        recordGraphEx_->setRenderSafelyById("mixer", recordBus_, {nullptr, nullptr});
-        previewPool_->setDuration(0.01);
-        PoolCallback audience;
-        audience.callbackRef = this;
-        audience.transType = 1;
-        audience.getBusCount = &audienceBusCount;
-        audience.isOn = &audienceIsOn;
-        audience.transData = &tcpTransfer;
-        previewPool_->setCallback(audience);
-        recordGraphEx_->rootNode()->disableOutput(1);
-        setMixerEnable(recordGraphEx_.get(), songBus_, true);
-        setMixerEnable(recordGraphEx_.get(), recordBus_, false);
-        recordEnable_ = false;
+        setUpLiveAudience({&AudioTcpProcess::listenCallback, this}, &tcpTransfer, 0.01);
     } else {
         return;
     }
@@ -424,28 +364,12 @@ void AudioTcpProcess::_stop() {
     const int s = status_.load();
     if (s == kStopped) return;
     if (s == kRecording || s == kPaused || s == kPlaying) {
-        engine::engineLog("stop recordGraphEx");
-        recordGraphEx_->stop();
-        if (recordEnable_.load()) {
-            SongUnit &voice = songs_[recordBus_];
-            voice.song.reset();
-            voice.file.reset();
-            voice.isRecord = false;
-            refreshSourceFlags();
-            savePool_->drainOut();
-            recordEnable_ = false;   // ends the saver's pass loop
-            if (saveGraphEx_) saveGraphEx_->stop();
-            savePool_->reset();
-        }
+        stopLiveGraphs();
         closeClient();   // a running take ends with its peer; an idle player keeps a waiting peer
     }
     engine::engineLog("stop previewPool");
     previewPool_->stop();
-    engine::engineLog("_stop seek to Head");
-    _seek(0, 0);
-    endFlag_ = 0;
-    status_ = kStopped;
-    framePlayed_ = 0;
+    finishLiveStop();
 }
 
 void AudioTcpProcess::_seek(std::int64_t frame, float seconds) { seekLive(frame, seconds); }

@@ -48,7 +48,6 @@ private:
     void initTcpServer();
     void tcpRWLoop();
     void closeClient();
-    void createTcpSaveGraph();
 
     static int songCallback(void *ref, std::uint32_t *flags, const media::AudioTimeStamp *ts, std::uint32_t bus,
                             std::uint32_t frames, media::AudioBufferList *data);
@@ -58,11 +57,6 @@ private:
                          std::uint32_t frames, media::AudioBufferList *data);
     static int saver(void *ref, std::uint32_t *flags, const media::AudioTimeStamp *ts, std::uint32_t bus,
                      std::uint32_t frames, media::AudioBufferList *data);
-    static int micBusCount(void *ref);
-    static bool micIsOn(void *ref, int bus);
-    static bool alwaysOn(void *ref, int bus);
-    static int audienceBusCount(void *ref);
-    static bool audienceIsOn(void *ref, int bus);
     static int micTransfer(void *ref, int bus, std::uint32_t *ioFrames, media::AudioBufferList *list,
                            std::int64_t *outMark);
     static int tcpTransfer(void *ref, int bus, std::uint32_t *ioFrames, media::AudioBufferList *list,

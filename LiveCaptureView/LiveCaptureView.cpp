@@ -165,8 +165,13 @@ bool LiveCaptureView::startVideoCapture() {
     int fps = setting_->intValue(QStringLiteral("framerate"));
     if (fps <= 0) fps = 10;
     setting_->set(QStringLiteral("framerate"), QString::number(fps));
+    // The front camera when the setting asks for it, else the back one.
+    const bool front = setting_->stringValue(QStringLiteral("camera")) == QStringLiteral("front");
+    frontCamera_.store(front);
     auto camera = std::make_unique<media::CameraSource>();
-    if (camera->open(kCaptureWidth, kCaptureHeight, fps) != media::CameraSource::Ok) {
+    if (camera->open(kCaptureWidth, kCaptureHeight, fps,
+                     front ? media::CameraSource::Position::Front : media::CameraSource::Position::Back) !=
+        media::CameraSource::Ok) {
         fnd::systemLog(QStringLiteral("Failed to get valide capture device"));
         return false;
     }
@@ -229,7 +234,7 @@ void LiveCaptureView::captureOutput(const media::CameraFrame &frame) {
     if (w <= 0 || h <= 0 || (w | h) & 1 || frame.rgb.size() < std::size_t(w) * std::size_t(h) * 3) return;
     // The camera's own picture is the preview.
     QImage preview(frame.rgb.data(), w, h, w * 3, QImage::Format_RGB888);
-    present(preview.copy(), false);
+    present(frontCamera_.load() ? preview.mirrored(true, false) : preview.copy(), false);
     if (pending_.load() >= kMaxPendingFrames) return;   // the delivery side cannot keep up: drop
     yuv444_.resize(std::size_t(w) * std::size_t(h) * 4);
     nv12_.resize(std::size_t(w) * std::size_t(h) * 3 / 2);

@@ -95,6 +95,9 @@ public:
     bool startVideoCapture();
     void stopVideoCapture();
     bool isCapturing() const;
+    // The camera facing the user ("camera" is "front"): its preview is shown mirrored, as in a
+    // looking glass; the pictures sent stay as the camera sees them.
+    bool previewMirrored() const { return frontCamera_.load(); }
 
     // The camera's frame (capture thread): cut, copied and queued for stamping.
     void captureOutput(const media::CameraFrame &frame);
@@ -143,6 +146,7 @@ private:
     std::atomic<LiveCaptureViewDelegate *> delegate_{nullptr};
     std::atomic<double> lastTimstamp_{0};
     std::atomic<bool> inBackground_{false};
+    std::atomic<bool> frontCamera_{false};
     std::unique_ptr<WemblyGLRenderer> renderer_;
     std::mutex renderLock_;   // the renderer, used by whichever thread draws
     std::unique_ptr<fnd::SerialQueue> delivery_;

@@ -4,6 +4,8 @@
 
 #include "AudioStubProcess.h"
 #include "AudioFIFOBuffer.h"
+#include "AudioGraphEx.h"
+#include "AudioNodeEx.h"
 #include "AudioSession.h"
 #include "DareVizozu.h"
 #include "EngineLog.h"
@@ -55,10 +57,9 @@ private:
     std::vector<int> posted_;
 };
 
-// Pushes `seconds` of a tone as 512-frame PCM packets whose times start at `startMs`.
-void pushTone(rtmp::StreamStub *producer, double seconds, double startMs, double freq = 1000) {
-    const int frames = int(seconds * 44100);
-    auto pcm = hubtest::tone(frames, 44100, freq, std::int64_t(startMs * 44.1), 0.25);
+// Pushes interleaved 16-bit stereo as 512-frame PCM packets whose times start at `startMs`.
+void pushPcm(rtmp::StreamStub *producer, const std::vector<std::int16_t> &pcm, double startMs) {
+    const int frames = int(pcm.size() / 2);
     for (int at = 0; at < frames; at += 512) {
         const int n = std::min(512, frames - at);
         std::unique_ptr<rtmp::StreamAVPacket> p(hubtest::makePacket(rtmp::kTypePCM, n * 4, 0));
@@ -68,6 +69,11 @@ void pushTone(rtmp::StreamStub *producer, double seconds, double startMs, double
         p->setDuration(n * 1000.0 / 44100);
         producer->push(p.get());
     }
+}
+
+// `seconds` of a tone at a quarter of full scale.
+void pushTone(rtmp::StreamStub *producer, double seconds, double startMs, double freq = 1000) {
+    pushPcm(producer, hubtest::tone(int(seconds * 44100), 44100, freq, std::int64_t(startMs * 44.1), 0.25), startMs);
 }
 
 class LivePlayer : public TcpPeerFixture {
@@ -102,6 +108,27 @@ TEST(LivePlayerPreRoll, LengthsFollowCacheTimesAndTheFixedListWhenEmpty) {
         p.setCacheTimes(c.times);
         for (int r = 0; r < 5; ++r) EXPECT_DOUBLE_EQ(p.preRollFor(r), c.expected[std::size_t(r)]) << r;
     }
+}
+
+TEST(LivePlayerMix, PacketTimesFollowTheAccompanimentsMarksAcrossLostAndLateBlocks) {
+    struct Case {
+        const char *what;
+        std::int64_t saved, markMs;
+        std::int32_t offset;
+        std::int64_t expected;
+    } cases[] = {
+        {"first block", -512, 11, 0, 0},                    // 11 ms = 485 frames: block 0
+        {"first block unmarked", -512, -1, -1, 0},
+        {"next block", 0, 23, 0, 512},                      // 1014 frames
+        {"inside a marked block", 512, 23, 2048, 1024},     // 1014 + 512
+        {"a mark cut back into the last block", 512, 23, 0, 1024},
+        {"a lost block: the marks jump", 1024, 58, 0, 2048},   // 2557 frames: 1536 is skipped
+        {"a late block: the marks lag", 2048, 23, 0, 2560},
+        {"no mark", 2048, -1, -1, 2560},
+        {"a singer far on", 0, 60000, 4, 2645504},          // 2646001 cut to 512
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(AudioStubProcess::followMarks(c.saved, c.markMs, c.offset, 44100, 512), c.expected) << c.what;
 }
 
 TEST(LivePlayerStub, AnswersItsFormatAndKeepsWhatFitsOfAFlood) {
@@ -186,6 +213,50 @@ TEST_F(LivePlayer, AudienceHoldsThePreRollThenPlaysAndFollowsTheSingersTimes) {
     ASSERT_TRUE(hub.unattachInStub(producer.get()));
 }
 
+TEST_F(LivePlayer, TheAudiencePlaysTheSingersMixAsItCameWithoutTheEqualiser) {
+    auto device = installSpeaker();
+    AudioStubProcess p(44100, -2, &hub);
+    p.setMode(1, 0);
+    p.setEQParam(5, 12.0f);   // the band around 1 kHz, raised: it must not touch what is played
+    auto producer = hubtest::stub(hubtest::pcmParam(44100));
+    ASSERT_TRUE(hub.attachInStub(1, producer.get()));
+    StatusLog log(&p);
+    p.record(std::make_shared<EngineSong>(), "");
+    ASSERT_TRUE(log.waitFor(2));
+    for (const char *id : {"convert0", "eq", "convert1"}) EXPECT_TRUE(p.recordGraph()->findNodeById(id)->bypassEnabled()) << id;
+
+    // Two tones, 1 kHz and 125 Hz: an equaliser would change their balance. Their sum repeats
+    // every 8 ms, so any lag that matches in phase compares the same.
+    const int frames = 3 * 44100;
+    const auto high = hubtest::tone(frames, 44100, 1000, 0, 0.2), low = hubtest::tone(frames, 44100, 125, 0, 0.2);
+    std::vector<std::int16_t> pcm(high.size());
+    for (std::size_t i = 0; i < pcm.size(); ++i) pcm[i] = std::int16_t(high[i] + low[i]);
+    pushPcm(producer.get(), pcm, 1000);
+    // The singer's times start at 1.0 s: 1.7 s of it played, and on the speaker.
+    ASSERT_TRUE(sv::test::waitUntil([&] { return p.currentTime() > 2.7; }, 20));
+    p.stop();
+    ASSERT_TRUE(log.waitFor(3));
+    ASSERT_TRUE(hub.unattachInStub(producer.get()));
+
+    const auto speaker = channel0(readWav(dir + "/speaker.wav"));
+    std::vector<double> sent;
+    for (std::size_t i = 0; i < pcm.size(); i += 2) sent.push_back(pcm[i] / 32768.0);
+    std::size_t from = 0;
+    while (from < speaker.size() && std::abs(speaker[from]) < 1e-3) ++from;   // the pre-roll's silence
+    from += 4410;
+    const std::size_t to = from + 44100;
+    ASSERT_LT(to, speaker.size());
+    const int lag = bestLag(speaker, sent, from, to, 400, -int(from));
+    double xy = 0, xx = 0, yy = 0;
+    for (std::size_t t = from; t < to; ++t) {
+        const double x = sent[std::size_t(long(t) + lag)], y = speaker[t];
+        xy += x * y, xx += x * x, yy += y * y;
+    }
+    const double k = xy / xx, unexplained = (yy - k * xy) / yy;
+    EXPECT_LT(unexplained, 0.01) << "gain " << k;   // 0.27 when the equaliser shapes it
+    EXPECT_GT(k, 0.4) << "lag " << lag;
+}
+
 TEST_F(LivePlayer, OnTheMicTheMixLeavesAsPcmPacketsAndTheEndIsAnnounced) {
     writeTone(dir + "/acc.wav", 1.5, 440, 0.25);
     writeTone(dir + "/voice.wav", 10.0, 1000, 0.25);
@@ -211,12 +282,20 @@ TEST_F(LivePlayer, OnTheMicTheMixLeavesAsPcmPacketsAndTheEndIsAnnounced) {
     EXPECT_EQ(buffering.count(), 0);   // slot 2 is not pulled on the mic
 
     std::vector<float> mix;
+    ASSERT_FALSE(packets.empty());
+    EXPECT_LE(packets[0].pts, 100.0);
     for (std::size_t i = 0; i < packets.size(); ++i) {
         const auto &d = packets[i];
         ASSERT_EQ(d.type, rtmp::kTypePCM);
         ASSERT_EQ(d.bytes.size(), 2048u);
         EXPECT_DOUBLE_EQ(d.pts, d.dts);
-        EXPECT_NEAR(d.pts, double(i) * 512000.0 / 44100, 1e-6) << i;
+        // Whole blocks of the played clock, rising: one block a packet, more where the save side
+        // lost blocks (a slow machine).
+        const double blocks = d.pts * 44100 / 512000;
+        EXPECT_NEAR(blocks, std::round(blocks), 1e-6) << i;
+        if (i > 0) {
+            EXPECT_GE(d.pts - packets[i - 1].pts, 512000.0 / 44100 - 1e-6) << i;
+        }
         EXPECT_NEAR(d.duration, 512000.0 / 44100, 1e-9);
         const auto *s = reinterpret_cast<const std::int16_t *>(d.bytes.data());
         for (std::size_t k = 0; k < 1024; ++k) mix.push_back(s[k] / 32768.0f);

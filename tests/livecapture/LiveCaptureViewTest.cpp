@@ -168,6 +168,24 @@ TEST(LiveCapture, WithoutAFrameRateTheCameraRunsAtTenAndNoCameraIsReported) {
     EXPECT_FALSE(view.isCapturing());
 }
 
+TEST(LiveCapture, TheFrontCamerasPreviewIsMirroredTheBackOnesIsNot) {
+    CameraEnv env("synthetic");   // one camera: it serves both positions
+    for (const bool front : {true, false}) {
+        RecordingView view(QRectF(0, 0, 320, 240));
+        view.setSettingValue("camera", front ? "front" : "back");
+        ASSERT_EQ(view.startCapture(), 1);
+        EXPECT_EQ(view.previewMirrored(), front);
+        ASSERT_TRUE(sv::test::waitUntil([&] { return !view.image().qimage().isNull(); }, 10));
+        view.stopCapture();
+        // The pattern's top rows run from white on the left to black on the right.
+        const QImage shown = view.image().qimage();
+        const int left = qGray(shown.pixel(2, 2)), right = qGray(shown.pixel(shown.width() - 3, 2));
+        if (front) EXPECT_LT(left, right);
+        else EXPECT_GT(left, right);
+        if (front) savePng(view, "front-camera.png");
+    }
+}
+
 TEST(LiveDisplay, TheYuvMatrixGivesTheseColours) {
     struct Case {
         int y, u, v;

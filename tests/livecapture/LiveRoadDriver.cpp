@@ -2,11 +2,16 @@
 // RTMP server, or a listener's playing from it. Each runs in a process of its own with the hub of
 // its process, as on two phones; the road test starts both.
 //
-//   live-road sing   <rtmp url> <stream> <seconds> <accompaniment.wav> <voice.wav> <speaker.wav>
-//   live-road listen <rtmp url> <stream> <seconds> <speaker.wav> <picture.png>
+//   live-road sing   <rtmp url> <stream> <seconds> <accompaniment.wav> <voice.wav> <speaker.wav> [stats]
+//   live-road listen <rtmp url> <stream> <seconds> <speaker.wav> <picture.png> [stats]
 //
 // The listener prints "pictures N" (pictures drawn) and "buffered 1" once its pre-roll was
 // reached. The sound card is the file-backed device (voice in, speaker out).
+//
+// With "stats" (the latency benchmark) both tell where their clocks stood on the wall clock
+// (CLOCK_REALTIME, seconds): the singer "clock W", W = wall time - its audio clock (median); the
+// listener "sound <wall> <audio clock>" every 50 ms while playing, "picture <wall> <pts s>" for
+// every picture drawn, and "first-sound S" / "first-picture S", seconds from its start.
 
 #include "AudioStubProcess.h"
 #include "ClientTestSupport.h"
@@ -16,16 +21,22 @@
 #include "LiveStubCaptureView.h"
 #include "PlayerTestSupport.h"
 #include "StreamPacketHub.h"
+#include "StreamAVPacket.h"
 #include "StreamParam.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace rtmp = app_rtmpclient;
 using namespace clienttest;
@@ -55,10 +66,23 @@ bool runFor(double seconds, const std::function<bool()> &until = {}) {
     return !until;
 }
 
+double wallNow() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+const double kStartedAt = wallNow();
+
+// Lines of the stats output, written from several threads.
+void statLine(const char *format, double a, double b = 0) {
+    static std::mutex lock;
+    std::lock_guard hold(lock);
+    std::printf(format, a, b);
+}
+
 QVariantMap videoSetting() { return {{"framerate", "20"}, {"width", "320"}, {"height", "240"}}; }
 
 int sing(const std::string &url, const std::string &name, double seconds, const std::string &acc,
-         const std::string &voice, const std::string &speaker) {
+         const std::string &voice, const std::string &speaker, bool stats) {
     playertest::installFileDevice(voice, speaker, 1.0);
     AudioStubProcess player(44100, -2);
     player.setMode(0, 0);
@@ -92,7 +116,21 @@ int sing(const std::string &url, const std::string &name, double seconds, const 
         if (!runFor(30, [&] { return published.load(); })) return 3;
         player.record(std::make_shared<EngineSong>(), "");
         if (view.startCapture() != 1) rc = 4;
-        runFor(seconds);
+        if (stats) {
+            std::vector<double> offsets;   // wall time less the audio clock
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < qint64(seconds * 1000)) {
+                runFor(0.1);
+                if (player.absoluteTime() > 0.5) offsets.push_back(wallNow() - player.absoluteTime());
+            }
+            if (!offsets.empty()) {
+                std::nth_element(offsets.begin(), offsets.begin() + long(offsets.size() / 2), offsets.end());
+                statLine("clock %.6f\n", offsets[offsets.size() / 2]);
+            }
+        } else {
+            runFor(seconds);
+        }
         view.stopCapture();
         player.stop();
         player.barrier();
@@ -106,7 +144,7 @@ int sing(const std::string &url, const std::string &name, double seconds, const 
 }
 
 int listen(const std::string &url, const std::string &name, double seconds, const std::string &speaker,
-           const std::string &png) {
+           const std::string &png, bool stats) {
     playertest::installFileDevice("", speaker, 1.0);
     AudioStubProcess player(44100, -2);
     player.setMode(1, 0);
@@ -138,9 +176,47 @@ int listen(const std::string &url, const std::string &name, double seconds, cons
         ClientRun run;
         if (!run.started || !connection.connect(url)) return 2;
         player.record(std::make_shared<EngineSong>(), "");
-        view.startCapture();
-        if (!runFor(60, [&] { return playing.load(); })) return 3;
-        runFor(seconds);
+        std::atomic<bool> done{false};
+        std::thread pictures;
+        if (stats) {
+            // The view's own display pass, timed: which picture was drawn when.
+            pictures = std::thread([&] {
+                rtmp::StreamAVPacket packet(rtmp::kTypeYUV420P);
+                bool first = true;
+                while (!done.load()) {
+                    if (view.displayOnce(packet)) {
+                        if (first) statLine("first-picture %.3f\n", wallNow() - kStartedAt);
+                        first = false;
+                        statLine("picture %.6f %.6f\n", wallNow(), packet.pts() / 1000);
+                    } else {
+                        std::this_thread::sleep_for(std::chrono::microseconds(view.displayPauseMicros()));
+                    }
+                }
+            });
+        } else {
+            view.startCapture();
+        }
+        if (!runFor(60, [&] { return playing.load(); })) {
+            done = true;
+            if (pictures.joinable()) pictures.join();
+            return 3;
+        }
+        if (stats) {
+            bool first = true;
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < qint64(seconds * 1000)) {
+                runFor(0.05);
+                if (!player.busInfo(0).probed.load() || player.currentTime() <= 0) continue;
+                if (first) statLine("first-sound %.3f\n", wallNow() - kStartedAt);
+                first = false;
+                statLine("sound %.6f %.6f\n", wallNow(), player.currentTime());
+            }
+            done = true;
+            pictures.join();
+        } else {
+            runFor(seconds);
+        }
         buffered = player.busInfo(0).probed.load() || player.busInfo(0).retryCount.load() > 0;
         view.snapshot(1.0).qimage().save(QString::fromStdString(png));
         view.stopCapture();
@@ -163,8 +239,11 @@ int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "sing" && argc == 8) return sing(argv[2], argv[3], std::atof(argv[4]), argv[5], argv[6], argv[7]);
-    if (mode == "listen" && argc == 7) return listen(argv[2], argv[3], std::atof(argv[4]), argv[5], argv[6]);
+    const bool stats = std::string(argv[argc - 1]) == "stats";
+    const int args = argc - (stats ? 1 : 0);
+    if (mode == "sing" && args == 8)
+        return sing(argv[2], argv[3], std::atof(argv[4]), argv[5], argv[6], argv[7], stats);
+    if (mode == "listen" && args == 7) return listen(argv[2], argv[3], std::atof(argv[4]), argv[5], argv[6], stats);
     std::fprintf(stderr, "usage: live-road sing|listen ...\n");
     return 1;
 }

@@ -83,7 +83,7 @@ int CameraSource::openSynthetic(int width, int height, int fps) {
     return Ok;
 }
 
-int CameraSource::open(int width, int height, int fps) {
+int CameraSource::open(int width, int height, int fps, Position position) {
     close();
     if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
         return BadSize;
@@ -104,9 +104,19 @@ int CameraSource::open(int width, int height, int fps) {
             width_ = height_ = 0;
         return rc;
     }
-    for (const std::string &path : videoDevices())
-        if (openDevice(path) == Ok)
+    std::string front;
+    for (const std::string &path : videoDevices()) {
+        if (openDevice(path) != Ok)
+            continue;   // not a camera (a metadata node) or busy
+        if (position == Position::Front || !front.empty())
             return Ok;
+        front = path;   // the back camera is the next one that opens
+        dev_.reset();
+        kind_ = Kind::None;
+        device_.clear();
+    }
+    if (!front.empty() && openDevice(front) == Ok)
+        return Ok;   // one camera: it serves both positions
     return openSynthetic(width, height, fps);
 }
 

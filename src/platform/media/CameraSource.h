@@ -5,7 +5,9 @@
 //
 // Which source: the SV_CAMERA environment value when set ("synthetic": the pattern; "none": no
 // camera at all; a device path such as "/dev/video2": that device), else the first /dev/videoN
-// that opens, else the pattern. A device that vanishes while capturing ends the capture thread
+// that opens, else the pattern. Video devices do not say which way they face: where two or more
+// open, the first is the front camera and the next one the back camera; with one, both positions
+// use it. A device that vanishes while capturing ends the capture thread
 // (the source reports it through capturing() and lastError()); start() may be called again.
 
 #include <atomic>
@@ -32,6 +34,7 @@ class CameraSource {
 public:
     enum Status { Ok = 0, NoCamera = -1, DeviceOpenFailed = -2, BadSize = -3, NotOpen = -4 };
     enum class Kind { None, Device, Synthetic };
+    enum class Position { Front, Back };
     using FrameCallback = std::function<void(const CameraFrame &)>;
 
     CameraSource();
@@ -39,9 +42,10 @@ public:
     CameraSource(const CameraSource &) = delete;
     CameraSource &operator=(const CameraSource &) = delete;
 
-    // Chooses the source (see above) for frames of width x height at fps frames a second.
-    // The device picture is scaled to fill that size, cropped at its centre.
-    int open(int width, int height, int fps = 20);
+    // Chooses the source (see above) for frames of width x height at fps frames a second, the
+    // camera at `position` where the machine has two. The device picture is scaled to fill that
+    // size, cropped at its centre.
+    int open(int width, int height, int fps = 20, Position position = Position::Front);
     // Leaves the choice of open() aside: the pattern.
     int openSynthetic(int width, int height, int fps = 20);
     void close();
