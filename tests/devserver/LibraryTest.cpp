@@ -388,7 +388,10 @@ TEST_F(LibraryTest, LobbyRoomsPageSearchAndNameTheirOwnersAndCovers) {
     EXPECT_EQ(first.value("page_next").toString(), "2");
     const QJsonObject second = call("/api/content/live/hotroom?count=2&page=2").value("result").toObject();
     EXPECT_EQ(rids(second), (QStringList{"1003", "1005"}));
-    EXPECT_EQ(second.value("page_next").toString(), "2");   // the last page
+    EXPECT_EQ(second.value("page_next").toString(), "3");
+    const QJsonObject third = call("/api/content/live/hotroom?count=2&page=3").value("result").toObject();
+    EXPECT_EQ(rids(third), (QStringList{"1006"}));
+    EXPECT_EQ(third.value("page_next").toString(), "3");   // the last page
     EXPECT_TRUE(rids(call("/api/content/live/hotroom?count=2&page=9").value("result").toObject()).isEmpty());
 
     const struct {
