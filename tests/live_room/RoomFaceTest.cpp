@@ -22,12 +22,15 @@
 #include "RoomGiftCatalogue.h"
 #include "RoomGiftStage.h"
 #include "RoomLyricView.h"
+#include "RoomTonePanel.h"
 #include "wholePageLyricView.h"
 #include "RoomUserBar.h"
 #include "SVSocketMessage.h"
 #include "Screenshot.h"
 #include "SendGiftViewController.h"
 #include "Session.h"
+#include "SingingSettings.h"
+#include "Slider.h"
 #include "SocketUser.h"
 #include "VideoLivingSession.h"
 #include "VideoLivingViewController.h"
@@ -371,6 +374,69 @@ TEST_F(RoomFaceTest, LyricsOfTheSingersSongAreTimedOrElseAbsent) {
     lyrics->handleUserTapAction();
     EXPECT_EQ(lyrics->lyricWeb()->isHidden(), wholeShown);
     EXPECT_EQ(lyrics->lyricContainer()->isHidden(), !wholeShown);
+}
+
+}  // namespace
+
+namespace {
+
+class RoomTonePanelTest : public RoomTest {};
+
+TEST_F(RoomTonePanelTest, StoredSettingsVolumesEffectsMuteAndAutoHide) {
+    loginAs(QStringLiteral("13"));
+    // The recording screen saved volumes 0.7 and 0.6 (the record holds "volume0" 0.3, "volume1"
+    // 0.4) and effect 4.
+    SingingSettings saved;
+    saved.m_volume = {0.7f, 0.6f, 0.2f};
+    saved.m_effectIndex = 4;
+    saved.store(Session::sharedSession());
+    EXPECT_NEAR(saved.toDict().doubleForKey("volume0"), 0.3, 1e-6);
+
+    ui::View back(QRectF(0, 0, 320, 568));
+    RoomTonePanel panel(QRectF(0, 568, 320, 180), &back);
+    QStringList calls;
+    panel.engine.setVolume = [&](int bus, float v) { calls << QStringLiteral("vol%1=%2").arg(bus).arg(v, 0, 'f', 2); };
+    panel.engine.setBassLevel = [&](float v) { calls << QStringLiteral("bass=%1").arg(v, 0, 'f', 1); };
+    panel.engine.enableEffect = [&](bool on) { calls << QStringLiteral("effect=%1").arg(on); };
+    panel.engine.setEffectParam = [&](const SingingSettings::ReverbPreset &p) { calls << QStringLiteral("room=%1").arg(p.roomsize); };
+    panel.initToneSegment();
+    EXPECT_NEAR(panel.slider(0)->value(), 0.7, 1e-6);
+    EXPECT_NEAR(panel.slider(1)->value(), 0.6, 1e-6);
+    EXPECT_EQ(calls, QStringList({"vol0=1.00", "vol1=1.00", "bass=0.2", "effect=0"}));   // effect 4: off, no preset
+
+    calls.clear();
+    panel.onSegmentChange(1);
+    EXPECT_EQ(calls, QStringList({"effect=1", "room=0.7"}));
+
+    // Muting twice gives back the volumes set before.
+    panel.OnSliderChange(0, 0.5f);
+    calls.clear();
+    panel.onButtonClick(3);
+    panel.onButtonClick(3);
+    EXPECT_EQ(calls, QStringList({"vol0=0.00", "vol1=0.00", "vol0=0.50", "vol1=0.60"}));
+    EXPECT_FALSE(panel.silenceButton()->isSelected());
+
+    // Shown, it hides itself 4 s later; a touched control keeps it up.
+    panel.isTongViewShow(true);
+    EXPECT_TRUE(panel.isToneViewHasShown());
+    EXPECT_FALSE(back.isHidden());
+    steps(3.9);
+    EXPECT_TRUE(panel.isToneViewHasShown());
+    steps(0.2);
+    EXPECT_FALSE(panel.isToneViewHasShown());
+    EXPECT_TRUE(back.isHidden());
+    panel.isTongViewShow(true);
+    panel.OnSliderChange(1, 0.2f);
+    steps(10);
+    EXPECT_TRUE(panel.isToneViewHasShown());
+
+    // What the panel stores reads back as the same volumes.
+    panel.store();
+    SingingSettings again;
+    again.restoreFromStore(Session::sharedSession());
+    EXPECT_NEAR(again.m_volume[0], 0.5, 1e-6);
+    EXPECT_NEAR(again.m_volume[1], 0.2, 1e-6);
+    EXPECT_EQ(again.m_effectIndex, 1);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "RoomChatInput.h"
 #include "RoomGiftStage.h"
 #include "RoomLyricView.h"
+#include "RoomTonePanel.h"
 #include "RoomMenu.h"
 #include "RoomTalkRules.h"
 #include "RoomUserBar.h"
@@ -260,6 +261,8 @@ void VideoLivingViewController::viewDidDisappear(bool animated) {
     if (!isLeaveRoom_)
         return;
     Session::sharedSession()->setCacheMemValue(QStringLiteral("disableloopapi"), false);
+    if (tonePanel_)
+        tonePanel_->store();
 }
 
 // ---------------------------------------------------------------- views
@@ -1408,6 +1411,19 @@ void VideoLivingViewController::initFace() {
             self->hideKeyBord();
     }));
     content->addSubview(keybordBackview_);
+    // The singer's tone panel below the screen's bottom edge, sliding up over a dimmed room.
+    m_volumeBackView = new ui::View(content->bounds());
+    m_volumeBackView->setBackgroundColor(QColor(0, 0, 0, 60));
+    m_volumeBackView->setHidden(true);
+    content->addSubview(m_volumeBackView);
+    tonePanel_ = new RoomTonePanel(QRectF(0, content->bounds().height(), 320, 180), m_volumeBackView);
+    tonePanel_->setAutoresizingMask(ui::FlexibleTopMargin);
+    content->addSubview(tonePanel_);
+    m_volumeBackView->addGestureRecognizer(new ui::TapGestureRecognizer(this, [self](ui::GestureRecognizer *) {
+        if (self)
+            self->tonePanel_->isTongViewShow(false);
+    }));
+    tonePanel_->initToneSegment();
     // The pop-up gifts go over everything but the input.
     content->bringSubviewToFront(giftStage_->animationView());
 }
@@ -1426,6 +1442,7 @@ void VideoLivingViewController::updateUserInfoView() {
         return;
     titleView_->setHidden(false);
     userBar_->setHidden(false);
+    tonePanel_->isTongViewShow(false);
     roomNameLabel_->setText(videoRoom_->name);
     roomIdLabel_->setText(QStringLiteral("ID:%1").arg(roomId()));
     userBar_->showSinger(onMicUser_, onMicUser_ && onMicUser_->isVideo(), hasVideoOpen_, videoRoom_->isMatchRoom());
@@ -1825,17 +1842,11 @@ void VideoLivingViewController::buttomButtonPressed(int tag) {
         break;
     }
     case 3:
-        common::pushController(this,
-                               ScreenFactory::create(QStringLiteral("WaitMicViewController"),
-                                                     fnd::Value{{"nib", QString("WaitMicViewController")}, {"room", videoRoom_->toDict()}}),
-                               push);
+    case 4: {
+        const QString name = tag == 3 ? QStringLiteral("WaitMicViewController") : QStringLiteral("AudienceViewController");
+        common::pushController(this, ScreenFactory::create(name, fnd::Value{{"nib", name}, {"room", videoRoom_->toDict()}}), push);
         break;
-    case 4:
-        common::pushController(this,
-                               ScreenFactory::create(QStringLiteral("AudienceViewController"),
-                                                     fnd::Value{{"nib", QString("AudienceViewController")}, {"room", videoRoom_->toDict()}}),
-                               push);
-        break;
+    }
     case 5:
         showRoomMenu();
         break;

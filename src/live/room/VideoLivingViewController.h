@@ -31,6 +31,7 @@ class Room;
 class RoomChatInput;
 class RoomGiftStage;
 class RoomLyricView;
+class RoomTonePanel;
 class RoomUserBar;
 class SVSocketMessage;
 class Song;
@@ -158,6 +159,7 @@ public:
     PhotoSlideshow *photoShow() const { return photoShow_; }
     UIAsyncImageView *songBackgroundView() const { return songBackgroundView_; }
     RoomLyricView *lyricView() const { return lyricView_; }
+    RoomTonePanel *tonePanel() const { return tonePanel_; }
     ui::View *videoLivingView() const { return videoLivingView_; }
 
     // ---- what tests and the room's panels read ----
@@ -315,6 +317,8 @@ private:
     ui::View *roomUserIcon_ = nullptr;
     RoomUserBar *userBar_ = nullptr;
     RoomLyricView *lyricView_ = nullptr;
+    RoomTonePanel *tonePanel_ = nullptr;
+    ui::View *m_volumeBackView = nullptr;
     UIAsyncImageView *songBackgroundView_ = nullptr;
     PhotoSlideshow *photoShow_ = nullptr;    // a view of the video area
     std::shared_ptr<PhotoList> m_photoList;
