@@ -397,7 +397,7 @@ TEST_F(LibraryTest, LobbyRoomsPageSearchAndNameTheirOwnersAndCovers) {
     const struct {
         const char *words;
         QStringList found;
-    } searches[] = {{"1002", {"1002"}}, {"locked", {"1002"}}, {"%E6%88%BF%E4%B8%BB", {"1001", "1003"}}, {"nothing", {}}};
+    } searches[] = {{"1002", {"1002"}}, {"locked", {"1002"}}, {"%E6%88%BF%E4%B8%BB", {"1001", "1003", "1006"}}, {"nothing", {}}};
     for (const auto &s : searches) {
         SCOPED_TRACE(s.words);
         EXPECT_EQ(rids(call(std::string("/api/content/live/searchroom?keywords=") + s.words).value("result").toObject()), s.found);
