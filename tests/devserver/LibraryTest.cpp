@@ -386,15 +386,18 @@ TEST_F(LibraryTest, LobbyRoomsPageSearchAndNameTheirOwnersAndCovers) {
     const QJsonObject first = call("/api/content/live/hotroom?count=2&page=1").value("result").toObject();
     EXPECT_EQ(rids(first), (QStringList{"1001", "1005"}));   // the fullest first
     EXPECT_EQ(first.value("page_next").toString(), "2");
+    const QJsonObject second = call("/api/content/live/hotroom?count=2&page=2").value("result").toObject();
+    EXPECT_EQ(rids(second), (QStringList{"2001", "1002"}));
+    EXPECT_EQ(second.value("page_next").toString(), "3");
     const QJsonObject last = call("/api/content/live/hotroom?count=2&page=3").value("result").toObject();
-    EXPECT_EQ(rids(last), (QStringList{"1003"}));
-    EXPECT_EQ(last.value("page_next").toString(), "3");
+    EXPECT_EQ(rids(last), (QStringList{"1006", "1003"}));
+    EXPECT_EQ(last.value("page_next").toString(), "3");   // the last page
     EXPECT_TRUE(rids(call("/api/content/live/hotroom?count=2&page=9").value("result").toObject()).isEmpty());
 
     const struct {
         const char *words;
         QStringList found;
-    } searches[] = {{"1002", {"1002"}}, {"locked", {"1002"}}, {"%E6%88%BF%E4%B8%BB", {"1001", "1003"}}, {"nothing", {}}};
+    } searches[] = {{"1002", {"1002"}}, {"locked", {"1002"}}, {"%E6%88%BF%E4%B8%BB", {"1001", "1003", "1006"}}, {"nothing", {}}};
     for (const auto &s : searches) {
         SCOPED_TRACE(s.words);
         EXPECT_EQ(rids(call(std::string("/api/content/live/searchroom?keywords=") + s.words).value("result").toObject()), s.found);

@@ -312,7 +312,7 @@ TEST_F(RoomListScreenTest, RoomSearchFindsByOwnerOrIdSaysWhenNothingIsFoundAndEn
         return out;
     };
     ASSERT_TRUE(searchFor(QStringLiteral("房主")));
-    EXPECT_EQ(rids(), (QStringList{"1001", "1003"}));
+    EXPECT_EQ(rids(), (QStringList{"1001", "1003", "1006"}));
     auto *cell = static_cast<LiveRoomSearchTableViewCell *>(find->findTableView()->cellForRowAtIndexPath(find->findTableView(), ui::IndexPath{0, 0}));
     EXPECT_EQ(cell->ownerName()->text(), "管理员: 房主小林");
     EXPECT_EQ(cell->roomID()->text(), "ID：1001");
@@ -337,7 +337,7 @@ TEST_F(RoomListScreenTest, RoomSearchFindsByOwnerOrIdSaysWhenNothingIsFoundAndEn
 
     // A failed first page empties the list and says why; a failed further page keeps the rows.
     ASSERT_TRUE(searchFor(QStringLiteral("房主")));
-    ASSERT_EQ(rids().size(), 2);
+    ASSERT_EQ(rids().size(), 3);
     server_->setJson(lobbytest::apiPath("content.live.searchroom"), kError);
     iVelum::resetShared();
     ASSERT_TRUE(searchFor(QStringLiteral("房主")));

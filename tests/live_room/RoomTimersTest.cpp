@@ -77,7 +77,14 @@ TEST_F(RoomTimersTest, AListenerSeesTheSongTimeLeft) {
 TEST_F(RoomTimersTest, LostSignallingAsksToReconnectAndRejoins) {
     VideoLivingViewController *room = joined(QStringLiteral("12"));
     ASSERT_NE(room, nullptr);
-    const int addressAsks = int(api_->requests().size());
+    // The room's face asks for its own pictures and catalogue at entry: only address asks count.
+    auto addressAsked = [&] {
+        int n = 0;
+        for (const auto &r : api_->requests())
+            n += r.path == QLatin1String("/api/content/live/sigserver") ? 1 : 0;
+        return n;
+    };
+    const int addressAsks = addressAsked();
     const int joins = linesOf("join").size();
     sig_->closeClients(QStringLiteral("12"));
     // The connection reports its end a moment later (on the scheduler's clock).
@@ -90,7 +97,7 @@ TEST_F(RoomTimersTest, LostSignallingAsksToReconnectAndRejoins) {
 
     alertWith(QStringLiteral("断开连接了, 是否要重连"))->dismissWithClickedButtonIndex(0, false);
     ASSERT_TRUE(waitFor([&] { return linesOf("join").size() == joins + 1 && room->isSocketConnect(); }));
-    EXPECT_EQ(int(api_->requests().size()), addressAsks);   // the known address, not asked again
+    EXPECT_EQ(addressAsked(), addressAsks);   // the known address, not asked again
 
     // Lost again, and this time the user gives up: the room is left.
     sig_->closeClients(QStringLiteral("12"));

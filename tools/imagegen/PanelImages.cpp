@@ -1,5 +1,6 @@
 // The room panels' pictures: the row marks of the room user lists (more, admin, deputy, owner and
-// member, each online or not), the user card's follow buttons, gender signs and verified mark.
+// member, each online or not), the user card's follow buttons, gender signs and verified mark; the
+// live room's video switch and its background.
 
 #include "Canvas2x.h"
 
@@ -93,4 +94,39 @@ void drawPanelImages(const QString &imagesDir) {
         p.setBrush(Qt::NoBrush);
         p.drawPath(v);
     });
+    // The room's video switch: a camera, crossed out when pressing it closes the video.
+    for (bool close : {true, false}) {
+        savePanel(close ? "VideoRoom_closeVideo" : "VideoRoom_openVideo", {32, 32}, [close](QPainter &p) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 0, 110));
+            p.drawEllipse(QRectF(1, 1, 30, 30));
+            p.setBrush(Qt::white);
+            p.drawRoundedRect(QRectF(7, 11, 13, 10), 2, 2);
+            QPainterPath lens;
+            lens.moveTo(20, 16);
+            lens.lineTo(26, 12);
+            lens.lineTo(26, 20);
+            lens.closeSubpath();
+            p.drawPath(lens);
+            if (close) {
+                p.setPen(QPen(QColor(233, 84, 107), 2.2, Qt::SolidLine, Qt::RoundCap));
+                p.drawLine(QPointF(8, 8), QPointF(24, 24));
+            }
+        });
+    }
+    // The room's background behind the singing view: a dusk gradient with soft stage lights.
+    Canvas2x::save(g_panelDir + "/VideoRoom_background@2x.jpg", {320, 568}, [](QPainter &p) {
+        QLinearGradient g(0, 0, 0, 568);
+        g.setColorAt(0, QColor(46, 28, 74));
+        g.setColorAt(1, QColor(18, 14, 30));
+        p.fillRect(QRectF(0, 0, 320, 568), g);
+        p.setPen(Qt::NoPen);
+        for (int i = 0; i < 4; ++i) {
+            QRadialGradient light(QPointF(40 + i * 80, 60), 90);
+            light.setColorAt(0, QColor(255, 190, 240, 60));
+            light.setColorAt(1, QColor(255, 190, 240, 0));
+            p.setBrush(light);
+            p.drawEllipse(QPointF(40 + i * 80, 60), 90, 90);
+        }
+    }, Qt::black, "JPEG", 90);
 }

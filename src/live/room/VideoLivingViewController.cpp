@@ -1,9 +1,10 @@
 #include "VideoLivingViewController.h"
 
 #include "Account.h"
+#include "ActionSheet.h"
+#include "ActionSheetBadge.h"
 #include "AlertView.h"
-// The sheet view of the UI layer (the model has a class of the same name).
-#include "../../platform/ui/ActionSheet.h"
+#include "Application.h"
 #include "AppLog.h"
 #include "Button.h"
 #include "Font.h"
@@ -11,7 +12,11 @@
 #include "ContextError.h"
 #include "DeviceAccess.h"
 #include "DeviceInformation.h"
+#include "FeedBack.h"
+#include "GiftBannerView.h"
 #include "GiftShowRule.h"
+#include "Image.h"
+#include "ImageView.h"
 #include "Label.h"
 #include "LiveCountDownView.h"
 #include "LiveMicSong.h"
@@ -20,22 +25,38 @@
 #include "LiveSheetChoice.h"
 #include "LiveServer.h"
 #include "MediaParameter.h"
+#include "ModelSupport.h"
+#include "Notification.h"
 #include "NotificationCenter.h"
+#include "NowPlaying.h"
+#include "PhotoList.h"
+#include "PhotoSlideshow.h"
 #include "RQAlertPrompt.h"
 #include "Room.h"
+#include "RoomChatInput.h"
+#include "RoomGiftStage.h"
+#include "RoomLyricView.h"
+#include "RoomTonePanel.h"
+#include "RoomMenu.h"
+#include "RoomTalkRules.h"
+#include "RoomUserBar.h"
 #include "SVSocketMessage.h"
 #include "Scheduler.h"
 #include "ScreenCommon.h"
 #include "ScreenFactory.h"
 #include "ScrollView.h"
+#include "SendGiftViewController.h"
 #include "Session.h"
 #include "SocketBanzou.h"
 #include "SocketClient.h"
 #include "SocketResult.h"
 #include "SocketUser.h"
 #include "Song.h"
+#include "TapGestureRecognizer.h"
 #include "TextField.h"
 #include "Window.h"
+#include "UIAsyncImageView.h"
+#include "UIViewBadgeView.h"
 #include "UserDefaults.h"
 #include "VideoLivingSession.h"
 #include "iVelum.h"
@@ -56,7 +77,9 @@ constexpr int kAlertLeaveRoom = 4;
 constexpr int kSheetReqMic = 10;
 constexpr int kCountDownSeconds = 15;
 const QString kCountDownTick = QStringLiteral("countDown");
+constexpr int kAlertQuitFamily = 5;
 constexpr int kPromptPassword = 101;   // the password prompt (tag 1 among prompts)
+constexpr int kPromptReport = 102;     // the report reason (tag 2 among prompts)
 
 // A song length from the wire: milliseconds, however the number came; nonsense gives 0 and
 // anything above a day is cut to a day, so no timer or label overflows.
@@ -173,9 +196,9 @@ void VideoLivingViewController::viewDidLoad() {
 
     ui::View *content = view();
     // The video area: the singer's picture or photos go here; dark until then.
-    auto *videoArea = new ui::View(QRectF(0, 0, 320, 270));
-    videoArea->setBackgroundColor(QColor(34, 34, 40));
-    content->addSubview(videoArea);
+    videoLivingView_ = new ui::View(QRectF(0, 0, 320, 270));
+    videoLivingView_->setBackgroundColor(QColor(34, 34, 40));
+    content->addSubview(videoLivingView_);
     roomNameLabel_ = new ui::Label(QRectF(60, 24, 200, 20));
     roomNameLabel_->setTextColor(Qt::white);
     roomNameLabel_->setTextAlignment(ui::TextAlignment::Center);
@@ -205,6 +228,7 @@ void VideoLivingViewController::viewDidLoad() {
     addHatView();
     initChatTable();
     initScrollview();
+    initFace();
     addNotificationObserver();
     QPointer<VideoLivingViewController> self(this);
     tableViewTimer_->start(this, 1.0, true, [self] {
@@ -246,6 +270,8 @@ void VideoLivingViewController::viewDidDisappear(bool animated) {
     if (!isLeaveRoom_)
         return;
     Session::sharedSession()->setCacheMemValue(QStringLiteral("disableloopapi"), false);
+    if (tonePanel_)
+        tonePanel_->store();
 }
 
 // ---------------------------------------------------------------- views
@@ -253,10 +279,11 @@ void VideoLivingViewController::viewDidDisappear(bool animated) {
 void VideoLivingViewController::addHatView() {
     hatView_ = new HatRefreshHeadView(QRectF(0, 270, 320, 36));
     QList<ui::Button *> items;
-    const QStringList titles{QStringLiteral("公聊"), QStringLiteral("私聊"), QStringLiteral("礼物")};
+    const QStringList titles{QStringLiteral("大家说"), QStringLiteral("悄悄话"), QStringLiteral("礼物")};
     for (int i = 0; i < 3; ++i) {
         auto *b = new ui::Button(QRectF(i * 320.0 / 3, 0, 320.0 / 3, 36));
         b->setTitle(titles[i]);
+        b->setFont(ui::Font::fontWithName(QStringLiteral("Helvetica"), 13));
         b->setTitleColor(QColor(106, 102, 107));   // the tab bar is light: white titles were unreadable
         b->setTag(i);
         hatView_->addSubview(b);
@@ -289,9 +316,20 @@ void VideoLivingViewController::HatRefreshHeadButtonClicked(HatRefreshHeadView *
     if (index < 0 || index > 2)
         return;
     hatView_->setSelectIndex(index);
-    chatScroll_->setContentOffset(QPointF(320.0 * index, 0), false);
-    if (index > 0)
+    chatScroll_->setContentOffset(QPointF(320.0 * index, 0), true);
+    // Lines held back while the user read older ones go into their own lists (none is dropped),
+    // and the pending flush is no longer needed.
+    fnd::Scheduler::instance().cancelPrevious(this, QStringLiteral("scrollToEnd"));
+    for (ChatTableView *list : lists_)
+        if (list->flushParked())
+            list->reloadData();
+    if (index > 0) {
         badge_[size_t(index)] = 0;
+        badgeView::hideBadgeView(hatView_->items().value(index));
+    }
+    ChatTableView *list = lists_[size_t(index)];
+    list->reloadData();
+    list->scrollToBottom(false);
 }
 
 QString VideoLivingViewController::badgeText(int tab) const {
@@ -304,6 +342,8 @@ void VideoLivingViewController::addBadge(int tab) {
     if (hatView_->selectIndex() == tab)
         return;
     ++badge_[size_t(tab)];
+    if (ui::Button *item = hatView_->items().value(tab))
+        badgeView::showBadgeView(item, badgeText(tab), QRectF(item->frame().width() - 35, item->frame().top() - 4, 40, 20));
 }
 
 // ---------------------------------------------------------------- notifications
@@ -526,6 +566,17 @@ void VideoLivingViewController::initRommInfo() {
     fnd::UserDefaults::standard().setObject(fnd::Value(isShowRoom() ? 2 : 1), QStringLiteral("isLivingVC"));
     isDisconnect_ = false;
     setScreenWithUser(onMicUser_ && !onMicUser_->uid.isEmpty() ? onMicUser_ : roomOwnerUser_);
+    ajustUserInfoView();
+    initFamily();
+    if (faceEntered_)
+        return;
+    // Once a visit (a rejoin after a lost connection is the same visit): the background, the
+    // gift catalogue and rule, and a fresh free-gift interval.
+    faceEntered_ = true;
+    getCustomBackgroundImage();
+    SendGiftViewController::clearLastTime();
+    if (giftStage_)
+        giftStage_->enterRoom(roomId());
 }
 
 void VideoLivingViewController::alertActionPwd() {
@@ -542,6 +593,12 @@ void VideoLivingViewController::hasNotLogin() {
 }
 
 void VideoLivingViewController::didDismissWithButtonIndex(ui::AlertView *alert, int buttonIndex) {
+    if (alert && alert->tag() == kPromptReport) {
+        ui::TextField *field = alert->textFieldAtIndex(0);
+        if (buttonIndex != alert->cancelButtonIndex() && field)
+            reportUser(field->text());
+        return;
+    }
     if (!alert || alert->tag() != kPromptPassword)
         return;
     if (buttonIndex == 0) {
@@ -582,6 +639,10 @@ void VideoLivingViewController::clickedButtonAtIndex(ui::AlertView *alert, int b
     case kAlertLeaveRoom:
         if (buttonIndex == 0)
             backToPreview();
+        break;
+    case kAlertQuitFamily:
+        if (buttonIndex == 0)
+            quitFromFaimly();
         break;
     default:
         break;
@@ -831,6 +892,7 @@ void VideoLivingViewController::onGift(const std::shared_ptr<SVSocketMessage> &m
     msg->text = msg->text.isEmpty() ? QStringLiteral("送给 %1 一件礼物, 转换为%2经验").arg(toName, msg->content)
                                      : QStringLiteral("送给 %1 一件礼物, %2, 转换为%3经验").arg(toName, msg->text, msg->content);
     addMessageToArray(lists_[2], msg);
+    onGiftLine(*msg);
     if (msg->sockerUserTo && msg->sockerUserTo->uid == myUid())
         addBadge(2);
 }
@@ -1008,6 +1070,8 @@ void VideoLivingViewController::onRoomParam(const SVSocketMessage &msg) {
         showFreeGiftLimt_ = msg.giftShowRule->freeGiftLimit;
         videoRoom_->freeGiftFreq = QString::number(showFreeGiftLimt_);
     }
+    if (giftStage_)
+        giftStage_->applyRule(*msg.giftShowRule);
 }
 
 void VideoLivingViewController::onFamily(const std::shared_ptr<SVSocketMessage> &msg) {
@@ -1437,6 +1501,11 @@ void VideoLivingViewController::onTimerUpdate() {
     songTimeLabel_->setText(text);
     if (iHoldTheMic())
         micTimeLabel_->setText(text);
+    if (stage_ % 5 == 0 && mediaType_ == 2 && photoShow_)
+        photoShow_->performTransition();
+    // A listener's lyric follows the song's elapsed time.
+    if (lyricView_ && !iHoldTheMic() && onMicUser_)
+        lyricView_->setSchedule(int(std::max<qint64>(0, qint64(banzouMs(onMicUser_->banzou)) - std::max<qint64>(0, expireMs_ - now))));
 }
 
 // ---------------------------------------------------------------- connection loss
@@ -1554,6 +1623,11 @@ void VideoLivingViewController::cancelPerformAndLeave() {
     cancelRequest();
     removeNotificationObservers();
     disconnectAll();
+    fnd::Scheduler::instance().cancelPrevious(this, QStringLiteral("hideTitle"));
+    if (giftStage_)
+        giftStage_->leave();
+    if (feedBack_)
+        feedBack_->cancelRequest();
     common::popView(this);
 }
 
@@ -1562,3 +1636,730 @@ const SVSocketMessage *VideoLivingViewController::postedMessage(const fnd::Notif
         return nullptr;
     return static_cast<const SVSocketMessage *>(n.object);
 }
+
+// ---------------------------------------------------------------- the face: header and photos
+
+namespace {
+// The device's now-playing information in the form the system's media controls read.
+void setNowPlaying(const fnd::Value &image, const QString &title, const QString &artist, const QString &album) {
+    fnd::Value info = fnd::Value::dictionary();
+    info.set(QStringLiteral("title"), title);
+    info.set(QStringLiteral("albumTitle"), album);
+    if (!artist.isEmpty())
+        info.set(QStringLiteral("artist"), artist);
+    if (!image.isNull())
+        info.set(QStringLiteral("artwork"), image);
+    NowPlaying::setNowPlayingInfo(info);
+}
+}  // namespace
+
+void VideoLivingViewController::initFace() {
+    ui::View *content = view();
+    songBackgroundView_ = new UIAsyncImageView(content->bounds());
+    songBackgroundView_->setImageLoadStype(1024);
+    songBackgroundView_->setImage(ui::Image::named(QStringLiteral("VideoRoom_background.jpg")));
+    content->insertSubview(songBackgroundView_, 0);
+    photoShow_ = new PhotoSlideshow(videoLivingView_->bounds());
+    videoLivingView_->insertSubview(photoShow_, 0);
+    lyricView_ = new RoomLyricView(QRectF(0, 110, 320, 110));
+    videoLivingView_->insertSubviewAbove(lyricView_, photoShow_);
+    QPointer<VideoLivingViewController> self(this);
+    videoLivingView_->addGestureRecognizer(new ui::TapGestureRecognizer(this, [self](ui::GestureRecognizer *) {
+        if (self)
+            self->handleTap();
+    }));
+
+    // The title bar: the room's name, then the row of id, owner mark and listener count.
+    titleView_ = new ui::View(QRectF(0, 0, 320, 62));
+    titleView_->setBackgroundColor(QColor(0, 0, 0, 90));
+    content->insertSubviewBelow(titleView_, roomNameLabel_);
+    for (ui::View *v : std::initializer_list<ui::View *>{roomNameLabel_, songTimeLabel_, micTimeLabel_})
+        titleView_->addSubview(v);
+    roomUserInfoView_ = new ui::View(QRectF(60, 44, 200, 16));
+    titleView_->addSubview(roomUserInfoView_);
+    roomIdLabel_->setFrame(QRectF(0, 0, 80, 16));
+    roomIdLabel_->setTextAlignment(ui::TextAlignment::Left);
+    roomUserInfoView_->addSubview(roomIdLabel_);
+    auto *icon = new ui::ImageView(QRectF(86, 1, 14, 14));
+    icon->setImage(ui::Image::named(QStringLiteral("roomList_admin_online")));
+    roomUserIcon_ = icon;
+    roomUserInfoView_->addSubview(icon);
+    userCountLabel_->setFrame(QRectF(104, 0, 60, 16));
+    roomUserInfoView_->addSubview(userCountLabel_);
+
+    userBar_ = new RoomUserBar(QRectF(0, 270 - RoomUserBar::kHeight, 320, RoomUserBar::kHeight));
+    content->insertSubviewBelow(userBar_, hatView_);
+    userBar_->matchRankButton()->addTarget(this, [self](ui::Control *) {
+        if (self)
+            self->toRankViewController();
+    }, ui::ControlEventTouchUpInside);
+    userBar_->showSinger(nullptr, false, hasVideoOpen_, false);
+
+    giftStage_ = new RoomGiftStage(content, videoLivingView_,
+                                   QRectF(0, userBar_->frame().top() - GiftBannerView::kHeight, 320, GiftBannerView::kHeight), this);
+    addBottomBar();
+
+    // Behind the input while typing: a tap or a swipe ends typing.
+    keybordBackview_ = new ui::View(content->bounds());
+    keybordBackview_->setBackgroundColor(QColor(0, 0, 0, 80));
+    keybordBackview_->setHidden(true);
+    keybordBackview_->addGestureRecognizer(new ui::TapGestureRecognizer(this, [self](ui::GestureRecognizer *) {
+        if (self)
+            self->hideKeyBord();
+    }));
+    content->addSubview(keybordBackview_);
+    // The singer's tone panel below the screen's bottom edge, sliding up over a dimmed room.
+    m_volumeBackView = new ui::View(content->bounds());
+    m_volumeBackView->setBackgroundColor(QColor(0, 0, 0, 60));
+    m_volumeBackView->setHidden(true);
+    content->addSubview(m_volumeBackView);
+    tonePanel_ = new RoomTonePanel(QRectF(0, content->bounds().height(), 320, 180), m_volumeBackView);
+    tonePanel_->setAutoresizingMask(ui::FlexibleTopMargin);
+    content->addSubview(tonePanel_);
+    m_volumeBackView->addGestureRecognizer(new ui::TapGestureRecognizer(this, [self](ui::GestureRecognizer *) {
+        if (self)
+            self->tonePanel_->isTongViewShow(false);
+    }));
+    tonePanel_->initToneSegment();
+    // The pop-up gifts go over everything but the input.
+    content->bringSubviewToFront(giftStage_->animationView());
+}
+
+void VideoLivingViewController::toRankViewController() {
+    if (Session::sharedSession()->isAnonymous()) {
+        hasNotLogin();
+        return;
+    }
+    common::pushView(this, ScreenFactory::create(QStringLiteral("LiveRoomRankViewController"),
+                                                 fnd::Value{{"nib", QString("LiveRoomRankViewController")}, {"room", videoRoom_->toDict()}, {"rid", roomId()}}));
+}
+
+void VideoLivingViewController::updateUserInfoView() {
+    if (!titleView_ || iHoldTheMic())
+        return;
+    titleView_->setHidden(false);
+    userBar_->setHidden(false);
+    tonePanel_->isTongViewShow(false);
+    roomNameLabel_->setText(videoRoom_->name);
+    roomIdLabel_->setText(QStringLiteral("ID:%1").arg(roomId()));
+    userBar_->showSinger(onMicUser_, onMicUser_ && onMicUser_->isVideo(), hasVideoOpen_, videoRoom_->isMatchRoom());
+    hiddenTitleInfo(false);
+}
+
+void VideoLivingViewController::hiddenTitleInfo(bool hide) {
+    if (!titleView_)
+        return;
+    QPointer<VideoLivingViewController> self(this);
+    if (hide) {
+        const double up = titleView_->frame().height(), down = userBar_->frame().height();
+        ui::View::animate(0.5, [self, up, down] {
+            if (!self)
+                return;
+            self->titleView_->setTransform(QTransform::fromTranslate(0, -up));
+            self->userBar_->setTransform(QTransform::fromTranslate(0, down));
+        }, [self](bool) {
+            if (self)
+                self->titleHasHidden_ = true;
+        });
+        return;
+    }
+    titleView_->setHidden(false);
+    userBar_->setHidden(false);
+    ui::View::animate(0.5, [self] {
+        if (!self)
+            return;
+        self->titleView_->setTransform(QTransform());
+        self->userBar_->setTransform(QTransform());
+    }, [self](bool) {
+        if (!self)
+            return;
+        auto &scheduler = fnd::Scheduler::instance();
+        scheduler.cancelPrevious(self, QStringLiteral("hideTitle"));
+        scheduler.afterDelay(self, 5.0, [self] {
+            if (self)
+                self->hiddenTitleInfo(true);
+        }, QStringLiteral("hideTitle"));
+        self->titleHasHidden_ = false;
+    });
+}
+
+void VideoLivingViewController::handleTap() { hiddenTitleInfo(!titleHasHidden_); }
+
+void VideoLivingViewController::setScreenWithUser(const std::shared_ptr<SocketUser> &user) {
+    const QString title = QStringLiteral("现场秀 - %1").arg(videoRoom_->name);
+    const QString name = user ? user->name : QString();
+    const QString album = QStringLiteral("ID: %1").arg(roomId());
+    setNowPlaying(fnd::Value(), title, name.isEmpty() ? QStringLiteral("我") : name, album);
+    const QString cover = videoRoom_->imgpathNormal;
+    if (cover.isEmpty())
+        return;
+    QPointer<VideoLivingViewController> self(this);
+    UIAsyncImageView::classLoadImage(cover, [self, title, name, album](const ui::Image &image) {
+        if (self && !self->isLeaveRoom_)
+            setNowPlaying(fnd::Value(image.pngData()), title, name, album);
+    }, [](const ImageError &) {});
+}
+
+void VideoLivingViewController::ajustUserInfoView() {
+    if (!roomUserInfoView_)
+        return;
+    const QRectF id = roomIdLabel_->frame(), icon = roomUserIcon_->frame(), count = userCountLabel_->frame();
+    const double gap1 = icon.left() - id.right(), gap2 = count.left() - icon.right();
+    auto textWidth = [](ui::Label *l) { return std::ceil(l->font().sizeOfText(l->text(), QSizeF(1e6, 1e6), 1).width()); };
+    QRectF newId = id;
+    newId.setWidth(textWidth(roomIdLabel_));
+    roomIdLabel_->setFrame(newId);
+    QRectF newIcon = icon;
+    newIcon.moveLeft(newId.right() + gap1);
+    roomUserIcon_->setFrame(newIcon);
+    QRectF newCount = count;
+    newCount.moveLeft(newIcon.right() + gap2);
+    newCount.setWidth(textWidth(userCountLabel_));
+    userCountLabel_->setFrame(newCount);
+    QRectF box = roomUserInfoView_->frame();
+    box.setWidth(newCount.right());
+    box.moveLeft(160 - box.width() / 2);
+    roomUserInfoView_->setFrame(box);
+}
+
+void VideoLivingViewController::getCustomBackgroundImage() {
+    const ui::Image fallback = ui::Image::named(QStringLiteral("VideoRoom_background.jpg"));
+    const QString url = roomId().isEmpty() && videoRoom_->fid.isEmpty() ? QString() : videoRoom_->getRoomBackgroundImage();
+    if (url.isEmpty()) {
+        songBackgroundView_->setImage(fallback);
+        return;
+    }
+    // A picture that does not load leaves the default one.
+    songBackgroundView_->LoadImage(url, fallback);
+}
+
+void VideoLivingViewController::getCurrentAnchorPhotoes() {
+    if (m_photoList) {
+        m_photoList->removeContextObserver(this);
+        m_photoList->cancelRequest();
+        m_photoList.reset();
+    }
+    if (!onMicUser_ || onMicUser_->uid.isEmpty()) {
+        removePhotoAsyImgages();
+        return;
+    }
+    m_photoList = ModelSupport::makeModel<PhotoList>();
+    m_photoList->setUid(onMicUser_->uid);
+    QPointer<VideoLivingViewController> self(this);
+    std::weak_ptr<PhotoList> weak = m_photoList;
+    m_photoList->initWithObserver(this, [self, weak](const fnd::KeyChange &c) {
+        const auto list = weak.lock();
+        if (!self || !list || list != self->m_photoList)
+            return;
+        const int status = int(c.newValue.toInt64());
+        if (status == kFinished && self->mediaType_ == 2)
+            self->photoShow_->loadPhotos(list->bimages().value_or(QList<Photo>()));
+        else if (status == kFailed)
+            self->errorTip(list->error().code());
+    });
+    m_photoList->refresh();
+}
+
+void VideoLivingViewController::removePhotoAsyImgages() {
+    if (photoShow_)
+        photoShow_->clear();
+}
+
+void VideoLivingViewController::loadLyricByBzid(const QString &bzid) {
+    if (lyricView_)
+        lyricView_->loadLyricByBzid(bzid);
+}
+
+// ---------------------------------------------------------------- the face: gifts
+
+void VideoLivingViewController::onGiftLine(const SVSocketMessage &msg) {
+    if (!giftStage_)
+        return;
+    if (auto line = giftStage_->onGift(msg, onMicUser_))
+        addMessageToArray(lists_[0], line);
+}
+
+void VideoLivingViewController::removeAllGiftQueue() {
+    if (giftStage_)
+        giftStage_->removeAllGiftQueue();
+}
+
+// ---------------------------------------------------------------- the face: chat input
+
+RoomChatInput *VideoLivingViewController::inputView() const { return static_cast<RoomChatInput *>(inputBar_.data()); }
+
+void VideoLivingViewController::showTextView(const QString &text, const QString &placeHolder, bool isPrivate) {
+    const int tab = isPrivate ? 1 : 0;
+    if (hatView_->selectIndex() != tab)
+        HatRefreshHeadButtonClicked(hatView_, tab);
+    ui::View *content = view();
+    if (!inputView()) {
+        auto *input = new RoomChatInput(content->bounds().width());
+        QPointer<VideoLivingViewController> self(this);
+        input->onSend = [self] {
+            if (self)
+                self->sendMessage();
+        };
+        input->onGrow = [self](double delta) {
+            if (!self)
+                return;
+            QRectF f = self->videoLivingView_->frame();
+            f.translate(0, -delta);
+            self->videoLivingView_->setFrame(f);
+        };
+        input->onBeginEditing = [self] {
+            if (self)
+                self->publicChatTableView()->setContentOffset(self->publicChatTableView()->contentOffset(), false);
+        };
+        // The input follows the keyboard while it exists.
+        fnd::NotificationCenter::defaultCenter().addObserver(input, QStringLiteral("UIKeyboardWillShowNotification"),
+                                                             [self](const fnd::Notification &n) {
+                                                                 if (self && self->receiveKeybordNotification_)
+                                                                     self->autoMovekeyBoard(ui::keyboardFrame(n.userInfo).height());
+                                                             });
+        inputBar_ = input;
+    }
+    QRectF f = inputView()->frame();
+    f.moveTop(content->bounds().height());
+    inputView()->setFrame(f);
+    content->addSubview(inputView());
+    inputView()->textView()->setPlaceholder(placeHolder);
+    inputView()->textView()->setText(text);
+    keybordBackview_->setHidden(false);
+    content->bringSubviewToFront(keybordBackview_);
+    content->bringSubviewToFront(inputView());
+    receiveKeybordNotification_ = true;
+    inputView()->textView()->becomeFirstResponder();
+}
+
+void VideoLivingViewController::autoMovekeyBoard(double height) {
+    if (!inputView())
+        return;
+    ui::View *content = view();
+    const double h = content->bounds().height();
+    QPointer<VideoLivingViewController> self(this);
+    QPointer<RoomChatInput> input = inputView();
+    if (height > 0) {
+        ui::View::animate(0.25, [self, input, h, height] {
+            if (!self || !input)
+                return;
+            QRectF f = input->frame();
+            f = QRectF(0, h - height - f.height(), 320, f.height());
+            input->setFrame(f);
+            QRectF v = self->videoLivingView_->frame();
+            v.moveTop(-std::max(0.0, v.height() - f.top()));
+            self->videoLivingView_->setFrame(v);
+        }, [self, input](bool) {
+            if (self && input)
+                self->view()->bringSubviewToFront(input);
+        });
+        return;
+    }
+    ui::View::animate(0.25, [self, input, h] {
+        if (!self || !input)
+            return;
+        QRectF f = input->frame();
+        f.moveTop(h);
+        input->setFrame(f);
+        QRectF v = self->videoLivingView_->frame();
+        v.moveTopLeft(QPointF(0, 0));
+        self->videoLivingView_->setFrame(v);
+    }, [input](bool) {
+        if (input)
+            input->removeFromSuperviewAndDelete();
+    });
+}
+
+void VideoLivingViewController::hideKeyBord() {
+    if (inputView())
+        inputView()->textView()->resignFirstResponder();
+    keybordBackview_->setHidden(true);
+    if (receiveKeybordNotification_)
+        autoMovekeyBoard(0);
+    receiveKeybordNotification_ = false;
+}
+
+bool VideoLivingViewController::canSendMessage() {
+    Account *a = Session::sharedSession()->account();
+    const double now = fnd::Scheduler::instance().wallTime();
+    const QString refusal =
+        RoomTalkRules::refusal(*videoRoom_, family_, myUid(), a ? a->level().toInt() : 0, now, lastMessageSendTime_);
+    uninstallTips(refusal);
+    return refusal.isEmpty();
+}
+
+void VideoLivingViewController::sendMessage() {
+    if (!inputView())
+        return;
+    const QString text = inputView()->textView()->text();
+    if (text.isEmpty()) {
+        uninstallTips(QStringLiteral("请输入发送的内容"));
+        return;
+    }
+    switch (hatView_->selectIndex()) {
+    case 1:
+        SocketClient::sendChatPrivateMessage(myUid(), roomId(), text, messageToUserID_);
+        inputView()->textView()->setText(QString());
+        break;
+    case 0:
+        if (!canSendMessage())
+            return;
+        SocketClient::sendChatMessage(myUid(), roomId(), text, messageToUserID_);
+        inputView()->textView()->setText(QString());
+        lastMessageSendTime_ = fnd::Scheduler::instance().wallTime();
+        break;
+    default:
+        break;
+    }
+}
+
+void VideoLivingViewController::cancelPerform() { fnd::Scheduler::instance().cancelPrevious(this, QStringLiteral("scrollToEnd")); }
+
+void VideoLivingViewController::startPerform() {
+    cancelPerform();
+    QPointer<VideoLivingViewController> self(this);
+    fnd::Scheduler::instance().afterDelay(this, 5.0, [self] {
+        if (self)
+            self->scrollToEnd();
+    }, QStringLiteral("scrollToEnd"));
+}
+
+void VideoLivingViewController::scrollToEnd() {
+    ChatTableView *list = lists_[size_t(std::clamp(hatView_->selectIndex(), 0, 2))];
+    list->flushParked();
+    list->reloadData();
+    list->scrollToBottom(false);
+}
+
+void VideoLivingViewController::didSelectIndex(ChatTableView *list, const ui::IndexPath &path) {
+    if (!list || list == lists_[2] || path.row < 0 || path.row >= int(list->chatArray().size()))
+        return;
+    if (Session::sharedSession()->isAnonymous()) {
+        hasNotLogin();
+        return;
+    }
+    const auto line = list->chatArray()[size_t(path.row)];
+    if (!line || line->uid == QLatin1String(ChatTableView::kSystemUid))
+        return;
+    const bool isPrivate = list == lists_[1];
+    QString uid = line->uid, name;
+    if (line->uid == myUid()) {
+        // My own line: the one I spoke to, when I spoke to someone.
+        if (!line->sockerUserTo || line->sockerUserTo->uid.isEmpty())
+            return;
+        uid = line->sockerUserTo->uid;
+        name = line->sockerUserTo->name;
+    } else {
+        name = line->sockerUserFrom && !line->sockerUserFrom->name.isEmpty() ? line->sockerUserFrom->name : line->nickName;
+    }
+    messageToUserID_ = uid;
+    showTextView(QString(), (isPrivate ? QStringLiteral("悄悄地 @%1:") : QStringLiteral("@%1:")).arg(name), isPrivate);
+}
+
+// ---------------------------------------------------------------- the face: bottom bar and menu
+
+void VideoLivingViewController::addBottomBar() {
+    ui::View *content = view();
+    // The bar takes the bottom 40 points; the chat pager ends above it.
+    constexpr double kBarHeight = 40;
+    const double top = std::max(chatScroll_->frame().top() + 100, content->bounds().height() - kBarHeight);
+    QRectF chat = chatScroll_->frame();
+    chat.setBottom(top);
+    chatScroll_->setFrame(chat);
+    for (ChatTableView *list : lists_) {
+        QRectF f = list->frame();
+        f.setHeight(chat.height());
+        list->setFrame(f);
+        list->setAutoresizingMask(ui::FlexibleHeight);
+    }
+    chatScroll_->setAutoresizingMask(ui::FlexibleHeight);
+    auto *bar = new ui::View(QRectF(0, top, 320, kBarHeight));
+    bar->setAutoresizingMask(ui::FlexibleTopMargin);
+    bar->setBackgroundColor(QColor(40, 34, 52));
+    content->addSubview(bar);
+    const QStringList titles{QStringLiteral("聊天"), QStringLiteral("礼物"), QStringLiteral("排麦"), QStringLiteral("听众"),
+                             QStringLiteral("更多"), QStringLiteral("邀请")};
+    QPointer<VideoLivingViewController> self(this);
+    for (int i = 0; i < 6; ++i) {
+        auto *b = new ui::Button(QRectF(i * 320.0 / 6, 0, 320.0 / 6, bar->frame().height()));
+        b->setTitle(titles[i]);
+        b->setTitleColor(Qt::white);
+        b->setFont(ui::Font::systemFontOfSize(14));
+        b->setTag(i + 1);
+        b->addTarget(this, [self, i](ui::Control *) {
+            if (self)
+                self->buttomButtonPressed(i + 1);
+        }, ui::ControlEventTouchUpInside);
+        bar->addSubview(b);
+        bottomButtons_[size_t(i)] = b;
+    }
+    moreButton2_ = bottomButtons_[4];
+}
+
+ui::Button *VideoLivingViewController::bottomButton(int tag) const {
+    return tag >= 1 && tag <= 6 ? bottomButtons_[size_t(tag - 1)] : nullptr;
+}
+
+void VideoLivingViewController::buttomButtonPressed(int tag) {
+    if (tag == 6) {
+        showShareView();
+        return;
+    }
+    if (Session::sharedSession()->isAnonymous()) {
+        hasNotLogin();
+        return;
+    }
+    const fnd::Value push{{"type", 4}};
+    switch (tag) {
+    case 1:
+        if (hatView_->selectIndex() == 1) {
+            if (!onMicUser_ || onMicUser_->uid.isEmpty()) {
+                uninstallTips(QStringLiteral("没有人在表演，请选择私聊对象"));
+            } else if (onMicUser_->uid == myUid()) {
+                uninstallTips(QStringLiteral("不能与自己私聊"));
+            } else {
+                messageToUserID_ = onMicUser_->uid;
+                showTextView(QString(), QStringLiteral("悄悄地 @%1:").arg(onMicUser_->name), true);
+            }
+        } else {
+            messageToUserID_ = QStringLiteral("");
+            showTextView(QString(), QString(), false);
+        }
+        break;
+    case 2: {
+        fnd::Value setup{{"nib", QString("SendGiftViewController")}, {"userID", onMicUser_ ? onMicUser_->uid : QString()},
+                         {"roomId", roomId()}, {"giftTimeLimit", showFreeGiftLimt_}};
+        if (onMicUser_ && isPositiveNumber(onMicUser_->uid)) {
+            setup.set(QStringLiteral("userName"), onMicUser_->name);
+            setup.set(QStringLiteral("giftBanzouID"), onMicUser_->banzou ? onMicUser_->banzou->bzid : QString());
+        } else {
+            uninstallTips(QStringLiteral("当前麦上没有用户表演。"));
+        }
+        common::pushController(this, ScreenFactory::create(QStringLiteral("SendGiftViewController"), setup), push);
+        break;
+    }
+    case 3:
+    case 4: {
+        const QString name = tag == 3 ? QStringLiteral("WaitMicViewController") : QStringLiteral("AudienceViewController");
+        common::pushController(this, ScreenFactory::create(name, fnd::Value{{"nib", name}, {"room", videoRoom_->toDict()}}), push);
+        break;
+    }
+    case 5:
+        showRoomMenu();
+        break;
+    default:
+        break;
+    }
+}
+
+void VideoLivingViewController::showRoomMenu() {
+    const QString me = myUid();
+    RoomMenu::Facts f;
+    f.familyRoom = family_ && !family_->fid.isEmpty();
+    f.familyOwner = f.familyRoom && !me.isEmpty() && family_->familyOwner == me;
+    f.familyDeputy = f.familyRoom && family_->isDeputyAdmin(me);
+    f.myRoom = videoRoom_->isMyRoom();
+    f.allowVideo = videoRoom_->allowVideo;
+    f.relation = f.familyRoom ? family_->familyRelationType : 0;
+    f.showFreeGifts = VideoLivingSession::showConfigRestrictKey(0);
+    f.playGiftSounds = VideoLivingSession::showConfigRestrictKey(1);
+    f.applyVideoOpened = fnd::UserDefaults::standard().boolForKey(QStringLiteral("firstShowApplyVideo"));
+    f.newApplications = Notification::sharedNotification()->intNewApplyFamilyCount;
+    const QList<RoomMenu::Entry> entries = RoomMenu::entries(f);
+    if (entries.isEmpty())
+        return;
+    QStringList titles;
+    for (const RoomMenu::Entry &e : entries)
+        titles << e.title;
+    auto *sheet = new ui::ActionSheet(QString(), this, QStringLiteral("取消"), QString(), titles);
+    menuSheet_ = sheet;
+    sheet->showInView(view());
+    for (int i = 0; i < entries.size(); ++i)
+        if (!entries[i].badge.isEmpty())
+            sheetbadge::setButtonBadge(sheet, entries[i].badge, i);
+}
+
+ui::ActionSheet *VideoLivingViewController::menuSheet() const { return static_cast<ui::ActionSheet *>(menuSheet_.data()); }
+
+ui::ActionSheet *VideoLivingViewController::reportSheet() const { return static_cast<ui::ActionSheet *>(reportSheet_.data()); }
+
+void VideoLivingViewController::clickedButtonAtIndex(ui::ActionSheet *sheet, int buttonIndex) {
+    if (!sheet || (sheet != menuSheet() && sheet != reportSheet())) {
+        KBaseViewController::clickedButtonAtIndex(sheet, buttonIndex);
+        return;
+    }
+    if (buttonIndex == sheet->cancelButtonIndex())
+        return;
+    menuAction(sheet->buttonTitleAtIndex(buttonIndex));
+}
+
+void VideoLivingViewController::menuAction(const QString &title) {
+    for (const char *reason : RoomMenu::kReportReasons)
+        if (title == QString::fromUtf8(reason)) {
+            reportUser(title);
+            logIfMask4("clickedButtonAtIndex is %s", title.toUtf8().constData());
+            return;
+        }
+    auto web = [this](const QString &url, const QString &webTitle) {
+        KBaseViewController *page = ScreenFactory::create(QStringLiteral("WebViewController"), fnd::Value{{"nib", QString("WebView")}, {"url", url}});
+        if (page)
+            page->setTitle(webTitle);
+        common::pushView(this, page);
+    };
+    if (title == QString::fromUtf8(RoomMenu::kOtherReason)) {
+        showReportAlert();
+    } else if (title == QStringLiteral("退出该家族")) {
+        auto *alert = new ui::AlertView(QString(), QStringLiteral("退出家族7日内不能再加入或创建家族，确认退出吗？"), this, QStringLiteral("确定"),
+                                        {QStringLiteral("取消")});
+        alert->setTag(kAlertQuitFamily);
+        alert->show();
+    } else if (title == QStringLiteral("审核中") || title == QStringLiteral("申请加入")) {
+        applyFamily();
+    } else if (title == QStringLiteral("家族房间设置")) {
+        pushManageRoomViewController(3);
+    } else if (title == QStringLiteral("家族信息") || title == QStringLiteral("房间信息")) {
+        web(videoRoom_->getRoomWebViewUrl(), title);
+    } else if (title == QStringLiteral("成员申请")) {
+        if (family_)
+            family_->familyApplyCount = 0;
+        Notification::sharedNotification()->intNewApplyFamilyCount = 0;
+        badgeView::hideBadgeView(moreButton2_);
+        common::pushView(this, ScreenFactory::create(QStringLiteral("FamilyApplyViewController"),
+                                                     fnd::Value{{"room", family_ ? family_->toDict() : fnd::Value()}}));
+    } else if (title == QStringLiteral("家族成员")) {
+        common::pushView(this, ScreenFactory::create(QStringLiteral("FamilyMemberViewController"),
+                                                     fnd::Value{{"room", family_ ? family_->toDict() : fnd::Value()}}));
+    } else if (title == QStringLiteral("房间设置")) {
+        pushManageRoomViewController(1);
+    } else if (title == QStringLiteral("举报")) {
+        ReportIllegalRoom();
+    } else if (title == QStringLiteral("禁止显示免费礼物") || title == QStringLiteral("显示免费礼物")) {
+        VideoLivingSession::configRestrictKey(0, title == QStringLiteral("显示免费礼物"));
+    } else if (title == QStringLiteral("禁止播放礼物声音") || title == QStringLiteral("播放礼物声音")) {
+        VideoLivingSession::configRestrictKey(1, title == QStringLiteral("播放礼物声音"));
+    } else if (title == QStringLiteral("申请视频房")) {
+        fnd::UserDefaults::standard().setBool(true, QStringLiteral("firstShowApplyVideo"));
+        KBaseViewController *page = ScreenFactory::create(
+            QStringLiteral("WebViewController"),
+            fnd::Value{{"nib", QString("WebView")}, {"url", videoRoom_->getRoomApplyVideoUrl()}, {"isHideNavigationBar", false}});
+        common::pushView(this, page);
+        showMoreButtonBadge();
+    }
+    logIfMask4("clickedButtonAtIndex is %s", title.toUtf8().constData());
+}
+
+void VideoLivingViewController::ReportIllegalRoom() {
+    QStringList reasons;
+    for (const char *reason : RoomMenu::kReportReasons)
+        reasons << QString::fromUtf8(reason);
+    reasons << QString::fromUtf8(RoomMenu::kOtherReason);
+    auto *sheet = new ui::ActionSheet(QString(), this, QStringLiteral("取消"), QString(), reasons);
+    reportSheet_ = sheet;
+    sheet->showInView(view());
+}
+
+void VideoLivingViewController::showReportAlert() {
+    receiveKeybordNotification_ = false;
+    auto *prompt = new RQAlertPrompt(QStringLiteral("举报原因"), this, QStringLiteral("取消"), QStringLiteral("提交"));
+    prompt->setTag(kPromptReport);
+    prompt->show();
+}
+
+void VideoLivingViewController::reportUser(const QString &reason) {
+    if (!feedBack_)
+        feedBack_ = new FeedBack(this);
+    const auto owner = videoRoom_->ownerSocketUser ? videoRoom_->ownerSocketUser : roomOwnerUser_;
+    feedBack_->reportReason = reason;
+    feedBack_->toUid = owner ? owner->uid : videoRoom_->owner;
+    feedBack_->toNickname = owner ? owner->name : QString();
+    feedBack_->fromUid = myUid();
+    feedBack_->roomID = roomId();
+    // The thanks wait for the server: a report that did not arrive must not read as sent.
+    QPointer<VideoLivingViewController> self(this);
+    feedBack_->initWithObserver(this, [self](const fnd::KeyChange &c) {
+        if (!self || !self->feedBack_)
+            return;
+        const int status = int(c.newValue.toInt64());
+        if (status == kFinished)
+            self->uninstallTips(QStringLiteral("谢谢您提供的举报信息，我们会尽快处理"));
+        else if (status == kFailed)
+            self->errorTip(self->feedBack_->error().code());
+    });
+    feedBack_->reportIssue(3);
+}
+
+// ---------------------------------------------------------------- the face: family
+
+void VideoLivingViewController::initFamily() {
+    if (videoRoom_->fid.isEmpty() || Session::sharedSession()->isAnonymous())
+        return;
+    getFamilyRelationShipWithUid(myUid());
+}
+
+void VideoLivingViewController::familyRequest(int kind) {
+    if (!family_)
+        family_ = new Room(this);
+    if (family_->fid.isEmpty())
+        family_->fid = videoRoom_->fid;
+    if (family_->rid.isEmpty())
+        family_->rid = roomId();
+    familyRequestKind_ = kind;
+    QPointer<VideoLivingViewController> self(this);
+    family_->initWithObserver(this, [self, kind](const fnd::KeyChange &c) {
+        if (!self || !self->family_ || self->familyRequestKind_ != kind)
+            return;
+        const int status = int(c.newValue.toInt64());
+        if (status == kFailed) {
+            if (kind != 0)
+                self->errorTip(self->family_->error().code());
+            return;
+        }
+        if (status != kFinished)
+            return;
+        if (kind == 1) {
+            self->uninstallTips(QStringLiteral("申请该家族成功"));
+            self->getFamilyRelationShipWithUid(self->myUid());
+        } else if (kind == 2) {
+            self->uninstallTips(QStringLiteral("退出家族成功"));
+            self->getFamilyRelationShipWithUid(self->myUid());
+        }
+    });
+}
+
+void VideoLivingViewController::getFamilyRelationShipWithUid(const QString &uid) {
+    familyRequest(0);
+    family_->getFamilyRelationWithUid(uid);
+}
+
+void VideoLivingViewController::applyFamily() {
+    familyRequest(1);
+    family_->addApply();
+}
+
+void VideoLivingViewController::quitFromFaimly() {
+    familyRequest(2);
+    family_->quitFaimly();
+}
+
+void VideoLivingViewController::showMoreButtonBadge() {
+    if (!moreButton2_)
+        return;
+    const QString me = myUid();
+    Notification *n = Notification::sharedNotification();
+    const QRectF frame(12, 6, 40, 20);
+    if (family_ && !family_->fid.isEmpty() && !me.isEmpty() && (family_->familyOwner == me || family_->isDeputyAdmin(me)) &&
+        n->intNewApplyFamilyCount > 0)
+        badgeView::showBadgeView(moreButton2_, n->stringFromNewApplyFamilyCount(), frame);
+    if (!videoRoom_->isMyRoom())
+        return;
+    if (fnd::UserDefaults::standard().boolForKey(QStringLiteral("firstShowApplyVideo")) || videoRoom_->allowVideo)
+        badgeView::hideBadgeView(moreButton2_);
+    else
+        badgeView::showBadgeView(moreButton2_, QStringLiteral("1"), frame);
+}
+
+// ---------------------------------------------------------------- the face: invitations
+
+void VideoLivingViewController::showShareView() {}
+
+void VideoLivingViewController::clickAction(int) {}

@@ -22,19 +22,29 @@
 #include <memory>
 
 class ChatTableView;
+class FeedBack;
 class LiveRoomMedia;
 class LiveSheetChoice;
 class LiveServer;
 class MediaParameter;
+class PhotoList;
+class PhotoSlideshow;
 class Room;
+class RoomChatInput;
+class RoomGiftStage;
+class RoomLyricView;
+class RoomTonePanel;
+class RoomUserBar;
 class SVSocketMessage;
 class Song;
 class SocketUser;
+class UIAsyncImageView;
 namespace fnd {
 struct Notification;
 class Timer;
 }
 namespace ui {
+class ActionSheet;
 class Button;
 class Label;
 class ScrollView;
@@ -121,15 +131,62 @@ public:
     // The network word of the media command: "cellular", "wifi" or empty.
     QString netWord() const;
 
-    // ---- parts of the room built elsewhere, called here ----
-    void updateUserInfoView() {}
-    void ajustUserInfoView() {}
-    void loadLyricByBzid(const QString &) {}
-    void setScreenWithUser(const std::shared_ptr<SocketUser> &) {}
-    void showMoreButtonBadge() {}
-    void removeAllGiftQueue() {}
-    void getCurrentAnchorPhotoes() {}
-    void removePhotoAsyImgages() {}
+    // ---- the room's face: header, photos, lyrics, gifts ----
+    void updateUserInfoView();
+    void ajustUserInfoView();
+    void loadLyricByBzid(const QString &bzid);
+    // The now-playing information of the device: the room with the singer (or the owner).
+    void setScreenWithUser(const std::shared_ptr<SocketUser> &user);
+    void showMoreButtonBadge();
+    void removeAllGiftQueue();
+    void getCurrentAnchorPhotoes();
+    void removePhotoAsyImgages();
+    void getCustomBackgroundImage();
+    // Slides the title and user bars out (or back in, re-arming the 5-second hide).
+    void hiddenTitleInfo(bool hide);
+    void handleTap();
+    bool titleHasHidden() const { return titleHasHidden_; }
+    ui::View *roomUserInfoView() const { return roomUserInfoView_; }
+    ui::Label *roomIDLabel() const { return roomIdLabel_; }
+
+    // ---- chat input and sending ----
+    void showTextView(const QString &text, const QString &placeHolder, bool isPrivate);
+    // Moves the input bar over a keyboard of `height` points (0: the keyboard went).
+    void autoMovekeyBoard(double height);
+    void hideKeyBord();
+    void sendMessage();
+    bool canSendMessage();
+    void scrollToEnd();
+    RoomChatInput *inputView() const;
+    QString messageToUserID() const { return messageToUserID_; }
+
+    // ---- bottom bar, room menu, reports, family ----
+    // Tags: 1 chat, 2 gifts, 3 mic queue, 4 audience, 5 room menu, 6 invitations.
+    void buttomButtonPressed(int tag);
+    void showRoomMenu();
+    void menuAction(const QString &title);
+    void ReportIllegalRoom();
+    void showReportAlert();
+    void reportUser(const QString &reason);
+    void applyFamily();
+    void quitFromFaimly();
+    void getFamilyRelationShipWithUid(const QString &uid);
+    void showShareView();
+    void clickAction(int tag);
+    void toRankViewController();
+    Room *family() const { return family_; }
+    ui::ActionSheet *menuSheet() const;
+    ui::ActionSheet *reportSheet() const;
+    ui::Button *bottomButton(int tag) const;
+    ui::Button *moreButton2() const { return moreButton2_; }
+    RoomUserBar *userBar() const { return userBar_; }
+    ui::View *titleView() const { return titleView_; }
+    RoomGiftStage *giftStage() const { return giftStage_; }
+    PhotoSlideshow *photoShow() const { return photoShow_; }
+    UIAsyncImageView *songBackgroundView() const { return songBackgroundView_; }
+    RoomLyricView *lyricView() const { return lyricView_; }
+    RoomTonePanel *tonePanel() const { return tonePanel_; }
+    ui::View *videoLivingView() const { return videoLivingView_; }
 
     // ---- what tests and the room's panels read ----
     Room *videoRoom() const { return videoRoom_; }
@@ -182,8 +239,10 @@ public:
     void clickedButtonAtIndex(ui::AlertView *alert, int buttonIndex) override;
     void didDismissWithButtonIndex(ui::AlertView *alert, int buttonIndex) override;
     void HatRefreshHeadButtonClicked(HatRefreshHeadView *, int index) override;
-    void cancelPerform() override {}
-    void startPerform() override {}
+    void cancelPerform() override;
+    void startPerform() override;
+    void didSelectIndex(ChatTableView *list, const ui::IndexPath &path) override;
+    void clickedButtonAtIndex(ui::ActionSheet *sheet, int buttonIndex) override;
 
 signals:
     void tipShown(const QString &text);
@@ -225,6 +284,11 @@ private:
     QString roomId() const;
     void setNetStatusFromCache();
     void showReconnectAlert();
+    void initFace();
+    void addBottomBar();
+    void initFamily();
+    void familyRequest(int kind);
+    void onGiftLine(const SVSocketMessage &msg);
 
     static bool running_;
 
@@ -281,4 +345,31 @@ private:
     bool isInBackground_ = false;
     bool isMicphoneGranted_ = false;
     bool isCameraGranted_ = false;
+
+    // The face.
+    ui::View *videoLivingView_ = nullptr;
+    ui::View *titleView_ = nullptr;
+    ui::View *roomUserInfoView_ = nullptr;
+    ui::View *roomUserIcon_ = nullptr;
+    RoomUserBar *userBar_ = nullptr;
+    RoomLyricView *lyricView_ = nullptr;
+    RoomTonePanel *tonePanel_ = nullptr;
+    ui::View *m_volumeBackView = nullptr;
+    UIAsyncImageView *songBackgroundView_ = nullptr;
+    PhotoSlideshow *photoShow_ = nullptr;    // a view of the video area
+    std::shared_ptr<PhotoList> m_photoList;
+    RoomGiftStage *giftStage_ = nullptr;     // owned (child)
+    bool titleHasHidden_ = false;
+    QPointer<QObject> inputBar_;   // the input exists only while typing
+    ui::View *keybordBackview_ = nullptr;
+    QString messageToUserID_;
+    double lastMessageSendTime_ = 0;
+    bool receiveKeybordNotification_ = false;
+    std::array<ui::Button *, 6> bottomButtons_{};
+    ui::Button *moreButton2_ = nullptr;
+    // The open sheets (they delete themselves when dismissed).
+    QPointer<QObject> menuSheet_, reportSheet_;
+    FeedBack *feedBack_ = nullptr;   // owned (child)
+    int familyRequestKind_ = 0;
+    bool faceEntered_ = false;
 };

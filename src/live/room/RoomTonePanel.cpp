@@ -1,0 +1,202 @@
+#include "RoomTonePanel.h"
+
+#include "Button.h"
+#include "Image.h"
+#include "Scheduler.h"
+#include "Session.h"
+#include "Slider.h"
+
+#include <QPointer>
+
+namespace {
+const QString kHideTag = QStringLiteral("hideTonePanel");
+}  // namespace
+
+RoomTonePanel::RoomTonePanel(const QRectF &frame, ui::View *backView) : ui::View(frame), back_(backView) {
+    setBackgroundColor(QColor(30, 26, 40, 230));
+    QPointer<RoomTonePanel> self(this);
+    for (int i = 0; i < 2; ++i) {
+        auto *s = new ui::Slider(QRectF(60, 10 + i * 44, frame.width() - 80, 44));
+        s->setMinimumTrackImage(ui::Image::named(QStringLiteral("DareVizozu_yinxiao_progress_up")).stretchable(4, 0));
+        s->setMaximumTrackImage(ui::Image::named(QStringLiteral("DareVizozu_yinxiao_progress_down")).stretchable(7, 0));
+        s->setThumbImage(ui::Image::named(QStringLiteral("DareVizozu_yinxiao_drag")));
+        s->setThumbImage(ui::Image::named(QStringLiteral("DareVizozu_yinxiao_drag")), ui::ControlStateHighlighted);
+        s->setBackgroundColor(Qt::transparent);
+        s->setTag(i);
+        s->addTarget(this, [self, s](ui::Control *) {
+            if (self)
+                self->OnSliderChange(s->tag(), float(s->value()));
+        }, ui::ControlEventValueChanged);
+        addSubview(s);
+        sliders_[size_t(i)] = s;
+    }
+    const double w = (frame.width() - 20) / 5;
+    for (int i = 0; i < 5; ++i) {
+        auto *b = new ui::Button(QRectF(10 + i * w, 100, w - 4, 34));
+        b->setTitle(i == 4 ? QStringLiteral("无") : QStringLiteral("混响%1").arg(i + 1));
+        b->setTitleColor(Qt::white);
+        b->setTag(i);
+        b->addTarget(this, [self, i](ui::Control *) {
+            if (self)
+                self->onSegmentChange(i);
+        }, ui::ControlEventTouchUpInside);
+        addSubview(b);
+        effects_[size_t(i)] = b;
+    }
+    const struct {
+        int tag;
+        const char *title;
+        double x;
+    } buttons[] = {{1, "恢复", 10}, {2, "关闭", frame.width() - 70}, {3, "静音", 10}};
+    for (const auto &b : buttons) {
+        auto *button = new ui::Button(QRectF(b.x, b.tag == 3 ? 10 : 144, 60, 30));
+        button->setTitle(QString::fromUtf8(b.title));
+        button->setTitleColor(Qt::white);
+        button->setTag(b.tag);
+        const int tag = b.tag;
+        button->addTarget(this, [self, tag](ui::Control *) {
+            if (self)
+                self->onButtonClick(tag);
+        }, ui::ControlEventTouchUpInside);
+        addSubview(button);
+        if (tag == 3)
+            silence_ = button;
+    }
+    setAlpha(0);
+    setHidden(true);
+}
+
+RoomTonePanel::~RoomTonePanel() { fnd::cancelPrevious(this); }
+
+void RoomTonePanel::readRecord() {
+    // A fresh record each time: without a saved one the volumes are full, never the last turn's.
+    settings_ = SingingSettings();
+    settings_.restoreFromStore(Session::sharedSession());
+}
+
+void RoomTonePanel::setBuses(float accompany, float voice) {
+    sliders_[0]->setValue(accompany);
+    sliders_[1]->setValue(voice);
+    if (engine.setVolume) {
+        engine.setVolume(0, accompany);
+        engine.setVolume(1, voice);
+    }
+}
+
+void RoomTonePanel::initToneSegment() {
+    readRecord();
+    sliders_[0]->setValue(settings_.m_volume[0]);
+    sliders_[1]->setValue(settings_.m_volume[1]);
+    if (engine.setVolume) {
+        engine.setVolume(0, 1.0f);
+        engine.setVolume(1, 1.0f);
+    }
+    if (engine.setBassLevel)
+        engine.setBassLevel(settings_.m_volume[2]);
+    onSegmentChange(settings_.m_effectIndex);
+}
+
+void RoomTonePanel::onSegmentChange(int tag) {
+    fnd::cancelPrevious(this, kHideTag);
+    if (tag < 0 || tag > SingingSettings::kNoEffect)
+        return;
+    settings_.m_effectIndex = tag;
+    if (tag == SingingSettings::kNoEffect) {
+        if (engine.enableEffect)
+            engine.enableEffect(false);
+    } else {
+        if (engine.enableEffect)
+            engine.enableEffect(true);
+        if (engine.setEffectParam)
+            engine.setEffectParam(SingingSettings::preset(tag));
+    }
+    for (int i = 0; i < 5; ++i) {
+        const bool chosen = i == tag;
+        effects_[size_t(i)]->setBackgroundImage(
+            ui::Image::named(chosen ? QStringLiteral("DareVizozu_yinxiao_select") : QStringLiteral("DareVizozu_yinxiao_no_select")));
+        effects_[size_t(i)]->setBackgroundImage(ui::Image::named(chosen ? QStringLiteral("DareVizozu_yinxiao_select_pressed")
+                                                                        : QStringLiteral("DareVizozu_yinxiao_no_select_pressed")),
+                                                ui::ControlStateHighlighted);
+    }
+}
+
+void RoomTonePanel::OnSliderChange(int tag, float value) {
+    fnd::cancelPrevious(this, kHideTag);
+    if (tag < 0 || tag > 1)
+        return;
+    settings_.m_volume[size_t(tag)] = value;
+    if (engine.setVolume)
+        engine.setVolume(tag, value);
+    silence_->setSelected(false);
+}
+
+void RoomTonePanel::resetSoundEffect() {
+    readRecord();
+    setBuses(settings_.m_volume[0], settings_.m_volume[1]);
+    if (engine.setBassLevel)
+        engine.setBassLevel(settings_.m_volume[2]);
+    onSegmentChange(settings_.m_effectIndex);
+}
+
+void RoomTonePanel::onButtonClick(int tag) {
+    switch (tag) {
+    case 1:
+        resetSoundEffect();
+        break;
+    case 2:
+        isTongViewShow(false);
+        break;
+    case 3:
+        if (silence_->isSelected())
+            setBuses(settings_.m_volume[0], settings_.m_volume[1]);
+        else
+            setBuses(0, 0);
+        silence_->setSelected(!silence_->isSelected());
+        break;
+    default:
+        break;
+    }
+}
+
+void RoomTonePanel::isTongViewShow(bool show) {
+    if (show == shown_)
+        return;
+    QPointer<RoomTonePanel> self(this);
+    const double h = frame().height();
+    if (show) {
+        setAlpha(0);
+        setHidden(false);
+        ui::View::animate(kAnimation, [self, h] {
+            if (!self)
+                return;
+            self->setAlpha(1);
+            if (self->back_)
+                self->back_->setHidden(false);
+            self->setTransform(QTransform::fromTranslate(0, -h));
+        }, [self](bool) {
+            if (!self)
+                return;
+            self->shown_ = true;
+            fnd::afterDelay(self, kAutoHide, [self] {
+                if (self)
+                    self->isTongViewShow(false);
+            }, kHideTag);
+        });
+        return;
+    }
+    fnd::cancelPrevious(this, kHideTag);
+    ui::View::animate(kAnimation, [self] {
+        if (self)
+            self->setTransform(QTransform());
+    }, [self](bool) {
+        if (!self)
+            return;
+        self->shown_ = false;
+        self->setAlpha(0);
+        self->setHidden(true);
+        if (self->back_)
+            self->back_->setHidden(true);
+    });
+}
+
+void RoomTonePanel::store() const { settings_.store(Session::sharedSession()); }

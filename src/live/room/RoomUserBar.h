@@ -1,0 +1,55 @@
+#pragma once
+// The room's user bar under the video area: the singer's avatar, name (at most 190 pt, the marks
+// after it follow its width), gender, level and verified marks, the song's name and length, and
+// the video switch (with the ranking button in match rooms). Without a singer it says so.
+
+#include "View.h"
+
+#include <memory>
+
+class SocketUser;
+class UIAsyncImageView;
+namespace ui {
+class Button;
+class ImageView;
+class Label;
+}
+
+class RoomUserBar : public ui::View {
+    Q_OBJECT
+public:
+    static constexpr double kNameMaxWidth = 190;
+    static constexpr double kHeight = 44;
+
+    explicit RoomUserBar(const QRectF &frame);
+
+    // Redraws from the singer (null or without a positive uid: nobody sings). `video` is the
+    // singer's show kind; `canPlayVideo` picks the switch's picture.
+    void showSinger(const std::shared_ptr<SocketUser> &singer, bool video, bool canPlayVideo, bool matchRoom);
+    // "%02d:%02d" of a song length in milliseconds (minutes may pass 99).
+    static QString songLength(double bztimeMs);
+
+    UIAsyncImageView *userHeadImageView() const { return head_; }
+    ui::Label *userNameLabel() const { return name_; }
+    ui::ImageView *genderImageView() const { return gender_; }
+    UIAsyncImageView *userLevelImageView() const { return level_; }
+    ui::ImageView *authImageView() const { return auth_; }
+    ui::Label *songNameLabel() const { return songName_; }
+    ui::Label *songTimeLabel() const { return songTime_; }
+    ui::Label *morenLabel() const { return moren_; }
+    ui::Button *videoOffButton() const { return videoOff_; }
+    ui::Button *matchRankButton() const { return matchRank_; }
+
+private:
+    UIAsyncImageView *head_ = nullptr;
+    ui::Label *name_ = nullptr;
+    ui::ImageView *gender_ = nullptr;
+    UIAsyncImageView *level_ = nullptr;
+    ui::ImageView *auth_ = nullptr;
+    ui::Label *songName_ = nullptr;
+    ui::Label *songTime_ = nullptr;
+    ui::Label *moren_ = nullptr;
+    ui::Button *videoOff_ = nullptr;
+    ui::Button *matchRank_ = nullptr;
+    double videoTop_ = 0;
+};
