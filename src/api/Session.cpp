@@ -8,6 +8,7 @@
 #include "Account.h"
 #include "ApiLog.h"
 #include "CacheCoding.h"
+#include "Dispatch.h"
 #include "Crypto.h"
 #include "Files.h"
 #include "Paths.h"
@@ -21,6 +22,7 @@
 #include "UserDefaults.h"
 
 #include <QDir>
+#include <QPointer>
 
 #include <atomic>
 
@@ -397,6 +399,25 @@ void Session::fillWithCache(int type, CacheCoding &object) {
             object.fromDict(e);
             return;
         }
+}
+
+void Session::readCachedEntry(int type, const QString &uid, QObject *owner, std::function<void(const fnd::Value &)> done) {
+    static fnd::SerialQueue *queue = new fnd::SerialQueue(QStringLiteral("session-cache-read"));   // lives until exit
+    const QString key = SessionProfile::keyString(type);
+    QPointer<QObject> guard(owner);
+    queue->async([guard, key, uid, done = std::move(done)] {
+        const fnd::Value list = key.isNull() ? fnd::Value() : Session::sharedSession()->valueForKeyPath(key);
+        fnd::Value found;
+        for (const fnd::Value &e : list.items())
+            if (sameUid(e, uid)) {
+                found = e;
+                break;
+            }
+        fnd::mainAsync([guard, found, done] {
+            if (guard)
+                done(found);
+        });
+    });
 }
 
 void Session::clearCache() {

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -69,6 +70,10 @@ public:
     void setCacheObjects(int type, const std::vector<const CacheCoding *> &list);
     void removeCacheObject(int type, const QString &uid);
     void fillWithCache(int type, CacheCoding &object);
+    // The stored entry of `uid` in cache slot `type`, read on a background queue and handed to
+    // `done` on the main thread (a null value when there is none), unless `owner` is gone by then.
+    // Only the stored value is read off the main thread: models are filled on the main thread.
+    void readCachedEntry(int type, const QString &uid, QObject *owner, std::function<void(const fnd::Value &)> done);
     void clearCache();
     void removeJsonFiles();
     // The plist file of a file-backed key for the current user; empty for other keys.

@@ -83,12 +83,13 @@ void MyFriendsViewController::viewDidLoad() {
             self->keyboardChanged(0);
     });
 
-    // The cached friends show first, right after the screen is up; the server's list follows.
-    fnd::mainAsync([self] {
+    // The cached friends show first, read off the main thread; the server's list follows.
+    Session::sharedSession()->readCachedEntry(kCacheSlot, UserList().uid(), this, [self](const fnd::Value &stored) {
         if (!self)
             return;
         UserList cached;
-        Session::sharedSession()->fillWithCache(kCacheSlot, cached);
+        if (stored.isDictionary())
+            cached.fromDict(stored);
         self->showFriends(cached.userList);
         self->refresh();
     });

@@ -218,9 +218,10 @@ TEST_F(ChatTest, FriendPickerShowsCacheThenServerAndPicksFromTheFilter) {
     ASSERT_TRUE(picker);
     picker->setDataDelegate(opener);
     nav->pushViewController(picker, false);
-    fnd::drainMainQueue();
+    // The cache is read off the main thread; the refresh starts once the cached friends show.
+    ASSERT_TRUE(sv::test::waitUntil([&] { return picker->list() != nullptr; }));
     // Before the reply: the cached friends, sorted by nickname.
-    ASSERT_TRUE(picker->list() && picker->list()->isStarted());
+    ASSERT_TRUE(picker->list()->isStarted());
     QStringList sorted = names(cached);
     std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return a.localeAwareCompare(b) < 0; });
     EXPECT_EQ(names(picker->friendsArray()), sorted);

@@ -440,7 +440,6 @@ std::vector<Row> contract() {
         liverUsers("content.live.roomrank", 5, false),
         liverUsers("content.live.whitelist", 6, false),
         liverUsers("content.family.list_member", 7, false),
-        liverUsers("content.family.apply_list", 8, false),
         row<LiveUser>("content.live.songscore", "LiveUser", [](LiveUser &m, E) { m.rid = QStringLiteral("1001"); m.uid = QStringLiteral("7"); m.getRoomSongScore(); }),
         row<LiveUser>("content.live.checkinwhitelist", "LiveUser", [](LiveUser &m, E) { m.rid = QStringLiteral("1001"); m.uid = QStringLiteral("7"); m.checkInWhiteList(); }),
         // The caller's own room (the first new id): only a room's owner changes its white list.
@@ -498,10 +497,6 @@ std::vector<Row> contract() {
         row<Room>("content.family.get_family", "Room", [](Room &m, E) { m.getFamilyInfo(QString()); }),
         row<Room>("content.family.edit_family", "Room", [](Room &m, E) { m.qqGroup = QStringLiteral("12345"); m.editFamily(); }),
         row<Room>("content.family.del_family", "Room", [](Room &m, E) { m.delFamily(); }),
-        row<Room>("content.family.add_apply", "Room", [](Room &m, E) { m.fid = QStringLiteral("1"); m.addApply(); }),
-        row<Room>("content.family.del_apply", "Room", [](Room &m, E) { m.fid = QStringLiteral("1"); m.delApply(QStringLiteral("7")); }),
-        row<Room>("content.family.add_member", "Room", [](Room &m, E) { m.fid = QStringLiteral("1"); m.addFamilyMember(QStringLiteral("7")); }),
-        row<Room>("content.family.del_member", "Room", [](Room &m, E) { m.fid = QStringLiteral("1"); m.delFamilyMember(QStringLiteral("7")); }),
         row<Room>("content.family.quit_family", "Room", [](Room &m, E) { m.fid = QStringLiteral("1"); m.quitFaimly(); }),
         row<Room>("content.family.relation_family", "Room", [](Room &m, E) { m.getFamilyRelationWithUid(QStringLiteral("7")); }),
         row<Room>("content.family.apply_count", "Room", [](Room &m, E) { m.getFamilyApplyCount(); }),
@@ -572,6 +567,12 @@ protected:
                 key == QLatin1String("content.upload.upload_request2") || key == QLatin1String("content.upload.upload2") ||
                 key == QLatin1String("content.album.fc_addcover"))
                 continue;   // the configuration is read at start; the upload and the cover by the evening's Song
+            // Applications to another user's family and the owner's answers to them need two
+            // accounts: the family list tests (room administration) read them with the app's models.
+            if (key == QLatin1String("content.family.add_apply") || key == QLatin1String("content.family.apply_list") ||
+                key == QLatin1String("content.family.del_apply") || key == QLatin1String("content.family.add_member") ||
+                key == QLatin1String("content.family.del_member"))
+                continue;
             SCOPED_TRACE(key.toStdString());
             ASSERT_TRUE(api.isURLStatic(key)) << "the contract names no model for this key";
             RequestObj obj;

@@ -111,6 +111,10 @@ TEST_F(ApiStateTest, EveryKeyOfTheUrlTableAnswersWhatTheAppAccepts) {
             key == QLatin1String("content.family.edit_family") || key == QLatin1String("content.family.del_family") ||
             key == QLatin1String("content.family.get_family"))
             continue;   // an owned room or family and its values first: the room administration test covers them
+        if (key == QLatin1String("content.family.add_apply") || key == QLatin1String("content.family.apply_list") ||
+            key == QLatin1String("content.family.del_apply") || key == QLatin1String("content.family.add_member") ||
+            key == QLatin1String("content.family.del_member"))
+            continue;   // another user's family, or an application to one's own: the family list tests cover them
         if (key == QLatin1String("content.user.unbind")) {
             // Something to unbind for whichever account the device is by now (the registration
             // in the loop changes it).

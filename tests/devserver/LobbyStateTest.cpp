@@ -23,7 +23,7 @@ protected:
 };
 
 TEST_F(LobbyStateTest, HotRoomsComeFullestFirst) {
-    EXPECT_EQ(rooms("/api/content/live/hotroom"), (QStringList{"1001", "1005", "2001", "1002", "1003"}));
+    EXPECT_EQ(rooms("/api/content/live/hotroom"), (QStringList{"1001", "1005", "2001", "1002", "1006", "1003"}));
     EXPECT_EQ(result("/api/content/live/hotroom").value("rooms").toArray().at(0).toObject().value("usercount").toString(), "36");
     // Bad paging values fall back to the defaults rather than failing.
     for (const char *query : {"count=abc&page=-3", "count=-1&page=1000000000000", "count=1000000000000"})
@@ -33,10 +33,10 @@ TEST_F(LobbyStateTest, HotRoomsComeFullestFirst) {
 TEST_F(LobbyStateTest, FollowedRoomsAreTheRoomsOfFollowedOwners) {
     EXPECT_TRUE(rooms("/api/content/live/followroom").isEmpty());
     ASSERT_FALSE(call("/api/content/user/follownew?uid=10").contains("error"));
-    // Owner 10's rooms; his closed room stays out.
-    EXPECT_EQ(rooms("/api/content/live/followroom"), (QStringList{"1001", "1003"}));
+    // Owner 10's rooms (his family's among them); his closed room stays out.
+    EXPECT_EQ(rooms("/api/content/live/followroom"), (QStringList{"1001", "1003", "1006"}));
     ASSERT_FALSE(call("/api/content/user/follownew?uid=1001").contains("error"));
-    EXPECT_EQ(rooms("/api/content/live/followroom"), (QStringList{"1001", "1003", "2001"}));
+    EXPECT_EQ(rooms("/api/content/live/followroom"), (QStringList{"1001", "1003", "2001", "1006"}));
     EXPECT_EQ(rooms("/api/content/live/followroom?count=1&page=2"), (QStringList{"1003"}));
     ASSERT_FALSE(call("/api/content/user/followdel?uid=10").contains("error"));
     EXPECT_EQ(rooms("/api/content/live/followroom"), (QStringList{"2001"}));
@@ -58,7 +58,7 @@ TEST_F(LobbyStateTest, FamiliesAreTheFilesFamilyRoomAndTheOnesMadeHere) {
     EXPECT_FALSE(mine.contains("family"));
     EXPECT_EQ(mine.value("allow").toString(), "0");   // the default account is below level 25
     const QJsonArray hot = first.value("hot_family").toObject().value("families").toObject().value("family").toArray();
-    ASSERT_EQ(ids(hot), (QStringList{"2001"}));
+    ASSERT_EQ(ids(hot), (QStringList{"2001", "1006"}));   // the fullest first
     EXPECT_EQ(hot.at(0).toObject().value("fid").toString(), "301");
     EXPECT_EQ(hot.at(0).toObject().value("family_name").toString(), QStringLiteral("歌友会"));
     EXPECT_EQ(hot.at(0).toObject().value("population").toString(), "3");
@@ -70,8 +70,8 @@ TEST_F(LobbyStateTest, FamiliesAreTheFilesFamilyRoomAndTheOnesMadeHere) {
     EXPECT_EQ(after.value("my_family").toObject().value("family").toObject().value("family_name").toString(), "myfam");
     EXPECT_EQ(after.value("my_family").toObject().value("allow").toString(), "0");
     const QJsonArray both = after.value("hot_family").toObject().value("families").toObject().value("family").toArray();
-    EXPECT_EQ(ids(both, "family_name"), (QStringList{QStringLiteral("歌友会"), "myfam"}));
-    EXPECT_EQ(ids(result("/api/content/family/my_family?count=1&page=2").value("hot_family").toObject()
+    EXPECT_EQ(ids(both, "family_name"), (QStringList{QStringLiteral("歌友会"), QStringLiteral("小林家族"), "myfam"}));
+    EXPECT_EQ(ids(result("/api/content/family/my_family?count=1&page=3").value("hot_family").toObject()
                       .value("families").toObject().value("family").toArray(), "family_name"),
               QStringList{"myfam"});
 
@@ -87,13 +87,15 @@ TEST_F(LobbyStateTest, FamiliesAreTheFilesFamilyRoomAndTheOnesMadeHere) {
 }
 
 TEST_F(LobbyStateTest, FamilyMembersPage) {
+    // The owner is the list's own record; the rows are the other members, pages counted from 0.
     const QJsonObject members = result("/api/content/family/list_member?fid=301");
-    EXPECT_EQ(ids(members.value("users").toObject().value("users").toArray(), "uid"), (QStringList{"1001", "12", "13"}));
+    EXPECT_EQ(ids(members.value("users").toObject().value("users").toArray(), "uid"), (QStringList{"12", "13"}));
+    EXPECT_EQ(members.value("owner").toObject().value("uid").toString(), "1001");
     EXPECT_EQ(members.value("owner").toObject().value("rid").toString(), "2001");
-    EXPECT_EQ(ids(result("/api/content/family/list_member?fid=301&count=2&page=2").value("users").toObject().value("users").toArray(), "uid"),
+    EXPECT_EQ(ids(result("/api/content/family/list_member?fid=301&count=1&page=1").value("users").toObject().value("users").toArray(), "uid"),
               QStringList{"13"});
     // By the family's room as well; an unknown family has nobody in it.
-    EXPECT_EQ(ids(result("/api/content/family/list_member?rid=2001").value("users").toObject().value("users").toArray(), "uid").size(), 3);
+    EXPECT_EQ(ids(result("/api/content/family/list_member?rid=2001").value("users").toObject().value("users").toArray(), "uid").size(), 2);
     for (const char *query : {"fid=999", "rid=1001", ""}) {
         SCOPED_TRACE(query);
         const QJsonObject reply = call(std::string("/api/content/family/list_member?") + query);

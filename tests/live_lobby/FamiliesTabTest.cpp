@@ -187,7 +187,7 @@ TEST_F(FamiliesTabTest, TheServersFamiliesOpenJoinableRoomsAndAMadeFamilyIsTheUs
     FamilyViewController *screen = open();
     ASSERT_TRUE(waitIdle());
     FamilyTableView *table = screen->familyTableView();
-    ASSERT_EQ(table->numberOfRowsInSection(1), 1);
+    ASSERT_EQ(table->numberOfRowsInSection(1), 2);   // the rooms file's two families, the fullest first
     EXPECT_EQ(row(1, 0)->roomNameLabel()->text(), QStringLiteral("歌友会"));
     EXPECT_EQ(table->heightForRowAtIndexPath(table, ui::IndexPath{0, 0}), 58);   // no family yet: the create row
     table->didSelectRowAtIndexPath(table, ui::IndexPath{1, 0});
@@ -206,7 +206,7 @@ TEST_F(FamiliesTabTest, TheServersFamiliesOpenJoinableRoomsAndAMadeFamilyIsTheUs
     EXPECT_EQ(table->heightForRowAtIndexPath(table, ui::IndexPath{0, 0}), 81);
     ASSERT_NE(row(0, 0), nullptr);
     EXPECT_EQ(row(0, 0)->roomNameLabel()->text(), QStringLiteral("晚风家族"));
-    EXPECT_EQ(table->numberOfRowsInSection(1), 2);
+    EXPECT_EQ(table->numberOfRowsInSection(1), 3);
     table->layoutIfNeeded();
     ui::Screenshot::save(nav_.window, artifact(QStringLiteral("families_state.png")));
 }

@@ -81,7 +81,7 @@ TEST_F(LobbyTest, AnonymousUsersGetPopularRoomsAndTheLoginPromptOnTheFollowedTab
     fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_login"));
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(count("content.live.followroom"), 1);
-    ASSERT_EQ(lobby->friendTabelView()->items().size(), 2u);
+    ASSERT_EQ(lobby->friendTabelView()->items().size(), 3u);   // his open rooms 1001 and 1003, and his family's 1006
     Session::sharedSession()->removeAccount(QStringLiteral("42"));
     fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_logout"));
     fnd::drainMainQueue();

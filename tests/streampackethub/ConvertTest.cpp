@@ -242,6 +242,18 @@ TEST(Convert, RoadThroughTheFourPairs) {
     EXPECT_TRUE(sent.audio[0].header);
     EXPECT_TRUE(sent.video[0].header);
     EXPECT_EQ(sent.audio[0].bytes, (std::vector<uint8_t>{0x13, 0x10}));
+    // A player joining mid-stream starts at a key frame: one comes at least every two seconds.
+    int keys = 0;
+    int64_t lastKey = -1;
+    for (const auto &d : sent.video) {
+        if (d.header || !d.key)
+            continue;
+        if (lastKey >= 0)
+            EXPECT_LE(d.pts - lastKey, 2000) << "key frame at " << d.pts;
+        lastKey = int64_t(d.pts);
+        ++keys;
+    }
+    EXPECT_GE(keys, 5);
 
     const std::string aacFile = hubtest::tempPath("road.aac"), h264File = hubtest::tempPath("road.h264");
     writeAdts(aacFile, sent.audio);

@@ -121,56 +121,9 @@ DevServer::Reply FamilyArea::searchFamily(const DevServer::Request &r) const {
     return okReply(page(r, found));
 }
 
-DevServer::Reply FamilyArea::members(const DevServer::Request &r) const {
-    // The family by its id, else by its room's.
-    const QString fid = requestParam(r, "fid").trimmed(), rid = requestParam(r, "rid").trimmed();
-    QJsonObject family;
-    for (const QJsonValue &v : families())
-        if (!fid.isEmpty() && v.toObject().value("fid").toString() == fid)
-            family = v.toObject();
-    for (const QJsonValue &v : families())
-        if (family.isEmpty() && !rid.isEmpty() && v.toObject().value("rid").toString() == rid)
-            family = v.toObject();
-    // No such family: nobody is in it.
-    if (family.isEmpty()) {
-        QJsonObject empty = pageObject(0, pageSize(r), pageNumber(r), "users", QJsonArray());
-        empty["users"] = pageObject(0, pageSize(r), pageNumber(r), "users", QJsonArray());
-        empty["admins"] = QJsonArray();
-        return okReply(empty);
-    }
-    auto person = [this, &family](const QString &uid) {
-        QJsonObject user = c_.userObject(uid.toLongLong());
-        if (user.isEmpty()) {
-            // A member the file knows by name only.
-            const QJsonObject known = rooms_.fileUser(uid);
-            user = QJsonObject{{"uid", uid}, {"nickname", known.value("name").toString()},
-                               {"gender", known.value("gender").toString()}, {"level", known.value("level").toString()},
-                               {"levelname", known.value("levelname").toString()}};
-        }
-        if (uid == family.value("family_owner").toString())
-            user["rid"] = family.value("rid").toString();
-        return user;
-    };
-    QJsonArray all;
-    for (const QJsonValue &uid : family.value("members").toArray())
-        all.append(person(uid.toString()));
-    const int count = pageSize(r), pageNo = pageNumber(r);
-    QJsonArray shown;
-    for (qint64 i = qint64(pageNo - 1) * count; i < all.size() && i < qint64(pageNo) * count; ++i)
-        shown.append(all.at(i));
-    QJsonObject users = pageObject(all.size(), count, pageNo, "users", shown);
-    users["count"] = QString::number(shown.size());
-    QJsonObject result = pageObject(all.size(), count, pageNo, "users", QJsonArray());
-    result["users"] = users;
-    result["owner"] = person(family.value("family_owner").toString());
-    result["admins"] = QJsonArray();
-    return okReply(result);
-}
-
 void FamilyArea::install(const Register &on) {
     on("content.family.my_family", [this](const DevServer::Request &r, qint64 me) { return std::optional(myFamily(r, me)); });
     on("content.family.search_family", [this](const DevServer::Request &r, qint64) { return std::optional(searchFamily(r)); });
-    on("content.family.list_member", [this](const DevServer::Request &r, qint64) { return std::optional(members(r)); });
 }
 
 }  // namespace sv::dev

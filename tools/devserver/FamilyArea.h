@@ -5,8 +5,8 @@
 // room administration area). "content.family.my_family" answers the caller's family (as owner
 // or member), whether he may make one ("allow": none yet and level 25 or more) and a page of
 // the hot families, the fullest rooms first; "search_family" matches a family's id, its room's
-// id or a name holding the "keywords"; "list_member" pages a family's members (by "fid", else by its room's "rid"; none for an unknown family). Lists page by
-// "count" and "page".
+// id or a name holding the "keywords". Lists page by "count" and "page". A family's members
+// (of either kind) are the room administration area's, which keeps who joined.
 
 #include "ApiArea.h"
 
@@ -36,7 +36,6 @@ private:
 
     DevServer::Reply myFamily(const DevServer::Request &r, qint64 caller) const;
     DevServer::Reply searchFamily(const DevServer::Request &r) const;
-    DevServer::Reply members(const DevServer::Request &r) const;
 
     ApiContext &c_;
     const RoomArea &rooms_;

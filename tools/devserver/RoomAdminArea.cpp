@@ -442,28 +442,59 @@ DevServer::Reply RoomAdminArea::addApply(const DevServer::Request &r, qint64 cal
 }
 
 DevServer::Reply RoomAdminArea::familyList(const DevServer::Request &r, qint64 caller, bool members) {
-    const qint64 fid = requestId(r, "fid");
+    qint64 fid = requestId(r, "fid");
     auto lock = c_.db.lock();
-    const auto family = c_.db.query("SELECT owner FROM families WHERE fid = ? AND dissolved = 0", {fid});
-    if (family.isEmpty())
-        return apiError(103, QStringLiteral("家族不存在"));
-    const qint64 owner = family.front()[0].toLongLong();
-    // Applications are the owner's business; members are listed to anybody.
-    if (!members && owner != caller)
-        return apiError(506, QStringLiteral("没有权利进行此操作"));
+    const auto family = c_.db.query("SELECT owner, rid FROM families WHERE fid = ? AND dissolved = 0", {fid});
+    // The rooms file's families (by id, or by their room's) list the members the file names.
+    QJsonObject fileFamily;
+    if (family.isEmpty() && members) {
+        const QString rid = requestParam(r, "rid").trimmed();
+        for (const QJsonValue &v : rooms_.rooms()) {
+            const QJsonObject room = v.toObject();
+            const QString roomFid = room.value("fid").toString();
+            if (!roomFid.isEmpty() && ((fid && roomFid.toLongLong() == fid) || (!fid && !rid.isEmpty() && room.value("rid").toString() == rid)))
+                fileFamily = room;
+        }
+        fid = fileFamily.value("fid").toString().toLongLong();
+    }
     // These lists count their pages from 0.
     const int count = pageSize(r);
     const int page = std::clamp(requestParam(r, "page").toInt(), 0, 1000000);
+    if (family.isEmpty() && fileFamily.isEmpty()) {
+        if (!members)
+            return apiError(103, QStringLiteral("家族不存在"));
+        // Nobody is in a family that is not there.
+        QJsonObject result{{"page", QString::number(page)}, {"total", "0"}, {"count", "0"}};
+        result["users"] = QJsonObject{{"total", "0"}, {"count", "0"}, {"users", QJsonArray()}};
+        return okReply(result);
+    }
+    const qint64 owner = family.isEmpty() ? fileFamily.value("family_owner").toString().toLongLong() : family.front()[0].toLongLong();
+    const QString ownerRoom = family.isEmpty() ? fileFamily.value("rid").toString() : cellText(family.front()[1]);
+    // Applications are the owner's business; members are listed to anybody.
+    if (!members && owner != caller)
+        return apiError(506, QStringLiteral("没有权利进行此操作"));
     const char *table = members ? "family_members" : "family_applies";
     const char *order = members ? "joined" : "applied";
-    const QByteArray countSql = QByteArray("SELECT COUNT(*) FROM ") + table + " WHERE fid = ?";
-    const qint64 total = c_.db.value(countSql.constData(), {fid}).toLongLong();
-    const QByteArray pageSql = QByteArray("SELECT uid FROM ") + table + " WHERE fid = ? ORDER BY " + order + ", uid LIMIT ? OFFSET ?";
+    // The owner is the list's own record, not one of its rows.
+    QList<qint64> uids;
+    for (const QJsonValue &uid : fileFamily.value("members").toArray())
+        if (uid.toString().toLongLong() != owner)
+            uids << uid.toString().toLongLong();
+    const QByteArray allSql = QByteArray("SELECT uid FROM ") + table + " WHERE fid = ? ORDER BY " + order + ", uid";
+    for (const auto &row : c_.db.query(allSql.constData(), {fid}))
+        if (!uids.contains(row[0].toLongLong()))
+            uids << row[0].toLongLong();
+    const qint64 total = uids.size();
     QJsonArray users;
-    for (const auto &row : c_.db.query(pageSql.constData(), {fid, count, qint64(page) * count})) {
-        const QJsonObject user = c_.userObject(row[0].toLongLong());
-        if (!user.isEmpty())
-            users.append(user);
+    for (qint64 i = qint64(page) * count; i < total && i < qint64(page + 1) * count; ++i) {
+        QJsonObject user = c_.userObject(uids.at(int(i)));
+        if (user.isEmpty()) {
+            // A member the rooms file knows by name only.
+            const QJsonObject known = rooms_.fileUser(QString::number(uids.at(int(i))));
+            user = QJsonObject{{"uid", QString::number(uids.at(int(i)))}, {"nickname", known.value("name").toString()},
+                               {"level", known.value("level").toString()}, {"levelname", known.value("levelname").toString()}};
+        }
+        users.append(user);
     }
     const int pageCount = int(std::max<qint64>(1, (total + count - 1) / count));
     const QJsonObject paging{{"page", QString::number(page)},
@@ -478,8 +509,14 @@ DevServer::Reply RoomAdminArea::familyList(const DevServer::Request &r, qint64 c
     inner["users"] = users;
     QJsonObject result = paging;
     result["users"] = inner;
-    if (members)
-        result["owner"] = c_.userObject(owner);
+    if (members) {
+        QJsonObject ownerRecord = c_.userObject(owner);
+        if (ownerRecord.isEmpty())
+            ownerRecord = QJsonObject{{"uid", QString::number(owner)},
+                                      {"nickname", rooms_.fileUser(QString::number(owner)).value("name").toString()}};
+        ownerRecord["rid"] = ownerRoom;
+        result["owner"] = ownerRecord;
+    }
     return okReply(result);
 }
 

@@ -192,6 +192,9 @@ bool openCodecContext(AVCodecContext *context, StreamParam &param, const AVCodec
             context->bit_rate = param.bitRate;
             context->time_base = AVRational{1, rate};
             context->framerate = AVRational{rate, 1};
+            // A listener who joins mid-stream starts at a key frame: one every two seconds keeps
+            // that wait short (x264's own default, 250 frames, is 12 s at the room's rate).
+            context->gop_size = 2 * rate;
         } else {
             context->pkt_timebase = AVRational{1, rate};
         }
