@@ -27,28 +27,25 @@
 
 
 namespace {
-int kDownloadContext, kUploadContext, kBoardContext, kSongsContext;
+int kDownloadContext, kUploadContext;
 
 constexpr double kTopHeight = 80;
 }  // namespace
 
 DareVizozuViewController::DareVizozuViewController(QObject *parent)
-    : KBaseViewController(parent), m_category(std::make_unique<SquareV3>()) {}
+    : KBaseViewController(parent), board_(this, kBoardCacheSlot, false) {}
 
 DareVizozuViewController::~DareVizozuViewController() {
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
     SongQueue::shared().removeDownloadObserver(this);
     SongQueue::shared().removeUploadObserver(this);
-    m_category->cancelRequest();
-    if (m_channel)
-        m_channel->cancelRequest();
 }
 
 void DareVizozuViewController::viewDidLoad() {
     KBaseViewController::viewDidLoad();
     buildViews();
     createCustomSegmentView();
-    boardShown_ = false;
+    board_.forgetShown();
     fnd::UserDefaults::standard().setInteger(0, QStringLiteral("isLivingVC"));
 }
 
@@ -103,6 +100,7 @@ void DareVizozuViewController::buildViews() {
     m_categoryTableView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     m_categoryTableView->setKdelegate(this);
     m_categoryTableView->setType(1);
+    board_.setTable(m_categoryTableView);
     boardContainer_->addSubview(m_categoryTableView);
 
     // The picked (2) and works (4) lists: rows deletable, hidden until their tab is chosen.
@@ -165,7 +163,7 @@ void DareVizozuViewController::viewWillAppear(bool animated) {
     common::hideNavBar(this, false);
     common::hideTabBar(this, false);
     // A view built again (after a memory warning) has an empty board, however soon it returns.
-    if (!isFastReload() || !boardShown_)
+    if (!isFastReload() || !board_.shown())
         readFromCache();
     if (m_selectedTableView && !m_selectedTableView->isHidden()) {
         m_selectedTableView->setTableDataSource(SongQueue::shared().downloadQueue());
@@ -193,16 +191,14 @@ void DareVizozuViewController::viewWillAppear(bool animated) {
 
 void DareVizozuViewController::viewWillDisappear(bool animated) {
     KBaseViewController::viewWillDisappear(animated);
-    m_category->cancelRequest();
+    board_.category()->cancelRequest();
     SongQueue::shared().removeDownloadObserver(this);
     SongQueue::shared().removeUploadObserver(this);
 }
 
 void DareVizozuViewController::cancelRequest() {
     KBaseViewController::cancelRequest();
-    m_category->cancelRequest();
-    if (m_channel)
-        m_channel->cancelRequest();
+    board_.cancel();
 }
 
 void DareVizozuViewController::didReceiveMemoryWarning() {
@@ -211,92 +207,18 @@ void DareVizozuViewController::didReceiveMemoryWarning() {
         return;
     // The view went: lists, tabs and the songs channel are built again when it loads next.
     fnd::NotificationCenter::defaultCenter().removeObserver(this, QStringLiteral("notif_new_download"));
-    if (m_channel)
-        m_channel->cancelRequest();
-    m_channel.reset();
-    m_groupArray.clear();
+    board_.forgetView();
 }
 
-void DareVizozuViewController::readFromCache() {
-    ++cacheReads_;
-    QPointer<DareVizozuViewController> self(this);
-    SongBoardFill::readCache(kBoardCacheSlot, this, [self](const fnd::Value &list) {
-        if (!self || !self->isViewLoaded())
-            return;
-        SongBoardFill::applyCache(*self->m_category, list);
-        self->fillDatas();
-        self->boardShown_ = true;
-        if (self->m_categoryTableView)
-            self->m_categoryTableView->reloadData();
-        self->refreshCategory();
-    });
-}
+void DareVizozuViewController::readFromCache() { board_.readFromCache(); }
 
-void DareVizozuViewController::refreshCategory() {
-    QPointer<DareVizozuViewController> self(this);
-    m_category->initWithObserverContext(this, &kBoardContext, [self](const fnd::KeyChange &c) {
-        if (self)
-            self->onBoardStatus(int(c.newValue.toInt64()));
-    });
-    m_category->refresh();
-}
+void DareVizozuViewController::refreshCategory() { board_.refreshCategory(); }
 
-void DareVizozuViewController::fillDatas() {
-    m_groupArray = m_category->allItems;
-    if (m_categoryTableView)
-        m_channel = SongBoardFill::fill(*m_categoryTableView, m_groupArray, m_channel, false);
-}
+void DareVizozuViewController::fillDatas() { board_.fillDatas(); }
 
-void DareVizozuViewController::onBoardStatus(int status) {
-    common::hideActvityIndicator(this);
-    if (status != 3)
-        return;
-    fillDatas();
-    DianGeTableView *board = m_categoryTableView;
-    if (board && SongBoardFill::worthCaching(*board, *m_category)) {
-        SquareV3 cache;
-        cache.fillWithArray(m_category->allItems);
-        Session::sharedSession()->setCacheObject(kBoardCacheSlot, cache);
-    }
-    if (board)
-        board->reloadData();
-}
+bool DareVizozuViewController::needMore(ui::TableView *table) { return board_.needMore(table); }
 
-void DareVizozuViewController::onChannelStatus(int status) {
-    DianGeTableView *board = m_categoryTableView;
-    if (status == 3 && m_channel) {
-        if (m_channel->songs.empty())
-            if (iVelum *toast = iVelum::makeText(StudioText::localized(QStringLiteral("Sorry Don't Have Song Of The singer Right Now"))))
-                toast->show();
-        if (board) {
-            SongBoardFill::addPage(*board, *m_channel);
-            board->reloadData();
-        }
-        common::hideActvityIndicator(this);
-    } else if (status == 4) {
-        common::hideActvityIndicator(this);
-        if (board)
-            board->reloadData();
-    }
-}
-
-bool DareVizozuViewController::needMore(ui::TableView *table) {
-    if (!m_categoryTableView || table != m_categoryTableView || !m_channel || m_channel->isStarted())
-        return false;
-    return m_categoryTableView->songsArray.size() < m_channel->total;
-}
-
-void DareVizozuViewController::doMore(ui::TableView *table) {
-    if (!m_channel || table != m_categoryTableView)
-        return;
-    m_channel->type = 5;
-    QPointer<DareVizozuViewController> self(this);
-    m_channel->initWithObserverContext(this, &kSongsContext, [self](const fnd::KeyChange &c) {
-        if (self)
-            self->onChannelStatus(int(c.newValue.toInt64()));
-    });
-    m_channel->gotoNextPage();
-}
+void DareVizozuViewController::doMore(ui::TableView *table) { board_.doMore(table); }
 
 void DareVizozuViewController::onSegmentClick(KUISegmentControlView *control) {
     const int index = control->selectedSegmentIndex();

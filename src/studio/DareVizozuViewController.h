@@ -11,7 +11,7 @@
 #include "KBaseViewController.h"
 #include "KSongTableOwner.h"
 #include "KUISegmentControlView.h"
-#include "SquareCategoryItem.h"
+#include "SongBoardLoader.h"
 
 #include <QPointer>
 
@@ -67,17 +67,15 @@ public:
     ui::Label *blankLabel() const;
     ui::Button *searchButton() const;
     ui::Button *ipodButton() const;
-    SquareV3 *category() const { return m_category.get(); }
-    Channel *channel() const { return m_channel.get(); }
+    SquareV3 *category() const { return board_.category(); }
+    Channel *channel() const { return board_.channel(); }
     // How many times the board was read from the cache (each read is one refresh of the board).
-    int cacheReads() const { return cacheReads_; }
+    int cacheReads() const { return board_.cacheReads(); }
 
 private:
     void buildViews();
     void createCustomSegmentView();
     void readFromCache();
-    void onBoardStatus(int status);
-    void onChannelStatus(int status);
     void showTab(int index);
 
     QPointer<KUISegmentControlView> m_segControlView;
@@ -86,14 +84,10 @@ private:
     QPointer<DianGeTableView> m_categoryTableView;
     QPointer<ui::View> boardContainer_;
     QPointer<ui::ImageView> titleBackImage;
-    std::unique_ptr<SquareV3> m_category;
-    std::shared_ptr<Channel> m_channel;
-    std::vector<SquareCategoryItem> m_groupArray;
     QPointer<ui::View> m_blankView;
     QPointer<ui::Label> m_blankLabel;
     QPointer<ui::View> titleView;
     QPointer<ui::Button> searchButton_;
     QPointer<ui::Button> ipodButton_;
-    int cacheReads_ = 0;
-    bool boardShown_ = false;   // the board of this view was filled at least once
+    SongBoardLoader board_;
 };

@@ -23,19 +23,16 @@
 #include "iVelum.h"
 
 namespace {
-int kDownloadContext, kBoardContext, kSongsContext;
+int kDownloadContext;
 constexpr double kSearchRow = 40;
 }  // namespace
 
 VideoDiangeViewController::VideoDiangeViewController(QObject *parent)
-    : KBaseViewController(parent), m_category(std::make_unique<SquareV3>()) {}
+    : KBaseViewController(parent), board_(this, kBoardCacheSlot, true) {}
 
 VideoDiangeViewController::~VideoDiangeViewController() {
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
     SongQueue::shared().removeDownloadObserver(this);
-    m_category->cancelRequest();
-    if (m_channel)
-        m_channel->cancelRequest();
 }
 
 void VideoDiangeViewController::registerMaker() {
@@ -50,7 +47,7 @@ void VideoDiangeViewController::viewDidLoad() {
     KBaseViewController::viewDidLoad();
     buildViews();
     createCustomSegmentView();
-    boardShown_ = false;
+    board_.forgetShown();
 }
 
 void VideoDiangeViewController::buildViews() {
@@ -108,6 +105,7 @@ void VideoDiangeViewController::buildViews() {
     m_categoryTableView->setKdelegate(this);
     m_categoryTableView->setHiddenTabBar(true);
     m_categoryTableView->setRoomID(rid);
+    board_.setTable(m_categoryTableView);
     boardContainer_->addSubview(m_categoryTableView);
 
     m_blankView = new ui::View(QRectF(0, listFrame.top() + 100, w, 60));
@@ -146,7 +144,7 @@ void VideoDiangeViewController::viewWillAppear(bool animated) {
     common::hideNavBar(this, true);
     common::hideTabBar(this, true);
     // A view built again (after a memory warning) has an empty board, however soon it returns.
-    if (!isFastReload() || !boardShown_)
+    if (!isFastReload() || !board_.shown())
         readFromCache();
     if (m_selectedTableView) {
         m_selectedTableView->setTableDataSource(SongQueue::shared().downloadQueue());
@@ -163,9 +161,7 @@ void VideoDiangeViewController::viewWillAppear(bool animated) {
 
 void VideoDiangeViewController::viewWillDisappear(bool animated) {
     KBaseViewController::viewWillDisappear(animated);
-    m_category->cancelRequest();
-    if (m_channel)
-        m_channel->cancelRequest();
+    board_.cancel();
     SongQueue::shared().removeDownloadObserver(this);
     common::hideActvityIndicator(this);
 }
@@ -175,94 +171,18 @@ void VideoDiangeViewController::didReceiveMemoryWarning() {
     if (isViewLoaded())
         return;
     fnd::NotificationCenter::defaultCenter().removeObserver(this, QStringLiteral("notif_new_download"));
-    if (m_channel)
-        m_channel->cancelRequest();
-    m_channel.reset();
-    m_groupArray.clear();
-    m_category->cancelRequest();
-    m_category = std::make_unique<SquareV3>();
+    board_.forgetView(true);
 }
 
-void VideoDiangeViewController::readFromCache() {
-    ++cacheReads_;
-    QPointer<VideoDiangeViewController> self(this);
-    SongBoardFill::readCache(kBoardCacheSlot, this, [self](const fnd::Value &list) {
-        if (!self || !self->isViewLoaded())
-            return;
-        SongBoardFill::applyCache(*self->m_category, list);
-        self->fillDatas();
-        self->boardShown_ = true;
-        if (self->m_categoryTableView)
-            self->m_categoryTableView->reloadData();
-        self->refreshCategory();
-    });
-}
+void VideoDiangeViewController::readFromCache() { board_.readFromCache(); }
 
-void VideoDiangeViewController::refreshCategory() {
-    QPointer<VideoDiangeViewController> self(this);
-    m_category->initWithObserverContext(this, &kBoardContext, [self](const fnd::KeyChange &c) {
-        if (self)
-            self->onBoardStatus(int(c.newValue.toInt64()));
-    });
-    m_category->refreshLive();
-}
+void VideoDiangeViewController::refreshCategory() { board_.refreshCategory(); }
 
-void VideoDiangeViewController::fillDatas() {
-    m_groupArray = m_category->allItems;
-    if (m_categoryTableView)
-        m_channel = SongBoardFill::fill(*m_categoryTableView, m_groupArray, m_channel, true);
-}
+void VideoDiangeViewController::fillDatas() { board_.fillDatas(); }
 
-void VideoDiangeViewController::onBoardStatus(int status) {
-    common::hideActvityIndicator(this);
-    if (status != 3)
-        return;
-    fillDatas();
-    DianGeTableView *board = m_categoryTableView;
-    if (board && SongBoardFill::worthCaching(*board, *m_category)) {
-        SquareV3 cache;
-        cache.fillWithArray(m_category->allItems);
-        Session::sharedSession()->setCacheObject(kBoardCacheSlot, cache);
-    }
-    if (board)
-        board->reloadData();
-}
+bool VideoDiangeViewController::needMore(ui::TableView *table) { return board_.needMore(table); }
 
-void VideoDiangeViewController::onChannelStatus(int status) {
-    DianGeTableView *board = m_categoryTableView;
-    if (status == 3 && m_channel) {
-        if (m_channel->songs.empty())
-            if (iVelum *toast = iVelum::makeText(StudioText::localized(QStringLiteral("Sorry Don't Have Song Of The singer Right Now"))))
-                toast->show();
-        if (board) {
-            SongBoardFill::addPage(*board, *m_channel);
-            board->reloadData();
-        }
-        common::hideActvityIndicator(this);
-    } else if (status == 4) {
-        common::hideActvityIndicator(this);
-        if (board)
-            board->reloadData();
-    }
-}
-
-bool VideoDiangeViewController::needMore(ui::TableView *table) {
-    if (!m_categoryTableView || table != m_categoryTableView || !m_channel || m_channel->isStarted())
-        return false;
-    return m_categoryTableView->songsArray.size() < m_channel->total;
-}
-
-void VideoDiangeViewController::doMore(ui::TableView *table) {
-    if (!m_channel || table != m_categoryTableView)
-        return;
-    m_channel->type = 5;
-    QPointer<VideoDiangeViewController> self(this);
-    m_channel->initWithObserverContext(this, &kSongsContext, [self](const fnd::KeyChange &c) {
-        if (self)
-            self->onChannelStatus(int(c.newValue.toInt64()));
-    });
-    m_channel->gotoNextPage();
-}
+void VideoDiangeViewController::doMore(ui::TableView *table) { board_.doMore(table); }
 
 void VideoDiangeViewController::onSegmentClick(KUISegmentControlView *control) {
     const int index = control->selectedSegmentIndex();

@@ -11,7 +11,7 @@
 #include "KBaseViewController.h"
 #include "KSongTableOwner.h"
 #include "KUISegmentControlView.h"
-#include "SquareCategoryItem.h"
+#include "SongBoardLoader.h"
 
 #include <QPointer>
 
@@ -64,17 +64,15 @@ public:
     KSongTableView *selectedTableView() const;
     ui::View *blankView() const;
     ui::Label *blankLabel() const;
-    Channel *channel() const { return m_channel.get(); }
-    SquareV3 *category() const { return m_category.get(); }
+    Channel *channel() const { return board_.channel(); }
+    SquareV3 *category() const { return board_.category(); }
     // How many times the board was read from the cache.
-    int cacheReads() const { return cacheReads_; }
+    int cacheReads() const { return board_.cacheReads(); }
 
 private:
     void buildViews();
     void createCustomSegmentView();
     void readFromCache();
-    void onBoardStatus(int status);
-    void onChannelStatus(int status);
 
     std::shared_ptr<Room> room_;
     QPointer<KUISegmentControlView> m_segControlView;
@@ -83,9 +81,5 @@ private:
     QPointer<KSongTableView> m_selectedTableView;
     QPointer<ui::View> m_blankView;
     QPointer<ui::Label> m_blankLabel;
-    std::unique_ptr<SquareV3> m_category;
-    std::shared_ptr<Channel> m_channel;
-    std::vector<SquareCategoryItem> m_groupArray;
-    int cacheReads_ = 0;
-    bool boardShown_ = false;
+    SongBoardLoader board_;
 };
