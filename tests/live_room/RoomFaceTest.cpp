@@ -109,8 +109,10 @@ TEST_F(RoomFaceTest, HeaderShowsTheSingerAndSlidesAwayFiveSecondsAfterShowing) {
     steps(0.2);
     EXPECT_TRUE(room->titleHasHidden());
     EXPECT_LT(room->titleView()->transform().dy(), 0);
+    EXPECT_TRUE(room->userBar()->isHidden());   // gone, not lying over the chat tabs
     room->handleTap();
     EXPECT_FALSE(room->titleHasHidden());
+    EXPECT_FALSE(room->userBar()->isHidden());
     steps(3.0);
     room->handleTap();   // hides at once
     EXPECT_TRUE(room->titleHasHidden());

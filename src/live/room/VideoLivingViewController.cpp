@@ -1758,8 +1758,12 @@ void VideoLivingViewController::hiddenTitleInfo(bool hide) {
             self->titleView_->setTransform(QTransform::fromTranslate(0, -up));
             self->userBar_->setTransform(QTransform::fromTranslate(0, down));
         }, [self](bool) {
-            if (self)
-                self->titleHasHidden_ = true;
+            if (!self)
+                return;
+            self->titleHasHidden_ = true;
+            // Out of sight, not lying over the chat tabs below the video area.
+            self->titleView_->setHidden(true);
+            self->userBar_->setHidden(true);
         });
         return;
     }
