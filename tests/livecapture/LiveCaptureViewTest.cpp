@@ -39,6 +39,7 @@ public:
 class RecordingView : public LiveCaptureView {
 public:
     using LiveCaptureView::LiveCaptureView;
+    ~RecordingView() override { finishDeliveries(); }   // no delivery reaches `frames` once it goes
     struct Frame {
         std::size_t length;
         double time, duration;
