@@ -221,12 +221,7 @@ bool DareVizozuViewController::needMore(ui::TableView *table) { return board_.ne
 void DareVizozuViewController::doMore(ui::TableView *table) { board_.doMore(table); }
 
 void DareVizozuViewController::onSegmentClick(KUISegmentControlView *control) {
-    const int index = control->selectedSegmentIndex();
-    if (index == 1)
-        SongQueue::shared().clearDownloadNotif();
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_set_badge"), nullptr,
-                                                  fnd::Value{{"badge", QString("0")}, {"index", QString("20")}});
-    control->cleanBadge(index);
+    const int index = SongBoardFill::tabChosen(*control);
     if (m_blankView)
         m_blankView->setHidden(true);
     showTab(index);

@@ -5,10 +5,13 @@
 #include "Dispatch.h"
 #include "Font.h"
 #include "Image.h"
+#include "KUISegmentControlView.h"
+#include "NotificationCenter.h"
 #include "RadioRequestObj.h"
 #include "Session.h"
 #include "SessionProfile.h"
 #include "Song.h"
+#include "SongQueue.h"
 #include "SquareV3.h"
 
 #include <QSet>
@@ -35,6 +38,16 @@ QList<KUISegment> SongBoardFill::segments(const QStringList &titles) {
         items.append(seg);
     }
     return items;
+}
+
+int SongBoardFill::tabChosen(KUISegmentControlView &control) {
+    const int index = control.selectedSegmentIndex();
+    if (index == 1)
+        SongQueue::shared().clearDownloadNotif();
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_set_badge"), nullptr,
+                                                  fnd::Value{{"badge", QString("0")}, {"index", QString("20")}});
+    control.cleanBadge(index);
+    return index;
 }
 
 void SongBoardFill::readCache(int slot, QObject *owner, std::function<void(const fnd::Value &)> done) {

@@ -17,6 +17,7 @@
 
 class Channel;
 class DianGeTableView;
+class KUISegmentControlView;
 class SquareCategoryItem;
 class SquareV3;
 namespace fnd {
@@ -30,6 +31,10 @@ public:
     // The boards' tab items: "findSong_pressed" behind the selected one, system 16 pt titles,
     // white when selected, dark grey otherwise; tags are the indexes.
     static QList<KUISegment> segments(const QStringList &titles);
+    // A tab was chosen on the strip: the downloads tab (1) clears the new-download notice, the
+    // menu's download badge (index 20) is cleared and so is the chosen tab's own. Returns the
+    // chosen index.
+    static int tabChosen(KUISegmentControlView &control);
 
     // Reads cache slot `slot` on a background queue and hands the stored list to `done` on the
     // main queue, unless `owner` went meanwhile.

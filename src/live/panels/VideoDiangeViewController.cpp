@@ -185,12 +185,7 @@ bool VideoDiangeViewController::needMore(ui::TableView *table) { return board_.n
 void VideoDiangeViewController::doMore(ui::TableView *table) { board_.doMore(table); }
 
 void VideoDiangeViewController::onSegmentClick(KUISegmentControlView *control) {
-    const int index = control->selectedSegmentIndex();
-    if (index == 1)
-        SongQueue::shared().clearDownloadNotif();
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_set_badge"), nullptr,
-                                                  fnd::Value{{"badge", QString("0")}, {"index", QString("20")}});
-    control->cleanBadge(index);
+    const int index = SongBoardFill::tabChosen(*control);
     if (!m_blankView || !boardContainer_ || !m_selectedTableView || !m_categoryTableView)
         return;
     m_blankView->setHidden(true);
