@@ -9,7 +9,7 @@
 #include "AudioSession.h"
 #include "BenchSmoke.h"
 #include "ClickTake.h"
-#include "PortAudioSoundDevice.h"
+#include "SoundDevice.h"
 #include "PulseServer.h"
 #include "SoundCalibration.h"
 #include "TestSupport.h"
@@ -36,8 +36,8 @@ void BM_AlignmentPulseAudio(benchmark::State &state) {
     session.setPreferredIOBufferDuration(double(frames) / clicktake::kRate);
     media::SoundCalibration::Result cal;
     {
-        media::PortAudioSoundDevice device;
-        cal = media::SoundCalibration::measure(device, clicktake::kRate, frames);
+        const std::unique_ptr<media::SoundDevice> device = session.makeDevice();   // as the app opens it
+        cal = media::SoundCalibration::measure(*device, clicktake::kRate, frames);
     }
     // A calibration that could not measure leaves the device's own figure in use, as in the app.
     if (cal.status != media::SoundCalibration::kCalibrated) std::fprintf(stderr, "calibration: %s\n", cal.error.c_str());

@@ -6,7 +6,7 @@
 
 #include "BenchSmoke.h"
 #include "AudioSession.h"
-#include "PortAudioSoundDevice.h"
+#include "SoundDevice.h"
 #include "PulseServer.h"
 
 #include <benchmark/benchmark.h>
@@ -84,17 +84,18 @@ void BM_RoundTripPulseAudio(benchmark::State &state) {
     }
     media::SoundDeviceConfig config;
     config.sampleRate = 44100;
-    config.framesPerBuffer = media::AudioSession::shared().framesPerBuffer();   // the engine's setting
+    config.framesPerBuffer = std::uint32_t(state.range(0));
     ClickLoop loop;
-    media::PortAudioSoundDevice device;
-    if (device.open(config, loopCallback, &loop) != 0) {
-        state.SkipWithError(("PortAudio: " + device.lastError()).c_str());
+    // The device the app would open: the server's own where it runs.
+    const std::unique_ptr<media::SoundDevice> device = media::AudioSession::shared().makeDevice();
+    if (device->open(config, loopCallback, &loop) != 0) {
+        state.SkipWithError((device->name() + ": " + device->lastError()).c_str());
         return;
     }
-    loop.inChannels = device.config().inputChannels;
-    loop.outChannels = device.config().outputChannels;
-    if (device.start() != 0) {
-        state.SkipWithError(("PortAudio: " + device.lastError()).c_str());
+    loop.inChannels = device->config().inputChannels;
+    loop.outChannels = device->config().outputChannels;
+    if (device->start() != 0) {
+        state.SkipWithError((device->name() + ": " + device->lastError()).c_str());
         return;
     }
     // A sound server on a busy machine can take seconds before the first callback: wait for half
@@ -132,9 +133,12 @@ void BM_RoundTripPulseAudio(benchmark::State &state) {
         ++n;
         waitForFrame(loop, loop.frame.load() + std::int64_t(config.sampleRate / 5), false);   // the tail dies away
     }
-    device.stop();
-    device.close();
+    const media::SoundDeviceLatency reported = device->latency();
+    device->stop();
+    device->close();
+    state.SetLabel(device->name());
     state.counters["buffer_frames"] = config.framesPerBuffer;
+    state.counters["reported_ms"] = reported.roundTrip() * 1000;
     state.counters["mean_ms"] = n ? sum / n : 0;
     state.counters["worst_ms"] = worst;
 }
@@ -151,7 +155,7 @@ void BM_RoundTripFileDevice(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BM_RoundTripPulseAudio)->Iterations(benchsupport::sized(20))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundTripPulseAudio)->Arg(64)->Arg(128)->Arg(256)->Arg(512)->Iterations(benchsupport::sized(20))->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RoundTripFileDevice)->Iterations(benchsupport::sized(1))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {

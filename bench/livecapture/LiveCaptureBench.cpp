@@ -184,14 +184,25 @@ void BM_Cpu(benchmark::State &state) {
     for (auto _ : state) {
         // Ours: a singer and a listener; ffmpeg reads the same stream alongside.
         Child listen(listener("cpu", seconds, false));
-        // (It probes a few seconds of the stream before it starts: after a short stream it waits
-        // for more until its read time-out or the timeout command.)
-        Child play({"/usr/bin/env", "timeout", "-k", "5", std::to_string(int(seconds) + 20), "ffmpeg", "-nostdin", "-v",
-                    "error", "-rw_timeout", "10000000", "-i", url() + "/cpu", "-t", secs, "-f", "null", "-"},
-                   false);
         Child sing(singer("cpu", seconds, false));
+        // ffmpeg gives up on a stream nobody publishes yet (its probe finds no streams and it
+        // decodes nothing): it joins once ffprobe sees the singer's video and reads what is left
+        // of the singer's time, ending by itself so that its CPU is counted; per second read.
+        const auto began = std::chrono::steady_clock::now();
+        bool live = false;
+        while (!live && std::chrono::steady_clock::now() - began < std::chrono::seconds(int(seconds))) {
+            Child probe({"/usr/bin/env", "ffprobe", "-v", "error", "-rw_timeout", "3000000", "-show_entries",
+                         "stream=codec_type", "-of", "csv=p=0", url() + "/cpu"});
+            live = probe.wait(15) == 0 && probe.output().find("video") != std::string::npos;
+        }
+        const double left = seconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() - 1;
+        if (!live || left < 1) return fail(state, "ffprobe never saw the singer's stream in time");
+        Child play({"/usr/bin/env", "ffmpeg", "-nostdin", "-v", "error", "-rw_timeout", "5000000", "-i", url() + "/cpu",
+                    "-t", std::to_string(left), "-f", "null", "-"},
+                   false);
         if (sing.wait(seconds + 90) != 0 || listen.wait(seconds + 90) != 0) return fail(state, "a road end failed");
-        play.wait(seconds + 90);
+        if (play.wait(30) != 0) return fail(state, "ffmpeg could not read the stream");
+        const double played = left;
         // ffmpeg publishing the camera's size of pattern and a tone at the room's settings.
         Child publish({"/usr/bin/env", "ffmpeg", "-nostdin", "-v", "error", "-re", "-f", "lavfi", "-i", "testsrc=size=480x640:rate=20",
                        "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", secs, "-vf",
@@ -204,8 +215,9 @@ void BM_Cpu(benchmark::State &state) {
         state.counters["ffmpeg_pub"] = publish.cpu() / seconds;
         state.counters["ratio"] = sing.cpu() / std::max(publish.cpu(), 1e-3);
         state.counters["listener_cpu"] = listen.cpu() / seconds;
-        state.counters["ffmpeg_play"] = play.cpu() / seconds;
-        state.counters["listen_ratio"] = listen.cpu() / std::max(play.cpu(), 1e-3);
+        state.counters["ffmpeg_play"] = play.cpu() / std::max(played, 1e-3);
+        state.counters["ffmpeg_play_s"] = played;
+        state.counters["listen_ratio"] = (listen.cpu() / seconds) / std::max(play.cpu() / std::max(played, 1e-3), 1e-6);
     }
 }
 BENCHMARK(BM_Cpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

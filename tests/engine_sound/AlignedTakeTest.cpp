@@ -9,7 +9,6 @@
 #include "AudioSession.h"
 #include "ClickTake.h"
 #include "LoopSoundDevice.h"
-#include "PortAudioSoundDevice.h"
 #include "SoundCalibration.h"
 #include "SoundServerFixture.h"
 #include "TestSupport.h"
@@ -73,10 +72,11 @@ TEST_P(AlignedOnSoundServer, TheVoiceFileAndTheMixCarryTheCalibratedVoice) {
     useBuffer(frames);
     // Under load the bridge may hold a click back for more than a second, or return three clicks
     // at three distances: the device then stays uncalibrated and takes use its own figure.
-    media::PortAudioSoundDevice device;
+    const std::unique_ptr<media::SoundDevice> device = media::AudioSession::shared().makeDevice();
+    EXPECT_EQ(device->name(), "PulseAudio");   // the server's own device, not ALSA's bridge
     SoundCalibration::Result r;
     for (int attempt = 0; attempt < 3 && r.status != SoundCalibration::kCalibrated; ++attempt) {
-        r = SoundCalibration::measure(device, clicktake::kRate, frames);
+        r = SoundCalibration::measure(*device, clicktake::kRate, frames);
         std::printf("buffer %u: reported round trip %.1f ms, measured %.1f ms %s\n", frames, r.reported * 1000,
                     r.roundTrip * 1000, r.error.c_str());
         ASSERT_NE(r.status, SoundCalibration::kNoDevice) << r.error;

@@ -1,12 +1,14 @@
 // A short take sung through a real sound server: the engine plays the accompaniment to
-// PulseAudio's null sink through PortAudio, and records the sink's monitor as its microphone,
-// so the voice file must hold the accompaniment's tone. Skipped only when no server can start.
+// PulseAudio's null sink, through the server's own client and through PortAudio, and records
+// the sink's monitor as its microphone, so the voice file must hold the accompaniment's tone.
+// Skipped only when no server can start.
 
 #include "AudioProcess.h"
 #include "AudioSession.h"
 #include "EngineSong.h"
 #include "PlayerTestSupport.h"
 #include "PortAudioSoundDevice.h"
+#include "PulseSoundDevice.h"
 #include "SoundServerFixture.h"
 #include "TestSupport.h"
 
@@ -21,15 +23,35 @@ namespace {
 
 class SoundServer : public SoundServerFixture<> {};
 
-TEST_F(SoundServer, ATakeRecordsWhatThePortAudioPathPlays) {
-    ASSERT_GT(media::PortAudioSoundDevice::deviceCount(), 0);
+// With a server running, the session's device is the server's own, with its figures.
+TEST_F(SoundServer, TheSessionOpensTheServersOwnDeviceWithItsLatency) {
+    EXPECT_TRUE(media::PulseSoundDevice::serverAvailable());
+    const std::unique_ptr<media::SoundDevice> device = media::AudioSession::shared().makeDevice();
+    EXPECT_EQ(device->name(), "PulseAudio");
+    media::SoundDeviceConfig config;
+    config.framesPerBuffer = 256;
+    ASSERT_EQ(device->open(config, [](void *, const float *, float *, std::uint32_t) {}, nullptr), 0) << device->lastError();
+    const media::SoundDeviceLatency l = device->latency();
+    EXPECT_TRUE(l.known);
+    EXPECT_GT(l.output, 0);
+    EXPECT_GE(l.input, 256 / 44100.0 - 1e-4);   // at least the buffer read
+    EXPECT_LT(l.roundTrip(), 0.5);
+    device->close();
+}
+
+class SoundServerTake : public SoundServerFixture<::testing::TestWithParam<bool>> {};
+
+TEST_P(SoundServerTake, ATakeRecordsWhatTheDevicePlays) {
+    const bool viaPortAudio = GetParam();
+    if (viaPortAudio) ASSERT_GT(media::PortAudioSoundDevice::deviceCount(), 0);
     const std::string dir = sv::test::tempDir().toStdString();
     writeEncodedTone(dir + "/acc.mp3", 6.0, 440, 0.5);
     // The real device, and a note that the engine opened it (not the silent fallback).
     std::atomic<int> opened{0};
-    media::AudioSession::shared().setDeviceFactory([&opened] {
+    media::AudioSession::shared().setDeviceFactory([&opened, viaPortAudio] {
         ++opened;
-        return std::unique_ptr<media::SoundDevice>(new media::PortAudioSoundDevice);
+        return viaPortAudio ? std::unique_ptr<media::SoundDevice>(new media::PortAudioSoundDevice)
+                            : std::unique_ptr<media::SoundDevice>(new media::PulseSoundDevice);
     });
     AudioProcess p(44100);
     p.setVersion(4.0f);
@@ -61,5 +83,8 @@ TEST_F(SoundServer, ATakeRecordsWhatThePortAudioPathPlays) {
     EXPECT_GT(best, 0.01);
     EXPECT_GT(best, 10 * other);
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, SoundServerTake, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "PortAudio" : "PulseAudio"; });
 
 }  // namespace

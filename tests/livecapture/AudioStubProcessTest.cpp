@@ -165,12 +165,6 @@ TEST(LivePlayerStub, AnswersItsFormatAndKeepsWhatFitsOfAFlood) {
 }
 
 TEST_F(LivePlayer, AudienceHoldsThePreRollThenPlaysAndFollowsTheSingersTimes) {
-#if defined(__SANITIZE_THREAD__)
-    // The speaker plays at the pace of the clock, and under the thread checker on a busy machine a
-    // render pass can outlast the engine's three-second watch for a silent device: the thread
-    // checker runs this player's other tests; this one runs in the sanitized build.
-    GTEST_SKIP() << "paced by the clock, not run under ThreadSanitizer";
-#endif
     auto device = installSpeaker();
     AudioStubProcess p(44100, -2, &hub);
     p.setMode(1, 0);
@@ -264,12 +258,6 @@ TEST_F(LivePlayer, TheAudiencePlaysTheSingersMixAsItCameWithoutTheEqualiser) {
 }
 
 TEST_F(LivePlayer, OnTheMicTheMixLeavesAsPcmPacketsAndTheEndIsAnnounced) {
-#if defined(__SANITIZE_THREAD__)
-    // The speaker plays at the pace of the clock, and under the thread checker on a busy machine a
-    // render pass can outlast the engine's three-second watch for a silent device: the thread
-    // checker runs this player's other tests; this one runs in the sanitized build.
-    GTEST_SKIP() << "paced by the clock, not run under ThreadSanitizer";
-#endif
     writeTone(dir + "/acc.wav", 1.5, 440, 0.25);
     writeTone(dir + "/voice.wav", 10.0, 1000, 0.25);
     installSpeaker(dir + "/voice.wav");

@@ -369,3 +369,59 @@ TEST(LiveStubView, OneDisplayThreadAndStopEmptiesTheQueue) {
     hub.unattachInStub(producer.get());
     view.setDelegate(nullptr);
 }
+
+// The singer's pictures as the network hands them over (H.264 at the room's settings), drawn by a
+// listener whose display thread wakes every pause while the audio clock runs: every picture sent
+// is drawn, none twice. The display is driven step by step on the clock the test sets, as the
+// thread would drive it.
+TEST(LiveStubView, EveryPictureSentIsDrawnOnTheAudioClock) {
+    constexpr int kSent = 60;   // three seconds at 20 fps
+    std::vector<hubtest::RecordingStub::Delivery> coded;
+    {
+        rtmp::StreamPacketHub singer;
+        auto camera = hubtest::stub(hubtest::videoParam(rtmp::kTypeNV12, 480, 360, 20));
+        auto h264 = hubtest::stub(hubtest::videoParam(rtmp::kTypeH264, 320, 240, 20, 240000, 0));
+        ASSERT_TRUE(singer.attachOutStub(16, h264.get()));
+        ASSERT_TRUE(singer.attachInStub(16, camera.get()));
+        for (int n = 0; n < kSent; ++n) {
+            const auto pic = hubtest::nv12Picture(480, 360, n);
+            std::unique_ptr<rtmp::StreamAVPacket> p(hubtest::makePacket(rtmp::kTypeNV12, int(pic.size()), 1000 + n * 50.0));
+            p->data()->write(0, pic.data(), int(pic.size()));
+            p->setDuration(50);
+            camera->push(p.get());
+        }
+        coded = h264->deliveries();
+        singer.unattachInStub(camera.get());
+        singer.unattachOutStub(h264.get());
+    }
+    ASSERT_FALSE(coded.empty());
+
+    rtmp::StreamPacketHub hub;
+    LiveStubCaptureView view(QRectF(0, 0, 320, 240), &hub);
+    Clock clock;
+    view.setDelegate(&clock);
+    view.setMode(1, QVariantMap{{"width", 320}, {"height", 240}});
+    auto producer = hubtest::stub(hubtest::videoParam(rtmp::kTypeH264, 320, 240, 20, 240000, 0));
+    ASSERT_TRUE(hub.attachInStub(17, producer.get()));
+    for (const auto &d : coded) {
+        std::vector<std::uint8_t> bytes = d.header ? d.bytes : hubtest::annexBToLengthPrefixed(d.bytes.data(), d.bytes.size());
+        std::unique_ptr<rtmp::StreamAVPacket> p(hubtest::makePacket(d.type, int(bytes.size()), d.pts, d.dts));
+        if (!bytes.empty()) p->data()->write(0, bytes.data(), int(bytes.size()));
+        p->setHeader(d.header);
+        p->setKeyFrame(d.key);
+        p->setDuration(d.duration);
+        producer->push(p.get());
+    }
+    rtmp::StreamAVPacket packet(rtmp::kTypeYUV420P);
+    std::vector<double> drawn;
+    const double pause = view.displayPauseMicros() / 1e6;
+    for (double t = 1.0; t < 1.0 + kSent * 0.05 + 0.5; t += pause) {
+        clock.seconds = t;
+        while (view.displayOnce(packet)) drawn.push_back(packet.pts());
+    }
+    std::printf("sent %d, drawn %zu\n", kSent, drawn.size());
+    EXPECT_GE(int(drawn.size()), kSent - 2);
+    for (std::size_t i = 1; i < drawn.size(); ++i) EXPECT_GT(drawn[i], drawn[i - 1]) << i;
+    hub.unattachInStub(producer.get());
+    view.setDelegate(nullptr);
+}

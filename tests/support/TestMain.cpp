@@ -17,6 +17,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 namespace {
 
 // Keeps tests independent: whatever a test scheduled or queued is gone before the next one, and
@@ -44,10 +48,25 @@ void failOnBundleMiss(const QString &line) {
         ADD_FAILURE() << "the bundle lacks the picture \"" << name.toStdString() << "\"";
 }
 
+#if defined(__SANITIZE_THREAD__)
+// The thread checker reads every library's debug information the first time it names a stack,
+// and does so holding a lock that every sleeping thread takes on waking: under load the whole
+// process stands still for seconds. A race it was told to ignore (Qt's queued calls, which it
+// cannot see through) is named too, so that first time would fall inside some test, freezing a
+// sound device mid-take. Named once here, before any test runs.
+void loadSymbolsUpFront() {
+    char line[256];
+    __sanitizer_symbolize_pc(__builtin_return_address(0), "%p %F %L", line, sizeof line);
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);
+#if defined(__SANITIZE_THREAD__)
+    loadSymbolsUpFront();
+#endif
 #ifdef SV_TEST_GUI
     // A screen large enough for a 640 x 1136 window at scale 2 (the default offscreen screen
     // is 800 x 800, where widget lookups and gestures fail).

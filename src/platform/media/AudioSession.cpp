@@ -5,6 +5,7 @@
 #include "AudioTypes.h"
 #include "FileSoundDevice.h"
 #include "PortAudioSoundDevice.h"
+#include "PulseSoundDevice.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -183,6 +184,10 @@ std::unique_ptr<SoundDevice> AudioSession::makeDevice() const {
     if (factory) return factory();
     const char *choice = std::getenv("SONVELA_AUDIO_DEVICE");
     if (choice && std::strcmp(choice, "file") == 0) return makeFallbackDevice();
+    // The sound server directly where one runs: through PortAudio it is reached over ALSA's
+    // bridge, which drops and pads frames under load and hides the server's latency.
+    if (!(choice && std::strcmp(choice, "portaudio") == 0) && PulseSoundDevice::serverAvailable())
+        return std::make_unique<PulseSoundDevice>();
     return std::make_unique<PortAudioSoundDevice>();
 }
 

@@ -4,7 +4,8 @@
 // route-change and interruption events. On this platform nothing raises route changes or
 // interruptions by itself; tests and the desktop shell raise them through changeRoute() and
 // interrupt(). The session also makes the sound device the remote I/O unit opens: by default
-// the sound card through PortAudio (the file-backed device when SONVELA_AUDIO_DEVICE=file);
+// the sound server directly where a PulseAudio server runs, else the sound card through
+// PortAudio (SONVELA_AUDIO_DEVICE=portaudio asks for PortAudio, =file for the file-backed device);
 // tests install a factory of their own.
 
 #include <cstdint>
