@@ -112,6 +112,20 @@ TEST_F(RoomRoadTest, ASingersVideoTurnPublishesTheMixAndTheCamera) {
     }, 120);
     audio.join();
     EXPECT_NE(audioProbe.find("codec_name=aac|sample_rate=24000|channels=2"), std::string::npos) << audioProbe;
+    // The camera's stream on its own: a player joining now waits at most for the next key frame.
+    std::string videoProbe;
+    probed = false;
+    std::thread video([&] {
+        videoProbe = probe(nginx_.Url("/live/v" + mid.toStdString()));
+        probed = true;
+    });
+    sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        QCoreApplication::processEvents();
+        return probed.load();
+    }, 120);
+    video.join();
+    EXPECT_NE(videoProbe.find("codec_name=h264|width=320|height=240"), std::string::npos) << videoProbe;
     EXPECT_EQ(room->mode(), 0);
     // The mic goes back: the room listens again and publishes nothing.
     room->cancelMicWithAction(1);
