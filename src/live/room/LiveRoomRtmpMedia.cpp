@@ -289,18 +289,10 @@ void LiveRoomRtmpMedia::onConnectionStatus(rtmp::NetConnection *connection, Vari
 }
 
 bool LiveRoomRtmpMedia::createVideoStream() {
-    // Only a connection made for video carries the video stream (one stream per connection).
-    const int status = connectionStatus_.load();
-    if (status != 1 && status != 2)
-        return false;
-    rtmp::NetConnection *c = backup_.load();
-    if (!c || !c->isConnected())
-        return false;
-    std::lock_guard lock(streamLock_);
-    if (rtmp::NetStream *s = streamVideo_.load())
-        return s->attach(c, false);
-    openStreamLocked(c, true, false);
-    return true;
+    // The room connects again with video: a closed stream made again on its standing connection
+    // (createStream after closeStream) did not come back on nginx-rtmp, where a fresh connection
+    // per stream always does.
+    return false;
 }
 
 void LiveRoomRtmpMedia::closeVideoStream() {
@@ -309,15 +301,9 @@ void LiveRoomRtmpMedia::closeVideoStream() {
 }
 
 void LiveRoomRtmpMedia::openStream(rtmp::NetConnection *connection, bool video) {
-    // The RTMP thread: an existing stream is made again on this connection at once.
-    std::lock_guard lock(streamLock_);
-    openStreamLocked(connection, video, true);
-}
-
-void LiveRoomRtmpMedia::openStreamLocked(rtmp::NetConnection *connection, bool video, bool runNow) {
     std::atomic<rtmp::NetStream *> &field = video ? streamVideo_ : stream_;
     if (rtmp::NetStream *s = field.load()) {
-        s->attach(connection, runNow);
+        s->attach(connection, true);
         return;
     }
     rtmp::NetStream::Client table;   // image data, play status and events keep their logging defaults

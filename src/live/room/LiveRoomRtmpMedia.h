@@ -84,7 +84,6 @@ private:
     static void onCodecData(app_rtmpclient::NetStream *stream, Variant &event);
     static void ignore(app_rtmpclient::NetStream *, Variant &) {}
     void openStream(app_rtmpclient::NetConnection *connection, bool video);
-    void openStreamLocked(app_rtmpclient::NetConnection *connection, bool video, bool runNow);
     void freeRtmp();
     // Gives a fresh engine the tone set so far.
     void applyTone();
@@ -110,6 +109,5 @@ private:
     std::atomic<int> connectionStatus_{0};
     std::atomic<int> publishStarts_{0}, codecAttaches_{0};
     mutable std::mutex planLock_;   // plan_
-    std::mutex streamLock_;         // making a stream: the RTMP thread's connect and the video switch
     LiveMediaPlan plan_;
 };
