@@ -22,6 +22,32 @@ void RecordingRoomMedia::startCamera(int mode, bool front, int, int, int) {
 }
 void RecordingRoomMedia::stopCamera() { record_->calls << QStringLiteral("stopCamera"); }
 
+void RecordingRoomMedia::setImageSend(const QString &host, int port, const QString &roomText) {
+    record_->calls << QStringLiteral("imageSend %1 %2 %3").arg(host).arg(port).arg(roomText);
+}
+bool RecordingRoomMedia::createVideoStream() {
+    record_->calls << QStringLiteral("createVideoStream");
+    return record_->videoStreamMade;
+}
+void RecordingRoomMedia::closeVideoStream() { record_->calls << QStringLiteral("closeVideoStream"); }
+void RecordingRoomMedia::setVolume(int bus, float volume) {
+    record_->calls << QStringLiteral("setVolume %1 %2").arg(bus).arg(double(volume), 0, 'f', 2);
+}
+void RecordingRoomMedia::setBassLevel(float level) { record_->calls << QStringLiteral("setBassLevel %1").arg(double(level), 0, 'f', 2); }
+void RecordingRoomMedia::enableEffect(bool on) { record_->calls << QStringLiteral("enableEffect %1").arg(int(on)); }
+void RecordingRoomMedia::setEffectParam(const SingingSettings::ReverbPreset &preset) {
+    record_->calls << QStringLiteral("setEffectParam %1").arg(double(preset.roomsize), 0, 'f', 2);
+}
+
+RecordingRoomMedia::~RecordingRoomMedia() {
+    if (record_->last == this)
+        record_->last = nullptr;
+}
+
 void RecordingRoomMedia::install(const std::shared_ptr<Record> &record) {
-    LiveRoomMedia::setMaker([record] { return std::make_unique<RecordingRoomMedia>(record); });
+    LiveRoomMedia::setMaker([record] {
+        auto media = std::make_unique<RecordingRoomMedia>(record);
+        record->last = media.get();
+        return media;
+    });
 }

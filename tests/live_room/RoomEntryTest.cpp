@@ -56,7 +56,8 @@ TEST_F(RoomEntryTest, ListenerJoinsOnceAndLeavesCleanly) {
     EXPECT_EQ(room->roomOwnerUser()->uid, "10");
     EXPECT_EQ(room->onMicUser(), nullptr);   // nobody sings: no timer
     EXPECT_FALSE(room->isTimerRunning());
-    EXPECT_EQ(media_->calls.value(0), "startEngine -2 1");
+    // The engine's first start listens (the tone panel's settings may reach the media before it).
+    EXPECT_EQ(media_->calls.filter(QStringLiteral("Engine")).value(0), "startEngine -2 1");
 
     // A second room while this one runs opens nothing.
     nav_.root->pushVideoLivingRoom(fnd::Value{{"rid", QString("1002")}});

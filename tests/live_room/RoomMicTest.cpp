@@ -143,6 +143,9 @@ TEST_P(RoomMicMediaTest, ConfirmingAnnouncesTheMediaAndTheAckStartsSinging) {
     EXPECT_EQ(media_->plans.back().mode, 0);
     EXPECT_EQ(calls.contains(QStringLiteral("startCamera 0 front")), QLatin1String(c.media) == QLatin1String("video"));
     EXPECT_EQ(room->isVideoNow(), QLatin1String(c.media) == QLatin1String("video"));
+    // The camera's stills go to the API's host, with the room's text.
+    const QString imageSend = QStringLiteral("imageSend 127.0.0.1 %1 rid=1001&uid=12&nickname=").arg(api_->port());
+    EXPECT_EQ(!calls.filter(imageSend).isEmpty(), QLatin1String(c.media) == QLatin1String("video")) << calls.join(", ").toStdString();
     // The accompaniment ends: back to listening first, then the mic goes back with action 7.
     media_->calls.clear();
     fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_music_end"));

@@ -14,6 +14,7 @@
 #include "NginxServer.h"
 #include "NotificationCenter.h"
 #include "PlayerTestSupport.h"
+#include "RoomUserBar.h"
 #include "Session.h"
 #include "SocketClient.h"
 #include "SocketUser.h"
@@ -112,6 +113,20 @@ TEST_F(RoomRoadTest, ASingersVideoTurnPublishesTheMixAndTheCamera) {
     }, 120);
     audio.join();
     EXPECT_NE(audioProbe.find("codec_name=aac|sample_rate=24000|channels=2"), std::string::npos) << audioProbe;
+    // The camera's stream on its own: a player joining now waits at most for the next key frame.
+    std::string videoProbe;
+    probed = false;
+    std::thread video([&] {
+        videoProbe = probe(nginx_.Url("/live/v" + mid.toStdString()));
+        probed = true;
+    });
+    sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        QCoreApplication::processEvents();
+        return probed.load();
+    }, 120);
+    video.join();
+    EXPECT_NE(videoProbe.find("codec_name=h264|width=320|height=240"), std::string::npos) << videoProbe;
     EXPECT_EQ(room->mode(), 0);
     // The mic goes back: the room listens again and publishes nothing.
     room->cancelMicWithAction(1);
@@ -148,6 +163,50 @@ TEST_F(RoomRoadTest, AListenerPlaysTheTurnAStreamCarries) {
         fnd::drainMainQueue();
         return media->codecAttaches() >= 1 && media->isConnected(false);
     }, 60));
+    kill(ffmpeg, SIGTERM);
+    WaitChild(ffmpeg, 10);
+}
+
+TEST_F(RoomRoadTest, AListenerTurnsTheSingersVideoOffAndOnAgain) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "real-time decoders, not run under ThreadSanitizer";
+#endif
+    playertest::installFileDevice("", dir_ + "/heard.wav", 1.0);
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    // A video turn: the sound and the pictures on streams of their own, fed by one ffmpeg.
+    const std::string audioUrl = nginx_.Url("/live/a901"), videoUrl = nginx_.Url("/live/v901");
+    const pid_t ffmpeg = Spawn({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-re", "-f", "lavfi", "-i",
+                                "sine=frequency=1000:sample_rate=44100", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=20",
+                                "-t", "60", "-map", "0:a", "-ac", "2", "-c:a", "aac", "-f", "flv", audioUrl, "-map", "1:v",
+                                "-c:v", "libx264", "-preset", "ultrafast", "-g", "20", "-f", "flv", videoUrl});
+    ASSERT_GT(ffmpeg, 0);
+    room->doSocketMessage(decode(QStringLiteral(R"({"cmd":"server","type":"changemic","action":0,"mid":"901","mt":"video",)"
+                                                R"("up":{"uid":"13","name":"peer","mid":"901","mt":"video"},)"
+                                                R"("rtmp":{"urls":[{"a":"%1","v":"%2"}]},"banzou":{"bzid":"5","bztime":"225000"}})")
+                                     .arg(QString::fromStdString(audioUrl), QString::fromStdString(videoUrl))
+                                     .toUtf8()));
+    room->doSocketMessage(decode(R"({"cmd":"media","type":"media","flag":"broadcast","uid":"13","mt":"video",)"
+                                 R"("banzou":{"bzid":"5","name":"Song","bztime":"225000"}})"));
+    ASSERT_TRUE(waitFor([&] { return mediaOf(room) != nullptr; }));
+    LiveRoomRtmpMedia *media = mediaOf(room);
+    // Both streams' codec data came: the sound and the pictures play.
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return media->codecAttaches() >= 2 && media->isConnected(true);
+    }, 60));
+    ui::Button *button = room->userBar()->videoOffButton();
+    room->closeVideoMode();   // off
+    EXPECT_FALSE(room->isVideoNow());
+    const int attaches = media->codecAttaches();
+    room->closeVideoMode();   // on: the room connects again, with video
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return button->isEnabled() && media->codecAttaches() > attaches;
+    }, 60)) << "button " << button->isEnabled() << ", codec data " << media->codecAttaches() << " after " << attaches;
+    EXPECT_TRUE(media->isConnected(false));
+    EXPECT_TRUE(room->isVideoNow());
     kill(ffmpeg, SIGTERM);
     WaitChild(ffmpeg, 10);
 }

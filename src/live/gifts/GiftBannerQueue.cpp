@@ -33,7 +33,12 @@ GiftShowRule *GiftBannerQueue::getGiftShowRule() {
     return rule_.get();
 }
 
-bool GiftBannerQueue::isQueueMode() { return getGiftShowRule()->ruleType == kQueueMode; }
+bool GiftBannerQueue::isQueueMode() {
+    // While the rule's request runs, its reply may be filling it on the parse queue: the queue
+    // stays off until the rule has come (a fresh rule is not in queue mode either).
+    const GiftShowRule *rule = getGiftShowRule();
+    return !rule->isStarted() && rule->ruleType == kQueueMode;
+}
 
 void GiftBannerQueue::doAPIGiftShowRule(const QString &rid) {
     GiftShowRule *rule = getGiftShowRule();

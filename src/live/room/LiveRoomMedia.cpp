@@ -1,5 +1,7 @@
 #include "LiveRoomMedia.h"
 
+#include "Dispatch.h"
+
 namespace {
 // Until the app registers its media, a room has none: it joins and chats without sound.
 class NoRoomMedia : public LiveRoomMedia {
@@ -27,3 +29,31 @@ std::unique_ptr<LiveRoomMedia> LiveRoomMedia::make() {
 }
 
 void LiveRoomMedia::setMaker(std::function<std::unique_ptr<LiveRoomMedia>()> m) { maker() = std::move(m); }
+
+void LiveRoomMedia::setEvents(Events events) {
+    std::lock_guard lock(eventsLock_);
+    events_ = std::make_shared<const Events>(std::move(events));
+}
+
+std::shared_ptr<const LiveRoomMedia::Events> LiveRoomMedia::events() const {
+    std::lock_guard lock(eventsLock_);
+    return events_;
+}
+
+void LiveRoomMedia::postEngineStatus(int status) {
+    std::weak_ptr<int> alive = alive_;
+    auto e = events();
+    fnd::mainAsync([alive, e, status] {
+        if (!alive.expired() && e->engineStatus)
+            e->engineStatus(status);
+    });
+}
+
+void LiveRoomMedia::postVideoStreamCreated() {
+    std::weak_ptr<int> alive = alive_;
+    auto e = events();
+    fnd::mainAsync([alive, e] {
+        if (!alive.expired() && e->videoStreamCreated)
+            e->videoStreamCreated();
+    });
+}

@@ -6,9 +6,11 @@
 // Main thread; an implementation hands its own threads' events back to the main queue.
 
 #include "LiveMediaPlan.h"
+#include "SingingSettings.h"
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class Song;
 namespace ui {
@@ -41,8 +43,45 @@ public:
     virtual void stopCamera() {}
     // The view that shows the camera or the singer's pictures (null when the media has none).
     virtual ui::View *videoView() { return nullptr; }
+    // Where the camera's pictures also go as stills, and the room text sent with them.
+    virtual void setImageSend(const QString &, int, const QString &) {}
+
+    // A listener's video switch. `createVideoStream` plays the singer's video on the connection
+    // that stands (re-attaching a closed stream); false when there is none and the room must
+    // connect again. `closeVideoStream` stops playing it (the audio goes on).
+    virtual bool createVideoStream() { return false; }
+    virtual void closeVideoStream() {}
+
+    // The singer's tone, kept for the engine: an engine made later (a reconnection makes a new
+    // one) starts with the last values set here. Bus 0 is the accompaniment, 1 the voice.
+    virtual void setVolume(int, float) {}
+    virtual void setBassLevel(float) {}
+    virtual void enableEffect(bool) {}
+    virtual void setEffectParam(const SingingSettings::ReverbPreset &) {}
+    // The engine player's position in seconds (0 without an engine).
+    virtual double currentTime() const { return 0; }
+
+    // What the media tells the room, always on the main thread: the engine's status ("status" of
+    // its observer: 2 recording, 3 stopped, ...) and that the played video stream was created.
+    struct Events {
+        std::function<void(int status)> engineStatus;
+        std::function<void()> videoStreamCreated;
+    };
+    void setEvents(Events events);
 
     // Makes the room's media; never null.
     static std::unique_ptr<LiveRoomMedia> make();
     static void setMaker(std::function<std::unique_ptr<LiveRoomMedia>()> maker);
+
+protected:
+    // From any thread: queued for the main thread, dropped when the media is gone by then.
+    void postEngineStatus(int status);
+    void postVideoStreamCreated();
+
+private:
+    std::shared_ptr<const Events> events() const;
+    mutable std::mutex eventsLock_;
+    std::shared_ptr<const Events> events_ = std::make_shared<const Events>();
+    // Alive while the media is: a queued event checks it before it runs.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -8,6 +8,7 @@
 #include "LiveStubCaptureView.h"
 #include "NetConnection.h"
 #include "NetStream.h"
+#include "Observable.h"
 #include "PlayerProtocol.h"
 #include "RTMPClientManager.h"
 #include "Session.h"
@@ -17,6 +18,8 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+
+#include <algorithm>
 
 namespace rtmp = app_rtmpclient;
 
@@ -53,6 +56,11 @@ void LiveRoomRtmpMedia::startEngine(int port, int mode) {
     if (!engine_) {
         engine_ = std::make_unique<DareVizozu>(std::make_shared<HostSession>(Session::sharedSession()), 4.0f, port, mode);
         clock_.store(engine_->playerDelegate());
+        // Reported on the engine's control queue; the room hears it on the main thread.
+        engine_->getObserver()->addObserver(&statusObserver_, QStringLiteral("status"), [this](const fnd::KeyChange &change) {
+            postEngineStatus(int(change.newValue.toInt64()));
+        }, engine_.get());
+        applyTone();
     } else {
         engine_->setTcpPort(port, mode);
     }
@@ -87,6 +95,53 @@ void LiveRoomRtmpMedia::stopEngine() {
     logIfMask4("leave room close songstudio after");
 }
 
+// ---------------------------------------------------------------- tone
+
+void LiveRoomRtmpMedia::applyTone() {
+    if (!engine_)
+        return;
+    engine_->setVolume(0, tone_.volume[0]);
+    engine_->setVolume(1, tone_.volume[1]);
+    engine_->setBassLevel(tone_.bass);
+    if (tone_.hasPreset) {
+        const auto &p = tone_.preset;
+        engine_->setEffectParam(p.roomsize, p.wet, p.dry, p.mode, p.width, p.damp);
+    }
+    engine_->enableEffect(tone_.effectOn);
+}
+
+void LiveRoomRtmpMedia::setVolume(int bus, float volume) {
+    if (bus < 0 || bus > 1)
+        return;
+    tone_.volume[bus] = std::clamp(volume, 0.0f, 1.0f);
+    if (engine_)
+        engine_->setVolume(bus, tone_.volume[bus]);
+}
+
+void LiveRoomRtmpMedia::setBassLevel(float level) {
+    tone_.bass = std::clamp(level, 0.0f, 1.0f);
+    if (engine_)
+        engine_->setBassLevel(tone_.bass);
+}
+
+void LiveRoomRtmpMedia::enableEffect(bool on) {
+    tone_.effectOn = on;
+    if (engine_)
+        engine_->enableEffect(on);
+}
+
+void LiveRoomRtmpMedia::setEffectParam(const SingingSettings::ReverbPreset &preset) {
+    tone_.preset = preset;
+    tone_.hasPreset = true;
+    if (engine_)
+        engine_->setEffectParam(preset.roomsize, preset.wet, preset.dry, preset.mode, preset.width, preset.damp);
+}
+
+double LiveRoomRtmpMedia::currentTime() const {
+    PlayerProtocol *player = clock_.load();
+    return player ? player->currentTime() : 0;
+}
+
 double LiveRoomRtmpMedia::audioTimestamp() {
     // Asked from the view's threads; the view is stopped and let go of before the engine goes.
     PlayerProtocol *player = clock_.load();
@@ -119,6 +174,13 @@ void LiveRoomRtmpMedia::startCamera(int mode, bool front, int width, int height,
     view_->setMode(mode, setting);
     view_->setHidden(false);
     view_->startCapture();
+}
+
+void LiveRoomRtmpMedia::setImageSend(const QString &host, int port, const QString &roomText) {
+    videoView();
+    view_->sendImageUrl = host;
+    view_->port = port;
+    view_->roomInfoString = roomText;
 }
 
 void LiveRoomRtmpMedia::stopCamera() {
@@ -189,6 +251,8 @@ void LiveRoomRtmpMedia::shutDown(int level) {
             view_->setDelegate(nullptr);
         }
         clock_.store(nullptr);
+        if (engine_)
+            engine_->getObserver()->removeObserver(&statusObserver_);
         engine_.reset();
     }
     logIfMask4("DDDDDDDDD shutDownRTMP after");
@@ -224,6 +288,18 @@ void LiveRoomRtmpMedia::onConnectionStatus(rtmp::NetConnection *connection, Vari
     }
 }
 
+bool LiveRoomRtmpMedia::createVideoStream() {
+    // The room connects again with video: a closed stream made again on its standing connection
+    // (createStream after closeStream) did not come back on nginx-rtmp, where a fresh connection
+    // per stream always does.
+    return false;
+}
+
+void LiveRoomRtmpMedia::closeVideoStream() {
+    if (rtmp::NetStream *s = streamVideo_.load())
+        s->close(false);
+}
+
 void LiveRoomRtmpMedia::openStream(rtmp::NetConnection *connection, bool video) {
     std::atomic<rtmp::NetStream *> &field = video ? streamVideo_ : stream_;
     if (rtmp::NetStream *s = field.load()) {
@@ -251,10 +327,14 @@ void LiveRoomRtmpMedia::onStreamCreate(rtmp::NetStream *stream, Variant &event) 
         std::lock_guard lock(self->planLock_);
         name = (video ? self->plan_.videoName : self->plan_.audioName).toStdString();
     }
-    if (self->mode_.load() != 1)
+    if (self->mode_.load() != 1) {
         stream->publish(name, "live", false);
-    else
-        stream->play(name, Variant("live"), false);
+        return;
+    }
+    // The listener's video switch waits for this stream before it takes another tap.
+    if (video)
+        self->postVideoStreamCreated();
+    stream->play(name, Variant("live"), false);
 }
 
 void LiveRoomRtmpMedia::onStreamStatus(rtmp::NetStream *stream, Variant &event) {

@@ -20,6 +20,7 @@
 #include "LiveCaptureViewDelegate.h"
 #include "LiveRoomMedia.h"
 
+#include <QObject>
 #include <QPointer>
 
 #include <atomic>
@@ -51,6 +52,14 @@ public:
     void startCamera(int mode, bool front, int width, int height, int fps) override;
     void stopCamera() override;
     ui::View *videoView() override;
+    void setImageSend(const QString &host, int port, const QString &roomText) override;
+    bool createVideoStream() override;
+    void closeVideoStream() override;
+    void setVolume(int bus, float volume) override;
+    void setBassLevel(float level) override;
+    void enableEffect(bool on) override;
+    void setEffectParam(const SingingSettings::ReverbPreset &preset) override;
+    double currentTime() const override;
 
     // The audio clock of the capture view: the engine's absolute time while singing, its
     // playing time while listening.
@@ -76,8 +85,20 @@ private:
     static void ignore(app_rtmpclient::NetStream *, Variant &) {}
     void openStream(app_rtmpclient::NetConnection *connection, bool video);
     void freeRtmp();
+    // Gives a fresh engine the tone set so far.
+    void applyTone();
+
+    // The singer's tone as last set (bass 0.2 and no effect until told otherwise).
+    struct Tone {
+        float volume[2] = {1.0f, 1.0f};
+        float bass = 0.2f;
+        bool effectOn = false;
+        bool hasPreset = false;
+        SingingSettings::ReverbPreset preset{};
+    } tone_;
 
     std::unique_ptr<DareVizozu> engine_;
+    QObject statusObserver_;   // the registration for the engine's "status"
     std::atomic<PlayerProtocol *> clock_{nullptr};   // the engine's player, for the view's threads
     QPointer<LiveStubCaptureView> view_;
     std::shared_ptr<Song> song_;

@@ -74,23 +74,33 @@ void RoomTonePanel::readRecord() {
     settings_.restoreFromStore(Session::sharedSession());
 }
 
+void RoomTonePanel::sendVolume(int bus, float volume) {
+    buses_[size_t(bus)] = volume;
+    if (engine.setVolume)
+        engine.setVolume(bus, volume);
+}
+
 void RoomTonePanel::setBuses(float accompany, float voice) {
     sliders_[0]->setValue(accompany);
     sliders_[1]->setValue(voice);
-    if (engine.setVolume) {
-        engine.setVolume(0, accompany);
-        engine.setVolume(1, voice);
-    }
+    sendVolume(0, accompany);
+    sendVolume(1, voice);
+}
+
+void RoomTonePanel::applyToEngine() {
+    sendVolume(0, buses_[0]);
+    sendVolume(1, buses_[1]);
+    if (engine.setBassLevel)
+        engine.setBassLevel(settings_.m_volume[2]);
+    applyEffect(settings_.m_effectIndex);
 }
 
 void RoomTonePanel::initToneSegment() {
     readRecord();
     sliders_[0]->setValue(settings_.m_volume[0]);
     sliders_[1]->setValue(settings_.m_volume[1]);
-    if (engine.setVolume) {
-        engine.setVolume(0, 1.0f);
-        engine.setVolume(1, 1.0f);
-    }
+    sendVolume(0, 1.0f);
+    sendVolume(1, 1.0f);
     if (engine.setBassLevel)
         engine.setBassLevel(settings_.m_volume[2]);
     onSegmentChange(settings_.m_effectIndex);
@@ -98,6 +108,10 @@ void RoomTonePanel::initToneSegment() {
 
 void RoomTonePanel::onSegmentChange(int tag) {
     fnd::cancelPrevious(this, kHideTag);
+    applyEffect(tag);
+}
+
+void RoomTonePanel::applyEffect(int tag) {
     if (tag < 0 || tag > SingingSettings::kNoEffect)
         return;
     settings_.m_effectIndex = tag;
@@ -125,8 +139,7 @@ void RoomTonePanel::OnSliderChange(int tag, float value) {
     if (tag < 0 || tag > 1)
         return;
     settings_.m_volume[size_t(tag)] = value;
-    if (engine.setVolume)
-        engine.setVolume(tag, value);
+    sendVolume(tag, value);
     silence_->setSelected(false);
 }
 

@@ -43,6 +43,8 @@ public:
     // 1 restore, 2 hide, 3 mute toggle.
     void onButtonClick(int tag);
     void resetSoundEffect();
+    // Sends the tone the engine has now (buses, bass, effect) again, for an engine that came later.
+    void applyToEngine();
     // Stores the settings for the recording screen.
     void store() const;
 
@@ -54,6 +56,8 @@ public:
 private:
     void readRecord();
     void setBuses(float accompany, float voice);
+    void sendVolume(int bus, float volume);
+    void applyEffect(int tag);
 
     SingingSettings settings_;
     std::array<ui::Slider *, 2> sliders_{};
@@ -61,4 +65,5 @@ private:
     ui::Button *silence_ = nullptr;
     ui::View *back_ = nullptr;
     bool shown_ = false;
+    std::array<float, 2> buses_{1.0f, 1.0f};   // what the engine's buses were last given
 };

@@ -36,6 +36,7 @@
 #include "RoomChatInput.h"
 #include "RoomGiftStage.h"
 #include "RoomLyricView.h"
+#include "RequestObj.h"
 #include "RoomTonePanel.h"
 #include "RoomMenu.h"
 #include "RoomTalkRules.h"
@@ -108,7 +109,7 @@ bool VideoLivingViewController::running_ = false;
 
 VideoLivingViewController::VideoLivingViewController(QObject *parent)
     : KBaseViewController(parent), tableViewTimer_(std::make_unique<fnd::Timer>()), roomTimer_(std::make_unique<fnd::Timer>()),
-      rtmpTimer_(std::make_unique<fnd::Timer>()) {
+      rtmpTimer_(std::make_unique<fnd::Timer>()), lyricTimer_(std::make_unique<fnd::Timer>()) {
     videoRoom_ = new Room(this);
 }
 
@@ -117,6 +118,7 @@ VideoLivingViewController::~VideoLivingViewController() {
     tableViewTimer_->invalidate();
     roomTimer_->invalidate();
     rtmpTimer_->invalidate();
+    lyricTimer_->invalidate();
     removeNotificationObservers();
     for (size_t i = 0; i < lists_.size(); ++i)
         if (listAlive_[i])
@@ -1119,11 +1121,30 @@ void VideoLivingViewController::onFamily(const std::shared_ptr<SVSocketMessage> 
 
 // ---------------------------------------------------------------- media
 
+LiveRoomMedia &VideoLivingViewController::ensureMedia() {
+    if (media_)
+        return *media_;
+    media_ = LiveRoomMedia::make();
+    QPointer<VideoLivingViewController> self(this);
+    LiveRoomMedia::Events events;
+    events.engineStatus = [self](int status) {
+        if (self)
+            self->doPlayerObserver(status);
+    };
+    events.videoStreamCreated = [self] {
+        if (self && self->userBar_)
+            self->userBar_->videoOffButton()->setEnabled(true);
+    };
+    media_->setEvents(std::move(events));
+    // The panel's tone (the saved settings, or what the singer set before) goes to the new media.
+    if (tonePanel_)
+        tonePanel_->applyToEngine();
+    return *media_;
+}
+
 void VideoLivingViewController::initLiveStream() {
     mode_ = 1;
-    if (!media_)
-        media_ = LiveRoomMedia::make();
-    media_->startEngine(aport_, mode_);
+    ensureMedia().startEngine(aport_, mode_);
     // The singer's pictures (or my camera) show over the video area, under the room's labels.
     if (ui::View *video = media_->videoView(); video && !video->superview() && initialised_)
         view()->insertSubview(video, 1);
@@ -1201,6 +1222,101 @@ void VideoLivingViewController::transformToAudienceMode() {
     shutDownRTMP(2);
     if (media_)
         media_->setEngineMode(aport_, 1);
+}
+
+void VideoLivingViewController::closeVideoMode() {
+    if (mode_ != 1)
+        return;
+    if (!hasVideoPermisson()) {
+        uninstallTips(QStringLiteral("该机型暂不支持视频，敬请期待"));
+        return;
+    }
+    if (!isWifiOff()) {
+        uninstallTips(QStringLiteral("3G下不能进行视频直播"));
+        return;
+    }
+    ui::Button *button = userBar_ ? userBar_->videoOffButton() : nullptr;
+    ui::View *video = media_ ? media_->videoView() : nullptr;
+    hasVideoOpen_ = !hasVideoOpen_;
+    if (!hasVideoOpen_) {
+        if (video)
+            video->setHidden(true);
+        if (media_) {
+            media_->closeVideoStream();
+            media_->stopCamera();
+        }
+        isVideoNow_ = false;
+        mediaType_ = 2;
+        getCurrentAnchorPhotoes();
+        if (button)
+            button->setImage(ui::Image::named(QStringLiteral("VideoRoom_openVideo")));
+        return;
+    }
+    removePhotoAsyImgages();
+    if (video)
+        video->setHidden(false);
+    // One tap at a time: the button comes back when the video stream stands.
+    if (button)
+        button->setEnabled(false);
+    // A video turn before the stream is made: a reconnection it may need then carries video too.
+    mediaType_ = 1;
+    createVideoStream();
+    startCapture(true);
+    isVideoNow_ = true;
+    if (button)
+        button->setImage(ui::Image::named(QStringLiteral("VideoRoom_closeVideo")));
+}
+
+void VideoLivingViewController::createVideoStream() {
+    if (!media_)
+        return;
+    if (!media_->createVideoStream())
+        createNetConnection();
+}
+
+void VideoLivingViewController::doPlayerObserver(int status) {
+    if (status == 3) {
+        closeTimer();
+        lyricTimer_->invalidate();
+    } else if (status == 2 && mode_ == 0 && !lyricTimer_->isValid()) {
+        QPointer<VideoLivingViewController> self(this);
+        lyricTimer_->start(this, 0.1, true, [self] {
+            if (self)
+                self->updateSchedule();
+        });
+    }
+}
+
+bool VideoLivingViewController::isLyricTimerRunning() const { return lyricTimer_->isValid(); }
+
+void VideoLivingViewController::updateSchedule() {
+    if (lyricView_ && media_)
+        lyricView_->setSchedule(int(media_->currentTime() * 1000));
+}
+
+void VideoLivingViewController::wireMediaControls() {
+    QPointer<VideoLivingViewController> self(this);
+    userBar_->videoOffButton()->addTarget(this, [self](ui::Control *) {
+        if (self)
+            self->closeVideoMode();
+    }, ui::ControlEventTouchUpInside);
+    RoomTonePanel::Engine &engine = tonePanel_->engine;
+    engine.setVolume = [self](int bus, float volume) {
+        if (self && self->media_)
+            self->media_->setVolume(bus, volume);
+    };
+    engine.setBassLevel = [self](float level) {
+        if (self && self->media_)
+            self->media_->setBassLevel(level);
+    };
+    engine.enableEffect = [self](bool on) {
+        if (self && self->media_)
+            self->media_->enableEffect(on);
+    };
+    engine.setEffectParam = [self](const SingingSettings::ReverbPreset &preset) {
+        if (self && self->media_)
+            self->media_->setEffectParam(preset);
+    };
 }
 
 void VideoLivingViewController::cancelMicWithAction(int action) {
@@ -1425,6 +1541,15 @@ void VideoLivingViewController::startSinging() {
     loadLyricByBzid(song_ ? song_->bzid() : QString());
     initDarevizozu();
     if (media_ && canPublishVideo() && isWifiOff()) {
+        // Stills of the camera go to the host the API's URL table names for them.
+        RequestObj request;
+        request.allocContext(Session::sharedSession());
+        const QUrl sendUrl(request.doAPI(QStringLiteral("content.url.udpsendImage")));
+        Account *me = Session::sharedSession()->account();
+        media_->setImageSend(sendUrl.host(), sendUrl.port(0),
+                             QStringLiteral("rid=%1&uid=%2&nickname=%3&usercount=%4")
+                                 .arg(roomId(), onMicUser_ ? onMicUser_->uid : myUid(), me ? me->nickName() : QString())
+                                 .arg(videoRoom_->userCount));
         startCapture(true);
         isVideoNow_ = true;
         removePhotoAsyImgages();
@@ -1437,8 +1562,7 @@ void VideoLivingViewController::startSinging() {
 
 void VideoLivingViewController::initDarevizozu() {
     mode_ = 0;
-    if (!media_)
-        media_ = LiveRoomMedia::make();
+    ensureMedia();
     createNetConnection();
     media_->setEngineMode(aport_, 0);
     media_->attachSong(song_);
@@ -1563,6 +1687,12 @@ void VideoLivingViewController::receiveEnterBackGroundException() {
         if (countDownNumber_ <= 14)
             countDownNumber_ = 15;
         cancelMicWithAction(1);
+    } else if (isVideoNow_ && media_) {
+        // Nobody sees the pictures now: the video stream and the display stop, the sound goes on.
+        media_->closeVideoStream();
+        media_->stopCamera();
+        if (ui::View *video = media_->videoView())
+            video->setHidden(true);
     } else {
         removePhotoAsyImgages();
     }
@@ -1571,7 +1701,23 @@ void VideoLivingViewController::receiveEnterBackGroundException() {
 
 void VideoLivingViewController::didBecomeActive() {
     isInBackground_ = false;
-    getCurrentAnchorPhotoes();
+    const bool videoTurn = onMicUser_ && !onMicUser_->uid.isEmpty() && onMicUser_->isVideo();
+    if (!videoTurn || !media_ || !hasVideoPermisson() || !hasVideoOpen_ || !isWifiOff()) {
+        getCurrentAnchorPhotoes();
+        return;
+    }
+    // Back to listening first (a turn given back on leaving already is): going there stops the
+    // RTMP side, so the video stream comes after it.
+    if (mode_ != 1)
+        transformToAudienceMode();
+    createVideoStream();
+    startCapture(true);
+    if (ui::View *video = media_->videoView())
+        video->setHidden(false);
+    isVideoNow_ = true;
+    removePhotoAsyImgages();
+    if (userBar_)
+        userBar_->videoOffButton()->setImage(ui::Image::named(QStringLiteral("VideoRoom_closeVideo")));
 }
 
 void VideoLivingViewController::receiveInteruptException(bool began) {
@@ -1720,6 +1866,7 @@ void VideoLivingViewController::initFace() {
         if (self)
             self->tonePanel_->isTongViewShow(false);
     }));
+    wireMediaControls();
     tonePanel_->initToneSegment();
     // The pop-up gifts go over everything but the input.
     content->bringSubviewToFront(giftStage_->animationView());

@@ -103,6 +103,13 @@ public:
     // Gives the mic back (cancelmic with my turn's mid) with this action.
     void cancelMicWithAction(int action);
     void transformToAudienceMode();
+    // The listener's video button: the singer's pictures on or off (audience mode only).
+    void closeVideoMode();
+    // Plays the singer's video again on the standing connection, or connects again.
+    void createVideoStream();
+    // What the room does on each status of the engine (2 recording, 3 stopped).
+    void doPlayerObserver(int status);
+    bool isLyricTimerRunning() const;
     // 0 watchdog and connections, 1 also the camera and engine listeners (teardown), 2 back to
     // listening, 3 everything (signalling lost).
     void shutDownRTMP(int level);
@@ -276,6 +283,11 @@ private:
     void onFamily(const std::shared_ptr<SVSocketMessage> &msg);
     void takeStreamUrls(const SVSocketMessage &msg, const QString &fallback);
     void initLiveStream();
+    // The room's media, made on first use with the room's event handlers and the panel's tone.
+    LiveRoomMedia &ensureMedia();
+    // The video button and the tone panel speak to the media.
+    void wireMediaControls();
+    void updateSchedule();
     void createNetConnection();
     void checkRTMPConnect();
     bool iHoldTheMic() const;
@@ -319,7 +331,7 @@ private:
     ui::Label *micTimeLabel_ = nullptr;
     QPointer<ui::AlertView> reconnectAlert_;
     std::array<int, 3> badge_{0, 0, 0};
-    std::unique_ptr<fnd::Timer> tableViewTimer_, roomTimer_, rtmpTimer_;
+    std::unique_ptr<fnd::Timer> tableViewTimer_, roomTimer_, rtmpTimer_, lyricTimer_;
     int connectionStatus_ = 0;
 
     int mode_ = 1;

@@ -1,0 +1,54 @@
+// The room's RTMP media with a real live engine on the file-backed sound device: the room hears
+// the status of every engine it makes (the one a reconnection makes too) on the main thread, and
+// nothing once the media is gone.
+
+#include "DareVizozu.h"
+#include "Dispatch.h"
+#include "LiveRoomRtmpMedia.h"
+#include "PlayerTestSupport.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TEST(RoomRtmpMediaTest, TheRoomHearsTheStatusOfEveryEngineItMakes) {
+    playertest::installFileDevice("", sv::test::tempDir().toStdString() + "/heard.wav", 1.0);
+    std::vector<int> statuses;
+    {
+        LiveRoomRtmpMedia media;
+        LiveRoomMedia::Events events;
+        events.engineStatus = [&](int status) {
+            EXPECT_TRUE(fnd::isMainThread());
+            statuses.push_back(status);
+        };
+        media.setEvents(std::move(events));
+        media.startEngine(-2, 1);
+        ASSERT_NE(media.engine(), nullptr);
+        EXPECT_TRUE(sv::test::waitUntil([&] {
+            fnd::drainMainQueue();
+            return !statuses.empty();
+        }, 20));
+
+        // Everything goes (a lost signalling connection), then the rejoin makes a new engine.
+        media.shutDown(3);
+        EXPECT_EQ(media.engine(), nullptr);
+        fnd::drainMainQueue();
+        statuses.clear();
+        media.startEngine(-2, 1);
+        ASSERT_NE(media.engine(), nullptr);
+        EXPECT_TRUE(sv::test::waitUntil([&] {
+            fnd::drainMainQueue();
+            return !statuses.empty();
+        }, 20));
+        media.shutDown(3);
+    }
+    // Nothing reaches the room once its media is gone.
+    statuses.clear();
+    fnd::drainMainQueue();
+    EXPECT_TRUE(statuses.empty());
+}
+
+}  // namespace
