@@ -18,6 +18,10 @@
 #include "ModelSupport.h"
 #include "NavigationController.h"
 #include "NowPlaying.h"
+#include "Layer.h"
+#include "PhotoSlideshow.h"
+#include "Transition.h"
+#include "UIAsyncImageView.h"
 #include "Room.h"
 #include "RoomChatInput.h"
 #include "RoomGiftCatalogue.h"
@@ -236,6 +240,68 @@ TEST_F(RoomFaceTest, HeldBackLinesSurviveATabChangeAndFlushFiveSecondsAfterScrol
     room->cancelPerform();
     steps(6);
     EXPECT_EQ(pub->parkedLines().size(), 1u);
+}
+
+TEST_F(RoomFaceTest, TheSingersPhotosCrossFadeEveryFifthTickOneFadeAtATime) {
+    VideoLivingViewController *room = joined(QStringLiteral("13"));
+    ASSERT_NE(room, nullptr);
+    singerUp(room, QStringLiteral("12"), QStringLiteral("听众甲"));
+    room->closeTimer();   // the test ticks the room's timer itself
+    PhotoSlideshow *show = room->photoShow();
+    auto photo = [&](int i) { return Photo(api_->baseUrl() + QStringLiteral("/static/album%1.png").arg(i), QString::number(i)); };
+    ui::Layer *layer = show->layer();
+    // One second of the room's timer on the test clock.
+    auto tick = [&] {
+        steps(1.0);
+        room->onTimerUpdate();
+    };
+
+    // One photo: one view, nothing to fade to.
+    show->loadPhotos({photo(1)});
+    const int none = layer->transitionCount();
+    for (int i = 0; i < 10; ++i)
+        tick();
+    EXPECT_EQ(layer->transitionCount(), none);
+    EXPECT_EQ(show->steps(), 0);
+
+    // Two photos: a 0.75 s ease-in-out fade every fifth tick, the pictures taking turns (a
+    // picture that does not load does not stop the album).
+    show->loadPhotos({photo(1), photo(2)});
+    int ticks = 0;
+    while (layer->transitionCount() == none && ticks < 5) {
+        tick();
+        ++ticks;
+    }
+    ASSERT_EQ(layer->transitionCount(), none + 1);
+    EXPECT_EQ(layer->lastTransition().type, ui::Transition::Fade);
+    EXPECT_DOUBLE_EQ(layer->lastTransition().duration, 0.75);
+    EXPECT_EQ(layer->lastTransition().curve, ui::AnimationCurve::EaseInOut);
+    ASSERT_TRUE(waitFor([&] { return show->steps() == 1; }));
+    EXPECT_EQ(show->imageViews().last()->tag(), 1);
+    for (int i = 0; i < 4; ++i)
+        tick();
+    EXPECT_EQ(layer->transitionCount(), none + 1);
+    tick();
+    EXPECT_EQ(layer->transitionCount(), none + 2);
+    ASSERT_TRUE(waitFor([&] { return show->steps() == 2; }));
+    EXPECT_EQ(show->imageViews().last()->tag(), 0);
+
+    // A step while a fade still runs swaps without starting another; after it, fades again.
+    steps(1.0);
+    show->performTransition();
+    EXPECT_EQ(layer->transitionCount(), none + 3);
+    ASSERT_TRUE(waitFor([&] { return show->steps() == 3; }));
+    steps(0.5);
+    show->performTransition();
+    EXPECT_EQ(layer->transitionCount(), none + 3);
+    ASSERT_TRUE(waitFor([&] { return show->steps() == 4; }));
+    steps(0.3);
+    show->performTransition();
+    EXPECT_EQ(layer->transitionCount(), none + 4);
+
+    // Leaving the audio turn empties the slideshow.
+    room->removePhotoAsyImgages();
+    EXPECT_TRUE(show->imageViews().isEmpty());
 }
 
 TEST_F(RoomFaceTest, GiftsToTheSingerShowTheirLineAnimationAndSound) {

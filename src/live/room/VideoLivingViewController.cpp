@@ -1672,6 +1672,8 @@ void VideoLivingViewController::initFace() {
     songBackgroundView_->setImage(ui::Image::named(QStringLiteral("VideoRoom_background.jpg")));
     content->insertSubview(songBackgroundView_, 0);
     photoShow_ = new PhotoSlideshow(videoLivingView_->bounds());
+    // The singer's photos only cross-fade behind the lyrics.
+    photoShow_->setTransitions(PhotoSlideshow::Transitions::Fade);
     videoLivingView_->insertSubview(photoShow_, 0);
     lyricView_ = new RoomLyricView(QRectF(0, 110, 320, 110));
     videoLivingView_->insertSubviewAbove(lyricView_, photoShow_);
