@@ -2,6 +2,7 @@
 
 #include "Font.h"
 #include "Label.h"
+#include "Layer.h"
 #include "PostRowText.h"
 #include "TextView.h"
 
@@ -102,4 +103,17 @@ void GrowingTextView::textViewDidChange(ui::TextView *) {
     refreshHeight();
     if (GrowingTextViewDelegate *d = delegate_.get())
         d->growingTextViewDidChange(this);
+}
+
+GrowingTextView *GrowingTextView::makeChatEntry(const QRectF &frame, GrowingTextViewDelegate *delegate) {
+    auto *text = new GrowingTextView(frame);
+    text->setMinNumberOfLines(1);
+    text->setMaxNumberOfLines(4);
+    text->setFont(ui::Font::systemFontOfSize(14));
+    text->setBackgroundColor(Qt::white);
+    text->layer()->setCornerRadius(5);
+    text->setClipsToBounds(true);
+    text->setAutoresizingMask(ui::FlexibleWidth);
+    text->setDelegate(delegate);
+    return text;
 }

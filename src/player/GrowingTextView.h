@@ -29,6 +29,10 @@ public:
     explicit GrowingTextView(const QRectF &frame = QRectF());
     ~GrowingTextView() override;
 
+    // The chat input bars' text input: 1 to 4 lines of 14 pt on white with rounded corners,
+    // stretching with its bar's width, telling `delegate`.
+    static GrowingTextView *makeChatEntry(const QRectF &frame, GrowingTextViewDelegate *delegate);
+
     QString text() const;
     void setText(const QString &text);
     QString placeholder() const;

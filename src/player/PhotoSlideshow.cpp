@@ -1,5 +1,6 @@
 #include "PhotoSlideshow.h"
 
+#include "Scheduler.h"
 #include "Transition.h"
 #include "UIAsyncImageView.h"
 
@@ -91,10 +92,21 @@ void PhotoSlideshow::performTransition() {
                                                  ui::Transition::Fade};
     static const ui::Transition::Subtype sides[] = {ui::Transition::FromLeft, ui::Transition::FromRight,
                                                     ui::Transition::FromTop};
-    const ui::Transition::Type kind = kinds[random_() % 4];
+    const bool fadeOnly = kinds_ == Transitions::Fade;
+    const ui::Transition::Type kind = fadeOnly ? ui::Transition::Fade : kinds[random_() % 4];
     const ui::Transition::Subtype side = kind == ui::Transition::Fade ? ui::Transition::FromRight : sides[random_() % 3];
-    layer()->addAnimation(ui::Transition::make(kind, side, kTransitionDuration, ui::AnimationCurve::EaseInOut),
-                          QStringLiteral("movie"));
+    if (!fadeOnly || !fading_) {
+        layer()->addAnimation(ui::Transition::make(kind, side, kTransitionDuration, ui::AnimationCurve::EaseInOut),
+                              QStringLiteral("movie"));
+        if (fadeOnly) {
+            fading_ = true;
+            QPointer<PhotoSlideshow> self(this);
+            fnd::Scheduler::instance().afterDelay(this, kTransitionDuration, [self] {
+                if (self)
+                    self->fading_ = false;
+            });
+        }
+    }
     UIAsyncImageView *bottom = views.first();
     UIAsyncImageView *front = views.last();
     QPointer<PhotoSlideshow> self(this);

@@ -5,6 +5,9 @@
 // under a random layer transition of 0.75 s, so over time the pair walks the whole album. An
 // album of one photo has one view and never steps. Main thread only.
 //
+// The live room's slideshow only cross-fades (Fade transitions): a step while the previous fade
+// still runs swaps the pictures without starting another one.
+//
 // On the tall window a flipped copy of the slideshow lies below it (the reflection): a view of
 // the caller's with two picture views of its own that follow the steps under the mirrored
 // transition.
@@ -29,6 +32,9 @@ public:
     explicit PhotoSlideshow(const QRectF &frame = QRectF());
     ~PhotoSlideshow() override;
 
+    enum class Transitions { Mixed, Fade };
+    // Mixed (default): a random kind and side each step; Fade: a cross-fade each step.
+    void setTransitions(Transitions kinds) { kinds_ = kinds; }
     // The random source of the shuffle and of the transitions (default: the system's).
     void setRandom(Random random);
     // Fisher-Yates in place: for i from count-1 down to 1, swap i with random() mod (i+1).
@@ -57,4 +63,6 @@ private:
     QPointer<ui::View> reflection_;
     Random random_;
     int steps_ = 0;
+    Transitions kinds_ = Transitions::Mixed;
+    bool fading_ = false;   // a Fade transition runs (its 0.75 s on the app's clock)
 };

@@ -89,15 +89,7 @@ void NewChatViewController::viewDidLoad() {
     entry->setImage(ui::Image::named(QStringLiteral("MessageEntryBackground.png")).stretchable(13, 22));
     entry->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     inputView_->addSubview(entry);
-    textView_ = new GrowingTextView(QRectF(6, 4, w - 76, kInputHeight - 8));
-    textView_->setMinNumberOfLines(1);
-    textView_->setMaxNumberOfLines(4);
-    textView_->setFont(ui::Font::systemFontOfSize(14));
-    textView_->setBackgroundColor(Qt::white);
-    textView_->layer()->setCornerRadius(5);
-    textView_->setClipsToBounds(true);
-    textView_->setAutoresizingMask(ui::FlexibleWidth);
-    textView_->setDelegate(this);
+    textView_ = GrowingTextView::makeChatEntry(QRectF(6, 4, w - 76, kInputHeight - 8), this);
     inputView_->addSubview(textView_);
     sendButton_ = new ui::Button(QRectF(w - 64, 4, 58, kInputHeight - 8));
     sendButton_->setTitle(QStringLiteral("发送"));

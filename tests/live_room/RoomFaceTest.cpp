@@ -7,6 +7,7 @@
 #include "ActionSheet.h"
 #include "AlertView.h"
 #include "Button.h"
+#include "ChatCell.h"
 #include "ChatTableView.h"
 #include "GiftAnimationView.h"
 #include "GiftBannerQueue.h"
@@ -17,15 +18,28 @@
 #include "ModelSupport.h"
 #include "NavigationController.h"
 #include "NowPlaying.h"
+#include "Layer.h"
+#include "PhotoSlideshow.h"
+#include "Transition.h"
+#include "UIAsyncImageView.h"
 #include "Room.h"
 #include "RoomChatInput.h"
 #include "RoomGiftCatalogue.h"
 #include "RoomGiftStage.h"
+#include "RoomInvitation.h"
 #include "RoomLyricView.h"
 #include "RoomTonePanel.h"
 #include "wholePageLyricView.h"
 #include "RoomUserBar.h"
+#include "SNSCenter.h"
+#include "SNSContent.h"
+#include "SNSScript.h"
 #include "SVSocketMessage.h"
+#include "ScoreShowView.h"
+#include "StringCustom.h"
+#include "UIMenuBar.h"
+#include "UIMenuBarItem.h"
+#include "UserHeadViewController.h"
 #include "Screenshot.h"
 #include "SendGiftViewController.h"
 #include "Session.h"
@@ -34,6 +48,7 @@
 #include "SocketUser.h"
 #include "VideoLivingSession.h"
 #include "VideoLivingViewController.h"
+#include "TestSupport.h"
 #include "Window.h"
 
 #include <QJsonArray>
@@ -225,6 +240,68 @@ TEST_F(RoomFaceTest, HeldBackLinesSurviveATabChangeAndFlushFiveSecondsAfterScrol
     room->cancelPerform();
     steps(6);
     EXPECT_EQ(pub->parkedLines().size(), 1u);
+}
+
+TEST_F(RoomFaceTest, TheSingersPhotosCrossFadeEveryFifthTickOneFadeAtATime) {
+    VideoLivingViewController *room = joined(QStringLiteral("13"));
+    ASSERT_NE(room, nullptr);
+    singerUp(room, QStringLiteral("12"), QStringLiteral("听众甲"));
+    room->closeTimer();   // the test ticks the room's timer itself
+    PhotoSlideshow *show = room->photoShow();
+    auto photo = [&](int i) { return Photo(api_->baseUrl() + QStringLiteral("/static/album%1.png").arg(i), QString::number(i)); };
+    ui::Layer *layer = show->layer();
+    // One second of the room's timer on the test clock.
+    auto tick = [&] {
+        steps(1.0);
+        room->onTimerUpdate();
+    };
+
+    // One photo: one view, nothing to fade to.
+    show->loadPhotos({photo(1)});
+    const int none = layer->transitionCount();
+    for (int i = 0; i < 10; ++i)
+        tick();
+    EXPECT_EQ(layer->transitionCount(), none);
+    EXPECT_EQ(show->steps(), 0);
+
+    // Two photos: a 0.75 s ease-in-out fade every fifth tick, the pictures taking turns (a
+    // picture that does not load does not stop the album).
+    show->loadPhotos({photo(1), photo(2)});
+    int ticks = 0;
+    while (layer->transitionCount() == none && ticks < 5) {
+        tick();
+        ++ticks;
+    }
+    ASSERT_EQ(layer->transitionCount(), none + 1);
+    EXPECT_EQ(layer->lastTransition().type, ui::Transition::Fade);
+    EXPECT_DOUBLE_EQ(layer->lastTransition().duration, 0.75);
+    EXPECT_EQ(layer->lastTransition().curve, ui::AnimationCurve::EaseInOut);
+    ASSERT_TRUE(waitFor([&] { return show->steps() == 1; }));
+    EXPECT_EQ(show->imageViews().last()->tag(), 1);
+    for (int i = 0; i < 4; ++i)
+        tick();
+    EXPECT_EQ(layer->transitionCount(), none + 1);
+    tick();
+    EXPECT_EQ(layer->transitionCount(), none + 2);
+    ASSERT_TRUE(waitFor([&] { return show->steps() == 2; }));
+    EXPECT_EQ(show->imageViews().last()->tag(), 0);
+
+    // A step while a fade still runs swaps without starting another; after it, fades again.
+    steps(1.0);
+    show->performTransition();
+    EXPECT_EQ(layer->transitionCount(), none + 3);
+    ASSERT_TRUE(waitFor([&] { return show->steps() == 3; }));
+    steps(0.5);
+    show->performTransition();
+    EXPECT_EQ(layer->transitionCount(), none + 3);
+    ASSERT_TRUE(waitFor([&] { return show->steps() == 4; }));
+    steps(0.3);
+    show->performTransition();
+    EXPECT_EQ(layer->transitionCount(), none + 4);
+
+    // Leaving the audio turn empties the slideshow.
+    room->removePhotoAsyImgages();
+    EXPECT_TRUE(show->imageViews().isEmpty());
 }
 
 TEST_F(RoomFaceTest, GiftsToTheSingerShowTheirLineAnimationAndSound) {
@@ -439,6 +516,193 @@ TEST_F(RoomTonePanelTest, StoredSettingsVolumesEffectsMuteAndAutoHide) {
     EXPECT_NEAR(again.m_volume[0], 0.5, 1e-6);
     EXPECT_NEAR(again.m_volume[1], 0.2, 1e-6);
     EXPECT_EQ(again.m_effectIndex, 1);
+}
+
+}  // namespace
+
+namespace {
+
+class RoomInvitationTest : public RoomFaceTest {
+protected:
+    void TearDown() override {
+        SNSScript::reset();
+        RoomFaceTest::TearDown();
+    }
+    // The share configuration as the app keeps it after asking the API server.
+    static void fetchShareTexts() {
+        SNSContent texts;
+        QObject watcher;
+        bool done = false;
+        texts.initWithObserver(&watcher, [&](const fnd::KeyChange &c) { done = done || c.newValue.toInt64() >= 3; });
+        texts.refresh();
+        ASSERT_TRUE(waitFor([&] { return done; }));
+        texts.endRequests();
+    }
+    static QList<fnd::Value> sentToApp(int platform) {
+        QList<fnd::Value> out;
+        for (const fnd::Value &c : SNSScript::calls().items())
+            if (c.QVMStringForKey("call") == QLatin1String("sendToApp") && c.integerForKey("platform") == platform)
+                out << c.value("params");
+        return out;
+    }
+};
+
+TEST_F(RoomInvitationTest, SharesCarryTheRoomAndItsScrambledLinkOrSayTheAppIsMissing) {
+    VideoLivingViewController *room = joined(QStringLiteral("13"));
+    ASSERT_NE(room, nullptr);
+    fetchShareTexts();
+    SNSScript::reset();
+
+    // Everybody may invite, also before logging in: the menu's three items by their tags.
+    room->buttomButtonPressed(6);
+    ASSERT_NE(room->menuBar(), nullptr);
+    EXPECT_EQ(room->menuBar()->titleString(), QStringLiteral("邀请好友"));
+    QList<int> tags;
+    for (UIMenuBarItem *item : room->menuBar()->items())
+        tags << item->containView()->tag();
+    EXPECT_EQ(tags, QList<int>({0x40100, 0x40101, 0x10201}));
+    ui::View::flushLayouts();
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_invitation.png")));
+
+    // Without the apps: the toast comes half a second later and nothing is sent.
+    for (const auto &[tag, text] : {std::pair{RoomInvitation::kQQ, "您还没有安装QQ"}, std::pair{RoomInvitation::kWeChatFriend, "您还没有安装微信"}}) {
+        tips_.clear();
+        room->clickAction(tag);
+        steps(0.4);
+        EXPECT_FALSE(tips_.contains(QString::fromUtf8(text)));
+        steps(0.2);
+        EXPECT_TRUE(tips_.contains(QString::fromUtf8(text))) << text;
+    }
+    EXPECT_TRUE(SNSScript::calls().items().empty());
+
+    SNSScript::setInstalled(SNSPlatformWeChat, true);
+    SNSScript::setInstalled(SNSPlatformQQApp, true);
+    auto link = [](const QString &type) {
+        return "sonvela=" + QString::fromLatin1(QUrl::toPercentEncoding(custom::base64EncodeXOR(QStringLiteral("rid=1001&type=") + type)));
+    };
+    room->clickAction(RoomInvitation::kQQ);
+    const QList<fnd::Value> qq = sentToApp(SNSPlatformQQApp);
+    ASSERT_EQ(qq.size(), 1);
+    const fnd::Value news = qq[0].value("message");
+    EXPECT_EQ(news.QVMStringForKey("kind"), QStringLiteral("news"));
+    EXPECT_EQ(news.QVMStringForKey("title"), QStringLiteral("Sonvela现场秀"));
+    // The QQ text names the room and leaves the link to the news item.
+    EXPECT_EQ(news.QVMStringForKey("description"), QStringLiteral("我在Sonvela现场秀的晚风歌房（房间号1001）唱歌，快来一起玩"));
+    EXPECT_TRUE(news.QVMStringForKey("url").contains(link(QStringLiteral("qq_login")))) << news.QVMStringForKey("url").toStdString();
+    EXPECT_TRUE(news.QVMStringForKey("previewImageURL").endsWith(QStringLiteral("/api/content/live/roomcover")));
+
+    room->clickAction(RoomInvitation::kWeChatFriend);
+    room->clickAction(RoomInvitation::kWeChatMoments);
+    const QList<fnd::Value> wx = sentToApp(SNSPlatformWeChat);
+    ASSERT_EQ(wx.size(), 2);
+    const QString text = wx[0].value("message").QVMStringForKey("description");
+    EXPECT_TRUE(text.startsWith(QStringLiteral("我在Sonvela现场秀的晚风歌房（房间号1001）唱歌，快来一起玩：http"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(link(QStringLiteral("weixin")))) << text.toStdString();
+    EXPECT_EQ(wx[0].value("message").QVMStringForKey("title"), QStringLiteral("Sonvela现场秀"));
+    EXPECT_EQ(wx[0].value("message").value("mediaObject").QVMStringForKey("extInfo"), QStringLiteral("1001"));
+    // The moments feed shows the invitation as its title.
+    EXPECT_EQ(wx[1].value("message").QVMStringForKey("title"), text);
+    EXPECT_EQ(wx[0].integerForKey("scene") & 0xFF, 0);
+    EXPECT_EQ(wx[1].integerForKey("scene") & 0xFF, 1);
+    EXPECT_TRUE(waitFor([&] { return !room->menuBar() || !room->menuBar()->superview(); }));
+}
+
+TEST(RoomInvitationShare, UnknownTagsSendNothing) {
+    SNSContent texts;
+    for (int tag : {0, 0x40100 & 0xFFFF, 0x30000, -1}) {
+        const RoomInvitation::Share s = RoomInvitation::make(tag, QStringLiteral("1001"), QStringLiteral("房"), texts, [](int) { return true; });
+        EXPECT_EQ(s.platform, 0) << tag;
+        EXPECT_TRUE(s.refusal.isEmpty()) << tag;
+    }
+}
+
+TEST_F(RoomFaceTest, TheSingersHeadAndOthersChatAvatarsOpenTheirCard) {
+    VideoLivingViewController *room = joined(QStringLiteral("13"));
+    ASSERT_NE(room, nullptr);
+    singerUp(room, QStringLiteral("12"), QStringLiteral("听众甲"));
+    room->updateUserInfoView();
+    EXPECT_EQ(room->userHeadVC(), nullptr);
+    room->onMicUserHead();
+    UserHeadViewController *card = room->userHeadVC();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->uid(), QStringLiteral("12"));
+    EXPECT_EQ(card->view()->superview(), room->view());
+    EXPECT_EQ(card->view()->frame(), room->view()->bounds());
+    card->removeMySelf();
+
+    // Chat avatars: somebody else's opens his card (the same one, reused); mine and the
+    // system's open nothing.
+    ChatTableView *list = room->publicChatTableView();
+    auto line = [&](const QString &uid) {
+        auto l = std::make_shared<SVSocketMessage>();
+        l->uid = uid;
+        l->nickName = QStringLiteral("某人");
+        l->text = QStringLiteral("你好");
+        room->addMessageToArray(list, l);
+        auto *cell = static_cast<ChatCell *>(list->cellForRowAtIndexPath(list, ui::IndexPath{0, int(list->chatArray().size()) - 1}));
+        cell->showBigHead();
+    };
+    for (const QString &uid : {QStringLiteral("13"), QString::fromLatin1(ChatTableView::kSystemUid)}) {
+        line(uid);
+        EXPECT_EQ(card->view()->superview(), nullptr) << uid.toStdString();
+    }
+    line(QStringLiteral("10"));
+    EXPECT_EQ(room->userHeadVC(), card);
+    EXPECT_EQ(card->uid(), QStringLiteral("10"));
+    EXPECT_EQ(card->view()->superview(), room->view());
+}
+
+TEST_F(RoomFaceTest, MySongsScoreShowsInAMatchRoomOrSaysItFailed) {
+    VideoLivingViewController *room = joined(QStringLiteral("12"), QStringLiteral("1005"));
+    ASSERT_NE(room, nullptr);
+    // The match results are the API server's state (its seeded match turns).
+    ASSERT_TRUE(api_->setDataDir(sv::test::tempDir()));
+    // My turn ends: the panel shows my latest score there.
+    auto iLeave = [&] {
+        sig_->push(QStringLiteral("changemic"), QJsonObject{{"down", QJsonObject{{"uid", "12"}, {"name", "听众甲"}}}, {"action", "7"}});
+    };
+    iLeave();
+    ASSERT_TRUE(waitFor([&] { return room->scoreView() != nullptr; }));
+    ScoreShowView *panel = room->scoreView();
+    // My latest turn there: 72 points, placed by my best.
+    EXPECT_EQ(panel->scoreLabel()->text(), QStringLiteral("72"));
+    EXPECT_EQ(panel->userNameLabel()->text(), QStringLiteral("听众甲"));
+    EXPECT_EQ(panel->giftNumberLabel()->text(), QStringLiteral("3个"));
+    EXPECT_EQ(panel->frame(), room->view()->bounds());
+    EXPECT_EQ(panel->viewController, room);
+    ASSERT_NE(panel->currentRoom, nullptr);
+    EXPECT_EQ(panel->currentRoom->rid, QStringLiteral("1005"));
+    ui::View::flushLayouts();
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_score.png")));
+    panel->button(ScoreShowView::kClose)->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_TRUE(waitFor([&] { return room->scoreView() == nullptr; }));
+
+    // Somebody else leaving asks nothing; a failed ask says so.
+    const QUrl url(ModelSupport::staticURL(QStringLiteral("content.live.songscore"), fnd::Value()));
+    api_->setRaw(url.path(), 500, QByteArray("down"), "text/plain");
+    sig_->push(QStringLiteral("changemic"), QJsonObject{{"down", QJsonObject{{"uid", "13"}, {"name", "乙"}}}, {"action", "7"}});
+    steps(1.0);
+    EXPECT_FALSE(tips_.contains(QStringLiteral("获取该歌曲得分信息失败")));
+    iLeave();
+    ASSERT_TRUE(waitFor([&] { return tips_.contains(QStringLiteral("获取该歌曲得分信息失败")); }));
+    EXPECT_EQ(room->scoreView(), nullptr);
+}
+
+TEST_F(RoomFaceTest, KickingAUserAsksTheServerWithTheRoomAndBothUids) {
+    VideoLivingViewController *room = joined(QStringLiteral("10"));
+    ASSERT_NE(room, nullptr);
+    room->kickUserFromRoom(QStringLiteral("12"));
+    auto value = [&](const QString &key) {
+        for (const auto &r : api_->requests())
+            if (r.path == QLatin1String("/api/content/live/kickuser"))
+                return r.queryValue(key).isNull() ? r.formValue(key) : r.queryValue(key);
+        return QString();
+    };
+    ASSERT_TRUE(waitFor([&] { return !value(QStringLiteral("cmd")).isNull(); }));
+    EXPECT_EQ(value(QStringLiteral("cmd")), QStringLiteral("kickuser"));
+    EXPECT_EQ(value(QStringLiteral("uid")), QStringLiteral("10"));
+    EXPECT_EQ(value(QStringLiteral("rid")), QStringLiteral("1001"));
+    EXPECT_EQ(value(QStringLiteral("touid")), QStringLiteral("12"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "Font.h"
 #include "Label.h"
 #include "SVSocketMessage.h"
+#include "TapGestureRecognizer.h"
 #include "UIAsyncImageView.h"
 
 #include <cmath>
@@ -12,6 +13,8 @@ ChatCell::ChatCell(const QString &reuseIdentifier) : ui::TableViewCell(StyleDefa
     setSelectionStyle(SelectionStyleNone);
     head_ = new UIAsyncImageView(QRectF(5, 5, 32, 32));
     head_->setImageLoadStype(1);
+    head_->setUserInteractionEnabled(true);
+    head_->addGestureRecognizer(new ui::TapGestureRecognizer(this, [this](ui::GestureRecognizer *) { showBigHead(); }));
     contentView()->addSubview(head_);
     name_ = new ui::Label(QRectF(45, 2, 267, 18));
     name_->setFont(ui::Font::fontWithName(QStringLiteral("Helvetica"), 13));
@@ -37,4 +40,9 @@ void ChatCell::cellForChat(const std::shared_ptr<SVSocketMessage> &line) {
     const double width = line->gid.isEmpty() ? ChatTableView::kChatTextWidth : ChatTableView::kGiftTextWidth;
     content_->setFrame(QRectF(45, 20, width, ChatTableView::rowHeight(*line) - 22));
     content_->setText(line->text);
+}
+
+void ChatCell::showBigHead() {
+    if (line_ && headAction_)
+        headAction_(line_);
 }

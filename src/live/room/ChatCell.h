@@ -1,9 +1,10 @@
 #pragma once
 // One line of a room chat list: the sender's avatar, nickname and the line's text. System lines
-// (uid "-67453") are drawn in the system colour.
+// (uid "-67453") are drawn in the system colour. A tap on the avatar opens the sender's card.
 
 #include "TableViewCell.h"
 
+#include <functional>
 #include <memory>
 
 class SVSocketMessage;
@@ -18,12 +19,17 @@ public:
     explicit ChatCell(const QString &reuseIdentifier);
 
     void cellForChat(const std::shared_ptr<SVSocketMessage> &line);
+    // What a tap on the avatar does with the cell's line.
+    void setHeadAction(std::function<void(const std::shared_ptr<SVSocketMessage> &line)> action) { headAction_ = std::move(action); }
+    void showBigHead();
+    UIAsyncImageView *headView() const { return head_; }
     std::shared_ptr<SVSocketMessage> currentSocket() const { return line_; }
     ui::Label *userNameLabel() const { return name_; }
     ui::Label *chatContent() const { return content_; }
 
 private:
     std::shared_ptr<SVSocketMessage> line_;
+    std::function<void(const std::shared_ptr<SVSocketMessage> &line)> headAction_;
     UIAsyncImageView *head_ = nullptr;
     ui::Label *name_ = nullptr;
     ui::Label *content_ = nullptr;

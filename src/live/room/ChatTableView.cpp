@@ -4,6 +4,8 @@
 #include "ChatCell.h"
 #include "ChatTableViewDelegate.h"
 #include "Font.h"
+#include "Account.h"
+#include "Session.h"
 #include "SVSocketMessage.h"
 
 #include <QClipboard>
@@ -102,6 +104,16 @@ ui::TableViewCell *ChatTableView::cellForRowAtIndexPath(ui::TableView *, const u
     auto *cell = static_cast<ChatCell *>(dequeueReusableCellWithIdentifier(id));
     if (!cell)
         cell = new ChatCell(id);
+    QPointer<ChatTableView> self(this);
+    cell->setHeadAction([self](const std::shared_ptr<SVSocketMessage> &line) {
+        if (!self || !line || line->uid == QLatin1String(kSystemUid))
+            return;
+        Account *me = Session::sharedSession()->account();
+        if (me && line->uid == me->uid())
+            return;
+        if (ChatTableViewDelegate *d = self->chatTableDelegate())
+            d->showHeadView(line->uid);
+    });
     if (l)
         cell->cellForChat(*l);
     return cell;

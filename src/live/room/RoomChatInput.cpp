@@ -12,15 +12,7 @@ RoomChatInput::RoomChatInput(double width) : ui::View(QRectF(0, 0, width, kHeigh
     entry->setImage(ui::Image::named(QStringLiteral("MessageEntryBackground.png")).stretchable(13, 22));
     entry->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     addSubview(entry);
-    textView_ = new GrowingTextView(QRectF(6, 4, width - 76, kHeight - 8));
-    textView_->setMinNumberOfLines(1);
-    textView_->setMaxNumberOfLines(4);
-    textView_->setFont(ui::Font::systemFontOfSize(14));
-    textView_->setBackgroundColor(Qt::white);
-    textView_->layer()->setCornerRadius(5);
-    textView_->setClipsToBounds(true);
-    textView_->setAutoresizingMask(ui::FlexibleWidth);
-    textView_->setDelegate(this);
+    textView_ = GrowingTextView::makeChatEntry(QRectF(6, 4, width - 76, kHeight - 8), this);
     addSubview(textView_);
     sendButton_ = new ui::Button(QRectF(width - 64, 4, 58, kHeight - 8));
     sendButton_->setTitle(QStringLiteral("发送"));

@@ -89,6 +89,7 @@ void RoomUserBar::showSinger(const std::shared_ptr<SocketUser> &singer, bool vid
     for (ui::View *w : std::initializer_list<ui::View *>{head_, songTime_, songName_, gender_, name_, level_})
         w->setHidden(!someone);
     moren_->setHidden(someone);
+    singer_ = someone ? singer : nullptr;
     if (!someone) {
         auth_->setHidden(true);
         return;

@@ -28,6 +28,8 @@ public:
     void showSinger(const std::shared_ptr<SocketUser> &singer, bool video, bool canPlayVideo, bool matchRoom);
     // "%02d:%02d" of a song length in milliseconds (minutes may pass 99).
     static QString songLength(double bztimeMs);
+    // The singer the bar shows (the avatar's custom object), or null.
+    const SocketUser *shownSinger() const { return singer_.get(); }
 
     UIAsyncImageView *userHeadImageView() const { return head_; }
     ui::Label *userNameLabel() const { return name_; }
@@ -52,4 +54,5 @@ private:
     ui::Button *videoOff_ = nullptr;
     ui::Button *matchRank_ = nullptr;
     double videoTop_ = 0;
+    std::shared_ptr<SocketUser> singer_;
 };

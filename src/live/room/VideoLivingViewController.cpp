@@ -13,6 +13,7 @@
 #include "DeviceAccess.h"
 #include "DeviceInformation.h"
 #include "FeedBack.h"
+#include "GiftAnimationView.h"
 #include "GiftBannerView.h"
 #include "GiftShowRule.h"
 #include "Image.h"
@@ -23,6 +24,7 @@
 #include "LiveRoomMedia.h"
 #include "LiveRoomPasswords.h"
 #include "LiveSheetChoice.h"
+#include "LiveUser.h"
 #include "LiveServer.h"
 #include "MediaParameter.h"
 #include "ModelSupport.h"
@@ -35,13 +37,17 @@
 #include "Room.h"
 #include "RoomChatInput.h"
 #include "RoomGiftStage.h"
+#include "RoomInvitation.h"
 #include "RoomLyricView.h"
 #include "RequestObj.h"
 #include "RoomTonePanel.h"
 #include "RoomMenu.h"
 #include "RoomTalkRules.h"
 #include "RoomUserBar.h"
+#include "SNSCenter.h"
+#include "SNSContent.h"
 #include "SVSocketMessage.h"
+#include "ScoreShowView.h"
 #include "Scheduler.h"
 #include "ScreenCommon.h"
 #include "ScreenFactory.h"
@@ -57,6 +63,8 @@
 #include "TextField.h"
 #include "Window.h"
 #include "UIAsyncImageView.h"
+#include "UIMenuBar.h"
+#include "UserHeadViewController.h"
 #include "UIViewBadgeView.h"
 #include "UserDefaults.h"
 #include "VideoLivingSession.h"
@@ -120,6 +128,8 @@ VideoLivingViewController::~VideoLivingViewController() {
     rtmpTimer_->invalidate();
     lyricTimer_->invalidate();
     removeNotificationObservers();
+    // The invitation menu lies over the window, not this screen's view: it goes with the screen.
+    delete menuBar_.data();
     for (size_t i = 0; i < lists_.size(); ++i)
         if (listAlive_[i])
             lists_[i]->setChatTableDelegate(nullptr);
@@ -912,6 +922,8 @@ void VideoLivingViewController::onChangeMic(const std::shared_ptr<SVSocketMessag
         leftMs_ = 0;
     }
     expireMs_ = 0;
+    if (videoRoom_->isMatchRoom() && down && !down->uid.isEmpty() && down->uid == myUid())
+        getRoomScoreInfo(myUid());
 
     const bool show = isShowRoom();
     const QString name = down ? down->name : QString();
@@ -1806,6 +1818,8 @@ void VideoLivingViewController::initFace() {
     songBackgroundView_->setImage(ui::Image::named(QStringLiteral("VideoRoom_background.jpg")));
     content->insertSubview(songBackgroundView_, 0);
     photoShow_ = new PhotoSlideshow(videoLivingView_->bounds());
+    // The singer's photos only cross-fade behind the lyrics.
+    photoShow_->setTransitions(PhotoSlideshow::Transitions::Fade);
     videoLivingView_->insertSubview(photoShow_, 0);
     lyricView_ = new RoomLyricView(QRectF(0, 110, 320, 110));
     videoLivingView_->insertSubviewAbove(lyricView_, photoShow_);
@@ -1840,6 +1854,11 @@ void VideoLivingViewController::initFace() {
             self->toRankViewController();
     }, ui::ControlEventTouchUpInside);
     userBar_->showSinger(nullptr, false, hasVideoOpen_, false);
+    userBar_->userHeadImageView()->setUserInteractionEnabled(true);
+    userBar_->userHeadImageView()->addGestureRecognizer(new ui::TapGestureRecognizer(this, [self](ui::GestureRecognizer *) {
+        if (self)
+            self->onMicUserHead();
+    }));
 
     giftStage_ = new RoomGiftStage(content, videoLivingView_,
                                    QRectF(0, userBar_->frame().top() - GiftBannerView::kHeight, 320, GiftBannerView::kHeight), this);
@@ -2511,6 +2530,97 @@ void VideoLivingViewController::showMoreButtonBadge() {
 
 // ---------------------------------------------------------------- the face: invitations
 
-void VideoLivingViewController::showShareView() {}
+UIMenuBar *VideoLivingViewController::menuBar() const { return static_cast<UIMenuBar *>(menuBar_.data()); }
 
-void VideoLivingViewController::clickAction(int) {}
+void VideoLivingViewController::showShareView() {
+    delete menuBar_.data();
+    QPointer<VideoLivingViewController> self(this);
+    menuBar_ = RoomInvitation::show(view()->width(), this, [self](int tag) {
+        if (self)
+            self->clickAction(tag);
+    });
+}
+
+void VideoLivingViewController::clickAction(int tag) {
+    const SNSContent texts;
+    const RoomInvitation::Share share = RoomInvitation::make(tag, roomId(), videoRoom_->name, texts);
+    if (!share.refusal.isEmpty()) {
+        QPointer<VideoLivingViewController> self(this);
+        const QString text = share.refusal;
+        fnd::Scheduler::instance().afterDelay(this, 0.5, [self, text] {
+            if (self)
+                self->uninstallTips(text);
+        });
+    } else if (share.platform != 0) {
+        if (!snsCenter_)
+            snsCenter_ = std::make_unique<SNSCenter>();
+        const QImage image = share.image.isEmpty() ? QImage() : ui::Image::named(share.image).qimage();
+        snsCenter_->sendMessage(share.platform, share.message, QString(), share.title, image, share.imageUrl, share.musicUrl,
+                                share.playUrl, share.scene);
+    }
+    if (UIMenuBar *menu = menuBar())
+        menu->dismiss();
+}
+
+// ---------------------------------------------------------------- the face: user card and score
+
+UserHeadViewController *VideoLivingViewController::userHeadVC() const {
+    return findChild<UserHeadViewController *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void VideoLivingViewController::onMicUserHead() {
+    if (Session::sharedSession()->isAnonymous()) {
+        hasNotLogin();
+        return;
+    }
+    // The head carries the singer it shows.
+    const auto *singer = userBar_ ? userBar_->shownSinger() : nullptr;
+    if (singer && !singer->uid.isEmpty())
+        showHeadView(singer->uid);
+}
+
+void VideoLivingViewController::showHeadView(const QString &uid) {
+    if (Session::sharedSession()->isAnonymous()) {
+        hasNotLogin();
+        return;
+    }
+    if (uid.isEmpty())
+        return;
+    UserHeadViewController::showOver(this, std::shared_ptr<Room>(videoRoom_->copy()), uid);
+}
+
+void VideoLivingViewController::kickUserFromRoom(const QString &uid) {
+    videoRoom_->kickUserFromRoom(fnd::Value{{"cmd", "kickuser"}, {"uid", myUid()}, {"rid", roomId()}, {"touid", uid}});
+}
+
+ScoreShowView *VideoLivingViewController::scoreView() const { return static_cast<ScoreShowView *>(scoreView_.data()); }
+
+void VideoLivingViewController::getRoomScoreInfo(const QString &uid) {
+    if (!roomScore_)
+        roomScore_ = ModelSupport::makeModel<LiveUser>();
+    roomScore_->removeContextObserver(this);
+    roomScore_->cancelRequest();
+    roomScore_->uid = uid;
+    roomScore_->rid = roomId();
+    QPointer<VideoLivingViewController> self(this);
+    std::weak_ptr<LiveUser> weak = roomScore_;
+    roomScore_->initWithObserver(this, [self, weak](const fnd::KeyChange &c) {
+        const auto score = weak.lock();
+        if (!self || !score || score != self->roomScore_ || self->isLeaveRoom_)
+            return;
+        const int status = int(c.newValue.toInt64());
+        if (status == kFinished) {
+            self->hideKeyBord();
+            delete self->scoreView();
+            ScoreShowView *panel = ScoreShowView::createView(self->view()->bounds());
+            self->view()->addSubview(panel);
+            panel->updateScoreView(score);
+            panel->currentRoom = std::shared_ptr<Room>(self->videoRoom_->copy());
+            panel->viewController = self.data();
+            self->scoreView_ = panel;
+        } else if (status == kFailed) {
+            self->uninstallTips(QStringLiteral("获取该歌曲得分信息失败"));
+        }
+    });
+    roomScore_->getRoomSongScore();
+}

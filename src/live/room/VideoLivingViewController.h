@@ -26,6 +26,7 @@ class FeedBack;
 class LiveRoomMedia;
 class LiveSheetChoice;
 class LiveServer;
+class LiveUser;
 class MediaParameter;
 class PhotoList;
 class PhotoSlideshow;
@@ -35,10 +36,14 @@ class RoomGiftStage;
 class RoomLyricView;
 class RoomTonePanel;
 class RoomUserBar;
+class SNSCenter;
+class ScoreShowView;
 class SVSocketMessage;
 class Song;
 class SocketUser;
 class UIAsyncImageView;
+class UIMenuBar;
+class UserHeadViewController;
 namespace fnd {
 struct Notification;
 class Timer;
@@ -178,9 +183,20 @@ public:
     void applyFamily();
     void quitFromFaimly();
     void getFamilyRelationShipWithUid(const QString &uid);
+    // The invitation menu and the share of its item tagged `tag` (see RoomInvitation).
     void showShareView();
     void clickAction(int tag);
+    UIMenuBar *menuBar() const;
     void toRankViewController();
+    // The user card: the singer's (a tap on his head) or anybody's by uid, over the whole screen.
+    void onMicUserHead();
+    void showHeadView(const QString &uid) override;
+    UserHeadViewController *userHeadVC() const;
+    // Asks the server to put `uid` out of the room.
+    void kickUserFromRoom(const QString &uid);
+    // The score of `uid`'s last song in this match room, shown in the score panel.
+    void getRoomScoreInfo(const QString &uid);
+    ScoreShowView *scoreView() const;
     Room *family() const { return family_; }
     ui::ActionSheet *menuSheet() const;
     ui::ActionSheet *reportSheet() const;
@@ -384,4 +400,8 @@ private:
     FeedBack *feedBack_ = nullptr;   // owned (child)
     int familyRequestKind_ = 0;
     bool faceEntered_ = false;
+    QPointer<QObject> menuBar_;      // the invitation menu (it goes when dismissed)
+    std::unique_ptr<SNSCenter> snsCenter_;
+    std::shared_ptr<LiveUser> roomScore_;
+    QPointer<QObject> scoreView_;
 };
