@@ -6,6 +6,7 @@
 #include "KBaseViewController.h"
 #include "ScreenCommon.h"
 #include "ScreenFactory.h"
+#include "RadioItemOpener.h"
 #include "ScrollView.h"
 #include "Song.h"
 #include "SongSelectCell.h"
@@ -156,19 +157,4 @@ void DianGeTableView::onImageClickHeader(UIAsyncImageView *picture) {
         openItem(classArray.at(i));
 }
 
-void DianGeTableView::openItem(const RadioItem &item) {
-    KBaseViewController *owner = ownerScreen();
-    if (!owner)
-        return;
-    if (item.dataType == 10) {
-        KBaseViewController *list = ScreenFactory::create(
-            QStringLiteral("SongSubCategoryViewController"),
-            fnd::Value{{"title", item.title},
-                       {"category", fnd::Value{{"dataType", item.dataType}, {"url", item.url}, {"accessType", item.accessType}}}});
-        list->setTitle(item.title);
-        KBaseViewController::lastPushed = list;
-        common::pushView(owner, list);
-        return;
-    }
-    owner->pushRadioItemView(item);
-}
+void DianGeTableView::openItem(const RadioItem &item) { RadioItemOpener::open(ownerScreen(), item); }

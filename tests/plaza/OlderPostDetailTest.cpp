@@ -7,6 +7,16 @@
 #include "ApiTestSupport.h"
 #include "Button.h"
 #include "Dispatch.h"
+#include "Files.h"
+#include "FileDownloadManager.h"
+#include "ItemDownloads.h"
+#include "PhotoSlideshow.h"
+#include "PlayItems.h"
+#include "Slider.h"
+#include "Song.h"
+#include "SongQueue.h"
+#include "TextView.h"
+#include "NotificationCenter.h"
 #include "KPlayer.h"
 #include "Label.h"
 #include "MoviePlayer.h"
@@ -25,6 +35,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
+
+#include <atomic>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -36,9 +49,12 @@ class OlderPostDetailTest : public pt::ScreenTest {
 protected:
     OlderPostDetailTest()
         : pt::ScreenTest({QStringLiteral("content.weibo.like"), QStringLiteral("content.user.relationship"),
-                          QStringLiteral("content.user.follownew"), QStringLiteral("content.url.song")}) {}
+                          QStringLiteral("content.user.follownew"), QStringLiteral("content.url.song"),
+                          QStringLiteral("content.common.banzou_detail"), QStringLiteral("content.album.user_album"),
+                          QStringLiteral("content.weibo.new_forward")}) {}
     void TearDown() override {
         KPlayer::resetForTests();
+        SongQueue::shared().resetForTests();
         pt::ScreenTest::TearDown();
     }
 
@@ -220,6 +236,173 @@ TEST_F(OlderPostDetailTest, AppearingPlaysTheWorkThroughTheSharedPlayer) {
     fnd::drainMainQueue();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d/\\d\\d:\\d\\d$")).match(s->leftTimeLabel()->text()).hasMatch())
         << s->leftTimeLabel()->text().toStdString();
+}
+
+TEST_F(OlderPostDetailTest, TheSingButtonDownloadsTheAccompanimentThenOpensTheRecordRoom) {
+    // The server's accompaniment, with the size of its file so the download can be checked.
+    const qint64 size = QFileInfo(sv::test::sourceDir() + QStringLiteral("/tools/devserver/fixtures/static/banzou/123.mp3")).size();
+    ASSERT_GT(size, 0);
+    server_->setJson(QStringLiteral("/api/content/common/banzou_detail"),
+                     QStringLiteral(R"({"result":{"bzid":"123","name":"月亮代表我的心","singer":"邓丽君","type":"mp3",)"
+                                    R"("path":"%1/static/banzou/123.mp3","size":"%2","hash":"b123"}})")
+                         .arg(server_->baseUrl())
+                         .arg(size)
+                         .toUtf8());
+    auto solo = post(QStringLiteral("30"));
+    solo->setBzid(QStringLiteral("123"));
+    WeiboDetailViewControllerV2 *s = open(solo);
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return s->singPart() && !s->singPart()->path().isEmpty();
+    }, 20));
+    EXPECT_EQ(s->downloadPercent()->text(), QStringLiteral("我要唱"));
+    tap(s->tryButton());
+    EXPECT_EQ(toast(), QStringLiteral("已加入下载列表"));
+    EXPECT_FALSE(s->tryButton()->isEnabled());
+    EXPECT_TRUE(s->downloadPercent()->text().startsWith(QStringLiteral("缓冲..")));
+    iVelum::resetShared();
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return s->tryButton()->isEnabled();
+    }, 30));
+    EXPECT_EQ(s->downloadPercent()->text(), QStringLiteral("独唱"));
+    EXPECT_EQ(toast(), QStringLiteral("歌曲下载完毕"));
+    EXPECT_TRUE(s->isBubbleShown());
+
+    // Downloaded: the sing button opens the older record room with a copy of the part.
+    KBaseViewController::lastPushed = nullptr;
+    tap(s->tryButton());
+    auto *room = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
+    ASSERT_TRUE(room);
+    EXPECT_EQ(room->screenClassName(), QStringLiteral("RecordRoomViewController"));
+    const fnd::Value song = room->screenSetup().value("song");
+    EXPECT_EQ(song.QVMStringForKey("uid"), QStringLiteral("123"));
+    EXPECT_FALSE(song.QVMStringForKey("fileURL").isEmpty());
+    close();
+
+    // A new screen finds the part downloaded and says so at once.
+    s = open(solo);
+    EXPECT_EQ(s->downloadPercent()->text(), QStringLiteral("去唱"));
+    EXPECT_TRUE(s->tryButton()->isEnabled());
+}
+
+TEST_F(OlderPostDetailTest, ASingPartWithoutAnAddressIsAskedAgain) {
+    // The accompaniment's detail fails: its address stays unknown.
+    auto count = std::make_shared<std::atomic<int>>(0);
+    server_->setRoute(QStringLiteral("*"), QStringLiteral("/api/content/common/banzou_detail"), [count](const sv::dev::DevServer::Request &) {
+        ++*count;
+        sv::dev::DevServer::Reply r;
+        r.body = R"({"error":"busy","code":500,"errmsg":"busy"})";
+        return r;
+    });
+    auto solo = post(QStringLiteral("31"));
+    solo->setBzid(QStringLiteral("123"));
+    WeiboDetailViewControllerV2 *s = open(solo);
+    const auto asked = [count] { return count->load(); };
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return asked() >= 1;
+    }, 20));
+    const auto before = asked();
+    tap(s->tryButton());
+    EXPECT_EQ(toast(), QStringLiteral("下载失败，请重试！"));
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return asked() > before;
+    }, 20));
+}
+
+TEST_F(OlderPostDetailTest, ThePlayerEndSetsTheSliderAndTimeAndAPlayStartsAgain) {
+    WeiboDetailViewControllerV2 *s = open(post(QStringLiteral("32")));
+    auto &centre = fnd::NotificationCenter::defaultCenter();
+    centre.post(QString::fromLatin1(media::MoviePlayer::kDurationAvailableNotification), nullptr);
+    EXPECT_TRUE(s->playerSlider()->isEnabled());
+    centre.post(QString::fromLatin1(media::MoviePlayer::kPlaybackDidFinishNotification), nullptr);
+    EXPECT_TRUE(s->isPlayFinished());
+    EXPECT_FALSE(s->playerSlider()->isEnabled());
+    EXPECT_EQ(s->playerSlider()->value(), s->playerSlider()->maximumValue());
+    EXPECT_EQ(s->leftTimeLabel()->text(), QStringLiteral("00:00"));
+    EXPECT_EQ(s->playButton()->imageForState(ui::ControlStateNormal).name(), QStringLiteral("play"));
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return KPlayer::exists() && KPlayer::defaultPlayer()->player();
+    }, 20));
+    tap(s->playButton());
+    EXPECT_FALSE(s->isPlayFinished());
+    // A closed screen hears nothing more.
+    close();
+    centre.post(QString::fromLatin1(media::MoviePlayer::kPlaybackDidFinishNotification), nullptr);
+}
+
+TEST_F(OlderPostDetailTest, TheAlbumFeedsTheSlideshowAndThePhotoBrowser) {
+    WeiboDetailViewControllerV2 *s = open(post(QStringLiteral("33"), QStringLiteral("4040")));
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return !sv::test::requestsTo(*server_, QStringLiteral("/api/content/album/user_album")).empty();
+    }, 20));
+    fnd::Scheduler::instance().advance(0.1);
+    fnd::drainMainQueue();
+    if (s->numberOfPhotosInPhotoBrowser() == 0) {
+        s->openAlbum();
+        EXPECT_EQ(toast(), QStringLiteral("相册为空"));
+    }
+    close();
+
+    const QString base = server_->baseUrl();
+    server_->setJson(QStringLiteral("/api/content/album/user_album"),
+                     QStringLiteral(R"({"result":{"images":[{"url":"%1/static/images/a1.jpg","pid":"1"},{"url":"%1/static/images/a2.jpg","pid":"2"},{"url":"%1/static/images/a3.jpg","pid":"3"}]}})")
+                         .arg(base)
+                         .toUtf8());
+    s = open(post(QStringLiteral("34"), QStringLiteral("4041")));
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return s->numberOfPhotosInPhotoBrowser() == 3;
+    }, 20));
+    EXPECT_EQ(s->slideshow()->photos().size(), 3);
+    EXPECT_EQ(s->slideshow()->imageViews().size(), 2);
+    EXPECT_TRUE(s->photoAtIndex(3).isEmpty());
+    EXPECT_TRUE(s->photoAtIndex(-1).isEmpty());
+    // Every 50th tick of 0.1 s the slideshow steps.
+    const int steps = s->slideshow()->steps();
+    fnd::Scheduler::instance().advance(5.05);
+    EXPECT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return s->slideshow()->steps() > steps;   // once the next picture has loaded
+    }, 20));
+    KBaseViewController::lastPushed = nullptr;
+    s->openAlbum();
+    auto *browser = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->screenClassName(), QStringLiteral("QNPhotoBrowser"));
+    EXPECT_EQ(browser->screenSetup().value("photos").count(), 3);
+}
+
+TEST_F(OlderPostDetailTest, TheForwardBoxSendsAForwardOfTheWork) {
+    sv::test::loginAs(QStringLiteral("5"));
+    struct Case {
+        const char *tid, *toast;
+    };
+    for (const Case &c : {Case{"1001", "发布成功"}, Case{"99999", "Post failed"}}) {   // a post the server holds; one it does not
+        SCOPED_TRACE(c.tid);
+        iVelum::resetShared();
+        WeiboDetailViewControllerV2 *s = open(post(QString::fromLatin1(c.tid)));
+        const double below = s->postView()->y();
+        s->showPostView(true);
+        fnd::drainMainQueue();
+        EXPECT_LT(s->postView()->y(), below);
+        s->textView()->setText(QStringLiteral("好听"));
+        const auto sent = sv::test::requestsTo(*server_, QStringLiteral("/api/content/weibo/new_forward")).size();
+        ui::Button send;
+        send.setTag(WeiboDetailViewControllerV2::PostViewSend);
+        s->onPostViewButtonClick(&send);
+        ASSERT_TRUE(sv::test::waitUntil([&] {
+            fnd::drainMainQueue();
+            return sv::test::requestsTo(*server_, QStringLiteral("/api/content/weibo/new_forward")).size() > sent && !toast().isEmpty();
+        }, 20));
+        EXPECT_EQ(toast(), QString::fromUtf8(c.toast));
+        EXPECT_EQ(s->postView()->y(), below);
+        close();
+    }
 }
 
 TEST(OlderPostDetailTimeText, MinutesAndSecondsOfPositionAndDuration) {

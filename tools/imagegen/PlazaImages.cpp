@@ -180,4 +180,15 @@ void drawPlazaImages(const QString &imagesDir) {
     singTag("wbdetail_hechang_pressed", QColor(236, 140, 50), QStringLiteral("合唱"), true);
     singTag("wbdetail_woyaochang", kAccent, QStringLiteral("我要唱"), false);
     singTag("wbdetail_woyaochang_pressed", kAccent, QStringLiteral("我要唱"), true);
+    // Its play and pause button.
+    savePlaza("play", {30, 30}, [](QPainter &p) { playMark(p, {15, 15}, 13, Qt::white); });
+    savePlaza("pause", {30, 30}, [](QPainter &p) {
+        p.setPen(QPen(Qt::white, 2));
+        p.setBrush(QColor(0, 0, 0, 90));
+        p.drawEllipse(QPointF(15, 15), 13, 13);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(10, 9, 3.5, 12));
+        p.drawRect(QRectF(16.5, 9, 3.5, 12));
+    });
 }

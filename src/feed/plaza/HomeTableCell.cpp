@@ -8,6 +8,7 @@
 #include "KBaseViewController.h"
 #include "Label.h"
 #include "PlayPost.h"
+#include "RadioItemOpener.h"
 #include "Room.h"
 #include "RoomList.h"
 #include "SVTallyxLog.h"
@@ -314,21 +315,4 @@ void HomeTableCell::didClickPage(ZMCycleScrollView *, int index) {
         openBannerItem(adsDataArray_[size_t(index)]);
 }
 
-void HomeTableCell::openBannerItem(const RadioItem &item) {
-    KBaseViewController *screen = viewController;
-    if (!screen)
-        return;
-    if (item.dataType == 10) {
-        KBaseViewController *list = ScreenFactory::create(
-            QStringLiteral("SongSubCategoryViewController"),
-            fnd::Value{{"title", item.title},
-                       {"category", fnd::Value{{"dataType", item.dataType}, {"url", item.url}, {"accessType", item.accessType}}}});
-        if (!list)
-            return;
-        list->setTitle(item.title);
-        KBaseViewController::lastPushed = list;
-        common::pushView(screen, list);
-        return;
-    }
-    screen->pushRadioItemView(item);
-}
+void HomeTableCell::openBannerItem(const RadioItem &item) { RadioItemOpener::open(viewController, item); }

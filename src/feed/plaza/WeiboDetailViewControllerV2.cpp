@@ -1,18 +1,33 @@
 #include "WeiboDetailViewControllerV2.h"
 
+#include "AccompanyDownload.h"
 #include "Button.h"
+#include "FileDownloadManager.h"
 #include "Font.h"
 #include "Image.h"
+#include "KNViewController.h"
 #include "KPlayer.h"
-#include "KGrideTableView.h"
 #include "Label.h"
-#include "MoviePlayer.h"
 #include "LikedTable.h"
+#include "LyricScrollView.h"
+#include "MoviePlayer.h"
+#include "NotificationCenter.h"
+#include "PhotoList.h"
+#include "PhotoSlideshow.h"
+#include "PlayItems.h"
+#include "PlayList.h"
 #include "PostMessageViewController.h"
 #include "Scheduler.h"
 #include "ScreenCommon.h"
+#include "ScreenFactory.h"
 #include "Session.h"
+#include "Slider.h"
+#include "Song.h"
+#include "SongQueue.h"
 #include "StringDate.h"
+#include "StudioText.h"
+#include "TapGestureRecognizer.h"
+#include "TextView.h"
 #include "UIAsyncImageView.h"
 #include "UserRelation.h"
 #include "ViewChat.h"
@@ -28,6 +43,33 @@ namespace {
 
 int kRelationContext = 0;
 int kLikeContext = 0;
+int kSongContext = 0;
+int kAlbumContext = 0;
+int kForwardContext = 0;
+
+// The movie player's notifications, then the shared player's own.
+const QStringList &observedNames() {
+    static const QStringList names = {
+        QString::fromLatin1(media::MoviePlayer::kDurationAvailableNotification),
+        QString::fromLatin1(media::MoviePlayer::kNowPlayingMovieDidChangeNotification),
+        QString::fromLatin1(media::MoviePlayer::kLoadStateDidChangeNotification),
+        QString::fromLatin1(media::MoviePlayer::kPlaybackDidFinishNotification),
+        QString::fromLatin1(media::MoviePlayer::kPlaybackStateDidChangeNotification),
+        QStringLiteral("kplayer_source_changed"),
+    };
+    return names;
+}
+
+// The invitation a chorus is sung against: the work itself, or the partner post of a chorus.
+std::shared_ptr<WeiBo> invitationOf(const std::shared_ptr<WeiBo> &work, const std::shared_ptr<WeiBo> &given) {
+    if (work->isInvited())
+        return work;
+    if (work->isTogether() && work->combinedBy())
+        return work->combinedBy();
+    if (given && given->isTogether())
+        return given->combinedBy();
+    return nullptr;
+}
 
 ui::Label *detailLabel(const QRectF &frame, double size, const QColor &colour = Qt::white) {
     auto *label = new ui::Label(frame);
@@ -47,11 +89,18 @@ QString chorusGuideText(const WeiBo &post) {
 WeiboDetailViewControllerV2::WeiboDetailViewControllerV2(QObject *parent) : KBaseViewController(parent) {}
 
 WeiboDetailViewControllerV2::~WeiboDetailViewControllerV2() {
+    enablePlayerObserver(false);
     stopTimer();
-    if (m_ur)
-        m_ur->cancelRequest();
-    if (likeRequest_)
-        likeRequest_->cancelRequest();
+    ScreenFactory::itemDownloads()->unattachDelegate(this);
+    if (m_lyricView) {
+        m_lyricView->cancelLoad();
+        m_lyricView->setDelegate(nullptr);
+    }
+    for (RequestObj *request : {static_cast<RequestObj *>(m_ur.get()), static_cast<RequestObj *>(likeRequest_.get()),
+                                static_cast<RequestObj *>(forwardRequest_.get()), static_cast<RequestObj *>(m_song.get()),
+                                static_cast<RequestObj *>(m_photoList.get())})
+        if (request)
+            request->cancelRequest();
 }
 
 std::shared_ptr<WeiBo> WeiboDetailViewControllerV2::work() const {
@@ -61,6 +110,8 @@ std::shared_ptr<WeiBo> WeiboDetailViewControllerV2::work() const {
 }
 
 ui::Button *WeiboDetailViewControllerV2::bottomButton(int tag) const { return tag >= 1 && tag <= 4 ? bottom_[tag - 1] : nullptr; }
+
+LyricScrollView *WeiboDetailViewControllerV2::lyricView() const { return m_lyricView; }
 
 bool WeiboDetailViewControllerV2::isBubbleShown() const { return wRectView_ && !wRectView_->isHidden(); }
 
@@ -87,24 +138,51 @@ void WeiboDetailViewControllerV2::viewWillAppear(bool animated) {
 void WeiboDetailViewControllerV2::viewDidAppear(bool animated) {
     KBaseViewController::viewDidAppear(animated);
     updatePlayer();
+    enablePlayerObserver(true);
     startTimer();
 }
 
 void WeiboDetailViewControllerV2::viewDidDisappear(bool animated) {
     KBaseViewController::viewDidDisappear(animated);
+    enablePlayerObserver(false);
     stopTimer();
     if (m_ur)
         m_ur->cancelRequest();
+    if (m_photoList)
+        m_photoList->cancelRequest();
+    if (forwardRequest_)
+        forwardRequest_->cancelRequest();
 }
 
 void WeiboDetailViewControllerV2::initView() {
     ui::View *root = view();
     const double w = root->bounds().width(), h = root->bounds().height();
-    // Behind everything: a dark ground the white texts read on.
-    auto *backgroundView = new ui::View(root->bounds());
-    backgroundView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    backgroundView->setBackgroundColor(QColor(34, 28, 46));
-    root->addSubview(backgroundView);
+    // Behind everything: the author's album as a slideshow on a dark ground the white texts read
+    // on, then the lyrics. A tap on either hides the post bubble.
+    backgroundView_ = new PhotoSlideshow(root->bounds());
+    backgroundView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    backgroundView_->setBackgroundColor(QColor(34, 28, 46));
+    root->addSubview(backgroundView_);
+    QPointer<WeiboDetailViewControllerV2> self(this);
+    auto hideOnTap = [self](ui::GestureRecognizer *) {
+        if (self && self->isBubbleShown())
+            self->hideWeibo();
+    };
+    backgroundView_->addGestureRecognizer(new ui::TapGestureRecognizer(backgroundView_, hideOnTap));
+    m_lyricView = new LyricScrollView(QRectF(10, 190, w - 20, h - 310));
+    m_lyricView->setAutoresizingMask(ui::FlexibleHeight);
+    m_lyricView->initExtraData();
+    m_lyricView->setType(1);
+    m_lyricView->setSeekEnabled(false);
+    m_lyricView->setTextSize(20);
+    m_lyricView->setLineHeight(26);
+    m_lyricView->setBackgroundColor(Qt::transparent);
+    m_lyricView->setTextColor(Qt::white);
+    m_lyricView->setTextColorHighlighted(QColor(23, 135, 221));
+    m_lyricView->setShadowColor(Qt::black);
+    m_lyricView->setDelegate(this);
+    m_lyricView->addGestureRecognizer(new ui::TapGestureRecognizer(m_lyricView, hideOnTap));
+    root->addSubview(m_lyricView);
 
     backButton_ = new ui::Button(QRectF(8, 8, 44, 30));
     backButton_->setTitle(QStringLiteral("返回"));
@@ -147,10 +225,23 @@ void WeiboDetailViewControllerV2::initView() {
     root->addSubview(leftTimeLabel_);
 
     m_playButton_ = new ui::Button(QRectF(10, h - 100, 44, 30));
-    m_playButton_->setTitle(QStringLiteral("播放"));
     m_playButton_->setAutoresizingMask(ui::FlexibleTopMargin);
     m_playButton_->addTarget(this, &WeiboDetailViewControllerV2::onPlayClick, ui::ControlEventTouchUpInside);
     root->addSubview(m_playButton_);
+    setPlayImage(false);
+    playerSlider_ = new ui::Slider(QRectF(60, h - 100, w - 70, 16));
+    playerSlider_->setAutoresizingMask(ui::FlexibleTopMargin | ui::FlexibleWidth);
+    playerSlider_->setMinimumTrackImage(ui::Image::named(QStringLiteral("player_min")).stretchable(7, 1));
+    playerSlider_->setMaximumTrackImage(ui::Image::named(QStringLiteral("player_max")).stretchable(7, 1));
+    playerSlider_->setThumbImage(ui::Image::named(QStringLiteral("player_dot")));
+    playerSlider_->setMinimumTrackTintColor(QColor(193, 127, 191));
+    playerSlider_->setEnabled(false);
+    playerSlider_->addTarget(this, &WeiboDetailViewControllerV2::onSeeking, ui::ControlEventValueChanged);
+    root->addSubview(playerSlider_);
+    busyLabel_ = detailLabel(QRectF(60, h - 118, 120, 14), 10);
+    busyLabel_->setText(QStringLiteral("缓冲中..."));
+    busyLabel_->setAutoresizingMask(ui::FlexibleTopMargin);
+    root->addSubview(busyLabel_);
 
     tryButton_ = new ui::Button(QRectF(w - 82, 46, 72, 56));
     tryButton_->addTarget(this, &WeiboDetailViewControllerV2::onNavButtonClick, ui::ControlEventTouchUpInside);
@@ -177,6 +268,24 @@ void WeiboDetailViewControllerV2::initView() {
         (*counts[i])->setAutoresizingMask(ui::FlexibleTopMargin);
         root->addSubview(*counts[i]);
     }
+
+    // The forward box waits below the screen; showing it slides it up over the bottom buttons.
+    weiboView_ = new ui::View(QRectF(0, h, w, 150));
+    weiboView_->setBackgroundColor(QColor(20, 16, 28, 230));
+    root->addSubview(weiboView_);
+    textView_ = new ui::TextView(QRectF(10, 10, w - 20, 90));
+    weiboView_->addSubview(textView_);
+    postView_ = new ui::View(QRectF(0, h + 150, w, 44));
+    postView_->setBackgroundColor(QColor(20, 16, 28, 230));
+    root->addSubview(postView_);
+    const char *const postTitles[] = {"取消", "转发"};
+    for (int tag : {PostViewCancel, PostViewSend}) {
+        auto *button = new ui::Button(QRectF(tag == PostViewCancel ? 10 : w - 90, 6, 80, 32));
+        button->setTag(tag);
+        button->setTitle(QString::fromUtf8(postTitles[tag - 1]));
+        button->addTarget(this, &WeiboDetailViewControllerV2::onPostViewButtonClick, ui::ControlEventTouchUpInside);
+        postView_->addSubview(button);
+    }
 }
 
 void WeiboDetailViewControllerV2::updateView() {
@@ -187,6 +296,8 @@ void WeiboDetailViewControllerV2::updateView() {
     if (!session->isAnonymous() && !w->uid().isEmpty() && !w->isMe()) {
         newRelation()->getRelationShipWithMe(session, w->uid());
     }
+    requestAlbum();
+    m_lyricView->loadLyric(weibo_->lycURL().toString());
     adjustWeiboFrame(*w);
     faceView_->LoadImage(w->face());
     userNameLabel_->setText(w->nickname());
@@ -204,6 +315,149 @@ void WeiboDetailViewControllerV2::updateView() {
     const std::shared_ptr<WeiBo> partner = w->combinedBy() ? w->combinedBy() : weibo_->combinedBy();
     isDeleted_ = partner && partner->isDeleted();
     setupTryButton(isInvite_, false);
+    getBanzouDetail();
+}
+
+// ---- the sing part ----
+
+void WeiboDetailViewControllerV2::getBanzouDetail() {
+    const auto w = work();
+    if (m_song)
+        m_song->cancelRequest();
+    m_song.reset();
+    if (!w)
+        return;
+    auto song = std::make_shared<Song>();
+    std::shared_ptr<WeiBo> invitation = isInvite_ ? invitationOf(w, weibo_) : nullptr;
+    if (isInvite_) {
+        if (invitation) {
+            song->setBzid(invitation->bzid());
+            song->setFcid(invitation->fcid());
+            song->setLyrcPath(invitation->lycURL().toString());
+            const QString path = invitation->fcid() + QStringLiteral(".mp4");
+            song->setPath(path);
+            song->setHash(path);
+            song->setName(invitation->song_name());
+            song->setSinger(invitation->nickname());
+            song->setSingerPic(invitation->face());
+            song->setSingerPic_small(invitation->face_small());
+            song->setSingerPic_big(invitation->face_original());
+        }
+        song->setType(QStringLiteral("mp4"));
+        song->setIsInvite(true);
+    } else {
+        if (w->bzid().isEmpty())
+            return;   // a work without an accompaniment has nothing to sing
+        song->setUid(w->bzid());
+        song->setType(QStringLiteral("mp3"));
+    }
+    // A sing part already in the download queue is that one, with its transfer state.
+    if (!song->uid().isEmpty()) {
+        if (SongQueue::SongPtr queued = SongQueue::shared().queuedDownload(song->uid())) {
+            m_song = queued;
+            linkDownloader();
+            return;
+        }
+    }
+    m_song = song;
+    linkDownloader();
+    QPointer<WeiboDetailViewControllerV2> self(this);
+    const std::weak_ptr<Song> asked = m_song;
+    if (isInvite_) {
+        if (!invitation || invitation->tid().isEmpty() || invitation->fcid().isEmpty())
+            return;
+        m_song->allocContext(Session::sharedSession());
+        m_song->getVerifyCode([self, asked](Song *, bool) {
+            if (self && self->m_song && self->m_song == asked.lock())
+                self->linkDownloader();
+        });
+        return;
+    }
+    if (w->bzid() == QLatin1String("-1"))
+        return;
+    m_song->allocContext(Session::sharedSession());
+    m_song->initWithObserverContext(this, &kSongContext, [self, asked](const fnd::KeyChange &change) {
+        const int status = int(change.newValue.toInt64());
+        if (self && (status == 3 || status == 4) && self->m_song && self->m_song == asked.lock())
+            self->linkDownloader();
+    });
+    m_song->refresh(Session::sharedSession());
+}
+
+void WeiboDetailViewControllerV2::linkDownloader() {
+    ItemDownloads *downloads = ScreenFactory::itemDownloads();
+    downloads->unattachDelegate(this);
+    if (!m_song || !downloadPercent_)
+        return;
+    Song &song = *m_song;
+    const bool chorus = song.isInvite();
+    if (downloads->hasLocalItem(song)) {
+        downloadPercent_->setText(chorus ? QStringLiteral("合唱") : QStringLiteral("去唱"));
+        tryButton_->setEnabled(true);
+        return;
+    }
+    downloads->attach(song, this, this);
+    if (downloads->isDownloading(song)) {
+        downloadPercent_->setText(QStringLiteral("缓冲..%1%").arg(int(downloads->progressForItem(song) * 100)));
+        tryButton_->setEnabled(false);
+    } else if (downloads->isPaused(song)) {
+        downloadPercent_->setText(QStringLiteral("续传"));
+        tryButton_->setEnabled(true);
+    } else {
+        setupTryButton(isInvite_, false);
+        tryButton_->setEnabled(true);
+    }
+}
+
+void WeiboDetailViewControllerV2::startDownload() {
+    ItemDownloads *downloads = ScreenFactory::itemDownloads();
+    if (downloads->isDownloading(*m_song))
+        return;
+    downloadPercent_->setText(QStringLiteral("缓冲..0%"));
+    tryButton_->setEnabled(false);
+    QPointer<WeiboDetailViewControllerV2> self(this);
+    AccompanyDownload::start(m_song, this, this, this, [self] {
+        if (self)
+            self->linkDownloader();
+    });
+    toast(StudioText::localized(QStringLiteral("Already push to DownloadQueue")));
+}
+
+void WeiboDetailViewControllerV2::singDownloaded() {
+    // The record room sings a copy of its own: the same song, never an invitation of its own.
+    std::shared_ptr<Song> copy = m_song->copy();
+    copy->setUid(m_song->uid());
+    copy->setIsInvite(false);
+    const QString file = ScreenFactory::itemDownloads()->localFile(*m_song);
+    fnd::Value song = copy->toDict();
+    if (!file.isEmpty())
+        song.set(QStringLiteral("fileURL"), file);
+    KBaseViewController *room = ScreenFactory::create(QStringLiteral("RecordRoomViewController"),
+                                                      fnd::Value{{"nib", QString("RecordRoomView")}, {"song", song}});
+    room->setTitle(StudioText::localized(QStringLiteral("Record Room")));
+    KBaseViewController::lastPushed = room;
+    common::pushView(this, room);
+}
+
+void WeiboDetailViewControllerV2::progressChanged(Song *item, float progress) {
+    if (!m_song || item != m_song.get() || !downloadPercent_)
+        return;
+    downloadPercent_->setText(QStringLiteral("缓冲..%1%").arg(int(progress * 100)));
+    tryButton_->setEnabled(false);
+}
+
+void WeiboDetailViewControllerV2::downloadFinished(Song *item) {
+    if (!m_song || item != m_song.get() || !downloadPercent_)
+        return;
+    tryButton_->setEnabled(true);
+    downloadPercent_->setText(m_song->isInvite() ? QStringLiteral("合唱") : QStringLiteral("独唱"));
+    showWeibo();
+    toast(QStringLiteral("歌曲下载完毕"));
+}
+
+void WeiboDetailViewControllerV2::downloadError(Song *item) {
+    if (m_song && item == m_song.get())
+        linkDownloader();
 }
 
 void WeiboDetailViewControllerV2::adjustWeiboFrame(const WeiBo &post) {
@@ -253,11 +507,135 @@ void WeiboDetailViewControllerV2::showWeibo() {
         v->setHidden(false);
 }
 
+// ---- the album ----
+
+void WeiboDetailViewControllerV2::requestAlbum() {
+    const auto w = work();
+    if (m_photoList)
+        m_photoList->cancelRequest();
+    m_photoList.reset();
+    photoHasLoad_ = false;
+    if (!w || w->uid().isEmpty())
+        return;
+    // The album of an earlier work must not land on this one: its request goes with it.
+    m_photoList = std::make_unique<PhotoList>();
+    m_photoList->setUid(w->uid());
+    QPointer<WeiboDetailViewControllerV2> self(this);
+    m_photoList->initWithObserverContext(this, &kAlbumContext, [self](const fnd::KeyChange &change) {
+        if (!self || !self->m_photoList || change.newValue.toInt64() != 3)
+            return;
+        self->photoHasLoad_ = true;
+        self->loadPhotos();
+    });
+    m_photoList->refresh();
+}
+
+void WeiboDetailViewControllerV2::loadPhotos() {
+    if (m_photoList)
+        backgroundView_->loadPhotos(m_photoList->bimages().value_or(QList<Photo>()));
+}
+
+void WeiboDetailViewControllerV2::performTransition() { backgroundView_->performTransition(); }
+
+int WeiboDetailViewControllerV2::numberOfPhotosInPhotoBrowser() const {
+    return photoHasLoad_ && m_photoList && m_photoList->bimages() ? int(m_photoList->bimages()->size()) : 0;
+}
+
+QString WeiboDetailViewControllerV2::photoAtIndex(int index) const {
+    if (index < 0 || index >= numberOfPhotosInPhotoBrowser())
+        return QString();
+    return m_photoList->bimages()->at(index).url();
+}
+
+void WeiboDetailViewControllerV2::openAlbum() {
+    const int count = numberOfPhotosInPhotoBrowser();
+    if (count == 0) {
+        toast(QStringLiteral("相册为空"));
+        return;
+    }
+    fnd::Value photos = fnd::Value::array();
+    for (int i = 0; i < count; ++i)
+        photos.append(fnd::Value(photoAtIndex(i)));
+    KBaseViewController *browser =
+        ScreenFactory::create(QStringLiteral("QNPhotoBrowser"), fnd::Value{{"photos", photos}, {"displayActionButton", true}});
+    KBaseViewController::lastPushed = browser;
+    common::hideTabBar(this, true);
+    presentViewController(new KNViewController(browser), true);
+}
+
+void WeiboDetailViewControllerV2::onHeChangClick() {
+    const auto w = work();
+    const std::shared_ptr<WeiBo> invitation = w ? invitationOf(w, weibo_) : nullptr;
+    if (!invitation || invitation->fcid().isEmpty())
+        return;
+    auto *takes = new WeiboTableViewController;
+    takes->createFanChangList(invitation->fcid());
+    takes->setTitle(QStringLiteral("合唱列表"));
+    KBaseViewController::lastPushed = takes;
+    common::pushView(this, takes);
+}
+
+// ---- the forward box ----
+
+void WeiboDetailViewControllerV2::showPostView(bool show) {
+    const double shift = show ? -kPostViewShift : kPostViewShift;
+    const double h = view()->height();
+    // Only move what is on the other side: a second show or hide leaves the box where it is.
+    if (show == (weiboView_->y() < h))
+        return;
+    QPointer<ui::View> box(weiboView_), bar(postView_);
+    ui::View::animate(0.3, 0.8, ui::AnimationOptionNone, [box, bar, shift] {
+        for (ui::View *v : {box.data(), bar.data()})
+            if (v)
+                v->setFrame(v->frame().translated(0, shift));
+    });
+    if (!show)
+        textView_->resignFirstResponder();
+}
+
+void WeiboDetailViewControllerV2::onPostViewButtonClick(ui::Control *control) {
+    const int tag = control ? control->tag() : 0;
+    if (tag == PostViewCancel) {
+        showPostView(false);
+        return;
+    }
+    const auto w = work();
+    if (tag != PostViewSend || !w)
+        return;
+    if (forwardRequest_)
+        forwardRequest_->cancelRequest();
+    forwardRequest_ = std::make_unique<WeiBo>();
+    forwardRequest_->setTid(w->tid());
+    forwardRequest_->setFcid(w->fcid());
+    QPointer<WeiboDetailViewControllerV2> self(this);
+    forwardRequest_->initWithObserverContext(this, &kForwardContext, [self](const fnd::KeyChange &change) {
+        if (self)
+            self->onForwardStatus(int(change.newValue.toInt64()));
+    });
+    forwardRequest_->plzfWeiBo(Session::sharedSession(), textView_->text(), 1, w.get());
+    showPostView(false);
+}
+
+void WeiboDetailViewControllerV2::onForwardStatus(int status) {
+    if (status == 3)
+        toast(PostMessageViewController::localizedText(QStringLiteral("Post Successfully")));
+    else if (status == 4)
+        toast(PostMessageViewController::localizedText(QStringLiteral("Post failed")));
+}
+
 // ---- playing ----
 
 QString WeiboDetailViewControllerV2::workURL() const {
     const auto w = work();
-    return w ? w->songURL().toString() : QString();
+    if (!w)
+        return QString();
+    const QUrl local = FileDownloadManager::sharedManager()->urlForItem(PlayItems::fromWeiBo(w));
+    return !local.isEmpty() ? local.toString() : w->songURL().toString();
+}
+
+void WeiboDetailViewControllerV2::setPlayImage(bool playing) {
+    m_playButton_->setImage(ui::Image::named(playing ? QStringLiteral("pause") : QStringLiteral("play")));
+    m_playButton_->setTitle(playing ? QStringLiteral("暂停") : QStringLiteral("播放"));
 }
 
 void WeiboDetailViewControllerV2::updatePlayer() {
@@ -268,12 +646,86 @@ void WeiboDetailViewControllerV2::updatePlayer() {
     media::MoviePlayer *player = kplayer->player();
     // Already the shared player's content (from a list or an earlier visit): keep it playing.
     if (player && player->contentURL() == url) {
-        m_playButton_->setTitle(player->playbackState() == media::MoviePlayer::kStatePlaying ? QStringLiteral("暂停")
-                                                                                                : QStringLiteral("播放"));
+        setPlayImage(player->playbackState() == media::MoviePlayer::kStatePlaying);
+        playerSlider_->setEnabled(true);
         return;
     }
+    playerSlider_->setEnabled(false);
     kplayer->play(QUrl(url));
-    m_playButton_->setTitle(QStringLiteral("暂停"));
+    setPlayImage(true);
+}
+
+void WeiboDetailViewControllerV2::enablePlayerObserver(bool enable) {
+    if (enable == observing_)
+        return;
+    observing_ = enable;
+    auto &centre = fnd::NotificationCenter::defaultCenter();
+    if (!enable) {
+        centre.removeObserver(this);
+        return;
+    }
+    QPointer<WeiboDetailViewControllerV2> self(this);
+    for (const QString &name : observedNames())
+        centre.addObserver(this, name, [self](const fnd::Notification &n) {
+            if (self)
+                self->onPlayerEvent(n);
+        });
+}
+
+void WeiboDetailViewControllerV2::onPlayerEvent(const fnd::Notification &notification) {
+    if (!playerSlider_)
+        return;
+    const QString &name = notification.name;
+    media::MoviePlayer *player = KPlayer::exists() ? KPlayer::defaultPlayer()->player() : nullptr;
+    if (name == QLatin1String(media::MoviePlayer::kDurationAvailableNotification)) {
+        startTimer();
+        playerSlider_->setEnabled(true);
+        busyLabel_->setHidden(true);
+    } else if (name == QLatin1String(media::MoviePlayer::kLoadStateDidChangeNotification)) {
+        const int load = player ? player->loadState() : 0;
+        if (load & media::MoviePlayer::kLoadStalled) {
+            setPlayImage(false);
+            m_playButton_->setEnabled(false);
+        } else if (load & media::MoviePlayer::kLoadPlayable) {
+            m_playButton_->setEnabled(true);
+        }
+    } else if (name == QLatin1String(media::MoviePlayer::kPlaybackDidFinishNotification)) {
+        stopTimer();
+        busyLabel_->setHidden(true);
+        setPlayImage(false);
+        playFinished_ = true;
+        playerSlider_->setEnabled(false);
+        playerSlider_->setValue(playerSlider_->maximumValue());
+        leftTimeLabel_->setText(QStringLiteral("00:00"));
+    } else if (name == QLatin1String(media::MoviePlayer::kPlaybackStateDidChangeNotification)) {
+        switch (player ? player->playbackState() : media::MoviePlayer::kStateStopped) {
+        case media::MoviePlayer::kStatePaused:
+            stopTimer();
+            setPlayImage(false);
+            break;
+        case media::MoviePlayer::kStatePlaying:
+            startTimer();
+            setPlayImage(true);
+            playerSlider_->setEnabled(true);
+            break;
+        case media::MoviePlayer::kStateStopped:
+            stopTimer();
+            setPlayImage(false);
+            playerSlider_->setValue(playerSlider_->minimumValue());
+            leftTimeLabel_->setText(QStringLiteral("00:00"));
+            break;
+        default:
+            break;
+        }
+    } else if (name == QLatin1String("kplayer_source_changed")) {
+        // The play list moved on to another post: this screen follows it.
+        const std::shared_ptr<WeiBo> current = PlayItems::weibo(PlayList::defaultPlayList()->currentItem());
+        if (current && current != weibo_) {
+            weibo_ = current;
+            updateView();
+            updatePlayer();
+        }
+    }
 }
 
 void WeiboDetailViewControllerV2::onPlayClick(ui::Control *) {
@@ -282,14 +734,33 @@ void WeiboDetailViewControllerV2::onPlayClick(ui::Control *) {
         updatePlayer();
         return;
     }
+    if (playFinished_) {
+        player->stop();
+        player->play();
+        playFinished_ = false;
+        setPlayImage(true);
+        return;
+    }
     const int state = player->playbackState();
     if (state == media::MoviePlayer::kStateStopped || state == media::MoviePlayer::kStatePaused) {
         player->play();
-        m_playButton_->setTitle(QStringLiteral("暂停"));
+        setPlayImage(true);
     } else {
         player->pause();
-        m_playButton_->setTitle(QStringLiteral("播放"));
+        setPlayImage(false);
     }
+}
+
+void WeiboDetailViewControllerV2::onSeeking(ui::Control *) {
+    media::MoviePlayer *player = KPlayer::exists() ? KPlayer::defaultPlayer()->player() : nullptr;
+    if (player && player->duration() > 0)
+        player->setCurrentPlaybackTime(player->duration() * playerSlider_->value());
+}
+
+void WeiboDetailViewControllerV2::onUIEventSeek(QObject *, double schedule) {
+    media::MoviePlayer *player = KPlayer::exists() ? KPlayer::defaultPlayer()->player() : nullptr;
+    if (player)
+        player->setCurrentPlaybackTime(schedule);
 }
 
 void WeiboDetailViewControllerV2::startTimer() {
@@ -306,13 +777,20 @@ void WeiboDetailViewControllerV2::startTimer() {
 void WeiboDetailViewControllerV2::stopTimer() { ++timerGeneration_; }
 
 void WeiboDetailViewControllerV2::onTimerUpdate() {
-    media::MoviePlayer *player = KPlayer::defaultPlayer()->player();
+    if (++stage_ % kSlideshowTicks == 0)
+        performTransition();
+    media::MoviePlayer *player = KPlayer::exists() ? KPlayer::defaultPlayer()->player() : nullptr;
     if (!player || player->contentURL() != workURL())
         return;
     const double duration = player->duration();
     const double position = player->currentPlaybackTime();
-    if (duration > 0 && std::isfinite(position))
-        leftTimeLabel_->setText(timeText(position, duration));
+    const double now = std::isfinite(position) ? position : 0;
+    m_lyricView->setSchedule(int(std::trunc(now * 1000)));
+    if (duration > 0) {
+        if (!playerSlider_->isTouchInside())
+            playerSlider_->setValue(now / duration);
+        leftTimeLabel_->setText(timeText(now, duration));
+    }
 }
 
 QString WeiboDetailViewControllerV2::timeText(double position, double duration) {
@@ -340,11 +818,22 @@ void WeiboDetailViewControllerV2::onNavButtonClick(ui::Control *control) {
         return;
     setupTryButton(isInvite_, true);
     const auto w = work();
-    const bool invitationGone = w && w->isInvited() && w->fcid().isEmpty();
+    const bool invitationGone = (w && w->isInvited() && w->fcid().isEmpty()) || (m_song && m_song->isInvite() && m_song->fcid().isEmpty());
     if (isDeleted_ || invitationGone) {
         toast(QStringLiteral("该合唱邀请已被删除！"));
         return;
     }
+    if (m_song && ScreenFactory::itemDownloads()->hasLocalItem(*m_song)) {
+        singDownloaded();
+        return;
+    }
+    // Not yet known where the part lies (no answer, or a failed one): ask again.
+    if (!m_song || m_song->path().isEmpty()) {
+        toast(QStringLiteral("下载失败，请重试！"));
+        getBanzouDetail();
+        return;
+    }
+    startDownload();
 }
 
 void WeiboDetailViewControllerV2::onButtonClick(ui::Control *control) {

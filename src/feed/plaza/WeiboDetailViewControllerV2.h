@@ -7,28 +7,47 @@
 // Likes are remembered on this device (LikedTable, "likedDict.plist"): a liked work answers a
 // second like with a toast and sends nothing, also after a restart. A like shows its count at
 // once; a failed like puts the count back and allows another try.
+//
+// It plays the work through the shared player and follows its notifications (play button, slider,
+// "mm:ss/mm:ss" time, lyrics), shows the author's album as a background slideshow, opens the
+// album in the photo browser, and downloads the sing part (accompaniment or chorus part) before
+// its sing button opens the older record room.
 
+#include "ItemDownloads.h"
 #include "KBaseViewController.h"
+#include "PlayerUIEventDelegate.h"
 
 #include <QPointer>
 
 #include <memory>
 
 class LikedTable;
+class LyricScrollView;
+class PhotoList;
+class PhotoSlideshow;
+class Song;
 class UIAsyncImageView;
 class UserRelation;
 class WeiBo;
+namespace fnd {
+struct Notification;
+}
 namespace ui {
 class Button;
 class Control;
 class Label;
+class Slider;
+class TextView;
 class View;
 }  // namespace ui
 
-class WeiboDetailViewControllerV2 : public KBaseViewController {
+class WeiboDetailViewControllerV2 : public KBaseViewController, public PlayerUIEventDelegate, public ItemDownloadListener {
     Q_OBJECT
 public:
     static constexpr double kBubbleSeconds = 6.0;
+    static constexpr int kSlideshowTicks = 50;   // one slideshow step every 5 s of 0.1 s ticks
+    static constexpr double kPostViewShift = 480;
+    enum PostViewTag { PostViewCancel = 1, PostViewSend = 2 };
     enum BottomTag { Follow = 1, Like = 2, Forward = 3, Comment = 4 };
 
     explicit WeiboDetailViewControllerV2(QObject *parent = nullptr);
@@ -61,6 +80,32 @@ public:
     // "mm:ss/mm:ss" of a position and a duration in seconds.
     static QString timeText(double position, double duration);
 
+    // The shared player's notifications, while observed (shown screen).
+    void onPlayerEvent(const fnd::Notification &notification);
+    void enablePlayerObserver(bool enable);
+    // Slider moved: the player goes to duration x value.
+    void onSeeking(ui::Control *control);
+    void onUIEventSeek(QObject *sender, double schedule) override;
+
+    // The sing part: looked up in the download queue, otherwise asked from the server.
+    void getBanzouDetail();
+    std::shared_ptr<Song> singPart() const { return m_song; }
+    void progressChanged(Song *item, float progress) override;
+    void downloadFinished(Song *item) override;
+    void downloadError(Song *item) override;
+
+    // The author's album: the slideshow behind everything and the photo browser.
+    void loadPhotos();
+    void performTransition();
+    void openAlbum();
+    int numberOfPhotosInPhotoBrowser() const;
+    QString photoAtIndex(int index) const;   // empty outside the album
+    void onHeChangClick();
+
+    // The forward box under the screen: slides up with the keyboard, sends a forward of the work.
+    void showPostView(bool show);
+    void onPostViewButtonClick(ui::Control *control);
+
     bool isInvite() const { return isInvite_; }
     bool isDeleted() const { return isDeleted_; }
     bool isLiking() const { return isLiking_; }
@@ -75,8 +120,14 @@ public:
     ui::Button *bottomButton(int tag) const;
     ui::Button *playButton() const { return m_playButton_; }
     ui::Label *leftTimeLabel() const { return leftTimeLabel_; }
-    // The work's address as the shared player is given it.
+    // The work's address as the shared player is given it: its local copy, or its stream.
     QString workURL() const;
+    ui::Slider *playerSlider() const { return playerSlider_; }
+    LyricScrollView *lyricView() const;
+    PhotoSlideshow *slideshow() const { return backgroundView_; }
+    bool isPlayFinished() const { return playFinished_; }
+    ui::View *postView() const { return postView_; }
+    ui::TextView *textView() const { return textView_; }
 
 private:
     void initView();
@@ -90,17 +141,36 @@ private:
     void onRelationStatus(int status);
     void onLikeStatus(int status);
     void toast(const QString &text);
+    void linkDownloader();
+    void singDownloaded();
+    void startDownload();
+    void requestAlbum();
+    void onForwardStatus(int status);
+    void setPlayImage(bool playing);
 
     std::shared_ptr<WeiBo> weibo_;
     std::unique_ptr<LikedTable> likedDict_;
     std::unique_ptr<UserRelation> m_ur;
     std::unique_ptr<WeiBo> likeRequest_;
+    std::unique_ptr<WeiBo> forwardRequest_;
+    std::shared_ptr<Song> m_song;
+    std::unique_ptr<PhotoList> m_photoList;
     bool m_isFollowed = false, isLiking_ = false, isInvite_ = false, isDeleted_ = false;
+    bool playFinished_ = false, observing_ = false, photoHasLoad_ = false;
+    int stage_ = 0;
     int bubbleGeneration_ = 0;   // a later layout or hide outdates the pending hide
     int timerGeneration_ = 0;    // stopping the tick outdates the pending one
     void startTimer();
     void stopTimer();
 
+    PhotoSlideshow *backgroundView_ = nullptr;
+    // Weak: the view tree may go before this screen does.
+    QPointer<LyricScrollView> m_lyricView;
+    ui::Slider *playerSlider_ = nullptr;
+    ui::Label *busyLabel_ = nullptr;
+    ui::View *weiboView_ = nullptr;
+    ui::View *postView_ = nullptr;
+    ui::TextView *textView_ = nullptr;
     ui::View *wRectView_ = nullptr;
     ui::Label *wLabel_ = nullptr;
     ui::View *hcGuideBGView_ = nullptr;
