@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -509,6 +510,9 @@ struct SigServer::Impl {
             if (fds.size() > 1 && (fds[1].revents & POLLIN)) {
                 const int s = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
                 if (s >= 0) {
+                    // Acks and pushes are short lines a user waits for: no coalescing delay.
+                    const int one = 1;
+                    ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                     Client c;
                     c.fd = s;
                     c.number = nextNumber++;
