@@ -322,8 +322,16 @@ TEST(ImagePicker, TheCameraTakesOneStillAndAPickerMayGoWhileItRuns) {
     struct Delegate : QObject, ImagePickerDelegate {
         QList<fnd::Value> picked;
         int cancelled = 0;
-        void didFinishPickingMediaWithInfo(ImagePicker *, const fnd::Value &info) override { picked << info; }
-        void imagePickerControllerDidCancel(ImagePicker *) override { ++cancelled; }
+        ImagePicker *gone = nullptr;   // the picker last dropped: it must say nothing more
+        int fromGone = 0;
+        void didFinishPickingMediaWithInfo(ImagePicker *p, const fnd::Value &info) override {
+            picked << info;
+            fromGone += p == gone ? 1 : 0;
+        }
+        void imagePickerControllerDidCancel(ImagePicker *p) override {
+            ++cancelled;
+            fromGone += p == gone ? 1 : 0;
+        }
     } delegate;
     qputenv("SV_CAMERA", "synthetic");
     ImagePicker::resetForTests();
@@ -345,10 +353,12 @@ TEST(ImagePicker, TheCameraTakesOneStillAndAPickerMayGoWhileItRuns) {
         ASSERT_TRUE(picker->present(nullptr, false));
         // Started, then gone at once or after a few of the camera's turns.
         sv::test::waitUntil([&] { return false; }, 0.01 * i);
+        delegate.gone = picker.get();
         picker.reset();
+        sv::test::waitUntil([&] { return false; }, 0.05);
+        EXPECT_EQ(delegate.fromGone, 0) << i;
+        delegate.gone = nullptr;
     }
-    sv::test::waitUntil([&] { return false; }, 0.2);
-    EXPECT_EQ(delegate.picked.size(), 3);
     EXPECT_EQ(delegate.cancelled, 0);
     qunsetenv("SV_CAMERA");
     ImagePicker::resetForTests();
