@@ -16,6 +16,8 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -236,6 +238,10 @@ void SocketOperation::watch(std::shared_ptr<Shared> shared, std::shared_ptr<Conn
             tell(kError);
         return;
     }
+    // Commands and their answers are short lines that must go at once: without this a line
+    // written while an earlier one is still unacknowledged waits for the peer's delayed ack.
+    const int one = 1;
+    ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     conn->fd = s;
     if (conn->stopping) {
         ::shutdown(s, SHUT_RDWR);

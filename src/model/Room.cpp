@@ -255,6 +255,13 @@ fnd::Value Room::toDict() const {
     return d;
 }
 
+fnd::Value Room::toDictWithFamily() const {
+    fnd::Value d = toDict();
+    if (!fid.isEmpty())
+        d.set(QStringLiteral("fid"), fid);
+    return d;
+}
+
 void Room::fromDict(const fnd::Value &d) {
     rid = d.QVMStringForKey("rid");
     imgpathNormal = d.QVMStringForKey("img_normal");

@@ -68,6 +68,9 @@ public:
 
     fnd::Value toDict() const override;
     void fromDict(const fnd::Value &d) override;
+    // The cache form and the family id it leaves out ("fid"), for the screens a family's room
+    // opens on its family.
+    fnd::Value toDictWithFamily() const;
     // A stored room: its cache form, or the room record of a reply, which account records of
     // earlier versions kept in its place.
     void fromStoredDict(const fnd::Value &d);

@@ -5,7 +5,9 @@
 #include "Button.h"
 #include "Dispatch.h"
 #include "ImagePicker.h"
+#include "LiveSignalRoutes.h"
 #include "Room.h"
+#include "SigServer.h"
 #include "TestSupport.h"
 #include "iVelum.h"
 
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <QBuffer>
@@ -102,6 +105,23 @@ QString FormTest::roomWithListed(int n) {
         call("/api/content/live/addtowhitelist?rid=" + rid.toStdString() + "&uid=" + uid.toStdString());
     }
     return rid;
+}
+
+FormTest::~FormTest() = default;
+
+sv::sig::SigServer *FormTest::linkSignals() {
+    sig_ = std::make_unique<sv::sig::SigServer>(sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath()));
+    if (!sig_->start())
+        return nullptr;
+    sv::dev::installLiveSignalRoutes(*server_, QStringLiteral("127.0.0.1"), sig_->port(), sig_->livesig());
+    return sig_.get();
+}
+
+QStringList FormTest::hotRooms() {
+    QStringList rids;
+    for (const QJsonValue &room : call("/api/content/live/hotroom?count=50&page=1").value("result").toObject().value("rooms").toArray())
+        rids << room.toObject().value("rid").toString();
+    return rids;
 }
 
 }  // namespace admintest

@@ -10,7 +10,12 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <memory>
 #include <string>
+
+namespace sv::sig {
+class SigServer;
+}
 
 namespace ui {
 class ActionSheetDelegate;
@@ -48,6 +53,16 @@ protected:
     QString registerUser(const std::string &name);
     // The caller's room with `n` registered users ("wl0", "wl1"...) on its white list; its id.
     QString roomWithListed(int n);
+    // Starts a signalling server over the shared rooms file and links the devserver to it; null
+    // when it cannot start.
+    sv::sig::SigServer *linkSignals();
+    // The rids of the hot rooms' first page, as the lobby reads them.
+    QStringList hotRooms();
+
+    ~FormTest() override;
+
+private:
+    std::unique_ptr<sv::sig::SigServer> sig_;
 };
 
 }  // namespace admintest

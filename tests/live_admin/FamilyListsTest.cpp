@@ -52,8 +52,13 @@ protected:
     }
     template <class Screen>
     Screen *open(const QString &fid) {
+        // As the room's menu opens them: the family's room in its cache form.
+        Room family;
+        family.rid = QStringLiteral("60001");
+        family.name = QStringLiteral("FamRoom");
+        family.fid = fid;
         auto *screen = qobject_cast<Screen *>(ScreenFactory::create(QString::fromLatin1(Screen::staticMetaObject.className()),
-                                                                    fnd::Value{{"currentRoom", fnd::Value{{"fid", fid}}}}));
+                                                                    fnd::Value{{"currentRoom", family.toDictWithFamily()}}));
         if (!screen)
             return nullptr;
         nav_.nav->pushViewController(screen, false);

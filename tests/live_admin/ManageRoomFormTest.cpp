@@ -20,6 +20,8 @@
 #include "NavigationWindow.h"
 #include "ParseQueue.h"
 #include "Room.h"
+#include "SigPeer.h"
+#include "SigServer.h"
 #include "RoomAnnouncement.h"
 #include "SNSCenter.h"
 #include "SNSContent.h"
@@ -258,6 +260,8 @@ TEST_F(ManageRoomFormTest, ShowModeMovesRowsAsksBeforeSavingAndUnchangedSaveClos
 
 TEST_F(ManageRoomFormTest, CreateModeAnnouncesOnValidPlatformsAndEntersTheRoom) {
     lobbytest::loginAs(QStringLiteral("42"));
+    sv::sig::SigServer *sig = linkSignals();
+    ASSERT_NE(sig, nullptr);
     ASSERT_TRUE(storeShareTexts());
     SNSScript::reset();
 
@@ -303,6 +307,10 @@ TEST_F(ManageRoomFormTest, CreateModeAnnouncesOnValidPlatformsAndEntersTheRoom) 
     EXPECT_EQ(Session::sharedSession()->account()->room()->rid, rid);
     EXPECT_EQ(entered, 1);
     EXPECT_TRUE(sv::test::waitUntil([this] { fnd::drainMainQueue(); return nav_.nav->topViewController() != screen_.data(); }, 5));
+    // The room made is one the signalling server lets people into, and the lobby lists it.
+    SigPeer guest;
+    EXPECT_TRUE(guest.enter(sig->port(), sig->livesig(), QStringLiteral("77"), rid));
+    EXPECT_TRUE(hotRooms().contains(rid));
     hub.logOut();
 }
 

@@ -12,6 +12,7 @@
 #include "LiveRoomViewController.h"
 #include "LiveScreens.h"
 #include "LoginButton.h"
+#include "ManageRoomViewController.h"
 #include "NavigationController.h"
 #include "NavigationWindow.h"
 #include "NotificationCenter.h"
@@ -148,6 +149,19 @@ TEST_F(LobbyTest, AFailingAccountRequestIsAskedAgainAtAPaceAndNotWhileTheLobbyIs
         return lobby->myLiveBtn()->isEnabled();
     }, 20));
     EXPECT_EQ(lobby->accountRetryDelay(), 0);
+}
+
+TEST_F(LobbyTest, MyRoomCreatesARoomForAUserWithoutOneAndEntersHisOwn) {
+    // Without a room: the older form, in its create mode.
+    loginAs(QStringLiteral("42"));
+    LiveRoomViewController *lobby = open();
+    ASSERT_TRUE(sv::test::waitUntil([&] { fnd::drainMainQueue(); return lobby->myLiveBtn()->isEnabled(); }, 20));
+    lobby->onMyLiveBtnClicked();
+    fnd::drainMainQueue();
+    auto *form = qobject_cast<ManageRoomViewController *>(nav_.nav->topViewController());
+    ASSERT_NE(form, nullptr);
+    form->view();   // loaded: the opener's setup is read
+    EXPECT_TRUE(form->isCreateNewRoom());
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -312,5 +313,53 @@ TEST(ImagePicker, APictureLargerThanTheAlbumTakesIsNotReadAndEndsAsACancel) {
             EXPECT_EQ(delegate.picked[0].dataForKey("originalImage").size(), c.size);
         }
     }
+    ImagePicker::resetForTests();
+}
+
+// Without a chooser the camera source takes one still of the camera SV_CAMERA names; a picker
+// gone while its camera still runs hears nothing and leaves nothing behind.
+TEST(ImagePicker, TheCameraTakesOneStillAndAPickerMayGoWhileItRuns) {
+    struct Delegate : QObject, ImagePickerDelegate {
+        QList<fnd::Value> picked;
+        int cancelled = 0;
+        ImagePicker *gone = nullptr;   // the picker last dropped: it must say nothing more
+        int fromGone = 0;
+        void didFinishPickingMediaWithInfo(ImagePicker *p, const fnd::Value &info) override {
+            picked << info;
+            fromGone += p == gone ? 1 : 0;
+        }
+        void imagePickerControllerDidCancel(ImagePicker *p) override {
+            ++cancelled;
+            fromGone += p == gone ? 1 : 0;
+        }
+    } delegate;
+    qputenv("SV_CAMERA", "synthetic");
+    ImagePicker::resetForTests();
+    for (int i = 0; i < 3; ++i) {
+        ImagePicker picker;
+        picker.setSourceType(ImagePicker::Camera);
+        picker.setAllowsEditing(i == 1);
+        picker.setDelegate(&delegate);
+        ASSERT_TRUE(picker.present(nullptr, false));
+        ASSERT_TRUE(sv::test::waitUntil([&] { return delegate.picked.size() == i + 1; }, 10)) << i;
+        const QImage still = QImage::fromData(delegate.picked.last().dataForKey("originalImage"));
+        EXPECT_EQ(still.size(), QSize(640, 480));
+        EXPECT_EQ(delegate.picked.last().contains(QStringLiteral("editedImage")), i == 1);
+    }
+    for (int i = 0; i < 3; ++i) {
+        auto picker = std::make_unique<ImagePicker>();
+        picker->setSourceType(ImagePicker::Camera);
+        picker->setDelegate(&delegate);
+        ASSERT_TRUE(picker->present(nullptr, false));
+        // Started, then gone at once or after a few of the camera's turns.
+        sv::test::waitUntil([&] { return false; }, 0.01 * i);
+        delegate.gone = picker.get();
+        picker.reset();
+        sv::test::waitUntil([&] { return false; }, 0.05);
+        EXPECT_EQ(delegate.fromGone, 0) << i;
+        delegate.gone = nullptr;
+    }
+    EXPECT_EQ(delegate.cancelled, 0);
+    qunsetenv("SV_CAMERA");
     ImagePicker::resetForTests();
 }

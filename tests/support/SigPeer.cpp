@@ -50,6 +50,19 @@ QByteArray SigPeer::command(const QByteArray &line) {
     }
 }
 
+QByteArray SigPeer::waitForPush(const QString &type) {
+    if (fd_ < 0)
+        return {};
+    for (;;) {
+        const QByteArray line = readLine();
+        if (line.isEmpty())
+            return {};
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (o.value("cmd").toString() == QLatin1String("server") && o.value("type").toString() == type)
+            return line;
+    }
+}
+
 QByteArray SigPeer::readLine() {
     while (!buffer_.contains('\n')) {
         char buf[4096];

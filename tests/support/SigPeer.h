@@ -17,6 +17,9 @@ public:
     // Sends one command ("cmd=NAME&...", without tag and line feed) and answers the JSON line
     // carrying its ack (broadcasts skipped); empty on failure.
     QByteArray command(const QByteArray &line);
+    // Reads until the server pushes a line of that "type" ("cmd":"server"); that line, or empty
+    // when the connection ends or 10 s pass without a line.
+    QByteArray waitForPush(const QString &type);
 
 private:
     QByteArray readLine();

@@ -16,6 +16,7 @@
 namespace sv::dev {
 
 class DevDatabase;
+class SignalLink;
 
 // What the areas share of the state.
 struct ApiContext {
@@ -31,6 +32,8 @@ struct ApiContext {
     // A page of posts matching `where` (a fixed SQL condition on "p"), newest first, in the shape
     // of the timelines.
     std::function<DevServer::Reply(const DevServer::Request &, const char *where, QVariantList params)> postList;
+    // The room signalling server (off when the server runs without one).
+    const SignalLink &signalLink;
 };
 
 class ApiArea {

@@ -14,6 +14,7 @@
 #include "NoticeArea.h"
 #include "PaymentArea.h"
 #include "SignInArea.h"
+#include "SignalLink.h"
 #include "RoomAdminArea.h"
 #include "RoomArea.h"
 #include "ProfileArea.h"
@@ -121,6 +122,7 @@ struct ApiState::Impl {
     std::unique_ptr<ApiContext> context;
     std::vector<std::unique_ptr<ApiArea>> areas;
     SignInArea *signIn = nullptr;   // one of the areas
+    std::shared_ptr<SignalLink> signalLink;
     LibraryArea *library = nullptr;
 
     // ---- set-up ----
@@ -309,7 +311,8 @@ bool ApiState::Impl::createAreas(const QString &fixturesDir) {
         [this](qint64 tid) { return postObject(tid); },
         [this](const Request &r, const char *where, QVariantList params) {
             return topicList(r, where, std::move(params), true);
-        }});
+        },
+        *signalLink});
     auto blacklist = std::make_unique<BlacklistArea>(*context);
     auto messages = std::make_unique<MessageArea>(*context, *blacklist);
     areas.push_back(std::move(blacklist));
@@ -326,6 +329,7 @@ bool ApiState::Impl::createAreas(const QString &fixturesDir) {
     // Installed after the rooms: the stored own rooms answer before the rooms file's.
     auto roomAdmin = std::make_unique<RoomAdminArea>(*context, *rooms, fixturesDir);
     auto families = std::make_unique<FamilyArea>(*context, *rooms, fixturesDir);
+    rooms->setSignalSync([admin = roomAdmin.get()](const QHash<QString, qint64> &known) { admin->announceMissing(known); });
     areas.push_back(std::move(rooms));
     areas.push_back(std::move(roomAdmin));
     areas.push_back(std::move(families));
@@ -844,11 +848,13 @@ ApiState::ApiState() : d(std::make_unique<Impl>()) {}
 
 ApiState::~ApiState() = default;
 
-std::unique_ptr<ApiState> ApiState::open(const QString &dataDir, const QString &fixturesDir, QString *error) {
+std::unique_ptr<ApiState> ApiState::open(const QString &dataDir, const QString &fixturesDir, QString *error,
+                                         std::shared_ptr<SignalLink> signalLink) {
     QString ignored;
     QString *err = error ? error : &ignored;
     std::unique_ptr<ApiState> state(new ApiState());
     Impl *d = state->d.get();
+    d->signalLink = signalLink ? std::move(signalLink) : std::make_shared<SignalLink>();
     d->dataDir = QDir(dataDir).absolutePath();
     if (!d->create(fixturesDir, err))
         return nullptr;

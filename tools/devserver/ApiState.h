@@ -23,6 +23,7 @@
 namespace sv::dev {
 
 class SignInArea;
+class SignalLink;
 
 class ApiState {
 public:
@@ -31,8 +32,10 @@ public:
     ApiState &operator=(const ApiState &) = delete;
 
     // Opens (creating and seeding when new) the state under `dataDir`. Null with `error` set
-    // when the folder or the database cannot be made.
-    static std::unique_ptr<ApiState> open(const QString &dataDir, const QString &fixturesDir, QString *error);
+    // when the folder or the database cannot be made. `signalLink` (one of its own when null)
+    // reaches the room signalling server.
+    static std::unique_ptr<ApiState> open(const QString &dataDir, const QString &fixturesDir, QString *error,
+                                          std::shared_ptr<SignalLink> signalLink = nullptr);
 
     QString dataDir() const;
     QString databasePath() const;

@@ -1,6 +1,7 @@
 #include "DevServer.h"
 
 #include "ApiState.h"
+#include "SignalLink.h"
 
 #include <httplib.h>
 
@@ -389,6 +390,7 @@ struct DevServer::Impl {
     std::vector<Route> routes;
     LogSink logSink;
     std::shared_ptr<ApiState> state;   // kept alive by a request that is answering from it
+    const std::shared_ptr<SignalLink> signalLink = std::make_shared<SignalLink>();
     std::atomic<std::int64_t> maxBodySize{kDefaultMaxBodySize};
     std::atomic<bool> recording{true};
 
@@ -739,7 +741,7 @@ QString DevServer::uploadDir() const {
 }
 
 bool DevServer::setDataDir(const QString &dir, QString *error) {
-    std::shared_ptr<ApiState> opened = ApiState::open(dir, fixturesDir(), error);
+    std::shared_ptr<ApiState> opened = ApiState::open(dir, fixturesDir(), error, d->signalLink);
     if (!opened)
         return false;
     std::lock_guard lock(d->configMutex);
@@ -751,6 +753,8 @@ std::shared_ptr<ApiState> DevServer::state() const {
     std::lock_guard lock(d->configMutex);
     return d->state;
 }
+
+std::shared_ptr<SignalLink> DevServer::signalLink() const { return d->signalLink; }
 
 bool DevServer::setLibraryDir(const QString &dir, QString *error) {
     std::shared_ptr<ApiState> state;

@@ -25,6 +25,7 @@
 namespace sv::dev {
 
 class ApiState;
+class SignalLink;
 
 class DevServer {
 public:
@@ -114,6 +115,9 @@ public:
     // The state kept in the data folder (null while stateless): its sign-in settings, and what a
     // test may read of it directly.
     std::shared_ptr<ApiState> state() const;
+    // The line to the room signalling server (off until configured; see installLiveSignalRoutes):
+    // the state tells it of rooms made, changed and dissolved, and asks it who is in them.
+    std::shared_ptr<SignalLink> signalLink() const;
 
     // Replaces the state's song library (by default the songs the build made) by the songs under
     // `dir`; each file it skips is told on standard error. False, with `error` set, while

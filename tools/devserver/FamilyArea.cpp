@@ -58,6 +58,13 @@ QJsonArray FamilyArea::families() const {
                                       {"levelname", user.value("levelname").toString()}}}});
         }
     }
+    // How full a family's room is now, when the signalling server can tell.
+    if (const auto live = rooms_.liveAudience())
+        for (QJsonValue &family : all) {
+            QJsonObject o = family.toObject();
+            o["audience"] = QString::number(live->value(o.value("rid").toString(), 0));
+            family = o;
+        }
     std::stable_sort(all.begin(), all.end(), [](const QJsonValue &a, const QJsonValue &b) { return audience(a) > audience(b); });
     QJsonArray out;
     for (const QJsonValue &family : all)

@@ -6,7 +6,8 @@
 // or member), whether he may make one ("allow": none yet and level 25 or more) and a page of
 // the hot families, the fullest rooms first; "search_family" matches a family's id, its room's
 // id or a name holding the "keywords". Lists page by "count" and "page". A family's members
-// (of either kind) are the room administration area's, which keeps who joined.
+// (of either kind) are the room administration area's, which keeps who joined. With a signalling
+// server linked, the fullest are those with the most users in their rooms there.
 
 #include "ApiArea.h"
 

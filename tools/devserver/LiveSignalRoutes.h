@@ -2,7 +2,8 @@
 // The two API keys of a live room that come from its signalling server: "content.live.sigserver"
 // answers the server's address and the live signature that login and join must carry;
 // "content.live.getmics" answers the room's mic queue, asked of the signalling server itself
-// ("cmd=getmics&room=R&livesig=S"), so both views of the queue are one.
+// ("cmd=getmics&room=R&livesig=S"), so both views of the queue are one. Installing them also
+// links the server's state to that signalling server (DevServer::signalLink).
 
 #include <QString>
 

@@ -3,6 +3,7 @@
 #include "ApiReplies.h"
 #include "DevDatabase.h"
 #include "RoomArea.h"
+#include "SignalLink.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -76,11 +77,18 @@ const char *RoomAdminArea::schema() const {
 
 void RoomAdminArea::install(const Register &on) {
     on("content.live.getrid", [this](const DevServer::Request &r, qint64 me) -> std::optional<DevServer::Reply> {
-        auto lock = c_.db.lock();
-        const qint64 rid = ownRid(me, true);
-        if (!rid)
-            return databaseError();
-        return okReply(roomRecord(r, rid));
+        qint64 rid = 0;
+        DevServer::Reply reply;
+        {
+            auto lock = c_.db.lock();
+            rid = ownRid(me, true);
+            if (!rid)
+                return databaseError();
+            reply = okReply(roomRecord(r, rid));
+        }
+        // A room made at this ask can be joined at once.
+        announce(rid);
+        return reply;
     });
     on("content.live.myroom", [this](const DevServer::Request &r, qint64 me) -> std::optional<DevServer::Reply> {
         auto lock = c_.db.lock();
@@ -90,7 +98,7 @@ void RoomAdminArea::install(const Register &on) {
             return rooms_.ownRoom(me);
         return okReply(QJsonObject{{"room", roomRecord(r, rid)}});
     });
-    on("content.live.edit", [this](const DevServer::Request &r, qint64 me) { return std::optional(edit(r, me)); });
+    on("content.live.edit", [this](const DevServer::Request &r, qint64 me) { return announced(edit(r, me), &RoomAdminArea::announce); });
     on("content.live.roomcover", [this](const DevServer::Request &r, qint64) { return cover(r); });
     on("content.family.get_family", [this](const DevServer::Request &r, qint64 me) -> std::optional<DevServer::Reply> {
         auto lock = c_.db.lock();
@@ -111,9 +119,9 @@ void RoomAdminArea::install(const Register &on) {
                                          {requestId(r, "rid"), requestId(r, "uid")}).isNull();
         return okReply(listed ? QStringLiteral("1") : QStringLiteral("0"));
     });
-    on("content.family.add_family", [this](const DevServer::Request &r, qint64 me) { return std::optional(addFamily(r, me)); });
-    on("content.family.edit_family", [this](const DevServer::Request &r, qint64 me) { return std::optional(editFamily(r, me)); });
-    on("content.family.del_family", [this](const DevServer::Request &r, qint64 me) { return std::optional(delFamily(r, me)); });
+    on("content.family.add_family", [this](const DevServer::Request &r, qint64 me) { return announced(addFamily(r, me), &RoomAdminArea::announce); });
+    on("content.family.edit_family", [this](const DevServer::Request &r, qint64 me) { return announced(editFamily(r, me), &RoomAdminArea::announce); });
+    on("content.family.del_family", [this](const DevServer::Request &r, qint64 me) { return announced(delFamily(r, me), &RoomAdminArea::dissolve); });
     on("content.family.add_apply", [this](const DevServer::Request &r, qint64 me) { return std::optional(addApply(r, me)); });
     on("content.family.apply_list", [this](const DevServer::Request &r, qint64 me) { return std::optional(familyList(r, me, false)); });
     on("content.family.list_member", [this](const DevServer::Request &r, qint64 me) { return std::optional(familyList(r, me, true)); });
@@ -258,6 +266,69 @@ std::optional<DevServer::Reply> RoomAdminArea::storeCover(const DevServer::Reque
     return std::nullopt;
 }
 
+std::optional<DevServer::Reply> RoomAdminArea::announced(Changed change, void (RoomAdminArea::*tell)(qint64 rid)) {
+    // Told after the database is let go: the signalling server may take its time to answer.
+    if (change.rid)
+        (this->*tell)(change.rid);
+    return std::move(change.reply);
+}
+
+QJsonObject RoomAdminArea::signalRecord(qint64 rid) {
+    const QByteArray sql = QByteArray("SELECT ") + kRoomColumns + " FROM own_rooms WHERE rid = ? AND closed = 0";
+    const auto rows = c_.db.query(sql.constData(), {rid});
+    if (rows.isEmpty())
+        return {};
+    const auto &row = rows.front();
+    const QString owner = cellText(row[1]);
+    QString ownerName = c_.userObject(row[1].toLongLong()).value("nickname").toString();
+    if (ownerName.isEmpty())
+        ownerName = rooms_.fileUser(owner).value("name").toString();
+    const QJsonObject file = rooms_.fileRoom(QString::number(rid));
+    QJsonObject record{{"rid", cellText(row[0])},
+                       {"name", cellText(row[3])},
+                       {"type", cellText(row[4])},
+                       {"allowmic", cellText(row[5])},
+                       {"allowvideo", cellText(row[6])},
+                       // A password switched off lets everybody in, though the owner keeps it.
+                       {"password", row[7].toInt() ? cellText(row[8]) : QString()},
+                       {"welcome", cellText(row[9])},
+                       {"talk_freq", cellText(row[10])},
+                       {"freegift_freq", cellText(row[11])},
+                       {"level_restrict", cellText(row[12])},
+                       {"owner", QJsonObject{{"uid", owner}, {"name", ownerName}}}};
+    if (file.contains("maxuser"))
+        record["maxuser"] = file.value("maxuser");
+    if (row[2].toLongLong()) {
+        record["fid"] = cellText(row[2]);
+        record["family_owner"] = owner;
+    }
+    return record;
+}
+
+void RoomAdminArea::announce(qint64 rid) {
+    QJsonObject record;
+    {
+        auto lock = c_.db.lock();
+        record = signalRecord(rid);
+    }
+    if (!record.isEmpty())
+        c_.signalLink.putRoom(record);
+}
+
+void RoomAdminArea::dissolve(qint64 rid) { c_.signalLink.dissolveRoom(QString::number(rid)); }
+
+void RoomAdminArea::announceMissing(const QHash<QString, qint64> &known) {
+    QList<QJsonObject> missing;
+    {
+        auto lock = c_.db.lock();
+        for (const auto &row : c_.db.query("SELECT rid FROM own_rooms WHERE closed = 0 ORDER BY rid"))
+            if (!known.contains(cellText(row[0])))
+                missing.append(signalRecord(row[0].toLongLong()));
+    }
+    for (const QJsonObject &record : missing)
+        c_.signalLink.putRoom(record);
+}
+
 std::optional<DevServer::Reply> RoomAdminArea::cover(const DevServer::Request &r) {
     const QString name = cellText(c_.db.value("SELECT cover FROM own_rooms WHERE rid = ?", {requestId(r, "rid")}));
     QFile f(name.isEmpty() ? QString() : folder_ + u'/' + name);
@@ -300,7 +371,7 @@ std::optional<DevServer::Reply> RoomAdminArea::ownedFamily(const DevServer::Requ
     return std::nullopt;
 }
 
-DevServer::Reply RoomAdminArea::edit(const DevServer::Request &r, qint64 caller) {
+RoomAdminArea::Changed RoomAdminArea::edit(const DevServer::Request &r, qint64 caller) {
     const qint64 rid = requestId(r, "rid");
     if (!rid)
         return apiError(102, QStringLiteral("ID为空"));
@@ -316,7 +387,7 @@ DevServer::Reply RoomAdminArea::edit(const DevServer::Request &r, qint64 caller)
         return *refused;
     if (!changed)
         return apiError(622, QStringLiteral("房间信息没有修改"));
-    return okReply(roomRecord(r, rid));
+    return {okReply(roomRecord(r, rid)), rid};
 }
 
 DevServer::Reply RoomAdminArea::whiteList(const DevServer::Request &r) {
@@ -358,7 +429,7 @@ DevServer::Reply RoomAdminArea::changeWhiteList(const DevServer::Request &r, qin
     return okReply(QStringLiteral("yes"));
 }
 
-DevServer::Reply RoomAdminArea::addFamily(const DevServer::Request &r, qint64 caller) {
+RoomAdminArea::Changed RoomAdminArea::addFamily(const DevServer::Request &r, qint64 caller) {
     const QString familyName = requestParam(r, "family_name");
     const QString roomName = requestParam(r, "roomname");
     const QString qq = requestParam(r, "qqgroup");
@@ -385,10 +456,10 @@ DevServer::Reply RoomAdminArea::addFamily(const DevServer::Request &r, qint64 ca
     });
     if (refused)
         return *refused;
-    return okReply(familyRecord(r, fid));
+    return {okReply(familyRecord(r, fid)), rid};
 }
 
-DevServer::Reply RoomAdminArea::editFamily(const DevServer::Request &r, qint64 caller) {
+RoomAdminArea::Changed RoomAdminArea::editFamily(const DevServer::Request &r, qint64 caller) {
     auto lock = c_.db.lock();
     OwnedFamily family;
     if (auto refused = ownedFamily(r, caller, &family))
@@ -409,10 +480,10 @@ DevServer::Reply RoomAdminArea::editFamily(const DevServer::Request &r, qint64 c
         return *refused;
     if (!changed)
         return apiError(622, QStringLiteral("家族信息没有修改"));
-    return okReply(familyRecord(r, fid));
+    return {okReply(familyRecord(r, fid)), family.rid};
 }
 
-DevServer::Reply RoomAdminArea::delFamily(const DevServer::Request &r, qint64 caller) {
+RoomAdminArea::Changed RoomAdminArea::delFamily(const DevServer::Request &r, qint64 caller) {
     auto lock = c_.db.lock();
     OwnedFamily family;
     if (auto refused = ownedFamily(r, caller, &family))
@@ -423,7 +494,7 @@ DevServer::Reply RoomAdminArea::delFamily(const DevServer::Request &r, qint64 ca
     });
     if (!done)
         return databaseError();
-    return okReply(QStringLiteral("ok"));
+    return {okReply(QStringLiteral("ok")), family.rid};
 }
 
 DevServer::Reply RoomAdminArea::addApply(const DevServer::Request &r, qint64 caller) {

@@ -10,9 +10,12 @@
 // "checkinwhitelist") are kept per room, in the order users were added. A family's applications
 // ("add_apply", "apply_list") and members ("list_member") are kept; its owner accepts
 // ("add_member"), refuses ("del_apply") and expels ("del_member").
+// Every room made or changed here is put to the room signalling server, so it can be joined
+// with its password at once; a dissolved family's room is closed there, which tells its users.
 
 #include "ApiArea.h"
 
+#include <QHash>
 #include <QJsonObject>
 
 #include <functional>
@@ -33,6 +36,10 @@ public:
     const char *schema() const override;
     void install(const Register &on) override;
 
+    // Puts every open stored room the signalling server does not know (`known`: its rooms), as
+    // after a restart of that server.
+    void announceMissing(const QHash<QString, qint64> &known);
+
 private:
     // The caller's room id, made when he has none (`create`); 0 without one.
     qint64 ownRid(qint64 caller, bool create);
@@ -52,13 +59,25 @@ private:
     };
     // The family the request names (else the caller's own), when the caller owns it.
     std::optional<DevServer::Reply> ownedFamily(const DevServer::Request &r, qint64 caller, OwnedFamily *out);
-    DevServer::Reply edit(const DevServer::Request &r, qint64 caller);
+    // A reply and the room it made or changed (0 when none).
+    struct Changed {
+        Changed(DevServer::Reply r, qint64 id = 0) : reply(std::move(r)), rid(id) {}
+        DevServer::Reply reply;
+        qint64 rid = 0;
+    };
+    // The reply, once `tell` told the signalling server of the changed room.
+    std::optional<DevServer::Reply> announced(Changed change, void (RoomAdminArea::*tell)(qint64 rid));
+    // Room `rid` as the signalling server keeps it; empty when closed or unknown.
+    QJsonObject signalRecord(qint64 rid);
+    void announce(qint64 rid);
+    void dissolve(qint64 rid);
+    Changed edit(const DevServer::Request &r, qint64 caller);
     DevServer::Reply whiteList(const DevServer::Request &r);
     // Only the room's owner adds or removes; an added user must exist.
     DevServer::Reply changeWhiteList(const DevServer::Request &r, qint64 caller, bool add);
-    DevServer::Reply addFamily(const DevServer::Request &r, qint64 caller);
-    DevServer::Reply editFamily(const DevServer::Request &r, qint64 caller);
-    DevServer::Reply delFamily(const DevServer::Request &r, qint64 caller);
+    Changed addFamily(const DevServer::Request &r, qint64 caller);
+    Changed editFamily(const DevServer::Request &r, qint64 caller);
+    Changed delFamily(const DevServer::Request &r, qint64 caller);
     std::optional<DevServer::Reply> cover(const DevServer::Request &r);
     // Family applications and members (pages counted from 0; the member list names the owner).
     DevServer::Reply addApply(const DevServer::Request &r, qint64 caller);

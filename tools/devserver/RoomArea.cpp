@@ -2,6 +2,7 @@
 
 #include "ApiReplies.h"
 #include "DevDatabase.h"
+#include "SignalLink.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -44,16 +45,8 @@ RoomArea::RoomArea(ApiContext &context, const QString &fixturesDir, const QStrin
         if (v.isObject() && !v.toObject().value("banned").toBool() && !v.toObject().value("rid").toString().isEmpty())
             rooms_.append(v);
     users_ = file.value("users").toObject();
-    for (const QJsonValue &v : rooms_) {
-        Entry e;
-        e.room = v.toObject();
-        e.rid = e.room.value("rid").toString();
-        const QJsonObject owner = e.room.value("owner").toObject();
-        e.ownerUid = owner.value("uid").toString();
-        e.text = (e.room.value("name").toString() + u'\n' + owner.value("name").toString()).toLower();
-        e.audience = e.room.value("audience").toString().toLongLong();
-        entries_.push_back(std::move(e));
-    }
+    for (const QJsonValue &v : rooms_)
+        entries_.push_back(entryOf(v.toObject()));
     // The fixture replies whose rooms the file's fill in, read once.
     for (const char *key : kListKeys)
         fixtures_.insert(QLatin1String(key), readJson(fixturesDir_ + QStringLiteral("/api/") + QString::fromLatin1(key).replace(u'.', u'/') + QStringLiteral(".json")));
@@ -126,12 +119,91 @@ QJsonObject RoomArea::withOrigin(QJsonObject o, const QString &origin) {
     return o;
 }
 
+RoomArea::Entry RoomArea::entryOf(const QJsonObject &room) {
+    Entry e;
+    e.room = room;
+    e.rid = room.value("rid").toString();
+    const QJsonObject owner = room.value("owner").toObject();
+    e.ownerUid = owner.value("uid").toString();
+    e.text = (room.value("name").toString() + u'\n' + owner.value("name").toString()).toLower();
+    e.audience = room.value("audience").toString().toLongLong();
+    return e;
+}
+
+std::optional<QHash<QString, qint64>> RoomArea::liveAudience() const {
+    auto counts = c_.signalLink.memberCounts();
+    if (counts && sync_)
+        sync_(*counts);
+    return counts;
+}
+
+std::vector<RoomArea::Entry> RoomArea::allRooms() const {
+    QHash<QString, QJsonObject> stored;
+    QSet<QString> closed;
+    QStringList order;
+    {
+        auto lock = c_.db.lock();
+        const auto rows = c_.db.query("SELECT rid, owner, name, type, allowmic, allowvideo, needpwd, welcome, talk_freq,"
+                                      " freegift_freq, level_restrict, closed FROM own_rooms ORDER BY rid");
+        for (const auto &row : rows) {
+            const QString rid = cellText(row[0]);
+            if (row[11].toInt()) {
+                closed.insert(rid);
+                continue;
+            }
+            const QString owner = cellText(row[1]);
+            const QJsonObject user = c_.userObject(row[1].toLongLong());
+            const QJsonObject fileOwner = users_.value(owner).toObject();
+            const QJsonObject file = fileRoom(rid);
+            QJsonObject room{{"rid", rid},
+                             {"name", cellText(row[2])},
+                             {"type", cellText(row[3])},
+                             {"allowmic", cellText(row[4])},
+                             {"allowvideo", cellText(row[5])},
+                             // Only whether there is one: a list never carries the password.
+                             {"password", row[6].toInt() ? QStringLiteral("*") : QString()},
+                             {"welcome", cellText(row[7])},
+                             {"talk_freq", cellText(row[8])},
+                             {"freegift_freq", cellText(row[9])},
+                             {"level_restrict", cellText(row[10])},
+                             {"audience", file.value("audience").toString(QStringLiteral("0"))},
+                             {"owner", QJsonObject{{"uid", owner},
+                                                   {"name", user.isEmpty() ? fileOwner.value("name").toString()
+                                                                           : user.value("nickname").toString()},
+                                                   {"level", user.isEmpty() ? fileOwner.value("level").toString()
+                                                                            : user.value("level").toVariant().toString()}}}};
+            if (file.contains("maxuser"))
+                room["maxuser"] = file.value("maxuser");
+            stored.insert(rid, room);
+            order << rid;
+        }
+    }
+    std::vector<Entry> all;
+    all.reserve(entries_.size() + size_t(stored.size()));
+    for (const Entry &e : entries_) {
+        if (closed.contains(e.rid))
+            continue;
+        const auto it = stored.constFind(e.rid);
+        all.push_back(it == stored.cend() ? e : entryOf(*it));
+    }
+    for (const QString &rid : order)
+        if (fileRoom(rid).isEmpty())
+            all.push_back(entryOf(stored.value(rid)));
+    return all;
+}
+
 bool RoomArea::matches(const Entry &room, const QString &loweredWords) {
     return loweredWords.isEmpty() || room.rid == loweredWords || room.text.contains(loweredWords);
 }
 
-std::vector<const RoomArea::Entry *> RoomArea::listed(const DevServer::Request &r, const QString &key, qint64 caller) const {
-    std::vector<const Entry *> found;
+std::vector<RoomArea::Entry> RoomArea::listed(const DevServer::Request &r, const QString &key, qint64 caller) const {
+    std::vector<Entry> all = allRooms();
+    if (const auto live = liveAudience())
+        for (Entry &e : all) {
+            e.audience = live->value(e.rid, 0);
+            e.room["audience"] = QString::number(e.audience);
+        }
+    std::vector<Entry> found;
     if (key == QLatin1String("content.live.followroom")) {
         // The rooms of the users the caller follows.
         QSet<QString> followed;
@@ -140,20 +212,20 @@ std::vector<const RoomArea::Entry *> RoomArea::listed(const DevServer::Request &
             for (const auto &row : c_.db.query("SELECT target FROM follows WHERE uid = ?", {caller}))
                 followed.insert(cellText(row[0]));
         }
-        for (const Entry &e : entries_)
+        for (Entry &e : all)
             if (followed.contains(e.ownerUid))
-                found.push_back(&e);
+                found.push_back(std::move(e));
         return found;
     }
     // The search keeps the rooms whose id is the words or whose name or owner's name holds them.
     const QString words =
         key == QLatin1String("content.live.searchroom") ? requestParam(r, "keywords").trimmed().toLower() : QString();
-    for (const Entry &e : entries_)
+    for (Entry &e : all)
         if (matches(e, words))
-            found.push_back(&e);
+            found.push_back(std::move(e));
     // The fullest rooms first; equal ones keep the file's order.
     if (key == QLatin1String("content.live.hotroom"))
-        std::stable_sort(found.begin(), found.end(), [](const Entry *a, const Entry *b) { return a->audience > b->audience; });
+        std::stable_sort(found.begin(), found.end(), [](const Entry &a, const Entry &b) { return a.audience > b.audience; });
     return found;
 }
 
@@ -167,12 +239,12 @@ std::optional<DevServer::Reply> RoomArea::roomReply(const DevServer::Request &r,
     if (result.contains("rooms")) {
         // Pages of "count" rooms.
         const QJsonObject pattern = result.value("rooms").toArray().at(0).toObject();
-        const std::vector<const Entry *> found = listed(r, key, caller);
+        const std::vector<Entry> found = listed(r, key, caller);
         const int count = pageSize(r), page = pageNumber(r);
         QJsonArray rooms;
         const qint64 first = qint64(page - 1) * count;
         for (qint64 i = first; i < qint64(found.size()) && i < first + count; ++i)
-            rooms.append(withOrigin(roomFrom(pattern, found[size_t(i)]->room), serverOrigin(r)));
+            rooms.append(withOrigin(roomFrom(pattern, found[size_t(i)].room), serverOrigin(r)));
         const QJsonObject paging = pageObject(qint64(found.size()), count, page, "rooms", rooms);
         for (auto it = paging.begin(); it != paging.end(); ++it)
             result[it.key()] = it.value();
@@ -194,6 +266,13 @@ QJsonObject RoomArea::fileRoomOwnedBy(qint64 uid) const {
     for (const QJsonValue &room : rooms_)
         if (room.toObject().value("owner").toObject().value("uid").toString() == QString::number(uid))
             return room.toObject();
+    return {};
+}
+
+QJsonObject RoomArea::fileRoom(const QString &rid) const {
+    for (const Entry &e : entries_)
+        if (e.rid == rid)
+            return e.room;
     return {};
 }
 

@@ -8,6 +8,9 @@
 // "audience" (most first), the followed rooms are those whose owner the caller follows, the
 // room search matches a room's id, or its name or owner's name holding the "keywords".
 // "content.user.info" of the caller carries his own room ("room"), which the lobby opens.
+// The rooms owners made or changed here (kept by the room administration area) are listed with
+// the file's, in their stored form. With a signalling server linked, a room's audience is the
+// number of users in it there, not the file's figure.
 
 #include "ApiArea.h"
 
@@ -15,6 +18,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace sv::dev {
@@ -33,6 +38,14 @@ public:
 
     // The first room of the file `uid` owns, or empty.
     QJsonObject fileRoomOwnedBy(qint64 uid) const;
+    // The file's room `rid`, or empty.
+    QJsonObject fileRoom(const QString &rid) const;
+    // Called with the signalling server's rooms each time they were counted, so the rooms it
+    // lacks can be put there.
+    void setSignalSync(std::function<void(const QHash<QString, qint64> &)> sync) { sync_ = std::move(sync); }
+    // The users in each room by the signalling server; nothing without one (the file's figures
+    // stand then).
+    std::optional<QHash<QString, qint64>> liveAudience() const;
     // A room of the file's shape as a reply's room record, `pattern` (a fixture's record)
     // filled in.
     QJsonObject roomFrom(const QJsonObject &pattern, const QJsonObject &room) const;
@@ -55,8 +68,12 @@ private:
         qint64 audience = 0;
     };
     static bool matches(const Entry &room, const QString &loweredWords);
+    static Entry entryOf(const QJsonObject &room);
+    // The file's open rooms with the stored rooms in place of theirs and after them; the stored
+    // closed rooms left out.
+    std::vector<Entry> allRooms() const;
     // The rooms `key` lists for `caller`, in the list's order.
-    std::vector<const Entry *> listed(const DevServer::Request &r, const QString &key, qint64 caller) const;
+    std::vector<Entry> listed(const DevServer::Request &r, const QString &key, qint64 caller) const;
 
     ApiContext &c_;
     QString fixturesDir_;
@@ -64,6 +81,7 @@ private:
     std::vector<Entry> entries_;
     QJsonArray rooms_;
     QJsonObject users_;   // uid -> name, level, gender
+    std::function<void(const QHash<QString, qint64> &)> sync_;
 };
 
 }  // namespace sv::dev

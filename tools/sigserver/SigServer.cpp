@@ -3,11 +3,13 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -218,6 +220,75 @@ struct SigServer::Impl {
         toRoom(r, o);
     }
 
+    // The API server's room changes, by the live signature: "putroom" makes or updates a room
+    // from its "record" (the fields a join answers; a room's queue and users stay), "dissolve"
+    // closes one and tells its users their family is gone, "roomcounts" answers how many users
+    // each room holds. True when `cmd` was one of them (and answered).
+    template <class Answer>
+    bool roomLifecycle(const QString &cmd, const std::map<QString, QString> &args, QJsonObject &ack, Answer &answer) {
+        if (cmd != QLatin1String("putroom") && cmd != QLatin1String("dissolve") && cmd != QLatin1String("roomcounts"))
+            return false;
+        auto arg = [&](const char *k) {
+            auto it = args.find(QLatin1String(k));
+            return it == args.end() ? QString() : it->second;
+        };
+        if (arg("livesig") != livesig) {
+            answer(500);
+            return true;
+        }
+        if (cmd == QLatin1String("roomcounts")) {
+            QJsonObject counts;
+            for (const auto &[rid, r] : rooms)
+                counts[rid] = QString::number(usersIn(rid));
+            ack["result"] = QJsonObject{{"rooms", counts}};
+            answer(0);
+            return true;
+        }
+        const QString rid = arg("room");
+        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,12}$"));
+        if (!digits.match(rid).hasMatch()) {
+            answer(501);
+            return true;
+        }
+        if (cmd == QLatin1String("dissolve")) {
+            auto it = rooms.find(rid);
+            if (it == rooms.end()) {
+                answer(501);
+                return true;
+            }
+            const QJsonObject push{{"cmd", "server"}, {"type", "family_dissolve"}, {"rid", rid},
+                                   {"fid", it->second.fixture.value("fid").toString()}};
+            for (auto &[fd, member] : clients)
+                if (member.loggedIn && member.rid == rid) {
+                    sendJson(member, push);
+                    member.rid.clear();
+                }
+            rooms.erase(it);
+            answer(0);
+            return true;
+        }
+        const QJsonObject record = QJsonDocument::fromJson(arg("record").toUtf8()).object();
+        if (record.value("name").toString().isEmpty() || !record.value("owner").isObject()) {
+            answer(502);
+            return true;
+        }
+        RoomState &r = rooms[rid];
+        QJsonObject &f = r.fixture;
+        f["rid"] = rid;
+        for (const char *k : {"name", "type", "maxuser", "allowmic", "allowvideo", "heartbeat", "talk_freq", "freegift_freq",
+                              "level_restrict", "fid", "family_owner", "password", "welcome"})
+            if (record.value(QLatin1String(k)).isString())
+                f[QLatin1String(k)] = record.value(QLatin1String(k));
+        const QJsonObject owner = record.value("owner").toObject();
+        f["owner"] = QJsonObject{{"uid", owner.value("uid").toString()}, {"name", owner.value("name").toString()}};
+        if (!f.contains("maxuser"))
+            f["maxuser"] = "200";
+        if (!f.contains("heartbeat"))
+            f["heartbeat"] = "10";
+        answer(0);
+        return true;
+    }
+
     void handle(Client &c, const QByteArray &line) {
         auto args = parseCommand(line);
         auto arg = [&](const char *k) {
@@ -235,6 +306,8 @@ struct SigServer::Impl {
             if (!withheld.count(cmd))
                 sendJson(c, ack);
         };
+        if (roomLifecycle(cmd, args, ack, answer))
+            return;
         if (cmd == "getmics") {   // the API server's view of a queue, by the live signature
             if (arg("livesig") != livesig)
                 return answer(500);
@@ -437,6 +510,9 @@ struct SigServer::Impl {
             if (fds.size() > 1 && (fds[1].revents & POLLIN)) {
                 const int s = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
                 if (s >= 0) {
+                    // Acks and pushes are short lines a user waits for: no coalescing delay.
+                    const int one = 1;
+                    ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                     Client c;
                     c.fd = s;
                     c.number = nextNumber++;

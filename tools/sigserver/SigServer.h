@@ -8,6 +8,8 @@
 // to a kicked user, and any line a test asks for. The join answer carries the current turn's
 // stream addresses and how far its song is ("escaped", "t_escaped", milliseconds). Rooms, users and passwords come from a fixture; login checks the live
 // signature (error 500 when wrong) that the API server hands out with the server's address.
+// The API server, by that signature, makes and updates rooms ("putroom"), dissolves them
+// ("dissolve": their users get "family_dissolve") and asks how full each is ("roomcounts").
 //
 // Every received line is recorded. Fault hooks: withhold the ack of a command, write every line in
 // small pieces, send raw bytes (junk, half or huge lines), close a client mid-line, and stall (the

@@ -91,8 +91,8 @@ ManageRoomViewController::~ManageRoomViewController() {
 void ManageRoomViewController::viewDidLoad() {
     KBaseViewController::viewDidLoad();
     const fnd::Value setup = screenSetup();
-    // The openers name the create mode; the lobby's older name for it is read as well.
-    if (setup.value(QStringLiteral("isCreateNewRoom")).toBool() || setup.value(QStringLiteral("isCreate")).toBool())
+    // The openers name the create mode.
+    if (setup.value(QStringLiteral("isCreateNewRoom")).toBool())
         isCreateNewRoom_ = true;
     buildViews();
     getRoomId();

@@ -2395,10 +2395,10 @@ void VideoLivingViewController::menuAction(const QString &title) {
         Notification::sharedNotification()->intNewApplyFamilyCount = 0;
         badgeView::hideBadgeView(moreButton2_);
         common::pushView(this, ScreenFactory::create(QStringLiteral("FamilyApplyViewController"),
-                                                     fnd::Value{{"room", family_ ? family_->toDict() : fnd::Value()}}));
+                                                     fnd::Value{{"currentRoom", family_ ? family_->toDictWithFamily() : fnd::Value()}}));
     } else if (title == QStringLiteral("家族成员")) {
         common::pushView(this, ScreenFactory::create(QStringLiteral("FamilyMemberViewController"),
-                                                     fnd::Value{{"room", family_ ? family_->toDict() : fnd::Value()}}));
+                                                     fnd::Value{{"currentRoom", family_ ? family_->toDictWithFamily() : fnd::Value()}}));
     } else if (title == QStringLiteral("房间设置")) {
         pushManageRoomViewController(1);
     } else if (title == QStringLiteral("举报")) {

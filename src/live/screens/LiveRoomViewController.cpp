@@ -339,7 +339,7 @@ void LiveRoomViewController::onMyLiveBtnClicked() {
         pushVideoLivingRoom(account_->room()->toDict());
     } else {
         // The older room form, creating a room.
-        common::pushView(this, ScreenFactory::create(QStringLiteral("ManageRoomViewController"), fnd::Value{{"isCreate", true}}));
+        common::pushView(this, ScreenFactory::create(QStringLiteral("ManageRoomViewController"), fnd::Value{{"isCreateNewRoom", true}}));
     }
     appLog(QStringLiteral("_myLiveBtn clicked"));
 }

@@ -1,0 +1,112 @@
+#include "SignalLink.h"
+
+#include <QJsonDocument>
+#include <QUrl>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace sv::dev {
+
+namespace {
+// One command line and its one answer line; empty on any failure. Bounded: 3 s for each step,
+// 64 KiB of answer.
+QByteArray exchange(const QString &host, int port, const QByteArray &line) {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return {};
+    timeval tv{3, 0};
+    ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(quint16(port));
+    QByteArray answer;
+    if (::inet_pton(AF_INET, host.toLatin1().constData(), &a.sin_addr) == 1 &&
+        ::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+        ::send(s, line.constData(), size_t(line.size()), MSG_NOSIGNAL) == line.size()) {
+        char buf[4096];
+        while (!answer.contains('\n') && answer.size() < (1 << 16)) {
+            const ssize_t n = ::recv(s, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            answer.append(buf, n);
+        }
+    }
+    ::close(s);
+    const qsizetype end = answer.indexOf('\n');
+    return end < 0 ? QByteArray() : answer.left(end);
+}
+}  // namespace
+
+void SignalLink::configure(const QString &host, int port, const QString &livesig) {
+    std::lock_guard lock(mutex_);
+    host_ = host;
+    port_ = port;
+    livesig_ = livesig;
+}
+
+bool SignalLink::isConfigured() const {
+    std::lock_guard lock(mutex_);
+    return !host_.isEmpty() && port_ > 0;
+}
+
+QString SignalLink::host() const {
+    std::lock_guard lock(mutex_);
+    return host_;
+}
+
+int SignalLink::port() const {
+    std::lock_guard lock(mutex_);
+    return port_;
+}
+
+QString SignalLink::livesig() const {
+    std::lock_guard lock(mutex_);
+    return livesig_;
+}
+
+QJsonObject SignalLink::ask(const QString &cmd, const Args &args) const {
+    QString host, livesig;
+    int port = 0;
+    {
+        std::lock_guard lock(mutex_);
+        host = host_;
+        port = port_;
+        livesig = livesig_;
+    }
+    if (host.isEmpty() || port <= 0)
+        return {};
+    QByteArray line = "cmd=" + QUrl::toPercentEncoding(cmd);
+    for (const auto &[key, value] : args)
+        line += '&' + QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+    line += "&livesig=" + QUrl::toPercentEncoding(livesig) + "&tag=0\n";
+    return QJsonDocument::fromJson(exchange(host, port, line)).object();
+}
+
+bool SignalLink::putRoom(const QJsonObject &record) const {
+    const QJsonObject answer = ask(QStringLiteral("putroom"),
+                                   {{QStringLiteral("room"), record.value("rid").toString()},
+                                    {QStringLiteral("record"), QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact))}});
+    return !answer.isEmpty() && answer.value("error").toInt(-1) == 0;
+}
+
+bool SignalLink::dissolveRoom(const QString &rid) const {
+    const QJsonObject answer = ask(QStringLiteral("dissolve"), {{QStringLiteral("room"), rid}});
+    return !answer.isEmpty() && answer.value("error").toInt(-1) == 0;
+}
+
+std::optional<QHash<QString, qint64>> SignalLink::memberCounts() const {
+    const QJsonObject answer = ask(QStringLiteral("roomcounts"));
+    if (answer.isEmpty() || answer.value("error").toInt(-1) != 0)
+        return std::nullopt;
+    QHash<QString, qint64> counts;
+    const QJsonObject rooms = answer.value("result").toObject().value("rooms").toObject();
+    for (auto it = rooms.begin(); it != rooms.end(); ++it)
+        counts.insert(it.key(), std::max<qint64>(0, it.value().toString().toLongLong()));
+    return counts;
+}
+
+}  // namespace sv::dev

@@ -1,0 +1,49 @@
+#pragma once
+// The API server's line to the room signalling server: one command line out, its one answer line
+// back, on a connection of its own each time ("cmd=NAME&key=value...&livesig=S", values
+// percent-encoded). Every command carries the live signature, so the signalling server takes
+// room changes only from the API server that holds it. Until configure() the link is off and
+// every ask answers nothing at once, so a server without a signalling server still answers.
+//
+// Thread-safe: configure() may run while requests ask.
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <mutex>
+#include <optional>
+
+namespace sv::dev {
+
+class SignalLink {
+public:
+    using Args = QList<QPair<QString, QString>>;
+
+    void configure(const QString &host, int port, const QString &livesig);
+    bool isConfigured() const;
+    QString host() const;
+    int port() const;
+    QString livesig() const;
+
+    // The answer to `cmd` with `args` (the signature added); empty when off, unreachable (3 s at
+    // most), or the answer is no JSON object.
+    QJsonObject ask(const QString &cmd, const Args &args = {}) const;
+
+    // Makes or updates a room there (`record`: rid, name, type, password, owner {uid, name}, ...).
+    bool putRoom(const QJsonObject &record) const;
+    // Closes a room: the users in it are told their family was dissolved.
+    bool dissolveRoom(const QString &rid) const;
+    // How many users are in each room it knows (rooms without users count 0); nothing when off or
+    // unreachable.
+    std::optional<QHash<QString, qint64>> memberCounts() const;
+
+private:
+    mutable std::mutex mutex_;
+    QString host_, livesig_;
+    int port_ = 0;
+};
+
+}  // namespace sv::dev
