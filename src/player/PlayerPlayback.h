@@ -1,7 +1,7 @@
 #pragma once
-// PlayerPlayback: playback of the player page: starting the current item unless it already plays, the movie player's
-// notifications, the 0.1 s ticks that move the lyrics, the slider and the time labels and pace the
-// slideshow, play and pause, and the detail request of a work opened by its id.
+// PlayerPlayback: playback of the player page: starting the current item unless it already plays,
+// the movie player's notifications, the 0.1 s ticks that move the lyrics, the slider and the time
+// labels and pace the slideshow, play and pause, and the detail request of a work opened by its id.
 // Part of PlayerViewController, which owns it and whose state it works on.
 
 class PlayerViewController;

@@ -1,6 +1,7 @@
 #pragma once
-// PlayerPostActions: the player page's favourite, follow and share: the like with its heart animation, following the
-// singer or writing to them, the comment list, the share menu and each platform's share.
+// PlayerPostActions: the player page's favourite, follow and share: the like with its heart
+// animation, following the singer or writing to them, the comment list, the share menu and each
+// platform's share.
 // Part of PlayerViewController, which owns it and whose state it works on.
 
 #include <QString>

@@ -1,7 +1,8 @@
 #pragma once
-// PlayerPostDisplay: what the player page shows about the current item: the counts, the chorus partner, the
-// user-information block, the share picture, the album request and slideshow, the album viewer and
-// the cover pager's fades. Also the page's one request sender (`doAction`) and its replies.
+// PlayerPostDisplay: what the player page shows about the current item: the counts, the chorus
+// partner, the user-information block, the share picture, the album request and slideshow, the
+// album viewer and the cover pager's fades. Also the page's one request sender (`doAction`) and its
+// replies.
 // Part of PlayerViewController, which owns it and whose state it works on.
 
 class PlayerViewController;

@@ -1,7 +1,7 @@
 #pragma once
-// PlayerSingEntry: the player page's sing entry: the record of the accompaniment (or of the chorus invitation's
-// recording) behind the current item, its download with the sing button's caption, and the sheet
-// that opens the recording screen once it is here.
+// PlayerSingEntry: the player page's sing entry: the record of the accompaniment (or of the chorus
+// invitation's recording) behind the current item, its download with the sing button's caption, and
+// the sheet that opens the recording screen once it is here.
 // Part of PlayerViewController, which owns it and whose state it works on.
 
 #include "PlayItemDelegate.h"
