@@ -6,10 +6,12 @@
 //   --screenshot PNG             with --quit-after: save the window before quitting
 //   --quit-after SECONDS         end after that many seconds
 //   --quit                       asks the running instance to end (as a quit from the desktop)
+//   --version                    the bundle's version, read from the resources the program found
 // A second start hands its link or payload to the running instance and ends.
 
 #include "AppDele.h"
 #include "Application.h"
+#include "BundleInfo.h"
 #include "DesktopLifecycle.h"
 #include "ImagePicker.h"
 #include "NowPlaying.h"
@@ -33,8 +35,12 @@
 int main(int argc, char **argv) {
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("sonvela"));
+    // Read from the bundle's Info.plist, so `--version` also shows the program found its resources
+    // (an installed program looks for them beside its own folder).
+    QApplication::setApplicationVersion(fnd::BundleInfo::bundleVersion());
     QCommandLineParser parser;
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("A link to open."));
     const QCommandLineOption push(QStringLiteral("push"), QStringLiteral("Remote-notification payload (JSON)."), QStringLiteral("json"));
     const QCommandLineOption token(QStringLiteral("push-token"), QStringLiteral("Push device token (hex)."), QStringLiteral("hex"));

@@ -24,6 +24,10 @@
 #include <memory>
 
 class LikedTable;
+class PlayerPlayback;
+class PlayerPostActions;
+class PlayerPostDisplay;
+class PlayerSingEntry;
 class LyricScrollView;
 class PhotoList;
 class PhotoSlideshow;
@@ -36,6 +40,7 @@ class UIMenuBar;
 class UserRelation;
 class WeiBo;
 namespace fnd {
+struct KeyChange;
 struct Notification;
 class Timer;
 }
@@ -141,6 +146,8 @@ public:
     // The sing button's caption for a state: 0 nothing yet, 1 downloading, 2 paused or failed,
     // 3 a complete local copy.
     static QString singCaption(int state, bool chorus, float progress);
+    // The source post: the post a forward forwards, else the post itself.
+    static std::shared_ptr<WeiBo> sourceOf(const std::shared_ptr<WeiBo> &post);
 
     // ---- state read by the container and tests ----
     PlayItem playItem() const { return playItem_.lock(); }
@@ -204,6 +211,13 @@ public:
     ui::View *heartView() const;
 
 private:
+    // Each of the page's parts works on the page's state below.
+    friend class PlayerPlayback;
+    friend class PlayerPostDisplay;
+    friend class PlayerPostActions;
+    friend class PlayerSingEntry;
+
+    static int statusOf(const fnd::KeyChange &change);
     // The page's views exist (replies and notifications may come after they went).
     bool hasViews() const { return !viewsGone_ && isViewLoaded(); }
     void viewsGoing();
@@ -215,16 +229,7 @@ private:
     void showEmptyState();
     void setActionButtonsEnabled(bool enabled);
     void fadeSymbolsAfterStop();
-    void fadeVideoCover();
     void setPlayImage(bool playing);
-    void onDetailStatus(int status);
-    void onRequestStatus(int kind, int status);
-    void layoutListenLine(double height);
-    void singleView(WeiBo *post);
-    void chorusView(WeiBo *post);
-    void loadShareImage(WeiBo *post);
-    void firstAnimation();
-    void resetView();
     void disappearAnimation();
     void linkDownloader();
     void event(const QString &name, const QString &describe);
@@ -338,4 +343,10 @@ private:
     ui::View *userInfoListenAndCreateTime_ = nullptr;
     ui::Label *userInfoListenContent_ = nullptr;
     ui::Label *userInfoListenCreateTime_ = nullptr;
+
+    // The page's parts, one for each thing it does (they hold the page, which outlives them).
+    std::unique_ptr<PlayerPlayback> playback_;
+    std::unique_ptr<PlayerPostDisplay> display_;
+    std::unique_ptr<PlayerPostActions> actions_;
+    std::unique_ptr<PlayerSingEntry> singEntry_;
 };

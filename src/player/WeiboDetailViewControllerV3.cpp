@@ -44,6 +44,10 @@ namespace {
 int kFavouriteContext, kUnfavouriteContext;
 constexpr int kReasonAlertTag = 1004;
 constexpr double kHandleHeight = 26;
+// The title bar is the app's light drawn bar: its texts in the bar's own dark ink (the song name
+// and the empty title as every bar's title), the performers a lighter grey above it.
+const QColor kBarTitleInk(50, 49, 49);
+const QColor kBarSubtitleInk(120, 118, 122);
 
 const QStringList &reportReasons() {
     static const QStringList reasons = {
@@ -152,13 +156,13 @@ void WeiboDetailViewControllerV3::viewDidLoad() {
     titleView_->setBackgroundColor(Qt::transparent);
     titleLabel_ = new ui::Label(QRectF(60, 2, w - 120, 18));
     titleLabel_->setFont(ui::Font::systemFontOfSize(11));
-    titleLabel_->setTextColor(QColor(220, 220, 220));
+    titleLabel_->setTextColor(kBarSubtitleInk);
     titleLabel_->setTextAlignment(ui::TextAlignment::Center);
     titleLabel_->setBackgroundColor(Qt::transparent);
     titleView_->addSubview(titleLabel_);
     titleLabel2_ = new ui::Label(QRectF((w - kSongNameMaxWidth) / 2, 19, kSongNameMaxWidth, 19));
     titleLabel2_->setFont(ui::Font::boldSystemFontOfSize(15));
-    titleLabel2_->setTextColor(Qt::white);
+    titleLabel2_->setTextColor(kBarTitleInk);
     titleLabel2_->setTextAlignment(ui::TextAlignment::Center);
     titleLabel2_->setBackgroundColor(Qt::transparent);
     titleView_->addSubview(titleLabel2_);
@@ -168,7 +172,7 @@ void WeiboDetailViewControllerV3::viewDidLoad() {
     NoSongsLabel_ = new ui::Label(titleView_->bounds());
     NoSongsLabel_->setText(QStringLiteral("正在播放"));
     NoSongsLabel_->setFont(ui::Font::boldSystemFontOfSize(16));
-    NoSongsLabel_->setTextColor(Qt::white);
+    NoSongsLabel_->setTextColor(kBarTitleInk);
     NoSongsLabel_->setTextAlignment(ui::TextAlignment::Center);
     NoSongsLabel_->setBackgroundColor(Qt::transparent);
     NoSongsLabel_->setHidden(true);

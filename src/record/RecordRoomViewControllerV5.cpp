@@ -1,5 +1,9 @@
 #include "RecordRoomViewControllerV5.h"
 
+#include "RecordFinishing.h"
+#include "RecordSetup.h"
+#include "RecordTakeStates.h"
+
 #include "RecordRoomNib.h"
 #include "RecordVideoPath.h"
 #include "WorkNaming.h"
@@ -61,11 +65,6 @@
 
 namespace {
 
-const char *const kTagCountDown = "hidden321";
-const char *const kTagRecord = "record";
-const char *const kTagToneClose = "toneClose";
-const char *const kTagFeedbackToast = "feedbackToast";
-const char *const kTagTips = "tips";
 
 fnd::Timer *&scheduleSlot() {
     static fnd::Timer *slot = nullptr;
@@ -77,12 +76,16 @@ std::function<std::unique_ptr<RecordVideoPath>()> &videoPathMaker() {
     return maker;
 }
 
+}  // namespace
+
 // Whole seconds as "%02d:%02d" (minutes, seconds).
-QString clockText(int seconds) {
+QString RecordRoomViewControllerV5::clockText(int seconds) {
     if (seconds < 0)
         seconds = 0;
     return QString::asprintf("%02d:%02d", seconds / 60, seconds % 60);
 }
+
+namespace {
 
 // The texts behind the app's localized keys.
 QString localized(const char *key) {
@@ -96,10 +99,14 @@ QString localized(const char *key) {
     return k;
 }
 
-void recordToast(const QString &text) {
+}  // namespace
+
+void RecordRoomViewControllerV5::recordToast(const QString &text) {
     if (iVelum *t = iVelum::makeText(text))
         t->show();
 }
+
+namespace {
 
 // A work playing in the shared player would sing over the take.
 void stopSharedPlayer() {
@@ -114,7 +121,11 @@ std::function<bool(const QString &client)> RecordRoomViewControllerV5::isClientI
     return ScreenFactory::isAppInstalled(client == QLatin1String("WeChat") ? QStringLiteral("weixin") : QStringLiteral("qq"));
 };
 
-RecordRoomViewControllerV5::RecordRoomViewControllerV5(QObject *parent) : KBaseViewController(parent) {
+RecordRoomViewControllerV5::RecordRoomViewControllerV5(QObject *parent)
+    : KBaseViewController(parent),
+      setup_(std::make_unique<RecordSetup>(*this)),
+      states_(std::make_unique<RecordTakeStates>(*this)),
+      finisher_(std::make_unique<RecordFinishing>(*this)) {
     stopSharedPlayer();
 }
 
@@ -279,20 +290,7 @@ void RecordRoomViewControllerV5::viewDidLoad() {
                        [this](const fnd::Notification &) { openGL(); });
 }
 
-void RecordRoomViewControllerV5::layoutSongName() {
-    RecordRoomNib &n = *nib_;
-    const QString name = song_->songName();
-    n.songNameLabel->setText(name);
-    n.songNameLabel2->setText(name);
-    const double width = std::min(182.0, std::ceil(QFontMetricsF(n.songNameLabel->font().qfont()).horizontalAdvance(name)));
-    const double half = (width - n.songNameLabel->width()) / 2;
-    for (ui::Label *l : {n.songNameLabel, n.songNameLabel2}) {
-        const QRectF f = l->frame();
-        l->setFrame(QRectF(f.x() - half, f.y(), width, f.height()));
-    }
-    const QRectF icon = n.feedBackImageView->frame();
-    n.feedBackImageView->setFrame(icon.translated(half, 0));
-}
+void RecordRoomViewControllerV5::layoutSongName() { setup_->layoutSongName(); }
 
 void RecordRoomViewControllerV5::viewWillAppear(bool animated) {
     KBaseViewController::viewWillAppear(animated);
@@ -393,229 +391,17 @@ void RecordRoomViewControllerV5::logEvent(const QString &event, const QString &d
 
 bool RecordRoomViewControllerV5::isCountingDown() const { return countDownRunning_; }
 
-void RecordRoomViewControllerV5::showCountDown() {
-    RecordRoomNib &n = *nib_;
-    countDownRunning_ = true;
-    n.m_321ImageViewBackground->setHidden(false);
-    n.m_321ImageView->setHidden(false);
-    // One picture a second, on the app's scheduler, then recording begins.
-    static const char *const frames[] = {"DareVizozu_time_3", "DareVizozu_time_2", "DareVizozu_time_1"};
-    n.m_321ImageView->setImage(ui::Image::named(QString::fromLatin1(frames[0])));
-    QPointer<RecordRoomViewControllerV5> self(this);
-    for (int i = 1; i < 3; ++i) {
-        fnd::afterDelay(this, kCountDown * i / 3, [self, i] {
-            if (self && self->isViewLoaded())
-                self->nib_->m_321ImageView->setImage(ui::Image::named(QString::fromLatin1(frames[i])));
-        }, QString::fromLatin1(kTagCountDown));
-    }
-    fnd::afterDelay(this, kCountDown, [self] {
-        if (self && self->isViewLoaded())
-            self->hidden321ImageViews(QStringLiteral("0"));
-    }, QString::fromLatin1(kTagCountDown));
-}
+void RecordRoomViewControllerV5::showCountDown() { states_->showCountDown(); }
 
-void RecordRoomViewControllerV5::hidden321ImageViews(const QString &delay) {
-    RecordRoomNib &n = *nib_;
-    countDownRunning_ = false;
-    fnd::cancelPrevious(this, QString::fromLatin1(kTagCountDown));
-    n.recordButton->setEnabled(true);
-    n.m_321ImageViewBackground->setHidden(true);
-    n.m_321ImageView->setHidden(true);
-    hiddenLyricViews(false);
-    beginRecord(delay.toInt());
-}
+void RecordRoomViewControllerV5::hidden321ImageViews(const QString &delay) { states_->hidden321ImageViews(delay); }
 
-void RecordRoomViewControllerV5::beginRecord(int delay) {
-    if (!isLoaded_)
-        return;
-    if (ui::Application::sharedApplication()->applicationState() == ui::Application::Active) {
-        status_ = kRecording;
-        recordRecordView(delay);
-    } else {
-        enterBackWhenCountDown_ = true;
-    }
-}
+void RecordRoomViewControllerV5::beginRecord(int delay) { states_->beginRecord(delay); }
 
-void RecordRoomViewControllerV5::recordRecordView(int delay) {
-    updateViewWithStatus(status_);
-    if (isVideoRecord_)
-        video_->startVideoRecord();
-    // A new take: the previous take's work (queued or not) is no longer this screen's.
-    work_.reset();
-    mixerUid_.clear();
-    deviceErrorShown_ = false;
-    if (delay <= 0) {
-        engine_->record();
-    } else {
-        QPointer<RecordRoomViewControllerV5> self(this);
-        fnd::afterDelay(this, delay, [self] {
-            if (self)
-                self->engine_->record();
-        }, QString::fromLatin1(kTagRecord));
-    }
-    isPauseNow_ = false;
-    logEvent(QStringLiteral("startRecord"), nib_->m_timeLabelEscaped->text());
-    if (isVideoRecord_ && delay >= 1)
-        showWithGradient();
-}
+void RecordRoomViewControllerV5::recordRecordView(int delay) { states_->recordRecordView(delay); }
 
 // ---- engine statuses ----
 
-void RecordRoomViewControllerV5::doPlayerObserver() {
-    if (!engine_ || !nib_)
-        return;
-    const int s = playerStatus();
-    appLog(QString::asprintf("player observer status %d", s));
-    reportEngineErrors();
-    RecordRoomNib &n = *nib_;
-    switch (s) {
-    case PlayerProtocol::kPlaying: {
-        if (lyricWeb_ && lyricWeb_->superview() != n.uploadView) {
-            lyricWeb_->removeFromSuperview();
-            n.uploadView->addSubview(lyricWeb_);
-        }
-        startScheduleTimer();
-        setButtonImage(2, true);
-        if (isVideoRecord_) {
-            QPointer<RecordRoomViewControllerV5> self(this);
-            fnd::mainAsync([self] {
-                if (self && self->video_)
-                    self->video_->previewPlayAt(self->currentTime());
-            });
-        }
-        break;
-    }
-    case PlayerProtocol::kRecording:
-        if (lyricWeb_ && lyricWeb_->superview() != n.m_backgroudView) {
-            lyricWeb_->removeFromSuperview();
-            n.m_backgroudView->insertSubviewBelow(lyricWeb_, n.recordControls);
-        }
-        startScheduleTimer();
-        setButtonImage(1, true);
-        if (isVideoRecord_) {
-            if (!isPauseNow_) {
-                video_->pauseVideoRecord(false, true);
-                hideHUD();
-            } else {
-                video_->pauseVideoRecord(false, false);
-            }
-            video_->setIndicatorBlinking(true);
-            isPauseNow_ = false;
-        }
-        break;
-    case PlayerProtocol::kStopped:
-        stoppedHandling();
-        break;
-    case PlayerProtocol::kPaused:
-        if (status_ == kRecording) {
-            stopScheduleTimer();
-            setButtonImage(1, false);
-            if (isVideoRecord_) {
-                video_->setIndicatorBlinking(false);
-                isPauseNow_ = true;
-                video_->pauseVideoRecord(true, false);
-            }
-        } else if (status_ == kPreview) {
-            setButtonImage(2, false);
-            if (isVideoRecord_) {
-                QPointer<RecordRoomViewControllerV5> self(this);
-                fnd::mainAsync([self] {
-                    if (self && self->video_)
-                        self->video_->previewPause();
-                });
-            }
-        }
-        break;
-    case PlayerProtocol::kEnded:
-        status_ = kFinishing;
-        finishing_ = true;
-        stoppedHandling();
-        break;
-    default:
-        break;
-    }
-}
-
-void RecordRoomViewControllerV5::stoppedHandling() {
-    RecordRoomNib &n = *nib_;
-    if (isBack_) {
-        storeSettings();
-        popNow();
-        return;
-    }
-    setButtonImage(1, false);
-    setButtonImage(2, false);
-    n.m_lyricView->setSchedule(0);
-    if (status_ == kFinishing)
-        appLog(QStringLiteral("doPlayerObserver status recording"));
-    switch (status_) {
-    case kPreview:
-        stopScheduleTimer();
-        n.m_timeLabelEscaped2->setText(QStringLiteral("00:00"));
-        n.m_lyricView->setSchedule(0);
-        n.playSliderView->setValue(0);
-        n.m_timeLabelLeft2->setText(clockText(int(length(1))));
-        if (isVideoRecord_)
-            video_->previewRewind();
-        break;
-    case kRecording:
-        n.recordSliderView->setValue(0);
-        stopScheduleTimer();
-        n.recordSliderView->setHidden(false);
-        n.playSliderView->setHidden(false);
-        hideHUD();
-        if (isVideoRecord_)
-            video_->restartVideoRecord();
-        hidden321ImageViews(isVideoRecord_ ? QStringLiteral("1") : QStringLiteral("0"));
-        break;
-    case kFinishing: {
-        if (isVideoRecord_)
-            video_->stopVideoRecord(false);
-        const std::shared_ptr<EngineSong> mix = engine_->mixer();
-        mixerUid_ = mix ? QString::fromStdString(mix->uid) : QString();
-        work_ = HostSong::productSong(song_.get(), mix.get());
-        status_ = kPreview;
-        engine_->preview();
-        logEvent(QStringLiteral("play"), QStringLiteral("RecordRoom"));
-        updateViewWithStatus(kPreview);
-        hiddenLyricViews(true);
-        transformToPlayView(kPreview);
-        if (isVideoRecord_ && work_) {
-            // The progress box stays up (and save and share wait) until the merge is done.
-            QPointer<RecordRoomViewControllerV5> self(this);
-            video_->combineSoundAndMovie(work_, [self](bool ok) {
-                if (!self || !self->isViewLoaded())
-                    return;
-                self->finishing_ = false;
-                self->hideHUD();
-                if (!ok)
-                    self->uninstallTips(QStringLiteral("合并失败"));
-            });
-            return;
-        }
-        finishing_ = false;
-        hideHUD();
-        break;
-    }
-    case kLeaving:
-        hideHUD();
-        break;
-    default:
-        break;
-    }
-}
-
-void RecordRoomViewControllerV5::reportEngineErrors() {
-    PlayerProtocol *p = engine_->playerDelegate();
-    if (!p || deviceErrorShown_)
-        return;
-    const std::string reason = p->soundDeviceError();
-    if (p->lastError() == PlayerProtocol::kErrorDevice || !reason.empty()) {
-        deviceErrorShown_ = true;
-        recordToast(reason.empty() ? QStringLiteral("声卡出现故障，录音已停止")
-                             : QStringLiteral("无法打开声卡：%1").arg(QString::fromStdString(reason)));
-    }
-}
+void RecordRoomViewControllerV5::doPlayerObserver() { states_->doPlayerObserver(); }
 
 // ---- schedule timer ----
 
@@ -638,216 +424,31 @@ void RecordRoomViewControllerV5::stopScheduleTimer() {
     }
 }
 
-void RecordRoomViewControllerV5::updateSchedule() {
-    if (!engine_ || !nib_)
-        return;
-    RecordRoomNib &n = *nib_;
-    const double t = currentTime();
-    n.m_lyricView->setSchedule(int(t * 1000));
-    const double progress = engine_->playerDelegate()->progress();
-    if (status_ == kPreview && !n.playSliderView->isTouchInside())
-        n.playSliderView->setValue(progress);
-    else if (status_ == kRecording)
-        n.recordSliderView->setValue(progress);
-    const int elapsed = int(t);
-    if (status_ == kPreview) {
-        n.m_timeLabelEscaped2->setText(clockText(elapsed));
-        n.m_timeLabelLeft2->setText(clockText(int(length(1)) - elapsed));
-    } else if (status_ == kRecording) {
-        n.m_timeLabelEscaped->setText(clockText(elapsed));
-        n.m_timeLabelLeft->setText(QStringLiteral("-") + clockText(int(length(0)) - elapsed));
-    }
-}
+void RecordRoomViewControllerV5::updateSchedule() { states_->updateSchedule(); }
 
 // ---- pages and the lyric panel ----
 
-void RecordRoomViewControllerV5::setButtonImage(int which, bool pause) {
-    ui::Button *b = which == 1 ? nib_->recordButton : nib_->recordButton2;
-    b->setImage(ui::Image::named(pause ? pauseImageName() : playImageName()), ui::ControlStateNormal);
-}
+void RecordRoomViewControllerV5::setButtonImage(int which, bool pause) { states_->setButtonImage(which, pause); }
 
-void RecordRoomViewControllerV5::updateViewWithStatus(int mode) {
-    if (mode == kRecording)
-        setButtonImage(1, true);
-    else if (mode == kPreview)
-        setButtonImage(2, true);
-}
+void RecordRoomViewControllerV5::updateViewWithStatus(int mode) { states_->updateViewWithStatus(mode); }
 
-ui::View *RecordRoomViewControllerV5::pageOfMode() const {
-    return status_ == kPreview ? nib_->uploadView : nib_->m_backgroudView;
-}
+ui::View *RecordRoomViewControllerV5::pageOfMode() const { return states_->pageOfMode(); }
 
-void RecordRoomViewControllerV5::transformToPlayView(int mode) {
-    RecordRoomNib &n = *nib_;
-    QPointer<RecordRoomViewControllerV5> self(this);
-    auto showLyrics = [self](bool) {
-        if (self)
-            self->hiddenLyricViews(false);
-    };
-    if (mode == kPreview) {
-        if (!albumImage_.isNull())
-            n.albumImageView->setImage(ui::Image(albumImage_, 2.0));
-        else
-            n.albumImageView->setImage(ui::Image::named(isTallScreen() ? QStringLiteral("album_moren_iphone5.jpg")
-                                                                       : QStringLiteral("album_moren_iphone4.jpg")));
-        n.albumImageView->setFrame(QRectF(0, 40, 320, 320));
-        n.videoPreviewView->superview()->setHidden(!isVideoRecord_);
-        ui::View *rec = n.m_backgroudView, *up = n.uploadView;
-        ui::View::animate(0.5, [rec, up] {
-            rec->setTransform(ui::translation(-rec->width(), 0));
-            up->setTransform(ui::translation(-up->width(), 0));
-        }, showLyrics);
-    } else if (mode == kRecording) {
-        ui::View *rec = n.m_backgroudView, *up = n.uploadView;
-        ui::View::animate(0.5, [rec, up] {
-            rec->setTransform(QTransform());
-            up->setTransform(QTransform());
-        }, showLyrics);
-    }
-}
+void RecordRoomViewControllerV5::transformToPlayView(int mode) { states_->transformToPlayView(mode); }
 
-void RecordRoomViewControllerV5::hiddenLyricViews(bool hide) { hiddenLyricViews(hide, true); }
+void RecordRoomViewControllerV5::hiddenLyricViews(bool hide) { states_->hiddenLyricViews(hide); }
 
-void RecordRoomViewControllerV5::hiddenLyricViews(bool hide, bool stop) {
-    (void)stop;   // our animations settle on their final values, so nothing is left to remove
-    RecordRoomNib &n = *nib_;
-    ui::View *panel = n.m_lyricBackgroundView;
-    LyricScrollView *lyric = n.m_lyricView;
-    if (hide) {
-        panel->setAlpha(1);
-        lyric->setAlpha(1);
-        ui::View::animate(0.3, [panel, lyric] {
-            panel->setAlpha(0);
-            lyric->setAlpha(0);
-            panel->setTransform(QTransform());
-        });
-        return;
-    }
-    panel->setTransform(QTransform());
-    const QRectF camera = n.videoRecordView->frame();
-    panel->setFrame(QRectF(0, camera.bottom(), panel->width(), panel->height()));
-    panel->removeFromSuperview();
-    // On the preview page the cover's hint lies along the cover's bottom: the lyrics rise above
-    // it instead of running over its text.
-    double rise = panel->height();
-    if (status_ == kPreview) {
-        n.uploadView->insertSubviewBelow(panel, n.sliderHolder);
-        if (!n.ablumView->isHidden())
-            rise += std::max(0.0, camera.bottom() - n.ablumView->frame().top());
-    } else {
-        n.m_backgroudView->insertSubviewBelow(panel, n.recordControls);
-    }
-    panel->setAlpha(0);
-    lyric->setAlpha(0);
-    ui::View::animate(0.3, [panel, lyric, rise] {
-        panel->setAlpha(1);
-        lyric->setAlpha(1);
-        panel->setTransform(ui::translation(0, -rise));
-    });
-}
+void RecordRoomViewControllerV5::hiddenLyricViews(bool hide, bool stop) { states_->hiddenLyricViews(hide, stop); }
 
-void RecordRoomViewControllerV5::initSliderWithStatus() {
-    RecordRoomNib &n = *nib_;
-    n.playSliderView->setThumbImage(ui::Image::named(QStringLiteral("progress_thumb.png")), ui::ControlStateNormal);
-    n.playSliderView->setThumbImage(ui::Image::named(QStringLiteral("progress_thumb.png")), ui::ControlStateHighlighted);
-    n.playSliderView->setMinimumTrackImage(ui::Image::named(QStringLiteral("progress_drawable.png")).stretchable(1, 10),
-                                           ui::ControlStateNormal);
-    n.playSliderView->setMaximumTrackImage(ui::Image::named(QStringLiteral("bg_progress.png")).stretchable(1, 10),
-                                           ui::ControlStateNormal);
-    n.playSliderView->setBackgroundColor(Qt::transparent);
-    n.recordSliderView->setValue(0);
-    n.recordSliderView->leftImageView()->setImage(ui::Image::named(QStringLiteral("progress_drawable.png")));
-    n.recordSliderView->rightImageView()->setImage(ui::Image::named(QStringLiteral("bg_progress.png")));
-}
+void RecordRoomViewControllerV5::initSliderWithStatus() { states_->initSliderWithStatus(); }
 
 // ---- lyrics ----
 
-void RecordRoomViewControllerV5::initLyrics() {
-    LyricScrollView *lv = nib_->m_lyricView;
-    lv->initExtraData();
-    lv->setLineHeight(50);
-    lv->setSeekEnabled(false);
-    lv->setTextSize(22);
-    lv->setTextFont(QStringLiteral("Helvetica-Bold"));
-    lv->setTextColorHighlighted(QColor::fromRgbF(1.0, 127.0 / 255, 244.0 / 255, 1));
-    lv->setTextColor(Qt::white);
-    lv->setBackgroundColor(Qt::transparent);
-    lv->setShadowColor(Qt::black);
-    lv->setType(2);
-    lv->setClipsToBounds(false);
-    lv->setDelegate(this);
-    lv->setLyricShowView(1);
-    lrcLoader_ = new LrcxLoader(this);
-    const QString url = song_->getLyrcURL();
-    if (!url.isEmpty())
-        loadLyric(url);
-}
+void RecordRoomViewControllerV5::initLyrics() { setup_->initLyrics(); }
 
-void RecordRoomViewControllerV5::loadLyric(const QString &url) {
-    LyricScrollView *lv = nib_->m_lyricView;
-    lv->setLyricStatus(0);
-    for (ui::GestureRecognizer *g : lv->gestureRecognizers())
-        lv->removeGestureRecognizer(g);
-    if (lyricWeb_)
-        for (ui::GestureRecognizer *g : lyricWeb_->gestureRecognizers())
-            lyricWeb_->removeGestureRecognizer(g);
-    if (url.isEmpty())
-        return;
-    // The lyric answers can come after the window took the screen's views away while the screen
-    // itself lives on: they touch the views only while the screen still has them.
-    QPointer<RecordRoomViewControllerV5> self(this);
-    // The plain lyric of the song for the whole-page view, when the word-timed one cannot be had.
-    auto fallback = [self] {
-        if (!self || !self->isViewLoaded())
-            return;
-        LyricScrollView *lv = self->nib_->m_lyricView;
-        lv->setActive(false);
-        self->createWebLyric();
-        QString webURL;
-        if (BaseAPI *api = Session::sharedSession()->songAPI())
-            webURL = api->urlForApiKey(QStringLiteral("content.url.netlyric"));
-        if (!webURL.isEmpty())
-            webURL += (webURL.contains(QLatin1Char('?')) ? QStringLiteral("&bzid=") : QStringLiteral("?bzid=")) + self->song_->bzid();
-        self->lrcLoader_->loadLyric(webURL, 8, [self](const QString &path) {
-            if (!self || !self->isViewLoaded())
-                return;
-            LyricScrollView *lv = self->nib_->m_lyricView;
-            wholePageLyricView *web = self->lyricWeb_;
-            auto tap = [self](ui::GestureRecognizer *g) {
-                if (self && self->isViewLoaded())
-                    self->handleUserTapAction(g);
-            };
-            lv->addGestureRecognizer(new ui::TapGestureRecognizer(self.data(), tap));
-            web->addGestureRecognizer(new ui::TapGestureRecognizer(self.data(), tap));
-            web->loadLyric(QUrl::fromLocalFile(path).toString());
-            web->setHidden(false);   // kept hidden until it has a text to show
-            lv->setLyricStatus(5);
-        }, [self] {
-            if (!self || !self->isViewLoaded())
-                return;
-            self->lyricWeb_->setHidden(true);
-            self->nib_->m_lyricView->setLyricStatus(4);
-        });
-    };
-    lrcLoader_->loadLyric(url, 1, [self, fallback](const QString &path) {
-        if (!self || !self->isViewLoaded())
-            return;
-        LyricScrollView *lv = self->nib_->m_lyricView;
-        lv->loadLyric(QUrl::fromLocalFile(path).toString());
-        // A file that gives no line (damaged, or not a lyric) is no better than none.
-        if (lv->lyricLines().empty())
-            fallback();
-    }, fallback);
-}
+void RecordRoomViewControllerV5::loadLyric(const QString &url) { setup_->loadLyric(url); }
 
-void RecordRoomViewControllerV5::createWebLyric() {
-    if (lyricWeb_)
-        return;
-    lyricWeb_ = new wholePageLyricView(nib_->videoRecordView->frame());
-    lyricWeb_->setDelegate(this);
-    lyricWeb_->setHidden(true);
-    nib_->m_backgroudView->insertSubviewBelow(lyricWeb_, nib_->recordControls);
-}
+void RecordRoomViewControllerV5::createWebLyric() { setup_->createWebLyric(); }
 
 void RecordRoomViewControllerV5::handleUserTapAction(ui::GestureRecognizer *) {
     if (ui::View *panel = nib_->m_lyricView->superview())
@@ -937,259 +538,33 @@ void RecordRoomViewControllerV5::storeSettings() { settings_.store(Session::shar
 
 // ---- singing settings ----
 
-void RecordRoomViewControllerV5::applyVolumes() {
-    RecordRoomNib &n = *nib_;
-    n.m_progressAccompany->setValue(settings_.m_volume[0]);
-    engine_->setVolume(0, settings_.m_volume[0]);
-    n.m_progressVoice->setValue(settings_.m_volume[1]);
-    engine_->setVolume(1, settings_.m_volume[1]);
-}
+void RecordRoomViewControllerV5::initToneSegment() { setup_->initToneSegment(); }
 
-void RecordRoomViewControllerV5::initToneSegment() {
-    RecordRoomNib &n = *nib_;
-    settings_.turnStoredValues();
-    applyVolumes();
-    for (ui::Slider *s : {n.m_progressAccompany, n.m_progressVoice}) {
-        s->setMinimumTrackImage(ui::Image::named(QStringLiteral("DareVizozu_yinxiao_progress_up")).stretchable(4, 0));
-        s->setMaximumTrackImage(ui::Image::named(QStringLiteral("DareVizozu_yinxiao_progress_down")).stretchable(7, 0));
-        s->setThumbImage(ui::Image::named(QStringLiteral("DareVizozu_yinxiao_drag")), ui::ControlStateNormal);
-        s->setThumbImage(ui::Image::named(QStringLiteral("DareVizozu_yinxiao_drag")), ui::ControlStateHighlighted);
-        s->setBackgroundColor(Qt::transparent);
-        const QRectF f = s->frame();
-        s->setFrame(QRectF(f.x(), f.y() - 10, f.width(), 44));
-    }
-    engine_->setBassLevel(settings_.m_volume[2]);
-    onSegmentChange(n.m_soundEffects.value(settings_.m_effectIndex, n.m_soundEffects.first()));
-}
+void RecordRoomViewControllerV5::resetSoundEffect() { setup_->resetSoundEffect(); }
 
-void RecordRoomViewControllerV5::resetSoundEffect() {
-    Session::sharedSession()->fillWithCache(SingingSettings::kCacheType, settings_);
-    settings_.turnStoredValues();
-    applyVolumes();
-    onSegmentChange(nib_->m_soundEffects.value(settings_.m_effectIndex, nib_->m_soundEffects.first()));
-}
+void RecordRoomViewControllerV5::onSegmentChange(ui::Control *button) { setup_->onSegmentChange(button); }
 
-void RecordRoomViewControllerV5::onSegmentChange(ui::Control *button) {
-    if (!button)
-        return;
-    fnd::cancelPrevious(this, QString::fromLatin1(kTagToneClose));
-    const int index = std::clamp(button->tag(), 0, SingingSettings::kNoEffect);
-    settings_.m_effectIndex = index;
-    logEvent(QString::asprintf("%d", index), QStringLiteral("RecordRoom"));
-    if (index == SingingSettings::kNoEffect) {
-        engine_->enableEffect(false);
-    } else {
-        const SingingSettings::ReverbPreset &p = SingingSettings::preset(index);
-        engine_->soundEffect(1);
-        engine_->enableEffect(true);
-        engine_->setEffectParam(p.roomsize, p.wet, p.dry, p.mode, p.width, p.damp);
-    }
-    for (ui::Button *b : nib_->m_soundEffects) {
-        const bool selected = b->tag() == index;
-        b->setBackgroundImage(ui::Image::named(selected ? QStringLiteral("DareVizozu_yinxiao_select")
-                                                        : QStringLiteral("DareVizozu_yinxiao_no_select")),
-                              ui::ControlStateNormal);
-        b->setBackgroundImage(ui::Image::named(selected ? QStringLiteral("DareVizozu_yinxiao_select_pressed")
-                                                        : QStringLiteral("DareVizozu_yinxiao_no_select_pressed")),
-                              ui::ControlStateHighlighted);
-    }
-}
+void RecordRoomViewControllerV5::OnSliderChange(ui::Control *slider) { setup_->OnSliderChange(slider); }
 
-void RecordRoomViewControllerV5::OnSliderChange(ui::Control *slider) {
-    RecordRoomNib &n = *nib_;
-    if (slider == n.playSliderView || slider == n.playSliderView->sliderView()) {
-        const int s = playerStatus();
-        if (s == PlayerProtocol::kIdle)
-            return;
-        if (s == PlayerProtocol::kStopped) {
-            n.playSliderView->setValue(0);
-            n.m_lyricView->setSchedule(0);
-            return;
-        }
-        const double value = n.playSliderView->sliderView()->value();
-        n.playSliderView->setValue(value);
-        stopScheduleTimer();
-        engine_->playerDelegate()->setProgress(float(value));
-        return;
-    }
-    auto *s = qobject_cast<ui::Slider *>(slider);
-    if (!s)
-        return;
-    const int tag = std::clamp(s->tag(), 0, 2);
-    const float value = float(s->value());
-    settings_.m_volume[size_t(tag)] = value;
-    if (tag == 2)
-        engine_->setBassLevel(value);
-    else
-        engine_->setVolume(tag, value);
-    logEvent(QStringLiteral("changeEffect"), status_ == kRecording ? QStringLiteral("Recording") : QStringLiteral("Houqi"));
-    fnd::cancelPrevious(this, QString::fromLatin1(kTagToneClose));
-}
+void RecordRoomViewControllerV5::isTongViewShow(bool show) { setup_->isTongViewShow(show); }
 
-void RecordRoomViewControllerV5::isTongViewShow(bool show) {
-    if (isToneViewHasShown_ == show || !nib_)
-        return;
-    RecordRoomNib &n = *nib_;
-    ui::View *panel = n.m_volumeView, *dim = n.m_volumeBackView;
-    LyricScrollView *lyric = n.m_lyricView;
-    QPointer<RecordRoomViewControllerV5> self(this);
-    if (show) {
-        panel->setAlpha(0);
-        dim->setAlpha(0);
-        ui::View *page = pageOfMode();
-        dim->removeFromSuperview();
-        if (n.m_lyricBackgroundView->superview() == page)
-            page->insertSubviewBelow(dim, n.m_lyricBackgroundView);
-        else
-            page->addSubview(dim);
-        const double lyricShift = n.recordButton->height() - panel->height() + n.recordSliderView->height() + 70;
-        ui::View::animate(0.3, [panel, dim, lyric, lyricShift] {
-            panel->setAlpha(1);
-            dim->setAlpha(0.5);
-            lyric->setTransform(ui::translation(0, lyricShift));
-            panel->setTransform(ui::translation(0, -panel->height()));
-        }, [self](bool) {
-            if (self)
-                self->isToneViewHasShown_ = true;
-        });
-    } else {
-        ui::View::animate(0.3, [panel, dim, lyric] {
-            dim->setAlpha(0);
-            lyric->setTransform(QTransform());
-            panel->setTransform(QTransform());
-        }, [self, panel](bool) {
-            if (!self || !self->isViewLoaded())
-                return;
-            self->isToneViewHasShown_ = false;
-            panel->setAlpha(0);
-        });
-    }
-}
-
-void RecordRoomViewControllerV5::showToneView() {
-    if (isToneViewHasShown_) {
-        isTongViewShow(false);
-        return;
-    }
-    isTongViewShow(true);
-    fnd::cancelPrevious(this, QString::fromLatin1(kTagToneClose));
-    QPointer<RecordRoomViewControllerV5> self(this);
-    fnd::afterDelay(this, kToneAutoClose, [self] {
-        if (self)
-            self->isTongViewShow(false);
-    }, QString::fromLatin1(kTagToneClose));
-}
+void RecordRoomViewControllerV5::showToneView() { setup_->showToneView(); }
 
 void RecordRoomViewControllerV5::VolumeViewGesture() { isTongViewShow(false); }
 
 // ---- finishing a work ----
 
-QString RecordRoomViewControllerV5::workRefusal() const {
-    if (finishing_ || status_ == kFinishing)
-        return QStringLiteral("作品正在生成，请稍候");
-    if (engine_ && engine_->playerDelegate() && engine_->playerDelegate()->mixWriteError() != 0)
-        return QStringLiteral("录音写入失败，无法保存，请重新录制");
-    return {};
-}
+QString RecordRoomViewControllerV5::workRefusal() const { return finisher_->workRefusal(); }
 
-bool RecordRoomViewControllerV5::renameSong() {
-    WorkNaming::Input input;
-    // A video take whose movie could not be joined is saved as a sound work (the path says so).
-    input.isVideo = isVideoRecord_ && work_ && work_->isVideo();
-    input.mixerUid = mixerUid_;
-    input.wholeSeconds = length(0);
-    input.cover = albumImage_;
-    if (input.cover.isNull() && isVideoRecord_ && video_)
-        input.cover = video_->defaultCover();
-    const int result = WorkNaming::renameSong(work_, input, Session::sharedSession());
-    if (result == WorkNaming::kNamed)
-        return true;
-    uninstallTips(WorkNaming::failureText(result));
-    return result == WorkNaming::kCoverFailed;
-}
+bool RecordRoomViewControllerV5::renameSong() { return finisher_->renameSong(); }
 
 void RecordRoomViewControllerV5::uninstallTips(const QString &text) { recordToast(text); }
 
-void RecordRoomViewControllerV5::showShareView() {
-    if (Session::sharedSession()->isAnonymous()) {
-        QPointer<RecordRoomViewControllerV5> self(this);
-        pushLoginView([self] {
-            if (self)
-                common::popView(self, self, true);
-        });
-        return;
-    }
-    delete menuBar_.data();
-    menuBar_ = WorkShareMenu::show(view()->width(), this, [this](ui::Control *c) { clickAction(c); });
-}
+void RecordRoomViewControllerV5::showShareView() { finisher_->showShareView(); }
 
-void RecordRoomViewControllerV5::clickAction(ui::Control *item) {
-    const int tag = item ? item->tag() : -1;
-    RecordRoomNib &n = *nib_;
-    if (Session::sharedSession()->isAnonymous()) {
-        QPointer<RecordRoomViewControllerV5> self(this);
-        pushLoginView([self] {
-            if (self)
-                common::popView(self, self, true);
-        });
-        n.recordSliderView->setHidden(false);
-        n.playSliderView->setHidden(false);
-        return;
-    }
-    const QString refusal = workRefusal();
-    if (!refusal.isEmpty()) {
-        uninstallTips(refusal);
-        return;
-    }
-    if (!work_) {
-        // Nothing to hand over: no composer is made or pushed.
-        n.recordSliderView->setHidden(false);
-        n.playSliderView->setHidden(false);
-        stopScheduleTimer();
-        return;
-    }
-    if (!renameSong())
-        return;
-    QPointer<RecordRoomViewControllerV5> self(this);
-    auto later = [self](const QString &text) {
-        fnd::afterDelay(self.data(), 0.5, [self, text] {
-            if (self)
-                self->uninstallTips(text);
-        });
-    };
-    const WorkShareMenu::Choice choice = WorkShareMenu::choose(tag, work_->snsChoise(), [](const QString &app) {
-        return isClientInstalled(app == QLatin1String("weixin") ? QStringLiteral("WeChat") : QStringLiteral("QQ"));
-    });
-    if (!choice.go) {
-        later(choice.refusal);
-        return;
-    }
-    const QString preset = choice.preset;
-    work_->setSnsChoise(choice.sns);
-    fnd::Value setup{{"nib", QString("PostMessageView")}, {"title", QString("上传歌曲")}};
-    setup.set("uSong", work_->toDict());
-    setup.set("uSongUid", work_->uid());
-    if (!preset.isEmpty())
-        setup.set("preset", preset);
-    KBaseViewController *composer = ScreenFactory::create(QStringLiteral("PostMessageViewController"), setup);
-    composer->setTitle(QStringLiteral("上传歌曲"));
-    composer->setAction([self] {
-        if (!self || !self->isViewLoaded())
-            return;
-        self->runAction();
-        self->storeSettings();
-    });
-    lastPushed = composer;
-    common::pushView(this, composer);
-    logEvent(QStringLiteral("upload_click"), QStringLiteral("recordView_uploadClick"));
-    if (UIMenuBar *menu = menuBar())
-        menu->dismiss();
-}
+void RecordRoomViewControllerV5::clickAction(ui::Control *item) { finisher_->clickAction(item); }
 
-void RecordRoomViewControllerV5::actionMenu() {
-    if (ui::ActionSheet *sheet = KBaseViewController::actionMenu(this))
-        sheet->setTag(kSheetCover);
-}
+void RecordRoomViewControllerV5::actionMenu() { finisher_->actionMenu(); }
 
 void RecordRoomViewControllerV5::transformCamera() {
     if (isVideoRecord_ && video_)
@@ -1198,95 +573,9 @@ void RecordRoomViewControllerV5::transformCamera() {
 
 ui::ImageView *RecordRoomViewControllerV5::tipsImageView() const { return tipsImageView_; }
 
-void RecordRoomViewControllerV5::getCaptureImage() {
-    if (!isVideoRecord_ || !video_ || !nib_)
-        return;
-    const QImage frame = video_->captureVideo();
-    if (frame.isNull())
-        return;   // no movie yet: the cover stays as it is
-    albumImage_ = frame;
-    RecordRoomNib &n = *nib_;
+void RecordRoomViewControllerV5::getCaptureImage() { finisher_->getCaptureImage(); }
 
-    // The white flash over the movie.
-    auto *flash = new ui::View(QRectF(0, 0, 320, 320));
-    flash->setBackgroundColor(Qt::white);
-    flash->setAlpha(0);
-    flash->setUserInteractionEnabled(false);
-    n.videoPreviewView->addSubview(flash);
-    QPointer<ui::View> flashRef(flash);
-    ui::View::animate(0.25, 0, ui::AnimationOptionCurveEaseIn, [flashRef] { flashRef->setAlpha(1); }, [flashRef](bool) {
-        if (!flashRef)
-            return;
-        ui::View::animate(0.25, 0, ui::AnimationOptionCurveEaseOut, [flashRef] { flashRef->setAlpha(0); }, [flashRef](bool) {
-            if (flashRef)
-                flashRef->removeFromSuperviewAndDelete();
-        });
-    });
-
-    // One flag at the cover's position.
-    KUISlider *slider = n.playSliderView;
-    slider->removeAllFlags();
-    const int flag = slider->addFlag(slider->value());
-    ui::View *holder = slider->superview();
-    if (!holder)
-        return;
-
-    // The tip under the flag; taking the cover again restarts its fade.
-    ui::ImageView *tip = tipsImageView_;
-    if (tip) {
-        tip->layer()->removeAllAnimations();
-        tip->setAlpha(1);
-    } else {
-        const ui::Image picture = ui::Image::named(QStringLiteral("DareVizozu_tips"));
-        tip = new ui::ImageView(QRectF(QPointF(0, 0), picture.size()));
-        tip->setImage(picture);
-        tip->setUserInteractionEnabled(false);
-        holder->addSubview(tip);
-        tipsImageView_ = tip;
-    }
-    const QRectF mark = slider->getFlagPoint(flag, holder);
-    tip->setCenter(QPointF(mark.center().x(), mark.bottom() + tip->height() / 2));
-    const int fade = ++tipFades_;
-    QPointer<RecordRoomViewControllerV5> self(this);
-    fnd::afterDelay(this, 2.0, [self, fade] {
-        if (!self || fade != self->tipFades_ || !self->tipsImageView_)
-            return;
-        QPointer<ui::ImageView> faded = self->tipsImageView_;
-        ui::View::animate(0.5, 0, ui::AnimationOptionCurveEaseOut, [faded] { faded->setAlpha(0); }, [self, faded, fade](bool) {
-            // A newer take brought the tip back meanwhile: it stays for that take's fade.
-            if (!self || !faded || fade != self->tipFades_)
-                return;
-            faded->removeFromSuperviewAndDelete();
-            self->tipsImageView_ = nullptr;
-        });
-    });
-}
-
-void RecordRoomViewControllerV5::didFinishPickingMediaWithInfo(ImagePicker *picker, const fnd::Value &info) {
-    const QImage picked = PickedPicture::fromInfo(picker, info);
-    if (picked.isNull())
-        return;
-    // The cover keeps what a JPEG of quality 0.5 keeps.
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    picked.save(&buffer, "JPEG", 50);
-    QImage cover;
-    if (!cover.loadFromData(jpeg, "JPEG"))
-        return;
-    albumImage_ = cover;
-    RecordRoomNib &n = *nib_;
-    n.ablumView->setHidden(true);
-    n.albumImageView->setImage(ui::Image(cover, 2.0));
-    if (isTallScreen()) {
-        for (ui::View *v : n.iphone5View->subviews())
-            if (auto *image = qobject_cast<UIAsyncImageView *>(v)) {
-                image->enableHighlight(false);
-                image->setImageLoadStype(1024);
-                image->setImage(ui::Image(cover, 2.0));
-            }
-    }
-}
+void RecordRoomViewControllerV5::didFinishPickingMediaWithInfo(ImagePicker *picker, const fnd::Value &info) { finisher_->didFinishPickingMediaWithInfo(picker, info); }
 
 // ---- controls ----
 

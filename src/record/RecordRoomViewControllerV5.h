@@ -29,6 +29,9 @@
 #include <memory>
 
 class DareVizozu;
+class RecordFinishing;
+class RecordSetup;
+class RecordTakeStates;
 class FeedBack;
 class LrcxLoader;
 class ProgressBox;
@@ -179,16 +182,27 @@ public:
     void handleUserTapAction(wholePageLyricView *view) override;
 
 private:
+    // Each of the screen's parts works on the screen's state below.
+    friend class RecordSetup;
+    friend class RecordTakeStates;
+    friend class RecordFinishing;
+
+    static constexpr const char *kTagCountDown = "hidden321";
+    static constexpr const char *kTagRecord = "record";
+    static constexpr const char *kTagToneClose = "toneClose";
+    static constexpr const char *kTagFeedbackToast = "feedbackToast";
+    static constexpr const char *kTagTips = "tips";
+    // Whole seconds as "%02d:%02d" (minutes, seconds).
+    static QString clockText(int seconds);
+    static void recordToast(const QString &text);
+
     // The screen's views were destroyed before the screen: stops what could still reach them.
     void viewWentAway();
     void setStatus(int mode) { status_ = mode; }
-    void stoppedHandling();
     void reRecord();
     void storeSettings();
-    void applyVolumes();
     void layoutSongName();
     void setButtonImage(int which, bool pause);
-    void reportEngineErrors();
     bool accompanimentUsable() const;
     void hideHUD();
     void popNow();
@@ -221,4 +235,9 @@ private:
     QPointer<QObject> menuBar_;   // the share menu (a UIMenuBar)
     QPointer<ui::ImageView> tipsImageView_;   // the tip under the cover's flag while it shows
     int tipFades_ = 0;   // cover takes so far: only the newest take's fade removes the tip
+
+    // The screen's parts (they hold the screen, which outlives them).
+    std::unique_ptr<RecordSetup> setup_;
+    std::unique_ptr<RecordTakeStates> states_;
+    std::unique_ptr<RecordFinishing> finisher_;
 };

@@ -122,6 +122,41 @@ TEST_F(CameraFilterTest, PreviewIsMirroredForTheFrontCameraOnly) {
     EXPECT_FALSE(back->previewMirrored());
 }
 
+// The switch reopens the source on the other side while filming: frames keep coming with
+// timestamps that run forward, and a side that cannot be opened leaves the position as it was.
+TEST_F(CameraFilterTest, SwitchReopensTheCameraAndKeepsFilming) {
+    auto camera = XJCameraFilter::create(QSize(640, 480), XJCameraFilter::CameraPositionFront, true);
+    ASSERT_NE(camera, nullptr);
+    camera->startRecordingMovie();
+    waitFrames(*camera);
+    const double stampBefore = camera->videoTimestamp();
+
+    EXPECT_TRUE(camera->rotateCamera());
+    EXPECT_EQ(camera->position(), XJCameraFilter::CameraPositionBack);
+    EXPECT_TRUE(camera->isCapturing());
+    EXPECT_TRUE(camera->source()->isOpen());
+    EXPECT_EQ(camera->source()->width(), 480);
+    EXPECT_EQ(camera->source()->height(), 640);
+    waitFrames(*camera);
+    EXPECT_DOUBLE_EQ(camera->videoTimestamp(), stampBefore);   // one offset for the whole take
+
+    // The other side is gone: no switch, the position and the mirroring stay.
+    setenv("SV_CAMERA", "/dev/sonvela-no-such-camera", 1);
+    EXPECT_FALSE(camera->rotateCamera());
+    EXPECT_EQ(camera->position(), XJCameraFilter::CameraPositionBack);
+    EXPECT_FALSE(camera->previewMirrored());
+
+    setenv("SV_CAMERA", "synthetic", 1);
+    EXPECT_TRUE(camera->rotateCamera());
+    EXPECT_EQ(camera->position(), XJCameraFilter::CameraPositionFront);
+    EXPECT_TRUE(camera->previewMirrored());
+    EXPECT_TRUE(camera->isCapturing());   // filming again after the failed switch
+    waitFrames(*camera);
+    camera->stopRecordingMovie();
+    EXPECT_TRUE(camera->rotateCamera());   // not filming: the camera stays stopped
+    EXPECT_FALSE(camera->isCapturing());
+}
+
 TEST_F(CameraFilterTest, PickerStripChoosesLooks) {
     auto camera = XJCameraFilter::create(QSize(640, 480), XJCameraFilter::CameraPositionFront, true);
     ASSERT_NE(camera, nullptr);

@@ -90,6 +90,22 @@ TEST_F(PlayerPageTest, AWorkOpenedByIdPlaysFromTheServerWithItsTitleCountsAndLyr
     EXPECT_EQ(p->songRestTimeLabel()->text(), "00:03");
     EXPECT_NEAR(p->processSlider()->value(), t / mp()->duration(), 1e-6);
     ui::Screenshot::save(window, pt::artifact("player_page_audio.png"));
+
+    // The title bar is light: the song name and the performers read in dark ink on it.
+    const QImage shot(pt::artifact("player_page_audio.png"));
+    ASSERT_FALSE(shot.isNull());
+    for (ui::Label *label : {container->titleLabel2(), container->titleLabel()}) {
+        const QRectF area = label->convertRectToView(label->bounds(), nullptr);
+        int dark = 0, light = 0;
+        for (int y = int(area.top() * 2); y < int(area.bottom() * 2); ++y)
+            for (int x = int(area.left() * 2); x < int(area.right() * 2); ++x) {
+                const int v = QColor(shot.pixel(x, y)).value();
+                dark += v < 150;
+                light += v > 200;
+            }
+        EXPECT_GT(dark, 40) << label->text().toStdString();
+        EXPECT_GT(light, dark) << label->text().toStdString();   // on the bar's light ground
+    }
 }
 
 TEST_F(PlayerPageTest, AVideoWorkByItsContentPlaysInThePreviewAndSharesWithTheVideoScene) {

@@ -93,3 +93,11 @@ void drawBrowserImages(const QString &imagesDir) {
     Canvas2x::save(imagesDir + "/Icon@2x.png", {60, 60}, [](QPainter &p) { paintAppIcon(p, 60); });
     Canvas2x::save(imagesDir + "/Icon.png", {30, 30}, [](QPainter &p) { paintAppIcon(p, 30); });
 }
+
+// The same icon for the desktop's launchers, at the hicolor theme's usual sizes (pixels).
+void drawDesktopIcons(const QString &dir) {
+    QDir().mkpath(dir);
+    for (int px : {48, 64, 128, 256})
+        Canvas2x::save(dir + QStringLiteral("/sonvela-%1.png").arg(px), {px / 2.0, px / 2.0},
+                       [px](QPainter &p) { paintAppIcon(p, px / 2.0); });
+}

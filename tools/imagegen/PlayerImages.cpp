@@ -22,6 +22,7 @@ QString g_playerDir;
 const QColor kAccent(233, 84, 107);    // the app's pink-red
 const QColor kStudio(193, 127, 191);   // the player's slider and ring colour
 const QColor kLight(225, 225, 230);    // glyphs on the page's dark bars
+const QColor kBarInk(50, 49, 49);      // glyphs on the light title bar, as its title
 
 void savePlayer(const QString &name, QSizeF points, const std::function<void(QPainter &)> &paint) {
     Canvas2x::save(g_playerDir + "/" + name + "@2x.png", points, paint);
@@ -190,12 +191,12 @@ void drawPlayerImages(const QString &imagesDir) {
     // The title bar (44 points high, white glyphs on the dark bar).
     savePlayer("player_more", {40, 44}, [](QPainter &p) {
         p.setPen(Qt::NoPen);
-        p.setBrush(Qt::white);
+        p.setBrush(kBarInk);
         for (int i = 0; i < 3; ++i)
             p.drawEllipse(QPointF(12 + i * 8, 22), 2.2, 2.2);
     });
     savePlayer("player_list", {40, 44}, [](QPainter &p) {
-        p.setPen(roundPen(Qt::white, 2));
+        p.setPen(roundPen(kBarInk, 2));
         for (int i = 0; i < 3; ++i) {
             p.drawPoint(QPointF(11, 15 + i * 7));
             p.drawLine(QPointF(16, 15 + i * 7), QPointF(29, 15 + i * 7));
@@ -208,7 +209,7 @@ void drawPlayerImages(const QString &imagesDir) {
         tri.lineTo(5, 7.5);
         tri.closeSubpath();
         p.setPen(Qt::NoPen);
-        p.setBrush(Qt::white);
+        p.setBrush(kBarInk);
         p.drawPath(tri);
     });
     // The handle's chevron, centred in the 320-point wide handle.

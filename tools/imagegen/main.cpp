@@ -2,7 +2,7 @@
 // Usage: sv_imagegen RESOURCES_DIR [looks|studio|tabbar|feed|zones|home|plaza|player|account|browser|gifts]   (writes RESOURCES_DIR/images/... and
 // the guide lists; with "looks" only the camera looks' textures and pictures, with "studio" only the
 // studio's, with "tabbar" only the tab bar's; "sv_imagegen levelbadge FILE" draws the local
-// server's level badge)
+// server's level badge; "sv_imagegen desktopicon DIR" the desktop's icon in DIR/sonvela-N.png)
 
 #include "Canvas2x.h"
 #include "ServerPictures.h"
@@ -261,6 +261,7 @@ void drawLookTextures(const QString &images);   // LookTextures.cpp
 void drawStudioImages(const QString &images);   // StudioImages.cpp
 void drawZoneImages(const QString &images);     // ZoneImages.cpp
 void drawPanelImages(const QString &images);    // PanelImages.cpp
+void drawDesktopIcons(const QString &dir);       // BrowserImages.cpp
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -272,6 +273,11 @@ int main(int argc, char **argv) {
     // "levelbadge FILE": the local server's level badge fixture.
     if (argc > 2 && QByteArray(argv[1]) == "levelbadge") {
         drawLevelBadge(QString::fromLocal8Bit(argv[2]));
+        return 0;
+    }
+    // "desktopicon DIR": the icon the desktop shows in its menus and launchers.
+    if (argc > 2 && QByteArray(argv[1]) == "desktopicon") {
+        drawDesktopIcons(QString::fromLocal8Bit(argv[2]));
         return 0;
     }
     g_images = QString::fromLocal8Bit(argv[1]) + "/images";

@@ -29,6 +29,11 @@ double captureClock() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+media::CameraSource::Position sourcePosition(XJCameraFilter::CameraPosition position) {
+    return position == XJCameraFilter::CameraPositionBack ? media::CameraSource::Position::Back
+                                                          : media::CameraSource::Position::Front;
+}
+
 }  // namespace
 
 // Hands the look group's output to the preview.
@@ -50,7 +55,7 @@ std::unique_ptr<XJCameraFilter> XJCameraFilter::create(const QSize &preset, Came
     // Portrait output: the long side of the preset is the height.
     const int w = std::min(preset.width(), preset.height()), h = std::max(preset.width(), preset.height());
     auto source = std::make_unique<media::CameraSource>();
-    if (const int rc = source->open(w, h, 20); rc != media::CameraSource::Ok) {
+    if (const int rc = source->open(w, h, 20, sourcePosition(position)); rc != media::CameraSource::Ok) {
         fnd::systemLogf("camera unavailable (%d): %s", rc, source->lastError().c_str());
         return nullptr;
     }
@@ -62,7 +67,9 @@ XJCameraFilter::XJCameraFilter(std::unique_ptr<media::CameraSource> source, Came
       filter_(std::make_unique<XJSVCameraFilter>()),
       previewSink_(std::make_unique<PreviewSink>(this)),
       position_(position),
-      mirrored_(position != CameraPositionBack) {
+      mirrored_(position != CameraPositionBack),
+      frameSize_(source_->width(), source_->height()),
+      fps_(source_->fps()) {
     filtersArray_ = XJSVCameraFilter::getFiltersImagePathArray();
     filter_->addTarget(previewSink_.get(), 0);
     source_->setFrameCallback([this](const media::CameraFrame &frame) { processFrame(frame); });
@@ -116,6 +123,7 @@ void XJCameraFilter::buildPreview() {
 ui::View *XJCameraFilter::fotraneView() const { return fotraneView_; }
 
 void XJCameraFilter::startRecordingMovie() {
+    filming_ = true;
     if (!source_->capturing()) {
         captureBase_ = captureClock();
         videoTimestamp_ = 0;
@@ -127,6 +135,7 @@ void XJCameraFilter::startRecordingMovie() {
 }
 
 void XJCameraFilter::stopRecordingMovie() {
+    filming_ = false;
     source_->stop();
     videoTimestamp_ = 0;
 }
@@ -141,10 +150,32 @@ void XJCameraFilter::switchFilter(int index) {
 
 int XJCameraFilter::selectedLook() const { return filter_->currentLook(); }
 
-void XJCameraFilter::rotateCamera() {
-    position_ = position_ == CameraPositionBack ? CameraPositionFront : CameraPositionBack;
-    mirrored_ = position_ != CameraPositionBack;
+bool XJCameraFilter::rotateCamera() {
+    const CameraPosition next = position_ == CameraPositionBack ? CameraPositionFront : CameraPositionBack;
+    // Filming, not the source's state: after a side failed to open, the next switch films again.
+    const bool wasCapturing = filming_;
+    const int w = frameSize_.width(), h = frameSize_.height(), fps = fps_;
+    // open() stops and closes the current device first; the frame callback stays.
+    int rc = source_->open(w, h, fps, sourcePosition(next));
+    const bool switched = rc == media::CameraSource::Ok;
+    if (!switched) {
+        fnd::systemLogf("camera switch failed (%d): %s", rc, source_->lastError().c_str());
+        rc = source_->open(w, h, fps, sourcePosition(position_));
+        if (rc != media::CameraSource::Ok)
+            fnd::systemLogf("camera reopen failed (%d): %s", rc, source_->lastError().c_str());
+    } else {
+        position_ = next;
+        mirrored_ = position_ != CameraPositionBack;
+    }
+    // The new capture's frames count from its own start: the base moves with it, so the
+    // recording's timestamps keep running forward across the switch.
+    if (wasCapturing && rc == media::CameraSource::Ok) {
+        captureBase_ = captureClock();
+        if (const int started = source_->start(); started != media::CameraSource::Ok)
+            fnd::systemLogf("camera start failed (%d): %s", started, source_->lastError().c_str());
+    }
     showLatest();
+    return switched;
 }
 
 void XJCameraFilter::hideFilterView() {

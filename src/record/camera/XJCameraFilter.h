@@ -61,8 +61,11 @@ public:
     // The row last chosen in the picker; selectedLook() is the look the frames go through.
     int currentFilterType() const { return currentFilterType_; }
     int selectedLook() const;
-    // Switches front and back camera: the preview is mirrored for any position but the back one.
-    void rotateCamera();
+    // Switches front and back camera: the camera on the other side is opened in place of this one
+    // (where the machine has only one, the same one again) and a capture in progress goes on from
+    // it. The preview is mirrored for any position but the back one. False, with the position
+    // unchanged and the previous camera running again, when the other side cannot be opened.
+    bool rotateCamera();
     CameraPosition position() const { return position_; }
     bool previewMirrored() const { return mirrored_; }
     // Accept the point and change nothing (a desktop camera has no focus control).
@@ -108,6 +111,9 @@ private:
     std::atomic<double> videoTimestamp_{0};
     CameraPosition position_;
     bool mirrored_ = true;
+    bool filming_ = false;   // between startRecordingMovie and stopRecordingMovie
+    QSize frameSize_;        // what the source was opened for, kept for reopening on a switch
+    int fps_ = 20;
     int currentFilterType_ = 0;
     QPointer<ui::ImageView> fotraneView_;
     QPointer<ui::View> filterSelectView_;

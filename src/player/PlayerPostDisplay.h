@@ -1,0 +1,35 @@
+#pragma once
+// PlayerPostDisplay: what the player page shows about the current item: the counts, the chorus
+// partner, the user-information block, the share picture, the album request and slideshow, the
+// album viewer and the cover pager's fades. Also the page's one request sender (`doAction`) and its
+// replies.
+// Part of PlayerViewController, which owns it and whose state it works on.
+
+class PlayerViewController;
+class WeiBo;
+namespace ui {
+class ScrollView;
+}
+
+class PlayerPostDisplay {
+public:
+    explicit PlayerPostDisplay(PlayerViewController &page) : page_(page) {}
+    PlayerPostDisplay(const PlayerPostDisplay &) = delete;
+    PlayerPostDisplay &operator=(const PlayerPostDisplay &) = delete;
+
+    void updateView();
+    void loadShareImage(WeiBo *post);
+    void UpdateUserInfoView();
+    void singleView(WeiBo *post);
+    void chorusView(WeiBo *post);
+    void layoutListenLine(double height);
+    void doAction(int kind);
+    void onRequestStatus(int kind, int status);
+    void loadPhotos();
+    void performTransition();
+    void openAlbum();
+    void scrollViewDidScroll(ui::ScrollView *scrollView);
+
+private:
+    PlayerViewController &page_;
+};
