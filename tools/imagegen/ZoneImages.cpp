@@ -4,6 +4,7 @@
 
 #include "Canvas2x.h"
 
+#include <QDir>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -203,5 +204,21 @@ void drawZoneImages(const QString &dir) {
     saveAt2x(dir, "UIBarButtonItemArrowRight@2x.png", arrow, [](QPainter &p) {
         p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPolyline(QPolygonF({QPointF(11, 7), QPointF(19, 15), QPointF(11, 23)}));
+    });
+
+    // The zooming browser's own bundle: the same arrows and the progress box's check mark.
+    const QString browserDir = dir + "/QNPhotoBrowser.bundle/images";
+    QDir().mkpath(browserDir);
+    saveAt2x(browserDir, "UIBarButtonItemArrowLeft@2x.png", arrow, [](QPainter &p) {
+        p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(19, 7), QPointF(11, 15), QPointF(19, 23)}));
+    });
+    saveAt2x(browserDir, "UIBarButtonItemArrowRight@2x.png", arrow, [](QPainter &p) {
+        p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(11, 7), QPointF(19, 15), QPointF(11, 23)}));
+    });
+    saveAt2x(browserDir, "Checkmark@2x.png", {37, 37}, [](QPainter &p) {
+        p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(7, 19), QPointF(15, 27), QPointF(30, 10)}));
     });
 }
