@@ -8,7 +8,7 @@
 #include "NavigationController.h"
 #include "NavigationBarFake.h"
 #include "NotificationCenter.h"
-#include "ProgressBox.h"
+#include "PhotoProgressHud.h"
 #include "QNCaptionView.h"
 #include "QNPhoto.h"
 #include "QNPhotoBrowserDelegate.h"
@@ -34,7 +34,6 @@
 namespace {
 const QString kHideTag = QStringLiteral("hideControls");
 const QString kToggleTag = QStringLiteral("toggleControls");
-const QString kHudTag = QStringLiteral("hideProgressHUD");
 const QString kActionTag = QStringLiteral("photoAction");
 constexpr int kRemoveAlertTag = 11;
 constexpr double kToolbarHeight = 44;
@@ -60,6 +59,12 @@ QNPhotoBrowser::QNPhotoBrowser(const QList<QNPhoto *> &photos, QObject *parent) 
 
 void QNPhotoBrowser::setUp() {
     setHidesBottomBarWhenPushed(true);
+    hud_ = new PhotoProgressHud(this);
+    // The bar takes no touches while the box shows.
+    hud_->onShownChanged = [this](bool shown) {
+        if (auto *bar = qobject_cast<ui::View *>(common::navBarItem(this)))
+            bar->setUserInteractionEnabled(!shown);
+    };
     fnd::NotificationCenter::defaultCenter().addObserver(this, QNPhoto::loadingDidEndNotification(),
                                                          [this](const fnd::Notification &n) { handlePhotoLoadingDidEnd(n.object); });
 }
@@ -707,35 +712,8 @@ void QNPhotoBrowser::emailPhoto() {
 
 // ---- progress box ----
 
-QString QNPhotoBrowser::hudText() const { return progressHUD_ ? progressHUD_->labelText() : QString(); }
+QString QNPhotoBrowser::hudText() const { return hud_->text(); }
 
-void QNPhotoBrowser::showProgressHUDWithMessage(const QString &message) {
-    fnd::cancelPrevious(this, kHudTag);
-    if (!progressHUD_) {
-        progressHUD_ = new ProgressBox(view());
-        progressHUD_->setUserInteractionEnabled(false);
-        view()->addSubview(progressHUD_);
-    }
-    view()->bringSubviewToFront(progressHUD_);
-    progressHUD_->setLabelText(message);
-    progressHUD_->show(false);
-    if (auto *bar = qobject_cast<ui::View *>(common::navBarItem(this)))
-        bar->setUserInteractionEnabled(false);
-}
-
-void QNPhotoBrowser::hideProgressHUD() {
-    fnd::cancelPrevious(this, kHudTag);
-    if (progressHUD_)
-        progressHUD_->removeFromSuperviewAndDelete();
-    if (auto *bar = qobject_cast<ui::View *>(common::navBarItem(this)))
-        bar->setUserInteractionEnabled(true);
-}
-
-void QNPhotoBrowser::showProgressHUDCompleteMessage(const QString &message) {
-    if (message.isEmpty()) {
-        hideProgressHUD();
-        return;
-    }
-    showProgressHUDWithMessage(message);
-    fnd::afterDelay(this, 1.5, [this] { hideProgressHUD(); }, kHudTag);
-}
+void QNPhotoBrowser::showProgressHUDWithMessage(const QString &message) { hud_->show(view(), message); }
+void QNPhotoBrowser::hideProgressHUD() { hud_->hide(); }
+void QNPhotoBrowser::showProgressHUDCompleteMessage(const QString &message) { hud_->showComplete(view(), message); }

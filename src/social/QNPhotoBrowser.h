@@ -21,7 +21,7 @@
 #include <QList>
 #include <QPointer>
 
-class ProgressBox;
+class PhotoProgressHud;
 class QNCaptionView;
 class QNPhoto;
 class QNPhotoBrowserDelegate;
@@ -152,7 +152,7 @@ private:
     int currentPageIndex_ = 0;
     QPointer<ui::Toolbar> toolbar_;
     QPointer<ui::BarButtonItem> previousButton_, nextButton_, actionButton_, removeButton_;
-    QPointer<ProgressBox> progressHUD_;
+    PhotoProgressHud *hud_ = nullptr;
     QPointer<ui::ActionSheet> actionsSheet_;
     QStringList sheetTitles_;
     bool displayActionButton_ = false;
