@@ -1,11 +1,19 @@
 // The picked-picture store behind the arranging grid: names made only from digests, the list in
 // order, the temporary area committed, deletion of an entry and its files, and lists that are
-// damaged or name files outside the store.
+// damaged or name files outside the store; the grid itself: holding, dragging past the fixed
+// places, closing a tile, and the order it writes back.
 
 #include "FileManager.h"
 #include "Crypto.h"
 #include "Files.h"
 #include "Image.h"
+#include "MyPivotLauncherItem.h"
+#include "MyPivotLauncherScrollView.h"
+#include "MyPivotLauncherView.h"
+#include "MyPivotLauncherViewDelegate.h"
+#include "Button.h"
+#include "Scheduler.h"
+#include "ScrollView.h"
 #include "Paths.h"
 #include "TestSupport.h"
 #include "Value.h"
@@ -112,6 +120,71 @@ TEST_F(FileManagerTest, DamagedListsAndForeignNamesNeverReachAPath) {
     }
     FileManager::waitForWrites();
     EXPECT_EQ(fnd::files::readAll(victim), "keep me");
+}
+
+TEST_F(FileManagerTest, TheGridMovesHeldTilesPastTheFixedPlacesAndWritesTheOrder) {
+    fnd::Scheduler::instance().useTestClock();
+    FileManager store;
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan};
+    for (const QColor &c : colours)
+        ASSERT_TRUE(store.saveImages(storePicture(c)));
+    FileManager::waitForWrites();
+    const fnd::Value before = store.getPlistInfo();
+    struct Selections : MyPivotLauncherViewDelegate {
+        void launcherViewItemSelected(MyPivotLauncherItem *item) override { chosen << item->tag(); }
+        QList<int> chosen;
+    } selections;
+    MyPivotLauncherView grid(QRectF(0, 0, 320, 400));
+    grid.setDelegate(&selections);
+    grid.setStore(&store);
+    MyPivotLauncherView::Page page;
+    for (int i = 0; i < 5; ++i) {
+        auto *item = new MyPivotLauncherItem(QString::number(i), store.getThumbnailImagePath(before.at(i)), QString(), i >= 2);
+        item->setTag(MyPivotLauncherItem::kTagBase + i);
+        page << item;
+    }
+    grid.setPages({page, {}});
+    EXPECT_EQ(page[1]->frame().topLeft(), QPointF(106, 0));
+    EXPECT_EQ(page[3]->frame().topLeft(), QPointF(0, 106));
+    EXPECT_EQ(grid.pagesScrollView()->contentSize(), QSizeF(640, 318));
+
+    // A fixed tile is chosen at once; holding one for a second starts editing.
+    grid.itemTouchedDown(page[0]);
+    grid.itemTouchedUp(page[0]);
+    EXPECT_EQ(selections.chosen, QList<int>{2000});
+    grid.itemTouchedDown(page[4]);
+    fnd::Scheduler::instance().advance(0.9);
+    EXPECT_FALSE(grid.editing());
+    fnd::Scheduler::instance().advance(0.2);
+    ASSERT_TRUE(grid.editing());
+    EXPECT_EQ(grid.draggedItem(), page[4]);
+    EXPECT_FALSE(page[2]->closeButton()->isHidden());
+    EXPECT_FALSE(grid.pagesScrollView()->isScrollEnabled());
+
+    auto tags = [&grid] {
+        QList<int> out;
+        for (MyPivotLauncherItem *item : grid.pages().value(0))
+            out << item->tag() - MyPivotLauncherItem::kTagBase;
+        return out;
+    };
+    grid.dragItemTo(QPointF(50, 50));
+    EXPECT_EQ(tags(), (QList<int>{0, 1, 2, 3, 4})) << "the first two places never move";
+    grid.dragItemTo(QPointF(2 * 106 + 50, 50));
+    EXPECT_EQ(tags(), (QList<int>{0, 1, 4, 2, 3}));
+    grid.itemTouchedUp(page[4]);
+    EXPECT_EQ(grid.draggedItem(), nullptr);
+    EXPECT_TRUE(grid.pagesScrollView()->isScrollEnabled());
+
+    page[2]->closeButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_EQ(tags(), (QList<int>{0, 1, 4, 3}));
+    grid.endEditing();
+    EXPECT_EQ(grid.pages().size(), 1) << "the empty page goes";
+    const fnd::Value after = store.getPlistInfo();
+    ASSERT_EQ(after.count(), 4);
+    const int expected[] = {0, 1, 4, 3};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(after.at(i), before.at(expected[i])) << i;
+    fnd::Scheduler::instance().useRealClock();
 }
 
 }  // namespace
