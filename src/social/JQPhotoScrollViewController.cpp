@@ -6,7 +6,7 @@
 #include "Image.h"
 #include "JQPhotoBrowserDataSource.h"
 #include "JQPhotoView.h"
-#include "ProgressBox.h"
+#include "PhotoProgressHud.h"
 #include "SavedPhotosAlbum.h"
 #include "Scheduler.h"
 #include "ScreenCommon.h"
@@ -19,7 +19,6 @@
 
 namespace {
 const QString kChromeTag = QStringLiteral("hideChrome");
-const QString kHudTag = QStringLiteral("hideProgressHUD");
 constexpr int kExportSheetTag = 2;
 constexpr double kPageGap = 20;
 }  // namespace
@@ -280,9 +279,7 @@ void JQPhotoScrollViewController::trashPhoto() {
 void JQPhotoScrollViewController::clickedButtonAtIndex(ui::AlertView *, int buttonIndex) {
     if (buttonIndex != 0 || !dataSource_)
         return;
-    showProgressHUDWithMessage(QString());
-    if (progressHUD_)
-        progressHUD_->setLabelText(QStringLiteral("删除中"));
+    showProgressHUDWithMessage(QStringLiteral("删除中"));
     dataSource_->deleteImageAtIndex(currentIndex_);
 }
 
@@ -313,35 +310,20 @@ void JQPhotoScrollViewController::deleteCurrentPhoto(int index, bool isError) {
 
 // ---- progress box ----
 
-QString JQPhotoScrollViewController::hudText() const { return progressHUD_ ? progressHUD_->labelText() : QString(); }
-
-void JQPhotoScrollViewController::showProgressHUDWithMessage(const QString &text) {
-    fnd::cancelPrevious(this, kHudTag);
-    if (!progressHUD_) {
-        progressHUD_ = new ProgressBox(view());
-        progressHUD_->setUserInteractionEnabled(false);
-        view()->addSubview(progressHUD_);
+PhotoProgressHud *JQPhotoScrollViewController::hud() {
+    if (!hud_) {
+        hud_ = new PhotoProgressHud(this);
+        // Paging waits while the box shows.
+        hud_->onShownChanged = [this](bool shown) {
+            if (scrollView_)
+                scrollView_->setScrollEnabled(!shown);
+        };
     }
-    view()->bringSubviewToFront(progressHUD_);
-    progressHUD_->setLabelText(text);
-    progressHUD_->show(false);
-    if (scrollView_)
-        scrollView_->setScrollEnabled(false);
+    return hud_;
 }
 
-void JQPhotoScrollViewController::hideProgressHUD() {
-    fnd::cancelPrevious(this, kHudTag);
-    if (progressHUD_)
-        progressHUD_->removeFromSuperviewAndDelete();
-    if (scrollView_)
-        scrollView_->setScrollEnabled(true);
-}
+QString JQPhotoScrollViewController::hudText() const { return hud_ ? hud_->text() : QString(); }
 
-void JQPhotoScrollViewController::showProgressHUDCompleteMessage(const QString &text) {
-    if (text.isEmpty()) {
-        hideProgressHUD();
-        return;
-    }
-    showProgressHUDWithMessage(text);
-    fnd::afterDelay(this, 1.5, [this] { hideProgressHUD(); }, kHudTag);
-}
+void JQPhotoScrollViewController::showProgressHUDWithMessage(const QString &text) { hud()->show(view(), text); }
+void JQPhotoScrollViewController::hideProgressHUD() { hud()->hide(); }
+void JQPhotoScrollViewController::showProgressHUDCompleteMessage(const QString &text) { hud()->showComplete(view(), text); }

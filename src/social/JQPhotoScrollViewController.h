@@ -17,7 +17,7 @@
 
 class JQPhotoBrowserDataSource;
 class JQPhotoView;
-class ProgressBox;
+class PhotoProgressHud;
 namespace ui {
 class ScrollView;
 }
@@ -79,6 +79,7 @@ private:
     void toggleChrome(bool hide);
     void startChromeDisplayTimer();
     void cancelChromeDisplayTimer();
+    PhotoProgressHud *hud();
     void showProgressHUDWithMessage(const QString &text);
     void hideProgressHUD();
     void showProgressHUDCompleteMessage(const QString &text);
@@ -95,5 +96,5 @@ private:
     bool isMe_ = false;
     bool settingIndex_ = false;
     QPointer<ui::BarButtonItem> nextButton_, previousButton_, trashButton_;
-    QPointer<ProgressBox> progressHUD_;
+    QPointer<PhotoProgressHud> hud_;
 };

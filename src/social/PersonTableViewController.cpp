@@ -5,6 +5,7 @@
 #include "AppLog.h"
 #include "BlackList.h"
 #include "ContextError.h"
+#include "Control.h"
 #include "Font.h"
 #include "Label.h"
 #include "ListTable.h"

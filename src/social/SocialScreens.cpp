@@ -6,6 +6,7 @@
 #include "MyFriendsViewController.h"
 #include "MyZoneViewController.h"
 #include "PhotoViewController.h"
+#include "QNPhotoBrowser.h"
 #include "NewChatViewController.h"
 #include "UserDetailViewController.h"
 #include "PersonTableViewController.h"
@@ -29,6 +30,7 @@ void SocialScreens::registerAll() {
     ScreenFactory::registerScreen(QStringLiteral("PhotoViewController"), [](const fnd::Value &setup) -> KBaseViewController * {
         return PhotoViewController::fromSetup(setup);
     });
+    ScreenFactory::registerScreen(QStringLiteral("QNPhotoBrowser"), [](const fnd::Value &setup) { return QNPhotoBrowser::fromSetup(setup); });
     ScreenFactory::registerScreen<NewChatViewController>();
     ScreenFactory::registerScreen<MyFriendsViewController>();
     ScreenFactory::registerScreen<PersonTableViewController>();

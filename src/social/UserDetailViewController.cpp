@@ -117,6 +117,8 @@ void UserDetailViewController::setAccount(std::shared_ptr<Account> account) {
     m_user = m_account;
 }
 
+KUserDetailTableViewV2 *UserDetailViewController::tableView() const { return table_; }
+
 bool UserDetailViewController::signedInUserIsAnonymous() const { return Session::sharedSession()->isAnonymous(); }
 
 bool UserDetailViewController::isOwnAccount() const {
@@ -1124,29 +1126,19 @@ void UserDetailViewController::scrollViewDidScroll(ui::ScrollView *scrollView) {
         return;
     const double H = imageBackgroundHidenHeight;
     const double nowY = table_->contentOffset().y();
-    const double whole = std::trunc(nowY);
-    if (whole > 0 && whole <= H) {
-        if (beforeOffsetY > H && rotateType_ != 1) {
-            synchronizationY += beforeOffsetY - H;
-            beforeOffsetY = H;
-        }
-        synchronizationY += (beforeOffsetY - nowY) * 0.75;
-        rotateType_ = 1;
-    } else if (nowY > H) {
-        if (beforeOffsetY <= H && beforeOffsetY > 0 && rotateType_ != 2) {
-            synchronizationY += (beforeOffsetY - H) * 0.75;
-            beforeOffsetY = H;
-        }
-        synchronizationY += beforeOffsetY - nowY;
-        rotateType_ = 2;
-    } else {
-        if (beforeOffsetY >= 0 && rotateType_ != 0) {
-            synchronizationY += beforeOffsetY * 0.75;
-            beforeOffsetY = 0;
-        }
-        synchronizationY += beforeOffsetY - nowY;
-        rotateType_ = 0;
-    }
+    // The background follows the finger one to one above the top and below the hidden band and
+    // at three quarters inside it. It moves by the difference of where the two offsets put it, so
+    // a fling that jumps over a band edge (or the whole band) in one step lands where a slow
+    // scroll would have, instead of drifting for the rest of the visit.
+    auto place = [H](double y) {
+        if (y <= 0)
+            return -y;
+        if (y <= H)
+            return -0.75 * y;
+        return -0.75 * H - (y - H);
+    };
+    synchronizationY += place(nowY) - place(beforeOffsetY);
+    rotateType_ = nowY <= 0 ? 0 : nowY <= H ? 1 : 2;
     zoneBackgroundView->setTransform(QTransform::fromTranslate(0, synchronizationY));
     beforeOffsetY = nowY;
 }

@@ -118,7 +118,7 @@ public:
     BlackList *blackList() const { return m_blackList.get(); }
     UserRelation *relation() const { return m_ur.get(); }
     FeedBack *feedBack() const { return feedBack_.get(); }
-    KUserDetailTableViewV2 *tableView() const { return table_; }
+    KUserDetailTableViewV2 *tableView() const;
     double backgroundTranslation() const { return synchronizationY; }
     double hiddenHeight() const { return imageBackgroundHidenHeight; }
     ui::View *headInfoCard() const { return m_headView; }

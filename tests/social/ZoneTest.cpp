@@ -19,7 +19,10 @@
 #include "JQThumbView.h"
 #include "JQThumbsView.h"
 #include "KBaseViewController.h"
+#include "ImageClickedDelegate.h"
+#include "ImageView.h"
 #include "KUserDetailTableViewV2.h"
+#include "KUserDetailView.h"
 #include "Label.h"
 #include "MyZoneViewController.h"
 #include "NavigationController.h"
@@ -198,6 +201,111 @@ TEST_F(ZoneTest, AnotherUsersZoneLoadsItsProfilePostsAndAlbumAndFollows) {
     EXPECT_EQ(count("content.user.follownew"), 1);
     EXPECT_EQ(zone->focusButton->backgroundImageForState(ui::ControlStateNormal).name(), "userzong_focused");
     savePng("zone_other_followed");
+}
+
+// The background follows a pull one to one, the hidden band at three quarters and the rest one
+// to one again, wherever a scroll step starts and ends (a fling may jump a band edge, or the whole
+// band, in one step).
+TEST_F(ZoneTest, TheBackgroundFollowsTheTableWithoutDriftingAcrossTheBand) {
+    UserDetailViewController *zone = openZone(QStringLiteral("7"));
+    ASSERT_TRUE(zone);
+    ASSERT_TRUE(waitUntil([&] { return zone->labelUserDetailViewnameLabel->text() == "合唱者"; }));
+    const double H = zone->hiddenHeight();
+    ASSERT_GT(H, 0);
+    auto place = [H](double y) { return y <= 0 ? -y : y <= H ? -0.75 * y : -0.75 * H - (y - H); };
+    ui::ScrollView *table = zone->tableView();
+    table->setContentOffset(QPointF(0, 0));
+    const double base = zone->backgroundTranslation();
+    const double path[] = {-40, 0, 20, H / 2, H + 30, H - 10, 10, -20,   // steps the way a finger moves
+                           60, -30, H + 100, -25, H / 3, H + 200, 5};     // jumps over edges and the band
+    for (double y : path) {
+        table->setContentOffset(QPointF(0, y));
+        EXPECT_DOUBLE_EQ(zone->backgroundTranslation() - base, place(y) - place(0)) << "offset " << y;
+    }
+}
+
+// A signature of several lines grows its block upwards by at most 40 points; one line leaves it.
+TEST_F(ZoneTest, ALongSignatureGrowsTheHeaderUpwardsByAtMostForty) {
+    UserDetailViewController *zone = openZone(QStringLiteral("7"));
+    ASSERT_TRUE(zone);
+    ASSERT_TRUE(waitUntil([&] { return zone->labelUserDetailViewnameLabel->text() == "合唱者"; }));
+    auto drawn = [zone](const QString &signature) {
+        auto account = std::make_shared<Account>();
+        account->setUid(QStringLiteral("7"));
+        account->setSignature(signature);
+        zone->reDraw(account);
+        return zone->signatureView->frame();
+    };
+    const QRectF oneLine = drawn(QStringLiteral("短"));
+    const QRectF twoLines = drawn(QStringLiteral("唱歌").repeated(20));
+    const QRectF huge = drawn(QString(100000, QChar(u'歌')));
+    EXPECT_GT(twoLines.height(), oneLine.height());
+    EXPECT_LE(twoLines.height(), oneLine.height() + 40);
+    EXPECT_EQ(huge.height(), oneLine.height() + 40);
+    for (const QRectF &f : {twoLines, huge})
+        EXPECT_EQ(f.bottom(), oneLine.bottom()) << "the block keeps its bottom edge";
+    EXPECT_EQ(drawn(QStringLiteral("又短了")), oneLine);
+    EXPECT_LE(zone->labelUserDetailViewnearestWeibo->text().size(), 2000);
+}
+
+// The older header in its two parts: the profile part draws names and counts only; the counts
+// part follows and unfollows against the server and keeps its caption in step; other taps go to
+// the delegate.
+TEST_F(ZoneTest, TheOlderHeaderDrawsItsPartAndFollowsThroughTheServer) {
+    struct Taps : ImageClickedDelegate {
+        void buttonClicked(ui::View *sender) override { senders << sender; }
+        QList<ui::View *> senders;
+    } taps;
+    auto someone = [](const QString &uid, const QString &nick) {
+        auto account = std::make_shared<Account>();
+        account->setUid(uid);
+        account->checkAndSetName(QStringLiteral("user") + uid);
+        account->setNickName(nick);
+        account->setFollowCount(QStringLiteral("3"));
+        account->setListenedCount(QStringLiteral("12345"));
+        account->setLikedCount(QStringLiteral("7"));
+        return account;
+    };
+    KUserDetailView profile(KUserDetailView::ProfilePart);
+    profile.setImageClickedDelegate(&taps);
+    profile.reDraw(nullptr);
+    auto *name = qobject_cast<ui::Label *>(profile.viewWithTag(KUserDetailView::TagName));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text(), "游客");
+    profile.reDraw(someone(QStringLiteral("7"), QString()));
+    EXPECT_EQ(name->text(), "user7") << "an empty nickname shows the user name";
+    EXPECT_EQ(profile.labelListenCount->text(), "12345");
+    EXPECT_EQ(profile.imageViewLike->x(), profile.labelListenCount->frame().right() + 5);
+    EXPECT_EQ(profile.labelFavouriteCount->x(), profile.imageViewLike->x() + 15);
+    EXPECT_EQ(count("content.user.relationship"), 0) << "the profile part never asks the relation";
+    profile.onImageClick(profile.userDetailHeadView);
+    EXPECT_EQ(taps.senders.size(), 1);
+
+    KUserDetailView counts(KUserDetailView::CountsPart);
+    counts.setImageClickedDelegate(&taps);
+    counts.reDraw(someone(QStringLiteral("7"), QStringLiteral("合唱者")));
+    EXPECT_EQ(qobject_cast<ui::Label *>(counts.viewWithTag(KUserDetailView::TagFans))->text(), "0") << "a missing count reads 0";
+    EXPECT_EQ(qobject_cast<ui::Label *>(counts.viewWithTag(KUserDetailView::TagFollows))->text(), "3");
+    ASSERT_TRUE(waitUntil([&] { return count("content.user.relationship") == 1 && !counts.relation()->isInFlight(); }));
+    EXPECT_EQ(counts.labelEditText->text(), "加关注");
+    counts.onFocus(counts.focusButton);
+    ASSERT_TRUE(waitUntil([&] { return counts.isFollowed(); }));
+    EXPECT_EQ(count("content.user.follownew"), 1);
+    EXPECT_EQ(counts.labelEditText->text(), "取消关注");
+    counts.onFocus(counts.focusButton);
+    ASSERT_TRUE(waitUntil([&] { return !counts.isFollowed(); }));
+    EXPECT_EQ(count("content.user.followdel"), 1);
+    EXPECT_EQ(counts.labelEditText->text(), "加关注");
+    counts.onFocus(counts.fansButton);
+    EXPECT_EQ(taps.senders.value(1), counts.fansButton);
+
+    // The own header offers editing and asks nothing.
+    KUserDetailView own(KUserDetailView::CountsPart);
+    own.reDraw(someone(QStringLiteral("42"), QStringLiteral("歌手")));
+    EXPECT_EQ(own.labelEditText->text(), "编辑 ");
+    own.onFocus(own.focusButton);
+    EXPECT_EQ(count("content.user.relationship"), 1);
+    EXPECT_EQ(count("content.user.follownew"), 1);
 }
 
 TEST_F(ZoneTest, BlackListAndReportFromTheMoreSheet) {

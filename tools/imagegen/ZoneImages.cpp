@@ -4,6 +4,7 @@
 
 #include "Canvas2x.h"
 
+#include <QDir>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -203,5 +204,38 @@ void drawZoneImages(const QString &dir) {
     saveAt2x(dir, "UIBarButtonItemArrowRight@2x.png", arrow, [](QPainter &p) {
         p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPolyline(QPolygonF({QPointF(11, 7), QPointF(19, 15), QPointF(11, 23)}));
+    });
+
+    // The zooming browser's own bundle: the same arrows and the progress box's check mark.
+    const QString browserDir = dir + "/QNPhotoBrowser.bundle/images";
+    QDir().mkpath(browserDir);
+    saveAt2x(browserDir, "UIBarButtonItemArrowLeft@2x.png", arrow, [](QPainter &p) {
+        p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(19, 7), QPointF(11, 15), QPointF(19, 23)}));
+    });
+    saveAt2x(browserDir, "UIBarButtonItemArrowRight@2x.png", arrow, [](QPainter &p) {
+        p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(11, 7), QPointF(19, 15), QPointF(11, 23)}));
+    });
+    // The arranging grid's close badge and its screens' way back.
+    saveAt2x(dir, "close@2x.png", {30, 30}, [](QPainter &p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(40, 40, 40));
+        p.setPen(QPen(Qt::white, 2));
+        p.drawEllipse(QRectF(3, 3, 24, 24));
+        p.drawLine(QPointF(10, 10), QPointF(20, 20));
+        p.drawLine(QPointF(20, 10), QPointF(10, 20));
+    });
+    saveAt2x(dir, "launcher@2x.png", {30, 30}, [](QPainter &p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(90, 90, 90));
+        p.setPen(Qt::NoPen);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                p.drawRoundedRect(QRectF(5 + c * 7, 5 + r * 7, 5, 5), 1, 1);
+    });
+    saveAt2x(browserDir, "Checkmark@2x.png", {37, 37}, [](QPainter &p) {
+        p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(7, 19), QPointF(15, 27), QPointF(30, 10)}));
     });
 }

@@ -1,0 +1,69 @@
+#pragma once
+// MyPivotLauncherView: the paged grid that arranges the store's pictures: 3 x 3 tiles of 106
+// points a page, side by side. Holding a tile for a second starts editing (close buttons show,
+// the pager stops); a held tile follows the finger and takes the place under it, except the
+// first two places, which never move. Ending editing drops empty pages and writes the new order
+// into the store's main list (each tile's tag - 2000 is its picture's index there).
+
+#include "MyPivotLauncherItemDelegate.h"
+#include "View.h"
+
+#include <QList>
+#include <QPointer>
+
+class FileManager;
+class MyPivotLauncherItem;
+class MyPivotLauncherScrollView;
+class MyPivotLauncherViewDelegate;
+
+class MyPivotLauncherView : public ui::View, public MyPivotLauncherItemDelegate {
+    Q_OBJECT
+public:
+    using Page = QList<MyPivotLauncherItem *>;
+    static constexpr double kHoldSeconds = 1.0;
+
+    explicit MyPivotLauncherView(const QRectF &frame);
+    ~MyPivotLauncherView() override;
+
+    // Not owned.
+    void setDelegate(MyPivotLauncherViewDelegate *delegate) { delegate_ = delegate; }
+    // The grid takes the tiles over.
+    void setPages(const QList<Page> &pages);
+    QList<Page> pages() const { return pages_; }
+    MyPivotLauncherScrollView *pagesScrollView() const { return pagesScrollView_; }
+    int columnCount() const { return columnCount_; }
+    int rowCount() const { return rowCount_; }
+    bool editing() const { return editing_; }
+    MyPivotLauncherItem *draggedItem() const { return draggedItem_; }
+
+    void layoutLauncher();
+    void layoutItems();
+    void beginEditing();
+    void endEditing();
+    // Writes the tiles' order into the store's main list; false when it could not be written.
+    bool savePages(const FileManager &store) const;
+    void setStore(const FileManager *store) { store_ = store; }
+
+    // A tile's touch down, its release, and the finger's move while one is held.
+    void itemTouchedDown(MyPivotLauncherItem *item);
+    void itemTouchedUp(MyPivotLauncherItem *item);
+    void dragItemTo(const QPointF &pointInView);
+    void didDeleteItem(MyPivotLauncherItem *item) override;
+
+    void touchesMoved(const ui::Touch &touch) override;
+
+private:
+    void lift(MyPivotLauncherItem *item);
+    int currentPage() const;
+    QRectF frameFor(int page, int index) const;
+
+    QList<Page> pages_;
+    MyPivotLauncherScrollView *pagesScrollView_ = nullptr;
+    MyPivotLauncherViewDelegate *delegate_ = nullptr;
+    const FileManager *store_ = nullptr;
+    int columnCount_ = 3, rowCount_ = 3;
+    double itemWidth_ = 106, itemHeight_ = 106;
+    bool editing_ = false;
+    bool itemsAdded_ = false;
+    QPointer<MyPivotLauncherItem> draggedItem_;
+};
