@@ -4,7 +4,11 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonArray>
 #include <QUrl>
+
+#include <algorithm>
+#include <cstring>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,7 +20,7 @@ namespace sv::dev {
 
 namespace {
 // One command line to the signalling server and its one answer line; empty on any failure.
-// Bounded: 3 s in all, 64 KiB of answer.
+// Bounded: 3 s a read, 8 MiB of answer (a crowded room's people).
 QByteArray askSignalServer(const QString &host, int port, const QByteArray &line) {
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0)
@@ -31,17 +35,62 @@ QByteArray askSignalServer(const QString &host, int port, const QByteArray &line
     if (::inet_pton(AF_INET, host.toLatin1().constData(), &a.sin_addr) == 1 &&
         ::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
         ::send(s, line.constData(), size_t(line.size()), MSG_NOSIGNAL) == line.size()) {
-        char buf[4096];
-        while (!answer.contains('\n') && answer.size() < (1 << 16)) {
+        char buf[65536];
+        bool whole = false;
+        while (!whole && answer.size() < (8 << 20)) {
             const ssize_t n = ::recv(s, buf, sizeof buf, 0);
             if (n <= 0)
                 break;
             answer.append(buf, n);
+            whole = std::memchr(buf, '\n', size_t(n)) != nullptr;
         }
     }
     ::close(s);
     const qsizetype end = answer.indexOf('\n');
     return end < 0 ? QByteArray() : answer.left(end);
+}
+
+QString param(const DevServer::Request &req, const QString &name) {
+    const QString q = req.queryValue(name);
+    return q.isNull() ? req.formValue(name) : q;
+}
+
+// A person of the room as the people lists carry him.
+QJsonObject listedUser(const QJsonObject &sig, const QString &rid) {
+    return QJsonObject{{"uid", sig.value("uid")},           {"nickname", sig.value("name")}, {"gender", sig.value("gender")},
+                       {"level", sig.value("level")},       {"levelname", sig.value("levelname")},
+                       {"isonline", sig.value("isonline").toString(QStringLiteral("1"))}, {"rid", rid}};
+}
+
+// One page of the room's people (pages count from 0, at most kAudiencePage a page whatever the
+// caller asks), with the owner and the deputies, in the shape of the people lists.
+constexpr int kAudiencePage = 20;
+QJsonObject audiencePage(const QJsonObject &people, const QString &rid, int page, int count) {
+    const QJsonArray all = people.value("users").toArray();
+    const int size = std::clamp(count, 1, kAudiencePage);
+    const int pageCount = std::max(1, int((all.size() + size - 1) / size));
+    page = std::clamp(page, 0, pageCount - 1);
+    QJsonArray users;
+    for (int i = page * size; i < std::min(int(all.size()), (page + 1) * size); ++i)
+        users.append(listedUser(all.at(i).toObject(), rid));
+    QJsonObject paging{{"page", QString::number(page)},
+                       {"page_next", QString::number(std::min(page + 1, pageCount - 1))},
+                       {"page_previous", QString::number(std::max(page - 1, 0))},
+                       {"page_count", QString::number(pageCount)},
+                       {"limit", QString::number(size)},
+                       {"offset", QString::number(page * size)},
+                       {"total", QString::number(all.size())}};
+    QJsonObject inner = paging;
+    inner["count"] = QString::number(users.size());
+    inner["users"] = users;
+    QJsonArray admins;
+    for (const QJsonValue &a : people.value("admins").toArray())
+        admins.append(listedUser(a.toObject(), rid));
+    QJsonObject result = paging;
+    result["users"] = inner;
+    result["owner"] = listedUser(people.value("owner").toObject(), rid);
+    result["admins"] = admins;
+    return result;
 }
 
 DevServer::Reply json(const QJsonObject &o, int status = 200) {
@@ -66,6 +115,19 @@ void installLiveSignalRoutes(DevServer &server, const QString &host, int port, c
         if (answer.isEmpty() || answer.value("error").toInt() != 0)
             return json(QJsonObject{{"error", QJsonObject{{"code", "530"}, {"errmsg", "signalling server unavailable"}}}});
         return json(QJsonObject{{"result", answer.value("result")}});
+    });
+    server.setRoute("*", "/api/content/live/getusers", [host, port, livesig](const DevServer::Request &req) {
+        const QString rid = param(req, QStringLiteral("rid"));
+        const QByteArray line = "cmd=getusers&room=" + QUrl::toPercentEncoding(rid) +
+                                "&livesig=" + QUrl::toPercentEncoding(livesig) + "&tag=0\n";
+        const QJsonObject answer = QJsonDocument::fromJson(askSignalServer(host, port, line)).object();
+        if (answer.isEmpty())
+            return json(QJsonObject{{"error", QJsonObject{{"code", "530"}, {"errmsg", "signalling server unavailable"}}}});
+        if (answer.value("error").toInt() != 0)
+            return json(QJsonObject{{"error", QJsonObject{{"code", "501"}, {"errmsg", "no such room"}}}});
+        const QString count = param(req, QStringLiteral("count"));
+        return json(QJsonObject{{"result", audiencePage(answer.value("result").toObject(), rid, param(req, QStringLiteral("page")).toInt(),
+                                                        count.isEmpty() ? kAudiencePage : count.toInt())}});
     });
 }
 
