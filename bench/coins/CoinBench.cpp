@@ -9,6 +9,7 @@
 #include "AlixPayOrderSonvela.h"
 #include "ApiTestSupport.h"
 #include "BenchSmoke.h"
+#include "BenchWait.h"
 #include "CheaperTableView.h"
 #include "CoinScreens.h"
 #include "DevServer.h"
@@ -40,16 +41,7 @@
 
 namespace {
 
-bool spin(const std::function<bool()> &done, int limitMs = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < limitMs) {
-        fnd::drainMainQueue();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return done();
-}
+bool spin(const std::function<bool()> &done, int limitMs = 20000) { return bench::spinUntil(done, limitMs); }
 
 std::shared_ptr<AlixPayOrderSonvela> order(int i) {
     auto o = ModelSupport::makeModel<AlixPayOrderSonvela>();

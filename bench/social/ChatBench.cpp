@@ -8,7 +8,9 @@
 //     thread's processor time as a share of one core, and the resident memory before and after.
 #include "Account.h"
 #include "ApiTestSupport.h"
+#include "BenchServer.h"
 #include "BenchSmoke.h"
+#include "BenchWait.h"
 #include "ProcessMemory.h"
 #include "DevServer.h"
 #include "Dispatch.h"
@@ -50,17 +52,7 @@ double threadCpuSeconds() {
     return double(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
-// Runs the main loop until `done` or `limitMs`.
-bool spin(const std::function<bool()> &done, int limitMs = 60000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < limitMs) {
-        fnd::drainMainQueue();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return done();
-}
+bool spin(const std::function<bool()> &done, int limitMs = 60000) { return bench::spinUntil(done, limitMs); }
 
 class Bubbles : public UIQuellTableViewDataSource {
 public:
@@ -144,16 +136,12 @@ BENCHMARK(BM_PickerSortAndFilter)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ChatOpenAMinute(benchmark::State &state) {
     QTemporaryDir home;
-    fnd::paths::setHome(home.path());
-    Session::resetSharedSession();
-    // With a data folder the server answers from its state, as it does for the app.
-    auto server = std::make_unique<sv::dev::DevServer>(sv::test::devServerFixtures());
     QString error;
-    if (!server->setDataDir(home.path() + QStringLiteral("/state"), &error) || !server->start(0)) {
-        state.SkipWithError("no devserver");
+    auto server = benchsupport::startStateServer(home.path(), &error);
+    if (!server) {
+        state.SkipWithError(qPrintable(error));
         return;
     }
-    sv::test::useApiHost(*server);
     SocialScreens::registerAll();
     sv::test::loginAs(QStringLiteral("42"));
     const int seconds = int(benchsupport::sized(60, 6));

@@ -20,3 +20,10 @@ ui::TableViewCell *CheaperTableView::cellForRowAtIndexPath(ui::TableView *, cons
         cell->drawCell(cheapers[size_t(indexPath.row)]);
     return cell;
 }
+
+void CheaperTableView::showLines(const std::vector<Cheap> &lines, const QPointF &origin, double rowHeight) {
+    cheapers = lines;
+    setFrame(QRectF(origin.x(), origin.y(), frame().width(), double(lines.size()) * rowHeight - 2));
+    setHidden(false);
+    reloadData();
+}

@@ -18,6 +18,10 @@ public:
 
     std::vector<Cheap> cheapers;
 
+    // Shows `lines` at `origin`, as tall as its rows of `rowHeight` (less the last row's 2-point
+    // gap), and makes itself visible.
+    void showLines(const std::vector<Cheap> &lines, const QPointF &origin, double rowHeight);
+
     int numberOfRowsInSection(ui::TableView *, int) override;
     ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) override;
     double heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) override { return kRowHeight; }

@@ -9,13 +9,13 @@
 #include "AppLog.h"
 #include "Application.h"
 #include "Button.h"
-#include "CheapIcon.h"
+#include "Cheap.h"
 #include "CheaperTableView.h"
 #include "CoinLook.h"
+#include "CoinPageLoader.h"
 #include "CoinText.h"
 #include "ContextError.h"
 #include "Font.h"
-#include "Gift.h"
 #include "Label.h"
 #include "NotificationCenter.h"
 #include "ProgressBox.h"
@@ -30,7 +30,7 @@
 
 
 namespace {
-int kPayBalanceContext, kPayPricesContext, kPayCheaperContext, kPayOrderContext, kPayStatusContext;
+int kPayPricesContext, kPayOrderContext, kPayStatusContext;
 // Where the payment app is installed from; a setting, since it is no part of the program.
 QString installPage() {
     const QString configured = qEnvironmentVariable("SV_PAYAPP_INSTALL_URL");
@@ -39,7 +39,8 @@ QString installPage() {
 int statusOf(const fnd::KeyChange &c) { return int(c.newValue.toInt64()); }
 }  // namespace
 
-RecharegJailbreakViewController::RecharegJailbreakViewController(QObject *parent) : KBaseViewController(parent) {}
+RecharegJailbreakViewController::RecharegJailbreakViewController(QObject *parent)
+    : KBaseViewController(parent), loader_(new CoinPageLoader(this)) {}
 
 RecharegJailbreakViewController::~RecharegJailbreakViewController() {
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
@@ -106,21 +107,13 @@ void RecharegJailbreakViewController::viewWillAppear(bool animated) {
 }
 
 void RecharegJailbreakViewController::sendGetBalance() {
-    if (!gift_)
-        gift_ = std::make_shared<Gift>();
     QPointer<RecharegJailbreakViewController> self(this);
-    gift_->initWithObserverContext(this, &kPayBalanceContext, [self](const fnd::KeyChange &c) {
-        const int status = statusOf(c);
-        if (!self || (status != 3 && status != 4))
+    loader_->loadBalance([self](int balance) {
+        if (!self)
             return;
-        if (status == 4) {
-            AccountUi::toast(ContextError::errorString(self->gift_->error().code()));
-            return;
-        }
-        self->coinCount_->setText(QString::number(self->gift_->balance));
+        self->coinCount_->setText(QString::number(balance));
         self->getCheaperInfo();
     });
-    gift_->SendGetMyBalance();
 }
 
 void RecharegJailbreakViewController::getTradeMoneys() {
@@ -140,28 +133,11 @@ void RecharegJailbreakViewController::getTradeMoneys() {
 }
 
 void RecharegJailbreakViewController::getCheaperInfo() {
-    if (!cheapIcon_)
-        cheapIcon_ = std::make_shared<CheapIcon>();
     QPointer<RecharegJailbreakViewController> self(this);
-    cheapIcon_->initWithObserverContext(this, &kPayCheaperContext, [self](const fnd::KeyChange &c) {
-        const int status = statusOf(c);
-        if (!self || (status != 3 && status != 4))
-            return;
-        if (status == 4) {
-            AccountUi::toast(ContextError::errorString(self->cheapIcon_->error().code()));
-            return;
-        }
-        const std::vector<Cheap> &lines = self->cheapIcon_->cheaperArray;
-        if (lines.empty())
-            return;
-        CheaperTableView *table = self->cheaperTable_;
-        table->setHidden(false);
-        table->cheapers = lines;
-        const QRectF f = table->frame();
-        table->setFrame(QRectF(f.x(), f.y(), f.width(), double(lines.size()) * kCheaperRow - 2));
-        table->reloadData();
+    loader_->loadDiscounts(nullptr, [self](const std::vector<Cheap> &lines) {
+        if (self)
+            self->cheaperTable_->showLines(lines, self->cheaperTable_->frame().topLeft(), kCheaperRow);
     });
-    cheapIcon_->refresh();
 }
 
 void RecharegJailbreakViewController::fitPriceTable() {

@@ -16,9 +16,8 @@
 
 class AlixPayOrderSonvela;
 class AlixPayOrderSonvelaList;
-class CheapIcon;
+class CoinPageLoader;
 class CheaperTableView;
-class Gift;
 class ProgressBox;
 namespace ui {
 class AlertView;
@@ -94,8 +93,7 @@ private:
     CheaperTableView *cheaperTable_ = nullptr;
     int selectRow_ = 0;
     std::shared_ptr<AlixPayOrderSonvela> alixSonvela_;
-    std::shared_ptr<Gift> gift_;
+    CoinPageLoader *loader_ = nullptr;   // a child
     std::shared_ptr<AlixPayOrderSonvelaList> alixPayPriceList_;
-    std::shared_ptr<CheapIcon> cheapIcon_;
     QPointer<ProgressBox> progress_;
 };

@@ -5,12 +5,12 @@
 #include "AlertView.h"
 #include "AppLog.h"
 #include "Button.h"
-#include "CheapIcon.h"
+#include "Cheap.h"
 #include "CheaperTableView.h"
 #include "CoinLook.h"
+#include "CoinPageLoader.h"
 #include "ContextError.h"
 #include "Font.h"
-#include "Gift.h"
 #include "IAPOrderTableViewCell.h"
 #include "IAPProduct.h"
 #include "IAPProductList.h"
@@ -29,19 +29,16 @@
 #include <algorithm>
 
 namespace {
-int kBalanceContext;
 int kProductsContext;
-int kCheaperContext;
 }  // namespace
 
-RechargeViewController::RechargeViewController(QObject *parent) : KBaseViewController(parent) {}
+RechargeViewController::RechargeViewController(QObject *parent)
+    : KBaseViewController(parent), loader_(new CoinPageLoader(this)) {}
 
 RechargeViewController::~RechargeViewController() {
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
-    for (RequestObj *m : {static_cast<RequestObj *>(gift_.get()), static_cast<RequestObj *>(products_.get()),
-                          static_cast<RequestObj *>(cheapIcon_.get())})
-        if (m)
-            m->removeContextObserver(this);
+    if (products_)
+        products_->removeContextObserver(this);
 }
 
 void RechargeViewController::viewDidLoad() {
@@ -127,19 +124,11 @@ void RechargeViewController::drawSomething() {
 }
 
 void RechargeViewController::sendGetBalance() {
-    if (!gift_)
-        gift_ = std::make_shared<Gift>();
     QPointer<RechargeViewController> self(this);
-    gift_->initWithObserverContext(this, &kBalanceContext, [self](const fnd::KeyChange &c) {
-        const int status = int(c.newValue.toInt64());
-        if (!self || (status != 3 && status != 4))
-            return;
-        if (status == 3)
-            self->balanceLabel_->setText(QString::number(self->gift_->balance));
-        else
-            AccountUi::toast(ContextError::errorString(self->gift_->error().code()));
+    loader_->loadBalance([self](int balance) {
+        if (self)
+            self->balanceLabel_->setText(QString::number(balance));
     });
-    gift_->SendGetMyBalance();
 }
 
 void RechargeViewController::sendIAPGetProducts() {
@@ -170,31 +159,21 @@ void RechargeViewController::sendIAPGetProducts() {
 }
 
 void RechargeViewController::sendCheaperInfo() {
-    if (!cheapIcon_)
-        cheapIcon_ = std::make_shared<CheapIcon>();
     QPointer<RechargeViewController> self(this);
-    cheapIcon_->initWithObserverContext(this, &kCheaperContext, [self](const fnd::KeyChange &c) {
-        const int status = int(c.newValue.toInt64());
-        if (!self || (status != 3 && status != 4))
-            return;
-        self->removeProgress();
-        common::hideActvityIndicator(self);
-        if (status == 4) {
-            AccountUi::toast(ContextError::errorString(self->cheapIcon_->error().code()));
-            return;
-        }
-        const std::vector<Cheap> &lines = self->cheapIcon_->cheaperArray;
-        if (lines.empty())
-            return;
-        const QRectF products = self->iapOrderTableView_->frame();
-        CheaperTableView *table = self->cheaperTableView_;
-        table->setFrame(QRectF(products.x(), products.bottom() + kGapBelowProducts, products.width(),
-                               double(lines.size()) * kCheaperRow - 2));
-        self->backgroundScrollView_->setContentSize(QSizeF(320, table->frame().bottom() + kPageBottom));
-        table->cheapers = lines;
-        table->reloadData();
-    });
-    cheapIcon_->refresh();
+    loader_->loadDiscounts(
+        [self] {
+            if (!self)
+                return;
+            self->removeProgress();
+            common::hideActvityIndicator(self);
+        },
+        [self](const std::vector<Cheap> &lines) {
+            if (!self)
+                return;
+            const QRectF products = self->iapOrderTableView_->frame();
+            self->cheaperTableView_->showLines(lines, QPointF(products.x(), products.bottom() + kGapBelowProducts), kCheaperRow);
+            self->backgroundScrollView_->setContentSize(QSizeF(320, self->cheaperTableView_->frame().bottom() + kPageBottom));
+        });
 }
 
 int RechargeViewController::numberOfRowsInSection(ui::TableView *, int) { return products_ ? int(products_->products.size()) : 0; }

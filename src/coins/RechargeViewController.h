@@ -14,9 +14,8 @@
 
 #include <memory>
 
-class CheapIcon;
 class CheaperTableView;
-class Gift;
+class CoinPageLoader;
 class IAPProductList;
 class ProgressBox;
 namespace ui {
@@ -89,9 +88,8 @@ private:
     void removeProgress();
     static void alert(const QString &title, const QString &message, const QString &button);
 
-    std::shared_ptr<Gift> gift_;
+    CoinPageLoader *loader_ = nullptr;   // a child
     std::shared_ptr<IAPProductList> products_;
-    std::shared_ptr<CheapIcon> cheapIcon_;
     ui::Label *userNameLabel_ = nullptr;
     ui::Label *balanceLabel_ = nullptr;
     ui::ScrollView *backgroundScrollView_ = nullptr;

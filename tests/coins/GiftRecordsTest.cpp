@@ -12,6 +12,7 @@
 #include "GiftListTableView.h"
 #include "GiftTableView.h"
 #include "GiftViewController.h"
+#include "GiftArea.h"
 #include "KBaseViewController.h"
 #include "KUISegmentControlView.h"
 #include "Label.h"
@@ -20,6 +21,8 @@
 #include "TestSupport.h"
 #include "UIAsyncImageView.h"
 #include "View.h"
+
+#include <QHash>
 
 #include <httplib.h>
 
@@ -109,6 +112,69 @@ TEST_F(GiftRecordsTest, EachTabShowsItsRecordsOnce) {
     EXPECT_EQ(library->numberOfRowsInSection(library, 0), 1);
     EXPECT_EQ(screen->currentTabIndex, 2);
     shoot(QStringLiteral("gifts_library"));
+}
+
+TEST_F(GiftRecordsTest, SeveralSignedInSendersEachPayAndTheReceiverSeesEach) {
+    // Two of the rooms' people sign in in turn and give to user 7 with the app's own request.
+    struct Sending {
+        const char *user;
+        const char *gid;
+        int count;
+        qint64 cost;
+    } sendings[] = {{"user10", "2", 2, 20}, {"user11", "3", 3, 3}, {"user10", "3", 1, 1}};
+    QHash<QString, qint64> left;
+    for (const Sending &s : sendings) {
+        SCOPED_TRACE(s.user);
+        ASSERT_FALSE(sv::test::signInThroughCaptcha(*server(), QString::fromLatin1(s.user), QStringLiteral("pw")).isEmpty());
+        Gift gift;
+        gift.SendGiftToUid(QStringLiteral("7"), QString::fromLatin1(s.gid), QStringLiteral("好听"), s.count, QStringLiteral("1001"));
+        ASSERT_TRUE(waitUntil([&] { return !gift.isStarted(); }));
+        ASSERT_EQ(gift.error().code(), 0) << gift.error().description().toStdString();
+        const qint64 before = left.value(QString::fromLatin1(s.user), sv::dev::GiftArea::kStartBalance);
+        EXPECT_EQ(gift.balance, before - s.cost);
+        left[QString::fromLatin1(s.user)] = gift.balance;
+    }
+    // Each sender's balance as the server reports it to him, and the default caller untouched.
+    for (const char *user : {"user10", "user11"}) {
+        SCOPED_TRACE(user);
+        ASSERT_FALSE(sv::test::signInThroughCaptcha(*server(), QString::fromLatin1(user), QStringLiteral("pw")).isEmpty());
+        Gift balance;
+        balance.SendGetMyBalance();
+        ASSERT_TRUE(waitUntil([&] { return !balance.isStarted(); }));
+        EXPECT_EQ(balance.balance, left.value(QString::fromLatin1(user)));
+    }
+    EXPECT_EQ(left.value("user10"), sv::dev::GiftArea::kStartBalance - 21);
+    EXPECT_EQ(left.value("user11"), sv::dev::GiftArea::kStartBalance - 3);
+
+    // The receiver's screen: every record with its sender, newest first.
+    GiftViewController *screen = open();
+    ASSERT_TRUE(screen);
+    GiftTableView *recent = screen->recentGiftTable();
+    ASSERT_EQ(recent->giftArray.size(), 3u);
+    QStringList senders;
+    for (const auto &g : recent->giftArray)
+        senders << g->uidText + u':' + g->gid;
+    EXPECT_EQ(senders, QStringList({"10:3", "11:3", "10:2"}));
+
+    // The contributors: one row a sender, by the coins spent.
+    choose(screen, 1);
+    GiftTableView *payoff = screen->payoffGiftTable();
+    ASSERT_EQ(payoff->giftArray.size(), 2u);
+    EXPECT_EQ(row(payoff, 0)->userNameLabel()->text(), QStringLiteral("房主小林"));
+    EXPECT_EQ(row(payoff, 0)->sendTimeLabel()->text(), QStringLiteral("消费了21个悦币"));
+    EXPECT_EQ(row(payoff, 1)->userNameLabel()->text(), QStringLiteral("Owner Two"));
+    EXPECT_EQ(row(payoff, 1)->sendTimeLabel()->text(), QStringLiteral("消费了3个悦币"));
+    shoot(QStringLiteral("gifts_contributors_several"));
+
+    // The library sums by gift whoever sent it.
+    choose(screen, 2);
+    GiftListTableView *library = screen->giftListTable();
+    ASSERT_EQ(library->giftCountListArray.size(), 2u);
+    QStringList counts;
+    for (const auto &g : library->giftCountListArray)
+        counts << g->gid + u'x' + g->giftcount;
+    counts.sort();
+    EXPECT_EQ(counts, QStringList({"2x2", "3x4"}));
 }
 
 TEST_F(GiftRecordsTest, EmptyTabsSayWhatIsMissing) {

@@ -16,6 +16,7 @@
 #include "Room.h"
 #include "ScreenFactory.h"
 #include "Screenshot.h"
+#include "SigPeer.h"
 #include "UserHeadViewController.h"
 #include "VideoLivingSession.h"
 #include "View.h"
@@ -29,22 +30,6 @@ using paneltest::toast;
 
 const QString kGetUsers = QStringLiteral("/api/content/live/getusers");
 
-QByteArray user(const QString &uid, const QString &name) {
-    return QStringLiteral(R"({"uid":"%1","nickname":"%2","gender":"1","level":"2","levelname":"新人","isonline":"1"})").arg(uid, name).toUtf8();
-}
-
-// One page of the room's people as the API server answers it (pages count from 0); the owner and
-// the deputies come with the first.
-QByteArray usersPage(int page, int pageCount, const QList<QByteArray> &users, bool withOwner = true) {
-    QByteArray list;
-    for (const QByteArray &u : users)
-        list += (list.isEmpty() ? "" : ",") + u;
-    const QByteArray paging = QStringLiteral(R"("page":"%1","page_next":"%2","page_count":"%3","limit":"20","total":"%4","count":"%5")")
-                                  .arg(page).arg(page + 1).arg(pageCount).arg(users.size() * pageCount).arg(users.size()).toUtf8();
-    return "{\"result\":{" + paging + ",\"users\":{" + paging + ",\"users\":[" + list + "]}" +
-           (withOwner ? ",\"owner\":" + user("10", "房主小林") : QByteArray()) + ",\"admins\":[" + user("12", "听众甲") + "]}}";
-}
-
 class AudienceTest : public paneltest::PanelTest {
 protected:
     AudienceTest()
@@ -55,7 +40,18 @@ protected:
     void SetUp() override {
         PanelTest::SetUp();
         VideoLivingSession::clearSession();
-        server_->setJson(kGetUsers, usersPage(0, 1, {user("13", "听众乙"), user("11", "Owner Two")}));
+    }
+
+    // Somebody else sits in room 1001: the API server lists who the signalling server holds.
+    void seat(const QString &uid) {
+        peers_.push_back(std::make_unique<SigPeer>());
+        ASSERT_TRUE(peers_.back()->enter(sig_->port(), sig_->livesig(), uid, QStringLiteral("1001"))) << uid.toStdString();
+    }
+    QStringList listedUids() const {
+        QStringList uids;
+        for (const auto &u : screen_->audienceTableView()->waitMicArray)
+            uids << u->uid;
+        return uids;
     }
 
     AudienceViewController *openAudience(const QString &viewer) {
@@ -92,11 +88,15 @@ protected:
     }
 
     QPointer<AudienceViewController> screen_;
+    std::vector<std::unique_ptr<SigPeer>> peers_;
 };
 
 TEST_F(AudienceTest, OwnerAppointsDeputiesAndSendsPeopleOut) {
+    seat("13");
+    seat("11");
     openAudience("10");
-    ASSERT_EQ(rowOf("10"), 0);   // the owner's entry comes first
+    // The owner's entry first, the fixture's deputy, then who came in, in order.
+    ASSERT_EQ(listedUids(), QStringList({"10", "12", "13", "11"}));
     tap("10");
     EXPECT_TRUE(ui::ActionSheet::visibleSheets().isEmpty());   // the own row offers nothing
     EXPECT_EQ(card(), nullptr);
@@ -121,7 +121,8 @@ TEST_F(AudienceTest, OwnerAppointsDeputiesAndSendsPeopleOut) {
     EXPECT_FALSE(screen_->currentRoom()->isDeputyAdmin("13"));
     ASSERT_TRUE(settled());
 
-    // The kick goes to the signalling server for 24 hours; its ack is said and the list reloads.
+    // The kick goes to the signalling server for 24 hours; its ack is said and the list reloads
+    // without the one sent out.
     const int loads = countAt(kGetUsers);
     tap("13");
     paneltest::clearToasts();
@@ -130,15 +131,18 @@ TEST_F(AudienceTest, OwnerAppointsDeputiesAndSendsPeopleOut) {
     EXPECT_TRUE(lastLine("kick").contains("touid=13&time=86400")) << lastLine("kick").toStdString();
     ASSERT_TRUE(waitFor([] { return toast() == QStringLiteral("成功请出房间"); }));
     ASSERT_TRUE(waitFor([&] { return countAt(kGetUsers) == loads + 1; }));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(listedUids(), QStringList({"10", "12", "11"}));
 
-    tap("13");
+    tap("11");
     choose(0);
     ASSERT_NE(card(), nullptr);
-    EXPECT_EQ(card()->uid(), "13");
+    EXPECT_EQ(card()->uid(), "11");
     ui::Screenshot::save(nav_.window, artifact(QStringLiteral("audience_card.png")));
 }
 
 TEST_F(AudienceTest, DeputyCannotTouchTheOwnerOrOtherDeputies) {
+    seat("13");
     openAudience("12");
     tap("10");
     EXPECT_TRUE(ui::ActionSheet::visibleSheets().isEmpty());
@@ -152,6 +156,7 @@ TEST_F(AudienceTest, DeputyCannotTouchTheOwnerOrOtherDeputies) {
 }
 
 TEST_F(AudienceTest, AnybodyHidesAPersonsChatAndShowsItAgain) {
+    seat("11");
     openAudience("13");
     tap("11");
     ASSERT_EQ(sheetTitles(), QStringList({"查看资料", "屏蔽他的发言", "取消"}));
@@ -172,17 +177,26 @@ TEST_F(AudienceTest, AnybodyHidesAPersonsChatAndShowsItAgain) {
 }
 
 TEST_F(AudienceTest, LaterPagesDropTheOwnerAndUnusableUidsAndFriendsMayBeNone) {
-    server_->setJson(kGetUsers, usersPage(0, 2, {user("13", "听众乙")}));
+    // The server pages 20 people at a time: the owner, a guest (uid 0) and a client with a
+    // non-numeric uid come in after the first page is full.
+    seat("13");
+    QStringList crowd;
+    for (int i = 0; i < 20; ++i) {
+        crowd << QString::number(100 + i);
+        seat(crowd.back());
+    }
+    for (const char *uid : {"10", "0", "abc", "14"})
+        seat(QString::fromLatin1(uid));
     openAudience("11");
     ASSERT_TRUE(screen_->needMore(screen_->audienceTableView()));
     EXPECT_EQ(rowOf("10"), 0);   // the first page shows the owner
-    server_->setJson(kGetUsers, usersPage(1, 2, {user("10", "房主小林"), user("0", "零"), user("abc", "字母"), user("14", "新人")}, false));
+    EXPECT_EQ(rowOf("119"), -1);
     screen_->doMore(screen_->audienceTableView());
     ASSERT_TRUE(settled());
-    QStringList uids;
-    for (const auto &u : screen_->audienceTableView()->waitMicArray)
-        uids << u->uid;
-    EXPECT_EQ(uids, QStringList({"10", "12", "13", "14"}));
+    const auto second = sv::test::lastRequestTo(*server_, kGetUsers);
+    EXPECT_EQ(second.queryValue("page").isNull() ? second.formValue("page") : second.queryValue("page"), "1");
+    EXPECT_EQ(listedUids(), QStringList({"10", "12", "13"}) + crowd + QStringList({"14", "11"}))
+        << listedUids().join(u',').toStdString();
     EXPECT_FALSE(screen_->needMore(screen_->audienceTableView()));
     EXPECT_NE(screen_->audienceTableView()->tableFooterView(), nullptr);   // the end picture
     ui::Screenshot::save(nav_.window, artifact(QStringLiteral("audience.png")));

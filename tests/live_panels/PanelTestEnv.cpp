@@ -116,7 +116,13 @@ bool PanelTest::waitFor(const std::function<bool()> &pred) {
 }
 
 bool PanelTest::enterRoom(const QString &uid, const QString &rid) {
-    loginAs(uid);
+    // The rooms' people are accounts of the API server: what they do there is kept as theirs.
+    if (fixture().value("users").toObject().contains(uid)) {
+        if (sv::test::signInThroughCaptcha(*server_, QStringLiteral("user") + uid, QStringLiteral("pw")).isEmpty())
+            return false;
+    } else {
+        loginAs(uid);
+    }
     bool connected = false, joined = false;
     QObject watcher;
     auto &center = fnd::NotificationCenter::defaultCenter();

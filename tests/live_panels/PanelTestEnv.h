@@ -37,7 +37,8 @@ protected:
     // Rooms and users for the signalling server; tests may change it before SetUp runs.
     virtual QJsonObject fixture() const;
 
-    // Logs in as `uid` and enters `rid` on the app's connection; false when the join failed.
+    // Signs `uid` in (through the API server when he is one of the rooms' people) and enters
+    // `rid` on the app's connection; false when the sign-in or the join failed.
     bool enterRoom(const QString &uid, const QString &rid);
     // The room as the room screen knows it after joining (from the fixture).
     std::shared_ptr<Room> room(const QString &rid) const;

@@ -15,11 +15,13 @@
 #include "Dispatch.h"
 #include "KBaseViewController.h"
 #include "Label.h"
+#include "LiveUser.h"
 #include "NavigationController.h"
 #include "Room.h"
 #include "ScreenCommon.h"
 #include "Screenshot.h"
 #include "UserHeadViewController.h"
+#include "UserList.h"
 #include "VideoLivingSession.h"
 #include "View.h"
 #include "Window.h"
@@ -40,9 +42,19 @@ protected:
     void SetUp() override {
         PanelTest::SetUp();
         VideoLivingSession::clearSession();
-        // The room's people are not accounts of the API server: its black list takes them as given.
-        for (const char *key : {"content.user.blacklistadd", "content.user.blacklistdel"})
-            server_->setJson(sv::test::apiPath(QString::fromLatin1(key)), R"({"result":"OK"})");
+    }
+
+    // The signed-in user's black list as the API server keeps it.
+    QStringList blackListed() {
+        UserList list;
+        list.type = 11;   // the black list
+        EXPECT_EQ(UserList::apiKeyForType(list.type), "content.user.blacklist");
+        list.refresh();
+        EXPECT_TRUE(waitFor([&] { return !list.isStarted(); }));
+        QStringList uids;
+        for (const auto &u : list.userList)
+            uids << u->uid();
+        return uids;
     }
 
     // The viewer in the room, a host screen, and the card of `uid` over it, filled.
@@ -116,6 +128,8 @@ TEST_F(UserCardTest, DeputyMutesProtectedUsersAndSheetsOthers) {
     ASSERT_TRUE(waitFor([this] { return card_->inMyBlackList(); }));
     fnd::drainMainQueue();
     EXPECT_EQ(linesOf("kick"), 0);
+    // Kept as the deputy's own: his black list shows it.
+    EXPECT_EQ(blackListed(), QStringList({"13"}));
 }
 
 TEST_F(UserCardTest, AnybodyMutesAndTheOwnersBlackListingAlsoSendsOutForTenSeconds) {
@@ -147,17 +161,44 @@ TEST_F(UserCardTest, AnybodyMutesAndTheOwnersBlackListingAlsoSendsOutForTenSecon
     choose(2);
     ASSERT_TRUE(waitFor([] { return toast() == QStringLiteral("该用户已从黑名单中移除"); }));
     EXPECT_FALSE(card_->inMyBlackList());
+    EXPECT_EQ(blackListed(), QStringList());
 }
 
-TEST_F(UserCardTest, ShowRoomOwnerEditsTheWhiteList) {
-    // 1002 is 11's show room.
-    server_->setJson(sv::test::apiPath(QStringLiteral("content.live.checkinwhitelist")), R"({"result":"0"})");
+TEST_F(UserCardTest, ShowRoomOwnerEditsTheWhiteListAndHearsWhenSomebodyIsOnItAlready) {
+    // 1002 is 11's show room; 13 is not on its white list yet.
     openCard("11", "1002", "13");
     ASSERT_TRUE(waitFor([this] { return sv::test::requestsTo(*server_, sv::test::apiPath("content.live.checkinwhitelist")).size() == 1; }));
+    fnd::drainMainQueue();
     card_->buttonPressed(UserHeadViewController::More);
     ASSERT_EQ(sheetTitles(), QStringList({"允许排麦", "添加副管理员", "踢出房间24小时", "拉入黑名单", "取消"}));
+
+    // Meanwhile the owner lets him queue from elsewhere: the card's add is refused with 605 and
+    // the card knows him as listed.
+    LiveUser elsewhere;
+    elsewhere.uid = QStringLiteral("13");
+    elsewhere.rid = QStringLiteral("1002");
+    elsewhere.addToWhitList();
+    ASSERT_TRUE(waitFor([&] { return !elsewhere.isStarted(); }));
+    ASSERT_EQ(elsewhere.error().code(), 0);
+    paneltest::clearToasts();
     choose(0);
-    ASSERT_TRUE(waitFor([this] { return sv::test::requestsTo(*server_, sv::test::apiPath("content.live.addtowhitelist")).size() == 1; }));
+    ASSERT_TRUE(waitFor([] { return toast() == QStringLiteral("该用户已在列表中"); })) << toast().toStdString();
+    EXPECT_TRUE(card_->isInWhitelist());
+    card_->buttonPressed(UserHeadViewController::More);
+    ASSERT_EQ(sheetTitles(), QStringList({"不允许排麦", "添加副管理员", "踢出房间24小时", "拉入黑名单", "取消"}));
+
+    // Taken off: the server's list no longer holds him and the card offers the add again.
+    choose(0);
+    ASSERT_TRUE(waitFor([this] { return !card_->isInWhitelist(); }));
+    card_->buttonPressed(UserHeadViewController::More);
+    EXPECT_EQ(sheetTitles().value(0), "允许排麦");
+    choose(4);
+    LiveUser check;
+    check.uid = QStringLiteral("13");
+    check.rid = QStringLiteral("1002");
+    check.checkInWhiteList();
+    ASSERT_TRUE(waitFor([&] { return !check.isStarted(); }));
+    EXPECT_FALSE(check.isAllowed);
 }
 
 TEST_F(UserCardTest, AlbumLoadsOnTheFirstTapAndGiftsCarryNoSong) {

@@ -17,6 +17,7 @@
 #include "SignalLink.h"
 #include "RoomAdminArea.h"
 #include "RoomArea.h"
+#include "RoomPeopleArea.h"
 #include "ProfileArea.h"
 #include "UploadBank.h"
 
@@ -339,6 +340,7 @@ bool ApiState::Impl::createAreas(const QString &fixturesDir) {
     areas.push_back(std::move(library));
     areas.push_back(std::make_unique<ProfileArea>(*context));
     areas.push_back(std::make_unique<PaymentArea>(*context, fixturesDir));
+    areas.push_back(std::make_unique<RoomPeopleArea>(*context, RoomArea::defaultRoomsFile()));
     areas.push_back(std::make_unique<MatchArea>(*context, fixturesDir + QStringLiteral("/api/content/live/matchscores.json")));
     for (const auto &area : areas)
         if (!db.execScript(area->schema()))

@@ -4,11 +4,57 @@
 #include "SignalLink.h"
 
 #include <QJsonDocument>
+#include <QJsonArray>
 #include <QJsonObject>
+
+#include <algorithm>
 
 namespace sv::dev {
 
 namespace {
+QString param(const DevServer::Request &req, const QString &name) {
+    const QString q = req.queryValue(name);
+    return q.isNull() ? req.formValue(name) : q;
+}
+
+// A person of the room as the people lists carry him.
+QJsonObject listedUser(const QJsonObject &sig, const QString &rid) {
+    return QJsonObject{{"uid", sig.value("uid")},           {"nickname", sig.value("name")}, {"gender", sig.value("gender")},
+                       {"level", sig.value("level")},       {"levelname", sig.value("levelname")},
+                       {"isonline", sig.value("isonline").toString(QStringLiteral("1"))}, {"rid", rid}};
+}
+
+// One page of the room's people (pages count from 0, at most kAudiencePage a page whatever the
+// caller asks), with the owner and the deputies, in the shape of the people lists.
+constexpr int kAudiencePage = 20;
+QJsonObject audiencePage(const QJsonObject &people, const QString &rid, int page, int count) {
+    const QJsonArray all = people.value("users").toArray();
+    const int size = std::clamp(count, 1, kAudiencePage);
+    const int pageCount = std::max(1, int((all.size() + size - 1) / size));
+    page = std::clamp(page, 0, pageCount - 1);
+    QJsonArray users;
+    for (int i = page * size; i < std::min(int(all.size()), (page + 1) * size); ++i)
+        users.append(listedUser(all.at(i).toObject(), rid));
+    QJsonObject paging{{"page", QString::number(page)},
+                       {"page_next", QString::number(std::min(page + 1, pageCount - 1))},
+                       {"page_previous", QString::number(std::max(page - 1, 0))},
+                       {"page_count", QString::number(pageCount)},
+                       {"limit", QString::number(size)},
+                       {"offset", QString::number(page * size)},
+                       {"total", QString::number(all.size())}};
+    QJsonObject inner = paging;
+    inner["count"] = QString::number(users.size());
+    inner["users"] = users;
+    QJsonArray admins;
+    for (const QJsonValue &a : people.value("admins").toArray())
+        admins.append(listedUser(a.toObject(), rid));
+    QJsonObject result = paging;
+    result["users"] = inner;
+    result["owner"] = listedUser(people.value("owner").toObject(), rid);
+    result["admins"] = admins;
+    return result;
+}
+
 DevServer::Reply json(const QJsonObject &o, int status = 200) {
     DevServer::Reply r;
     r.status = status;
@@ -25,13 +71,21 @@ void installLiveSignalRoutes(DevServer &server, const QString &host, int port, c
         return json(QJsonObject{{"result", QJsonObject{{"addr", host}, {"port", QString::number(port)}, {"livesig", livesig}}}});
     });
     server.setRoute("*", "/api/content/live/getmics", [link](const DevServer::Request &req) {
-        QString rid = req.queryValue("rid");
-        if (rid.isNull())
-            rid = req.formValue("rid");
-        const QJsonObject answer = link->ask(QStringLiteral("getmics"), {{QStringLiteral("room"), rid}});
+        const QJsonObject answer = link->ask(QStringLiteral("getmics"), {{QStringLiteral("room"), param(req, QStringLiteral("rid"))}});
         if (answer.isEmpty() || answer.value("error").toInt() != 0)
             return json(QJsonObject{{"error", QJsonObject{{"code", "530"}, {"errmsg", "signalling server unavailable"}}}});
         return json(QJsonObject{{"result", answer.value("result")}});
+    });
+    server.setRoute("*", "/api/content/live/getusers", [link](const DevServer::Request &req) {
+        const QString rid = param(req, QStringLiteral("rid"));
+        const QJsonObject answer = link->ask(QStringLiteral("getusers"), {{QStringLiteral("room"), rid}});
+        if (answer.isEmpty())
+            return json(QJsonObject{{"error", QJsonObject{{"code", "530"}, {"errmsg", "signalling server unavailable"}}}});
+        if (answer.value("error").toInt() != 0)
+            return json(QJsonObject{{"error", QJsonObject{{"code", "501"}, {"errmsg", "no such room"}}}});
+        const QString count = param(req, QStringLiteral("count"));
+        return json(QJsonObject{{"result", audiencePage(answer.value("result").toObject(), rid, param(req, QStringLiteral("page")).toInt(),
+                                                        count.isEmpty() ? kAudiencePage : count.toInt())}});
     });
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// The two API keys of a live room that come from its signalling server: "content.live.sigserver"
+// The API keys of a live room that come from its signalling server: "content.live.sigserver"
 // answers the server's address and the live signature that login and join must carry;
 // "content.live.getmics" answers the room's mic queue, asked of the signalling server itself
-// ("cmd=getmics&room=R&livesig=S"), so both views of the queue are one. Installing them also
+// ("cmd=getmics&room=R&livesig=S"), so both views of the queue are one; "content.live.getusers"
+// pages who is in the room now ("cmd=getusers"), 20 a page from page 0. Installing them also
 // links the server's state to that signalling server (DevServer::signalLink).
 
 #include <QString>

@@ -421,6 +421,9 @@ DevServer::Reply RoomAdminArea::changeWhiteList(const DevServer::Request &r, qin
         return apiError(506, QStringLiteral("没有权利进行此操作"));
     if (add && c_.userObject(uid).isEmpty())
         return apiError(103, QStringLiteral("ID错误"));
+    // Somebody already on the list is said to be, so every screen showing the list can follow.
+    if (add && !c_.db.value("SELECT uid FROM room_whitelist WHERE rid = ? AND uid = ?", {rid, uid}).isNull())
+        return apiError(605, QStringLiteral("该用户已在列表中"));
     const bool done = add ? c_.db.run("INSERT OR IGNORE INTO room_whitelist(rid, uid, added) VALUES(?, ?, ?)",
                                       {rid, uid, QDateTime::currentMSecsSinceEpoch()})
                           : c_.db.run("DELETE FROM room_whitelist WHERE rid = ? AND uid = ?", {rid, uid});

@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QUrl>
 
+#include <cstring>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -12,7 +14,7 @@ namespace sv::dev {
 
 namespace {
 // One command line and its one answer line; empty on any failure. Bounded: 3 s for each step,
-// 64 KiB of answer.
+// 8 MiB of answer (a crowded room's people).
 QByteArray exchange(const QString &host, int port, const QByteArray &line) {
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0)
@@ -27,12 +29,14 @@ QByteArray exchange(const QString &host, int port, const QByteArray &line) {
     if (::inet_pton(AF_INET, host.toLatin1().constData(), &a.sin_addr) == 1 &&
         ::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
         ::send(s, line.constData(), size_t(line.size()), MSG_NOSIGNAL) == line.size()) {
-        char buf[4096];
-        while (!answer.contains('\n') && answer.size() < (1 << 16)) {
+        char buf[65536];
+        bool whole = false;
+        while (!whole && answer.size() < (8 << 20)) {
             const ssize_t n = ::recv(s, buf, sizeof buf, 0);
             if (n <= 0)
                 break;
             answer.append(buf, n);
+            whole = std::memchr(buf, '\n', size_t(n)) != nullptr;
         }
     }
     ::close(s);

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -164,6 +166,34 @@ struct SigServer::Impl {
         }
         return users;
     }
+    // Who is in a room now, in the order they came (one entry a uid however many connections he
+    // has), with the room's owner and deputies as its fixture names them.
+    QJsonObject peopleJson(const RoomState &r) const {
+        const QString rid = r.fixture.value("rid").toString();
+        std::vector<std::pair<int, const Client *>> here;
+        for (const auto &[fd, c] : clients)
+            if (c.loggedIn && c.rid == rid)
+                here.emplace_back(c.number, &c);
+        std::sort(here.begin(), here.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        std::set<QString> seen;
+        QJsonArray members;
+        for (const auto &[number, c] : here) {
+            if (!seen.insert(c->uid).second)
+                continue;
+            QJsonObject u = userOf(c->uid);
+            // Somebody the fixture does not know goes by the name he joined with.
+            if (!users.contains(c->uid) && !c->name.isEmpty())
+                u["name"] = c->name;
+            members.append(u);
+        }
+        QJsonArray admins;
+        for (const QJsonValue &a : r.fixture.value("admins").toArray())
+            admins.append(userOf(a.toString()));
+        const QString ownerUid = r.fixture.value("owner").toObject().value("uid").toString();
+        QJsonObject owner = userOf(ownerUid);
+        owner["isonline"] = seen.count(ownerUid) ? "1" : "0";
+        return QJsonObject{{"users", members}, {"owner", owner}, {"admins", admins}};
+    }
     static QJsonObject banzouJson(const Mic &m) {
         return QJsonObject{{"bzid", m.bzid}, {"name", m.name}, {"singer", m.singer}, {"bztime", m.bztime}};
     }
@@ -318,6 +348,15 @@ struct SigServer::Impl {
                                {"forbidreason", room.value("forbidreason").toString()},
                                {"users", it == rooms.end() ? QJsonArray() : micsJson(it->second)}};
             ack["result"] = result;
+            return answer(0);
+        }
+        if (cmd == "getusers") {   // the API server's view of who is in a room, by the live signature
+            if (arg("livesig") != livesig)
+                return answer(500);
+            auto it = rooms.find(arg("room"));
+            if (it == rooms.end())
+                return answer(501);
+            ack["result"] = peopleJson(it->second);
             return answer(0);
         }
         if (cmd == "login") {

@@ -6,7 +6,8 @@
 // the mic, "changemic" to the room at every turn change (who went up with his song, media and
 // stream addresses, who came down, the action), "closemic" to a singer someone else cut, "leave"
 // to a kicked user, and any line a test asks for. The join answer carries the current turn's
-// stream addresses and how far its song is ("escaped", "t_escaped", milliseconds). Rooms, users and passwords come from a fixture; login checks the live
+// stream addresses and how far its song is ("escaped", "t_escaped", milliseconds). The API server
+// asks, by the live signature, for a room's queue ("getmics") and for who is in it ("getusers"). Rooms, users and passwords come from a fixture; login checks the live
 // signature (error 500 when wrong) that the API server hands out with the server's address.
 // The API server, by that signature, makes and updates rooms ("putroom"), dissolves them
 // ("dissolve": their users get "family_dissolve") and asks how full each is ("roomcounts").

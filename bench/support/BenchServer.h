@@ -1,0 +1,19 @@
+#pragma once
+// The local API server of a benchmark that drives screens: a fresh home under `home` and a fresh
+// session, then a devserver on loopback that keeps its state in `home`/state (so it answers from
+// that state, as it does for the app), made the app's API host. Null, with the reason in
+// `error`, when it could not start.
+
+#include <QString>
+
+#include <memory>
+
+namespace sv::dev {
+class DevServer;
+}
+
+namespace benchsupport {
+
+std::unique_ptr<sv::dev::DevServer> startStateServer(const QString &home, QString *error);
+
+}  // namespace benchsupport

@@ -1,0 +1,36 @@
+#include "RoomPeopleArea.h"
+
+#include "DevDatabase.h"
+
+#include <QFile>
+#include <QJsonDocument>
+
+#include <cstdio>
+
+namespace sv::dev {
+
+void RoomPeopleArea::install(const Register &) {
+    QFile file(roomsFile_);
+    if (roomsFile_.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return;
+    const QJsonObject people = QJsonDocument::fromJson(file.readAll()).object().value("users").toObject();
+    auto lock = c_.db.lock();
+    for (auto it = people.begin(); it != people.end(); ++it) {
+        bool numeric = false;
+        const qint64 uid = it.key().toLongLong(&numeric);
+        if (!numeric || uid <= 0)
+            continue;
+        const QJsonObject p = it.value().toObject();
+        const QString username = QStringLiteral("user%1").arg(uid);
+        // A name somebody else already signs in with is left alone.
+        if (!c_.db.value("SELECT uid FROM users WHERE username = ? AND uid <> ?", {username, uid}).isNull())
+            continue;
+        if (!c_.db.run("INSERT INTO users(uid, username, nickname, gender, level, levelname) VALUES(?, ?, ?, ?, ?, ?)"
+                       " ON CONFLICT(uid) DO UPDATE SET username = COALESCE(users.username, excluded.username)",
+                       {uid, username, p.value("name").toString(), std::max<qlonglong>(1, p.value("gender").toString().toLongLong()),
+                        std::max<qlonglong>(1, p.value("level").toString().toLongLong()), p.value("levelname").toString()}))
+            std::fprintf(stderr, "devserver: room person %lld not made: %s\n", uid, qPrintable(c_.db.lastError()));
+    }
+}
+
+}  // namespace sv::dev
