@@ -35,7 +35,7 @@ endfunction()
 # (not at build time), each test with the offscreen platform and its own SONVELA_HOME.
 # GUI: the test's main makes a QApplication on the offscreen platform (else a QCoreApplication).
 function(sv_test name)
-  cmake_parse_arguments(ARG "GUI" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;RUN_SERIAL" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_GUI)
     set(sv_main sv_testmain_gui)
@@ -57,6 +57,11 @@ function(sv_test name)
   set(sv_lock)
   if(ARG_RESOURCE_LOCK)
     set(sv_lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
+  # RUN_SERIAL: the binary's tests run with nothing else beside them (a real-time measurement
+  # that a machine with every core busy would turn into dropped and padded frames).
+  if(ARG_RUN_SERIAL)
+    list(APPEND sv_lock RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

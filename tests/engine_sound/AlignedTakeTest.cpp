@@ -82,10 +82,11 @@ TEST_P(AlignedOnSoundServer, TheVoiceFileAndTheMixCarryTheCalibratedVoice) {
         ASSERT_NE(r.status, SoundCalibration::kNoDevice) << r.error;
         SoundCalibration::store(r);
     }
-    EXPECT_GT(r.reported, 0);
     EXPECT_EQ(SoundCalibration::isCalibrated(r.device, frames), r.status == SoundCalibration::kCalibrated);
-    const double expected = std::round((r.status == SoundCalibration::kCalibrated ? r.roundTrip : r.reported) *
-                                       clicktake::kRate);
+    // The server's own figure may not be known yet when the streams are young: the take then
+    // follows the calibration, or shifts nothing (-1) when that could not measure either.
+    const double figure = r.status == SoundCalibration::kCalibrated ? r.roundTrip : r.reported;
+    const double expected = figure > 0 ? std::round(figure * clicktake::kRate) : -1;
     for (const std::string format : {"wav", "mp3"}) {
         SCOPED_TRACE(format);
         const Take t = takeOf(format, format + std::to_string(frames));

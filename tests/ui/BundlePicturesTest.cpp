@@ -39,8 +39,8 @@ const QHash<QString, QStringList> &expansions() {
 }
 
 // Literals in those places that are not picture names: a dictionary key read inside a loader
-// call, and the file names uploads and temporary files go by.
-const QSet<QString> kNotPictures{"IconFile", "file.png", "liveTemp_upload.jpg", "/liveTemp_upload.jpg", "%1.jpg"};
+// call, and the file names uploads, temporary files and mail attachments go by.
+const QSet<QString> kNotPictures{"IconFile", "file.png", "Photo.png", "liveTemp_upload.jpg", "/liveTemp_upload.jpg", "%1.jpg"};
 
 struct Source {
     QString path;
@@ -187,7 +187,7 @@ QList<Use> namedPictures(const QList<Source> &sources) {
                 for (const QString &name : functionNames.value(id))
                     uses.push_back({name, at + " via " + id + "()"});
                 const QRegularExpression given("\\b" + QRegularExpression::escape(id) +
-                                               R"((?:\[[^\]]*\])*\s*(?:=|\+=|<<)\s*([^;]*);)");
+                                               R"((?:\[[^\]]*\])*\s*(?:=(?!=)|\+=|<<)\s*([^;]*);)");
                 for (auto g = given.globalMatch(s.code); g.hasNext();)
                     for (const QString &name : pictureShaped(pictureLiterals(g.next().captured(1))))
                         uses.push_back({name, at + " via " + id});

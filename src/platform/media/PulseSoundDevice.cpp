@@ -14,6 +14,8 @@
 namespace media {
 
 namespace {
+constexpr double kMaxTrustedRoundTrip = 0.5;   // seconds
+
 
 constexpr const char *kClientName = "Sonvela";
 
@@ -119,6 +121,9 @@ bool PulseSoundDevice::prime(std::string *error) {
         *error = pulseError("cannot play", err);
         return false;
     }
+    // What the microphone captured while the streams were being made waits unread in the record
+    // stream: left there, it would count as input delay.
+    if (record_) pa_simple_flush(record_, &err);
     const std::uint32_t passes = std::max<std::uint32_t>(1, std::uint32_t(0.3 * config_.sampleRate / n));
     pa_usec_t inputUs = 0, outputUs = 0;
     for (std::uint32_t i = 0; i < passes; ++i) {
@@ -138,6 +143,11 @@ bool PulseSoundDevice::prime(std::string *error) {
     latency_.input = record_ && inputUs != pa_usec_t(-1) ? double(inputUs) / 1e6 + double(n) / config_.sampleRate : 0;
     // A figure of zero is no figure: every running stream holds at least its buffer.
     latency_.known = (!play_ || latency_.output > 0) && (!record_ || latency_.input > 0);
+    // Half a second is no sound path's delay but a backlog the record stream counts (a monitor
+    // source reports hundreds of milliseconds where a click comes back in a few): a figure that
+    // large would cut that much of the voice from every take, so it is no figure at all and
+    // takes follow the calibration or shift nothing.
+    if (latency_.known && latency_.roundTrip() >= kMaxTrustedRoundTrip) latency_.known = false;
     if (!latency_.known) latency_ = {};
     return true;
 }
