@@ -222,6 +222,24 @@ Song::~Song() {
         m_download->cancel();
 }
 
+void Song::takeInvitation(WeiBo *invitation) {
+    if (invitation) {
+        setBzid(invitation->bzid());
+        setFcid(invitation->fcid());
+        setLyrcPath(invitation->lycURL().toString());
+        const QString take = invitation->fcid() + QStringLiteral(".mp4");
+        setPath(take);
+        setHash(take);
+        setName(invitation->song_name());
+        setSinger(invitation->nickname());
+        setSingerPic(invitation->face());
+        setSingerPic_small(invitation->face_small());
+        setSingerPic_big(invitation->face_original());
+    }
+    setType(QStringLiteral("mp4"));
+    setIsInvite(true);
+}
+
 void Song::initWithURL(const QUrl &url) {
     if (url.isLocalFile())
         m_fileURL = url;

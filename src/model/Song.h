@@ -49,6 +49,10 @@ public:
 
     // A file URL becomes fileURL, any other URL the request address.
     void initWithURL(const QUrl &url);
+    // The sing part of a chorus invitation: its accompaniment, lyric, the first singer's take
+    // ("<fcid>.mp4") and face; type "mp4", marked as an invitation. Without an invitation only
+    // the type and the mark are set (the caller then has nothing to download).
+    void takeInvitation(WeiBo *invitation);
     std::shared_ptr<Song> copy() const;
     QString description() const;
 

@@ -68,21 +68,7 @@ void PlayerSingEntry::getBanzouDetail() {
             invitation = post->combinedBy();
         auto song = std::make_shared<Song>();
         song->initWithURL(QUrl());
-        if (invitation) {
-            song->setBzid(invitation->bzid());
-            song->setFcid(invitation->fcid());
-            song->setLyrcPath(invitation->lycURL().toString());
-            const QString path = invitation->fcid() + QStringLiteral(".mp4");
-            song->setPath(path);
-            song->setHash(path);
-            song->setName(invitation->song_name());
-            song->setSinger(invitation->nickname());
-            song->setSingerPic(invitation->face());
-            song->setSingerPic_small(invitation->face_small());
-            song->setSingerPic_big(invitation->face_original());
-        }
-        song->setType(QStringLiteral("mp4"));
-        song->setIsInvite(true);
+        song->takeInvitation(invitation.get());
         page_.m_song = song;
         if (!invitation || invitation->tid().isEmpty() || invitation->fcid().isEmpty())
             return;

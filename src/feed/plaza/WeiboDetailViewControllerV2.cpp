@@ -330,21 +330,7 @@ void WeiboDetailViewControllerV2::getBanzouDetail() {
     auto song = std::make_shared<Song>();
     std::shared_ptr<WeiBo> invitation = isInvite_ ? invitationOf(w, weibo_) : nullptr;
     if (isInvite_) {
-        if (invitation) {
-            song->setBzid(invitation->bzid());
-            song->setFcid(invitation->fcid());
-            song->setLyrcPath(invitation->lycURL().toString());
-            const QString path = invitation->fcid() + QStringLiteral(".mp4");
-            song->setPath(path);
-            song->setHash(path);
-            song->setName(invitation->song_name());
-            song->setSinger(invitation->nickname());
-            song->setSingerPic(invitation->face());
-            song->setSingerPic_small(invitation->face_small());
-            song->setSingerPic_big(invitation->face_original());
-        }
-        song->setType(QStringLiteral("mp4"));
-        song->setIsInvite(true);
+        song->takeInvitation(invitation.get());
     } else {
         if (w->bzid().isEmpty())
             return;   // a work without an accompaniment has nothing to sing
