@@ -1,6 +1,8 @@
 #include "LiveSignalRoutes.h"
 
+#include "ApiReplies.h"
 #include "DevServer.h"
+#include "RoomPeopleArea.h"
 #include "SignalLink.h"
 
 #include <QJsonDocument>
@@ -18,8 +20,9 @@ QString param(const DevServer::Request &req, const QString &name) {
 }
 
 // A person of the room as the people lists carry him.
-QJsonObject listedUser(const QJsonObject &sig, const QString &rid) {
-    return QJsonObject{{"uid", sig.value("uid")},           {"nickname", sig.value("name")}, {"gender", sig.value("gender")},
+QJsonObject listedUser(const DevServer::Request &req, const QJsonObject &sig, const QString &rid) {
+    const QString face = api::fromOrigin(req, RoomPeopleArea::faceOf(sig.value("uid").toVariant().toLongLong()));
+    return QJsonObject{{"uid", sig.value("uid")},           {"face", face}, {"face_small", face},           {"nickname", sig.value("name")}, {"gender", sig.value("gender")},
                        {"level", sig.value("level")},       {"levelname", sig.value("levelname")},
                        {"isonline", sig.value("isonline").toString(QStringLiteral("1"))}, {"rid", rid}};
 }
@@ -27,14 +30,14 @@ QJsonObject listedUser(const QJsonObject &sig, const QString &rid) {
 // One page of the room's people (pages count from 0, at most kAudiencePage a page whatever the
 // caller asks), with the owner and the deputies, in the shape of the people lists.
 constexpr int kAudiencePage = 20;
-QJsonObject audiencePage(const QJsonObject &people, const QString &rid, int page, int count) {
+QJsonObject audiencePage(const DevServer::Request &req, const QJsonObject &people, const QString &rid, int page, int count) {
     const QJsonArray all = people.value("users").toArray();
     const int size = std::clamp(count, 1, kAudiencePage);
     const int pageCount = std::max(1, int((all.size() + size - 1) / size));
     page = std::clamp(page, 0, pageCount - 1);
     QJsonArray users;
     for (int i = page * size; i < std::min(int(all.size()), (page + 1) * size); ++i)
-        users.append(listedUser(all.at(i).toObject(), rid));
+        users.append(listedUser(req, all.at(i).toObject(), rid));
     QJsonObject paging{{"page", QString::number(page)},
                        {"page_next", QString::number(std::min(page + 1, pageCount - 1))},
                        {"page_previous", QString::number(std::max(page - 1, 0))},
@@ -47,10 +50,10 @@ QJsonObject audiencePage(const QJsonObject &people, const QString &rid, int page
     inner["users"] = users;
     QJsonArray admins;
     for (const QJsonValue &a : people.value("admins").toArray())
-        admins.append(listedUser(a.toObject(), rid));
+        admins.append(listedUser(req, a.toObject(), rid));
     QJsonObject result = paging;
     result["users"] = inner;
-    result["owner"] = listedUser(people.value("owner").toObject(), rid);
+    result["owner"] = listedUser(req, people.value("owner").toObject(), rid);
     result["admins"] = admins;
     return result;
 }
@@ -84,7 +87,7 @@ void installLiveSignalRoutes(DevServer &server, const QString &host, int port, c
         if (answer.value("error").toInt() != 0)
             return json(QJsonObject{{"error", QJsonObject{{"code", "501"}, {"errmsg", "no such room"}}}});
         const QString count = param(req, QStringLiteral("count"));
-        return json(QJsonObject{{"result", audiencePage(answer.value("result").toObject(), rid, param(req, QStringLiteral("page")).toInt(),
+        return json(QJsonObject{{"result", audiencePage(req, answer.value("result").toObject(), rid, param(req, QStringLiteral("page")).toInt(),
                                                         count.isEmpty() ? kAudiencePage : count.toInt())}});
     });
 }

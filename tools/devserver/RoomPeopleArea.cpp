@@ -9,6 +9,11 @@
 
 namespace sv::dev {
 
+QString RoomPeopleArea::faceOf(qint64 uid) {
+    constexpr qint64 kDrawnFaces = 12;
+    return QStringLiteral("http://127.0.0.1:8642/static/faces/%1.jpg").arg((uid > 0 ? uid : 0) % kDrawnFaces + 1);
+}
+
 void RoomPeopleArea::install(const Register &) {
     QFile file(roomsFile_);
     if (roomsFile_.isEmpty() || !file.open(QIODevice::ReadOnly))
@@ -25,10 +30,12 @@ void RoomPeopleArea::install(const Register &) {
         // A name somebody else already signs in with is left alone.
         if (!c_.db.value("SELECT uid FROM users WHERE username = ? AND uid <> ?", {username, uid}).isNull())
             continue;
-        if (!c_.db.run("INSERT INTO users(uid, username, nickname, gender, level, levelname) VALUES(?, ?, ?, ?, ?, ?)"
-                       " ON CONFLICT(uid) DO UPDATE SET username = COALESCE(users.username, excluded.username)",
+        if (!c_.db.run("INSERT INTO users(uid, username, nickname, gender, level, levelname, face) VALUES(?, ?, ?, ?, ?, ?, ?)"
+                       " ON CONFLICT(uid) DO UPDATE SET username = COALESCE(users.username, excluded.username),"
+                       " face = COALESCE(NULLIF(users.face, ''), excluded.face)",
                        {uid, username, p.value("name").toString(), std::max<qlonglong>(1, p.value("gender").toString().toLongLong()),
-                        std::max<qlonglong>(1, p.value("level").toString().toLongLong()), p.value("levelname").toString()}))
+                        std::max<qlonglong>(1, p.value("level").toString().toLongLong()), p.value("levelname").toString(),
+                        faceOf(uid)}))
             std::fprintf(stderr, "devserver: room person %lld not made: %s\n", uid, qPrintable(c_.db.lastError()));
     }
 }

@@ -12,6 +12,10 @@ class RoomPeopleArea : public ApiArea {
 public:
     RoomPeopleArea(ApiContext &context, QString roomsFile) : c_(context), roomsFile_(std::move(roomsFile)) {}
 
+    // A room person's face: one of the drawn faces, by uid, at the fixtures' origin (replies
+    // re-address it to the server that answers). The people lists and the account agree on it.
+    static QString faceOf(qint64 uid);
+
     const char *schema() const override { return ""; }
     void install(const Register &on) override;
 
