@@ -67,8 +67,8 @@ int PulseSoundDevice::open(const SoundDeviceConfig &config, SoundDeviceCallback 
     const std::uint32_t n = config_.framesPerBuffer;
     int err = 0;
     if (config_.outputChannels > 0) {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, std::uint32_t(config_.sampleRate), std::uint8_t(config_.outputChannels)};
-        const std::uint32_t frameBytes = std::uint32_t(pa_frame_size(&spec));
+        const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, std::uint32_t(config_.sampleRate), std::uint8_t(config_.outputChannels)};
+        const std::uint32_t frameBytes = std::uint32_t(pa_frame_size(&format));
         // Two buffers in flight: the one playing and the one the callback just made. Playback
         // never waits to refill (no pre-buffering): a buffer that comes late loses its late
         // frames instead of pushing every later frame back, so the speaker stays on the
@@ -79,19 +79,19 @@ int PulseSoundDevice::open(const SoundDeviceConfig &config, SoundDeviceCallback 
         attr.prebuf = 0;
         attr.minreq = n * frameBytes;
         attr.fragsize = std::uint32_t(-1);
-        play_ = pa_simple_new(nullptr, kClientName, PA_STREAM_PLAYBACK, nullptr, "speaker", &spec, nullptr, &attr, &err);
+        play_ = pa_simple_new(nullptr, kClientName, PA_STREAM_PLAYBACK, nullptr, "speaker", &format, nullptr, &attr, &err);
         if (!play_) {
             error_ = pulseError("no playback stream", err);
             return kAudioDeviceUnavailable;
         }
     }
     if (config_.inputChannels > 0) {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, std::uint32_t(config_.sampleRate), std::uint8_t(config_.inputChannels)};
+        const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, std::uint32_t(config_.sampleRate), std::uint8_t(config_.inputChannels)};
         pa_buffer_attr attr;
         attr.maxlength = std::uint32_t(-1);
         attr.tlength = attr.prebuf = attr.minreq = std::uint32_t(-1);
-        attr.fragsize = n * std::uint32_t(pa_frame_size(&spec));
-        record_ = pa_simple_new(nullptr, kClientName, PA_STREAM_RECORD, nullptr, "microphone", &spec, nullptr, &attr, &err);
+        attr.fragsize = n * std::uint32_t(pa_frame_size(&format));
+        record_ = pa_simple_new(nullptr, kClientName, PA_STREAM_RECORD, nullptr, "microphone", &format, nullptr, &attr, &err);
         if (!record_) {
             // A server without a source still plays.
             config_.inputChannels = 0;
