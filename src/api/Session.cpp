@@ -1,5 +1,7 @@
 #include "Session.h"
 
+#include "ParseQueue.h"
+
 #include "StringCustom.h"
 #include "SystemLog.h"
 
@@ -96,9 +98,17 @@ Session *Session::createWithAnonymous() {
 }
 
 void Session::resetSharedSession() {
-    std::lock_guard lock(g_sharedMutex);
-    delete g_shared;
-    g_shared = nullptr;
+    Session *old = nullptr;
+    {
+        std::lock_guard lock(g_sharedMutex);
+        old = g_shared;
+        g_shared = nullptr;
+    }
+    // A parse already on the queue may hold the old session's API; let every queued parse finish
+    // before it goes (later parses make a fresh session). The lock is not held while waiting,
+    // since a parse takes it to find the session.
+    ParseQueue::waitUntilIdle();
+    delete old;
 }
 
 Session::Session() : base_(fnd::paths::caches()) {
