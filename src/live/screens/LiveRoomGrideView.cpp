@@ -28,7 +28,7 @@ LiveRoomGrideView::LiveRoomGrideView(const QRectF &frame) : ui::View(frame) {
     cover_ = new UIAsyncImageView(QRectF(0, 0, coverW, h - 2 * kTextHeight - 4));
     // Covers come finished to the tile's size (RoomCoverCache): shown as they are.
     cover_->setImageLoadStype(0);
-    cover_->setDefaultImage(ui::Image::named(kDefaultCover));
+    cover_->setDefaultImage(RoomCoverCache::placeholder(kDefaultCover, cover_->bounds().size()));
     cover_->setDefaultImage();
     cover_->m_pImageView()->setContentMode(ui::ContentMode::ScaleAspectFill);
     cover_->m_pImageView()->setClipsToBounds(true);

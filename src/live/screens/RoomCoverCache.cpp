@@ -6,6 +6,7 @@
 #include "Screen.h"
 
 #include <QCache>
+#include <QHash>
 #include <QImage>
 #include <QPointer>
 
@@ -65,6 +66,20 @@ RoomCoverCache::Token RoomCoverCache::load(const QString &url, const QSizeF &poi
         });
     };
     return ImageManager::sharedManager()->downloadWithURL(url, owner, std::move(arrived), ImageManager::Failure());
+}
+
+ui::Image RoomCoverCache::placeholder(const QString &name, const QSizeF &points) {
+    if (points.isEmpty())
+        return {};
+    static QHash<QString, ui::Image> made;
+    const QSize pixels = pixelsOf(points);
+    const QString key = keyOf(name, pixels);
+    auto at = made.find(key);
+    if (at == made.end()) {
+        const ui::Image picture = ui::Image::named(name);
+        at = made.insert(key, picture.isNull() ? picture : ui::Image(prepared(picture.qimage(), pixels), ui::Screen::mainScreen().scale()));
+    }
+    return *at;
 }
 
 void RoomCoverCache::cancel(Token token) {

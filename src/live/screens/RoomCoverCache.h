@@ -28,6 +28,9 @@ public:
     // tile keeps its default). The token cancels the download while it runs.
     static Token load(const QString &url, const QSizeF &points, QObject *owner, Ready ready);
     static void cancel(Token token);
+    // A bundle picture (the tiles' default) finished the same way for a tile of `points`, made
+    // once a name and size.
+    static ui::Image placeholder(const QString &name, const QSizeF &points);
     // The picture a tile of `pixels` shows of `source`: its top (or middle, for a wider picture)
     // at the tile's aspect, at exactly that many pixels.
     static QImage prepared(const QImage &source, const QSize &pixels);
