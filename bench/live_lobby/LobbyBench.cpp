@@ -1,8 +1,9 @@
 // The lobby's lists under load:
 // - a grid of 3,000 rooms whose covers come from a local server on loopback, flung from top to
 //   bottom at 60 points a frame (320 x 568 points at scale 2): main-thread time of each frame
-//   (arrived covers, layout and render; goal under 4 ms) and the most tiles alive at once, which
-//   should stay within (visible rows + 1) x 3;
+//   (arrived covers, layout and render; goal under 4 ms), the main thread's own CPU time a frame
+//   (what a loaded machine does not add to), and the most tiles alive at once, which should stay
+//   within (visible rows + 1) x 3;
 // - the local server's room search over 10,000 rooms on loopback: median and 95th percentile of
 //   the reply in milliseconds (goal under 20 ms).
 #include "BenchSmoke.h"
@@ -28,6 +29,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -43,6 +46,12 @@ QByteArray coverBytes() {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPG");
     return bytes;
+}
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 void BM_RoomGridFling(benchmark::State &state) {
@@ -70,7 +79,7 @@ void BM_RoomGridFling(benchmark::State &state) {
         room->fillFromRecord(fnd::Value::fromJson(QJsonDocument(record).toJson()));
         rooms.push_back(room);
     }
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     int liveTiles = 0;
     const int visibleRows = int(std::ceil(568.0 / LiveRoomGrideCell::kRowHeight));
     for (auto _ : state) {
@@ -83,19 +92,27 @@ void BM_RoomGridFling(benchmark::State &state) {
         const double end = grid->maximumOffset().y();
         const double step = benchsupport::smoke() ? std::max(60.0, end / 4 + 1) : 60.0;
         times.clear();
+        cpu.clear();
         for (double y = 0; y <= end; y += step) {
             QElapsedTimer t;
             t.start();
+            const double cpu0 = threadCpuMs();
             QCoreApplication::processEvents();   // the covers that arrived since the last frame
             grid->setContentOffset(QPointF(0, y));
             benchsupport::renderFrame(window, frame);
             times.push_back(t.nsecsElapsed() / 1e6);
+            cpu.push_back(threadCpuMs() - cpu0);
             // Rows are made only when none waits for reuse: the tiles alive are at most those made.
             liveTiles = std::max(liveTiles, grid->cellsCreated() * 3);
         }
         benchmark::DoNotOptimize(frame.constBits());
     }
     benchsupport::reportFrames(state, times);
+    std::sort(cpu.begin(), cpu.end());
+    if (!cpu.empty()) {
+        state.counters["cpu_median_ms"] = cpu[cpu.size() / 2];
+        state.counters["cpu_p95_ms"] = cpu[size_t(cpu.size() * 0.95)];
+    }
     state.counters["live_tiles_max"] = liveTiles;
     state.counters["tile_bound"] = (visibleRows + 1) * 3;
     covers.stop();

@@ -24,6 +24,7 @@
 #include "NavigationWindow.h"
 #include "ParseQueue.h"
 #include "Room.h"
+#include "RoomCoverCache.h"
 #include "RoomCellDelegate.h"
 #include "RoomList.h"
 #include "Scheduler.h"
@@ -39,7 +40,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImage>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -144,6 +147,79 @@ TEST_F(RoomListScreenTest, GridShowsEveryRoomThreeARowAndOnlyCoversOpenRooms) {
     grid.didSelectRowAtIndexPath(&grid, ui::IndexPath{0, 0});
     EXPECT_EQ(owner.faces, QStringList{"3"});
     EXPECT_TRUE(owner.clicked.isEmpty());
+}
+
+// A tile's cover comes cropped from the picture's top to the tile's aspect at the tile's pixels;
+// a second tile of the same cover shows it at once without asking the server again; a tile
+// refilled before its cover arrived never shows the earlier room's cover.
+TEST_F(RoomListScreenTest, GridCoversArriveFinishedToTheTileAndAreKept) {
+    // 200 x 400: the top half red, the bottom half blue.
+    const auto jpeg = [](QColor top, QColor bottom) {
+        QImage image(200, 400, QImage::Format_RGB32);
+        image.fill(bottom);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x)
+                image.setPixelColor(x, y, top);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPG", 95);
+        return bytes;
+    };
+    const QByteArray redTop = jpeg(Qt::red, Qt::blue), greenTop = jpeg(Qt::green, Qt::blue);
+    server_->setRoute("GET", QStringLiteral("/cover/*"), [redTop, greenTop](const sv::dev::DevServer::Request &r) {
+        sv::dev::DevServer::Reply reply;
+        reply.contentType = "image/jpeg";
+        reply.body = r.path.contains("green") ? greenTop : redTop;
+        return reply;
+    });
+    RoomCoverCache::clear();
+    const QString base = server_->baseUrl() + QStringLiteral("/cover/");
+    auto withCover = [&](int rid, const QString &name) {
+        auto r = room(rid);
+        r->imgpathNormal = base + name + QStringLiteral(".jpg");
+        return r;
+    };
+    const auto arrived = [](LiveRoomGrideView &tile) {
+        return sv::test::waitUntil([&] {
+            fnd::drainMainQueue();
+            return tile.roomCoverAsyImg()->hasImage();
+        }, 20);
+    };
+
+    LiveRoomGrideView first(QRectF(6, 6, 98.67, 96));
+    first.fill(withCover(1, QStringLiteral("red")));
+    ASSERT_TRUE(arrived(first));
+    const QImage shown = first.roomCoverAsyImg()->image().qimage();
+    const QSizeF points = first.roomCoverAsyImg()->bounds().size();
+    EXPECT_EQ(shown.size(), QSize(int(points.width() * 2), int(points.height() * 2)));
+    // The tile is wider than the picture's half: only red from the top shows.
+    EXPECT_GT(qRed(shown.pixel(shown.width() / 2, shown.height() - 2)), 200);
+    EXPECT_LT(qBlue(shown.pixel(shown.width() / 2, shown.height() - 2)), 60);
+    EXPECT_EQ(countAt(QStringLiteral("/cover/red.jpg")), 1);
+
+    LiveRoomGrideView second(QRectF(6, 6, 98.67, 96));
+    second.fill(withCover(2, QStringLiteral("red")));
+    EXPECT_TRUE(second.roomCoverAsyImg()->hasImage());   // at once, from what was kept
+    EXPECT_EQ(countAt(QStringLiteral("/cover/red.jpg")), 1);
+
+    // Reused for a room without a cover while the earlier room's cover is being finished.
+    RoomCoverCache::clear();
+    LiveRoomGrideView reused(QRectF(6, 6, 98.67, 96));
+    reused.fill(withCover(3, QStringLiteral("red")));
+    EXPECT_FALSE(reused.roomCoverAsyImg()->hasImage());
+    reused.fill(room(4));
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return !RoomCoverCache::find(base + QStringLiteral("red.jpg"), points).isNull();
+    }, 20));
+    EXPECT_FALSE(reused.roomCoverAsyImg()->hasImage());   // still the default
+    // and for another room with a cover: that one shows.
+    reused.fill(withCover(5, QStringLiteral("green")));
+    ASSERT_TRUE(arrived(reused));
+    const QImage now = reused.roomCoverAsyImg()->image().qimage();
+    EXPECT_GT(qGreen(now.pixel(now.width() / 2, 2)), 200);
+    EXPECT_LT(qRed(now.pixel(now.width() / 2, 2)), 60);
 }
 
 TEST_F(RoomListScreenTest, RowListStripsOwnerLineAndLiveUsersOpeningTheirRoom) {

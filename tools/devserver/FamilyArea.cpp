@@ -73,7 +73,7 @@ QJsonArray FamilyArea::families() const {
 }
 
 QJsonObject FamilyArea::familyRecord(const DevServer::Request &r, const QJsonObject &family) const {
-    QJsonObject o = RoomArea::withOrigin(rooms_.roomFrom(pattern_, family), serverOrigin(r));
+    QJsonObject o = RoomArea::withOrigin(rooms_.roomFrom(pattern_, family), r);
     for (const char *key : {"fid", "family_name", "family_owner", "qqgroup"})
         o[QLatin1String(key)] = family.value(QLatin1String(key)).toString();
     o["population"] = QString::number(std::max<qsizetype>(1, family.value("members").toArray().size()));

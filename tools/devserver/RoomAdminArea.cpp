@@ -172,7 +172,7 @@ QJsonObject RoomAdminArea::roomRecord(const DevServer::Request &r, qint64 rid) {
     o["needpwd"] = cellText(row[7]);
     o["password"] = cellText(row[8]);
     o["creator"] = cellText(row[1]);
-    o = RoomArea::withOrigin(o, serverOrigin(r));
+    o = RoomArea::withOrigin(o, r);
     if (!cellText(row[13]).isEmpty()) {
         const QString url = serverOrigin(r) + QStringLiteral("/api/content/live/roomcover?rid=%1&v=%2").arg(rid).arg(cellText(row[13]));
         for (const char *key : {"img_path_s", "img_path_m", "img_path_o"})

@@ -103,17 +103,13 @@ QJsonObject RoomArea::roomFrom(const QJsonObject &pattern, const QJsonObject &ro
 }
 
 // The fixture's addresses name the default port; the reply names the server that answers.
-QJsonObject RoomArea::withOrigin(QJsonObject o, const QString &origin) {
-    static const QString fixtureOrigin = QStringLiteral("http://127.0.0.1:8642");
-    for (const char *key : {"img_path_s", "img_path_m", "img_path_o"}) {
-        QString v = o.value(QLatin1String(key)).toString();
-        if (v.startsWith(fixtureOrigin))
-            o[QLatin1String(key)] = origin + v.mid(fixtureOrigin.size());
-    }
+QJsonObject RoomArea::withOrigin(QJsonObject o, const DevServer::Request &r) {
+    for (const char *key : {"img_path_s", "img_path_m", "img_path_o"})
+        if (o.contains(QLatin1String(key)))
+            o[QLatin1String(key)] = fromOrigin(r, o.value(QLatin1String(key)).toString());
     QJsonObject owner = o.value("owner").toObject();
-    const QString face = owner.value("face").toString();
-    if (face.startsWith(fixtureOrigin)) {
-        owner["face"] = origin + face.mid(fixtureOrigin.size());
+    if (owner.contains("face")) {
+        owner["face"] = fromOrigin(r, owner.value("face").toString());
         o["owner"] = owner;
     }
     return o;
@@ -244,7 +240,7 @@ std::optional<DevServer::Reply> RoomArea::roomReply(const DevServer::Request &r,
         QJsonArray rooms;
         const qint64 first = qint64(page - 1) * count;
         for (qint64 i = first; i < qint64(found.size()) && i < first + count; ++i)
-            rooms.append(withOrigin(roomFrom(pattern, found[size_t(i)].room), serverOrigin(r)));
+            rooms.append(withOrigin(roomFrom(pattern, found[size_t(i)].room), r));
         const QJsonObject paging = pageObject(qint64(found.size()), count, page, "rooms", rooms);
         for (auto it = paging.begin(); it != paging.end(); ++it)
             result[it.key()] = it.value();
@@ -318,7 +314,7 @@ void RoomArea::afterAnswer(const DevServer::Request &r, qint64 caller, DevServer
             return;
         room = withOrigin(roomFrom(readJson(fixturesDir_ + QStringLiteral("/api/content/live/myroom.json"))
                                        .value("result").toObject().value("room").toObject(), file),
-                          serverOrigin(r));
+                          r);
     }
     QJsonObject body = QJsonDocument::fromJson(reply.body).object();
     QJsonObject result = body.value("result").toObject();

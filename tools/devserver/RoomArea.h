@@ -49,7 +49,8 @@ public:
     // A room of the file's shape as a reply's room record, `pattern` (a fixture's record)
     // filled in.
     QJsonObject roomFrom(const QJsonObject &pattern, const QJsonObject &room) const;
-    static QJsonObject withOrigin(QJsonObject room, const QString &origin);
+    // The fixture's picture addresses (covers, the owner's face) as the answering server's.
+    static QJsonObject withOrigin(QJsonObject room, const DevServer::Request &r);
     // The caller's own room (the first the rooms file gives him), or an empty answer.
     std::optional<DevServer::Reply> ownRoom(qint64 caller) const;
     // The open rooms of the file, in its order.

@@ -5,10 +5,14 @@
 #include "Label.h"
 #include "MyUIImageView.h"
 #include "Room.h"
+#include "RoomCoverCache.h"
 #include "RoomRowParts.h"
 #include "UIAsyncImageView.h"
 
+#include <QPointer>
+
 #include <algorithm>
+#include <cmath>
 
 namespace {
 const QString kDefaultCover = QStringLiteral("mainpage_default_room");
@@ -18,8 +22,13 @@ constexpr double kTextHeight = 16;
 LiveRoomGrideView::LiveRoomGrideView(const QRectF &frame) : ui::View(frame) {
     const double w = frame.width(), h = frame.height();
     setBackgroundColor(Qt::white);
-    cover_ = new UIAsyncImageView(QRectF(0, 0, w, h - 2 * kTextHeight - 4));
-    cover_->setDefaultImage(ui::Image::named(kDefaultCover));
+    // Whole pixels wide (a third of the row is not), so a finished cover is drawn as a plain copy
+    // of its pixels rather than resampled every frame.
+    const double coverW = std::floor(w * 2) / 2;
+    cover_ = new UIAsyncImageView(QRectF(0, 0, coverW, h - 2 * kTextHeight - 4));
+    // Covers come finished to the tile's size (RoomCoverCache): shown as they are.
+    cover_->setImageLoadStype(0);
+    cover_->setDefaultImage(RoomCoverCache::placeholder(kDefaultCover, cover_->bounds().size()));
     cover_->setDefaultImage();
     cover_->m_pImageView()->setContentMode(ui::ContentMode::ScaleAspectFill);
     cover_->m_pImageView()->setClipsToBounds(true);
@@ -33,17 +42,40 @@ LiveRoomGrideView::LiveRoomGrideView(const QRectF &frame) : ui::View(frame) {
     count_ = roomrow::label(this, QRectF(3, h - kTextHeight - 1, w - 6, kTextHeight), 10, QColor(150, 150, 150));
 }
 
+LiveRoomGrideView::~LiveRoomGrideView() { RoomCoverCache::cancel(coverLoad_); }
+
 void LiveRoomGrideView::fill(const std::shared_ptr<Room> &room) {
     room_ = room;
     setHidden(!room);
-    if (!room) {
-        cover_->setUrl(QString());
+    showCover(room ? room->imgpathNormal : QString());
+    if (!room)
         return;
-    }
-    // The picture is cropped to the tile's aspect; a cover that fails keeps the default.
-    cover_->setImageLoadStype(UIAsyncImageView::StyleCropTop);
-    roomrow::loadPicture(cover_, room->imgpathNormal, ui::Image::named(kDefaultCover));
     name_->setText(room->name);
     count_->setText(QStringLiteral("%1人").arg(std::max(0, room->userCount)));
     lock_->setHidden(!room->needPwd);
+}
+
+void LiveRoomGrideView::showCover(const QString &url) {
+    // A reused tile forgets the cover it was waiting for.
+    RoomCoverCache::cancel(coverLoad_);
+    coverLoad_ = 0;
+    cover_->setUrl(url);
+    const QSizeF size = cover_->bounds().size();
+    const ui::Image ready = RoomCoverCache::find(url, size);
+    if (!ready.isNull()) {
+        cover_->setImage(ready);
+        return;
+    }
+    // The default until the room's own cover is ready; a cover that fails keeps it.
+    cover_->setImage(ui::Image());
+    cover_->setDefaultImage();
+    if (url.isEmpty())
+        return;
+    QPointer<LiveRoomGrideView> self(this);
+    coverLoad_ = RoomCoverCache::load(url, size, this, [self, url](const ui::Image &image) {
+        if (!self || self->cover_->url() != url)
+            return;
+        self->coverLoad_ = 0;
+        self->cover_->setImage(image);
+    });
 }

@@ -4,6 +4,7 @@
 
 #include "View.h"
 
+#include <cstdint>
 #include <memory>
 
 class Room;
@@ -17,6 +18,7 @@ class LiveRoomGrideView : public ui::View {
     Q_OBJECT
 public:
     explicit LiveRoomGrideView(const QRectF &frame);
+    ~LiveRoomGrideView() override;
 
     // Shows `room`; null hides the tile (a row's unused places).
     void fill(const std::shared_ptr<Room> &room);
@@ -28,9 +30,12 @@ public:
     ui::ImageView *lockimgView() const { return lock_; }
 
 private:
+    void showCover(const QString &url);
+
     UIAsyncImageView *cover_ = nullptr;
     ui::Label *name_ = nullptr;
     ui::Label *count_ = nullptr;
     ui::ImageView *lock_ = nullptr;
     std::shared_ptr<Room> room_;
+    std::uint64_t coverLoad_ = 0;   // the cover download running, 0 when none
 };
