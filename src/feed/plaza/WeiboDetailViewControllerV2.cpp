@@ -49,14 +49,7 @@ int kForwardContext = 0;
 
 // The movie player's notifications, then the shared player's own.
 const QStringList &observedNames() {
-    static const QStringList names = {
-        QString::fromLatin1(media::MoviePlayer::kDurationAvailableNotification),
-        QString::fromLatin1(media::MoviePlayer::kNowPlayingMovieDidChangeNotification),
-        QString::fromLatin1(media::MoviePlayer::kLoadStateDidChangeNotification),
-        QString::fromLatin1(media::MoviePlayer::kPlaybackDidFinishNotification),
-        QString::fromLatin1(media::MoviePlayer::kPlaybackStateDidChangeNotification),
-        QStringLiteral("kplayer_source_changed"),
-    };
+    static const QStringList names = media::MoviePlayer::notificationNames({QStringLiteral("kplayer_source_changed")});
     return names;
 }
 
