@@ -4,6 +4,7 @@
 // ask. Reported: the picture requests started while coasting (goal 0), those started at rest,
 // the tiles in view, and the median and 95th percentile frame time of the coast (compare with
 // bench_widgets_thumbnails' network case).
+#include "BenchPictures.h"
 #include "BenchSmoke.h"
 #include "BigImageCell.h"
 #include "BigImageView.h"
@@ -15,11 +16,8 @@
 #include "Window.h"
 #include "kMainGrideDetailTableView.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -37,20 +35,7 @@ public:
     bool isMovingAfterFlick() const override { return coasting; }
 };
 
-QByteArray picture(int i) {
-    QImage img(200, 200, QImage::Format_RGB32);
-    img.fill(QColor::fromHsv((i * 37) % 360, 150, 210));
-    QPainter p(&img);
-    p.setPen(Qt::white);
-    p.setFont(QFont("WenQuanYi Micro Hei", 48));
-    p.drawText(img.rect(), Qt::AlignCenter, QString::number(i));
-    p.end();
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "JPG", 85);
-    return bytes;
-}
+QByteArray picture(int i) { return benchsupport::numberedJpeg(i, 200, 150, 210, 48); }
 
 int pictureRequests(const sv::dev::DevServer &server) {
     int n = 0;

@@ -3,6 +3,7 @@
 // loopback. One iteration scrolls the whole list from top to bottom, 20 points a frame, and a
 // frame is only counted as drawn once every visible row shows its picture. Reported: frames per
 // second and the process's peak resident memory.
+#include "BenchPictures.h"
 #include "BenchSmoke.h"
 #include "DevServer.h"
 #include "ImageCache.h"
@@ -16,11 +17,8 @@
 #include "Window.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -32,20 +30,7 @@ namespace {
 const int kRows = int(benchsupport::sized(200, 12));
 constexpr double kRowHeight = 150;
 
-QByteArray thumbnailBytes(int i) {
-    QImage img(140, 140, QImage::Format_RGB32);
-    img.fill(QColor::fromHsv((i * 37) % 360, 160, 220));
-    QPainter p(&img);
-    p.setPen(Qt::white);
-    p.setFont(QFont("WenQuanYi Micro Hei", 40));
-    p.drawText(img.rect(), Qt::AlignCenter, QString::number(i));
-    p.end();
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "JPG", 85);
-    return bytes;
-}
+QByteArray thumbnailBytes(int i) { return benchsupport::numberedJpeg(i, 140, 160, 220, 40); }
 
 sv::dev::DevServer &server() {
     static sv::dev::DevServer *s = [] {

@@ -58,17 +58,9 @@ namespace {
 const QString kMainList = QStringLiteral("playlist.plist");
 int kDetailContext;
 
-// The movie player's notifications, then the shared player's own.
+// The movie player's notifications, then the shared player's own (a stop the app asked for too).
 const QStringList &observedNames() {
-    static const QStringList names = {
-        QString::fromLatin1(media::MoviePlayer::kDurationAvailableNotification),
-        QString::fromLatin1(media::MoviePlayer::kNowPlayingMovieDidChangeNotification),
-        QString::fromLatin1(media::MoviePlayer::kLoadStateDidChangeNotification),
-        QString::fromLatin1(media::MoviePlayer::kPlaybackDidFinishNotification),
-        QString::fromLatin1(media::MoviePlayer::kPlaybackStateDidChangeNotification),
-        QStringLiteral("kplayer_source_changed"),
-        QStringLiteral("kplayer_stop_by_app"),
-    };
+    static const QStringList names = media::MoviePlayer::notificationNames({QStringLiteral("kplayer_source_changed"), QStringLiteral("kplayer_stop_by_app")});
     return names;
 }
 

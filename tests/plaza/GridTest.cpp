@@ -11,6 +11,7 @@
 #include "BigImageView.h"
 #include "DevServer.h"
 #include "Dispatch.h"
+#include "Image.h"
 #include "ImageCache.h"
 #include "KGrideViewController.h"
 #include "Label.h"
@@ -218,7 +219,35 @@ TEST_F(GridTest, PicturesWaitWhileTheListMovesAndVisibleRowsAskAgainAtRest) {
         return true;
     }, 20));
     EXPECT_GT(picturesAsked(1), 0);
+    // Each shown picture was resampled once to the tile's pixels at the screen's scale.
+    auto *shown = static_cast<BigImageCell *>(g->visibleCells().front())->tile(2)->faceView;
+    EXPECT_EQ(shown->image().qimage().size(), (shown->bounds().size() * 2).toSize());
+    EXPECT_EQ(shown->image().scale(), 2.0);
     ui::Screenshot::save(nav_.window, png(QStringLiteral("detail_grid.png")));
+}
+
+TEST(GridPictureFit, TheMiddleOfThePictureInTheTilesShapeAtTwiceItsSize) {
+    // Left and right quarters red, the middle half green: a square tile keeps the green only.
+    QImage wide(200, 100, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 50; x < 150; ++x)
+            wide.setPixel(x, y, qRgb(0, 255, 0));
+    struct Case {
+        QSizeF points;
+        QSize pixels;
+    };
+    for (const Case &c : {Case{{50, 50}, {100, 100}}, Case{{102, 102}, {204, 204}}, Case{{40, 20}, {80, 40}}}) {
+        const ui::Image fit = BigImageView::fitted(ui::Image(wide), c.points);
+        EXPECT_EQ(fit.qimage().size(), c.pixels);
+        EXPECT_EQ(fit.scale(), 2.0);
+        EXPECT_EQ(fit.size(), c.points);
+        if (c.points.width() == c.points.height()) {
+            for (const QPoint p : {QPoint(1, 1), QPoint(c.pixels.width() - 2, c.pixels.height() - 2)})
+                EXPECT_GT(qGreen(fit.qimage().pixel(p)), 200) << c.pixels.width();
+        }
+    }
+    EXPECT_TRUE(BigImageView::fitted(ui::Image(), QSizeF(10, 10)).isNull());
 }
 
 TEST_F(GridTest, ReusedTileNeverShowsThePreviousItemsPicture) {

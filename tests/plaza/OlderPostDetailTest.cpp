@@ -27,6 +27,10 @@
 #include "ScreenFactory.h"
 #include "Screenshot.h"
 #include "TestSupport.h"
+#include "UiTestSupport.h"
+#include "ImageView.h"
+#include "Application.h"
+#include "Value.h"
 #include "View.h"
 #include "WeiBo.h"
 #include "WeiboDetailViewControllerV2.h"
@@ -51,7 +55,7 @@ protected:
         : pt::ScreenTest({QStringLiteral("content.weibo.like"), QStringLiteral("content.user.relationship"),
                           QStringLiteral("content.user.follownew"), QStringLiteral("content.url.song"),
                           QStringLiteral("content.common.banzou_detail"), QStringLiteral("content.album.user_album"),
-                          QStringLiteral("content.weibo.new_forward")}) {}
+                          QStringLiteral("content.weibo.new_forward"), QStringLiteral("content.user.info")}) {}
     void TearDown() override {
         KPlayer::resetForTests();
         SongQueue::shared().resetForTests();
@@ -130,8 +134,9 @@ TEST_F(OlderPostDetailTest, InvitationsAndChorusesShowTheGuideAndTheChorusButton
         EXPECT_EQ(s->work(), work);
         EXPECT_EQ(s->wLabel()->text(), work->real_content());
         EXPECT_EQ(s->hcGuideBGView()->isHidden(), c.guide.isEmpty());
-        if (!c.guide.isEmpty())
+        if (!c.guide.isEmpty()) {
             EXPECT_EQ(s->hcGuideLabel()->text(), c.guide);
+        }
         EXPECT_EQ(s->isInvite(), !c.guide.isEmpty());
         EXPECT_EQ(s->tryButton()->imageForState(ui::ControlStateNormal).name(), c.button);
         EXPECT_EQ(s->downloadPercent()->text(), c.label);
@@ -403,6 +408,112 @@ TEST_F(OlderPostDetailTest, TheForwardBoxSendsAForwardOfTheWork) {
         EXPECT_EQ(s->postView()->y(), below);
         close();
     }
+}
+
+TEST_F(OlderPostDetailTest, AnAuthorWithoutAFanCountIsAskedAndAFollowCountsThere) {
+    sv::test::loginAs(QStringLiteral("5"));
+    const QString info = QStringLiteral("/api/content/user/info");
+    // A post that carries the count shows it and asks nobody.
+    auto counted = post(QStringLiteral("40"), QStringLiteral("7"));
+    counted->setFansCount(QStringLiteral("9"));
+    WeiboDetailViewControllerV2 *s = open(counted);
+    EXPECT_EQ(s->focusCount()->text(), QStringLiteral("9"));
+    close();
+    EXPECT_TRUE(sv::test::requestsTo(*server_, info).empty());
+
+    const auto fansShown = [&](WeiboDetailViewControllerV2 *screen) {
+        EXPECT_TRUE(sv::test::waitUntil([&] {
+            fnd::drainMainQueue();
+            return !screen->focusCount()->text().isEmpty();
+        }, 20));
+        return screen->focusCount()->text();
+    };
+    s = open(post(QStringLiteral("41"), QStringLiteral("7")));
+    const QString before = fansShown(s);
+    const auto asked = sv::test::lastRequestTo(*server_, info);
+    EXPECT_EQ(asked.queryValue(QStringLiteral("uid")).isNull() ? asked.formValue(QStringLiteral("uid")) : asked.queryValue(QStringLiteral("uid")),
+              QStringLiteral("7"));
+    bool ok = false;
+    const int fans = before.toInt(&ok);
+    ASSERT_TRUE(ok) << before.toStdString();
+    // Follow: the follow picture plays on the app's clock.
+    ASSERT_FALSE(s->isFollowed());
+    tap(s->bottomButton(WeiboDetailViewControllerV2::Follow));
+    ASSERT_TRUE(s->focusAnimation());
+    EXPECT_EQ(s->animationType(), WeiboDetailViewControllerV2::FollowAnimation);
+    EXPECT_EQ(s->focusAnimation()->frame().size(), WeiboDetailViewControllerV2::animationGrown());
+    EXPECT_EQ(s->focusAnimation()->frame().center(), WeiboDetailViewControllerV2::animationStart().center());
+    EXPECT_DOUBLE_EQ(s->focusAnimation()->alpha(), 0.1);
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return s->isFollowed();
+    }, 20));
+    fnd::Scheduler::instance().advance(1.0);
+    fnd::drainMainQueue();
+    ASSERT_TRUE(s->focusAnimation());
+    EXPECT_DOUBLE_EQ(s->focusAnimation()->alpha(), 0.0);
+    fnd::Scheduler::instance().advance(1.0);
+    fnd::drainMainQueue();
+    EXPECT_FALSE(s->focusAnimation());
+    close();
+
+    // The server counted the follow: the next visit shows one fan more.
+    s = open(post(QStringLiteral("42"), QStringLiteral("7")));
+    EXPECT_EQ(fansShown(s), QString::number(fans + 1));
+}
+
+TEST_F(OlderPostDetailTest, ALikePlaysItsPictureAndARepeatedTapRestartsNone) {
+    sv::test::loginAs(QStringLiteral("5"));
+    WeiboDetailViewControllerV2 *s = open(post(QStringLiteral("43")));
+    tap(s->bottomButton(WeiboDetailViewControllerV2::Like));
+    QPointer<ui::View> picture = s->focusAnimation();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(s->animationType(), WeiboDetailViewControllerV2::LikeAnimation);
+    EXPECT_EQ(qobject_cast<ui::ImageView *>(picture.data())->image().name(), QStringLiteral("wbdetail_like_animation"));
+    // A refused second like leaves the running picture alone.
+    tap(s->bottomButton(WeiboDetailViewControllerV2::Like));
+    EXPECT_EQ(s->focusAnimation(), picture.data());
+    for (int step = 0; step < 2; ++step) {   // grown, then faded
+        fnd::Scheduler::instance().advance(WeiboDetailViewControllerV2::kAnimationStepSeconds);
+        fnd::drainMainQueue();
+    }
+    EXPECT_FALSE(s->focusAnimation());
+    EXPECT_TRUE(!picture || !picture->superview());
+    // A screen closed mid-animation leaves nothing behind to run.
+    ASSERT_TRUE(waitLiked(s));
+    close();
+    fnd::Scheduler::instance().advance(3.0);
+    fnd::drainMainQueue();
+}
+
+TEST_F(OlderPostDetailTest, TheKeyboardInsetsTheForwardTextAndTheGuideListsTheChorusTakes) {
+    WeiboDetailViewControllerV2 *s = open(post(QStringLiteral("44")));
+    auto &centre = fnd::NotificationCenter::defaultCenter();
+    fnd::Value shown = fnd::Value::dictionary();
+    shown.set(QString::fromLatin1(ui::kKeyboardFrameEndKey), ui::valueFromRect(QRectF(0, 352, 320, 216)));
+    centre.post(QString::fromLatin1(ui::kKeyboardDidShowNotification), nullptr, shown);
+    EXPECT_DOUBLE_EQ(s->textBottomInset(), 216);
+    // The player's observation going off (the screen hidden) keeps the keyboard's.
+    s->enablePlayerObserver(false);
+    centre.post(QString::fromLatin1(ui::kKeyboardWillHideNotification), nullptr, fnd::Value::dictionary());
+    EXPECT_DOUBLE_EQ(s->textBottomInset(), 0);
+    close();
+
+    auto given = post(QStringLiteral("45"));
+    auto invitation = post(QStringLiteral("46"));
+    invitation->setIsInvited(true);
+    invitation->setFcid(QStringLiteral("777"));
+    invitation->setHcCount(QStringLiteral("12"));
+    given->setType(1);
+    given->setTotid(QStringLiteral("46"));
+    given->setReplyTo(invitation);
+    s = open(given);
+    ASSERT_FALSE(s->hcGuideBGView()->isHidden());
+    KBaseViewController::lastPushed = nullptr;
+    uitest::tapView(s->hcGuideBGView());
+    auto *takes = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
+    ASSERT_TRUE(takes);
+    EXPECT_EQ(takes->title(), QStringLiteral("合唱列表"));
 }
 
 TEST(OlderPostDetailTimeText, MinutesAndSecondsOfPositionAndDuration) {

@@ -180,6 +180,26 @@ void drawPlazaImages(const QString &imagesDir) {
     singTag("wbdetail_hechang_pressed", QColor(236, 140, 50), QStringLiteral("合唱"), true);
     singTag("wbdetail_woyaochang", kAccent, QStringLiteral("我要唱"), false);
     singTag("wbdetail_woyaochang_pressed", kAccent, QStringLiteral("我要唱"), true);
+    // The pictures a follow and a like send up over the page: a plus on a round mark, a heart.
+    savePlaza("wbdetail_focus_animation", {53, 43}, [](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(120, 96, 214));
+        p.drawEllipse(QRectF(6, 1, 41, 41));
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(24.5, 10, 4, 23), 2, 2);
+        p.drawRoundedRect(QRectF(15, 19.5, 23, 4), 2, 2);
+    });
+    savePlaza("wbdetail_like_animation", {53, 43}, [](QPainter &p) {
+        QPainterPath heart;
+        heart.moveTo(26.5, 40);
+        heart.cubicTo(4, 26, 2, 12, 10, 6);
+        heart.cubicTo(17, 1, 24, 4, 26.5, 11);
+        heart.cubicTo(29, 4, 36, 1, 43, 6);
+        heart.cubicTo(51, 12, 49, 26, 26.5, 40);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kAccent);
+        p.drawPath(heart);
+    });
     // Its play and pause button.
     savePlaza("play", {30, 30}, [](QPainter &p) { playMark(p, {15, 15}, 13, Qt::white); });
     savePlaza("pause", {30, 30}, [](QPainter &p) {

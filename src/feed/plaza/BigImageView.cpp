@@ -7,6 +7,8 @@
 #include "Label.h"
 #include "UIAsyncImageView.h"
 
+#include <QPainter>
+
 namespace {
 
 ui::Label *whiteLabel(double size) {
@@ -69,11 +71,42 @@ BigImageView::BigImageView(const QRectF &frame) : ui::View(frame) {
     layoutSubviews();
 }
 
+ui::Image BigImageView::fitted(const ui::Image &image, const QSizeF &points) {
+    if (image.isNull() || points.isEmpty())
+        return image;
+    constexpr double kScreenScale = 2;
+    const QSize pixels(qRound(points.width() * kScreenScale), qRound(points.height() * kScreenScale));
+    const QImage &source = image.qimage();
+    if (source.size() == pixels && image.scale() == kScreenScale)
+        return image;
+    // The middle band of the source in the target's shape.
+    const double sw = source.width(), sh = source.height();
+    const double aspect = points.height() / points.width();
+    QRectF band(0, 0, sw, sh);
+    if (sh / sw > aspect)
+        band = QRectF(0, (sh - sw * aspect) / 2, sw, sw * aspect);
+    else
+        band = QRectF((sw - sh / aspect) / 2, 0, sh / aspect, sh);
+    QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(QPointF(0, 0), QSizeF(pixels)), source, band);
+    p.end();
+    return ui::Image(out, kScreenScale);
+}
+
 void BigImageView::layoutSubviews() {
     ui::View::layoutSubviews();
     const double w = bounds().width(), h = bounds().height();
     defaultBGView->setFrame(QRectF(0, 0, w, h));
     faceView->setFrame(QRectF(0, 0, w, h));
+    if (QSizeF(w, h) != fittedFor_ && w > 0 && h > 0) {
+        fittedFor_ = QSizeF(w, h);
+        faceView->setDefaultImage(fitted(ui::Image::named(defaultImageName()), fittedFor_));
+        if (!faceView->hasImage())
+            faceView->setDefaultImage();
+    }
     titleBgView->setFrame(QRectF(0, h - 34, w, 34));
     titleLabel->setFrame(QRectF(5, h - 33, w - 10, 16));
     nameLabel->setFrame(QRectF(5, h - 17, w - 24, 14));

@@ -7,6 +7,7 @@
 
 class UIAsyncImageView;
 namespace ui {
+class Image;
 class Button;
 class ImageView;
 class Label;
@@ -33,6 +34,13 @@ public:
 
     // The picture every tile shows while its own is missing.
     static QString defaultImageName() { return QStringLiteral("bigimage_default"); }
+    // `image` cut to the shape of `points` (its middle) and resampled once to twice that size:
+    // drawn at the screen's scale 2 it goes to the screen pixel for pixel, where a picture of
+    // another size would be resampled on every frame.
+    static ui::Image fitted(const ui::Image &image, const QSizeF &points);
 
     void layoutSubviews() override;
+
+private:
+    QSizeF fittedFor_;   // the size the default picture was last fitted to
 };

@@ -102,7 +102,7 @@ void KGrideTableView::lazyLoad(UIAsyncImageView *view, const QString &url) {
         url,
         [tile, url](const ui::Image &image) {
             if (tile && tile->url() == url)
-                tile->setImage(image);
+                tile->setImage(BigImageView::fitted(image, tile->bounds().size()));
         },
         [tile, self, url] {
             if (!tile || !self)
@@ -117,7 +117,7 @@ void KGrideTableView::lazyLoad(UIAsyncImageView *view, const QString &url) {
                 [tile, self, url](const ui::Image &image) {
                     // A reused tile stands for another item now: the picture is not its own.
                     if (tile && self && tile->url() == url && !self->isMovingAfterFlick())
-                        tile->setImage(image, true);
+                        tile->setImage(BigImageView::fitted(image, tile->bounds().size()), true);
                 },
                 [](const ImageError &) {});
         });

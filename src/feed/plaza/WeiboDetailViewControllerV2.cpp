@@ -1,10 +1,13 @@
 #include "WeiboDetailViewControllerV2.h"
 
 #include "AccompanyDownload.h"
+#include "Account.h"
+#include "Application.h"
 #include "Button.h"
 #include "FileDownloadManager.h"
 #include "Font.h"
 #include "Image.h"
+#include "ImageView.h"
 #include "KNViewController.h"
 #include "KPlayer.h"
 #include "Label.h"
@@ -36,6 +39,9 @@
 #include "iVelum.h"
 
 #include <QPointer>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextFrame>
 
 #include <cmath>
 
@@ -46,17 +52,11 @@ int kLikeContext = 0;
 int kSongContext = 0;
 int kAlbumContext = 0;
 int kForwardContext = 0;
+int kAccountContext = 0;
 
 // The movie player's notifications, then the shared player's own.
 const QStringList &observedNames() {
-    static const QStringList names = {
-        QString::fromLatin1(media::MoviePlayer::kDurationAvailableNotification),
-        QString::fromLatin1(media::MoviePlayer::kNowPlayingMovieDidChangeNotification),
-        QString::fromLatin1(media::MoviePlayer::kLoadStateDidChangeNotification),
-        QString::fromLatin1(media::MoviePlayer::kPlaybackDidFinishNotification),
-        QString::fromLatin1(media::MoviePlayer::kPlaybackStateDidChangeNotification),
-        QStringLiteral("kplayer_source_changed"),
-    };
+    static const QStringList names = media::MoviePlayer::notificationNames({QStringLiteral("kplayer_source_changed")});
     return names;
 }
 
@@ -90,6 +90,7 @@ WeiboDetailViewControllerV2::WeiboDetailViewControllerV2(QObject *parent) : KBas
 
 WeiboDetailViewControllerV2::~WeiboDetailViewControllerV2() {
     enablePlayerObserver(false);
+    fnd::NotificationCenter::defaultCenter().removeObserver(this);
     stopTimer();
     ScreenFactory::itemDownloads()->unattachDelegate(this);
     if (m_lyricView) {
@@ -98,7 +99,7 @@ WeiboDetailViewControllerV2::~WeiboDetailViewControllerV2() {
     }
     for (RequestObj *request : {static_cast<RequestObj *>(m_ur.get()), static_cast<RequestObj *>(likeRequest_.get()),
                                 static_cast<RequestObj *>(forwardRequest_.get()), static_cast<RequestObj *>(m_song.get()),
-                                static_cast<RequestObj *>(m_photoList.get())})
+                                static_cast<RequestObj *>(m_photoList.get()), static_cast<RequestObj *>(m_account.get())})
         if (request)
             request->cancelRequest();
 }
@@ -150,6 +151,8 @@ void WeiboDetailViewControllerV2::viewDidDisappear(bool animated) {
         m_ur->cancelRequest();
     if (m_photoList)
         m_photoList->cancelRequest();
+    if (m_account)
+        m_account->cancelRequest();
     if (forwardRequest_)
         forwardRequest_->cancelRequest();
 }
@@ -217,6 +220,11 @@ void WeiboDetailViewControllerV2::initView() {
     wRectView_->addSubview(hcGuideBGView_);
     hcGuideLabel_ = detailLabel(QRectF(6, 3, w - 72, 18), 12);
     hcGuideBGView_->addSubview(hcGuideLabel_);
+    // The guide counts the invitation's chorus takes; a tap lists them.
+    hcGuideBGView_->addGestureRecognizer(new ui::TapGestureRecognizer(hcGuideBGView_, [self](ui::GestureRecognizer *) {
+        if (self)
+            self->onHeChangClick();
+    }));
 
     leftTimeLabel_ = detailLabel(QRectF(w - 110, h - 84, 100, 14), 10);
     leftTimeLabel_->setTextAlignment(ui::TextAlignment::Right);
@@ -286,6 +294,58 @@ void WeiboDetailViewControllerV2::initView() {
         button->addTarget(this, &WeiboDetailViewControllerV2::onPostViewButtonClick, ui::ControlEventTouchUpInside);
         postView_->addSubview(button);
     }
+    // The keyboard's height goes under the forward box's text, so its last line can be scrolled
+    // above it; the inset goes again with the keyboard.
+    auto &centre = fnd::NotificationCenter::defaultCenter();
+    centre.addObserver(this, QLatin1String(ui::kKeyboardDidShowNotification), [self](const fnd::Notification &n) {
+        if (self)
+            self->keyboardChanged(ui::keyboardFrame(n.userInfo).height());
+    });
+    centre.addObserver(this, QLatin1String(ui::kKeyboardWillHideNotification), [self](const fnd::Notification &) {
+        if (self)
+            self->keyboardChanged(0);
+    });
+}
+
+void WeiboDetailViewControllerV2::keyboardChanged(double height) {
+    if (!textView_ || !textView_->editor())
+        return;
+    QTextFrame *root = textView_->editor()->document()->rootFrame();
+    QTextFrameFormat format = root->frameFormat();
+    format.setBottomMargin(std::max(0.0, height));
+    root->setFrameFormat(format);
+}
+
+double WeiboDetailViewControllerV2::textBottomInset() const {
+    if (!textView_ || !textView_->editor())
+        return 0;
+    return textView_->editor()->document()->rootFrame()->frameFormat().bottomMargin();
+}
+
+// ---- the author ----
+
+void WeiboDetailViewControllerV2::requestAuthor() {
+    const auto w = work();
+    if (m_account)
+        m_account->cancelRequest();
+    m_account.reset();
+    // The post usually carries its author's fan count; only without it is the author asked.
+    if (!w || w->uid().isEmpty() || !w->fansCount().isEmpty())
+        return;
+    m_account = std::make_unique<Account>();
+    m_account->setUid(w->uid());
+    m_account->setAction(Account::Refresh);
+    QPointer<WeiboDetailViewControllerV2> self(this);
+    const QString uid = w->uid();
+    m_account->initWithObserverContext(this, &kAccountContext, [self, uid](const fnd::KeyChange &change) {
+        if (!self || !self->m_account || change.newValue.toInt64() != 3)
+            return;
+        // An answer for an earlier work's author is not this one's.
+        const auto shown = self->work();
+        if (shown && shown->uid() == uid && self->focusCount_)
+            self->focusCount_->setText(self->m_account->fansCount().isEmpty() ? QStringLiteral("0") : self->m_account->fansCount());
+    });
+    m_account->refresh(Session::sharedSession());
 }
 
 void WeiboDetailViewControllerV2::updateView() {
@@ -297,6 +357,7 @@ void WeiboDetailViewControllerV2::updateView() {
         newRelation()->getRelationShipWithMe(session, w->uid());
     }
     requestAlbum();
+    requestAuthor();
     m_lyricView->loadLyric(weibo_->lycURL().toString());
     adjustWeiboFrame(*w);
     faceView_->LoadImage(w->face());
@@ -647,7 +708,9 @@ void WeiboDetailViewControllerV2::enablePlayerObserver(bool enable) {
     observing_ = enable;
     auto &centre = fnd::NotificationCenter::defaultCenter();
     if (!enable) {
-        centre.removeObserver(this);
+        // Only the player's names: the keyboard's stay heard while the screen lives.
+        for (const QString &name : observedNames())
+            centre.removeObserver(this, name);
         return;
     }
     QPointer<WeiboDetailViewControllerV2> self(this);
@@ -858,6 +921,7 @@ void WeiboDetailViewControllerV2::followAuthor() {
     UserRelation *relation = newRelation();
     Chat::beginIndicatorView(bottom_[Follow - 1]);
     relation->followSomeOne(Session::sharedSession(), w->uid());
+    firstAnimation(FollowAnimation);
 }
 
 UserRelation *WeiboDetailViewControllerV2::newRelation() {
@@ -913,6 +977,47 @@ void WeiboDetailViewControllerV2::likeWork() {
             self->onLikeStatus(int(change.newValue.toInt64()));
     });
     likeRequest_->like();
+    firstAnimation(LikeAnimation);
+}
+
+void WeiboDetailViewControllerV2::firstAnimation(int type) {
+    m_enumAnimationType = type;
+    // A second tap restarts the picture: the steps still pending for the last one lapse.
+    if (m_viewFocus)
+        m_viewFocus->removeFromSuperviewAndDelete();
+    const int generation = ++animationGeneration_;
+    auto *focus = new ui::ImageView(animationStart());
+    focus->setImage(ui::Image::named(type == FollowAnimation ? QStringLiteral("wbdetail_focus_animation")
+                                                             : QStringLiteral("wbdetail_like_animation")));
+    focus->setUserInteractionEnabled(false);
+    view()->addSubview(focus);
+    m_viewFocus = focus;
+    QPointer<ui::View> weak(focus);
+    ui::View::animate(kAnimationStepSeconds, [weak] {
+        if (!weak)
+            return;
+        QRectF grown(QPointF(), animationGrown());
+        grown.moveCenter(animationStart().center());
+        weak->setFrame(grown);
+        weak->setAlpha(0.1);
+    });
+    // The fade and the removal follow on the app's clock, so a test steps through them.
+    QPointer<WeiboDetailViewControllerV2> self(this);
+    fnd::Scheduler::instance().afterDelay(this, kAnimationStepSeconds, [self, generation] {
+        if (!self || self->animationGeneration_ != generation || !self->m_viewFocus)
+            return;
+        QPointer<ui::View> fading(self->m_viewFocus);
+        ui::View::animate(kAnimationStepSeconds, [fading] {
+            if (fading)
+                fading->setAlpha(0);
+        });
+        fnd::Scheduler::instance().afterDelay(self.data(), kAnimationStepSeconds, [self, generation] {
+            if (!self || self->animationGeneration_ != generation || !self->m_viewFocus)
+                return;
+            self->m_viewFocus->removeFromSuperviewAndDelete();
+            self->m_viewFocus = nullptr;
+        });
+    });
 }
 
 void WeiboDetailViewControllerV2::onLikeStatus(int status) {

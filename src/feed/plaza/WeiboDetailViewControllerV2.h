@@ -18,9 +18,11 @@
 #include "PlayerUIEventDelegate.h"
 
 #include <QPointer>
+#include <QRectF>
 
 #include <memory>
 
+class Account;
 class LikedTable;
 class LyricScrollView;
 class PhotoList;
@@ -49,6 +51,11 @@ public:
     static constexpr double kPostViewShift = 480;
     enum PostViewTag { PostViewCancel = 1, PostViewSend = 2 };
     enum BottomTag { Follow = 1, Like = 2, Forward = 3, Comment = 4 };
+    // The picture a follow or a like sends up: it grows for 1 s, fades for 1 s, then goes.
+    enum AnimationType { LikeAnimation = 0, FollowAnimation = 1 };
+    static constexpr double kAnimationStepSeconds = 1.0;
+    static constexpr QRectF animationStart() { return QRectF(133, 120, 53, 43); }
+    static constexpr QSizeF animationGrown() { return QSizeF(132, 107); }
 
     explicit WeiboDetailViewControllerV2(QObject *parent = nullptr);
     ~WeiboDetailViewControllerV2() override;
@@ -105,6 +112,8 @@ public:
     // The forward box under the screen: slides up with the keyboard, sends a forward of the work.
     void showPostView(bool show);
     void onPostViewButtonClick(ui::Control *control);
+    // The keyboard's height under the forward box's text (0 once it goes).
+    double textBottomInset() const;
 
     bool isInvite() const { return isInvite_; }
     bool isDeleted() const { return isDeleted_; }
@@ -115,6 +124,10 @@ public:
     ui::Label *hcGuideLabel() const { return hcGuideLabel_; }
     ui::View *hcGuideBGView() const { return hcGuideBGView_; }
     ui::Label *favoriteCount() const { return favoriteCount_; }
+    ui::Label *focusCount() const { return focusCount_; }
+    // The follow or like picture while it plays, else null.
+    ui::View *focusAnimation() const { return m_viewFocus; }
+    int animationType() const { return m_enumAnimationType; }
     ui::Label *downloadPercent() const { return downloadPercent_; }
     ui::Button *tryButton() const { return tryButton_; }
     ui::Button *bottomButton(int tag) const;
@@ -147,6 +160,9 @@ private:
     void requestAlbum();
     void onForwardStatus(int status);
     void setPlayImage(bool playing);
+    void requestAuthor();
+    void firstAnimation(int type);
+    void keyboardChanged(double height);
 
     std::shared_ptr<WeiBo> weibo_;
     std::unique_ptr<LikedTable> likedDict_;
@@ -155,6 +171,10 @@ private:
     std::unique_ptr<WeiBo> forwardRequest_;
     std::shared_ptr<Song> m_song;
     std::unique_ptr<PhotoList> m_photoList;
+    std::unique_ptr<Account> m_account;
+    QPointer<ui::View> m_viewFocus;
+    int m_enumAnimationType = LikeAnimation;
+    int animationGeneration_ = 0;   // a newer animation outdates the pending steps of the last one
     bool m_isFollowed = false, isLiking_ = false, isInvite_ = false, isDeleted_ = false;
     bool playFinished_ = false, observing_ = false, photoHasLoad_ = false;
     int stage_ = 0;

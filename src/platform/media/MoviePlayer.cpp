@@ -24,6 +24,14 @@ const char *const MoviePlayer::kPlaybackDidFinishNotification = "MPMoviePlayerPl
 const char *const MoviePlayer::kPlaybackStateDidChangeNotification = "MPMoviePlayerPlaybackStateDidChangeNotification";
 const char *const MoviePlayer::kFinishReasonKey = "MPMoviePlayerPlaybackDidFinishReasonUserInfoKey";
 
+QStringList MoviePlayer::notificationNames(const QStringList &more) {
+    QStringList names;
+    for (const char *name : {kDurationAvailableNotification, kNowPlayingMovieDidChangeNotification, kLoadStateDidChangeNotification,
+                             kPlaybackDidFinishNotification, kPlaybackStateDidChangeNotification})
+        names << QString::fromLatin1(name);
+    return names + more;
+}
+
 namespace {
 constexpr double kTick = 0.04;            // how often the player looks at its stream
 constexpr double kResumeBuffered = 0.5;   // seconds buffered before a stalled item plays on

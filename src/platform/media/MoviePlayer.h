@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -42,6 +43,9 @@ public:
     static const char *const kPlaybackDidFinishNotification;
     static const char *const kPlaybackStateDidChangeNotification;
     static const char *const kFinishReasonKey;
+    // The five notifications above, in that order, then `more`: what a screen following
+    // playback observes, its own player's names (the shared player's) after the movie player's.
+    static QStringList notificationNames(const QStringList &more = {});
 
     explicit MoviePlayer(QObject *parent = nullptr);
     ~MoviePlayer() override;
