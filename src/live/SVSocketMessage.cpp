@@ -90,7 +90,7 @@ void SVSocketMessage::decoderResult(const fnd::Value &d, const SocketDecodeConte
     }
     if (ctx.isMe(uid))
         nickName = QStringLiteral("我");
-    face = ctx.faceURL(uid);
+    face = sockerUser ? sockerUser->face : ctx.faceURL(uid);   // the same uid: built once
 
     flag = f.text(kFlag);
     errorCode = int(f.integer(kError));
