@@ -11,21 +11,43 @@
 #include "SocketUser.h"
 #include "SocketUserList.h"
 #include "Value.h"
+#include "ValueFields.h"
 
 namespace {
-// Keys are QStringLiterals: static data, so a lookup allocates nothing.
 QString str(const fnd::Value &d, const QString &key) { return d.QVMStringForKey(key); }
-int integer(const fnd::Value &d, const QString &key) { return int(d.integerForKey(key)); }
 const fnd::Value &val(const fnd::Value &d, const QString &key) { return d.value(key); }
 bool hasEntries(const fnd::Value &v) { return v.isDictionary() && v.count() > 0; }
+
+// The top-level keys a message may carry, walked once per line (the socket queue decodes every
+// line of a busy room).
+enum Key {
+    kCmd, kType, kUid, kRid, kTouid, kText, kMessage, kPanel, kMsgType, kMsg, kGender, kName, kNickname, kFull,
+    kUser, kFlag, kError, kGid, kCount, kLeft, kContent, kMax, kMid, kCdata, kMt, kEscaped, kTEscaped, kAction,
+    kOp, kResult, kSrc, kFid, kFamilyName, kFamilyOwner, kRtmp, kPropertys, kUsers, kAnchor, kRoom, kBanzou,
+    kFrom, kTo, kUp, kDown, kValue,
+};
+const ValueFields &messageKeys() {
+    static const ValueFields keys{
+        "cmd", "type", "uid", "rid", "touid", "text", "message", "panel", "msgtype", "msg", "gender", "name",
+        "nickname", "full", "user", "flag", "error", "gid", "count", "left", "content", "max", "mid", "cdata", "mt",
+        "escaped", "t_escaped", "action", "op", "result", "src", "fid", "family_name", "family_owner", "rtmp",
+        "propertys", "users", "anchor", "room", "banzou", "from", "to", "up", "down", "value",
+    };
+    return keys;
+}
+
+// A user object of the message ("from", "to", "up", ...), or null when the message has none.
+std::shared_ptr<SocketUser> userOf(const fnd::Value &v, const SocketDecodeContext &ctx) {
+    if (!v.isDictionary())
+        return nullptr;
+    auto u = std::make_shared<SocketUser>();
+    u->decoderSocketUser(v, ctx);
+    return u;
+}
 }  // namespace
 
 SVSocketMessage::SVSocketMessage()
-    : socketResult(std::make_shared<SocketResult>()),
-      sockerUser(std::make_shared<SocketUser>()),
-      sockerUserFrom(std::make_shared<SocketUser>()),
-      sockerUserTo(std::make_shared<SocketUser>()),
-      socketBanzou(std::make_shared<SocketBanzou>()) {}
+    : socketResult(std::make_shared<SocketResult>()), socketBanzou(std::make_shared<SocketBanzou>()) {}
 
 SVSocketMessage::~SVSocketMessage() = default;
 
@@ -38,58 +60,59 @@ QString SVSocketMessage::fullTypeOf(const fnd::Value &d) {
 void SVSocketMessage::decoderResult(const fnd::Value &d, const SocketDecodeContext &ctx) {
     if (!d.isDictionary())
         return;
-    cmd = str(d, QStringLiteral("cmd"));
-    type = str(d, QStringLiteral("type"));
-    uid = str(d, QStringLiteral("uid"));
-    rid = str(d, QStringLiteral("rid"));
-    touid = str(d, QStringLiteral("touid"));
-    text = d.contains(QStringLiteral("text")) ? str(d, QStringLiteral("text")) : str(d, QStringLiteral("message"));
-    panel = str(d, QStringLiteral("panel"));
-    msgType = str(d, QStringLiteral("msgtype"));
-    toastMsg = str(d, QStringLiteral("msg"));
-    gender = integer(d, QStringLiteral("gender"));
-    nickName = d.contains(QStringLiteral("name")) ? str(d, QStringLiteral("name")) : str(d, QStringLiteral("nickname"));
-    if (d.contains(QStringLiteral("full")))
-        nickName = str(d, QStringLiteral("full"));
+    const ValueFields::Read f = messageKeys().read(d);
+    cmd = f.text(kCmd);
+    type = f.text(kType);
+    uid = f.text(kUid);
+    rid = f.text(kRid);
+    touid = f.text(kTouid);
+    text = f.has(kText) ? f.text(kText) : f.text(kMessage);
+    panel = f.text(kPanel);
+    msgType = f.text(kMsgType);
+    toastMsg = f.text(kMsg);
+    gender = int(f.integer(kGender));
+    nickName = f.has(kName) ? f.text(kName) : f.text(kNickname);
+    if (f.has(kFull))
+        nickName = f.text(kFull);
 
-    const fnd::Value &user = val(d, QStringLiteral("user"));
+    // The acting user: his record names him ("full" over "name", "我" for the signed-in user)
+    // and carries the accompaniment of the message.
+    const fnd::Value &user = f.value(kUser);
     if (user.isDictionary()) {
-        auth = str(user, QStringLiteral("auth"));
-        uid = str(user, QStringLiteral("uid"));
-        level = str(user, QStringLiteral("level"));
-        levelName = str(user, QStringLiteral("levelname"));
-        // The user record's own name: "full" over "name", "我" for the signed-in user.
-        const QString actingName = ctx.isMe(uid) ? QStringLiteral("我")
-                                   : user.contains(QStringLiteral("full")) ? str(user, QStringLiteral("full"))
-                                                                           : str(user, QStringLiteral("name"));
-        if (!actingName.isEmpty())
-            nickName = actingName;
+        sockerUser = userOf(user, ctx);
+        sockerUser->banzou = socketBanzou;
+        auth = sockerUser->auth;
+        uid = sockerUser->uid;
+        level = sockerUser->level;
+        levelName = sockerUser->levelName;
+        if (!sockerUser->name.isEmpty())
+            nickName = sockerUser->name;
     }
     if (ctx.isMe(uid))
         nickName = QStringLiteral("我");
-    face = ctx.faceURL(uid);
+    face = sockerUser ? sockerUser->face : ctx.faceURL(uid);   // the same uid: built once
 
-    flag = str(d, QStringLiteral("flag"));
-    errorCode = integer(d, QStringLiteral("error"));
-    gid = str(d, QStringLiteral("gid"));
-    count = integer(d, QStringLiteral("count"));
-    left = integer(d, QStringLiteral("left"));
-    content = str(d, QStringLiteral("content"));
-    max = integer(d, QStringLiteral("max"));
-    mid = str(d, QStringLiteral("mid"));
-    cdata = str(d, QStringLiteral("cdata"));
-    media = str(d, QStringLiteral("mt"));
-    escape = str(d, QStringLiteral("escaped"));
-    totalEscape = str(d, QStringLiteral("t_escaped"));
-    socketCancelType = integer(d, QStringLiteral("action"));
-    familyModifyStr = str(d, QStringLiteral("op"));
-    familyResult = str(d, QStringLiteral("result"));
-    familySrc = str(d, QStringLiteral("src"));
-    fid = str(d, QStringLiteral("fid"));
-    familyName = str(d, QStringLiteral("family_name"));
-    familyOwner = str(d, QStringLiteral("family_owner"));
+    flag = f.text(kFlag);
+    errorCode = int(f.integer(kError));
+    gid = f.text(kGid);
+    count = int(f.integer(kCount));
+    left = int(f.integer(kLeft));
+    content = f.text(kContent);
+    max = int(f.integer(kMax));
+    mid = f.text(kMid);
+    cdata = f.text(kCdata);
+    media = f.text(kMt);
+    escape = f.text(kEscaped);
+    totalEscape = f.text(kTEscaped);
+    socketCancelType = int(f.integer(kAction));
+    familyModifyStr = f.text(kOp);
+    familyResult = f.text(kResult);
+    familySrc = f.text(kSrc);
+    fid = f.text(kFid);
+    familyName = f.text(kFamilyName);
+    familyOwner = f.text(kFamilyOwner);
 
-    const fnd::Value &rtmp = val(d, QStringLiteral("rtmp"));
+    const fnd::Value &rtmp = f.value(kRtmp);
     if (hasEntries(rtmp)) {
         rtmpChecksum = str(rtmp, QStringLiteral("checksum"));
         rtmpParams = str(rtmp, QStringLiteral("params"));
@@ -105,11 +128,11 @@ void SVSocketMessage::decoderResult(const fnd::Value &d, const SocketDecodeConte
         if (prop.isDictionary())
             mediaParameter->decodeMediaParameter(prop);
     }
-    const fnd::Value &props = val(d, QStringLiteral("propertys"));
+    const fnd::Value &props = f.value(kPropertys);
     if (props.isArray())
         roomTypeChanges = props.items();
 
-    const fnd::Value &users = val(d, QStringLiteral("users"));
+    const fnd::Value &users = f.value(kUsers);
     if (users.isDictionary()) {
         socketResult->userList->decodeSocketUserList(users, ctx);
     } else if (users.isArray()) {
@@ -130,11 +153,11 @@ void SVSocketMessage::decoderResult(const fnd::Value &d, const SocketDecodeConte
         if (b.isDictionary())
             socketBanzou->decoderSocketBanzou(b);
     };
-    const fnd::Value &anchor = val(d, QStringLiteral("anchor"));
+    const fnd::Value &anchor = f.value(kAnchor);
     if (hasEntries(anchor))
         takeAnchor(anchor);
 
-    const fnd::Value &room = val(d, QStringLiteral("room"));
+    const fnd::Value &room = f.value(kRoom);
     if (room.isDictionary()) {
         auto r = socketResult->room();
         r->decoderRoom(room);
@@ -146,8 +169,7 @@ void SVSocketMessage::decoderResult(const fnd::Value &d, const SocketDecodeConte
         }
         const fnd::Value &owner = val(room, QStringLiteral("owner"));
         if (owner.isDictionary()) {
-            auto o = std::make_shared<SocketUser>();
-            o->decoderSocketUser(owner, ctx);
+            auto o = userOf(owner, ctx);
             o->isOnline = room.boolForKey(QStringLiteral("isonline"));
             o->admin = true;
             r->ownerSocketUser = o;
@@ -158,46 +180,25 @@ void SVSocketMessage::decoderResult(const fnd::Value &d, const SocketDecodeConte
             takeAnchor(roomAnchor);
     }
 
-    const fnd::Value &banzou = val(d, QStringLiteral("banzou"));
+    const fnd::Value &banzou = f.value(kBanzou);
     if (banzou.isDictionary())
         socketBanzou->decoderSocketBanzou(banzou);
 
-    if (user.isDictionary()) {
-        sockerUser->decoderSocketUser(user, ctx);
-        sockerUser->banzou = socketBanzou;
-        auth = sockerUser->auth;
-        uid = str(user, QStringLiteral("uid"));
-        if (ctx.isMe(uid))
-            nickName = QStringLiteral("我");
-        level = str(user, QStringLiteral("level"));
-        levelName = str(user, QStringLiteral("levelname"));
-    }
-    const fnd::Value &from = val(d, QStringLiteral("from"));
-    if (from.isDictionary())
-        sockerUserFrom->decoderSocketUser(from, ctx);
-    const fnd::Value &to = val(d, QStringLiteral("to"));
-    if (to.isDictionary())
-        sockerUserTo->decoderSocketUser(to, ctx);
-    const fnd::Value &up = val(d, QStringLiteral("up"));
-    if (up.isDictionary()) {
-        sockerUserUp = std::make_shared<SocketUser>();
-        sockerUserUp->decoderSocketUser(up, ctx);
+    sockerUserFrom = userOf(f.value(kFrom), ctx);
+    sockerUserTo = userOf(f.value(kTo), ctx);
+    sockerUserUp = userOf(f.value(kUp), ctx);
+    if (sockerUserUp)
         sockerUserUp->isOnline = true;
-    }
-    const fnd::Value &down = val(d, QStringLiteral("down"));
-    if (down.isDictionary()) {
-        sockerUserDown = std::make_shared<SocketUser>();
-        sockerUserDown->decoderSocketUser(down, ctx);
-    }
+    sockerUserDown = userOf(f.value(kDown), ctx);
 
-    const fnd::Value &value = val(d, QStringLiteral("value"));
+    const fnd::Value &value = f.value(kValue);
     const fnd::Value &result = value.isDictionary() ? val(value, QStringLiteral("result")) : fnd::nullValue();
     const fnd::Value &gift = val(result, QStringLiteral("gift"));
     if (hasEntries(gift)) {
         if (!giftShowRule)
             giftShowRule = ModelSupport::makeModel<GiftShowRule>();
         giftShowRule->giftShowRestrictChange = true;
-        giftShowRule->ruleType = integer(gift, QStringLiteral("mode"));
+        giftShowRule->ruleType = int(gift.integerForKey(QStringLiteral("mode")));
         giftShowRule->showTime = float(gift.floatForKey(QStringLiteral("time")));
         giftShowRule->moneyLimit = int(gift.floatForKey(QStringLiteral("minmoney")));
     }

@@ -31,8 +31,10 @@ public:
     QString type, uid, rid, touid, text, nickName, level, levelName, face, flag;
     int gender = 0;
     std::shared_ptr<SocketResult> socketResult;
+    // The acting user ("user", sharing the message's accompaniment), the chat's two ends and the
+    // mic turn's singers: each null when the message has no such object.
     std::shared_ptr<SocketUser> sockerUser, sockerUserFrom, sockerUserTo;
-    std::shared_ptr<SocketUser> sockerUserUp, sockerUserDown;   // null when absent
+    std::shared_ptr<SocketUser> sockerUserUp, sockerUserDown;
     int errorCode = 0;
     QString gid;
     int count = 0;

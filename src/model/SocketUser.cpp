@@ -3,31 +3,41 @@
 #include "ModelSupport.h"
 #include "SocketDecodeContext.h"
 #include "Value.h"
+#include "ValueFields.h"
 
 SocketUser::SocketUser() : banzou(std::make_shared<SocketBanzou>()) {}
 
+namespace {
+enum Key { kUid, kName, kFull, kOnmic, kMicorder, kAdmin, kRoom, kMt, kMid, kGender, kBanzou, kLevel, kLevelName, kMsg, kAuth };
+// Every user object of a room message passes here: one walk over its keys.
+const ValueFields &userKeys() {
+    static const ValueFields keys{"uid", "name", "full", "onmic", "micorder", "admin", "room", "mt",
+                                  "mid", "gender", "banzou", "level", "levelname", "msg", "auth"};
+    return keys;
+}
+}  // namespace
+
 void SocketUser::decoderSocketUser(const fnd::Value &d, const SocketDecodeContext &context) {
-    uid = d.QVMStringForKey(QStringLiteral("uid"));
-    name = d.QVMStringForKey(QStringLiteral("name"));
-    if (d.contains(QStringLiteral("full")))
-        name = d.QVMStringForKey(QStringLiteral("full"));
+    const ValueFields::Read f = userKeys().read(d);
+    uid = f.text(kUid);
+    name = f.has(kFull) ? f.text(kFull) : f.text(kName);
     if (context.isMe(uid))
         name = QStringLiteral("我");
-    onmic = d.boolForKey(QStringLiteral("onmic"));
-    micorder = d.QVMStringForKey(QStringLiteral("micorder"));
-    admin = d.boolForKey(QStringLiteral("admin"));
+    onmic = f.flag(kOnmic);
+    micorder = f.text(kMicorder);
+    admin = f.flag(kAdmin);
     face = context.faceURL(uid);
-    rid = d.QVMStringForKey(QStringLiteral("room"));
-    media = d.QVMStringForKey(QStringLiteral("mt"));
-    mid = d.QVMStringForKey(QStringLiteral("mid"));
-    gender = int(d.integerForKey(QStringLiteral("gender")));
-    const fnd::Value &b = d.value(QStringLiteral("banzou"));
+    rid = f.text(kRoom);
+    media = f.text(kMt);
+    mid = f.text(kMid);
+    gender = int(f.integer(kGender));
+    const fnd::Value &b = f.value(kBanzou);
     if (b.isDictionary())
         banzou->decoderSocketBanzou(b);
-    level = d.QVMStringForKey(QStringLiteral("level"));
-    levelName = d.QVMStringForKey(QStringLiteral("levelname"));
-    score = d.QVMStringForKey(QStringLiteral("msg"));
-    auth = d.QVMStringForKey(QStringLiteral("auth"));
+    level = f.text(kLevel);
+    levelName = f.text(kLevelName);
+    score = f.text(kMsg);
+    auth = f.text(kAuth);
 }
 
 void SocketUser::fillFromOwner(const fnd::Value &d) {

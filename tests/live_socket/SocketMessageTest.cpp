@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 namespace {
 
 struct MessageTest : ::testing::Test {
@@ -131,6 +134,77 @@ TEST_F(MessageTest, UsersRoomsAndGiftRules) {
     EXPECT_EQ(rule->giftShowRule->ruleType, 1);
     EXPECT_FALSE(decode(R"({"value":{"result":{"gift":{},"freegift_freq":""}}})")->giftShowRule);
     EXPECT_FALSE(decode(R"({"value":"x"})")->giftShowRule);
+}
+
+// Lines the server should not send but a peer may: absent keys, the wrong kinds of value, numbers
+// past every range. Each field reads as the typed reads of a reply do, and nothing is made for an
+// object that is not there.
+TEST_F(MessageTest, OddLinesReadAsTheTypedReadsDo) {
+    const struct {
+        const char *json;
+        QString SVSocketMessage::*field;
+        const char *want;
+    } texts[] = {
+        {R"({"text":5,"message":"m"})", &SVSocketMessage::text, "5"},
+        {R"({"text":{"a":1}})", &SVSocketMessage::text, "{\n    a = 1;\n}"},
+        {R"({"message":["x"]})", &SVSocketMessage::text, "(\n    x\n)"},
+        {R"({"uid":true})", &SVSocketMessage::uid, "1"},
+        {R"({"uid":12.5})", &SVSocketMessage::uid, "12.5"},
+        {R"({"type":18446744073709551615})", &SVSocketMessage::type, "18446744073709551615"},
+        {R"({"nickname":7,"full":""})", &SVSocketMessage::nickName, ""},
+        {R"({"name":"n","user":"x"})", &SVSocketMessage::nickName, "n"},
+        {R"({"name":"n","user":{"uid":"12"}})", &SVSocketMessage::nickName, "我"},
+        {R"({"uid":"12","user":{"uid":"7","full":"F","name":"N"}})", &SVSocketMessage::nickName, "F"},
+        {R"({"uid":"7","user":{"uid":7,"level":3,"auth":1}})", &SVSocketMessage::auth, "1"},
+        {R"({"user":{"uid":7,"level":3}})", &SVSocketMessage::level, "3"},
+        {R"({"mt":"video","escaped":0.25,"t_escaped":"x"})", &SVSocketMessage::escape, "0.25"},
+        {R"({"family_name":"家","family_owner":9,"op":"add","result":{}})", &SVSocketMessage::familyOwner, "9"},
+        {R"({})", &SVSocketMessage::flag, ""},
+    };
+    for (const auto &c : texts)
+        EXPECT_EQ(decode(c.json).get()->*c.field, QString::fromUtf8(c.want)) << c.json;
+
+    const struct {
+        const char *json;
+        int SVSocketMessage::*field;
+        int want;
+    } numbers[] = {
+        {R"({"error":"513abc"})", &SVSocketMessage::errorCode, 513},
+        {R"({"error":"  -7"})", &SVSocketMessage::errorCode, -7},
+        {R"({"error":"x1"})", &SVSocketMessage::errorCode, 0},
+        {R"({"error":[1]})", &SVSocketMessage::errorCode, 0},
+        {R"({"count":true})", &SVSocketMessage::count, 1},
+        {R"({"count":2.9})", &SVSocketMessage::count, 2},
+        {R"({"left":"99999999999999999999"})", &SVSocketMessage::left, int(std::numeric_limits<std::int64_t>::max())},
+        {R"({"max":-9223372036854775808})", &SVSocketMessage::max, int(std::numeric_limits<std::int64_t>::min())},
+        {R"({"gender":"2"})", &SVSocketMessage::gender, 2},
+        {R"({"action":{"a":1}})", &SVSocketMessage::socketCancelType, 0},
+    };
+    for (const auto &c : numbers)
+        EXPECT_EQ(decode(c.json).get()->*c.field, c.want) << c.json;
+
+    auto none = decode(R"({"from":[],"to":"x","up":7,"down":null,"user":[]})");
+    EXPECT_FALSE(none->sockerUser || none->sockerUserFrom || none->sockerUserTo || none->sockerUserUp ||
+                 none->sockerUserDown);
+    EXPECT_TRUE(none->socketBanzou && none->socketResult);   // the screens read these on every message
+
+    auto ends = decode(R"({"from":{"uid":3,"onmic":"1","admin":2,"gender":"1x","micorder":4},"to":{},"up":{}})");
+    ASSERT_TRUE(ends->sockerUserFrom && ends->sockerUserTo && ends->sockerUserUp);
+    EXPECT_EQ(ends->sockerUserFrom->uid, "3");
+    EXPECT_TRUE(ends->sockerUserFrom->onmic);
+    EXPECT_TRUE(ends->sockerUserFrom->admin);
+    EXPECT_EQ(ends->sockerUserFrom->gender, 1);
+    EXPECT_EQ(ends->sockerUserFrom->micorder, "4");
+    EXPECT_TRUE(ends->sockerUserTo->uid.isNull());
+    EXPECT_TRUE(ends->sockerUserUp->isOnline);
+    ASSERT_TRUE(ends->sockerUserTo->banzou);
+
+    // The acting user carries the message's accompaniment, not one of his own.
+    auto singing = decode(R"({"user":{"uid":"5","banzou":{"bzid":"1"}},"banzou":{"bzid":"2","bztime":"1e3"}})");
+    ASSERT_TRUE(singing->sockerUser);
+    EXPECT_EQ(singing->sockerUser->banzou, singing->socketBanzou);
+    EXPECT_EQ(singing->socketBanzou->bzid, "2");
+    EXPECT_FLOAT_EQ(singing->socketBanzou->bztime, 1000.f);
 }
 
 TEST(SocketCommands, TextsAndEncoding) {

@@ -4,6 +4,7 @@
 #include "SystemLog.h"
 
 #include <QBuffer>
+#include <QCache>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -75,6 +76,52 @@ const NameIndex &nameIndex() {
             keep(slot->inFolder, QFileInfo(key).fileName());
     }
     return *slot;
+}
+
+// Pictures drawn at another size than their own are scaled once per device size, not every
+// frame: a scrolling table draws the same avatars over and over. Per thread (offscreen snapshots
+// draw on workers); the pixels' cache key changes whenever they do, so nothing goes stale.
+struct ScaledKey {
+    qint64 image;
+    QSize size;
+    bool operator==(const ScaledKey &o) const { return image == o.image && size == o.size; }
+};
+size_t qHash(const ScaledKey &k, size_t seed = 0) { return qHashMulti(seed, k.image, k.size.width(), k.size.height()); }
+
+const QImage &scaledFor(const QImage &image, const QSize &size) {
+    thread_local QCache<ScaledKey, QImage> scaled(16 * 1024);   // KB of pixels
+    const ScaledKey key{image.cacheKey(), size};
+    if (QImage *hit = scaled.object(key))
+        return *hit;
+    auto *made = new QImage(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    const qsizetype cost = std::max<qsizetype>(1, made->sizeInBytes() / 1024);
+    const QImage &kept = *made;
+    if (!scaled.insert(key, made, cost)) {   // larger than the whole cache: keep the last one only
+        thread_local QImage last;
+        last = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return last;
+    }
+    return kept;
+}
+
+// Draws `image` over `target` (points) pixel for pixel when the painter only scales and moves
+// and the target falls on whole device pixels; false when it does not (rotations, fractional
+// positions), for the painter's own scaled drawing.
+bool drawOnPixels(QPainter *painter, const QImage &image, const QRectF &target) {
+    const QTransform t = painter->transform();
+    if (t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0)
+        return false;
+    const QRectF dev = t.mapRect(target);
+    const QPoint at(qRound(dev.x()), qRound(dev.y()));
+    const QSize size(qRound(dev.width()), qRound(dev.height()));
+    const double eps = 1e-3;
+    if (size.isEmpty() || std::abs(dev.x() - at.x()) > eps || std::abs(dev.y() - at.y()) > eps ||
+        std::abs(dev.width() - size.width()) > eps || std::abs(dev.height() - size.height()) > eps)
+        return false;
+    painter->setTransform(QTransform());
+    painter->drawImage(at, size == image.size() ? image : scaledFor(image, size));
+    painter->setTransform(t);
+    return true;
 }
 
 Image placeholder(const QString &name) {
@@ -285,7 +332,8 @@ void Image::draw(QPainter *painter, const QRectF &target, double opacity) const 
         painter->setOpacity(old * opacity);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     if (!stretch_) {
-        painter->drawImage(target, image_);
+        if (!drawOnPixels(painter, image_, target))
+            painter->drawImage(target, image_);
     } else {
         // Nine slices: corners fixed, edges stretched in one direction, the middle in both.
         const double s = scale_;

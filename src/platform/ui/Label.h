@@ -5,6 +5,8 @@
 #include "Font.h"
 #include "View.h"
 
+#include <memory>
+
 namespace ui {
 
 enum class TextAlignment { Left, Center, Right };
@@ -13,6 +15,7 @@ class Label : public View {
     Q_OBJECT
 public:
     explicit Label(const QRectF &frame = QRectF());
+    ~Label() override;
 
     QString text() const { return text_; }
     void setText(const QString &text);
@@ -49,6 +52,10 @@ public:
                          const QColor &shadow = QColor(), const QPointF &shadowOffset = QPointF());
 
 private:
+    struct Drawn;
+    const Drawn &layoutFor(const QRectF &rect);
+
+    std::unique_ptr<Drawn> drawn_;
     QString text_;
     Font font_ = Font::systemFontOfSize(17);
     QColor color_ = Qt::black;
