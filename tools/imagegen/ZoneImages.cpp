@@ -181,6 +181,26 @@ void drawZoneImages(const QString &dir) {
         });
     });
 
+    // The zone's first-run guide over the whole window (the taller screen has its own): a shade
+    // with a pointer at the head image and one at the tile strip, and a line saying what they do.
+    for (int tall = 0; tall < 2; ++tall) {
+        const double h = tall ? 568 : 480;
+        saveAt2x(dir, tall ? "userzone_guide_iphone5@2x.png" : "userzone_guide@2x.png", {320, h}, [h](QPainter &p) {
+            p.fillRect(QRectF(0, 0, 320, h), QColor(0, 0, 0, 170));
+            p.setPen(QPen(Qt::white, 2, Qt::DashLine));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(QPointF(48, 264), 42, 42);
+            p.drawRoundedRect(QRectF(6, 322, 308, 100), 8, 8);
+            p.setPen(Qt::white);
+            p.setFont(Canvas2x::font(15, true));
+            p.drawText(QRectF(100, 230, 210, 24), Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8("点头像换一张新照片"));
+            p.drawText(QRectF(0, 426, 320, 22), Qt::AlignCenter, QString::fromUtf8("左右滑动查看更多"));
+            p.setPen(QColor(220, 220, 230));
+            p.setFont(Canvas2x::font(12, false));
+            p.drawText(QRectF(0, h - 24, 320, 20), Qt::AlignCenter, QString::fromUtf8("点击任意处关闭"));
+        });
+    }
+
     const QSizeF gender(16, 16);
     saveAt2x(dir, "weibo_male_small@2x.png", gender, [](QPainter &p) {
         p.setPen(QPen(QColor(80, 160, 240), 1.8));
