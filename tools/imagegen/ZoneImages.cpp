@@ -186,18 +186,21 @@ void drawZoneImages(const QString &dir) {
     for (int tall = 0; tall < 2; ++tall) {
         const double h = tall ? 568 : 480;
         saveAt2x(dir, tall ? "userzone_guide_iphone5@2x.png" : "userzone_guide@2x.png", {320, h}, [h](QPainter &p) {
+            // Placed where the zone draws them under the bars: the head at (48, 322), the strip
+            // from 388 down.
             p.fillRect(QRectF(0, 0, 320, h), QColor(0, 0, 0, 170));
             p.setPen(QPen(Qt::white, 2, Qt::DashLine));
             p.setBrush(Qt::NoBrush);
-            p.drawEllipse(QPointF(48, 264), 42, 42);
-            p.drawRoundedRect(QRectF(6, 322, 308, 100), 8, 8);
+            p.drawEllipse(QPointF(48, 322), 40, 40);
+            const double stripBottom = std::min(h - 4, 488.0);
+            p.drawRoundedRect(QRectF(6, 386, 308, stripBottom - 386), 8, 8);
             p.setPen(Qt::white);
             p.setFont(Canvas2x::font(15, true));
-            p.drawText(QRectF(100, 230, 210, 24), Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8("点头像换一张新照片"));
-            p.drawText(QRectF(0, 426, 320, 22), Qt::AlignCenter, QString::fromUtf8("左右滑动查看更多"));
+            p.drawText(QRectF(20, 240, 280, 24), Qt::AlignCenter, QString::fromUtf8("点头像换一张新照片"));
+            p.drawText(QRectF(20, 340, 280, 24), Qt::AlignRight | Qt::AlignVCenter, QString::fromUtf8("左右滑动查看更多"));
             p.setPen(QColor(220, 220, 230));
             p.setFont(Canvas2x::font(12, false));
-            p.drawText(QRectF(0, h - 24, 320, 20), Qt::AlignCenter, QString::fromUtf8("点击任意处关闭"));
+            p.drawText(QRectF(0, 150, 320, 20), Qt::AlignCenter, QString::fromUtf8("点击任意处关闭"));
         });
     }
 
