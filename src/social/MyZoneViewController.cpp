@@ -70,6 +70,8 @@ void MyZoneViewController::viewDidLoad() {
             center.addObserver(this, QString::fromLatin1(name), [this](const fnd::Notification &n) { onTableDataNotification(n.name); });
     }
     isMyZone_ = true;
+    if (table_)
+        table_->setIsMyPost(true);
     auto *control = new ui::Control(QRectF(0, 0, view()->width() - 50, 160));
     control->addTarget(this, &MyZoneViewController::onBackgroundImageControlClicked, ui::ControlEventTouchUpInside);
     headerPager->insertSubview(control, 0);
@@ -159,6 +161,16 @@ void MyZoneViewController::setNotifications() {
             badgeView::hideBadgeView(asyncVLikeMe);
         }
     }
+}
+
+void MyZoneViewController::scrollButtonsView() {
+    QPointer<ui::ScrollView> strip(table_ ? table_->userDeatilViewMySongs : nullptr);
+    if (!strip)
+        return;
+    ui::View::animate(1.5, [strip] {
+        if (strip)
+            strip->setContentOffset(QPointF(0, 0));
+    });
 }
 
 void MyZoneViewController::clearBadge() { Notification::sharedNotification()->clearFromFromNewFansCount(); }

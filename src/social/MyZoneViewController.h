@@ -38,6 +38,8 @@ public:
     void showLoginButton();
     void showDefaultInfo();
     void readFromCache();
+    // The first-run slide's second half: the tile strip scrolls back to its start.
+    void scrollButtonsView() override;
 
     // A picked picture for what `uploadPhotoType` says (0 head image, 1 album photo, 2 background).
     void uploadImage(const QImage &image);

@@ -20,6 +20,13 @@
 #include "NavigationController.h"
 #include "NavigationBarFake.h"
 #include "Notification.h"
+#include "RQPageControl.h"
+#include "PYXSimpleRefreshTableHeaderView.h"
+#include "Screen.h"
+#include "Scheduler.h"
+#include "UserDefaults.h"
+#include "Files.h"
+#include "KVersion.h"
 #include "PhotoAlbum.h"
 #include "PhotoList.h"
 #include "PhotoViewController.h"
@@ -41,6 +48,7 @@
 #include "ZoneText.h"
 
 #include <QDate>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -61,6 +69,15 @@ ui::Label *makeLabel(ui::View *parent, const QRectF &frame, double size, const Q
     label->setBackgroundColor(Qt::transparent);
     parent->addSubview(label);
     return label;
+}
+
+// The small group badge of the account's level. Its address is built by a request object of its
+// own: building it on the zone's account would end that account's running request (a profile
+// read or an upload).
+QString levelBadgeUrl(const Account &account) {
+    Account asker;
+    asker.assignFrom(account);
+    return asker.getLevelImage(0, true);
 }
 
 QString countText(const QString &v) { return v.isEmpty() ? QStringLiteral("0") : v; }
@@ -118,6 +135,9 @@ void UserDetailViewController::setAccount(std::shared_ptr<Account> account) {
 }
 
 KUserDetailTableViewV2 *UserDetailViewController::tableView() const { return table_; }
+RQPageControl *UserDetailViewController::pageControl() const { return pageControl_; }
+PYXSimpleRefreshTableHeaderView *UserDetailViewController::pullHeader() const { return pyxHead_; }
+UIAsyncImageView *UserDetailViewController::headLevelImage() const { return m_headLevelImage; }
 
 bool UserDetailViewController::signedInUserIsAnonymous() const { return Session::sharedSession()->isAnonymous(); }
 
@@ -142,17 +162,22 @@ void UserDetailViewController::viewDidLoad() {
     buildHeader();
     imageBackgroundHidenHeight = zoneBackgroundImageView->height() - kBandTop;
     table_->setLineNum(imageBackgroundHidenHeight);
+    pyxHead_ = new PYXSimpleRefreshTableHeaderView(QRectF(0, -460, kWidth, 460));
+    pyxHead_->setDelegate(this);
+    pyxHead_->setOffsetHeight(imageBackgroundHidenHeight);
+    table_->addSubview(pyxHead_);
     refresh();
     if (title().isEmpty())
         setTitle(QStringLiteral("空间"));
     reDraw(m_account);
+    creteatePageControl();
     table_->reloadData();
 }
 
 void UserDetailViewController::viewWillAppear(bool animated) {
     KBaseViewController::viewWillAppear(animated);
     if (table_) {
-        table_->setPostListType(isOwnAccount() ? 1 : 0);
+        table_->setType(isOwnAccount() ? 1 : 0);
         table_->setContentInset(ui::EdgeInsets{-imageBackgroundHidenHeight, 0, 0, 0});
     }
     const bool own = isMyZone_ && isOwnAccount();
@@ -207,12 +232,24 @@ void UserDetailViewController::buildHeader() {
     zoneBackgroundImageView = new UIAsyncImageView(zoneBackgroundView->bounds());
     zoneBackgroundImageView->setUserInteractionEnabled(false);
     zoneBackgroundView->addSubview(zoneBackgroundImageView);
+    // Darkens the picture as the header pager leaves its first page.
+    backgroundColorView = new ui::View(zoneBackgroundView->bounds());
+    backgroundColorView->setBackgroundColor(QColor(0, 0, 0, 160));
+    backgroundColorView->setAlpha(0);
+    backgroundColorView->setUserInteractionEnabled(false);
+    zoneBackgroundView->addSubview(backgroundColorView);
     view()->addSubview(zoneBackgroundView);
 
     table_ = new KUserDetailTableViewV2(b);
     table_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     table_->setKdelegate(this);
     view()->addSubview(table_);
+    // A post deleted from a row is gone from the zone's list too, so the next page or redraw
+    // doesn't bring it back.
+    connect(table_, &KUserDetailTableViewV2::postDeleted, this, [this] {
+        if (table_)
+            m_allWeiboList = table_->sourceData();
+    });
 
     // Section 0: the pager over the background, holding the user's head, names and signature.
     headerPager = new ui::ScrollView(QRectF(0, 0, b.width(), kHeaderHeight));
@@ -285,16 +322,29 @@ void UserDetailViewController::buildHeader() {
     auto *caption = new ui::View(QRectF(0, 0, b.width(), 30));
     caption->setBackgroundColor(QColor(235, 235, 240));
     m_signProductLabel = makeLabel(caption, QRectF(10, 5, 200, 20), 14, QColor(60, 60, 60));
-    labelRecentLike = makeLabel(caption, QRectF(200, 5, 110, 20), 11, QColor(120, 120, 120));
-    labelRecentLike->setHidden(true);
     table_->userProductSignView = caption;
+
+    // The recent-likers row: a caption and six faces; a face that carries an account opens it.
+    auto *likers = new ui::View(QRectF(0, 0, b.width(), 60));
+    likers->setBackgroundColor(QColor(250, 250, 250));
+    labelRecentLike = makeLabel(likers, QRectF(10, 4, 200, 16), 11, QColor(120, 120, 120));
+    for (size_t i = 0; i < asyncVLastLikeMeViewHeads.size(); ++i) {
+        auto *face = new UIAsyncImageView(QRectF(10 + double(i) * 44, 22, 36, 36));
+        face->setImageLoadStype(256);
+        face->addTarget(this, [this](ui::Control *c) { onImageClick(c); }, ui::ControlEventTouchUpInside);
+        likers->addSubview(face);
+        asyncVLastLikeMeViewHeads[i] = face;
+    }
+    table_->userDeatilViewLastLikeMeView = likers;
 
     moreButton = new ui::Button(QRectF(0, 0, 44, 30));
     moreButton->addTarget(this, [this](ui::Control *c) { onNewsButtonClick(c); }, ui::ControlEventTouchUpInside);
     moneyBtn = new ui::Button(QRectF(0, 0, 80, 30));
     moneyBtn->setTitleColor(Qt::white);
     moneyBtn->addTarget(this, [this](ui::Control *c) { onNewsButtonClick(c); }, ui::ControlEventTouchUpInside);
-    remindView = new ui::View(QRectF(235, 323, 84, 30));
+    auto *remind = new ui::Control(QRectF(235, 323, 84, 30));
+    remind->addTarget(this, [this](ui::Control *) { onRemindViewClicked(); }, ui::ControlEventTouchUpInside);
+    remindView = remind;
     remindView->setBackgroundColor(QColor(230, 90, 90));
     makeLabel(remindView, remindView->bounds(), 12, Qt::white)->setText(QStringLiteral("新礼物"));
     remindView->setHidden(true);
@@ -391,9 +441,7 @@ void UserDetailViewController::reDraw(const std::shared_ptr<Account> &account) {
     }
 
     if (account && !account->level().isEmpty()) {
-        // The badge's address is built by a request object of its own: building it on the zone's
-        // account would end that account's running request (a profile read or an upload).
-        asyncVLevelImage->LoadImage(account->copy()->getLevelImage(0, true));
+        asyncVLevelImage->LoadImage(levelBadgeUrl(*account));
         levelNumber->setText(QStringLiteral("%1级").arg(account->level()));
         levelName->setText(account->levelName());
     }
@@ -501,8 +549,14 @@ void UserDetailViewController::showInfoImage() {
     sign->setText(a ? (a->signature().isEmpty() ? a->defaultSign() : a->signature().left(300)) : QString());
     ui::Label *level = makeLabel(back, QRectF(10, 264, back->width() - 20, 20), 12, QColor(200, 140, 40));
     level->setTextAlignment(ui::TextAlignment::Center);
-    if (a && !a->level().isEmpty())
+    m_headLevelImage = new UIAsyncImageView(QRectF(16, 266, 16, 16));
+    m_headLevelImage->enableHighlight(false);
+    back->addSubview(m_headLevelImage);
+    if (a && !a->level().isEmpty()) {
         level->setText(QStringLiteral("%1级  %2").arg(a->level(), a->levelName()));
+        // The card's badge is the header's size ("s", code 0): the level is no size code.
+        m_headLevelImage->LoadImage(levelBadgeUrl(*a));
+    }
     back->setCenter(QPointF(card->width() / 2, card->height() / 2));
     view()->addSubview(card);
     m_headView = card;
@@ -553,6 +607,27 @@ void UserDetailViewController::onProfileStatus(int status) {
         ZoneText::toast(ContextError::errorString(m_account->error().code()));
         appLog(QStringLiteral("UserDetailViewController profile error %1").arg(m_account->error().code()));
     }
+    if (status == 3 || status == 4)
+        finishPullHeader();
+}
+
+void UserDetailViewController::finishPullHeader() {
+    if (pyxHead_ && table_)
+        pyxHead_->pyxRefreshScrollViewDataSourceDidFinishedLoading(table_);
+}
+
+void UserDetailViewController::pyxRefreshTableHeaderDidTriggerRefresh(PYXRefreshTableHeaderView *) {
+    getReleaseWeiboRefresh();
+    needRefresh = true;
+    refresh();
+}
+
+bool UserDetailViewController::pyxRefreshTableHeaderDataSourceIsLoading(PYXRefreshTableHeaderView *) {
+    return m_weiboList && m_weiboList->isStarted();
+}
+
+QDateTime UserDetailViewController::pyxRefreshTableHeaderDataSourceLastUpdated(PYXRefreshTableHeaderView *) {
+    return QDateTime::currentDateTime();
 }
 
 void UserDetailViewController::updateView() {
@@ -561,6 +636,16 @@ void UserDetailViewController::updateView() {
     table_->setAccount(m_account);
     reDraw(m_account);
     table_->reloadData();
+    bringOverlaysToFront();
+}
+
+void UserDetailViewController::bringOverlaysToFront() {
+    if (!table_)
+        return;
+    if (pyxHead_)
+        table_->bringSubviewToFront(pyxHead_);
+    if (pageControl_)
+        table_->bringSubviewToFront(pageControl_);
     if (remindView)
         table_->bringSubviewToFront(remindView);
 }
@@ -595,19 +680,20 @@ void UserDetailViewController::reloadPosts() {
         return;
     table_->setSourceData(m_allWeiboList);
     table_->reloadData();
-    if (remindView)
-        table_->bringSubviewToFront(remindView);
+    bringOverlaysToFront();
 }
 
 void UserDetailViewController::onPostsStatus(int status, bool firstPage) {
     if (status == 4) {
         isBusy = false;
+        finishPullHeader();
         if (table_)
             table_->reloadData();
         return;
     }
     if (status != 3)
         return;
+    finishPullHeader();
     const auto &page = m_weiboList->weiboList();
     if (firstPage) {
         m_allWeiboList.clear();
@@ -902,10 +988,38 @@ void UserDetailViewController::onRefresh() {
     refresh();
 }
 
+void UserDetailViewController::onImageClick(ui::Control *sender) {
+    auto *face = qobject_cast<UIAsyncImageView *>(sender);
+    auto *liker = face ? qobject_cast<Account *>(face->customObject.data()) : nullptr;
+    if (liker)
+        pushRecentLikeUserZone(liker->copy());
+}
+
+void UserDetailViewController::onRemindViewClicked() {
+    appLog(QStringLiteral("提醒view点击"));
+    QPointer<UserDetailViewController> self(this);
+    QPointer<ui::View> remind(remindView);
+    ui::View::animate(1.0, [remind] { if (remind) remind->setAlpha(0); }, [self, remind](bool) {
+        if (remind) {
+            remind->setHidden(true);
+            remind->setAlpha(1);
+        }
+        if (!self || !self->m_account)
+            return;
+        self->push(ScreenFactory::create(QStringLiteral("GiftViewController"),
+                                         fnd::Value{{"nib", QString("GiftViewController")}, {"giftUserId", self->m_account->uid()}}));
+        Notification::sharedNotification()->clearFromFromNewGiftCount();
+    });
+}
+
 // ---- follow, black list, report ----
 
 void UserDetailViewController::doAction(int context) {
     if (signedInUserIsAnonymous() || !m_user || m_user->uid() == QLatin1String("0") || m_user->uid().isEmpty())
+        return;
+    // A follow or unfollow on its way is not given up for a question: its answer tells the state
+    // (the black-list removal that runs beside a follow asks the relation when it is done).
+    if (context == ContextRelationship && m_ur && m_ur->isInFlight() && urContext_ != ContextRelationship)
         return;
     // The request it replaces goes with it, so a late answer can't set the follow flag.
     if (m_ur) {
@@ -913,6 +1027,7 @@ void UserDetailViewController::doAction(int context) {
         m_ur->cancelRequest();
     }
     m_ur = std::make_unique<UserRelation>();
+    urContext_ = context;
     QPointer<UserDetailViewController> self(this);
     m_ur->initWithObserverContext(this, &kRelationContext, [self, context](const fnd::KeyChange &c) {
         if (self)
@@ -1118,8 +1233,27 @@ void UserDetailViewController::reportUser(const QString &reason) {
 
 void UserDetailViewController::scrollViewDidScroll(ui::ScrollView *scrollView) {
     if (scrollView == buttonsScrollView) {
-        if (remindView && !remindView->isHidden() && buttonsScrollView->contentOffset().x() >= 250)
-            remindView->setHidden(true);
+        // The reminder points at the gifts tile: once the strip is scrolled past it, it fades out.
+        if (remindView && !remindView->isHidden() && remindView->alpha() > 0 && buttonsScrollView->contentOffset().x() >= 250) {
+            QPointer<ui::View> remind(remindView);
+            ui::View::animate(1.0, [remind] { if (remind) remind->setAlpha(0); }, [remind](bool) {
+                if (!remind)
+                    return;
+                remind->setHidden(true);
+                remind->setAlpha(1);
+            });
+        }
+        return;
+    }
+    if (scrollView == headerPager) {
+        const double x = headerPager->contentOffset().x();
+        const bool backToFirst = beforeOffsetX == headerPager->width() && x == 0;
+        if (x != beforeOffsetX && !backToFirst) {
+            const double width = headerPager->contentSize().width();
+            if (backgroundColorView && width > 0)
+                backgroundColorView->setAlpha(std::clamp(x / width, 0.0, 1.0));
+            beforeOffsetX = x;
+        }
         return;
     }
     if (scrollView != table_)
@@ -1140,11 +1274,112 @@ void UserDetailViewController::scrollViewDidScroll(ui::ScrollView *scrollView) {
     synchronizationY += place(nowY) - place(beforeOffsetY);
     rotateType_ = nowY <= 0 ? 0 : nowY <= H ? 1 : 2;
     zoneBackgroundView->setTransform(QTransform::fromTranslate(0, synchronizationY));
+    if (pyxHead_)
+        pyxHead_->pyxRefreshScrollViewDidScroll(table_);
     beforeOffsetY = nowY;
+}
+
+void UserDetailViewController::scrollViewDidEndDragging(ui::ScrollView *scrollView, bool) {
+    if (scrollView != buttonsScrollView && pyxHead_ && table_)
+        pyxHead_->pyxRefreshScrollViewDidEndDragging(table_);
 }
 
 void UserDetailViewController::scrollViewDidEndDecelerating(ui::ScrollView *scrollView) {
     if (scrollView == buttonsScrollView || scrollView != headerPager)
         return;
     appLog(QStringLiteral("header pager offset %1").arg(headerPager->contentOffset().x()));
+    const double width = headerPager->width();
+    if (pageControl_ && width > 0)
+        pageControl_->setCurrentPage(int(std::floor(headerPager->contentOffset().x() / width)));
+}
+
+void UserDetailViewController::creteatePageControl() {
+    if (!table_ || !headerPager)
+        return;
+    const double width = view()->width();
+    const int pages = width > 0 ? int(headerPager->contentSize().width() / width) : 0;
+    if (!pageControl_) {
+        pageControl_ = new RQPageControl;
+        pageControl_->setDefersCurrentPageDisplay(true);
+        pageControl_->setIndicatorDiameter(6);
+        pageControl_->setIndicatorSpace(15);
+        pageControl_->setNumberOfPages(pages);
+        pageControl_->setFrame(QRectF((width - pageControl_->sizeForNumberOfPages(pages).width()) / 2, 89, 0, 0));
+        pageControl_->setCurrentPage(0);
+        table_->addSubview(pageControl_);
+    } else {
+        pageControl_->setNumberOfPages(pages);
+        pageControl_->setCurrentPage(pageControl_->currentPage());
+    }
+    bringOverlaysToFront();
+}
+
+// ---- first-run overlays ----
+
+void UserDetailViewController::showGuidePage() {
+    const QString path = KBaseViewController::guideCachePath();
+    const QString version = KVersion::currentVersion();
+    fnd::Value flags = fnd::Value::fromPlist(fnd::files::readAll(path)).dictionaryForKey(version);
+    if (!flags.isDictionary())
+        flags = fnd::Value::dictionary();
+    if (flags.boolForKey(screenClassName()) || guideView_)
+        return;
+    ui::Application *app = ui::Application::sharedApplication();
+    ui::Window *window = view()->window() ? view()->window() : app->keyWindow() ? app->keyWindow() : app->firstWindow();
+    ui::View *host = window ? static_cast<ui::View *>(window) : view();
+    auto *guide = new ui::Control(host->bounds());
+    auto *picture = new ui::ImageView(guide->bounds());
+    const bool tall = ui::Screen::mainScreen().currentModeSize() == QSizeF(640, 1136);
+    picture->setImage(ui::Image::named(tall ? QStringLiteral("userzone_guide_iphone5") : QStringLiteral("userzone_guide")));
+    picture->setUserInteractionEnabled(false);
+    guide->addSubview(picture);
+    guide->addTarget(this, [this](ui::Control *) { guideViewDisappear(); }, ui::ControlEventTouchUpInside);
+    host->addSubview(guide);
+    guideView_ = guide;
+    // Only the running version's entry is kept.
+    flags.set(screenClassName(), true);
+    fnd::Value cache = fnd::Value::dictionary();
+    cache.set(version, flags);
+    fnd::files::createDirectories(QFileInfo(path).absolutePath());
+    fnd::files::writeAtomically(path, cache.toPlist());
+}
+
+void UserDetailViewController::guideViewDisappear() {
+    QPointer<ui::View> guide(guideView_);
+    if (!guide)
+        return;
+    ui::View::animate(0.3, [guide] { if (guide) guide->setAlpha(0); }, [guide](bool) {
+        if (guide)
+            guide->removeFromSuperviewAndDelete();
+    });
+}
+
+void UserDetailViewController::showSlideView() {
+    static const QString key = QStringLiteral("showGuide");
+    static const QString flag = QStringLiteral("SVMyzoneFirstShow");
+    const QString version = KVersion::currentVersion();
+    fnd::UserDefaults &defaults = fnd::UserDefaults::standard();
+    fnd::Value all = defaults.dictionaryForKey(key);
+    if (!all.isDictionary())
+        all = fnd::Value::dictionary();
+    fnd::Value entry = all.dictionaryForKey(version);
+    if (entry.isDictionary() && entry.boolForKey(flag)) {
+        defaults.setObject(all, key);
+        return;
+    }
+    if (!entry.isDictionary()) {
+        // A new version starts afresh: what older ones remembered goes.
+        all = fnd::Value::dictionary();
+        entry = fnd::Value::dictionary();
+    }
+    if (buttonsScrollView)
+        buttonsScrollView->setContentOffset(QPointF(483, 0));
+    QPointer<UserDetailViewController> self(this);
+    fnd::afterDelay(this, 0.5, [self] {
+        if (self)
+            self->scrollButtonsView();
+    });
+    entry.set(flag, true);
+    all.set(version, entry);
+    defaults.setObject(all, key);
 }

@@ -11,10 +11,12 @@
 #include "AlertViewDelegate.h"
 #include "KBaseViewController.h"
 #include "KTableDelegate.h"
+#include "PYXRefreshTableHeaderView.h"
 #include "ScrollViewDelegate.h"
 
 #include <QPointer>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -24,12 +26,15 @@ class FeedBack;
 class KUserDetailTableViewV2;
 class PhotoAlbum;
 class PhotoList;
+class PYXSimpleRefreshTableHeaderView;
+class RQPageControl;
 class UIAsyncImageView;
 class UserRelation;
 class WeiBo;
 class WeiBoList;
 namespace ui {
 class Button;
+class Control;
 class ImageView;
 class Label;
 class ScrollView;
@@ -39,7 +44,8 @@ class View;
 class UserDetailViewController : public KBaseViewController,
                                  public KTableDelegate,
                                  public ui::ScrollViewDelegate,
-                                 public ui::AlertViewDelegate {
+                                 public ui::AlertViewDelegate,
+                                 public PYXRefreshTableHeaderDelegate {
     Q_OBJECT
 public:
     enum Context { ContextRelationship = 1, ContextFollow, ContextUnfollow, ContextBlackCheck, ContextBlackAdd, ContextBlackDel };
@@ -82,6 +88,9 @@ public:
     void onHeadViewButtonClicked();
     void pushRecentLikeUserZone(const std::shared_ptr<Account> &account);
     void onRefresh();
+    // A face of the recent-likers row that carries an account opens that user's plain zone.
+    void onImageClick(ui::Control *sender);
+    void onRemindViewClicked();
     virtual void getPost();
     void getFans();
     void getFollowers();
@@ -107,6 +116,24 @@ public:
     ui::ViewController *viewController() override { return this; }
     void scrollViewDidScroll(ui::ScrollView *scrollView) override;
     void scrollViewDidEndDecelerating(ui::ScrollView *scrollView) override;
+    void scrollViewDidEndDragging(ui::ScrollView *scrollView, bool decelerate) override;
+
+    // ---- pull to refresh ----
+    void pyxRefreshTableHeaderDidTriggerRefresh(PYXRefreshTableHeaderView *) override;
+    bool pyxRefreshTableHeaderDataSourceIsLoading(PYXRefreshTableHeaderView *) override;
+    QDateTime pyxRefreshTableHeaderDataSourceLastUpdated(PYXRefreshTableHeaderView *) override;
+    PYXSimpleRefreshTableHeaderView *pullHeader() const;
+
+    // ---- header pager dots and first-run overlays ----
+    void creteatePageControl();
+    RQPageControl *pageControl() const;
+    // The zone's picture guide over the window, once per app version and screen class.
+    void showGuidePage();
+    void guideViewDisappear();
+    ui::View *guideView() const { return guideView_; }
+    // Once per app version: the tile strip is shown scrolled to its end, then scrolls back.
+    void showSlideView();
+    virtual void scrollButtonsView() {}
 
     // ---- state (tests and the own zone) ----
     bool isMyZone() const { return isMyZone_; }
@@ -122,10 +149,12 @@ public:
     double backgroundTranslation() const { return synchronizationY; }
     double hiddenHeight() const { return imageBackgroundHidenHeight; }
     ui::View *headInfoCard() const { return m_headView; }
+    UIAsyncImageView *headLevelImage() const;
 
     // Header parts.
     UIAsyncImageView *zoneBackgroundImageView = nullptr;
     ui::View *zoneBackgroundView = nullptr;
+    ui::View *backgroundColorView = nullptr;
     UIAsyncImageView *userDetailHeadView = nullptr;
     ui::Label *labelUserDetailViewnameLabel = nullptr;
     ui::ImageView *imageViewGender = nullptr;
@@ -149,6 +178,7 @@ public:
     ui::Label *blackListLabel = nullptr;
     ui::Label *labelRoom = nullptr;
     ui::Label *labelRecentLike = nullptr;
+    std::array<UIAsyncImageView *, 6> asyncVLastLikeMeViewHeads{};
     ui::Label *m_signProductLabel = nullptr;
     UIAsyncImageView *asyncVFans = nullptr;
     UIAsyncImageView *asyncVFollowes = nullptr;
@@ -166,6 +196,7 @@ public:
     ui::Button *photosButton = nullptr;
     ui::Button *moneyBtn = nullptr;
     ui::View *remindView = nullptr;
+    QPointer<UIAsyncImageView> m_headLevelImage;   // the level badge of the big head card
 
 protected:
     virtual void onTableDataNotification(const QString &) {}
@@ -179,6 +210,9 @@ protected:
     std::vector<std::shared_ptr<WeiBo>> m_allWeiboList;
     QPointer<KUserDetailTableViewV2> table_;
     void reloadPosts();
+    // The page dots and the gift reminder stay above the rows.
+    void bringOverlaysToFront();
+    void finishPullHeader();
 
 private:
     void buildHeader();
@@ -199,14 +233,19 @@ private:
 
     std::shared_ptr<Account> m_user;
     std::unique_ptr<UserRelation> m_ur;
+    int urContext_ = 0;
     std::unique_ptr<BlackList> m_blackList;
     std::unique_ptr<FeedBack> feedBack_;
     bool m_isFollowed = false;
     bool isBusy = false;
     double imageBackgroundHidenHeight = 0;
     double beforeOffsetY = 0;
+    double beforeOffsetX = 0;
     double synchronizationY = 0;
     int rotateType_ = 0;
     double initialSignatureY_ = 0, initialSignatureHeight_ = 0, initialSignatureLabelHeight_ = 0;
     QPointer<ui::View> m_headView;
+    QPointer<RQPageControl> pageControl_;
+    QPointer<PYXSimpleRefreshTableHeaderView> pyxHead_;
+    QPointer<ui::View> guideView_;
 };

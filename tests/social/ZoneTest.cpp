@@ -23,6 +23,9 @@
 #include "ImageView.h"
 #include "KUserDetailTableViewV2.h"
 #include "KUserDetailView.h"
+#include "KVersion.h"
+#include "RQPageControl.h"
+#include "UserDefaults.h"
 #include "Label.h"
 #include "MyZoneViewController.h"
 #include "NavigationController.h"
@@ -57,6 +60,8 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +206,16 @@ TEST_F(ZoneTest, AnotherUsersZoneLoadsItsProfilePostsAndAlbumAndFollows) {
     EXPECT_EQ(count("content.user.follownew"), 1);
     EXPECT_EQ(zone->focusButton->backgroundImageForState(ui::ControlStateNormal).name(), "userzong_focused");
     savePng("zone_other_followed");
+
+    // The big head card asks the small level badge, as the header does.
+    zone->showInfoImage();
+    ASSERT_TRUE(zone->headLevelImage());
+    const QUrlQuery badge(QUrl(zone->headLevelImage()->url()).query());
+    EXPECT_EQ(badge.queryItemValue("size"), "s") << zone->headLevelImage()->url().toStdString();
+    EXPECT_EQ(badge.queryItemValue("lid"), zone->account()->level());
+    EXPECT_EQ(zone->asyncVLevelImage->url(), zone->headLevelImage()->url()) << "the header's badge names the level too";
+    zone->onHeadViewButtonClicked();
+    EXPECT_TRUE(!zone->headInfoCard() || !zone->headInfoCard()->superview());
 }
 
 // The background follows a pull one to one, the hidden band at three quarters and the rest one
@@ -479,6 +494,125 @@ TEST_F(ZoneTest, OnlyTheOwnZoneCachesItsPostsAndAnEmptyRefreshEmptiesTheList) {
     own->getReleaseWeiboRefresh();
     ASSERT_TRUE(waitUntil([&] { return own->allPosts().empty() && !own->weiboList()->isInFlight(); }));
     EXPECT_EQ(own->tableView()->numberOfRowsInSection(own->tableView(), KUserDetailTableViewV2::kPostSection), 0);
+}
+
+// The header pager's dots, the gift reminder that leaves once the strip passes it, the faces of
+// the recent-likers row, and the first-run overlays that show once per app version.
+TEST_F(ZoneTest, PageDotsRemindersLikersAndFirstRunOverlays) {
+    UserDetailViewController *zone = openZone(QStringLiteral("7"));
+    ASSERT_TRUE(zone);
+    ASSERT_TRUE(waitUntil([&] { return zone->labelUserDetailViewnameLabel->text() == "合唱者"; }));
+    RQPageControl *dots = zone->pageControl();
+    ASSERT_TRUE(dots);
+    EXPECT_EQ(dots->superview(), zone->tableView());
+    EXPECT_EQ(dots->numberOfPages(), 1);
+    EXPECT_EQ(dots->currentPage(), 0);
+    EXPECT_EQ(dots->y(), 89);
+    EXPECT_NEAR(dots->center().x(), zone->view()->width() / 2, 0.5);
+
+    // A second page: the dots follow the pager and the background darkens as it pages.
+    const double w = zone->headerPager->width();
+    zone->headerPager->setContentSize(QSizeF(2 * w, zone->headerPager->height()));
+    zone->creteatePageControl();
+    EXPECT_EQ(zone->pageControl(), dots) << "made once";
+    EXPECT_EQ(dots->numberOfPages(), 2);
+    zone->headerPager->setContentOffset(QPointF(w, 0));
+    EXPECT_DOUBLE_EQ(zone->backgroundColorView->alpha(), 0.5);
+    zone->scrollViewDidEndDecelerating(zone->headerPager);
+    EXPECT_EQ(dots->currentPage(), 1);
+
+    // The gift reminder leaves once, when the strip reaches 250.
+    zone->remindView->setHidden(false);
+    zone->buttonsScrollView->setContentOffset(QPointF(240, 0));
+    EXPECT_FALSE(zone->remindView->isHidden());
+    zone->buttonsScrollView->setContentOffset(QPointF(260, 0));
+    EXPECT_TRUE(zone->remindView->isHidden());
+    EXPECT_EQ(zone->remindView->alpha(), 1);
+
+    // A liker's face opens a plain zone, even for the signed-in user.
+    UIAsyncImageView *face = zone->asyncVLastLikeMeViewHeads[0];
+    ASSERT_TRUE(face);
+    EXPECT_EQ(zone->tableView()->userDeatilViewLastLikeMeView, face->superview());
+    zone->onImageClick(face);
+    EXPECT_EQ(nav->topViewController(), zone) << "a face without an account opens nothing";
+    auto liker = std::make_shared<Account>();
+    liker->setUid(QStringLiteral("42"));
+    face->customObject = liker.get();
+    zone->onImageClick(face);
+    auto *plain = qobject_cast<UserDetailViewController *>(KBaseViewController::lastPushed.data());
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(qobject_cast<MyZoneViewController *>(plain));
+    EXPECT_EQ(plain->account()->uid(), "42");
+    EXPECT_EQ(plain->title(), ZoneText::localized("User Zone"));
+    nav->popViewControllerAnimated(false);
+
+    // The picture guide: once per version and screen class, gone on a tap.
+    zone->showGuidePage();
+    QPointer<ui::View> guide = zone->guideView();
+    ASSERT_TRUE(guide);
+    savePng("zone_first_run_guide");
+    uitest::tapView(guide);
+    EXPECT_TRUE(!guide || !guide->superview()) << "a tap takes it away";
+    zone->showGuidePage();
+    EXPECT_TRUE(!zone->guideView() || !zone->guideView()->superview()) << "shown once for this version";
+    UserDetailViewController *again = openZone(QStringLiteral("8"));
+    ASSERT_TRUE(again);
+    again->showGuidePage();
+    EXPECT_FALSE(again->guideView()) << "remembered for the screen class";
+    nav->popViewControllerAnimated(false);
+
+    // The slide: the own zone's strip shows its end, then scrolls back; an older version's flags go.
+    fnd::UserDefaults::standard().setObject(fnd::Value{{"old-version", fnd::Value{{"SVMyzoneFirstShow", true}}}}, QStringLiteral("showGuide"));
+    auto *own = qobject_cast<MyZoneViewController *>(root->getUserDetailController(fnd::Value{{"uid", QString("42")}}));
+    ASSERT_TRUE(own);
+    show(own);
+    own->showSlideView();
+    EXPECT_EQ(own->buttonsScrollView->contentOffset().x(), 483);
+    ASSERT_TRUE(waitUntil([&] { return own->buttonsScrollView->contentOffset().x() == 0; }));
+    const fnd::Value remembered = fnd::UserDefaults::standard().dictionaryForKey(QStringLiteral("showGuide"));
+    EXPECT_TRUE(remembered.dictionaryForKey(KVersion::currentVersion()).boolForKey(QStringLiteral("SVMyzoneFirstShow")));
+    EXPECT_FALSE(remembered.contains(QStringLiteral("old-version")));
+    own->showSlideView();
+    EXPECT_EQ(own->buttonsScrollView->contentOffset().x(), 0) << "shown once for this version";
+}
+
+// In the own zone a row offers listening and deleting; a deletion goes to the server, and neither
+// the zone nor a reload brings the post back. Another user's rows offer nothing of the kind.
+TEST_F(ZoneTest, TheOwnZoneDeletesItsOwnPostAndAReloadKeepsItGone) {
+    auto *own = qobject_cast<MyZoneViewController *>(root->getUserDetailController(fnd::Value{{"uid", QString("42")}}));
+    ASSERT_TRUE(own);
+    show(own);
+    ASSERT_TRUE(waitUntil([&] { return !own->allPosts().empty() && !own->weiboList()->isInFlight(); }));
+    KUserDetailTableViewV2 *table = own->tableView();
+    EXPECT_EQ(table->type(), 1);
+    EXPECT_TRUE(table->isMyPost());
+    const size_t before = own->allPosts().size();
+    const QString gone = own->allPosts().front()->tid();
+    ASSERT_FALSE(gone.isEmpty());
+
+    table->didSelectRowAtIndexPath(table, ui::IndexPath::make(0, KUserDetailTableViewV2::kPostSection));
+    ASSERT_TRUE(tapSheet(KUserDetailTableViewV2::kOwnPostSheet, 1));   // "删除"
+    const QList<ui::AlertView *> alerts = ui::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.front()->message(), "您确定要删除该歌曲吗？");
+    alerts.front()->dismissWithClickedButtonIndex(0, false);   // "确定"
+    ASSERT_TRUE(waitUntil([&] { return own->allPosts().size() == before - 1; }));
+    EXPECT_EQ(count("content.weibo.del"), 1);
+    EXPECT_EQ(last("content.weibo.del").queryValue("id"), gone);
+    EXPECT_EQ(table->numberOfRowsInSection(table, KUserDetailTableViewV2::kPostSection), int(before - 1));
+    savePng("zone_own_after_post_delete");
+
+    const int reads = count("content.user.recent_topics");
+    own->getReleaseWeiboRefresh();
+    ASSERT_TRUE(waitUntil([&] { return count("content.user.recent_topics") > reads && !own->weiboList()->isInFlight(); }));
+    for (const auto &post : own->allPosts())
+        EXPECT_NE(post->tid(), gone) << "the server no longer lists the deleted post";
+
+    // Another user's zone plays a row at once.
+    UserDetailViewController *other = openZone(QStringLiteral("7"));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->tableView()->type(), 0);
+    EXPECT_FALSE(other->tableView()->isMyPost());
 }
 
 // ---- album grid and viewer ----

@@ -181,6 +181,29 @@ void drawZoneImages(const QString &dir) {
         });
     });
 
+    // The zone's first-run guide over the whole window (the taller screen has its own): a shade
+    // with a pointer at the head image and one at the tile strip, and a line saying what they do.
+    for (int tall = 0; tall < 2; ++tall) {
+        const double h = tall ? 568 : 480;
+        saveAt2x(dir, tall ? "userzone_guide_iphone5@2x.png" : "userzone_guide@2x.png", {320, h}, [h](QPainter &p) {
+            // Placed where the zone draws them under the bars: the head at (48, 322), the strip
+            // from 388 down.
+            p.fillRect(QRectF(0, 0, 320, h), QColor(0, 0, 0, 170));
+            p.setPen(QPen(Qt::white, 2, Qt::DashLine));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(QPointF(48, 322), 40, 40);
+            const double stripBottom = std::min(h - 4, 488.0);
+            p.drawRoundedRect(QRectF(6, 386, 308, stripBottom - 386), 8, 8);
+            p.setPen(Qt::white);
+            p.setFont(Canvas2x::font(15, true));
+            p.drawText(QRectF(20, 240, 280, 24), Qt::AlignCenter, QString::fromUtf8("点头像换一张新照片"));
+            p.drawText(QRectF(20, 340, 280, 24), Qt::AlignRight | Qt::AlignVCenter, QString::fromUtf8("左右滑动查看更多"));
+            p.setPen(QColor(220, 220, 230));
+            p.setFont(Canvas2x::font(12, false));
+            p.drawText(QRectF(0, 150, 320, 20), Qt::AlignCenter, QString::fromUtf8("点击任意处关闭"));
+        });
+    }
+
     const QSizeF gender(16, 16);
     saveAt2x(dir, "weibo_male_small@2x.png", gender, [](QPainter &p) {
         p.setPen(QPen(QColor(80, 160, 240), 1.8));
