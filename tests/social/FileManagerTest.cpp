@@ -187,4 +187,47 @@ TEST_F(FileManagerTest, TheGridMovesHeldTilesPastTheFixedPlacesAndWritesTheOrder
     fnd::Scheduler::instance().useRealClock();
 }
 
+TEST_F(FileManagerTest, EditingWobblesTheMovableTilesAndLiftsTheHeldOne) {
+    fnd::Scheduler::instance().useTestClock();
+    MyPivotLauncherView grid(QRectF(0, 0, 320, 400));
+    MyPivotLauncherView::Page page;
+    for (int i = 0; i < 5; ++i) {
+        auto *item = new MyPivotLauncherItem(QString::number(i), QString(), QString(), i >= 2);
+        item->setTag(MyPivotLauncherItem::kTagBase + i);
+        page << item;
+    }
+    grid.setPages({page});
+    auto scale = [](MyPivotLauncherItem *item) { return item->transform().m11(); };
+    auto scales = [&] {
+        QList<double> out;
+        for (MyPivotLauncherItem *item : page)
+            out << scale(item);
+        return out;
+    };
+    grid.itemTouchedDown(page[4]);
+    fnd::Scheduler::instance().advance(MyPivotLauncherView::kHoldSeconds + 0.01);
+    ASSERT_TRUE(grid.editing());
+    // The held tile is lifted; the first two places keep still; neighbours swing in opposite phase.
+    EXPECT_EQ(page[4]->alpha(), MyPivotLauncherView::kLiftAlpha);
+    const QList<double> swingA = {1.0, 1.0, 0.9, 1.0, 1.4}, swingB = {1.0, 1.0, 1.0, 0.9, 1.4};
+    EXPECT_EQ(scales(), swingA);
+    fnd::Scheduler::instance().advance(MyPivotLauncherView::kWobbleStep);
+    EXPECT_EQ(scales(), swingB);
+    fnd::Scheduler::instance().advance(MyPivotLauncherView::kWobbleStep);
+    EXPECT_EQ(scales(), swingA);
+    // Released, the tile drops back and swings with the rest.
+    grid.itemTouchedUp(page[4]);
+    EXPECT_EQ(page[4]->alpha(), 1.0);
+    EXPECT_EQ(scale(page[4]), 1.0);
+    fnd::Scheduler::instance().advance(MyPivotLauncherView::kWobbleStep);
+    EXPECT_EQ(scales(), (QList<double>{1.0, 1.0, 1.0, 0.9, 1.0}));
+    fnd::Scheduler::instance().advance(MyPivotLauncherView::kWobbleStep);
+    EXPECT_EQ(scales(), (QList<double>{1.0, 1.0, 0.9, 1.0, 0.9}));
+    // Ending the edit stills every tile for good.
+    grid.endEditing();
+    fnd::Scheduler::instance().advance(1.0);
+    EXPECT_EQ(scales(), (QList<double>{1.0, 1.0, 1.0, 1.0, 1.0}));
+    fnd::Scheduler::instance().useRealClock();
+}
+
 }  // namespace
