@@ -74,6 +74,40 @@ TEST_F(FileManagerTest, PicturesAreNamedByTheirBytesOrKeyAndListedInOrder) {
     EXPECT_FALSE(store.deleteImageAtIndex(5));
 }
 
+TEST_F(FileManagerTest, IdenticalPicturesShareFilesUntilTheLastEntryNamingThemGoes) {
+    struct Case {
+        bool tmp;
+        QString key;
+    } cases[] = {{false, QString()}, {true, QString()}, {false, QStringLiteral("/picked/same.jpg")}};
+    for (const Case &c : cases) {
+        sv::test::resetHome();
+        FileManager store(c.tmp);
+        ASSERT_TRUE(store.saveImages(storePicture(Qt::yellow)));   // a neighbour in the main area
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(c.tmp ? store.saveTmpImages(storePicture(Qt::magenta), c.key) : store.saveImages(storePicture(Qt::magenta), c.key));
+        FileManager::waitForWrites();
+        const fnd::Value list = store.getPlistInfo();
+        const int first = c.tmp ? 0 : 1;
+        ASSERT_EQ(list.count(), first + 2) << c.tmp << c.key.toStdString();
+        ASSERT_EQ(list.at(first), list.at(first + 1)) << "the same bytes (or key) give the same names";
+        const QString original = store.getOriginalImagePath(list.at(first));
+        const QString thumbnail = store.getThumbnailImagePath(list.at(first));
+        const QString name = list.at(first).stringForKey("originalImageData");
+
+        // Deleting one leaves the other's picture whole.
+        ASSERT_TRUE(c.tmp ? store.deleteTmpImages(name) : store.deleteImageAtIndex(first));
+        ASSERT_EQ(store.getPlistInfo().count(), first + 1);
+        QImage kept;
+        EXPECT_TRUE(kept.load(original, "PNG")) << c.tmp << c.key.toStdString();
+        EXPECT_TRUE(fnd::files::exists(thumbnail));
+        // The last one takes the files with it.
+        ASSERT_TRUE(c.tmp ? store.deleteTmpImages(name) : store.deleteImages(name));
+        EXPECT_FALSE(fnd::files::exists(original));
+        EXPECT_FALSE(fnd::files::exists(thumbnail));
+        EXPECT_EQ(store.getPlistInfo().count(), first);
+    }
+}
+
 TEST_F(FileManagerTest, TheTemporaryAreaCommitsIntoTheMainOne) {
     FileManager store;
     ASSERT_TRUE(store.saveImages(storePicture(Qt::red)));
