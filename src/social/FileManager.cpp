@@ -22,6 +22,13 @@ int indexOfOriginal(const fnd::Value &list, const QString &name) {
     return -1;
 }
 
+bool isNamedBy(const fnd::Value &list, const QString &name) {
+    for (int i = 0; i < list.count(); ++i)
+        if (list.at(i).stringForKey(kOriginalKey) == name || list.at(i).stringForKey(kThumbnailKey) == name)
+            return true;
+    return false;
+}
+
 fnd::SerialQueue &writer() {
     static fnd::SerialQueue queue(QStringLiteral("FileManager.writes"));
     return queue;
@@ -185,9 +192,14 @@ bool FileManager::removeEntry(bool tmp, int index) {
             rest.append(list.at(i));
     if (!writeList(tmp, rest))
         return false;
-    // readList let only our own names through: these paths stay inside the area.
-    fnd::files::removeRecursively(dir + entry.stringForKey(kOriginalKey));
-    fnd::files::removeRecursively(dir + entry.stringForKey(kThumbnailKey));
+    // Two identical pictures (or two saved under one key) share their files: a file goes only
+    // once no entry left in the list names it. readList let only our own names through: these
+    // paths stay inside the area.
+    for (const QString &key : {kOriginalKey, kThumbnailKey}) {
+        const QString name = entry.stringForKey(key);
+        if (!isNamedBy(rest, name))
+            fnd::files::removeRecursively(dir + name);
+    }
     return true;
 }
 

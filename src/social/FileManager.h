@@ -43,7 +43,8 @@ public:
     QString getThumbnailImagePath(const fnd::Value &entry) const;
     static ui::Image transformToSize(const QSize &size, const ui::Image &image);
 
-    // Remove one entry of the current area's list and both its files.
+    // Remove one entry of the current area's list and both its files (a file another entry
+    // still names stays).
     bool deleteImageAtIndex(int index);
     bool deleteImage(const QString &originalName);
     // The same for the main / the temporary list.

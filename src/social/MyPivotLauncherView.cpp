@@ -12,6 +12,7 @@
 
 namespace {
 const QString kHoldTag = QStringLiteral("launcherHold");
+const QString kWobbleTag = QStringLiteral("launcherWobble");
 constexpr int kFixedPlaces = 2;
 }  // namespace
 
@@ -76,9 +77,27 @@ void MyPivotLauncherView::lift(MyPivotLauncherItem *item) {
     draggedItem_ = item;
     item->setDragging(true);
     ui::View::animate(0.1, [item] {
-        item->setTransform(QTransform::fromScale(1.4, 1.4));
-        item->setAlpha(0.7);
+        item->setTransform(QTransform::fromScale(kLiftScale, kLiftScale));
+        item->setAlpha(kLiftAlpha);
     });
+}
+
+void MyPivotLauncherView::wobble() {
+    if (!editing_)
+        return;
+    wobblePhase_ = !wobblePhase_;
+    ui::View::animate(kWobbleStep, [this] {
+        for (const Page &page : pages_) {
+            for (int i = kFixedPlaces; i < page.size(); ++i) {
+                MyPivotLauncherItem *item = page[i];
+                if (item == draggedItem_)
+                    continue;
+                const double scale = ((i % 2) == 0) == wobblePhase_ ? kWobbleScale : 1.0;
+                item->setTransform(QTransform::fromScale(scale, scale));
+            }
+        }
+    });
+    fnd::afterDelay(this, kWobbleStep, [this] { wobble(); }, kWobbleTag);
 }
 
 void MyPivotLauncherView::itemTouchedDown(MyPivotLauncherItem *item) {
@@ -158,12 +177,15 @@ void MyPivotLauncherView::beginEditing() {
     for (const Page &page : pages_)
         for (MyPivotLauncherItem *item : page)
             item->setEditing(true);
+    wobblePhase_ = false;
+    wobble();
     if (delegate_)
         delegate_->launcherViewDidBeginEditing(this);
 }
 
 void MyPivotLauncherView::endEditing() {
     editing_ = false;
+    fnd::cancelPrevious(this, kWobbleTag);
     pages_.erase(std::remove_if(pages_.begin(), pages_.end(), [](const Page &p) { return p.isEmpty(); }), pages_.end());
     for (const Page &page : pages_) {
         for (MyPivotLauncherItem *item : page) {

@@ -2,7 +2,8 @@
 // MyPivotLauncherView: the paged grid that arranges the store's pictures: 3 x 3 tiles of 106
 // points a page, side by side. Holding a tile for a second starts editing (close buttons show,
 // the pager stops); a held tile follows the finger and takes the place under it, except the
-// first two places, which never move. Ending editing drops empty pages and writes the new order
+// first two places, which never move. While editing, the movable tiles wobble (neighbours in
+// opposite phase) and the held one is lifted, larger and see-through. Ending editing drops empty pages and writes the new order
 // into the store's main list (each tile's tag - 2000 is its picture's index there).
 
 #include "MyPivotLauncherItemDelegate.h"
@@ -21,6 +22,11 @@ class MyPivotLauncherView : public ui::View, public MyPivotLauncherItemDelegate 
 public:
     using Page = QList<MyPivotLauncherItem *>;
     static constexpr double kHoldSeconds = 1.0;
+    // While editing the movable tiles wobble between these scales, one step every kWobbleStep.
+    static constexpr double kWobbleStep = 0.05;
+    static constexpr double kWobbleScale = 0.9;
+    static constexpr double kLiftScale = 1.4;
+    static constexpr double kLiftAlpha = 0.7;
 
     explicit MyPivotLauncherView(const QRectF &frame);
     ~MyPivotLauncherView() override;
@@ -54,6 +60,7 @@ public:
 
 private:
     void lift(MyPivotLauncherItem *item);
+    void wobble();
     int currentPage() const;
     QRectF frameFor(int page, int index) const;
 
@@ -65,5 +72,6 @@ private:
     double itemWidth_ = 106, itemHeight_ = 106;
     bool editing_ = false;
     bool itemsAdded_ = false;
+    bool wobblePhase_ = false;
     QPointer<MyPivotLauncherItem> draggedItem_;
 };

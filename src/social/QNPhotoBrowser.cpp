@@ -2,9 +2,13 @@
 
 #include "ActionSheet.h"
 #include "AlertView.h"
+#include "Animator.h"
+#include "Application.h"
 #include "BarButtonItem.h"
 #include "Button.h"
+#include "KNViewController.h"
 #include "NavController.h"
+#include "NavigationBar.h"
 #include "NavigationController.h"
 #include "NavigationBarFake.h"
 #include "NotificationCenter.h"
@@ -36,7 +40,6 @@ const QString kHideTag = QStringLiteral("hideControls");
 const QString kToggleTag = QStringLiteral("toggleControls");
 const QString kActionTag = QStringLiteral("photoAction");
 constexpr int kRemoveAlertTag = 11;
-constexpr double kToolbarHeight = 44;
 
 QString text(const char *key) { return ZoneText::localized(QString::fromUtf8(key)); }
 }  // namespace
@@ -204,13 +207,15 @@ QPointF QNPhotoBrowser::contentOffsetForPageAtIndex(int index) const {
 
 QRectF QNPhotoBrowser::frameForToolbar() const {
     const QRectF b = contentView()->bounds();
-    return QRectF(0, b.height() - kToolbarHeight, b.width(), kToolbarHeight);
+    const bool landscape = orientation_ == 3 || orientation_ == 4;
+    const double height = landscape ? kLandscapeToolbarHeight : kToolbarHeight;
+    return QRectF(0, b.height() - height, b.width(), height);
 }
 
 QRectF QNPhotoBrowser::frameForCaptionView(QNCaptionView *caption, int index) const {
     const QRectF page = frameForPageAtIndex(index);
     const QSizeF size = caption->sizeThatFits(QSizeF(page.width(), 0));
-    const double bottom = toolbarShown() ? page.height() - kToolbarHeight : page.height();
+    const double bottom = toolbarShown() ? page.height() - frameForToolbar().height() : page.height();
     return QRectF(page.x(), bottom - size.height(), page.width(), size.height());
 }
 
@@ -436,6 +441,7 @@ void QNPhotoBrowser::didStartViewingPageAtIndex(int index) {
 void QNPhotoBrowser::viewWillAppear(bool animated) {
     KBaseViewController::viewWillAppear(animated);
     common::hideTabBar(this, true);
+    notePreviousBarLook();
     viewWillLayoutSubviews();
     hideControlsAfterDelay();
 }
@@ -449,8 +455,76 @@ void QNPhotoBrowser::viewWillDisappear(bool animated) {
     viewIsActive_ = false;
     fnd::cancelPrevious(this);
     setControlsHidden(false, false, true);
+    restorePreviousBarLook();
     KBaseViewController::viewWillDisappear(animated);
 }
+
+ui::NavigationBar *QNPhotoBrowser::sharedNavigationBar() const {
+    // The app's navigation draws a bar for each screen; only the platform's shares one.
+    ui::NavigationController *nav = navigationController();
+    if (!nav || qobject_cast<KNViewController *>(nav))
+        return nullptr;
+    return nav->navigationBar();
+}
+
+ui::View *QNPhotoBrowser::navigationBarView() const {
+    if (auto *drawn = qobject_cast<ui::View *>(common::navBarItem(const_cast<QNPhotoBrowser *>(this))))
+        return drawn;
+    return sharedNavigationBar();
+}
+
+void QNPhotoBrowser::notePreviousBarLook() {
+    ui::Application *app = ui::Application::sharedApplication();
+    // Noted once per stay: a second appearance (a sheet closed over it) keeps the first look.
+    // The desktop's status bar has no style of its own, only whether it shows.
+    if (!didSavePreviousStatusBar_) {
+        previousStatusBarHidden_ = app->isStatusBarHidden();
+        didSavePreviousStatusBar_ = true;
+    }
+    ui::NavigationBar *bar = sharedNavigationBar();
+    if (!bar)
+        return;
+    if (!didSavePreviousStateOfNavBar_) {
+        previousNavBarStyle_ = bar->barStyle();
+        navigationBarBackgroundImageDefault_ = bar->backgroundImage();
+        didSavePreviousStateOfNavBar_ = true;
+    }
+    bar->setBarStyle(ui::NavigationBar::BlackTranslucent);
+    bar->setBackgroundImage(ui::Image());
+}
+
+void QNPhotoBrowser::restorePreviousBarLook() {
+    if (didSavePreviousStatusBar_) {
+        ui::Application::sharedApplication()->setStatusBarHidden(previousStatusBarHidden_);
+        didSavePreviousStatusBar_ = false;
+    }
+    if (didSavePreviousStateOfNavBar_) {
+        if (ui::NavigationBar *bar = sharedNavigationBar()) {
+            bar->setBarStyle(ui::NavigationBar::BarStyle(previousNavBarStyle_));
+            bar->setBackgroundImage(navigationBarBackgroundImageDefault_);
+        }
+        didSavePreviousStateOfNavBar_ = false;
+    }
+}
+
+bool QNPhotoBrowser::shouldAutorotateToInterfaceOrientation(int) { return true; }
+
+void QNPhotoBrowser::willRotateToInterfaceOrientation(int orientation, double) {
+    pageIndexBeforeRotation_ = currentPageIndex_;
+    rotating_ = true;
+    orientation_ = orientation;
+}
+
+void QNPhotoBrowser::willAnimateRotationToInterfaceOrientation(int orientation, double duration) {
+    // The pager's offset went through other pages while it changed size: go back to the one noted.
+    orientation_ = orientation;
+    currentPageIndex_ = std::clamp(pageIndexBeforeRotation_, 0, std::max(0, numberOfPhotos() - 1));
+    ui::View::animate(duration, [this] { viewWillLayoutSubviews(); });
+    updateNavigation();
+    hideControlsAfterDelay();
+}
+
+void QNPhotoBrowser::didRotateFromInterfaceOrientation(int) { rotating_ = false; }
 
 void QNPhotoBrowser::viewWillLayoutSubviews() {
     if (!pagingScrollView_)
@@ -464,10 +538,15 @@ void QNPhotoBrowser::viewWillLayoutSubviews() {
         if (!page)
             continue;
         const int index = page->tag() - QNZoomingScrollView::kTagOffset;
+        // A page zoomed in keeps its zoom inside the new limits; a fitted one fits again.
+        const bool zoomedIn = page->zoomScale() > page->minimumZoomScale() + 1e-9;
+        const double zoom = page->zoomScale();
         page->setFrame(frameForPageAtIndex(index));
         if (QNCaptionView *caption = page->captionView())
             caption->setFrame(frameForCaptionView(caption, index));
         page->setMaxMinZoomScalesForCurrentBounds();
+        if (zoomedIn)
+            page->setZoomScale(std::clamp(zoom, page->minimumZoomScale(), page->maximumZoomScale()));
     }
     pagingScrollView_->setContentOffset(contentOffsetForPageAtIndex(currentPageIndex_));
     tilePages();
@@ -487,7 +566,7 @@ void QNPhotoBrowser::didReceiveMemoryWarning() {
 // ---- paging ----
 
 void QNPhotoBrowser::scrollViewDidScroll(ui::ScrollView *scrollView) {
-    if (scrollView != pagingScrollView_ || performingLayout_)
+    if (scrollView != pagingScrollView_ || performingLayout_ || rotating_)
         return;
     tilePages();
     const double w = pagingScrollView_->bounds().width();
@@ -550,20 +629,22 @@ void QNPhotoBrowser::setBarsAlpha(double alpha, bool animated) {
     auto apply = [this, alpha] {
         if (toolbar_)
             toolbar_->setAlpha(alpha);
-        if (auto *bar = qobject_cast<ui::View *>(common::navBarItem(this)))
+        if (ui::View *bar = navigationBarView())
             bar->setAlpha(alpha);
         for (const auto &page : visiblePages_)
             if (page && page->captionView())
                 page->captionView()->setAlpha(alpha);
     };
     if (animated)
-        ui::View::animate(0.35, apply);
+        ui::View::animate(kBarsFade, apply);
     else
         apply();
 }
 
 void QNPhotoBrowser::setControlsHidden(bool hidden, bool animated, bool permanent) {
     cancelControlHiding();
+    // The browser fills the screen: the status bar goes and comes with the bars.
+    ui::Application::sharedApplication()->setStatusBarHidden(hidden);
     setBarsAlpha(hidden ? 0.0 : 1.0, animated);
     if (!permanent)
         hideControlsAfterDelay();

@@ -28,6 +28,7 @@ class QNPhotoBrowserDelegate;
 class QNZoomingScrollView;
 namespace ui {
 class BarButtonItem;
+class NavigationBar;
 class ScrollView;
 class Toolbar;
 class View;
@@ -40,6 +41,9 @@ public:
     static constexpr int kMaxRecycledPages = 2;
     static constexpr double kPagePadding = 10;
     static constexpr double kHideDelay = 5.0;
+    static constexpr double kBarsFade = 0.35;
+    static constexpr double kToolbarHeight = 44;
+    static constexpr double kLandscapeToolbarHeight = 32;
 
     // `delegate` (not owned) must outlive the browser.
     explicit QNPhotoBrowser(QNPhotoBrowserDelegate *delegate, QObject *parent = nullptr);
@@ -61,6 +65,13 @@ public:
     void viewWillDisappear(bool animated) override;
     void viewWillLayoutSubviews();
     void didReceiveMemoryWarning();
+    // The window turned: the page on screen stays, pages, captions and bars take the new size
+    // and each page's zoom limits follow it (a zoomed-in page keeps its zoom within them).
+    bool shouldAutorotateToInterfaceOrientation(int orientation) override;
+    void willRotateToInterfaceOrientation(int orientation, double duration) override;
+    void willAnimateRotationToInterfaceOrientation(int orientation, double duration) override;
+    void didRotateFromInterfaceOrientation(int fromOrientation) override;
+    int orientation() const { return orientation_; }
 
     int numberOfPhotos();
     QNPhoto *photoAtIndex(int index);
@@ -135,6 +146,14 @@ private:
     QRectF frameForCaptionView(QNCaptionView *caption, int index) const;
     void updateNavigation();
     void releaseAllUnderlyingPhotos();
+    // The navigation bar the browser fades with its own bars: the app navigation's drawn bar of
+    // this screen, or the platform navigation's shared bar.
+    ui::View *navigationBarView() const;
+    ui::NavigationBar *sharedNavigationBar() const;
+    // The bars' look found on arrival is noted, replaced by the browser's black one, and put
+    // back when the browser leaves.
+    void notePreviousBarLook();
+    void restorePreviousBarLook();
     void setBarsAlpha(double alpha, bool animated);
     void showProgressHUDWithMessage(const QString &text);
     void hideProgressHUD();
@@ -159,4 +178,14 @@ private:
     bool isMe_ = false;
     bool performingLayout_ = false;
     bool viewIsActive_ = false;
+    bool rotating_ = false;
+    int pageIndexBeforeRotation_ = 0;
+    int orientation_ = 1;   // portrait; 3 and 4 are the landscapes
+
+    // The look noted on arrival.
+    bool didSavePreviousStateOfNavBar_ = false;
+    int previousNavBarStyle_ = 0;
+    ui::Image navigationBarBackgroundImageDefault_;
+    bool didSavePreviousStatusBar_ = false;
+    bool previousStatusBarHidden_ = false;
 };

@@ -74,6 +74,40 @@ TEST_F(FileManagerTest, PicturesAreNamedByTheirBytesOrKeyAndListedInOrder) {
     EXPECT_FALSE(store.deleteImageAtIndex(5));
 }
 
+TEST_F(FileManagerTest, IdenticalPicturesShareFilesUntilTheLastEntryNamingThemGoes) {
+    struct Case {
+        bool tmp;
+        QString key;
+    } cases[] = {{false, QString()}, {true, QString()}, {false, QStringLiteral("/picked/same.jpg")}};
+    for (const Case &c : cases) {
+        sv::test::resetHome();
+        FileManager store(c.tmp);
+        ASSERT_TRUE(store.saveImages(storePicture(Qt::yellow)));   // a neighbour in the main area
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(c.tmp ? store.saveTmpImages(storePicture(Qt::magenta), c.key) : store.saveImages(storePicture(Qt::magenta), c.key));
+        FileManager::waitForWrites();
+        const fnd::Value list = store.getPlistInfo();
+        const int first = c.tmp ? 0 : 1;
+        ASSERT_EQ(list.count(), first + 2) << c.tmp << c.key.toStdString();
+        ASSERT_EQ(list.at(first), list.at(first + 1)) << "the same bytes (or key) give the same names";
+        const QString original = store.getOriginalImagePath(list.at(first));
+        const QString thumbnail = store.getThumbnailImagePath(list.at(first));
+        const QString name = list.at(first).stringForKey("originalImageData");
+
+        // Deleting one leaves the other's picture whole.
+        ASSERT_TRUE(c.tmp ? store.deleteTmpImages(name) : store.deleteImageAtIndex(first));
+        ASSERT_EQ(store.getPlistInfo().count(), first + 1);
+        QImage kept;
+        EXPECT_TRUE(kept.load(original, "PNG")) << c.tmp << c.key.toStdString();
+        EXPECT_TRUE(fnd::files::exists(thumbnail));
+        // The last one takes the files with it.
+        ASSERT_TRUE(c.tmp ? store.deleteTmpImages(name) : store.deleteImages(name));
+        EXPECT_FALSE(fnd::files::exists(original));
+        EXPECT_FALSE(fnd::files::exists(thumbnail));
+        EXPECT_EQ(store.getPlistInfo().count(), first);
+    }
+}
+
 TEST_F(FileManagerTest, TheTemporaryAreaCommitsIntoTheMainOne) {
     FileManager store;
     ASSERT_TRUE(store.saveImages(storePicture(Qt::red)));
@@ -184,6 +218,49 @@ TEST_F(FileManagerTest, TheGridMovesHeldTilesPastTheFixedPlacesAndWritesTheOrder
     const int expected[] = {0, 1, 4, 3};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(after.at(i), before.at(expected[i])) << i;
+    fnd::Scheduler::instance().useRealClock();
+}
+
+TEST_F(FileManagerTest, EditingWobblesTheMovableTilesAndLiftsTheHeldOne) {
+    fnd::Scheduler::instance().useTestClock();
+    MyPivotLauncherView grid(QRectF(0, 0, 320, 400));
+    MyPivotLauncherView::Page page;
+    for (int i = 0; i < 5; ++i) {
+        auto *item = new MyPivotLauncherItem(QString::number(i), QString(), QString(), i >= 2);
+        item->setTag(MyPivotLauncherItem::kTagBase + i);
+        page << item;
+    }
+    grid.setPages({page});
+    auto scale = [](MyPivotLauncherItem *item) { return item->transform().m11(); };
+    auto scales = [&] {
+        QList<double> out;
+        for (MyPivotLauncherItem *item : page)
+            out << scale(item);
+        return out;
+    };
+    grid.itemTouchedDown(page[4]);
+    fnd::Scheduler::instance().advance(MyPivotLauncherView::kHoldSeconds + 0.01);
+    ASSERT_TRUE(grid.editing());
+    // The held tile is lifted; the first two places keep still; neighbours swing in opposite phase.
+    EXPECT_EQ(page[4]->alpha(), MyPivotLauncherView::kLiftAlpha);
+    const QList<double> swingA = {1.0, 1.0, 0.9, 1.0, 1.4}, swingB = {1.0, 1.0, 1.0, 0.9, 1.4};
+    EXPECT_EQ(scales(), swingA);
+    fnd::Scheduler::instance().advance(MyPivotLauncherView::kWobbleStep);
+    EXPECT_EQ(scales(), swingB);
+    fnd::Scheduler::instance().advance(MyPivotLauncherView::kWobbleStep);
+    EXPECT_EQ(scales(), swingA);
+    // Released, the tile drops back and swings with the rest.
+    grid.itemTouchedUp(page[4]);
+    EXPECT_EQ(page[4]->alpha(), 1.0);
+    EXPECT_EQ(scale(page[4]), 1.0);
+    fnd::Scheduler::instance().advance(MyPivotLauncherView::kWobbleStep);
+    EXPECT_EQ(scales(), (QList<double>{1.0, 1.0, 1.0, 0.9, 1.0}));
+    fnd::Scheduler::instance().advance(MyPivotLauncherView::kWobbleStep);
+    EXPECT_EQ(scales(), (QList<double>{1.0, 1.0, 0.9, 1.0, 0.9}));
+    // Ending the edit stills every tile for good.
+    grid.endEditing();
+    fnd::Scheduler::instance().advance(1.0);
+    EXPECT_EQ(scales(), (QList<double>{1.0, 1.0, 1.0, 1.0, 1.0}));
     fnd::Scheduler::instance().useRealClock();
 }
 

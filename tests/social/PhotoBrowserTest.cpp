@@ -5,6 +5,8 @@
 
 #include "ActionSheet.h"
 #include "AlertView.h"
+#include "Animator.h"
+#include "Application.h"
 #include "ApiTestSupport.h"
 #include "BarButtonItem.h"
 #include "DevServer.h"
@@ -14,6 +16,7 @@
 #include "ImageCropperDelegate.h"
 #include "KNViewController.h"
 #include "NavController.h"
+#include "NavigationBar.h"
 #include "NavigationController.h"
 #include "NavigationWindow.h"
 #include "NotificationCenter.h"
@@ -43,6 +46,8 @@
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -248,6 +253,122 @@ TEST_F(PhotoBrowserTest, BarsHideAfterFiveSecondsAndADoubleTapCancelsTheTapToggl
     // A drag of the pager hides the bars at once.
     browser->scrollViewWillBeginDragging(browser->pagingScrollView());
     EXPECT_TRUE(browser->areControlsHidden());
+}
+
+TEST_F(PhotoBrowserTest, TurningTheWindowKeepsThePageTheZoomAndTheBarsInPlace) {
+    fnd::Scheduler::instance().useTestClock();
+    QList<QNPhoto *> photos;
+    for (int i = 0; i < 3; ++i)
+        photos << QNPhoto::photoWithImage(ui::Image(stripes(1200, 900)));
+    // On its own in the window: the app's navigation never turns, the browser's view does.
+    std::unique_ptr<QNPhotoBrowser> owned(new QNPhotoBrowser(photos));
+    QNPhotoBrowser *browser = owned.get();
+    browser->view()->setFrame(window->bounds());
+    window->addSubview(browser->view());
+    browser->viewWillAppear(false);
+    browser->viewDidAppear(false);
+    ui::View::flushLayouts();
+    browser->jumpToPageAtIndex(1);
+    QNZoomingScrollView *page = browser->pageDisplayedAtIndex(1);
+    ASSERT_TRUE(page);
+    page->handleDoubleTap(QPointF(600, 450));
+    ASSERT_DOUBLE_EQ(page->zoomScale(), page->maximumZoomScale());
+    EXPECT_TRUE(browser->shouldAutorotateToInterfaceOrientation(3));
+    // The window turns the way the system turns it: told before, resized, told during and after.
+    auto turn = [&](int orientation, const QSizeF &size) {
+        browser->willRotateToInterfaceOrientation(orientation, 0.3);
+        browser->view()->setFrame(QRectF(QPointF(0, 0), size));
+        ui::View::flushLayouts();
+        browser->willAnimateRotationToInterfaceOrientation(orientation, 0.3);
+        browser->didRotateFromInterfaceOrientation(1);
+        ui::View::flushLayouts();
+    };
+
+    struct Turn {
+        int orientation;
+        QSizeF window;
+        double toolbarHeight;
+    } turns[] = {{3, QSizeF(568, 320), 32}, {1, QSizeF(320, 568), 44}};
+    for (const Turn &t : turns) {
+        // Four seconds into the bars' five: the turn starts their time again.
+        fnd::Scheduler::instance().advance(4.0);
+        turn(t.orientation, t.window);
+
+        EXPECT_EQ(browser->currentPageIndex(), 1) << t.orientation;
+        EXPECT_EQ(browser->titleText(), "2 of 3");
+        const QRectF pager = browser->pagingScrollView()->bounds();
+        EXPECT_EQ(pager.width(), t.window.width() + 20) << "ten points between pages on each side";
+        EXPECT_EQ(pager.x(), pager.width()) << "the second page is on screen";
+        EXPECT_EQ(browser->pagingScrollView()->contentSize().width(), pager.width() * 3);
+        page = browser->pageDisplayedAtIndex(1);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->frame(), QRectF(pager.width() + 10, 0, pager.width() - 20, pager.height()));
+        const double fit = std::min(page->bounds().width() / 1200, page->bounds().height() / 900);
+        EXPECT_DOUBLE_EQ(page->minimumZoomScale(), fit);
+        EXPECT_DOUBLE_EQ(page->zoomScale(), page->maximumZoomScale()) << "the zoomed-in page stays zoomed in";
+        EXPECT_EQ(browser->toolbar()->frame(), QRectF(0, pager.height() - t.toolbarHeight, t.window.width(), t.toolbarHeight));
+        fnd::Scheduler::instance().advance(4.0);
+        EXPECT_FALSE(browser->areControlsHidden()) << t.orientation;
+        browser->setControlsHidden(false, false, false);
+    }
+    // A page that fitted before the turn fits after it.
+    browser->gotoPreviousPage();
+    page = browser->pageDisplayedAtIndex(0);
+    ASSERT_TRUE(page);
+    turn(4, QSizeF(568, 320));
+    EXPECT_DOUBLE_EQ(page->zoomScale(), std::min(page->bounds().width() / 1200, page->bounds().height() / 900));
+    EXPECT_EQ(browser->titleText(), "1 of 3");
+    ui::View::flushLayouts();
+    ASSERT_TRUE(ui::Screenshot::save(browser->view(), sv::test::artifactDir() + "/social/photo_browser_landscape.png"));
+    browser->viewWillDisappear(false);
+}
+
+TEST_F(PhotoBrowserTest, TheBarsFadeAndTheirLookComesBackWhenTheBrowserLeaves) {
+    fnd::Scheduler::instance().useTestClock();
+    closeWindow();
+    openWindow(Bar::Plain);
+    ui::NavigationBar *bar = nav->navigationBar();
+    ui::Application *app = ui::Application::sharedApplication();
+    QImage background(10, 10, QImage::Format_RGB32);
+    background.fill(Qt::red);
+    bar->setBarStyle(ui::NavigationBar::Black);
+    bar->setBackgroundImage(ui::Image(background));
+    app->setStatusBarHidden(false);
+
+    Owner owner(3);
+    auto *browser = new QNPhotoBrowser(&owner);
+    nav->pushViewController(browser, false);
+    fnd::drainMainQueue();
+    ui::View::flushLayouts();
+    EXPECT_EQ(bar->barStyle(), ui::NavigationBar::BlackTranslucent);
+    EXPECT_TRUE(bar->backgroundImage().isNull());
+
+    // Hiding fades the toolbar and the navigation bar over 0.35 s; the status bar goes with them.
+    ui::View::setAnimationsInstant(false);
+    browser->hideControls();
+    for (ui::View *faded : {static_cast<ui::View *>(browser->toolbar()), static_cast<ui::View *>(bar)}) {
+        EXPECT_EQ(faded->alpha(), 0.0);
+        ui::Animator *fade = faded->animationOwner(ui::View::PropAlpha);
+        ASSERT_TRUE(fade);
+        EXPECT_DOUBLE_EQ(fade->duration(), QNPhotoBrowser::kBarsFade);
+        EXPECT_EQ(faded->presentationAlpha(), 1.0) << "nothing jumps before the fade plays";
+    }
+    EXPECT_TRUE(app->isStatusBarHidden());
+    // Shown without animation: no fade.
+    browser->setControlsHidden(false, false, true);
+    EXPECT_FALSE(browser->toolbar()->animationOwner(ui::View::PropAlpha));
+    EXPECT_EQ(browser->toolbar()->presentationAlpha(), 1.0);
+    ui::View::setAnimationsInstant(true);
+    browser->hideControls();
+    EXPECT_TRUE(browser->areControlsHidden());
+
+    // Leaving with the bars hidden: every bar shows again in the look it had before.
+    nav->popViewControllerAnimated(false);
+    fnd::drainMainQueue();
+    EXPECT_EQ(bar->barStyle(), ui::NavigationBar::Black);
+    EXPECT_EQ(bar->backgroundImage().qimage().pixel(0, 0), QColor(Qt::red).rgb());
+    EXPECT_EQ(bar->alpha(), 1.0);
+    EXPECT_FALSE(app->isStatusBarHidden());
 }
 
 TEST_F(PhotoBrowserTest, RemovalIsTheOwnersAndTheBrowserShowsTheNewLastPage) {

@@ -35,6 +35,8 @@ public:
     // The view's property was taken over: stop driving it.
     void drop(View *view, int property);
 
+    double duration() const { return duration_; }
+
     static QVariant interpolate(const QVariant &from, const QVariant &to, double t);
     static bool instant();
     static void setInstant(bool on);
