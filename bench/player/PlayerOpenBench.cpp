@@ -92,6 +92,8 @@ void BM_OpenPlayerToFirstFrame(benchmark::State &state) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
+    // The first open after the start is the one that meets every cold cache.
+    state.counters["first_ms"] = times.empty() ? 0 : times.front();
     std::sort(times.begin(), times.end());
     state.counters["median_ms"] = times[times.size() / 2];
     state.counters["p95_ms"] = times[std::min(times.size() - 1, size_t(times.size() * 0.95))];

@@ -2,6 +2,7 @@
 
 #include "FileDownloadManager.h"
 #include "FileDownloadManagerAdapter.h"
+#include "ImagePreload.h"
 #include "KPlayer.h"
 #include "PlayItems.h"
 #include "PlayList.h"
@@ -28,6 +29,11 @@ void PlayerScreens::registerAll() {
         song->setUid(uid);
         return FileDownloadManager::sharedManager()->urlForItem(PlayItems::fromSong(song)).toLocalFile();
     };
+    // The post detail under the player page draws three full-screen backgrounds (its list's, and
+    // its pull header's and more footer's); decoding them at the first tap on a work held that
+    // tap's first frame for tens of milliseconds. They are read on a worker from the start.
+    ui::preloadImages({QStringLiteral("default_bg"), QStringLiteral("weibo_new_background"),
+                       QStringLiteral("pyxPullRefreshBackground")});
 }
 
 void PlayerScreens::remoteCommand(int command) {

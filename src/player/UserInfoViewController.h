@@ -27,6 +27,10 @@ class FeedBack;
 class KUIControl;
 class Photo;
 class PhotoList;
+class PostDetailActions;
+class PostDetailLists;
+class PostDetailReplyBox;
+class PostDetailSummary;
 class UserRelation;
 class UIAsyncImageView;
 class UserInfoTableView;
@@ -196,32 +200,19 @@ public:
     void willDismissWithButtonIndex(ui::AlertView *alert, int buttonIndex) override;
 
 private:
-    enum class Request { ReplyPage1, ReplyMore, ForwardPage1, ForwardMore };
+    friend class PostDetailLists;
+    friend class PostDetailReplyBox;
+    friend class PostDetailActions;
+    friend class PostDetailSummary;
     void buildViews();
     void clearOutlets();
-    void buildHeader(double width);
-    void buildTabBar(double width);
-    void buildReplyBox(double width, double height);
-    void buildSummary(double width);
-    void summaryStatusChanged(SummaryRequest kind, int status);
-    void showFollowState();
-    // Favourites or unfavourites the shown post through the page's own post object; `done`
-    // hears whether the server agreed, and the favourited ids follow the change.
-    void sendFavourite(bool undo, std::function<void(bool ok)> done);
-    ui::ActivityIndicatorView *beginIndicator(ui::Button *button);
-    void endIndicator(ui::Button *button);
-    void startList(int listType, bool nextPage);
-    void listStatusChanged(WeiBoList *list, Request kind, int status);
-    void readerStatusChanged(int status);
-    void sendStatusChanged(int status);
-    void sendAsComment(const QString &tid, const QString &text);
-    void switchTab(int tab);
-    void fillChorusCount();
-    void openComposer(int type, const QString &title, bool withFcid);
-    void requireLogin(std::function<void()> then);
-    void alertAction();
-    void keyboardWillShow(const fnd::Notification &n);
-    void keyboardWillHide();
+
+    // The page's pieces, declared first so that they outlive the models below: a model's last
+    // status change during the page's teardown still finds them.
+    std::unique_ptr<PostDetailLists> lists_;
+    std::unique_ptr<PostDetailReplyBox> replyBox_;
+    std::unique_ptr<PostDetailActions> actions_;
+    std::unique_ptr<PostDetailSummary> summary_;
 
     QPointer<WeiBo> weibo_;
     std::shared_ptr<WeiBo> heldWeibo_;   // the play list's item, kept while it is shown
@@ -269,7 +260,7 @@ private:
     ui::View *clearView_ = nullptr;
     ui::Button *bottom_[5] = {};
     ui::View *summaryView_ = nullptr;
-    ui::Button *summary_[4] = {};
+    ui::Button *summaryButtons_[4] = {};
     ui::Button *albumButton_ = nullptr;
     ui::Label *favNumberLabel_ = nullptr, *commentNumberLabel_ = nullptr, *forwardNumberLabel_ = nullptr;
     ui::Label *photoNumberLabel_ = nullptr, *focusonNumberLabel_ = nullptr;

@@ -56,7 +56,6 @@
 #include "iVelum.h"
 #include "wholePageLyricView.h"
 
-#include <QBuffer>
 #include <QFontMetricsF>
 #include <QUrl>
 #include <cmath>
@@ -231,16 +230,10 @@ void RecordFinishing::getCaptureImage() {
 }
 
 void RecordFinishing::didFinishPickingMediaWithInfo(ImagePicker *picker, const fnd::Value &info) {
-    const QImage picked = PickedPicture::fromInfo(picker, info);
-    if (picked.isNull())
-        return;
     // The cover keeps what a JPEG of quality 0.5 keeps.
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    picked.save(&buffer, "JPEG", 50);
+    const QByteArray jpeg = PickedPicture::jpegFromInfo(picker, info, 50);
     QImage cover;
-    if (!cover.loadFromData(jpeg, "JPEG"))
+    if (jpeg.isEmpty() || !cover.loadFromData(jpeg, "JPEG"))
         return;
     page_.albumImage_ = cover;
     RecordRoomNib &n = *page_.nib_;

@@ -4,6 +4,7 @@
 
 #include "Value.h"
 
+#include <QByteArray>
 #include <QImage>
 
 class ImagePicker;
@@ -12,4 +13,7 @@ class PickedPicture {
 public:
     PickedPicture() = delete;
     static QImage fromInfo(const ImagePicker *picker, const fnd::Value &info);
+    // That picture as JPEG bytes at `quality` (0 smallest .. 100 best); empty when nothing usable
+    // was picked or it could not be encoded.
+    static QByteArray jpegFromInfo(const ImagePicker *picker, const fnd::Value &info, int quality);
 };

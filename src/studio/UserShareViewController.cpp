@@ -27,7 +27,6 @@
 #include "UserDefaults.h"
 #include "iVelum.h"
 
-#include <QBuffer>
 #include <QPointer>
 
 namespace {
@@ -224,13 +223,9 @@ void UserShareViewController::onWorkStatus() {
 }
 
 void UserShareViewController::didFinishPickingMediaWithInfo(ImagePicker *picker, const fnd::Value &info) {
-    const QImage picked = PickedPicture::fromInfo(picker, info);
-    if (picked.isNull())
+    const QByteArray jpeg = PickedPicture::jpegFromInfo(picker, info, 0);
+    if (jpeg.isEmpty())
         return;
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    picked.save(&buffer, "JPEG", 0);
     Session *session = Session::sharedSession();
     Account *account = session->account();
     if (!account)

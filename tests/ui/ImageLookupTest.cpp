@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "Image.h"
+#include "ImagePreload.h"
 #include "Paths.h"
 
 #include <QDir>
@@ -51,6 +52,33 @@ TEST(ImageLookup, BareNamesReachSubfoldersAfterTheTopFolder) {
     }
     for (const char *missing : {"x.jpg", "nothing", "sub/dup", "sub"})
         EXPECT_TRUE(Image::named(missing).isPlaceholder()) << missing;
+}
+
+TEST(ImageLookup, PreloadedPicturesAnswerAsReadOnesAndFollowTheBundle) {
+    TempBundle bundle({{"bg@2x.png", 30}, {"small.png", 8}, {"again.png", 6}});
+    preloadImages({"bg", "missing", "small", "bg", ""});
+    struct Case { const char *name; int pixels; double scale; };
+    for (const Case &c : {Case{"bg", 30, 2}, Case{"small", 8, 1}}) {
+        const Image img = Image::named(c.name);
+        EXPECT_FALSE(img.isPlaceholder()) << c.name;
+        EXPECT_EQ(img.pixelSize(), QSize(c.pixels, c.pixels)) << c.name;
+        EXPECT_EQ(img.scale(), c.scale) << c.name;
+        EXPECT_EQ(img.name(), QString(c.name));
+        EXPECT_EQ(img.qimage(), Image::named(c.name).qimage()) << "read once, then cached";
+    }
+    EXPECT_TRUE(Image::named("missing").isPlaceholder());
+
+    // A picture preloaded from one bundle is not taken once the bundle has moved elsewhere.
+    preloadImages({"again"});
+    const QString moved = sv::test::tempDir() + "/moved";
+    QDir().mkpath(moved + "/images");
+    QImage other(20, 20, QImage::Format_RGB32);
+    other.fill(Qt::blue);
+    ASSERT_TRUE(other.save(moved + "/images/again.png"));
+    fnd::paths::setBundle(moved);
+    const Image again = Image::named("again");
+    EXPECT_EQ(again.pixelSize(), QSize(20, 20));
+    EXPECT_EQ(again.qimage().pixelColor(5, 5), QColor(Qt::blue));
 }
 
 TEST(ImageLookup, TheRealWidgetPicturesAnswerByTheirBareNames) {

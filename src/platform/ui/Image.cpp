@@ -1,4 +1,5 @@
 #include "Image.h"
+#include "ImagePreload.h"
 
 #include "Paths.h"
 #include "SystemLog.h"
@@ -12,8 +13,10 @@
 #include <QHash>
 #include <QPainter>
 #include <QSet>
+#include <QThreadPool>
 
 #include <cmath>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -147,13 +150,10 @@ Image::Image(const QImage &image, double scale) : image_(image), scale_(scale > 
         image_.setDevicePixelRatio(1.0);
 }
 
-Image Image::named(const QString &name) {
-    if (name.isEmpty())
-        return {};
-    auto &c = cache();
-    auto it = c.find(name);
-    if (it != c.end())
-        return *it;
+namespace {
+
+// The bundle file a picture name stands for; empty when the bundle has none.
+QString bundleFile(const QString &name) {
     QString base = name;
     QString ext;
     const QFileInfo fi(name);
@@ -173,7 +173,51 @@ Image Image::named(const QString &name) {
         for (const QString &e : exts)
             if (file.isEmpty())
                 file = index.inFolder.value(base + "." + e).file;
-    Image img = file.isEmpty() ? Image() : fromFile(file);
+    return file;
+}
+
+// Reads a picture file with its pixel ratio already 1, so the Image made of it shares the pixels
+// rather than copying them to change the ratio. Safe on any thread.
+QImage readPicture(const QString &path) {
+    QImage q(path);
+    if (!q.isNull() && q.devicePixelRatio() != 1.0)
+        q.setDevicePixelRatio(1.0);
+    return q;
+}
+
+Image fromPicture(const QImage &picture, const QString &path) {
+    if (picture.isNull())
+        return {};
+    const QString stem = QFileInfo(path).completeBaseName();
+    return Image(picture, stem.endsWith("@2x") ? 2.0 : 1.0);
+}
+
+// Pictures being read by preloadImages(), by name, with the file each was read from.
+struct Preload {
+    QString file;
+    std::shared_future<QImage> picture;
+};
+
+QHash<QString, Preload> &preloads() {
+    static QHash<QString, Preload> p;
+    return p;
+}
+
+}  // namespace
+
+Image Image::named(const QString &name) {
+    if (name.isEmpty())
+        return {};
+    auto &c = cache();
+    auto it = c.find(name);
+    if (it != c.end())
+        return *it;
+    const QString file = bundleFile(name);
+    const Preload early = preloads().take(name);
+    // A preload of another bundle (the bundle moved since) is not this name's picture.
+    Image img = file.isEmpty()                                   ? Image()
+                : early.file == file && early.picture.valid() ? fromPicture(early.picture.get(), file)
+                                                              : fromFile(file);
     if (img.isNull()) {
         fnd::systemLog(QString("image \"%1\" is missing from the bundle; drawing a placeholder").arg(name));
         img = placeholder(name);
@@ -184,13 +228,24 @@ Image Image::named(const QString &name) {
     return img;
 }
 
+void preloadImages(const QStringList &names) {
+    for (const QString &name : names) {
+        if (name.isEmpty() || cache().contains(name) || preloads().contains(name))
+            continue;
+        const QString file = bundleFile(name);
+        if (file.isEmpty())
+            continue;
+        // The worker holds only the promise and the path: nothing of the caller.
+        auto promise = std::make_shared<std::promise<QImage>>();
+        preloads().insert(name, Preload{file, promise->get_future().share()});
+        QThreadPool::globalInstance()->start([promise, file] { promise->set_value(readPicture(file)); });
+    }
+}
+
 Image Image::fromFile(const QString &path) {
-    QImage q(path);
-    if (q.isNull())
-        return {};
-    const QString stem = QFileInfo(path).completeBaseName();
-    Image img(q, stem.endsWith("@2x") ? 2.0 : 1.0);
-    img.name_ = QFileInfo(path).fileName();
+    Image img = fromPicture(readPicture(path), path);
+    if (!img.isNull())
+        img.name_ = QFileInfo(path).fileName();
     return img;
 }
 
@@ -203,6 +258,7 @@ Image Image::fromData(const QByteArray &data, double scale) {
 
 void Image::clearCache() {
     cache().clear();
+    preloads().clear();
     nameIndexSlot().reset();
 }
 

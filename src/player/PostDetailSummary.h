@@ -1,0 +1,34 @@
+#pragma once
+// PostDetailSummary: the author summary under the post detail page's header: follow with the
+// author's fan count, favourite with its heart animation, comment, forward and the author's
+// album, each with the request it sends on a model of its own.
+// Belongs to UserInfoViewController, which owns it and whose state it works on.
+
+class UserInfoViewController;
+namespace ui {
+class Button;
+class Control;
+}
+
+class PostDetailSummary {
+public:
+    explicit PostDetailSummary(UserInfoViewController &page) : page_(page) {}
+    PostDetailSummary(const PostDetailSummary &) = delete;
+    PostDetailSummary &operator=(const PostDetailSummary &) = delete;
+
+    void build(double width);
+    ui::Button *button(int tag) const;
+    void updateView();
+    void doAction(int kind);
+    void onButtonClick(ui::Control *sender);
+    void showFollowState();
+
+    void firstAnimation();
+    void resetView();
+    void disappearAnimation();
+
+private:
+    void statusChanged(int kind, int status);
+
+    UserInfoViewController &page_;
+};
