@@ -155,6 +155,26 @@ TEST_F(RoomMediaControlsTest, TheEngineStatusDrivesTheRoomAndLyricClocks) {
     EXPECT_FALSE(room->isTimerRunning());
 }
 
+TEST_F(RoomMediaControlsTest, MyTurnStartsWithTheMuteButtonOff) {
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    // The panel left muted (a turn before), the accompaniment's slider at half.
+    RoomTonePanel *panel = room->tonePanel();
+    panel->OnSliderChange(0, 0.5f);
+    panel->silenceButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_TRUE(panel->silenceButton()->isSelected());
+    ASSERT_EQ(lastVolume(0), "0.00");
+    SocketClient::sendReqmicMessage(QStringLiteral("12"), QStringLiteral("1001"), QStringLiteral("77"), QStringLiteral("77"),
+                                    QStringLiteral("Song"), QStringLiteral("Singer"), QStringLiteral("225000"), QStringLiteral("audio"));
+    ASSERT_TRUE(waitFor([&] { return room->onMicUser() && room->onMicUser()->uid == "12"; }));
+    SocketClient::sendAudionMessage(QStringLiteral("12"), QStringLiteral("1001"), QStringLiteral("wifi"));
+    ASSERT_TRUE(waitFor([&] { return room->mode() == 0 && room->isTimerRunning(); }));
+    // Singing starts heard: the toggle is off and the buses are at the sliders' volumes.
+    EXPECT_FALSE(panel->silenceButton()->isSelected());
+    EXPECT_EQ(lastVolume(0), "0.50");
+    EXPECT_EQ(lastVolume(1), "1.00");
+}
+
 TEST_F(RoomMediaControlsTest, TheTonePanelReachesTheMediaAndSurvivesAReconnection) {
     VideoLivingViewController *room = joined(QStringLiteral("12"));
     ASSERT_NE(room, nullptr);

@@ -52,6 +52,10 @@ protected:
         Session::sharedSession()->setCacheMemValue(QStringLiteral("netWork"), 2);
     }
     void TearDown() override {
+        if (ffmpeg_ > 0) {
+            kill(ffmpeg_, SIGTERM);
+            WaitChild(ffmpeg_, 10);
+        }
         RoomTest::TearDown();
         DeviceInformation::setCoreCountOverride(0);
         unsetenv("SV_CAMERA");
@@ -62,8 +66,54 @@ protected:
         return RunCapture("timeout 90 ffprobe -v error -rw_timeout 60000000 -analyzeduration 15000000 -probesize 100000000 "
                           "-show_entries stream=codec_name,sample_rate,channels,width,height -of compact '" + url + "' 2>&1");
     }
+    // A listening room (member 12) and the turn of member 13 with the stream(s) `mid` names: ffmpeg
+    // publishes a tone on /live/a<mid> and, for a video turn, a test pattern on /live/v<mid>.
+    struct Listener {
+        VideoLivingViewController *room = nullptr;
+        LiveRoomRtmpMedia *media = nullptr;
+    };
+    Listener listen(const std::string &mid, bool video) {
+        playertest::installFileDevice("", dir_ + "/heard.wav", 1.0);
+        Listener l;
+        l.room = joined(QStringLiteral("12"));
+        if (!l.room)
+            return l;
+        const std::string audioUrl = nginx_.Url("/live/a" + mid), videoUrl = nginx_.Url("/live/v" + mid);
+        std::vector<std::string> argv = {"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-re", "-f", "lavfi", "-i",
+                                         "sine=frequency=1000:sample_rate=44100", "-f", "lavfi", "-i",
+                                         "testsrc=size=320x240:rate=20", "-t", "60"};
+        const std::vector<std::string> audio = {"-ac", "2", "-c:a", "aac"};
+        const std::vector<std::string> pictures = {"-c:v", "libx264", "-preset", "ultrafast", "-g", "20"};
+        auto add = [&argv](std::initializer_list<std::vector<std::string>> parts) {
+            for (const auto &part : parts)
+                argv.insert(argv.end(), part.begin(), part.end());
+        };
+        if (video)   // the sound and the pictures on streams of their own
+            add({{"-map", "0:a"}, audio, {"-f", "flv", audioUrl, "-map", "1:v"}, pictures, {"-f", "flv", videoUrl}});
+        else         // one stream carries both
+            add({audio, pictures, {"-f", "flv", audioUrl}});
+        ffmpeg_ = Spawn(argv);
+        if (ffmpeg_ <= 0)
+            return l;
+        const QString m = QString::fromStdString(mid), mt = video ? QStringLiteral("video") : QStringLiteral("audio");
+        // The server hands the mic to member 13 with the turn's streams, then 13 announces the media.
+        l.room->doSocketMessage(decode(QStringLiteral(R"({"cmd":"server","type":"changemic","action":0,"mid":"%1","mt":"%2",)"
+                                                      R"("up":{"uid":"13","name":"peer","mid":"%1","mt":"%2"},)"
+                                                      R"("rtmp":{"urls":[{"a":"%3","v":"%4"}]},"banzou":{"bzid":"5","bztime":"225000"}})")
+                                           .arg(m, mt, QString::fromStdString(audioUrl),
+                                                QString::fromStdString(video ? videoUrl : audioUrl))
+                                           .toUtf8()));
+        l.room->doSocketMessage(decode(QStringLiteral(R"({"cmd":"media","type":"media","flag":"broadcast","uid":"13","mt":"%1",)"
+                                                      R"("banzou":{"bzid":"5","name":"Song","bztime":"225000"}})")
+                                           .arg(mt)
+                                           .toUtf8()));
+        if (waitFor([&] { return mediaOf(l.room) != nullptr; }))
+            l.media = mediaOf(l.room);
+        return l;
+    }
     NginxServer nginx_;
     std::string dir_;
+    pid_t ffmpeg_ = 0;
 };
 
 TEST_F(RoomRoadTest, ASingersVideoTurnPublishesTheMixAndTheCamera) {
@@ -138,77 +188,49 @@ TEST_F(RoomRoadTest, AListenerPlaysTheTurnAStreamCarries) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "real-time decoders, not run under ThreadSanitizer";
 #endif
-    playertest::installFileDevice("", dir_ + "/heard.wav", 1.0);
-    VideoLivingViewController *room = joined(QStringLiteral("12"));
-    ASSERT_NE(room, nullptr);
-    // Another member's turn, its stream fed by ffmpeg.
-    const std::string url = nginx_.Url("/live/a900");
-    const pid_t ffmpeg = Spawn({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-re", "-f", "lavfi", "-i",
-                                "sine=frequency=1000:sample_rate=44100", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=20",
-                                "-t", "60", "-ac", "2", "-c:a", "aac", "-c:v", "libx264", "-preset", "ultrafast", "-g", "20",
-                                "-f", "flv", url});
-    ASSERT_GT(ffmpeg, 0);
-    // The server hands the mic to member 13 with the turn's stream, then 13 announces the media.
-    room->doSocketMessage(decode(QStringLiteral(R"({"cmd":"server","type":"changemic","action":0,"mid":"900","mt":"audio",)"
-                                                R"("up":{"uid":"13","name":"peer","mid":"900","mt":"audio"},)"
-                                                R"("rtmp":{"urls":[{"a":"%1","v":"%1"}]},"banzou":{"bzid":"5","bztime":"225000"}})")
-                                     .arg(QString::fromStdString(url))
-                                     .toUtf8()));
-    const QString line = QStringLiteral(R"({"cmd":"media","type":"media","flag":"broadcast","uid":"13","mt":"audio",)"
-                                        R"("banzou":{"bzid":"5","name":"Song","bztime":"225000"}})");
-    room->doSocketMessage(decode(line.toUtf8()));
-    ASSERT_TRUE(waitFor([&] { return mediaOf(room) != nullptr; }));
-    LiveRoomRtmpMedia *media = mediaOf(room);
+    Listener listener = listen("900", false);
+    ASSERT_NE(listener.media, nullptr);
     EXPECT_TRUE(sv::test::waitUntil([&] {
         fnd::drainMainQueue();
-        return media->codecAttaches() >= 1 && media->isConnected(false);
+        return listener.media->codecAttaches() >= 1 && listener.media->isConnected(false);
     }, 60));
-    kill(ffmpeg, SIGTERM);
-    WaitChild(ffmpeg, 10);
 }
 
 TEST_F(RoomRoadTest, AListenerTurnsTheSingersVideoOffAndOnAgain) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "real-time decoders, not run under ThreadSanitizer";
 #endif
-    playertest::installFileDevice("", dir_ + "/heard.wav", 1.0);
-    VideoLivingViewController *room = joined(QStringLiteral("12"));
-    ASSERT_NE(room, nullptr);
-    // A video turn: the sound and the pictures on streams of their own, fed by one ffmpeg.
-    const std::string audioUrl = nginx_.Url("/live/a901"), videoUrl = nginx_.Url("/live/v901");
-    const pid_t ffmpeg = Spawn({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-re", "-f", "lavfi", "-i",
-                                "sine=frequency=1000:sample_rate=44100", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=20",
-                                "-t", "60", "-map", "0:a", "-ac", "2", "-c:a", "aac", "-f", "flv", audioUrl, "-map", "1:v",
-                                "-c:v", "libx264", "-preset", "ultrafast", "-g", "20", "-f", "flv", videoUrl});
-    ASSERT_GT(ffmpeg, 0);
-    room->doSocketMessage(decode(QStringLiteral(R"({"cmd":"server","type":"changemic","action":0,"mid":"901","mt":"video",)"
-                                                R"("up":{"uid":"13","name":"peer","mid":"901","mt":"video"},)"
-                                                R"("rtmp":{"urls":[{"a":"%1","v":"%2"}]},"banzou":{"bzid":"5","bztime":"225000"}})")
-                                     .arg(QString::fromStdString(audioUrl), QString::fromStdString(videoUrl))
-                                     .toUtf8()));
-    room->doSocketMessage(decode(R"({"cmd":"media","type":"media","flag":"broadcast","uid":"13","mt":"video",)"
-                                 R"("banzou":{"bzid":"5","name":"Song","bztime":"225000"}})"));
-    ASSERT_TRUE(waitFor([&] { return mediaOf(room) != nullptr; }));
-    LiveRoomRtmpMedia *media = mediaOf(room);
+    Listener listener = listen("901", true);
+    ASSERT_NE(listener.media, nullptr);
+    VideoLivingViewController *room = listener.room;
+    LiveRoomRtmpMedia *media = listener.media;
     // Both streams' codec data came: the sound and the pictures play.
     ASSERT_TRUE(sv::test::waitUntil([&] {
         fnd::drainMainQueue();
         return media->codecAttaches() >= 2 && media->isConnected(true);
     }, 60));
+    const int connects = media->connects();
     ui::Button *button = room->userBar()->videoOffButton();
-    room->closeVideoMode();   // off
-    EXPECT_FALSE(room->isVideoNow());
-    const int attaches = media->codecAttaches();
-    room->closeVideoMode();   // on: the room connects again, with video
-    EXPECT_FALSE(button->isEnabled());
-    EXPECT_TRUE(sv::test::waitUntil([&] {
-        fnd::drainMainQueue();
-        return button->isEnabled() && media->codecAttaches() > attaches;
-    }, 60)) << "button " << button->isEnabled() << ", codec data " << media->codecAttaches() << " after " << attaches;
-    EXPECT_TRUE(media->isConnected(false));
-    EXPECT_TRUE(room->isVideoNow());
-    kill(ffmpeg, SIGTERM);
-    WaitChild(ffmpeg, 10);
+    // Twice off and on, the second time without waiting between the taps: the video stream is
+    // made again on the connection that stands, the room does not connect again.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        room->closeVideoMode();   // off
+        EXPECT_FALSE(room->isVideoNow());
+        const int attaches = media->codecAttaches();
+        if (round == 0)
+            ASSERT_TRUE(sv::test::waitUntil([&] { return media->videoClosings() > 0; }, 30));
+        room->closeVideoMode();   // on
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_TRUE(sv::test::waitUntil([&] {
+            fnd::drainMainQueue();
+            return button->isEnabled() && media->codecAttaches() > attaches;
+        }, 60)) << "button " << button->isEnabled() << ", codec data " << media->codecAttaches() << " after " << attaches;
+        EXPECT_TRUE(media->isConnected(false));
+        EXPECT_TRUE(media->isConnected(true));
+        EXPECT_TRUE(room->isVideoNow());
+    }
+    EXPECT_EQ(media->connects(), connects);
 }
 
 }  // namespace

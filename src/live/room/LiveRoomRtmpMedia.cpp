@@ -193,6 +193,7 @@ void LiveRoomRtmpMedia::stopCamera() {
 void LiveRoomRtmpMedia::connect(const LiveMediaPlan &plan) {
     // Every connect starts from nothing: the old streams and connections go with the old client.
     freeRtmp();
+    connects_.fetch_add(1);
     {
         std::lock_guard lock(planLock_);
         plan_ = plan;
@@ -289,10 +290,19 @@ void LiveRoomRtmpMedia::onConnectionStatus(rtmp::NetConnection *connection, Vari
 }
 
 bool LiveRoomRtmpMedia::createVideoStream() {
-    // The room connects again with video: a closed stream made again on its standing connection
-    // (createStream after closeStream) did not come back on nginx-rtmp, where a fresh connection
-    // per stream always does.
-    return false;
+    // Only a connection made for video carries the video stream (one stream per connection): a
+    // closed stream is made again on it, the connection stands.
+    const int status = connectionStatus_.load();
+    if (status != 1 && status != 2)
+        return false;
+    rtmp::NetConnection *c = backup_.load();
+    if (!c || !c->isConnected())
+        return false;
+    std::lock_guard lock(streamLock_);
+    if (rtmp::NetStream *s = streamVideo_.load())
+        return s->attach(c, false);
+    openStreamLocked(c, true, false);
+    return true;
 }
 
 void LiveRoomRtmpMedia::closeVideoStream() {
@@ -301,9 +311,15 @@ void LiveRoomRtmpMedia::closeVideoStream() {
 }
 
 void LiveRoomRtmpMedia::openStream(rtmp::NetConnection *connection, bool video) {
+    // The RTMP thread: an existing stream is made again on this connection at once.
+    std::lock_guard lock(streamLock_);
+    openStreamLocked(connection, video, true);
+}
+
+void LiveRoomRtmpMedia::openStreamLocked(rtmp::NetConnection *connection, bool video, bool runNow) {
     std::atomic<rtmp::NetStream *> &field = video ? streamVideo_ : stream_;
     if (rtmp::NetStream *s = field.load()) {
-        s->attach(connection, true);
+        s->attach(connection, runNow);
         return;
     }
     rtmp::NetStream::Client table;   // image data, play status and events keep their logging defaults
@@ -339,9 +355,14 @@ void LiveRoomRtmpMedia::onStreamCreate(rtmp::NetStream *stream, Variant &event) 
 
 void LiveRoomRtmpMedia::onStreamStatus(rtmp::NetStream *stream, Variant &event) {
     LiveRoomRtmpMedia *self = roomOf(stream->userData());
-    if (!self || codeOf(event) != "NetStream.Publish.Start")
+    if (!self)
         return;
+    const std::string code = codeOf(event);
     const bool video = stream == self->streamVideo_.load();
+    if (code == "closed" && video)
+        self->videoClosings_.fetch_add(1);
+    if (code != "NetStream.Publish.Start")
+        return;
     rtmp::StreamParam param;
     if (video) {
         std::lock_guard lock(self->planLock_);

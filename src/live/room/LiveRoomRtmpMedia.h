@@ -71,6 +71,9 @@ public:
     // What the RTMP thread has done so far (counts of the events handled), for tests and logs.
     int publishStarts() const { return publishStarts_.load(); }
     int codecAttaches() const { return codecAttaches_.load(); }
+    int videoClosings() const { return videoClosings_.load(); }
+    // The room's connects (each one a fresh client and fresh connections).
+    int connects() const { return connects_.load(); }
 
     // Makes every room's media one of these (the app's start-up).
     static void install();
@@ -84,6 +87,7 @@ private:
     static void onCodecData(app_rtmpclient::NetStream *stream, Variant &event);
     static void ignore(app_rtmpclient::NetStream *, Variant &) {}
     void openStream(app_rtmpclient::NetConnection *connection, bool video);
+    void openStreamLocked(app_rtmpclient::NetConnection *connection, bool video, bool runNow);
     void freeRtmp();
     // Gives a fresh engine the tone set so far.
     void applyTone();
@@ -107,7 +111,8 @@ private:
     std::atomic<app_rtmpclient::NetStream *> stream_{nullptr}, streamVideo_{nullptr};
     std::atomic<int> mode_{1};
     std::atomic<int> connectionStatus_{0};
-    std::atomic<int> publishStarts_{0}, codecAttaches_{0};
+    std::atomic<int> publishStarts_{0}, codecAttaches_{0}, videoClosings_{0}, connects_{0};
     mutable std::mutex planLock_;   // plan_
+    std::mutex streamLock_;         // making a stream: the RTMP thread's connect and the video switch
     LiveMediaPlan plan_;
 };

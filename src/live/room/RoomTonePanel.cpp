@@ -151,6 +151,11 @@ void RoomTonePanel::resetSoundEffect() {
     onSegmentChange(settings_.m_effectIndex);
 }
 
+void RoomTonePanel::startUnmuted() {
+    silence_->setSelected(true);
+    onButtonClick(3);
+}
+
 void RoomTonePanel::onButtonClick(int tag) {
     switch (tag) {
     case 1:

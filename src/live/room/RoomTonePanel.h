@@ -43,6 +43,9 @@ public:
     // 1 restore, 2 hide, 3 mute toggle.
     void onButtonClick(int tag);
     void resetSoundEffect();
+    // A turn starts heard: the mute toggle off and both buses at the sliders' volumes, whatever
+    // the last turn left.
+    void startUnmuted();
     // Sends the tone the engine has now (buses, bass, effect) again, for an engine that came later.
     void applyToEngine();
     // Stores the settings for the recording screen.

@@ -787,6 +787,8 @@ void VideoLivingViewController::doSocketMessage(const std::shared_ptr<SVSocketMe
         } else if (msg->isAck()) {
             startSinging();
             startTimer();
+            if (tonePanel_)
+                tonePanel_->startUnmuted();
         } else {
             onSingerMedia(*msg);
         }

@@ -294,6 +294,11 @@ bool RTMPAppProtocolHandler::ProcessInvokeOnStatus(BaseRTMPProtocol *pFrom, Vari
         return false;
     }
     NetStream *stream = connection->getStream(streamId);
+    if (!stream && connection->isClosedStream(streamId)) {
+        // The server's answer to our closeStream, or a status that crossed it: nobody listens.
+        INFO("onStatus for the closed stream %u ignored", streamId);
+        return true;
+    }
     if (!stream) {
         FATAL("invalid onStatus:\n%s", STR(request.ToString()));
         return false;
@@ -475,9 +480,13 @@ bool RTMPAppProtocolHandler::__SendMedia_noLock(BaseRTMPProtocol *pTo, uint32_t 
                          isAudio);
 }
 
-bool RTMPAppProtocolHandler::FeedAVData(BaseRTMPProtocol *, const uint8_t *, uint32_t dataLength,
+bool RTMPAppProtocolHandler::FeedAVData(BaseRTMPProtocol *pFrom, const uint8_t *, uint32_t dataLength,
                                         uint32_t processedLength, uint32_t totalLength, double pts, double dts,
                                         bool isAudio) {
+    // A played stream we closed: the server's media already on the way still comes, until the
+    // server has read the close. Only a stream id handed out again ends this allowance.
+    if (NetConnection *connection = NetConnection::findByProtocol(pFrom); connection && connection->hasClosedStreams())
+        return true;
     FATAL("FeedAVData: DL:%u PL:%u TL:%u PTS:%f DTS:%f %s\n", dataLength, processedLength, totalLength, pts, dts,
           isAudio ? "audio" : "video");
     return false;

@@ -185,6 +185,7 @@ bool NetConnection::streamCreated(uint32_t requestId, uint32_t streamId) {
     NetStream *stream = it->second;
     _pendingStreams.erase(it);
     _createdStreams[streamId] = stream;
+    _closedStreamIds.erase(streamId);
     stream->setStreamId(streamId);
     return true;
 }
@@ -193,13 +194,32 @@ bool NetConnection::removeStream(NetStream *stream) {
     std::lock_guard lock(_lock);
     if (auto it = _pendingStreams.find(stream->requestId()); it != _pendingStreams.end() && it->second == stream)
         _pendingStreams.erase(it);
-    if (auto it = _attachedStreams.find(stream->localId()); it != _attachedStreams.end() && it->second == stream)
-        _attachedStreams.erase(it);
     auto it = _createdStreams.find(uint32_t(stream->streamId()));
     if (it == _createdStreams.end() || it->second != stream)
         return false;
     _createdStreams.erase(it);
     return true;
+}
+
+void NetConnection::removeAttachedStream(NetStream *stream) {
+    std::lock_guard lock(_lock);
+    if (auto it = _attachedStreams.find(stream->localId()); it != _attachedStreams.end() && it->second == stream)
+        _attachedStreams.erase(it);
+}
+
+void NetConnection::streamClosed(uint32_t streamId) {
+    std::lock_guard lock(_lock);
+    _closedStreamIds.insert(streamId);
+}
+
+bool NetConnection::isClosedStream(uint32_t streamId) const {
+    std::lock_guard lock(_lock);
+    return _closedStreamIds.count(streamId) != 0;
+}
+
+bool NetConnection::hasClosedStreams() const {
+    std::lock_guard lock(_lock);
+    return !_closedStreamIds.empty();
 }
 
 NetConnection *NetConnection::getConnection(uint32_t id) {

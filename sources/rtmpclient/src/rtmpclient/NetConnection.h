@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,16 @@ public:
     bool addPendingStream(NetStream *stream);
     bool addAttachedStream(NetStream *stream);
     bool streamCreated(uint32_t requestId, uint32_t streamId);
+    // Out of the pending and created maps; an attach posted for the stream stays listed, as it
+    // still runs after a close that came before it.
     bool removeStream(NetStream *stream);
+    void removeAttachedStream(NetStream *stream);
+    // A stream id this client closed and the server has not handed out again: the server's
+    // statuses for it that cross the close (nginx-rtmp's "NetStream.Unpublish.Success") are
+    // expected, not a fault.
+    void streamClosed(uint32_t streamId);
+    bool isClosedStream(uint32_t streamId) const;
+    bool hasClosedStreams() const;
 
     // The registry.
     static NetConnection *getConnection(uint32_t id);
@@ -80,6 +90,7 @@ private:
     std::map<uint32_t, NetStream *> _pendingStreams;
     std::map<uint32_t, NetStream *> _attachedStreams;
     std::map<uint32_t, NetStream *> _createdStreams;
+    std::set<uint32_t> _closedStreamIds;
     Client *_client = nullptr;
     uint32_t _id;
     std::atomic<OutboundRTMPProtocol *> _protocol{nullptr};

@@ -68,7 +68,7 @@ NetStream::~NetStream() {
     reset();
     if (NetConnection *c = _attaching.exchange(nullptr))
         if (NetConnection::isRegistered(c))
-            c->removeStream(this);
+            c->removeAttachedStream(this);
     *_self = nullptr;
     delete _callbacks;
 }
@@ -90,8 +90,12 @@ bool NetStream::attach(NetConnection *connection, bool runNow) {
     if (!connection || !connection->isConnected())
         return false;
     if (!runNow) {
+        // A close posted before this attach runs first and leaves the attached map alone, so
+        // the stream can be closed and made again at once (the live room's video switch).
+        if (NetConnection *old = _attaching.exchange(connection); old && old != connection)
+            if (NetConnection::isRegistered(old))
+                old->removeAttachedStream(this);
         connection->addAttachedStream(this);
-        _attaching.store(connection);
         Variant request;
         request[0u]["msgType"] = "NetStream.Attach";
         request[0u]["connectionid"] = connection->id();
@@ -101,7 +105,7 @@ bool NetStream::attach(NetConnection *connection, bool runNow) {
     }
     if (NetConnection *old = _connection.load())
         old->removeStream(this);
-    connection->removeStream(this); // out of the attached map
+    connection->removeAttachedStream(this);
     _attaching.store(nullptr);
     _connection.store(connection);
     RTMPAppProtocolHandler *handler = handlerOf(connection->protocol());
@@ -123,6 +127,8 @@ bool NetStream::close(bool runNow) {
     uint32_t id = uint32_t(streamId());
     if (RTMPAppProtocolHandler *handler = handlerOf(protocol))
         handler->SendInvokeCloseStream(protocol, id);
+    if (id != 0)
+        c->streamClosed(id);
     reset();
     // The slot's playing or publishing stream goes too: nothing feeds or drains it any more, and a
     // stream created again under the same id needs the slot free.
