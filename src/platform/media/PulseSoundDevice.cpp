@@ -285,6 +285,19 @@ bool PulseSoundDevice::settle(std::string *error) {
         *error = error_.empty() ? "the sound server sent no buffers" : error_;
         return false;
     }
+    // Going round, the speaker's stream holds only what came back from the microphone since the
+    // server's last step: any step a little longer than usual finds it empty, the frames missed
+    // are lost, and it is as short again. A margin of silence on top keeps it from running dry
+    // (the round trip grows by as much, the same at every open).
+    const std::uint32_t margin = play_ && record_ ? kMarginFrames : 0;
+    if (margin > 0) {
+        std::vector<float> silence(std::size_t(margin) * std::size_t(config_.outputChannels), 0.0f);
+        if (pa_stream_write(play_, silence.data(), silence.size() * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+            *error = pulseError("cannot play", context_);
+            return false;
+        }
+        written_ += margin;
+    }
     latency_ = {};
     if (lags_.size() == std::size_t(kTimingSamples)) {
         std::vector<std::pair<double, double>> lags = lags_;
@@ -296,8 +309,9 @@ bool PulseSoundDevice::settle(std::string *error) {
         const bool steady = lags.back().first - lags.front().first <= config_.sampleRate / 1000;
         if (steady && lag > 0) {
             // Output: what the speaker holds ahead of the frame just written; input: the rest.
-            latency_.output = std::clamp(ahead, 0.0, lag) / config_.sampleRate;
-            latency_.input = lag / config_.sampleRate - latency_.output;
+            const double speaker = std::clamp(ahead, 0.0, lag);
+            latency_.output = (speaker + margin) / config_.sampleRate;
+            latency_.input = (lag - speaker) / config_.sampleRate;
             latency_.known = true;
         }
     }

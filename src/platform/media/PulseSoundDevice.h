@@ -53,6 +53,8 @@ public:
     // The smallest playback target the device asks of the server, in frames: below it the
     // server's own step outruns the stream and every buffer underruns.
     static constexpr std::uint32_t kMinTargetFrames = 256;
+    // Silence added to the speaker's stream once the streams run together (see settle()).
+    static constexpr std::uint32_t kMarginFrames = 128;
 
 private:
     static void onContextState(pa_context *context, void *self);
