@@ -605,6 +605,12 @@ void AudioProcess::noteDeviceError() {
     deviceError_ = error;
 }
 
+std::uint64_t AudioProcess::soundDeviceUnderruns() const {
+    media::AudioUnit *unit = recordGraphEx_ && recordGraphEx_->rootNode() ? recordGraphEx_->rootNode()->unit() : nullptr;
+    if (!unit || unit->kind() != media::kUnitRemoteIO) return 0;
+    return static_cast<media::RemoteIOUnit *>(unit)->deviceUnderruns();
+}
+
 std::string AudioProcess::soundDeviceError() const {
     std::lock_guard<std::mutex> lock(deviceErrorLock_);
     return deviceError_;

@@ -77,6 +77,7 @@ public:
     int lastError() const override { return lastError_.load(); }
     int mixWriteError() const override { return mixWriteError_.load(); }
     std::string soundDeviceError() const override;
+    std::uint64_t soundDeviceUnderruns() const override;
 
     void doEffect(unsigned slot, media::AudioBufferList *list, std::uint32_t frames);
     double graphSampleRate() const { return graphSampleRate_; }

@@ -78,4 +78,6 @@ public:
     // Why the sound card could not be opened at the last start: the player then goes on with the
     // file-backed device (silence in, nothing heard). Empty when the card opened.
     virtual std::string soundDeviceError() const { return {}; }
+    // Buffers the sound card's speaker ran dry since the last start (a gap the singer heard).
+    virtual std::uint64_t soundDeviceUnderruns() const { return 0; }
 };

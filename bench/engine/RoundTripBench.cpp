@@ -106,6 +106,8 @@ void BM_RoundTripPulseAudio(benchmark::State &state) {
     }
     double worst = 0, sum = 0;
     int n = 0;
+    const std::uint64_t underrunsAtStart = device->underruns();
+    const std::int64_t framesAtStart = loop.frame.load();
     for (auto _ : state) {
         loop.heardNs = -1;
         loop.sentNs = -1;
@@ -134,6 +136,10 @@ void BM_RoundTripPulseAudio(benchmark::State &state) {
         waitForFrame(loop, loop.frame.load() + std::int64_t(config.sampleRate / 5), false);   // the tail dies away
     }
     const media::SoundDeviceLatency reported = device->latency();
+    // Gaps heard while the clicks went round: the smallest buffer that counts none is the one
+    // monitoring can use.
+    const std::uint64_t underruns = device->underruns() - underrunsAtStart;
+    const double playedSeconds = double(loop.frame.load() - framesAtStart) / config.sampleRate;
     device->stop();
     device->close();
     state.SetLabel(device->name());
@@ -141,6 +147,8 @@ void BM_RoundTripPulseAudio(benchmark::State &state) {
     state.counters["reported_ms"] = reported.roundTrip() * 1000;
     state.counters["mean_ms"] = n ? sum / n : 0;
     state.counters["worst_ms"] = worst;
+    state.counters["underruns"] = double(underruns);
+    state.counters["underruns_per_min"] = playedSeconds > 0 ? double(underruns) * 60 / playedSeconds : 0;
 }
 
 void BM_RoundTripFileDevice(benchmark::State &state) {

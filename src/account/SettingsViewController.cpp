@@ -3,6 +3,7 @@
 #include "Account.h"
 #include "AccountBoundViewController.h"
 #include "AccountUi.h"
+#include "AudioSession.h"
 #include "Application.h"
 #include "BundleInfo.h"
 #include "Dispatch.h"
@@ -22,11 +23,14 @@
 #include "SecretStore.h"
 #include "Session.h"
 #include "SongContext.h"
+#include "SoundCalibration.h"
 #include "SystemLog.h"
 #include "TableView.h"
 #include "UserDefaults.h"
 
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -119,14 +123,16 @@ void SettingsViewController::updateLogginButton() {
                        QStringLiteral("关于"),
                        QStringLiteral("使用和隐私条款"),
                        QStringLiteral("给我们评分"),
-                       QStringLiteral("意见反馈")};
+                       QStringLiteral("意见反馈"),
+                       soundRowText()};
     m_arrImageGroup3 = {anonymous ? QStringLiteral("setting_login") : QStringLiteral("setting_account"),
                         QStringLiteral("setting_video"),
                         QStringLiteral("setting_clearCache"),
                         QStringLiteral("setting_about"),
                         QStringLiteral("setting_duty"),
                         QStringLiteral("setting_score"),
-                        QStringLiteral("setting_suggest")};
+                        QStringLiteral("setting_suggest"),
+                        QStringLiteral("setting_sound")};
     if (m_tableView)
         m_tableView->reloadData();
 }
@@ -185,6 +191,9 @@ void SettingsViewController::didSelectRowAtIndexPath(ui::TableView *tableView, c
         sendEmailTo(configured("SupportMail", QStringLiteral("support@sonvela.com")), QStringLiteral("问题反馈"),
                     QStringLiteral("请描述您遇到的问题，我们会尽快解决。"));
         break;
+    case kSoundRow:
+        calibrateSound();
+        break;
     default:
         break;
     }
@@ -223,6 +232,78 @@ void SettingsViewController::cacheCleared() {
         accountAPI->allocContext(Session::sharedSession());
         accountAPI->refresh(Session::sharedSession());
     }
+}
+
+// ---- the microphone's delay ----
+
+QString SettingsViewController::soundRowText() const {
+    const QString title = QStringLiteral("麦克风延迟校准");
+    if (calibrating_)
+        return QStringLiteral("%1（校准中 %2%）").arg(title).arg(int(calibrationProgress_ * 100));
+    const std::string device = media::SoundCalibration::lastDevice();
+    const double roundTrip = device.empty() ? -1
+        : media::SoundCalibration::storedRoundTrip(device, media::AudioSession::shared().framesPerBuffer());
+    if (roundTrip < 0)
+        return QStringLiteral("%1（未校准）").arg(title);
+    return QStringLiteral("%1（%2 毫秒）").arg(title).arg(roundTrip * 1000, 0, 'f', 1);
+}
+
+void SettingsViewController::calibrateSound() {
+    if (calibrating_)
+        return;
+    calibrating_ = true;
+    calibrationProgress_ = 0;
+    refreshSoundRow();
+    // The run reports on a thread of its own; the screen may be gone by then.
+    QPointer<SettingsViewController> self(this);
+    media::SoundCalibration::calibrateInBackground(
+        [self](const media::SoundCalibration::Result &r) {
+            const int status = r.status;
+            fnd::mainAsync([self, status] {
+                if (self)
+                    self->soundCalibrated(status);
+            });
+        },
+        [self](double fraction) {
+            fnd::mainAsync([self, fraction] {
+                if (self)
+                    self->soundCalibrationProgress(fraction);
+            });
+        });
+}
+
+void SettingsViewController::soundCalibrationProgress(double fraction) {
+    if (!calibrating_)
+        return;
+    calibrationProgress_ = std::clamp(fraction, calibrationProgress_, 1.0);
+    refreshSoundRow();
+}
+
+void SettingsViewController::soundCalibrated(int status) {
+    calibrating_ = false;
+    refreshSoundRow();
+    switch (status) {
+    case media::SoundCalibration::kCalibrated:
+        AccountUi::toast(QStringLiteral("校准完成"));
+        break;
+    case media::SoundCalibration::kNoReturn:
+        AccountUi::toast(QStringLiteral("麦克风没有听到校准声，未校准"));
+        break;
+    case media::SoundCalibration::kUnstable:
+        AccountUi::toast(QStringLiteral("校准结果不稳定，请在安静时重试"));
+        break;
+    default:
+        AccountUi::toast(QStringLiteral("无法打开声音设备，未校准"));
+        break;
+    }
+}
+
+void SettingsViewController::refreshSoundRow() {
+    if (m_arrTextGroup3.size() <= kSoundRow)
+        return;
+    m_arrTextGroup3[kSoundRow] = soundRowText();
+    if (m_tableView)
+        m_tableView->reloadData();
 }
 
 // ---- other rows ----

@@ -1,7 +1,8 @@
 #pragma once
 // The settings list: the account row (login for an anonymous user, the binding screen for a
 // logged-in one), video settings, clearing the cache, about, the terms, rating and feedback mail,
-// with the promotion banner when the server allows it.
+// the microphone's delay (the sound device's round trip measured in the background, its progress
+// and result shown in the row), with the promotion banner when the server allows it.
 
 #include "KBaseViewController.h"
 #include "TableView.h"
@@ -30,6 +31,7 @@ public:
     static constexpr int kBannerTag = 7301;
     // A new clearing is possible this long after the previous one ended.
     static constexpr double kCacheBusySeconds = 5.0;
+    static constexpr int kSoundRow = 7;
 
     explicit SettingsViewController(QObject *parent = nullptr);
     ~SettingsViewController() override;
@@ -49,6 +51,11 @@ public:
     void logOut();
     void checkADV();
     void showADVBanner();
+    // Measures the sound device's round trip off the main thread (one run at a time); the row
+    // shows the progress, then the stored figure or "未校准".
+    void calibrateSound();
+    bool soundCalibrating() const { return calibrating_; }
+    QString soundRowText() const;
 
     // The mailto URL the feedback row opens.
     static QString mailtoURL(const QString &to, const QString &subject, const QString &body);
@@ -71,6 +78,9 @@ private:
     void observeNotifications();
     void switchStatus(const fnd::KeyChange &change);
     void cacheCleared();
+    void soundCalibrationProgress(double fraction);
+    void soundCalibrated(int status);
+    void refreshSoundRow();
 
     QPointer<ui::TableView> m_tableView;
     QPointer<ui::View> banner_;
@@ -80,4 +90,6 @@ private:
     std::unique_ptr<OnOffSwitch> onOffswitch;
     bool isCacheBusy = false;
     bool observing_ = false;
+    bool calibrating_ = false;
+    double calibrationProgress_ = 0;
 };

@@ -82,7 +82,7 @@ TEST_F(AccountScreensTest, EveryScreenDropsItsViewOffScreenAndWorksWhenItComesBa
         EXPECT_TRUE(screen->isViewLoaded()) << qPrintable(name);
         ui::View::flushLayouts();
         if (auto *s = qobject_cast<SettingsViewController *>(screen)) {
-            EXPECT_EQ(s->tableView()->numberOfRowsInSection(0), 7);
+            EXPECT_EQ(s->tableView()->numberOfRowsInSection(0), 8);
         }
         if (auto *s = qobject_cast<RegisterViewController *>(screen)) {
             s->userNameField()->setText(QStringLiteral("x y"));

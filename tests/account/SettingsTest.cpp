@@ -84,7 +84,7 @@ protected:
 TEST_F(SettingsTest, TheAccountRowFollowsTheLoginStateAndOpensTheBindingScreen) {
     auto *screen = new SettingsViewController;
     show(screen);
-    EXPECT_EQ(screen->rowTexts().size(), 7);
+    EXPECT_EQ(screen->rowTexts().size(), 8);
     EXPECT_EQ(screen->rowTexts()[0], "登录享受更多精彩");
     EXPECT_EQ(screen->rowImages()[0], "setting_login");
     auto *cell = qobject_cast<KCustomSettingsViewCell *>(screen->tableView()->cellForRowAtIndexPath(ui::IndexPath::make(0, 0)));

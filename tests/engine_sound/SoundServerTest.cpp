@@ -17,7 +17,9 @@
 #include <cstdio>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace playertest;
 
@@ -35,16 +37,43 @@ TEST_F(SoundServer, TheSessionOpensTheServersOwnDeviceWithItsLatency) {
     ASSERT_EQ(device->open(config, [](void *, const float *, float *, std::uint32_t) {}, nullptr), 0) << device->lastError();
     const media::SoundDeviceLatency l = device->latency();
     std::printf("reported output %.1f ms, input %.1f ms\n", l.output * 1000, l.input * 1000);
-    // A null sink's monitor may report a record backlog of hundreds of milliseconds: the device
-    // then gives no figure rather than a wrong one (takes follow the calibration).
+    // The figure is the server's timing of both streams; when its samples disagree (the streams
+    // still settling on a busy machine) the device gives none rather than a wrong one.
     if (l.known) {
         EXPECT_GT(l.output, 0);
-        EXPECT_GE(l.input, 256 / 44100.0 - 1e-4);   // at least the buffer read
-        EXPECT_LT(l.roundTrip(), 0.5);
+        EXPECT_GE(l.input, 0);
+        EXPECT_GE(l.roundTrip(), 256 / 44100.0 - 1e-4);   // at least the buffer read
     } else {
         EXPECT_EQ(l.roundTrip(), 0);
     }
     device->close();
+}
+
+// A callback that holds the device's thread past what the speaker has in hand: the server finds
+// the playback stream empty and the device counts it. Once stop() returns nothing calls back.
+TEST_F(SoundServer, TheServersDeviceCountsTheBuffersItsSpeakerFoundEmpty) {
+    media::PulseSoundDevice device;
+    struct Calls {
+        std::atomic<int> count{0};
+    } calls;
+    media::SoundDeviceConfig config;
+    config.framesPerBuffer = 256;
+    const auto callback = [](void *ref, const float *, float *, std::uint32_t) {
+        auto *c = static_cast<Calls *>(ref);
+        // Every twentieth buffer comes 100 ms late: far past the speaker's buffer.
+        if (++c->count % 20 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    };
+    ASSERT_EQ(device.open(config, callback, &calls), 0) << device.lastError();
+    const std::uint64_t before = device.underruns();
+    ASSERT_EQ(device.start(), 0);
+    ASSERT_TRUE(waitUntil([&] { return device.underruns() > before && calls.count.load() > 40; }, 60))
+        << device.underruns();
+    device.stop();
+    const int stopped = calls.count.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));   // a late callback would show here
+    EXPECT_EQ(calls.count.load(), stopped);
+    EXPECT_FALSE(device.isRunning());
+    device.close();
 }
 
 class SoundServerTake : public SoundServerFixture<::testing::TestWithParam<bool>> {};

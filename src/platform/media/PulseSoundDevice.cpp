@@ -5,21 +5,61 @@
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/mainloop.h>
-#include <pulse/simple.h>
+#include <pulse/rtclock.h>
+#include <pulse/stream.h>
+#include <pulse/thread-mainloop.h>
 
 #include <algorithm>
 #include <chrono>
-#include <vector>
+#include <cstring>
 
 namespace media {
 
 namespace {
-constexpr double kMaxTrustedRoundTrip = 0.5;   // seconds
-
 
 constexpr const char *kClientName = "Sonvela";
+constexpr double kConnectSeconds = 5.0;   // a server that accepts and says nothing
+constexpr double kSettleSeconds = 0.45;   // streams running before the figures are read
+constexpr double kSampleFrom = 0.15;      // the first buffers after the start are still uneven
+constexpr double kSettleBound = 10.0;     // no input at all: the server is stuck
+constexpr int kTimingSamples = 5;
 
-std::string pulseError(const char *what, int code) { return std::string(what) + ": " + pa_strerror(code); }
+std::string pulseError(const char *what, pa_context *context) {
+    return std::string(what) + ": " + pa_strerror(context ? pa_context_errno(context) : PA_ERR_UNKNOWN);
+}
+
+// A bounded wait on the loop (lock held): the loop's condition is signalled by every callback
+// that may end the wait and by a timer of its own.
+struct Deadline {
+    pa_threaded_mainloop *loop;
+    bool passed = false;
+    static void fire(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *self) {
+        auto *d = static_cast<Deadline *>(self);
+        d->passed = true;
+        pa_threaded_mainloop_signal(d->loop, 0);
+    }
+};
+
+template <typename Done>
+bool waitOnLoop(pa_threaded_mainloop *loop, pa_context *context, double seconds, Done done) {
+    Deadline deadline{loop};
+    pa_time_event *timer = pa_context_rttime_new(context, pa_rtclock_now() + pa_usec_t(seconds * 1e6),
+                                                 &Deadline::fire, &deadline);
+    while (!done() && !deadline.passed && timer) pa_threaded_mainloop_wait(loop);
+    if (timer) pa_threaded_mainloop_get_api(loop)->time_free(timer);
+    return done();
+}
+
+class LoopLock {
+public:
+    explicit LoopLock(pa_threaded_mainloop *loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
+    ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
+    LoopLock(const LoopLock &) = delete;
+    LoopLock &operator=(const LoopLock &) = delete;
+
+private:
+    pa_threaded_mainloop *loop_;
+};
 
 }  // namespace
 
@@ -53,8 +93,14 @@ bool PulseSoundDevice::serverAvailable(double timeoutSeconds) {
     return ready;
 }
 
+std::string PulseSoundDevice::lastError() const {
+    if (!loop_) return error_;
+    LoopLock lock(loop_);
+    return error_;
+}
+
 int PulseSoundDevice::open(const SoundDeviceConfig &config, SoundDeviceCallback callback, void *ref) {
-    if (play_ || record_) return kAudioUnitCannotDoNow;
+    if (loop_) return kAudioUnitCannotDoNow;
     if (!callback || config.framesPerBuffer == 0 || config.sampleRate <= 0 ||
         (config.inputChannels <= 0 && config.outputChannels <= 0))
         return kAudioParamErr;
@@ -64,150 +110,368 @@ int PulseSoundDevice::open(const SoundDeviceConfig &config, SoundDeviceCallback 
     callback_ = callback;
     ref_ = ref;
     error_.clear();
+    latency_ = {};
     const std::uint32_t n = config_.framesPerBuffer;
-    int err = 0;
-    if (config_.outputChannels > 0) {
-        const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, std::uint32_t(config_.sampleRate), std::uint8_t(config_.outputChannels)};
-        const std::uint32_t frameBytes = std::uint32_t(pa_frame_size(&format));
-        // Two buffers in flight: the one playing and the one the callback just made. Playback
-        // never waits to refill (no pre-buffering): a buffer that comes late loses its late
-        // frames instead of pushing every later frame back, so the speaker stays on the
-        // microphone's clock and the round trip holds for the whole take.
-        pa_buffer_attr attr;
-        attr.maxlength = std::uint32_t(-1);
-        attr.tlength = 2 * n * frameBytes;
-        attr.prebuf = 0;
-        attr.minreq = n * frameBytes;
-        attr.fragsize = std::uint32_t(-1);
-        play_ = pa_simple_new(nullptr, kClientName, PA_STREAM_PLAYBACK, nullptr, "speaker", &format, nullptr, &attr, &err);
-        if (!play_) {
-            error_ = pulseError("no playback stream", err);
-            return kAudioDeviceUnavailable;
-        }
-    }
-    if (config_.inputChannels > 0) {
-        const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, std::uint32_t(config_.sampleRate), std::uint8_t(config_.inputChannels)};
-        pa_buffer_attr attr;
-        attr.maxlength = std::uint32_t(-1);
-        attr.tlength = attr.prebuf = attr.minreq = std::uint32_t(-1);
-        attr.fragsize = n * std::uint32_t(pa_frame_size(&format));
-        record_ = pa_simple_new(nullptr, kClientName, PA_STREAM_RECORD, nullptr, "microphone", &format, nullptr, &attr, &err);
-        if (!record_) {
-            // A server without a source still plays.
-            config_.inputChannels = 0;
-        }
-    }
+    in_.assign(std::size_t(n) * std::size_t(std::max(config_.inputChannels, 1)), 0.0f);
+    out_.assign(std::size_t(n) * std::size_t(std::max(config_.outputChannels, 1)), 0.0f);
+    inFill_ = 0;
+    written_ = delivered_ = 0;
+    passes_ = 0;
+    lags_.clear();
+    active_ = false;
+    underruns_ = 0;
+    failures_ = 0;
+
     std::string why;
-    if (!prime(&why)) {
+    if (!connectServer(&why)) {
+        teardown();
         error_ = why;
-        close();
+        return kAudioDeviceUnavailable;
+    }
+    bool ok = true;
+    {
+        LoopLock lock(loop_);
+        if (config_.outputChannels > 0) play_ = makeStream(true, &why);
+        ok = config_.outputChannels == 0 || play_;
+        if (ok && config_.inputChannels > 0) {
+            record_ = makeStream(false, &why);
+            // A server without a source still plays.
+            if (!record_) config_.inputChannels = 0;
+            ok = record_ || play_;
+        }
+        ok = ok && waitReady(&why) && settle(&why);
+    }
+    if (!ok) {
+        teardown();
+        error_ = why;
         return kAudioDeviceUnavailable;
     }
     return kAudioNoErr;
 }
 
-// The streams run a while as the device will run them (the server's timing figures come a
-// few times a second), then the server's figures for both: the playback stream's is how long
-// the frame just written waits before it is heard, the record stream's how long ago the newest
-// frame just read was captured, to which the buffer it ends adds its length.
-bool PulseSoundDevice::prime(std::string *error) {
-    const std::uint32_t n = config_.framesPerBuffer;
-    std::vector<float> in(std::size_t(n) * std::max(config_.inputChannels, 1)),
-        out(std::size_t(n) * std::max(config_.outputChannels, 1), 0.0f);
-    int err = 0;
-    const std::size_t outBytes = std::size_t(n) * config_.outputChannels * sizeof(float);
-    const std::size_t inBytes = std::size_t(n) * config_.inputChannels * sizeof(float);
-    if (play_ && pa_simple_write(play_, out.data(), outBytes, &err) < 0) {
-        *error = pulseError("cannot play", err);
+bool PulseSoundDevice::connectServer(std::string *error) {
+    loop_ = pa_threaded_mainloop_new();
+    if (!loop_) {
+        *error = "no main loop";
         return false;
     }
-    // What the microphone captured while the streams were being made waits unread in the record
-    // stream: left there, it would count as input delay.
-    if (record_) pa_simple_flush(record_, &err);
-    const std::uint32_t passes = std::max<std::uint32_t>(1, std::uint32_t(0.3 * config_.sampleRate / n));
-    pa_usec_t inputUs = 0, outputUs = 0;
-    for (std::uint32_t i = 0; i < passes; ++i) {
-        if (record_ && pa_simple_read(record_, in.data(), inBytes, &err) < 0) {
-            *error = pulseError("cannot record", err);
+    LoopLock lock(loop_);
+    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), kClientName);
+    if (!context_) {
+        *error = "no sound server context";
+        return false;
+    }
+    pa_context_set_state_callback(context_, &PulseSoundDevice::onContextState, this);
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        *error = pulseError("no sound server", context_);
+        return false;
+    }
+    if (pa_threaded_mainloop_start(loop_) < 0) {
+        *error = "the main loop did not start";
+        return false;
+    }
+    const bool ready = waitOnLoop(loop_, context_, kConnectSeconds, [this] {
+        const pa_context_state_t s = pa_context_get_state(context_);
+        return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
+    });
+    if (!ready || pa_context_get_state(context_) != PA_CONTEXT_READY) {
+        *error = ready ? pulseError("no sound server", context_) : "the sound server did not answer";
+        return false;
+    }
+    return true;
+}
+
+// Both streams at the buffer size the engine asked for, with a floor on the playback target the
+// server honours: the sink takes about half the target per step, and a target below its step
+// leaves the stream empty at every step. The playback stream never waits to refill (no
+// pre-buffering): a late buffer loses its late frames, so the speaker stays on the microphone's
+// clock. Both start corked and run together once the playback target is filled with silence.
+pa_stream *PulseSoundDevice::makeStream(bool playback, std::string *error) {
+    const int channels = playback ? config_.outputChannels : config_.inputChannels;
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, std::uint32_t(config_.sampleRate), std::uint8_t(channels)};
+    pa_stream *s = pa_stream_new(context_, playback ? "speaker" : "microphone", &format, nullptr);
+    if (!s) {
+        *error = pulseError(playback ? "no playback stream" : "no record stream", context_);
+        return nullptr;
+    }
+    const std::uint32_t frameBytes = std::uint32_t(pa_frame_size(&format));
+    const std::uint32_t n = config_.framesPerBuffer;
+    pa_buffer_attr attr;
+    attr.maxlength = std::uint32_t(-1);
+    attr.tlength = attr.prebuf = attr.minreq = attr.fragsize = std::uint32_t(-1);
+    if (playback) {
+        attr.tlength = std::max(2 * n, kMinTargetFrames) * frameBytes;
+        attr.prebuf = 0;
+        attr.minreq = n * frameBytes;
+    } else {
+        attr.fragsize = n * frameBytes;
+    }
+    pa_stream_set_state_callback(s, &PulseSoundDevice::onStreamState, this);
+    const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE |
+                                         PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_NOT_MONOTONIC);
+    int rc = 0;
+    if (playback) {
+        pa_stream_set_underflow_callback(s, &PulseSoundDevice::onUnderflow, this);
+        if (config_.inputChannels <= 0) pa_stream_set_write_callback(s, &PulseSoundDevice::onWritable, this);
+        rc = pa_stream_connect_playback(s, nullptr, &attr, flags, nullptr, nullptr);
+    } else {
+        pa_stream_set_read_callback(s, &PulseSoundDevice::onReadable, this);
+        rc = pa_stream_connect_record(s, nullptr, &attr, flags);
+    }
+    if (rc < 0) {
+        *error = pulseError(playback ? "cannot play" : "cannot record", context_);
+        pa_stream_set_state_callback(s, nullptr, nullptr);
+        pa_stream_unref(s);
+        return nullptr;
+    }
+    return s;
+}
+
+bool PulseSoundDevice::waitReady(std::string *error) {
+    auto settled = [](pa_stream *s) { return !s || pa_stream_get_state(s) != PA_STREAM_CREATING; };
+    waitOnLoop(loop_, context_, kConnectSeconds, [&] { return settled(play_) && settled(record_); });
+    for (pa_stream *s : {play_, record_}) {
+        if (s && pa_stream_get_state(s) != PA_STREAM_READY) {
+            *error = pulseError(s == play_ ? "no playback stream" : "no record stream", context_);
             return false;
         }
-        if (record_) inputUs = pa_simple_get_latency(record_, &err);
-        if (play_ && pa_simple_write(play_, out.data(), outBytes, &err) < 0) {
-            *error = pulseError("cannot play", err);
+    }
+    return true;
+}
+
+// The streams run a while as they will run for the engine (silence out, input dropped), then
+// the round trip is read from the server's timing as the median of the samples taken.
+bool PulseSoundDevice::settle(std::string *error) {
+    if (play_) {
+        // The playback target filled before anything runs: the buffer the speaker has in hand.
+        const std::size_t bytes = pa_stream_writable_size(play_);
+        const std::size_t frameBytes = std::size_t(config_.outputChannels) * sizeof(float);
+        if (bytes != std::size_t(-1) && bytes >= frameBytes) {
+            std::vector<float> silence(bytes / sizeof(float), 0.0f);
+            const std::size_t whole = bytes / frameBytes * frameBytes;
+            if (pa_stream_write(play_, silence.data(), whole, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+                *error = pulseError("cannot play", context_);
+                return false;
+            }
+            written_ += std::int64_t(whole / frameBytes);
+        }
+    }
+    settling_ = true;
+    for (pa_stream *s : {play_, record_})
+        if (s) pa_operation_unref(pa_stream_cork(s, 0, nullptr, nullptr));
+    const auto passesIn = [&](double seconds) {
+        return passes_ + std::max<std::uint64_t>(2, std::uint64_t(seconds * config_.sampleRate / config_.framesPerBuffer));
+    };
+    std::uint64_t until = passesIn(kSampleFrom);
+    bool done = waitOnLoop(loop_, context_, kSettleBound, [&] { return passes_ >= until || !error_.empty(); });
+    // Fresh figures from the server for both streams at once, a few times: between the server's
+    // own updates the figures are guesses from the last one, and the first ones are from a stream
+    // not yet running.
+    for (int i = 0; i < kTimingSamples && done && play_ && record_; ++i) {
+        int pending = 2;
+        const auto counted = [](pa_stream *, int, void *count) { --*static_cast<int *>(count); };
+        for (pa_stream *s : {play_, record_}) {
+            pa_operation *op = pa_stream_update_timing_info(s, counted, &pending);
+            if (op) pa_operation_unref(op);
+            else --pending;
+        }
+        done = waitOnLoop(loop_, context_, kSettleBound, [&] { return pending <= 0 || !error_.empty(); }) && error_.empty();
+        if (done) sampleRoundTrip();
+        until = passesIn(kSettleSeconds / kTimingSamples);
+        done = done && waitOnLoop(loop_, context_, kSettleBound, [&] { return passes_ >= until || !error_.empty(); });
+    }
+    settling_ = false;
+    if (!done) {
+        *error = error_.empty() ? "the sound server sent no buffers" : error_;
+        return false;
+    }
+    // Going round, the speaker's stream holds only what came back from the microphone since the
+    // server's last step: any step a little longer than usual finds it empty, the frames missed
+    // are lost, and it is as short again. A margin of silence on top keeps it from running dry
+    // (the round trip grows by as much, the same at every open).
+    const std::uint32_t margin = play_ && record_ ? kMarginFrames : 0;
+    if (margin > 0) {
+        std::vector<float> silence(std::size_t(margin) * std::size_t(config_.outputChannels), 0.0f);
+        if (pa_stream_write(play_, silence.data(), silence.size() * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+            *error = pulseError("cannot play", context_);
             return false;
         }
-        if (play_) outputUs = pa_simple_get_latency(play_, &err);
+        written_ += margin;
     }
     latency_ = {};
-    latency_.output = play_ && outputUs != pa_usec_t(-1) ? double(outputUs) / 1e6 : 0;
-    latency_.input = record_ && inputUs != pa_usec_t(-1) ? double(inputUs) / 1e6 + double(n) / config_.sampleRate : 0;
-    // A figure of zero is no figure: every running stream holds at least its buffer.
-    latency_.known = (!play_ || latency_.output > 0) && (!record_ || latency_.input > 0);
-    // Half a second is no sound path's delay but a backlog the record stream counts (a monitor
-    // source reports hundreds of milliseconds where a click comes back in a few): a figure that
-    // large would cut that much of the voice from every take, so it is no figure at all and
-    // takes follow the calibration or shift nothing.
-    if (latency_.known && latency_.roundTrip() >= kMaxTrustedRoundTrip) latency_.known = false;
-    if (!latency_.known) latency_ = {};
+    if (lags_.size() == std::size_t(kTimingSamples)) {
+        std::vector<std::pair<double, double>> lags = lags_;
+        std::sort(lags.begin(), lags.end());
+        const auto [lag, ahead] = lags[lags.size() / 2];
+        // The figures are the server's guesses between its updates, and the speaker's stream loses
+        // frames when it runs dry: samples that disagree by more than a millisecond give no figure
+        // (takes then follow the calibration, or shift nothing).
+        const bool steady = lags.back().first - lags.front().first <= config_.sampleRate / 1000;
+        if (steady && lag > 0) {
+            // Output: what the speaker holds ahead of the frame just written; input: the rest.
+            const double speaker = std::clamp(ahead, 0.0, lag);
+            latency_.output = (speaker + margin) / config_.sampleRate;
+            latency_.input = (lag - speaker) / config_.sampleRate;
+            latency_.known = true;
+        }
+    }
     return true;
 }
 
 int PulseSoundDevice::start() {
-    if (!play_ && !record_) return kAudioUnitUninitialized;
-    if (running_.load()) return kAudioNoErr;
-    if (thread_.joinable()) thread_.join();
-    int err = 0;
-    // What the streams held since they were primed is gone: the first pass starts as the
-    // primed one did, so the figures reported hold.
-    if (play_) pa_simple_flush(play_, &err);
-    if (record_) pa_simple_flush(record_, &err);
-    if (play_) {
-        std::vector<float> silence(std::size_t(config_.framesPerBuffer) * config_.outputChannels, 0.0f);
-        if (pa_simple_write(play_, silence.data(), silence.size() * sizeof(float), &err) < 0) {
-            error_ = pulseError("cannot play", err);
-            return kAudioDeviceUnavailable;
-        }
-    }
-    stopRequested_ = false;
+    if (!loop_) return kAudioUnitUninitialized;
+    LoopLock lock(loop_);
+    if (!error_.empty() && failures_.load() > 0) return kAudioDeviceUnavailable;
+    active_ = true;
     running_ = true;
-    thread_ = std::thread([this] { run(); });
     return kAudioNoErr;
 }
 
-void PulseSoundDevice::run() {
-    const std::uint32_t n = config_.framesPerBuffer;
-    const int inCh = config_.inputChannels, outCh = config_.outputChannels;
-    std::vector<float> in(std::size_t(n) * std::max(inCh, 1), 0.0f), out(std::size_t(n) * std::max(outCh, 1));
-    int err = 0;
-    while (!stopRequested_.load()) {
-        // The read waits for the microphone's next buffer: the server's clock paces the loop.
-        if (record_ && pa_simple_read(record_, in.data(), std::size_t(n) * inCh * sizeof(float), &err) < 0) {
-            ++failures_;
-            break;
-        }
-        std::fill(out.begin(), out.end(), 0.0f);
-        callback_(ref_, record_ ? in.data() : nullptr, out.data(), n);
-        if (play_ && pa_simple_write(play_, out.data(), std::size_t(n) * outCh * sizeof(float), &err) < 0) {
-            ++failures_;
-            break;
-        }
-    }
-    running_ = false;
-}
-
 int PulseSoundDevice::stop() {
-    stopRequested_ = true;
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+    if (!loop_) return kAudioNoErr;
+    // Called from the engine's callback itself: the loop's lock is already held there.
+    if (pa_threaded_mainloop_in_thread(loop_)) {
+        active_ = false;
+    } else {
+        // Callbacks run under the loop's lock: once it is taken none runs, and none calls the
+        // engine again.
+        LoopLock lock(loop_);
+        active_ = false;
+    }
     running_ = false;
     return kAudioNoErr;
 }
 
 void PulseSoundDevice::close() {
     stop();
-    if (play_) pa_simple_free(play_);
-    if (record_) pa_simple_free(record_);
-    play_ = nullptr;
-    record_ = nullptr;
+    teardown();
+}
+
+void PulseSoundDevice::teardown() {
+    if (!loop_) return;
+    {
+        LoopLock lock(loop_);
+        for (pa_stream **s : {&play_, &record_}) {
+            if (!*s) continue;
+            pa_stream_set_state_callback(*s, nullptr, nullptr);
+            pa_stream_set_read_callback(*s, nullptr, nullptr);
+            pa_stream_set_write_callback(*s, nullptr, nullptr);
+            pa_stream_set_underflow_callback(*s, nullptr, nullptr);
+            pa_stream_disconnect(*s);
+            pa_stream_unref(*s);
+            *s = nullptr;
+        }
+        if (context_) {
+            pa_context_set_state_callback(context_, nullptr, nullptr);
+            pa_context_disconnect(context_);
+            pa_context_unref(context_);
+            context_ = nullptr;
+        }
+    }
+    pa_threaded_mainloop_stop(loop_);
+    pa_threaded_mainloop_free(loop_);
+    loop_ = nullptr;
+    running_ = false;
+}
+
+// ---- on the loop's thread -----------------------------------------------------------------------
+
+void PulseSoundDevice::onContextState(pa_context *context, void *self) {
+    auto *d = static_cast<PulseSoundDevice *>(self);
+    const pa_context_state_t s = pa_context_get_state(context);
+    if (s == PA_CONTEXT_FAILED || s == PA_CONTEXT_TERMINATED) d->fail(pulseError("the sound server went away", context));
+    pa_threaded_mainloop_signal(d->loop_, 0);
+}
+
+void PulseSoundDevice::onStreamState(pa_stream *stream, void *self) {
+    auto *d = static_cast<PulseSoundDevice *>(self);
+    const pa_stream_state_t s = pa_stream_get_state(stream);
+    if (s == PA_STREAM_FAILED || s == PA_STREAM_TERMINATED) d->fail(pulseError("the stream ended", d->context_));
+    pa_threaded_mainloop_signal(d->loop_, 0);
+}
+
+void PulseSoundDevice::onUnderflow(pa_stream *, void *self) { ++static_cast<PulseSoundDevice *>(self)->underruns_; }
+
+void PulseSoundDevice::onReadable(pa_stream *, std::size_t, void *self) { static_cast<PulseSoundDevice *>(self)->readInput(); }
+
+// Output only: the speaker's requests pace the device.
+void PulseSoundDevice::onWritable(pa_stream *stream, std::size_t bytes, void *self) {
+    auto *d = static_cast<PulseSoundDevice *>(self);
+    const std::size_t buffer = std::size_t(d->config_.framesPerBuffer) * std::size_t(d->config_.outputChannels) * sizeof(float);
+    while (bytes >= buffer && pa_stream_get_state(stream) == PA_STREAM_READY) {
+        d->pass(nullptr);
+        bytes -= buffer;
+    }
+}
+
+void PulseSoundDevice::fail(const std::string &why) {
+    if (error_.empty()) error_ = why;
+    ++failures_;
+    active_ = false;
+    running_ = false;
+}
+
+void PulseSoundDevice::readInput() {
+    const int channels = config_.inputChannels;
+    const std::size_t frameBytes = std::size_t(channels) * sizeof(float);
+    const std::uint32_t n = config_.framesPerBuffer;
+    while (record_ && pa_stream_readable_size(record_) > 0) {
+        const void *data = nullptr;
+        std::size_t bytes = 0;
+        if (pa_stream_peek(record_, &data, &bytes) < 0) {
+            fail(pulseError("cannot record", context_));
+            return;
+        }
+        if (bytes == 0) break;
+        // A hole in the record stream (data null) is silence of its length: the frame count
+        // stays the stream's own, so the round trip holds.
+        std::size_t offset = 0;
+        const std::size_t frames = bytes / frameBytes;
+        while (offset < frames) {
+            const std::size_t take = std::min<std::size_t>(n - inFill_, frames - offset);
+            float *to = in_.data() + std::size_t(inFill_) * std::size_t(channels);
+            if (data) std::memcpy(to, static_cast<const char *>(data) + offset * frameBytes, take * frameBytes);
+            else std::fill(to, to + take * std::size_t(channels), 0.0f);
+            inFill_ += std::uint32_t(take);
+            offset += take;
+            if (inFill_ == n) {
+                inFill_ = 0;
+                pass(in_.data());
+            }
+        }
+        pa_stream_drop(record_);
+    }
+}
+
+void PulseSoundDevice::pass(const float *input) {
+    const std::uint32_t n = config_.framesPerBuffer;
+    std::fill(out_.begin(), out_.end(), 0.0f);
+    if (active_) callback_(ref_, input, out_.data(), n);
+    if (input) delivered_ += n;
+    if (play_) {
+        if (pa_stream_write(play_, out_.data(), std::size_t(n) * std::size_t(config_.outputChannels) * sizeof(float), nullptr, 0,
+                            PA_SEEK_RELATIVE) < 0) {
+            fail(pulseError("cannot play", context_));
+            return;
+        }
+        written_ += n;
+    }
+    ++passes_;
+    if (settling_) pa_threaded_mainloop_signal(loop_, 0);
+}
+
+// Where the speaker plays now and where the microphone captures now, both in the streams' own
+// frames (the server's timing, interpolated to this moment): a frame written now is heard
+// `written_ - played` frames on, and returns `captured - delivered_` frames after the input
+// handed on up to now. Their sum is the round trip in the device's frames.
+void PulseSoundDevice::sampleRoundTrip() {
+    if (!play_ || !record_) return;
+    pa_usec_t played = 0, captured = 0;
+    if (pa_stream_get_time(play_, &played) < 0 || pa_stream_get_time(record_, &captured) < 0) return;
+    const double rate = config_.sampleRate;
+    const double ahead = double(written_) - double(played) * rate / 1e6;
+    const double lag = ahead + double(captured) * rate / 1e6 - double(delivered_);
+    lags_.emplace_back(lag, ahead);
 }
 
 }  // namespace media

@@ -1,18 +1,28 @@
 #pragma once
-// The sound server itself (PulseAudio's native protocol): one playback and one record stream at
-// the engine's rate and buffer size, driven by a thread of the device's own that reads a buffer
-// of the microphone, hands it to the callback with room for the speaker's buffer, and writes
-// that. Unlike the path through ALSA's bridge, nothing between the engine and the server drops
-// or pads frames, and the latencies it reports are the server's own figures for both streams
-// as they run (measured when the device opens, with the streams primed as they will run).
+// The sound server itself (PulseAudio's native protocol, asynchronous): one playback and one
+// record stream at the engine's rate and buffer size on a threaded main loop of the device's
+// own. The microphone paces the device: each time the record stream holds a buffer, the
+// callback gets it with room for the speaker's buffer, which is written at once. The streams run
+// from open() to close() (silence out, input dropped while not started), so the round trip
+// measured while they settle after open() is the one every later buffer sees.
+//
+// The latency is the server's own timing (the playback stream's play position, the record
+// stream's capture position, both interpolated to the same moment): their distance, in the
+// device's frames, is exactly how far a frame played lies from its return in the input. Buffers
+// the server found empty (underruns) are counted.
 
 #include "SoundDevice.h"
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <string>
-#include <thread>
+#include <utility>
+#include <vector>
 
-struct pa_simple;
+struct pa_threaded_mainloop;
+struct pa_context;
+struct pa_stream;
 
 namespace media {
 
@@ -20,6 +30,8 @@ class PulseSoundDevice : public SoundDevice {
 public:
     PulseSoundDevice();
     ~PulseSoundDevice() override;
+    PulseSoundDevice(const PulseSoundDevice &) = delete;
+    PulseSoundDevice &operator=(const PulseSoundDevice &) = delete;
 
     // Whether a sound server answers (never starts one); bounded by `timeoutSeconds`.
     static bool serverAvailable(double timeoutSeconds = 1.0);
@@ -31,26 +43,59 @@ public:
     bool isRunning() const override { return running_.load(); }
     std::string name() const override { return name_; }
     SoundDeviceConfig config() const override { return config_; }
-    std::string lastError() const override { return error_; }
+    std::string lastError() const override;
     SoundDeviceLatency latency() const override { return latency_; }
-    // Buffers the server could not take or give in time (a read or write that failed): the
-    // stream ends then, and the engine's watch for a silent device ends the take.
+    std::uint64_t underruns() const override { return underruns_.load(); }
+    // A stream the server ended or a buffer it refused: the device then stops calling back, and
+    // the engine's watch for a silent device ends the take.
     std::uint64_t failures() const { return failures_.load(); }
 
-private:
-    void run();
-    bool prime(std::string *error);
+    // The smallest playback target the device asks of the server, in frames: below it the
+    // server's own step outruns the stream and every buffer underruns.
+    static constexpr std::uint32_t kMinTargetFrames = 256;
+    // Silence added to the speaker's stream once the streams run together (see settle()).
+    static constexpr std::uint32_t kMarginFrames = 128;
 
-    pa_simple *play_ = nullptr;
-    pa_simple *record_ = nullptr;
+private:
+    static void onContextState(pa_context *context, void *self);
+    static void onStreamState(pa_stream *stream, void *self);
+    static void onReadable(pa_stream *stream, std::size_t bytes, void *self);
+    static void onWritable(pa_stream *stream, std::size_t bytes, void *self);
+    static void onUnderflow(pa_stream *stream, void *self);
+
+    bool connectServer(std::string *error);
+    pa_stream *makeStream(bool playback, std::string *error);
+    bool waitReady(std::string *error);
+    bool settle(std::string *error);
+    void readInput();
+    void pass(const float *input);
+    void sampleRoundTrip();
+    void fail(const std::string &why);
+    void teardown();
+
+    pa_threaded_mainloop *loop_ = nullptr;
+    pa_context *context_ = nullptr;
+    pa_stream *play_ = nullptr;
+    pa_stream *record_ = nullptr;
     SoundDeviceConfig config_;
     SoundDeviceCallback callback_ = nullptr;
     void *ref_ = nullptr;
     std::string name_ = "PulseAudio";
-    std::string error_;
+    std::string error_;   // under the loop's lock once the loop runs
     SoundDeviceLatency latency_;
-    std::thread thread_;
-    std::atomic<bool> running_{false}, stopRequested_{false};
+
+    // Loop thread (or under the loop's lock):
+    bool active_ = false;             // the engine's callback runs
+    std::vector<float> in_, out_;     // one buffer each
+    std::uint32_t inFill_ = 0;        // frames of in_ gathered
+    std::int64_t written_ = 0;        // frames written to the playback stream
+    std::int64_t delivered_ = 0;      // frames of the record stream handed on
+    std::uint64_t passes_ = 0;
+    std::vector<std::pair<double, double>> lags_;   // round trip, speaker's lead (frames) sampled while settling
+    bool settling_ = false;
+
+    std::atomic<bool> running_{false};
+    std::atomic<std::uint64_t> underruns_{0};
     std::atomic<std::uint64_t> failures_{0};
 };
 

@@ -105,6 +105,7 @@ int RemoteIOUnit::start() {
     deviceOutputChannels_ = actual.outputChannels;
     sampleTime_ = 0;
     roundTrip_ = -1;
+    underruns_.store(0, std::memory_order_relaxed);
     noDeadline_ = !device_->hasDeadline();
     if (actual.inputChannels > 0) {
         const double calibrated = SoundCalibration::storedRoundTrip(device_->name(), actual.framesPerBuffer);
@@ -129,6 +130,10 @@ int RemoteIOUnit::stop() {
     if (!running_) return kAudioNoErr;
     if (device_) {
         device_->stop();
+        underruns_.store(device_->underruns(), std::memory_order_relaxed);
+        if (underruns_.load() > 0)
+            fnd::systemLogf("sound device %s: the speaker ran dry %llu times", device_->name().c_str(),
+                            static_cast<unsigned long long>(underruns_.load()));
         device_->close();
         if (!deviceGiven_) device_.reset();
     }
@@ -138,6 +143,8 @@ int RemoteIOUnit::stop() {
 
 void RemoteIOUnit::deviceCallback(void *ref, const float *input, float *output, std::uint32_t frames) {
     auto *self = static_cast<RemoteIOUnit *>(ref);
+    // The device lives while it calls back: its count is copied where any thread may read it.
+    if (self->device_) self->underruns_.store(self->device_->underruns(), std::memory_order_relaxed);
     std::uint32_t done = 0;
     while (done < frames) {
         std::uint32_t n = frames - done;

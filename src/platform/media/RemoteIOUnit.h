@@ -51,6 +51,8 @@ public:
     std::string lastDeviceError() const { return deviceError_; }
     // The round trip in frames the running device's pulls carry; -1 when it is unknown.
     double roundTripFrames() const { return roundTrip_; }
+    // Buffers the device's speaker found empty since the last start (any thread).
+    std::uint64_t deviceUnderruns() const { return underruns_.load(std::memory_order_relaxed); }
 
     // Entry of the device's callback (public so tests can drive a unit buffer by buffer).
     static void deviceCallback(void *ref, const float *input, float *output, std::uint32_t frames);
@@ -78,6 +80,7 @@ private:
     double roundTrip_ = -1;   // set before the device starts, read by its callbacks
     bool noDeadline_ = false; // likewise
     std::string deviceError_;
+    std::atomic<std::uint64_t> underruns_{0};
 };
 
 }  // namespace media

@@ -89,10 +89,19 @@ void SoundCalibration::store(const Result &result) {
     }
     all.set(key(result.device), entry);
     defaults.setObject(all, QString::fromLatin1(kSettingsKey));
+    defaults.setObject(fnd::Value(key(result.device)), QString::fromLatin1(kLastDeviceKey));
+}
+
+std::string SoundCalibration::lastDevice() {
+    return fnd::UserDefaults::standard().stringForKey(QString::fromLatin1(kLastDeviceKey)).toStdString();
 }
 
 SoundCalibration::Result SoundCalibration::measure(SoundDevice &device, double sampleRate,
-                                                   std::uint32_t framesPerBuffer) {
+                                                   std::uint32_t framesPerBuffer, const Progress &progress) {
+    // Five steps: the device open and settled, each click back, the end.
+    const auto step = [&progress](int done) {
+        if (progress) progress(done / 5.0);
+    };
     Result r;
     r.framesPerBuffer = framesPerBuffer;
     SoundDeviceConfig config;
@@ -123,6 +132,7 @@ SoundCalibration::Result SoundCalibration::measure(SoundDevice &device, double s
     const std::int64_t second = std::int64_t(std::lround(sampleRate));
     std::vector<std::int64_t> lags;
     bool alive = waitForStream(loop, second / 2, [] { return false; });   // a server settles first
+    step(1);
     for (int click = 0; click < 3 && alive; ++click) {
         loop.heardAt = -1;
         const std::int64_t at = loop.frame.load() + second / 10;
@@ -132,11 +142,13 @@ SoundCalibration::Result SoundCalibration::measure(SoundDevice &device, double s
         loop.clickAt.store(-1, std::memory_order_release);
         if (heard < 0) break;
         lags.push_back(heard - at);
+        step(2 + click);
         // The burst and its echo die away before the next one.
         alive = waitForStream(loop, loop.frame.load() + second / 5, [] { return false; });
     }
     device.stop();
     device.close();
+    step(5);
     if (lags.size() < 3) {
         r.error = alive ? "the click never came back" : "the stream stopped";
         return r;
@@ -153,14 +165,15 @@ SoundCalibration::Result SoundCalibration::measure(SoundDevice &device, double s
     return r;
 }
 
-void SoundCalibration::calibrateInBackground(std::function<void(const Result &)> done) {
+void SoundCalibration::calibrateInBackground(std::function<void(const Result &)> done, Progress progress) {
     AudioSession &session = AudioSession::shared();
-    std::shared_ptr<SoundDevice> device(session.makeDevice());
     const double rate = session.currentSampleRate();
     const std::uint32_t frames = session.framesPerBuffer();
-    std::thread([device, rate, frames, done = std::move(done)] {
+    std::thread([rate, frames, done = std::move(done), progress = std::move(progress)] {
+        // Made here: finding out whether a sound server answers may take a second.
+        const std::unique_ptr<SoundDevice> device = AudioSession::shared().makeDevice();
         Result r;
-        if (device) r = measure(*device, rate, frames);
+        if (device) r = measure(*device, rate, frames, progress);
         else r.error = "no sound device";
         store(r);
         if (done) done(r);

@@ -32,6 +32,10 @@ public:
     // The user's settings key: a dictionary from device name to {"calibrated", "roundTrip",
     // "framesPerBuffer"}.
     static constexpr const char *kSettingsKey = "SoundDeviceCalibration";
+    // The name of the device calibrated last (what a settings screen shows).
+    static constexpr const char *kLastDeviceKey = "SoundDeviceCalibrationLast";
+    // How far a run has come, 0..1, on the run's own thread.
+    using Progress = std::function<void(double)>;
 
     // The stored round trip of the named device in seconds, measured at this buffer size (the
     // round trip grows with the buffers); -1 when it is uncalibrated.
@@ -40,17 +44,19 @@ public:
         return storedRoundTrip(device, framesPerBuffer) >= 0;
     }
     static void store(const Result &result);
+    static std::string lastDevice();
 
     // Opens `device` (full duplex at the rate and buffer size given), plays three clicks and
     // answers their return when all three agree within a millisecond. The wait is bounded by the stream's own frames: a
     // click not back within a second of stream is lost. Runs on the caller's thread; the device
     // is closed again at the end.
-    static Result measure(SoundDevice &device, double sampleRate, std::uint32_t framesPerBuffer);
+    static Result measure(SoundDevice &device, double sampleRate, std::uint32_t framesPerBuffer,
+                          const Progress &progress = {});
 
     // Measures the device the audio session makes on a worker thread of its own, stores the
     // result and hands it to `done` on that thread. Never blocks the caller; the worker holds no
     // reference to the caller.
-    static void calibrateInBackground(std::function<void(const Result &)> done);
+    static void calibrateInBackground(std::function<void(const Result &)> done, Progress progress = {});
 };
 
 }  // namespace media

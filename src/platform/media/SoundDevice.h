@@ -46,6 +46,9 @@ public:
     // A sound card plays a gap when a buffer comes late; a device without a deadline (a file)
     // waits for the callback as long as it takes, so the render may wait for its sources.
     virtual bool hasDeadline() const { return true; }
+    // Buffers the device's speaker found empty since it opened (the playback ran dry: a gap was
+    // heard); 0 for a device that cannot tell.
+    virtual std::uint64_t underruns() const { return 0; }
 };
 
 }  // namespace media
