@@ -83,12 +83,9 @@ BENCHMARK(BM_AudienceScroll5000)->Unit(benchmark::kMillisecond)->Iterations(benc
 
 void BM_CardOpenToFilled(benchmark::State &state) {
     QTemporaryDir home;
-    QString error;
-    auto server = benchsupport::startStateServer(home.path(), &error);
-    if (!server) {
-        state.SkipWithError(qPrintable(error));
+    auto server = benchsupport::startStateServer(state, home.path());
+    if (!server)
         return;
-    }
     sv::test::loginAs(QStringLiteral("13"));
     auto room = std::make_shared<Room>();
     room->rid = QStringLiteral("1001");
@@ -194,12 +191,9 @@ QByteArray reqmicBroadcast(int i) {
 
 void BM_MicQueueUnderReqmicBroadcasts(benchmark::State &state) {
     QTemporaryDir home;
-    QString error;
-    auto server = benchsupport::startStateServer(home.path(), &error);
-    if (!server) {
-        state.SkipWithError(qPrintable(error));
+    auto server = benchsupport::startStateServer(state, home.path());
+    if (!server)
         return;
-    }
     sv::sig::SigServer sig(sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath()));
     if (!sig.start()) {
         state.SkipWithError("no signalling server");

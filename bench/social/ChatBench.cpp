@@ -136,12 +136,9 @@ BENCHMARK(BM_PickerSortAndFilter)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ChatOpenAMinute(benchmark::State &state) {
     QTemporaryDir home;
-    QString error;
-    auto server = benchsupport::startStateServer(home.path(), &error);
-    if (!server) {
-        state.SkipWithError(qPrintable(error));
+    auto server = benchsupport::startStateServer(state, home.path());
+    if (!server)
         return;
-    }
     SocialScreens::registerAll();
     sv::test::loginAs(QStringLiteral("42"));
     const int seconds = int(benchsupport::sized(60, 6));

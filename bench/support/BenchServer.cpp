@@ -5,16 +5,21 @@
 #include "Paths.h"
 #include "Session.h"
 
+#include <benchmark/benchmark.h>
+
 namespace benchsupport {
 
-std::unique_ptr<sv::dev::DevServer> startStateServer(const QString &home, QString *error) {
+std::unique_ptr<sv::dev::DevServer> startStateServer(benchmark::State &state, const QString &home) {
     fnd::paths::setHome(home);
     Session::resetSharedSession();
     auto server = std::make_unique<sv::dev::DevServer>(sv::test::devServerFixtures());
-    if (!server->setDataDir(home + QStringLiteral("/state"), error))
+    QString error;
+    if (!server->setDataDir(home + QStringLiteral("/state"), &error)) {
+        state.SkipWithError(qPrintable(error));
         return nullptr;
+    }
     if (!server->start(0)) {
-        *error = QStringLiteral("the devserver did not start");
+        state.SkipWithError("the devserver did not start");
         return nullptr;
     }
     sv::test::useApiHost(*server);

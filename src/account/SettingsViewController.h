@@ -55,6 +55,8 @@ public:
     // shows the progress, then the stored figure or "未校准".
     void calibrateSound();
     bool soundCalibrating() const { return calibrating_; }
+    // The last progress the run reported (kept after it ends).
+    double calibrationProgress() const { return calibrationProgress_; }
     QString soundRowText() const;
 
     // The mailto URL the feedback row opens.
