@@ -146,14 +146,19 @@ void Account::assignFrom(const Account &other) {
         std::lock_guard otherLock(other.mutex_);
         room = other.room_;
     }
+    // Everything of the other account is read before this one's lock is taken: holding both
+    // would lock them in opposite orders when two accounts are copied into each other.
+    const QString faceSmall = other.face_small();
+    const QString faceOriginal = other.face_original();
+    const auto action = other.action();
     fromDict(dict);
     std::lock_guard lock(mutex_);
     uid_ = dict.QVMStringForKey("uid").isNull() ? QStringLiteral("0") : dict.QVMStringForKey("uid");
     passMd5_ = digest;
     verification_ = token;
-    faceSmall_ = other.face_small();
-    faceOriginal_ = other.face_original();
-    action_ = other.action();
+    faceSmall_ = faceSmall;
+    faceOriginal_ = faceOriginal;
+    action_ = action;
     room_ = std::move(room);
 }
 

@@ -180,9 +180,10 @@ void PostDetailSummary::statusChanged(int kindValue, int status) {
 }
 
 void PostDetailSummary::showFollowState() {
+    // The cell carries its own "关注" and fan count; the player page's follow picture (a whole
+    // "+ 关注" button) drawn behind them covered both, so the state shows as the cell's selection.
     if (ui::Button *follow = button(Tag::FollowButton))
-        follow->setBackgroundImage(
-            ui::Image::named(page_.isFollowed_ ? QStringLiteral("player_private@2x") : QStringLiteral("player_focus@2x")));
+        follow->setSelected(page_.isFollowed_);
 }
 
 void PostDetailSummary::onButtonClick(ui::Control *sender) {

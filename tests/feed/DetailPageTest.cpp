@@ -396,6 +396,10 @@ TEST_F(DetailPageTest, TheSummaryCountsFollowsFavouritesAndOpensTheComposer) {
     page->onBottomButtonClick(page->summaryButton(UserInfoViewController::FollowButton));
     ASSERT_TRUE(waitFor([&] { return page->isFollowed(); }));
     EXPECT_EQ(requestCount("content.user.follownew"), 1);
+    // The follow cell shows its state without a picture over its "关注" and count.
+    auto *follow = page->summaryButton(UserInfoViewController::FollowButton);
+    EXPECT_TRUE(follow->isSelected());
+    EXPECT_TRUE(follow->currentBackgroundImage().isNull());
     EXPECT_EQ(last("content.user.follownew").formValue("uid"), "u1001");
 
     // Favourite: sent once, the heart comes and goes, then a second tap says it is done.

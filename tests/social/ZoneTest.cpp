@@ -330,7 +330,7 @@ TEST_F(ZoneTest, BlackListAndReportFromTheMoreSheet) {
 
     zone->onNewsButtonClick(zone->moreButton);
     ASSERT_TRUE(tapSheet(UserDetailViewController::kMoreSheetTag, 1));   // "拉入黑名单"
-    ASSERT_TRUE(waitUntil([&] { return zone->blackList()->inMyBlackList && !zone->blackList()->isInFlight(); }));
+    ASSERT_TRUE(waitUntil([&] { return !zone->blackList()->isInFlight() && zone->blackList()->inMyBlackList; }));
     EXPECT_TRUE(toasts.contains("成功加入黑名单，以后不会收到任何关于此人的信息"));
     EXPECT_EQ(zone->focusButton->backgroundImageForState(ui::ControlStateNormal).name(), "userzong_cancelBlackList");
 
@@ -340,7 +340,8 @@ TEST_F(ZoneTest, BlackListAndReportFromTheMoreSheet) {
     ASSERT_TRUE(waitUntil([&] { return toasts.contains("该用户已从黑名单中移除"); }));
     EXPECT_EQ(count("content.user.blacklistdel"), 1);
     EXPECT_EQ(count("content.user.follownew"), follows + 1);
-    ASSERT_TRUE(waitUntil([&] { return zone->relation() && !zone->relation()->isInFlight() && !zone->blackList()->inMyBlackList; }));
+    ASSERT_TRUE(waitUntil([&] { return zone->relation() && !zone->relation()->isInFlight() && !zone->blackList()->isInFlight() &&
+                                   !zone->blackList()->inMyBlackList; }));
 
     // Reports: a fixed reason is sent and thanked once the server took it; an empty typed one sends nothing.
     zone->onNewsButtonClick(zone->moreButton);
@@ -813,7 +814,7 @@ TEST_F(ZoneTest, ARoadThroughBothZones) {
     shot("06_other_followed");
     other->onNewsButtonClick(other->moreButton);
     ASSERT_TRUE(tapSheet(UserDetailViewController::kMoreSheetTag, 1));
-    ASSERT_TRUE(waitUntil([&] { return other->blackList()->inMyBlackList && !other->blackList()->isInFlight(); }));
+    ASSERT_TRUE(waitUntil([&] { return !other->blackList()->isInFlight() && other->blackList()->inMyBlackList; }));
     shot("07_other_black_listed");
     other->onNewsButtonClick(other->moreButton);
     ASSERT_TRUE(tapSheet(UserDetailViewController::kMoreSheetTag, 0));

@@ -1,4 +1,6 @@
 #include "Image.h"
+
+#include "Dispatch.h"
 #include "ImagePreload.h"
 
 #include "Paths.h"
@@ -13,7 +15,6 @@
 #include <QHash>
 #include <QPainter>
 #include <QSet>
-#include <QThreadPool>
 
 #include <cmath>
 #include <future>
@@ -203,6 +204,13 @@ QHash<QString, Preload> &preloads() {
     return p;
 }
 
+// One reader thread of our own (its hand-over is visible to the race checker, unlike Qt's pool);
+// at exit it reads what is queued, then joins.
+fnd::SerialQueue &preloadQueue() {
+    static fnd::SerialQueue q(QStringLiteral("picture preload"));
+    return q;
+}
+
 }  // namespace
 
 Image Image::named(const QString &name) {
@@ -238,7 +246,7 @@ void preloadImages(const QStringList &names) {
         // The worker holds only the promise and the path: nothing of the caller.
         auto promise = std::make_shared<std::promise<QImage>>();
         preloads().insert(name, Preload{file, promise->get_future().share()});
-        QThreadPool::globalInstance()->start([promise, file] { promise->set_value(readPicture(file)); });
+        preloadQueue().async([promise, file] { promise->set_value(readPicture(file)); });
     }
 }
 
