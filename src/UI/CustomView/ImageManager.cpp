@@ -1,5 +1,6 @@
 #include "ImageManager.h"
 
+#include "Dispatch.h"
 #include "ImageCache.h"
 
 #include <QNetworkAccessManager>
@@ -27,6 +28,9 @@ struct ImageManager::Impl {
     Token next = 1;
     qint64 maxBytes = 20ll * 1024 * 1024;
     int timeoutMs = 30000;
+    // Downloaded pictures are decoded here, off the main thread: a list coasting past new rows
+    // would otherwise decode each arriving cover inside a frame.
+    fnd::SerialQueue decoder{QStringLiteral("image decode")};
 };
 
 ImageManager *ImageManager::sharedManager() {
@@ -152,14 +156,27 @@ void ImageManager::fetch(Token token) {
             return;
         }
         const double scale = req.url.contains("@2x.") ? 2.0 : 1.0;
-        const ui::Image img = ui::Image::fromData(req.body, scale);
-        if (img.isNull()) {
-            finish(token, {}, ImageError{ImageError::NotAnImage, status, "the answer is not a picture"});
-            return;
-        }
-        if (req.useCache)
-            ImageCache::sharedImageCache().storeImage(img, req.body, req.url, true);
-        finish(token, img, {});
+        const QByteArray body = req.body;
+        // The request stays listed while it decodes: a cancel meanwhile removes it, and the
+        // decoded picture then finds no request and is dropped.
+        QPointer<ImageManager> self(this);
+        d->decoder.async([self, token, body, scale, status] {
+            const ui::Image img = ui::Image::fromData(body, scale);
+            fnd::mainAsync([self, token, body, img, status] {
+                if (!self)
+                    return;
+                auto decoded = self->d->requests.find(token);
+                if (decoded == self->d->requests.end())
+                    return;
+                if (img.isNull()) {
+                    self->finish(token, {}, ImageError{ImageError::NotAnImage, status, "the answer is not a picture"});
+                    return;
+                }
+                if (decoded->second.useCache)
+                    ImageCache::sharedImageCache().storeImage(img, body, decoded->second.url, true);
+                self->finish(token, img, {});
+            });
+        });
     });
 }
 
