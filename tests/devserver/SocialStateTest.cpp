@@ -195,7 +195,7 @@ TEST_F(SocialStateTest, BlackListKeepsAUserOutOfMyMessages) {
     auto step = [&](void (BlackList::*op)(const QString &)) {
         (black.*op)(b);
         EXPECT_EQ(waitDone(black), 3) << black.error().description().toStdString();
-        return black.inMyBlackList;
+        return black.inMyBlackList.load();
     };
     const std::string send = "/api/content/pm/add?duid=brute&touser=42&text=hi";
 

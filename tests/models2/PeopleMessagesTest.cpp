@@ -168,7 +168,7 @@ TEST_F(PeopleTest, BlackListAnswersInAnyCase) {
             else
                 b.delUserFromBlackList("12");
         }), 3);
-        EXPECT_EQ(b.inMyBlackList, c.after) << c.key << " " << c.reply;
+        EXPECT_EQ(b.inMyBlackList.load(), c.after) << c.key << " " << c.reply;
         EXPECT_EQ(env.last(key).queryValue("uid"), "12");
     }
 }
