@@ -19,6 +19,7 @@
 #include "NotificationCenter.h"
 #include "KPlayer.h"
 #include "Label.h"
+#include "LyricScrollView.h"
 #include "MoviePlayer.h"
 #include "NavigationController.h"
 #include "NavigationWindow.h"
@@ -42,6 +43,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <functional>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -75,6 +77,7 @@ protected:
         w->setReplys(QStringLiteral("2"));
         w->setAddtime(QStringLiteral("1369060200"));
         w->setListenedCount(QStringLiteral("10"));
+        w->setGender(2);
         return w;
     }
     WeiboDetailViewControllerV2 *open(std::shared_ptr<WeiBo> w) {
@@ -514,6 +517,85 @@ TEST_F(OlderPostDetailTest, TheKeyboardInsetsTheForwardTextAndTheGuideListsTheCh
     auto *takes = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
     ASSERT_TRUE(takes);
     EXPECT_EQ(takes->title(), QStringLiteral("合唱列表"));
+    EXPECT_TRUE(s->isBubbleShown());   // the guide inside the bubble takes its own tap
+}
+
+TEST_F(OlderPostDetailTest, TheSliderDrawsBothTrackHalvesAcrossTheTrackHeight) {
+    WeiboDetailViewControllerV2 *s = open(post(QStringLiteral("52")));
+    ui::Slider *slider = s->playerSlider();
+    slider->setValue(0.5);
+    const QImage img = slider->snapshot(2).qimage();
+    ASSERT_FALSE(img.isNull());
+    const int mid = img.height() / 2;
+    // The played half left of the knob and the rest right of it, each a bar about 3 pt high.
+    for (const double at : {0.15, 0.85}) {
+        SCOPED_TRACE(at);
+        const int x = int(img.width() * at);
+        for (const int dy : {-2, 0, 1})
+            EXPECT_GT(img.pixelColor(x, mid + dy).alpha(), 60) << "row " << mid + dy;
+        EXPECT_EQ(img.pixelColor(x, mid - 6).alpha(), 0);   // and no taller
+    }
+    EXPECT_GT(img.pixelColor(int(img.width() * 0.15), mid).red(), 150);   // the played half is pink
+}
+
+TEST_F(OlderPostDetailTest, GenderMarkAfterTheName) {
+    const struct {
+        int gender;
+        const char *image;   // null: no mark
+    } cases[] = {{1, "wbdetail_male"}, {2, "wbdetail_female"}, {0, nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.gender);
+        auto w = post(QStringLiteral("50"));
+        w->setGender(c.gender);
+        WeiboDetailViewControllerV2 *s = open(w);
+        ui::ImageView *mark = s->genderImageView();
+        ASSERT_TRUE(mark);
+        EXPECT_EQ(mark->isHidden(), !c.image);
+        if (c.image) {
+            EXPECT_EQ(mark->image().name(), QLatin1String(c.image));
+            EXPECT_FALSE(mark->image().isPlaceholder());
+        }
+        // Right of the name's text, never over it.
+        EXPECT_GT(mark->x(), 62);
+        EXPECT_LE(mark->x(), 62 + 180 + 4);
+        close();
+    }
+}
+
+TEST_F(OlderPostDetailTest, TapsOnTheBubbleLyricsOrBackgroundHideTheBubbleAndHomeAndAlbumButtonsWork) {
+    server_->setJson(QStringLiteral("/api/content/album/user_album"), QByteArray(R"({"result":{"images":[]}})"));
+    WeiboDetailViewControllerV2 *s = open(post(QStringLiteral("51")));
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return !sv::test::requestsTo(*server_, QStringLiteral("/api/content/album/user_album")).empty();
+    }, 20));
+    const QPointF backgroundPoint(160, 24);   // between the home and album buttons, above all else
+    const std::pair<const char *, std::function<void()>> taps[] = {
+        {"bubble", [&] { uitest::tapView(s->wLabel()); }},
+        {"lyrics", [&] { uitest::tapView(s->lyricView()); }},
+        {"background", [&] { uitest::tap(nav_.window, backgroundPoint); }},
+    };
+    for (const auto &[where, tapIt] : taps) {
+        SCOPED_TRACE(where);
+        s->showWeibo();
+        ASSERT_TRUE(s->isBubbleShown());
+        tapIt();
+        EXPECT_FALSE(s->isBubbleShown());
+        tapIt();   // a tap with the bubble gone leaves it gone
+        EXPECT_FALSE(s->isBubbleShown());
+    }
+
+    // An album that answered empty: the button says so and opens nothing.
+    KBaseViewController::lastPushed = nullptr;
+    uitest::tapView(s->albumButton());
+    EXPECT_EQ(toast(), QStringLiteral("相册为空"));
+    EXPECT_FALSE(KBaseViewController::lastPushed);
+
+    uitest::tapView(s->homeButton());
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return nav_.nav->topViewController() == nav_.root;
+    }, 20));
 }
 
 TEST(OlderPostDetailTimeText, MinutesAndSecondsOfPositionAndDuration) {

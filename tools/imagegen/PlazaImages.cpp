@@ -161,6 +161,8 @@ void drawPlazaImages(const QString &imagesDir) {
     gender("mainpage_female", false, 18);
     gender("mainpage_usergendermale", true, 12);
     gender("mainpage_usergenderfemale", false, 12);
+    gender("wbdetail_male", true, 14);
+    gender("wbdetail_female", false, 14);
     // The older post page's follow, like, forward and comment marks (normal, pressed "_d"; the
     // follow mark also followed "_e") and its sing buttons.
     const struct {

@@ -110,15 +110,18 @@ void drawRecordStateImages() {
         p.setBrush(kPink);
         p.drawEllipse(QRectF(4, 4, 12, 12));
     });
-    save("player_min@2x.png", {6, 20}, [](QPainter &p) {
+    // The tracks are as high as a slider's track (4 pt) and wide enough for a round end of 7 pt on
+    // either side of the one-point middle that stretches: drawn at their own height, the bar fills
+    // the track instead of shrinking to a hairline.
+    save("player_min@2x.png", {15, 4}, [](QPainter &p) {
         p.setPen(Qt::NoPen);
         p.setBrush(kPink);
-        p.drawRoundedRect(QRectF(0, 8.5, 6, 3), 1.5, 1.5);
+        p.drawRoundedRect(QRectF(0, 0.5, 15, 3), 1.5, 1.5);
     });
-    save("player_max@2x.png", {6, 20}, [](QPainter &p) {
+    save("player_max@2x.png", {15, 4}, [](QPainter &p) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 255, 255, 90));
-        p.drawRoundedRect(QRectF(0, 8.5, 6, 3), 1.5, 1.5);
+        p.drawRoundedRect(QRectF(0, 0.5, 15, 3), 1.5, 1.5);
     });
     save("DareVizozu_flash_recoding@2x.png", {24, 24}, [](QPainter &p) {
         p.setPen(QPen(Qt::white, 2));

@@ -191,12 +191,27 @@ void WeiboDetailViewControllerV2::initView() {
     backButton_->setTitle(QStringLiteral("返回"));
     backButton_->addTarget(this, &WeiboDetailViewControllerV2::onNavButtonClick, ui::ControlEventTouchUpInside);
     root->addSubview(backButton_);
+    homeButton_ = new ui::Button(QRectF(56, 8, 44, 30));
+    homeButton_->setTitle(QStringLiteral("首页"));
+    homeButton_->addTarget(this, &WeiboDetailViewControllerV2::onHomeClick, ui::ControlEventTouchUpInside);
+    root->addSubview(homeButton_);
+    // The author's album in the photo browser, top right across from the way back.
+    albumButton_ = new ui::Button(QRectF(w - 54, 8, 44, 30));
+    albumButton_->setAutoresizingMask(ui::FlexibleLeftMargin);
+    albumButton_->setTitle(QStringLiteral("相册"));
+    albumButton_->addTarget(this, [self](ui::Control *) {
+        if (self)
+            self->openAlbum();
+    }, ui::ControlEventTouchUpInside);
+    root->addSubview(albumButton_);
 
     faceView_ = new UIAsyncImageView(QRectF(10, 46, 44, 44));
     faceView_->addTarget(this, &WeiboDetailViewControllerV2::onButtonClick, ui::ControlEventTouchUpInside);
     root->addSubview(faceView_);
     userNameLabel_ = detailLabel(QRectF(62, 46, 180, 18), 14);
     root->addSubview(userNameLabel_);
+    genderImageView_ = new ui::ImageView(QRectF(62, 48, 14, 14));
+    root->addSubview(genderImageView_);
     songName_ = detailLabel(QRectF(62, 66, w - 72, 16), 12, QColor(220, 220, 230));
     root->addSubview(songName_);
     timeLabel_ = detailLabel(QRectF(150, 84, 90, 14), 10, QColor(180, 180, 190));
@@ -208,6 +223,12 @@ void WeiboDetailViewControllerV2::initView() {
     wRectView_ = new ui::View(QRectF(10, 110, w - 20, 70));
     wRectView_->setBackgroundColor(QColor(255, 255, 255, 40));
     root->addSubview(wRectView_);
+    wRectView_->addGestureRecognizer(new ui::TapGestureRecognizer(wRectView_, [self](ui::GestureRecognizer *tap) {
+        // The chorus guide inside the bubble answers its own taps (it lists the takes).
+        if (self && !(self->hcGuideBGView_ && !self->hcGuideBGView_->isHidden() &&
+                      self->hcGuideBGView_->bounds().contains(tap->locationInView(self->hcGuideBGView_))))
+            self->onWeiboRectClick();
+    }));
     wLabel_ = detailLabel(QRectF(10, 8, w - 60, 20), 14);
     wLabel_->setNumberOfLines(0);
     wRectView_->addSubview(wLabel_);
@@ -237,7 +258,7 @@ void WeiboDetailViewControllerV2::initView() {
     m_playButton_->addTarget(this, &WeiboDetailViewControllerV2::onPlayClick, ui::ControlEventTouchUpInside);
     root->addSubview(m_playButton_);
     setPlayImage(false);
-    playerSlider_ = new ui::Slider(QRectF(60, h - 100, w - 70, 16));
+    playerSlider_ = new ui::Slider(QRectF(60, h - 93, w - 70, 16));   // level with the play button
     playerSlider_->setAutoresizingMask(ui::FlexibleTopMargin | ui::FlexibleWidth);
     playerSlider_->setMinimumTrackImage(ui::Image::named(QStringLiteral("player_min")).stretchable(7, 1));
     playerSlider_->setMaximumTrackImage(ui::Image::named(QStringLiteral("player_max")).stretchable(7, 1));
@@ -362,6 +383,11 @@ void WeiboDetailViewControllerV2::updateView() {
     adjustWeiboFrame(*w);
     faceView_->LoadImage(w->face());
     userNameLabel_->setText(w->nickname());
+    // The gender mark follows the name; an author who gave none shows none.
+    const double nameWidth = std::min(userNameLabel_->width(), std::ceil(userNameLabel_->sizeThatFits(QSizeF(2000, 18)).width()));
+    genderImageView_->setFrame(QRectF(userNameLabel_->x() + nameWidth + 4, 48, 14, 14));
+    genderImageView_->setHidden(!w->isMale() && !w->isFemale());
+    genderImageView_->setImage(ui::Image::named(w->isFemale() ? QStringLiteral("wbdetail_female") : QStringLiteral("wbdetail_male")));
     songName_->setText(w->songName() + QStringLiteral(" - %1").arg(w->singerName()));
     timeLabel_->setText(date::dateStringSinceNow(w->addtime()));
     replyCount_->setText(w->replys().isEmpty() ? QStringLiteral("0") : w->replys());
@@ -890,6 +916,13 @@ void WeiboDetailViewControllerV2::onButtonClick(ui::Control *control) {
     if (control == faceView_ && w)
         pushUserZoneViewWithUid(w->uid());
     else if (control == hiddenButton_)
+        hideWeibo();
+}
+
+void WeiboDetailViewControllerV2::onHomeClick(ui::Control *) { common::gotoHome(this); }
+
+void WeiboDetailViewControllerV2::onWeiboRectClick() {
+    if (isBubbleShown())
         hideWeibo();
 }
 

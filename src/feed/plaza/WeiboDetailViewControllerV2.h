@@ -37,6 +37,7 @@ struct Notification;
 namespace ui {
 class Button;
 class Control;
+class ImageView;
 class Label;
 class Slider;
 class TextView;
@@ -83,6 +84,10 @@ public:
     void onBottomButtonClick(ui::Control *control);
     void onNavButtonClick(ui::Control *control);
     void onButtonClick(ui::Control *control);
+    // The home button: back to the first tab's first screen.
+    void onHomeClick(ui::Control *control);
+    // A tap on the bubble itself hides it.
+    void onWeiboRectClick();
 
     // "mm:ss/mm:ss" of a position and a duration in seconds.
     static QString timeText(double position, double duration);
@@ -121,6 +126,10 @@ public:
     bool isFollowed() const { return m_isFollowed; }
     bool isBubbleShown() const;
     ui::Label *wLabel() const { return wLabel_; }
+    ui::View *bubble() const { return wRectView_; }
+    ui::ImageView *genderImageView() const { return genderImageView_; }
+    ui::Button *homeButton() const { return homeButton_; }
+    ui::Button *albumButton() const { return albumButton_; }
     ui::Label *hcGuideLabel() const { return hcGuideLabel_; }
     ui::View *hcGuideBGView() const { return hcGuideBGView_; }
     ui::Label *favoriteCount() const { return favoriteCount_; }
@@ -198,12 +207,15 @@ private:
     ui::Button *hiddenButton_ = nullptr;
     UIAsyncImageView *faceView_ = nullptr;
     ui::Label *userNameLabel_ = nullptr;
+    ui::ImageView *genderImageView_ = nullptr;
     ui::Label *songName_ = nullptr;
     ui::Label *timeLabel_ = nullptr;
     ui::Label *listenLabel_ = nullptr;
     ui::Label *leftTimeLabel_ = nullptr;
     ui::Button *m_playButton_ = nullptr;
     ui::Button *backButton_ = nullptr;
+    ui::Button *homeButton_ = nullptr;
+    ui::Button *albumButton_ = nullptr;
     ui::Button *tryButton_ = nullptr;
     ui::Label *downloadPercent_ = nullptr;
     ui::Button *bottom_[4] = {};
