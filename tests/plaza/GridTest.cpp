@@ -7,6 +7,8 @@
 #include "Account.h"
 #include "ApiTestSupport.h"
 #include "PlazaTestEnv.h"
+#include "ScreenCommon.h"
+#include "UIParentView.h"
 #include "BigImageCell.h"
 #include "BigImageView.h"
 #include "DevServer.h"
@@ -70,11 +72,16 @@ protected:
     }
     int picturesAsked(int n) const { return int(sv::test::requestsTo(*server_, QStringLiteral("/static/faces/%1.jpg").arg(n)).size()); }
     FlickGrid *grid(int type, int items) {
+        // Shown the way its screen shows it: in the screen's own view, under the status bar, with
+        // the navigation bar hidden.
+        common::hideNavBar(nav_.root, true);
+        auto *page = qobject_cast<UIParentView *>(nav_.root->view());
+        ui::View *content = page && page->vcView ? page->vcView : nav_.root->view();
         auto *g = new FlickGrid(QRectF(0, 0, 320, 480));
         g->setType(type);
         g->topWeiboes = posts(items);
         g->arrCellInfoOthers = g->topWeiboes;
-        nav_.root->view()->addSubview(g);
+        content->addSubview(g);
         g->reloadData();
         g->layoutIfNeeded();
         return g;
@@ -199,6 +206,7 @@ TEST_F(GridTest, MainGridFillsOnlyWhenEveryListHasMoreThanFour) {
 
 TEST_F(GridTest, PicturesWaitWhileTheListMovesAndVisibleRowsAskAgainAtRest) {
     FlickGrid *g = grid(0, 0);
+    g->image = ui::Image::named(QStringLiteral("mainpage_top_weibo"));
     g->moving = true;
     g->topWeiboes = posts(60);
     g->reloadData();
@@ -223,6 +231,9 @@ TEST_F(GridTest, PicturesWaitWhileTheListMovesAndVisibleRowsAskAgainAtRest) {
     auto *shown = static_cast<BigImageCell *>(g->visibleCells().front())->tile(2)->faceView;
     EXPECT_EQ(shown->image().qimage().size(), (shown->bounds().size() * 2).toSize());
     EXPECT_EQ(shown->image().scale(), 2.0);
+    // The first row starts under the status bar, nothing over it.
+    ui::View::flushLayouts();
+    EXPECT_GE(g->convertPointToView(QPointF(0, 0), nullptr).y(), 20);
     ui::Screenshot::save(nav_.window, png(QStringLiteral("detail_grid.png")));
 }
 

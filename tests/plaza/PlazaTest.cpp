@@ -65,9 +65,13 @@ protected:
     }
     int boardRequests() const { return int(sv::test::requestsTo(*server_, kBoardPath).size()); }
 
-    PlazaViewController *open() {
+    // asTabRoot: the first screen of its navigation, as on its tab in the app (no way back).
+    PlazaViewController *open(bool asTabRoot = false) {
         auto *plaza = new PlazaViewController;
-        nav_.nav->pushViewController(plaza, false);
+        if (asTabRoot)
+            nav_.nav->setViewControllers({plaza}, false);
+        else
+            nav_.nav->pushViewController(plaza, false);
         plaza_ = plaza;
         return plaza;
     }
@@ -158,7 +162,7 @@ TEST_F(PlazaTest, FixtureBoardAtBothHeightsWithPicturesBannerTitleAsWideAsItsTex
         nav_.closeWindow();
         ui::Screen::mainScreen().setHeight(height);
         nav_.openWindow();
-        PlazaViewController *plaza = open();
+        PlazaViewController *plaza = open(true);
         ASSERT_TRUE(waitLoaded(height == 568 ? 1 : 2));
         const double h = height == 568 ? 142.5 : 113.5;
         ASSERT_EQ(plaza->frameArray().size(), 9);
@@ -178,8 +182,6 @@ TEST_F(PlazaTest, FixtureBoardAtBothHeightsWithPicturesBannerTitleAsWideAsItsTex
         plaza->scrollViewDidEndDecelerating(plaza->plazaScrollView());
         EXPECT_EQ(plaza->pageControl()->currentPage(), 1);
         shot(QStringLiteral("plaza_%1_page2.png").arg(int(height)));
-        nav_.nav->popViewControllerAnimated(false);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
