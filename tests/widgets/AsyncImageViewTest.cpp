@@ -11,6 +11,9 @@
 
 #include <QFile>
 
+#include <atomic>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -145,6 +148,43 @@ TEST_F(AsyncImageViewTest, ClassLoadsAreCancelledTogether) {
     sv::test::waitUntil([] { return false; }, 0.7);
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(ImageManager::sharedManager()->runningCount(), 0);
+}
+
+// Qt's warning when a reply is failed twice: aborted by us, then failed by its connection.
+std::atomic<int> g_failedTwice{0};
+void countFailedTwice(QtMsgType, const QMessageLogContext &, const QString &text) {
+    if (text.contains(QLatin1String("must only be called once")))
+        ++g_failedTwice;
+}
+
+TEST_F(AsyncImageViewTest, AHostThatRefusesFailsEachPictureOnceAndCancelsAbortNothingTwice) {
+    g_failedTwice = 0;
+    const QtMessageHandler old = qInstallMessageHandler(countFailedTwice);
+    ImageManager *images = ImageManager::sharedManager();
+    // A closed port: every request fails with a refused connection. Half of them are cancelled
+    // as the answers come in, the way a screen cancels its pictures when it goes.
+    constexpr int kCount = 60;
+    std::vector<int> failures(kCount, 0);
+    std::vector<ImageManager::Token> tokens;
+    for (int i = 0; i < kCount; ++i)
+        tokens.push_back(images->downloadOnly(QStringLiteral("http://127.0.0.1:9/p%1.png").arg(i), nullptr, [](const ui::Image &) {},
+                                              [&failures, i](const ImageError &) { ++failures[i]; }));
+    int cancelled = 0;
+    sv::test::waitUntil([&] {
+        for (int i = 1; i < kCount; i += 2)
+            if (failures[i - 1] > 0 && tokens[i]) {
+                images->cancel(tokens[i]);
+                tokens[i] = 0;
+                ++cancelled;
+            }
+        return images->runningCount() == 0;
+    }, 20);
+    qInstallMessageHandler(old);
+    EXPECT_EQ(images->runningCount(), 0);
+    EXPECT_EQ(g_failedTwice, 0);
+    for (int i = 0; i < kCount; ++i)
+        EXPECT_LE(failures[i], 1) << i;
+    EXPECT_EQ(failures[0], 1);
 }
 
 TEST_F(AsyncImageViewTest, ClipRuleLooksAndHighlight) {

@@ -33,6 +33,18 @@ struct ImageManager::Impl {
     fnd::SerialQueue decoder{QStringLiteral("image decode")};
 };
 
+namespace {
+
+// Lets a reply go: deleting it stops its transfer. It is not aborted: an abort fails the reply
+// at once, and the failure its connection may already have queued (a refused connection, say)
+// would then fail it a second time, which Qt warns about; a deleted reply hears nothing more.
+void dropReply(QNetworkReply *reply, QObject *receiver) {
+    reply->disconnect(receiver);
+    reply->deleteLater();
+}
+
+}  // namespace
+
 ImageManager *ImageManager::sharedManager() {
     static QPointer<ImageManager> manager;
     if (!manager)
@@ -43,12 +55,9 @@ ImageManager *ImageManager::sharedManager() {
 ImageManager::ImageManager() : d(new Impl) { d->network = new QNetworkAccessManager(this); }
 
 ImageManager::~ImageManager() {
-    for (auto &[token, r] : d->requests) {
-        if (r.reply) {
-            r.reply->disconnect(this);
-            r.reply->abort();
-        }
-    }
+    for (auto &[token, r] : d->requests)
+        if (r.reply)
+            dropReply(r.reply, this);
 }
 
 void ImageManager::setMaxBytes(qint64 bytes) { d->maxBytes = bytes; }
@@ -186,12 +195,8 @@ void ImageManager::finish(Token token, const ui::Image &image, const ImageError 
         return;
     Impl::Request r = std::move(it->second);
     d->requests.erase(it);
-    if (r.reply) {
-        r.reply->disconnect(this);
-        if (r.reply->isRunning())
-            r.reply->abort();
-        r.reply->deleteLater();
-    }
+    if (r.reply)
+        dropReply(r.reply, this);
     if (r.hasDelegate && !r.delegate)
         return;
     if (image.isNull()) {
@@ -206,11 +211,8 @@ void ImageManager::cancel(Token token) {
     auto it = d->requests.find(token);
     if (it == d->requests.end())
         return;
-    if (it->second.reply) {
-        it->second.reply->disconnect(this);
-        it->second.reply->abort();
-        it->second.reply->deleteLater();
-    }
+    if (it->second.reply)
+        dropReply(it->second.reply, this);
     d->requests.erase(it);
 }
 
