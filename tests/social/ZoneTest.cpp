@@ -263,6 +263,43 @@ TEST_F(ZoneTest, ALongSignatureGrowsTheHeaderUpwardsByAtMostForty) {
     EXPECT_LE(zone->labelUserDetailViewnearestWeibo->text().size(), 2000);
 }
 
+// A user the server knows without a signature (and without a default one) shows no empty strip;
+// the strip comes back with any text to show, the server's default included.
+TEST_F(ZoneTest, TheSignatureStripShowsOnlyWithTextToShow) {
+    UserDetailViewController *zone = openZone(QStringLiteral("7"));
+    ASSERT_TRUE(zone);
+    ASSERT_TRUE(waitUntil([&] { return zone->labelUserDetailViewnameLabel->text() == "合唱者"; }));
+    EXPECT_TRUE(zone->account()->signature().isEmpty());
+    EXPECT_TRUE(zone->signatureView->isHidden()) << "no signature, no default: no strip";
+    savePng("zone_other_without_signature");
+
+    const struct {
+        const char *uid, *signature, *defaultSign, *shown;
+    } cases[] = {
+        {"7", "唱到天亮", "", "唱到天亮"},
+        {"7", "", "这个人很懒", "这个人很懒"},
+        {"7", "", "", ""},
+        {"0", "", "", "注册后有惊喜"},
+    };
+    for (const auto &c : cases) {
+        auto account = std::make_shared<Account>();
+        account->setUid(QString::fromUtf8(c.uid));
+        account->setSignature(QString::fromUtf8(c.signature));
+        account->setDefaultSign(QString::fromUtf8(c.defaultSign));
+        zone->reDraw(account);
+        EXPECT_EQ(zone->labelUserDetailViewnearestWeibo->text(), QString::fromUtf8(c.shown)) << c.uid << c.signature << c.defaultSign;
+        EXPECT_EQ(zone->signatureView->isHidden(), *c.shown == 0) << c.uid << c.signature << c.defaultSign;
+    }
+
+    // The own zone draws the same rule: the seeded singer has no signature either.
+    auto *own = qobject_cast<MyZoneViewController *>(root->getUserDetailController(fnd::Value{{"uid", QString("42")}}));
+    ASSERT_TRUE(own);
+    show(own);
+    ASSERT_TRUE(waitUntil([&] { return count("content.user.info") >= 2 && own->labelUserDetailViewnameLabel->text() == "歌手"; }));
+    own->updateView();
+    EXPECT_TRUE(own->signatureView->isHidden());
+}
+
 // The older header in its two parts: the profile part draws names and counts only; the counts
 // part follows and unfollows against the server and keeps its caption in step; other taps go to
 // the delegate.
