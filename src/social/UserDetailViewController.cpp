@@ -926,7 +926,11 @@ void UserDetailViewController::openAlbum() {
     album->setIsMe(isMyZone_ && isOwnAccount());
     album->setTitleName(QStringLiteral("%1张").arg(photos_->count()));
     album->setImagesArray(photos_);
-    PhotoViewController::present(this, album);
+    // The zone stays appeared under the album, so it shows its tab bar again itself.
+    PhotoViewController::present(this, album, [self = QPointer<UserDetailViewController>(this)] {
+        if (self)
+            common::hideTabBar(self, false);
+    });
 }
 
 void UserDetailViewController::openRoom() {

@@ -103,6 +103,8 @@ protected:
         AccountUi::toastTap = [this](const QString &t) { toasts << t; };
         fnd::NotificationCenter::defaultCenter().addObserver(&notificationTap, QStringLiteral("notif_profile_modified"),
                                                              [this](const fnd::Notification &n) { profileNotes << n.userInfo; });
+        fnd::NotificationCenter::defaultCenter().addObserver(&notificationTap, QStringLiteral("hideTabBar"),
+                                                             [this](const fnd::Notification &n) { tabBarHidden << n.userInfo.toBool(); });
         openWindow();
     }
 
@@ -157,6 +159,7 @@ protected:
         ASSERT_TRUE(ui::Screenshot::save(window, sv::test::artifactDir() + "/social/" + name + ".png"));
     }
 
+    QList<bool> tabBarHidden;
     std::unique_ptr<sv::dev::DevServer> server;
     QStringList toasts;
     QList<fnd::Value> profileNotes;
@@ -837,7 +840,9 @@ TEST_F(ZoneTest, ARoadThroughBothZones) {
     ASSERT_TRUE(waitUntil([&] { return viewer->titleText() == "2 of 2"; }));
     EXPECT_EQ(zone->photos()->count(), 2);
     shot("05_viewer_after_delete");
+    EXPECT_TRUE(tabBarHidden.value(tabBarHidden.size() - 1)) << "the album hides the tab bar";
     album->doneButtonPressed();
+    ASSERT_TRUE(waitUntil([&] { return !tabBarHidden.value(tabBarHidden.size() - 1, true); })) << "closing the album brings the zone's tab bar back";
     fnd::drainMainQueue();
 
     // Another user's zone, as a fans list row opens it.
