@@ -28,6 +28,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 namespace {
@@ -120,6 +121,9 @@ void BM_PageViewerThroughBigPhotos(benchmark::State &state) {
         return false;
     };
     double before = 0, after = 0, peak = 0, cachedStepMs = 0;
+    // Resident memory once 10, 50 and 100 photos have shown: flat after the first few when only
+    // the pages around the current one keep their pictures.
+    std::map<int, double> residentAt;
     int cachedSteps = 0;
     for (auto _ : state) {
         spin([&] { return pageShown(0) && pageShown(1); });
@@ -137,12 +141,16 @@ void BM_PageViewerThroughBigPhotos(benchmark::State &state) {
             }
             spin([&] { return pageShown(i) && (i + 1 >= photos || pageShown(i + 1)); });
             peak = std::max(peak, residentMb());
+            if (i + 1 == 10 || i + 1 == 50 || i + 1 == 100)
+                residentAt[i + 1] = residentMb();
         }
         after = residentMb();
     }
     state.counters["rss_before_mb"] = before;
     state.counters["rss_after_mb"] = after;
     state.counters["rss_peak_mb"] = peak;
+    for (const auto &[shown, mb] : residentAt)
+        state.counters["rss_after_" + std::to_string(shown) + "_mb"] = mb;
     state.counters["cached_step_max_ms"] = cachedStepMs;
     state.counters["cached_steps"] = cachedSteps;
     state.counters["pages_held"] = viewer->loadedPages().size();

@@ -136,10 +136,8 @@ void MyZoneViewController::showDefaultInfo() {
 
 void MyZoneViewController::updateView() {
     UserDetailViewController::updateView();
-    if (m_account && labelUserDetailViewnearestWeibo) {
-        const QString sign = m_account->signature();
-        labelUserDetailViewnearestWeibo->setText(sign.isEmpty() ? m_account->defaultSign() : sign.left(2000));
-    }
+    if (m_account && labelUserDetailViewnearestWeibo)
+        drawSignature(m_account);
 }
 
 void MyZoneViewController::setNotifications() {

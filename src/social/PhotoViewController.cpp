@@ -1,6 +1,7 @@
 #include "PhotoViewController.h"
 
 #include "Account.h"
+#include "AccountUi.h"
 #include "ActivityIndicatorView.h"
 #include "AppLog.h"
 #include "Image.h"
@@ -16,6 +17,8 @@
 #include "Session.h"
 #include "SongContext.h"
 #include "ZoneText.h"
+
+#include <utility>
 
 namespace {
 int kDeleteContext;
@@ -39,10 +42,11 @@ PhotoViewController *PhotoViewController::fromSetup(const fnd::Value &setup) {
     return album;
 }
 
-void PhotoViewController::present(ui::ViewController *presenter, PhotoViewController *album) {
+void PhotoViewController::present(ui::ViewController *presenter, PhotoViewController *album, std::function<void()> closed) {
     if (!presenter || !album)
         return;
     KBaseViewController::lastPushed = album;
+    album->closed_ = std::move(closed);
     auto *nav = new KNViewController(album);
     auto *base = qobject_cast<KBaseViewController *>(presenter);
     ui::ViewController *from = base && base->rootViewController() ? base->rootViewController() : presenter;
@@ -63,9 +67,8 @@ void PhotoViewController::viewDidLoad() {
         m_account = std::make_shared<Account>();
         m_account->assignFrom(*me);
     }
-    auto *back = new ui::Button(QRectF(0, 0, 50, 30));
-    back->setTitle(ZoneText::localized(QStringLiteral("返回")));
-    back->setTitleColor(Qt::white);
+    // The album's bar is the light one: its back button reads dark, as the other text buttons there.
+    ui::Button *back = AccountUi::barButton(ZoneText::localized(QStringLiteral("返回")));
     back->addTarget(this, &PhotoViewController::doneButtonPressed, ui::ControlEventTouchUpInside);
     if (auto *bar = qobject_cast<NavigationBarFake *>(common::navBarItem(this)))
         bar->setLeftBarButtonItem(back);
@@ -86,8 +89,10 @@ void PhotoViewController::viewWillDisappear(bool animated) {
 
 void PhotoViewController::doneButtonPressed() {
     ui::ViewController *shown = navigationController() ? static_cast<ui::ViewController *>(navigationController()) : this;
-    if (ui::ViewController *presenter = shown->presentingViewController())
-        presenter->dismissViewControllerAnimated(true);
+    ui::ViewController *presenter = shown->presentingViewController();
+    if (!presenter)
+        return;
+    presenter->dismissViewControllerAnimated(true, std::exchange(closed_, {}));
 }
 
 void PhotoViewController::willLoadThumbs() {

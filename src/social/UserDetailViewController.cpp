@@ -367,7 +367,14 @@ void UserDetailViewController::drawSignature(const std::shared_ptr<Account> &acc
     signatureView->setFrame(QRectF(signatureView->x(), initialSignatureY_ - extra, signatureView->width(), initialSignatureHeight_ + extra));
     labelUserDetailViewnearestWeibo->setFrame(QRectF(4, 2, width, initialSignatureLabelHeight_ + extra));
     signatureBackgroundImgView->setFrame(QRectF(0, 0, signatureView->width(), initialSignatureHeight_ + extra));
-    labelUserDetailViewnearestWeibo->setText(shown);
+    showSignatureText(shown);
+}
+
+void UserDetailViewController::showSignatureText(const QString &text) {
+    labelUserDetailViewnearestWeibo->setText(text);
+    // A user with neither a signature nor a server default has nothing to say: the dark strip
+    // alone would read as a broken field, so it goes with its text.
+    signatureView->setHidden(text.isEmpty());
 }
 
 void UserDetailViewController::reDraw(const std::shared_ptr<Account> &account) {
@@ -422,7 +429,7 @@ void UserDetailViewController::reDraw(const std::shared_ptr<Account> &account) {
 
     if (!account || account->uid().isEmpty() || account->uid() == QLatin1String("0")) {
         labelUserDetailViewnameLabel->setText(QStringLiteral("游客"));
-        labelUserDetailViewnearestWeibo->setText(QStringLiteral("注册后有惊喜"));
+        showSignatureText(QStringLiteral("注册后有惊喜"));
         userDetailHeadView->setDefaultImage();
     } else {
         const QString nick = account->nickName();
@@ -919,7 +926,11 @@ void UserDetailViewController::openAlbum() {
     album->setIsMe(isMyZone_ && isOwnAccount());
     album->setTitleName(QStringLiteral("%1张").arg(photos_->count()));
     album->setImagesArray(photos_);
-    PhotoViewController::present(this, album);
+    // The zone stays appeared under the album, so it shows its tab bar again itself.
+    PhotoViewController::present(this, album, [self = QPointer<UserDetailViewController>(this)] {
+        if (self)
+            common::hideTabBar(self, false);
+    });
 }
 
 void UserDetailViewController::openRoom() {

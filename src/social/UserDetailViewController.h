@@ -213,11 +213,13 @@ protected:
     // The page dots and the gift reminder stay above the rows.
     void bringOverlaysToFront();
     void finishPullHeader();
+    // The signature block for the account: its text (or the server's default), grown to fit.
+    void drawSignature(const std::shared_ptr<Account> &account);
 
 private:
     void buildHeader();
     UIAsyncImageView *makeTile(ui::View *strip, int index, const QString &caption, ui::Label **countLabel);
-    void drawSignature(const std::shared_ptr<Account> &account);
+    void showSignatureText(const QString &text);
     void onProfileStatus(int status);
     void onPostsStatus(int status, bool firstPage);
     void onAlbumStatus(int status);

@@ -103,6 +103,8 @@ protected:
         AccountUi::toastTap = [this](const QString &t) { toasts << t; };
         fnd::NotificationCenter::defaultCenter().addObserver(&notificationTap, QStringLiteral("notif_profile_modified"),
                                                              [this](const fnd::Notification &n) { profileNotes << n.userInfo; });
+        fnd::NotificationCenter::defaultCenter().addObserver(&notificationTap, QStringLiteral("hideTabBar"),
+                                                             [this](const fnd::Notification &n) { tabBarHidden << n.userInfo.toBool(); });
         openWindow();
     }
 
@@ -157,6 +159,7 @@ protected:
         ASSERT_TRUE(ui::Screenshot::save(window, sv::test::artifactDir() + "/social/" + name + ".png"));
     }
 
+    QList<bool> tabBarHidden;
     std::unique_ptr<sv::dev::DevServer> server;
     QStringList toasts;
     QList<fnd::Value> profileNotes;
@@ -261,6 +264,43 @@ TEST_F(ZoneTest, ALongSignatureGrowsTheHeaderUpwardsByAtMostForty) {
         EXPECT_EQ(f.bottom(), oneLine.bottom()) << "the block keeps its bottom edge";
     EXPECT_EQ(drawn(QStringLiteral("又短了")), oneLine);
     EXPECT_LE(zone->labelUserDetailViewnearestWeibo->text().size(), 2000);
+}
+
+// A user the server knows without a signature (and without a default one) shows no empty strip;
+// the strip comes back with any text to show, the server's default included.
+TEST_F(ZoneTest, TheSignatureStripShowsOnlyWithTextToShow) {
+    UserDetailViewController *zone = openZone(QStringLiteral("7"));
+    ASSERT_TRUE(zone);
+    ASSERT_TRUE(waitUntil([&] { return zone->labelUserDetailViewnameLabel->text() == "合唱者"; }));
+    EXPECT_TRUE(zone->account()->signature().isEmpty());
+    EXPECT_TRUE(zone->signatureView->isHidden()) << "no signature, no default: no strip";
+    savePng("zone_other_without_signature");
+
+    const struct {
+        const char *uid, *signature, *defaultSign, *shown;
+    } cases[] = {
+        {"7", "唱到天亮", "", "唱到天亮"},
+        {"7", "", "这个人很懒", "这个人很懒"},
+        {"7", "", "", ""},
+        {"0", "", "", "注册后有惊喜"},
+    };
+    for (const auto &c : cases) {
+        auto account = std::make_shared<Account>();
+        account->setUid(QString::fromUtf8(c.uid));
+        account->setSignature(QString::fromUtf8(c.signature));
+        account->setDefaultSign(QString::fromUtf8(c.defaultSign));
+        zone->reDraw(account);
+        EXPECT_EQ(zone->labelUserDetailViewnearestWeibo->text(), QString::fromUtf8(c.shown)) << c.uid << c.signature << c.defaultSign;
+        EXPECT_EQ(zone->signatureView->isHidden(), *c.shown == 0) << c.uid << c.signature << c.defaultSign;
+    }
+
+    // The own zone draws the same rule: the seeded singer has no signature either.
+    auto *own = qobject_cast<MyZoneViewController *>(root->getUserDetailController(fnd::Value{{"uid", QString("42")}}));
+    ASSERT_TRUE(own);
+    show(own);
+    ASSERT_TRUE(waitUntil([&] { return count("content.user.info") >= 2 && own->labelUserDetailViewnameLabel->text() == "歌手"; }));
+    own->updateView();
+    EXPECT_TRUE(own->signatureView->isHidden());
 }
 
 // The older header in its two parts: the profile part draws names and counts only; the counts
@@ -800,7 +840,9 @@ TEST_F(ZoneTest, ARoadThroughBothZones) {
     ASSERT_TRUE(waitUntil([&] { return viewer->titleText() == "2 of 2"; }));
     EXPECT_EQ(zone->photos()->count(), 2);
     shot("05_viewer_after_delete");
+    EXPECT_TRUE(tabBarHidden.value(tabBarHidden.size() - 1)) << "the album hides the tab bar";
     album->doneButtonPressed();
+    ASSERT_TRUE(waitUntil([&] { return !tabBarHidden.value(tabBarHidden.size() - 1, true); })) << "closing the album brings the zone's tab bar back";
     fnd::drainMainQueue();
 
     // Another user's zone, as a fans list row opens it.
