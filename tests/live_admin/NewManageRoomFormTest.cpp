@@ -7,6 +7,7 @@
 #include "ApiTestSupport.h"
 #include "Button.h"
 #include "CoverPicture.h"
+#include "DeviceIdentity.h"
 #include "Dispatch.h"
 #include "ImagePicker.h"
 #include "KBaseViewController.h"
@@ -14,10 +15,12 @@
 #include "LiveLobbyTestEnv.h"
 #include "NewManageRoomViewController.h"
 #include "ManageTableView.h"
+#include "NavigationBarFake.h"
 #include "NavigationController.h"
 #include "NavigationWindow.h"
 #include "ParseQueue.h"
 #include "Room.h"
+#include "ScreenCommon.h"
 #include "ScreenFactory.h"
 #include "Screenshot.h"
 #include "TFActionItem.h"
@@ -36,6 +39,8 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 namespace {
 
@@ -49,12 +54,24 @@ class NewManageRoomFormTest : public FormTest {
 protected:
     NewManageRoomFormTest() : FormTest(kKeys) {}
 
-    NewManageRoomViewController *open(int type) {
-        auto *screen = qobject_cast<NewManageRoomViewController *>(
-            ScreenFactory::create(QStringLiteral("NewManageRoomViewController"), fnd::Value{{"managerType", type}}));
+    // The form of that task pushed on the window; `fromRoom` opens it the way the room's menu does
+    // (from the top, through the root screen's opener).
+    NewManageRoomViewController *open(int type, bool fromRoom = false) {
+        NewManageRoomViewController *screen = nullptr;
+        if (fromRoom) {
+            auto *root = qobject_cast<KBaseViewController *>(nav_.root);
+            if (!root)
+                return nullptr;
+            root->pushManageRoomViewController(type);
+            screen = qobject_cast<NewManageRoomViewController *>(nav_.nav->topViewController());
+        } else {
+            screen = qobject_cast<NewManageRoomViewController *>(
+                ScreenFactory::create(QStringLiteral("NewManageRoomViewController"), fnd::Value{{"managerType", type}}));
+            if (screen)
+                nav_.nav->pushViewController(screen, false);
+        }
         if (!screen)
             return nullptr;
-        nav_.nav->pushViewController(screen, false);
         screen_ = screen;
         // Built, or the load ended without a record.
         sv::test::waitUntil([this] {
@@ -383,3 +400,48 @@ TEST_F(NewManageRoomFormTest, CoversFromFilesAreCheckedAndSent) {
 }
 
 }  // namespace
+
+// The owner of a family of the rooms file opens its settings from his room's menu: the form reads
+// the family (the server takes it over from the file), its save button sits in the bar and not
+// over the first row, a change is stored over a restart, and the file's members stay members.
+TEST_F(NewManageRoomFormTest, AFamilyOfTheRoomsFileIsSetUpByItsOwnerFromTheRoom) {
+    lobbytest::loginAs(QStringLiteral("10"));
+    // The server knows this device as his (any password signs in a seeded account).
+    const std::string duid = DeviceIdentity::uniqueDeviceIdentifier().toStdString();
+    ASSERT_EQ(call("/api/content/user/login?duid=" + duid + "&__API__%5Busername%5D=user10&__API__%5Bpassword%5D=x")
+                  .value("result").toObject().value("uid").toVariant().toString(),
+              "10");
+    NewManageRoomViewController *screen = open(3, true);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->room()->fid, "501");
+    EXPECT_EQ(screen->nameItem()->value, QString::fromUtf8("家族歌房"));
+    auto *bar = qobject_cast<NavigationBarFake *>(common::navBarItem(screen));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->rightBarButtonItem(), screen->saveButton());
+    EXPECT_EQ(screen->saveButton()->superview(), bar);
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("manage_family_from_room.png")));
+    screen->qqGroupItem()->value = QStringLiteral("778899");
+    clearToasts();
+    screen->saveSetting();
+    const QString edit = QStringLiteral("/api/content/family/edit_family");
+    ASSERT_TRUE(waitRequests(edit, 1));
+    EXPECT_EQ(lastToast(), QString::fromUtf8("更新家族信息成功"));
+    nav_.nav->popToRootViewControllerAnimated(false);
+
+    roomAfterRestart(QStringLiteral("10"));
+    screen = open(3, true);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->qqGroupItem()->value, "778899");
+    nav_.nav->popToRootViewControllerAnimated(false);
+    QStringList members;
+    const QJsonObject listed = call("/api/content/family/list_member?fid=501").value("result").toObject();
+    for (const QJsonValue &u : listed.value("users").toObject().value("users").toArray())
+        members << u.toObject().value("uid").toVariant().toString();
+    EXPECT_TRUE(members.contains("12")) << members.join(',').toStdString();
+    // Listed once among the families, from the store.
+    int shown = 0;
+    const QJsonObject hot = call("/api/content/family/search_family?count=50&page=1&keywords=501");
+    for (const QJsonValue &f : hot.value("result").toObject().value("family").toArray())
+        shown += f.toObject().value("fid").toString() == "501" ? 1 : 0;
+    EXPECT_EQ(shown, 1) << QJsonDocument(hot).toJson().toStdString();
+}

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QJsonDocument>
+#include <QSet>
 
 #include <algorithm>
 
@@ -27,18 +28,28 @@ FamilyArea::FamilyArea(ApiContext &context, const RoomArea &rooms, const QString
 
 QJsonArray FamilyArea::families() const {
     QList<QJsonValue> all;
-    for (const QJsonValue &room : rooms_.rooms())
-        if (!room.toObject().value("fid").toString().isEmpty())
-            all.append(room);
     // The families made here, with their rooms.
     {
         auto lock = c_.db.lock();
+        // A family of the rooms file its owner has taken over is listed from the store (or, once
+        // dissolved, not at all).
+        QSet<QString> stored;
+        for (const auto &row : c_.db.query("SELECT fid FROM families"))
+            stored.insert(cellText(row[0]));
+        for (const QJsonValue &room : rooms_.rooms()) {
+            const QString fid = room.toObject().value("fid").toString();
+            if (!fid.isEmpty() && !stored.contains(fid))
+                all.append(room);
+        }
         const auto rows = c_.db.query(
             "SELECT f.fid, f.owner, f.rid, f.family_name, f.qqgroup, r.name, r.type, r.allowmic, r.allowvideo, r.needpwd"
             " FROM families f JOIN own_rooms r ON r.rid = f.rid WHERE f.dissolved = 0 AND r.closed = 0 ORDER BY f.fid");
         for (const auto &row : rows) {
             const QString owner = cellText(row[1]);
             const QJsonObject user = c_.userObject(row[1].toLongLong());
+            QJsonArray members{owner};
+            for (const auto &member : c_.db.query("SELECT uid FROM family_members WHERE fid = ? ORDER BY joined, uid", {row[0]}))
+                members.append(cellText(member[0]));
             all.append(QJsonObject{
                 {"rid", cellText(row[2])},
                 {"name", cellText(row[5])},
@@ -51,7 +62,7 @@ QJsonArray FamilyArea::families() const {
                 {"family_name", cellText(row[3])},
                 {"family_owner", owner},
                 {"qqgroup", cellText(row[4])},
-                {"members", QJsonArray{owner}},
+                {"members", members},
                 {"owner", QJsonObject{{"uid", owner},
                                       {"name", user.value("nickname").toString()},
                                       {"level", user.value("level").toVariant().toString()},

@@ -6,6 +6,7 @@
 #include "SignalLink.h"
 
 #include <QDateTime>
+#include <cstdio>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -103,6 +104,7 @@ void RoomAdminArea::install(const Register &on) {
     on("content.family.get_family", [this](const DevServer::Request &r, qint64 me) -> std::optional<DevServer::Reply> {
         auto lock = c_.db.lock();
         qint64 fid = requestId(r, "fid");
+        adoptFileFamily(fid, me);
         if (!fid)
             fid = c_.db.value("SELECT fid FROM families WHERE owner = ? AND dissolved = 0", {me}).toLongLong();
         const QJsonObject family = fid ? familyRecord(r, fid) : QJsonObject();
@@ -150,6 +152,53 @@ qint64 RoomAdminArea::ownRid(qint64 caller, bool create) {
                     password.isEmpty() ? 0 : 1, password, file.value("welcome").toString()}))
         return 0;
     return newRid;
+}
+
+void RoomAdminArea::adoptFileFamily(qint64 fid, qint64 owner) {
+    // A family of the rooms file (by its id, or else the one the caller owns) becomes a stored
+    // family the first time it is read for its settings or acted on: its owner edits it like a
+    // family made here, and its file members stay members. One already stored, or dissolved,
+    // is left as it is.
+    if (fid ? !c_.db.value("SELECT fid FROM families WHERE fid = ?", {fid}).isNull()
+            : !c_.db.value("SELECT fid FROM families WHERE owner = ? AND dissolved = 0", {owner}).isNull())
+        return;
+    QJsonObject file;
+    for (const QJsonValue &v : rooms_.rooms()) {
+        const QJsonObject room = v.toObject();
+        const qint64 roomFid = room.value("fid").toString().toLongLong();
+        if (roomFid > 0 && (fid ? roomFid == fid : room.value("family_owner").toString().toLongLong() == owner)) {
+            file = room;
+            break;
+        }
+    }
+    if (file.isEmpty())
+        return;
+    const qint64 familyId = file.value("fid").toString().toLongLong();
+    if (!fid && !c_.db.value("SELECT fid FROM families WHERE fid = ?", {familyId}).isNull())
+        return;
+    const qint64 familyOwner = file.value("family_owner").toString().toLongLong();
+    const qint64 rid = file.value("rid").toString().toLongLong();
+    const QString password = file.value("password").toString();
+    const bool done = c_.db.transaction([&] {
+        bool ok = c_.db.run("INSERT OR IGNORE INTO own_rooms(rid, owner, fid, name, type, allowmic, allowvideo, needpwd, password,"
+                            " welcome, talk_freq, freegift_freq, level_restrict) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                            {rid, familyOwner, familyId, file.value("name").toString(), file.value("type").toString(QStringLiteral("user")),
+                             file.value("allowmic").toString(QStringLiteral("1")).toInt(), file.value("allowvideo").toString().toInt(),
+                             password.isEmpty() ? 0 : 1, password, file.value("welcome").toString(),
+                             file.value("talk_freq").toString(QStringLiteral("0")), file.value("freegift_freq").toString(QStringLiteral("0")),
+                             file.value("level_restrict").toString(QStringLiteral("0"))}) &&
+                  c_.db.run("UPDATE own_rooms SET fid = ? WHERE rid = ?", {familyId, rid}) &&
+                  c_.db.run("INSERT INTO families(fid, owner, rid, family_name, qqgroup) VALUES(?, ?, ?, ?, ?)",
+                            {familyId, familyOwner, rid, file.value("family_name").toString(), file.value("qqgroup").toString()});
+        for (const QJsonValue &uid : file.value("members").toArray()) {
+            const qint64 member = uid.toString().toLongLong();
+            if (ok && member > 0 && member != familyOwner)
+                ok = c_.db.run("INSERT OR IGNORE INTO family_members(fid, uid, joined) VALUES(?, ?, 0)", {familyId, member});
+        }
+        return ok;
+    });
+    if (!done)
+        std::fprintf(stderr, "devserver: family %lld not stored: %s\n", familyId, qPrintable(c_.db.lastError()));
 }
 
 QJsonObject RoomAdminArea::roomRecord(const DevServer::Request &r, qint64 rid) {
@@ -360,6 +409,7 @@ std::optional<DevServer::Reply> RoomAdminArea::storeRoom(const DevServer::Reques
 
 std::optional<DevServer::Reply> RoomAdminArea::ownedFamily(const DevServer::Request &r, qint64 caller, OwnedFamily *out) {
     qint64 fid = requestId(r, "fid");
+    adoptFileFamily(fid, caller);
     if (!fid)
         fid = c_.db.value("SELECT fid FROM families WHERE owner = ? AND dissolved = 0", {caller}).toLongLong();
     const auto rows = c_.db.query("SELECT owner, rid, qqgroup FROM families WHERE fid = ? AND dissolved = 0", {fid});
@@ -503,6 +553,8 @@ RoomAdminArea::Changed RoomAdminArea::delFamily(const DevServer::Request &r, qin
 DevServer::Reply RoomAdminArea::addApply(const DevServer::Request &r, qint64 caller) {
     const qint64 fid = requestId(r, "fid");
     auto lock = c_.db.lock();
+    if (fid)
+        adoptFileFamily(fid, 0);
     const QVariant owner = c_.db.value("SELECT owner FROM families WHERE fid = ? AND dissolved = 0", {fid});
     if (owner.isNull())
         return apiError(103, QStringLiteral("家族不存在"));

@@ -43,6 +43,7 @@ public:
 private:
     // The caller's room id, made when he has none (`create`); 0 without one.
     qint64 ownRid(qint64 caller, bool create);
+    void adoptFileFamily(qint64 fid, qint64 owner);
     // The stored room as a reply's room record; empty when there is none.
     QJsonObject roomRecord(const DevServer::Request &r, qint64 rid);
     QJsonObject familyRecord(const DevServer::Request &r, qint64 fid);

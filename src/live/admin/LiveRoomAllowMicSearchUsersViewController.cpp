@@ -6,6 +6,7 @@
 #include "AppLog.h"
 #include "Button.h"
 #include "ContextError.h"
+#include "Font.h"
 #include "Label.h"
 #include "LiveUser.h"
 #include "RequestStatus.h"
@@ -13,6 +14,7 @@
 #include "ScreenCommon.h"
 #include "TableView.h"
 #include "TableViewCell.h"
+#include "TextField.h"
 #include "UserList.h"
 #include "iVelum.h"
 #include "kUISearchBar.h"
@@ -46,10 +48,22 @@ void LiveRoomAllowMicSearchUsersViewController::viewDidLoad() {
         if (!uid.toString().isEmpty())
             listed_.insert(uid.toString());
     const QRectF bounds = view()->bounds();
-    searchBar_ = new kUISearchBar(QRectF(0, 0, bounds.width(), 44));
+    // A white framed field on a grey strip, with black text, like the other searches for people.
+    auto *strip = new ui::View(QRectF(0, 0, bounds.width(), 44));
+    strip->setAutoresizingMask(ui::FlexibleWidth);
+    strip->setBackgroundColor(QColor(244, 244, 247));
+    view()->addSubview(strip);
+    searchBar_ = new kUISearchBar(QRectF(6, 6, bounds.width() - 12, 32));
+    searchBar_->setAutoresizingMask(ui::FlexibleWidth);
+    searchBar_->layer()->setBorderWidth(0.5);
+    searchBar_->layer()->setBorderColor(QColor(192, 194, 207));
+    searchBar_->setBackgroundColor(Qt::white);
+    searchBar_->textField()->setBackgroundColor(Qt::white);
+    searchBar_->textField()->setTextColor(Qt::black);
+    searchBar_->textField()->setFont(ui::Font::systemFontOfSize(14));
     searchBar_->setPlaceholder(QStringLiteral("输入名字找好友"));
     searchBar_->setDelegate(this);
-    view()->addSubview(searchBar_);
+    strip->addSubview(searchBar_);
     table_ = new ui::TableView(QRectF(0, 44, bounds.width(), bounds.height() - 44));
     table_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     table_->setDataSource(this);
@@ -173,7 +187,8 @@ ui::TableViewCell *LiveRoomAllowMicSearchUsersViewController::cellForRowAtIndexP
     if (!cell) {
         cell = new ui::TableViewCell(ui::TableViewCell::StyleDefault, kId);
         cell->setSelectionStyle(ui::TableViewCell::SelectionStyleNone);
-        auto *add = new ui::Button(QRectF(0, 0, 90, 30));
+        // Wide enough for the in-list label, which replaces the add button's title.
+        auto *add = new ui::Button(QRectF(0, 0, 110, 30));
         QPointer<LiveRoomAllowMicSearchUsersViewController> self(this);
         add->addTarget(this, [self, add](ui::Control *) {
             if (self)
