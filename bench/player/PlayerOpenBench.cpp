@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -49,6 +50,19 @@ QByteArray toneBytes() {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// CPU time of the calling thread, in nanoseconds.
+qint64 threadCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Draws the window's 320 x 568 points into `frame` at scale 2, as the screen shows them.
+void drawFrame(ui::Window &window, QImage &frame) {
+    QPainter p(&frame);
+    window.graphicsScene()->render(&p, QRectF(0, 0, 640, 1136), QRectF(0, 0, 320, 568));
+}
+
 void BM_OpenPlayerToFirstFrame(benchmark::State &state) {
     sv::dev::DevServer server(QStringLiteral(SV_FIXTURES));
     server.start(0);
@@ -57,8 +71,12 @@ void BM_OpenPlayerToFirstFrame(benchmark::State &state) {
     ApiConfig::reload();
     Session::resetSharedSession();
     PlayerScreens::registerAll();
+    // A started app: what the app does once after its launch, and the start's first turns.
+    PlayerScreens::warmUp();
+    QCoreApplication::processEvents();
     QImage frame(640, 1136, QImage::Format_ARGB32_Premultiplied);
     std::vector<double> times;
+    std::vector<double> cpuTimes;
     for (auto _ : state) {
         auto post = std::make_shared<WeiBo>();
         post->setTid("1001");
@@ -74,15 +92,17 @@ void BM_OpenPlayerToFirstFrame(benchmark::State &state) {
         auto *nav = new KNViewController(root);
         window->setRootViewController(nav);
         ui::View::flushLayouts();
+        // The tap lands on a screen that is already on display.
+        drawFrame(*window, frame);
 
         QElapsedTimer t;
         t.start();
+        const qint64 cpu0 = threadCpuNs();
         root->pushPlayerView();
         ui::View::flushLayouts();
-        QPainter p(&frame);
-        window->graphicsScene()->render(&p, QRectF(0, 0, 640, 1136), QRectF(0, 0, 320, 568));
-        p.end();
+        drawFrame(*window, frame);
         times.push_back(t.nsecsElapsed() / 1e6);
+        cpuTimes.push_back((threadCpuNs() - cpu0) / 1e6);
         benchmark::DoNotOptimize(frame.constBits());
 
         state.PauseTiming();
@@ -94,6 +114,10 @@ void BM_OpenPlayerToFirstFrame(benchmark::State &state) {
     }
     // The first open after the start is the one that meets every cold cache.
     state.counters["first_ms"] = times.empty() ? 0 : times.front();
+    // The main thread's own time on that open: what a busy machine does not inflate.
+    state.counters["first_cpu_ms"] = cpuTimes.empty() ? 0 : cpuTimes.front();
+    std::sort(cpuTimes.begin(), cpuTimes.end());
+    state.counters["median_cpu_ms"] = cpuTimes[cpuTimes.size() / 2];
     std::sort(times.begin(), times.end());
     state.counters["median_ms"] = times[times.size() / 2];
     state.counters["p95_ms"] = times[std::min(times.size() - 1, size_t(times.size() * 0.95))];

@@ -2,6 +2,7 @@
 
 #include "FileDownloadManager.h"
 #include "FileDownloadManagerAdapter.h"
+#include "Font.h"
 #include "ImagePreload.h"
 #include "KPlayer.h"
 #include "PlayItems.h"
@@ -11,7 +12,10 @@
 #include "PostPlayback.h"
 #include "ScreenFactory.h"
 #include "Song.h"
+#include "TextView.h"
 #include "WeiboDetailViewControllerV3.h"
+
+#include <QTextLayout>
 
 void PlayerScreens::registerAll() {
     ScreenFactory::registerScreen<WeiboDetailViewControllerV3>();
@@ -29,11 +33,38 @@ void PlayerScreens::registerAll() {
         song->setUid(uid);
         return FileDownloadManager::sharedManager()->urlForItem(PlayItems::fromSong(song)).toLocalFile();
     };
-    // The post detail under the player page draws three full-screen backgrounds (its list's, and
-    // its pull header's and more footer's); decoding them at the first tap on a work held that
-    // tap's first frame for tens of milliseconds. They are read on a worker from the start.
-    ui::preloadImages({QStringLiteral("default_bg"), QStringLiteral("weibo_new_background"),
-                       QStringLiteral("pyxPullRefreshBackground")});
+}
+
+void PlayerScreens::warmUp() {
+    // Every picture the player page and the post detail under it name when they open. Decoding
+    // them at the first tap on a work (three full-screen backgrounds among them) held that tap's
+    // first frame for tens of milliseconds; they are read on the preload worker instead, and a
+    // tap that comes first takes each the moment it has been read.
+    static const char *const kPictures[] = {
+        "default_bg", "weibo_new_background", "pyxPullRefreshBackground", "weibo_auth_small",
+        "weibo_comment_sign", "userInfo_arrow", "userInfo_message", "userInfo_listen", "blueArrow.png",
+        "MessageEntryBackground.png", "widgets/avatar_default", "player_title_arrow", "player_more",
+        "player_list", "player_head_ring", "player_screen_play", "player_screen_pause", "progress_thumb.png",
+        "player_prev", "player_play", "player_pause", "player_next", "player_disfav.png", "player_fav.png",
+        "player_comment", "player_share", "player_sing", "player_focus@2x", "player_focus_clicked@2x",
+        "player_pulldown", "nav_back"};
+    QStringList names;
+    for (const char *name : kPictures)
+        names << QString::fromLatin1(name);
+    ui::preloadImages(names);
+    // The shared player builds its playback chain when first asked for; the first open asked.
+    KPlayer::defaultPlayer();
+    // Fonts are found and loaded for this thread at their first text; the page's labels use the
+    // system font at these sizes, in Chinese and Latin.
+    for (double size : {11.0, 12.0, 13.0, 14.0, 15.0, 16.0})
+        for (const ui::Font &font : {ui::Font::systemFontOfSize(size), ui::Font::boldSystemFontOfSize(size)}) {
+            QTextLayout layout(QStringLiteral("歌手 Singer 0123456789"), font.qfont());
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+        }
+    // The reply box's editor: the first text editor made sets up the editing machinery.
+    delete new ui::TextView(QRectF(0, 0, 200, 30));
 }
 
 void PlayerScreens::remoteCommand(int command) {

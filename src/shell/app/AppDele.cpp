@@ -48,6 +48,7 @@
 
 const char *const AppDele::kRemoteNotificationKey = "UIApplicationLaunchOptionsRemoteNotificationKey";
 std::function<void(int)> AppDele::playerCommand;
+std::function<void()> AppDele::warmUp;
 
 namespace {
 
@@ -159,6 +160,11 @@ bool AppDele::didFinishLaunchingWithOptions(ui::Application *app, const fnd::Val
                                                       fnd::Value{{"state", 0}, {"userInfo", payload}});
     window_->setRootViewController(tabBar_);
     window_->makeKeyAndVisible();
+    // After the first frame: pictures, the shared player and the like, ready before the first tap.
+    fnd::mainAsync([] {
+        if (warmUp)
+            warmUp();
+    });
 
     media::AudioSession::shared().setCategory(media::AudioSession::kCategoryPlayback);
     app->setIdleTimerDisabled(true);

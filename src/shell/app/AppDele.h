@@ -69,6 +69,9 @@ public:
     void clickedButtonAtIndex(ui::AlertView *alert, int buttonIndex) override;
     // The shared player's toggle (0), next (1) and previous (2), once the player exists.
     static std::function<void(int command)> playerCommand;
+    // Work the areas do once after the launch so that their first screens open at once; run on
+    // the main queue after the first window is up.
+    static std::function<void()> warmUp;
     void setVideolModel();
     void checkShowVideoAt3G();
     void addNetNotification();

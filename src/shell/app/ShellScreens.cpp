@@ -24,6 +24,7 @@ void ShellScreens::registerAll() {
     RecordScreens::registerAll();
     PlayerScreens::registerAll();
     AppDele::playerCommand = &PlayerScreens::remoteCommand;
+    AppDele::warmUp = &PlayerScreens::warmUp;
     LiveScreens::registerAll();
     LiveRoomRtmpMedia::install();
     ScreenFactory::registerScreen(QStringLiteral("WebViewController"),
