@@ -136,7 +136,8 @@ TEST_F(SoundServer, AfterAGapTheSpeakerComesBackToItsRoundTrip) {
         ASSERT_EQ(device.start(), 0);
         ASSERT_TRUE(waitUntil([&] { return loop.frame.load() >= 22050; }, 60));
         const std::int64_t before = loop.roundTrip();
-        ASSERT_GT(before, 0);
+        ASSERT_GT(before, 0) << device.failures() << " failures: " << device.lastError() << ", " << device.underruns()
+                             << " gaps, " << loop.frame.load() << " frames";
         const std::uint64_t gaps = device.underruns();
         loop.stallAt = loop.frame.load() + std::int64_t(buffer);
         ASSERT_TRUE(waitUntil([&] { return device.underruns() > gaps; }, 60));
@@ -147,7 +148,8 @@ TEST_F(SoundServer, AfterAGapTheSpeakerComesBackToItsRoundTrip) {
         // Sound flows again, about as far behind as before: a stream left short never plays the
         // click, one that kept the gap's backlog plays it the whole gap (6615 frames) later. How
         // late the first buffer after the gap comes on a busy machine makes up the rest.
-        ASSERT_GT(after, 0);
+        ASSERT_GT(after, 0) << device.failures() << " failures: " << device.lastError() << ", " << device.underruns()
+                            << " gaps, " << loop.frame.load() << " frames";
         EXPECT_NEAR(double(after), double(before), 1024.0);
         device.close();
     }

@@ -463,20 +463,21 @@ void PulseSoundDevice::pass(const float *input) {
     // The engine sees every captured buffer, late or not: the take keeps all of them.
     if (active_) callback_(ref_, input, out_.data(), n);
     bool late = false;
+    std::int64_t waiting = 0;
     if (recovering_ && input) {
         // The buffers captured behind this one are the backlog of the gap: their moment has
         // played. They are counted as the first buffer after the gap comes, and again once those
         // are passed (a machine busy enough to cause the gap captures more while they pass), a
         // few times at most: the server's capture position is a guess between its updates.
+        waiting = behind();
         if (lateLeft_ <= 0 && recounts_ < kRecounts) {
-            const std::int64_t waiting = behind();
             lateLeft_ = waiting > std::int64_t(kMarginFrames + n) ? waiting / std::int64_t(n) : 0;
             recounts_ = lateLeft_ > 0 ? recounts_ + 1 : kRecounts;
         }
         late = lateLeft_-- > 0;
     }
     if (input) delivered_ += n;
-    if (play_ && recovering_ && input && !late && !reanchor()) return;
+    if (play_ && recovering_ && input && !late && !reanchor(waiting)) return;
     if (play_ && !late) {
         if (pa_stream_write(play_, out_.data(), std::size_t(n) * std::size_t(config_.outputChannels) * sizeof(float), nullptr, 0,
                             PA_SEEK_RELATIVE) < 0) {
@@ -498,9 +499,17 @@ void PulseSoundDevice::pass(const float *input) {
 // The buffer after them puts the margin of silence afresh at the server's read position (the
 // server places it, so no guess of ours is involved) and follows it: the stream holds what it
 // held before the gap, the round trip comes back to its figure, and one gap is heard.
-bool PulseSoundDevice::reanchor() {
+//
+// The frames captured while this buffer waited to be handed on (`waiting`) have aged it already:
+// the margin is cut by as much (down to a quarter), so the round trip does not grow by how late
+// the first buffer after a gap comes.
+bool PulseSoundDevice::reanchor(std::int64_t waiting) {
     recovering_ = false;
-    if (pa_stream_write(play_, margin_.data(), margin_.size() * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE_ON_READ) < 0) {
+    const std::size_t channels = std::size_t(config_.outputChannels);
+    const std::int64_t margin = std::int64_t(margin_.size() / channels);
+    const std::int64_t silence = std::max(margin / 4, margin - std::max<std::int64_t>(0, waiting));
+    if (pa_stream_write(play_, margin_.data(), std::size_t(silence) * channels * sizeof(float), nullptr, 0,
+                        PA_SEEK_RELATIVE_ON_READ) < 0) {
         fail(pulseError("cannot play", context_));
         return false;
     }

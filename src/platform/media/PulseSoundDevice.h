@@ -73,7 +73,7 @@ private:
     void readInput();
     void pass(const float *input);
     void sampleRoundTrip();
-    bool reanchor();
+    bool reanchor(std::int64_t waiting);
     std::int64_t behind() const;
     void fail(const std::string &why);
     void teardown();
