@@ -2,7 +2,8 @@
 // click into PulseAudio's null sink and listens on the sink's monitor (the microphone) until the
 // click comes back; the time between is one iteration. The file-backed device has no way back
 // from speaker to microphone: the engine sees its captured frames in the same callback that
-// plays, so its figure is one buffer period, reported beside the measured one.
+// plays, so its figure is one buffer period, reported beside the measured one. The soak leaves
+// monitoring running for minutes (SV_ROUNDTRIP_SOAK_MINUTES) and counts the gaps heard.
 
 #include "BenchSmoke.h"
 #include "AudioSession.h"
@@ -16,6 +17,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -77,78 +80,146 @@ void loopCallback(void *ref, const float *in, float *out, std::uint32_t frames) 
     l->frame.store(base + frames, std::memory_order_release);
 }
 
-void BM_RoundTripPulseAudio(benchmark::State &state) {
+// The device the app would open (the server's own where it runs), opened at `frames` and
+// running: null, with the reason given to `state`, when it cannot.
+std::unique_ptr<media::SoundDevice> openLoop(benchmark::State &state, ClickLoop &loop, std::uint32_t frames) {
     if (!g_server || !g_server->ok()) {
         state.SkipWithError(("no sound server: " + (g_server ? g_server->error() : std::string("none"))).c_str());
-        return;
+        return nullptr;
     }
     media::SoundDeviceConfig config;
     config.sampleRate = 44100;
-    config.framesPerBuffer = std::uint32_t(state.range(0));
-    ClickLoop loop;
-    // The device the app would open: the server's own where it runs.
-    const std::unique_ptr<media::SoundDevice> device = media::AudioSession::shared().makeDevice();
-    if (device->open(config, loopCallback, &loop) != 0) {
+    config.framesPerBuffer = frames;
+    std::unique_ptr<media::SoundDevice> device = media::AudioSession::shared().makeDevice();
+    if (device->open(config, loopCallback, &loop) != 0 || device->start() != 0) {
         state.SkipWithError((device->name() + ": " + device->lastError()).c_str());
-        return;
+        return nullptr;
     }
     loop.inChannels = device->config().inputChannels;
     loop.outChannels = device->config().outputChannels;
-    if (device->start() != 0) {
-        state.SkipWithError((device->name() + ": " + device->lastError()).c_str());
-        return;
-    }
     // A sound server on a busy machine can take seconds before the first callback: wait for half
     // a second of stream time, not of wall time, before the first click.
     if (!waitForFrame(loop, std::int64_t(config.sampleRate / 2), false)) {
         state.SkipWithError("the stream never started");
-        return;
+        return nullptr;
     }
+    return device;
+}
+
+// One click out and back: the round trip in seconds, or a negative figure when it did not come
+// back within five seconds of wall time. The tail dies away before it returns.
+double clickRoundTrip(ClickLoop &loop) {
+    loop.heardNs = -1;
+    loop.sentNs = -1;
+    loop.peak = 0;
+    const std::int64_t click = loop.frame.load() + 4410;   // 100 ms ahead
+    loop.clickAt = click;
+    waitForFrame(loop, click + 1);
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (loop.heardNs.load() < 0 && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::int64_t heard = loop.heardNs.load(), sent = loop.sentNs.load();
+    loop.clickAt = -1;
+    waitForFrame(loop, loop.frame.load() + 44100 / 5, false);
+    return heard < 0 || sent < 0 ? -1 : double(heard - sent) / 1e9;
+}
+
+void BM_RoundTripPulseAudio(benchmark::State &state) {
+    ClickLoop loop;
+    const std::uint32_t frames = std::uint32_t(state.range(0));
+    const std::unique_ptr<media::SoundDevice> device = openLoop(state, loop, frames);
+    if (!device) return;
     double worst = 0, sum = 0;
     int n = 0;
     const std::uint64_t underrunsAtStart = device->underruns();
     const std::int64_t framesAtStart = loop.frame.load();
     for (auto _ : state) {
-        loop.heardNs = -1;
-        loop.sentNs = -1;
-        loop.peak = 0;
-        const std::int64_t click = loop.frame.load() + 4410;   // 100 ms ahead
-        loop.clickAt = click;
-        // The click goes out, then it has five seconds of wall time to come back.
-        waitForFrame(loop, click + 1);
-        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (loop.heardNs.load() < 0 && std::chrono::steady_clock::now() < bound)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const std::int64_t heard = loop.heardNs.load(), sent = loop.sentNs.load();
-        loop.clickAt = -1;
-        if (heard < 0 || sent < 0) {
+        const double seconds = clickRoundTrip(loop);
+        if (seconds < 0) {
             char why[128];
             std::snprintf(why, sizeof why, "the click never came back (loudest input %.4f, %d in, %d out)",
                           double(loop.peak.load()), loop.inChannels, loop.outChannels);
             state.SkipWithError(why);
             break;
         }
-        const double seconds = double(heard - sent) / 1e9;
         state.SetIterationTime(seconds);
         sum += seconds * 1000;
         worst = std::max(worst, seconds * 1000);
         ++n;
-        waitForFrame(loop, loop.frame.load() + std::int64_t(config.sampleRate / 5), false);   // the tail dies away
     }
     const media::SoundDeviceLatency reported = device->latency();
     // Gaps heard while the clicks went round: the smallest buffer that counts none is the one
     // monitoring can use.
     const std::uint64_t underruns = device->underruns() - underrunsAtStart;
-    const double playedSeconds = double(loop.frame.load() - framesAtStart) / config.sampleRate;
+    const double playedSeconds = double(loop.frame.load() - framesAtStart) / 44100.0;
     device->stop();
     device->close();
     state.SetLabel(device->name());
-    state.counters["buffer_frames"] = config.framesPerBuffer;
+    state.counters["buffer_frames"] = frames;
     state.counters["reported_ms"] = reported.roundTrip() * 1000;
     state.counters["mean_ms"] = n ? sum / n : 0;
     state.counters["worst_ms"] = worst;
     state.counters["underruns"] = double(underruns);
     state.counters["underruns_per_min"] = playedSeconds > 0 ? double(underruns) * 60 / playedSeconds : 0;
+}
+
+// How long the monitoring soak runs at each buffer size, in minutes of stream time.
+double soakMinutes() {
+    if (benchsupport::smoke()) return 1.0 / 60;
+    const char *v = std::getenv("SV_ROUNDTRIP_SOAK_MINUTES");
+    const double minutes = v ? std::atof(v) : 1.0;
+    return minutes > 0 ? minutes : 1.0;
+}
+
+// Monitoring left running for minutes: every gap the speaker's stream plays is counted, and a
+// click goes round every few seconds so a round trip that drifts after a gap shows. A busy
+// machine makes an odd gap; what counts is whether the stream recovers from it, hence the gaps
+// after the first as well. One iteration; its time is the stream time played.
+void BM_RoundTripSoak(benchmark::State &state) {
+    ClickLoop loop;
+    const std::uint32_t frames = std::uint32_t(state.range(0));
+    const std::unique_ptr<media::SoundDevice> device = openLoop(state, loop, frames);
+    if (!device) return;
+    const double minutes = soakMinutes();
+    const std::uint64_t underrunsAtStart = device->underruns();
+    const std::int64_t framesAtStart = loop.frame.load();
+    const std::int64_t length = std::int64_t(minutes * 60 * 44100);
+    const std::int64_t every = benchsupport::smoke() ? 44100 / 4 : 3 * 44100;   // stream frames between clicks
+    double sum = 0, worst = 0, first = -1, last = -1;
+    int clicks = 0, lost = 0;
+    for (auto _ : state) {
+        while (loop.frame.load() - framesAtStart < length) {
+            const double seconds = clickRoundTrip(loop);
+            if (seconds < 0) {
+                ++lost;
+            } else {
+                const double ms = seconds * 1000;
+                if (first < 0) first = ms;
+                last = ms;
+                sum += ms;
+                worst = std::max(worst, ms);
+                ++clicks;
+            }
+            if (!waitForFrame(loop, loop.frame.load() + every, false)) break;   // the stream stopped
+        }
+        state.SetIterationTime(double(loop.frame.load() - framesAtStart) / 44100.0);
+    }
+    const std::uint64_t underruns = device->underruns() - underrunsAtStart;
+    const double playedMinutes = double(loop.frame.load() - framesAtStart) / 44100.0 / 60;
+    device->stop();
+    device->close();
+    state.SetLabel(device->name());
+    state.counters["buffer_frames"] = frames;
+    state.counters["minutes"] = playedMinutes;
+    state.counters["underruns"] = double(underruns);
+    state.counters["underruns_after_first"] = underruns > 0 ? double(underruns - 1) : 0;
+    state.counters["underruns_per_min"] = playedMinutes > 0 ? double(underruns) / playedMinutes : 0;
+    state.counters["clicks"] = clicks;
+    state.counters["clicks_lost"] = lost;
+    state.counters["first_ms"] = first;
+    state.counters["last_ms"] = last;
+    state.counters["mean_ms"] = clicks ? sum / clicks : 0;
+    state.counters["worst_ms"] = worst;
 }
 
 void BM_RoundTripFileDevice(benchmark::State &state) {
@@ -164,6 +235,8 @@ void BM_RoundTripFileDevice(benchmark::State &state) {
 }  // namespace
 
 BENCHMARK(BM_RoundTripPulseAudio)->Arg(64)->Arg(128)->Arg(256)->Arg(512)->Iterations(benchsupport::sized(20))->UseManualTime()->Unit(benchmark::kMillisecond);
+// The lead's ten-minute run: SV_ROUNDTRIP_SOAK_MINUTES=10 --benchmark_filter=Soak/64
+BENCHMARK(BM_RoundTripSoak)->Arg(64)->Arg(128)->Arg(256)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_RoundTripFileDevice)->Iterations(benchsupport::sized(1))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {

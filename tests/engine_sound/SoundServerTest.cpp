@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include <atomic>
@@ -74,6 +75,84 @@ TEST_F(SoundServer, TheServersDeviceCountsTheBuffersItsSpeakerFoundEmpty) {
     EXPECT_EQ(calls.count.load(), stopped);
     EXPECT_FALSE(device.isRunning());
     device.close();
+}
+
+// The speaker plays what the microphone hears, as monitoring does, with a click on request: the
+// distance in stream frames from the click played to its first frame heard is the round trip.
+struct MonitorLoop {
+    std::atomic<std::int64_t> frame{0};
+    std::atomic<std::int64_t> clickAt{-1};
+    std::atomic<std::int64_t> heardAt{-1};
+    std::atomic<std::int64_t> stallAt{-1};   // the callback holds the device's thread once here
+    int inChannels = 1, outChannels = 2;
+    static void callback(void *ref, const float *in, float *out, std::uint32_t frames) {
+        auto *l = static_cast<MonitorLoop *>(ref);
+        const std::int64_t base = l->frame.load(), click = l->clickAt.load();
+        const std::int64_t stall = l->stallAt.load();
+        if (stall >= 0 && stall >= base && stall < base + frames) {
+            l->stallAt = -1;
+            // Far past everything the speaker holds: it runs dry whatever the machine does.
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+        for (std::uint32_t i = 0; i < frames; ++i) {
+            const std::int64_t f = base + i;
+            const float v = click >= 0 && f >= click && f < click + 256 ? 0.9f : 0.0f;
+            for (int c = 0; c < l->outChannels; ++c) out[std::size_t(l->outChannels) * i + c] = v;
+            if (in && click >= 0 && f > click && l->heardAt.load() < 0 && std::fabs(in[std::size_t(l->inChannels) * i]) > 0.02f)
+                l->heardAt = f;
+        }
+        l->frame = base + frames;
+    }
+    // The round trip of a click in frames, or -1 when none came back. A click that falls into a
+    // gap the busy machine caused is lost: another follows it, 0.2 s of stream later.
+    std::int64_t roundTrip() {
+        for (int tries = 0; tries < 20; ++tries) {
+            heardAt = -1;
+            const std::int64_t click = frame.load() + 4410;
+            clickAt = click;
+            const std::int64_t quiet = click + 11025;   // the click long gone round, its tail died away
+            if (!waitUntil([&] { return frame.load() >= quiet; }, 30)) break;   // the stream stopped
+            clickAt = -1;
+            if (heardAt.load() >= 0) return heardAt.load() - click;
+        }
+        return -1;
+    }
+};
+
+// A callback held far past the speaker's buffer once: the speaker runs dry, and the device puts
+// its stream back on the margin it had, so a click afterwards comes back after as many frames as
+// before the gap (a stream left short would answer sooner and run dry at every later hiccup).
+TEST_F(SoundServer, AfterAGapTheSpeakerComesBackToItsRoundTrip) {
+    for (const std::uint32_t buffer : {64u, 256u}) {
+        SCOPED_TRACE(buffer);
+        media::PulseSoundDevice device;
+        MonitorLoop loop;
+        media::SoundDeviceConfig config;
+        config.framesPerBuffer = buffer;
+        ASSERT_EQ(device.open(config, &MonitorLoop::callback, &loop), 0) << device.lastError();
+        loop.inChannels = device.config().inputChannels;
+        loop.outChannels = device.config().outputChannels;
+        ASSERT_GT(loop.inChannels, 0);
+        ASSERT_EQ(device.start(), 0);
+        ASSERT_TRUE(waitUntil([&] { return loop.frame.load() >= 22050; }, 60));
+        const std::int64_t before = loop.roundTrip();
+        ASSERT_GT(before, 0) << device.failures() << " failures: " << device.lastError() << ", " << device.underruns()
+                             << " gaps, " << loop.frame.load() << " frames";
+        const std::uint64_t gaps = device.underruns();
+        loop.stallAt = loop.frame.load() + std::int64_t(buffer);
+        ASSERT_TRUE(waitUntil([&] { return device.underruns() > gaps; }, 60));
+        const std::int64_t after = loop.roundTrip();
+        std::printf("%u frames: round trip %lld frames before the gap, %lld after\n", buffer, (long long)before,
+                    (long long)after);
+        EXPECT_EQ(device.failures(), 0u) << device.lastError();
+        // Sound flows again, about as far behind as before: a stream left short never plays the
+        // click, one that kept the gap's backlog plays it the whole gap (6615 frames) later. How
+        // late the first buffer after the gap comes on a busy machine makes up the rest.
+        ASSERT_GT(after, 0) << device.failures() << " failures: " << device.lastError() << ", " << device.underruns()
+                            << " gaps, " << loop.frame.load() << " frames";
+        EXPECT_NEAR(double(after), double(before), 1024.0);
+        device.close();
+    }
 }
 
 class SoundServerTake : public SoundServerFixture<::testing::TestWithParam<bool>> {};

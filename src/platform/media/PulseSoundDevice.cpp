@@ -23,6 +23,7 @@ constexpr double kSettleSeconds = 0.45;   // streams running before the figures 
 constexpr double kSampleFrom = 0.15;      // the first buffers after the start are still uneven
 constexpr double kSettleBound = 10.0;     // no input at all: the server is stuck
 constexpr int kTimingSamples = 5;
+constexpr int kRecounts = 4;   // counts of the microphone's backlog after a gap
 
 std::string pulseError(const char *what, pa_context *context) {
     return std::string(what) + ": " + pa_strerror(context ? pa_context_errno(context) : PA_ERR_UNKNOWN);
@@ -118,8 +119,11 @@ int PulseSoundDevice::open(const SoundDeviceConfig &config, SoundDeviceCallback 
     written_ = delivered_ = 0;
     passes_ = 0;
     lags_.clear();
+    margin_.clear();
+    recovering_ = false;
     active_ = false;
     underruns_ = 0;
+    reanchors_ = 0;
     failures_ = 0;
 
     std::string why;
@@ -291,8 +295,9 @@ bool PulseSoundDevice::settle(std::string *error) {
     // (the round trip grows by as much, the same at every open).
     const std::uint32_t margin = play_ && record_ ? kMarginFrames : 0;
     if (margin > 0) {
-        std::vector<float> silence(std::size_t(margin) * std::size_t(config_.outputChannels), 0.0f);
-        if (pa_stream_write(play_, silence.data(), silence.size() * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+        // Kept for the whole run: it is written again after every gap (see reanchor()).
+        margin_.assign(std::size_t(margin) * std::size_t(config_.outputChannels), 0.0f);
+        if (pa_stream_write(play_, margin_.data(), margin_.size() * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE) < 0) {
             *error = pulseError("cannot play", context_);
             return false;
         }
@@ -390,7 +395,16 @@ void PulseSoundDevice::onStreamState(pa_stream *stream, void *self) {
     pa_threaded_mainloop_signal(d->loop_, 0);
 }
 
-void PulseSoundDevice::onUnderflow(pa_stream *, void *self) { ++static_cast<PulseSoundDevice *>(self)->underruns_; }
+void PulseSoundDevice::onUnderflow(pa_stream *, void *self) {
+    auto *d = static_cast<PulseSoundDevice *>(self);
+    ++d->underruns_;
+    // Going round, the speaker is put back on its margin by the next buffer that is not late.
+    if (d->play_ && d->record_ && !d->settling_ && !d->margin_.empty() && !d->recovering_) {
+        d->recovering_ = true;
+        d->lateLeft_ = 0;
+        d->recounts_ = 0;
+    }
+}
 
 void PulseSoundDevice::onReadable(pa_stream *, std::size_t, void *self) { static_cast<PulseSoundDevice *>(self)->readInput(); }
 
@@ -446,9 +460,25 @@ void PulseSoundDevice::readInput() {
 void PulseSoundDevice::pass(const float *input) {
     const std::uint32_t n = config_.framesPerBuffer;
     std::fill(out_.begin(), out_.end(), 0.0f);
+    // The engine sees every captured buffer, late or not: the take keeps all of them.
     if (active_) callback_(ref_, input, out_.data(), n);
+    bool late = false;
+    std::int64_t waiting = 0;
+    if (recovering_ && input) {
+        // The buffers captured behind this one are the backlog of the gap: their moment has
+        // played. They are counted as the first buffer after the gap comes, and again once those
+        // are passed (a machine busy enough to cause the gap captures more while they pass), a
+        // few times at most: the server's capture position is a guess between its updates.
+        waiting = behind();
+        if (lateLeft_ <= 0 && recounts_ < kRecounts) {
+            lateLeft_ = waiting > std::int64_t(kMarginFrames + n) ? waiting / std::int64_t(n) : 0;
+            recounts_ = lateLeft_ > 0 ? recounts_ + 1 : kRecounts;
+        }
+        late = lateLeft_-- > 0;
+    }
     if (input) delivered_ += n;
-    if (play_) {
+    if (play_ && recovering_ && input && !late && !reanchor(waiting)) return;
+    if (play_ && !late) {
         if (pa_stream_write(play_, out_.data(), std::size_t(n) * std::size_t(config_.outputChannels) * sizeof(float), nullptr, 0,
                             PA_SEEK_RELATIVE) < 0) {
             fail(pulseError("cannot play", context_));
@@ -458,6 +488,42 @@ void PulseSoundDevice::pass(const float *input) {
     }
     ++passes_;
     if (settling_) pa_threaded_mainloop_signal(loop_, 0);
+}
+
+// After the speaker ran dry the server plays on past the frames it never had, and whatever
+// arrives for those moments lands behind its read position and is dropped: the buffers that
+// follow are late as well and the stream, fed only as fast as the microphone brings frames
+// back, never gets ahead again (not a frame heard until the device is reopened). The buffers
+// captured behind the first one handed on after the gap are the microphone's backlog: their
+// sound is for moments already played, so it is not written (the engine had them all the same).
+// The buffer after them puts the margin of silence afresh at the server's read position (the
+// server places it, so no guess of ours is involved) and follows it: the stream holds what it
+// held before the gap, the round trip comes back to its figure, and one gap is heard.
+//
+// The frames captured while this buffer waited to be handed on (`waiting`) have aged it already:
+// the margin is cut by as much (down to a quarter), so the round trip does not grow by how late
+// the first buffer after a gap comes.
+bool PulseSoundDevice::reanchor(std::int64_t waiting) {
+    recovering_ = false;
+    const std::size_t channels = std::size_t(config_.outputChannels);
+    const std::int64_t margin = std::int64_t(margin_.size() / channels);
+    const std::int64_t silence = std::max(margin / 4, margin - std::max<std::int64_t>(0, waiting));
+    if (pa_stream_write(play_, margin_.data(), std::size_t(silence) * channels * sizeof(float), nullptr, 0,
+                        PA_SEEK_RELATIVE_ON_READ) < 0) {
+        fail(pulseError("cannot play", context_));
+        return false;
+    }
+    ++reanchors_;
+    return true;
+}
+
+// Frames the microphone captured after the buffer about to be handed on (the server's timing,
+// interpolated to now); 0 when the server has given no timing yet.
+std::int64_t PulseSoundDevice::behind() const {
+    pa_usec_t captured = 0;
+    if (!record_ || pa_stream_get_time(record_, &captured) < 0) return 0;
+    const double rate = config_.sampleRate;
+    return std::int64_t(double(captured) * rate / 1e6) - delivered_ - std::int64_t(config_.framesPerBuffer);
 }
 
 // Where the speaker plays now and where the microphone captures now, both in the streams' own

@@ -9,7 +9,8 @@
 // The latency is the server's own timing (the playback stream's play position, the record
 // stream's capture position, both interpolated to the same moment): their distance, in the
 // device's frames, is exactly how far a frame played lies from its return in the input. Buffers
-// the server found empty (underruns) are counted.
+// the server found empty (underruns) are counted, and the speaker's stream is put back on its
+// margin after each, so one late step costs one gap rather than a run of them.
 
 #include "SoundDevice.h"
 
@@ -49,6 +50,8 @@ public:
     // A stream the server ended or a buffer it refused: the device then stops calling back, and
     // the engine's watch for a silent device ends the take.
     std::uint64_t failures() const { return failures_.load(); }
+    // Times the speaker's stream was put back on its margin after it ran dry (see reanchor()).
+    std::uint64_t reanchors() const { return reanchors_.load(); }
 
     // The smallest playback target the device asks of the server, in frames: below it the
     // server's own step outruns the stream and every buffer underruns.
@@ -70,6 +73,8 @@ private:
     void readInput();
     void pass(const float *input);
     void sampleRoundTrip();
+    bool reanchor(std::int64_t waiting);
+    std::int64_t behind() const;
     void fail(const std::string &why);
     void teardown();
 
@@ -93,10 +98,15 @@ private:
     std::uint64_t passes_ = 0;
     std::vector<std::pair<double, double>> lags_;   // round trip, speaker's lead (frames) sampled while settling
     bool settling_ = false;
+    std::vector<float> margin_;   // the speaker's margin of silence, written again after every gap
+    bool recovering_ = false;     // the speaker ran dry and is not yet back on its margin
+    std::int64_t lateLeft_ = 0;   // backlog buffers whose sound is not written
+    int recounts_ = 0;            // times the backlog was counted since the gap
 
     std::atomic<bool> running_{false};
     std::atomic<std::uint64_t> underruns_{0};
     std::atomic<std::uint64_t> failures_{0};
+    std::atomic<std::uint64_t> reanchors_{0};
 };
 
 }  // namespace media
