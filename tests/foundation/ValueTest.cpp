@@ -99,6 +99,34 @@ TEST(ValueTree, CopiesAreIndependent) {
     EXPECT_EQ(a.count(), 1);
 }
 
+TEST(ValueTree, AssigningAPartOfItselfKeepsThePart) {
+    // The part lives inside what the value holds until the assignment ends.
+    Value v{{"d", Value{{"k", "v"}}}, {"s", QString::fromUtf8("歌")}};
+    v = v.value("d");
+    EXPECT_EQ(v, (Value{{"k", "v"}}));
+    Value list = Value::array({Value::array({1, 2}), "x"});
+    list = std::move(const_cast<Value &>(list.at(0)));
+    EXPECT_EQ(list, Value::array({1, 2}));
+    Value self{{"a", 1}};
+    const Value &alias = self;
+    self = alias;
+    EXPECT_EQ(self, (Value{{"a", 1}}));
+    // Every kind survives copies, moves and assignments across kinds.
+    const std::vector<Value> kinds{Value(), Value(true), Value(-7), Value(18446744073709551615ULL), Value(2.5),
+                                   Value("t"), Value(QByteArray("\x01\x02", 2)), Value::date(1369060200),
+                                   Value::array({1}), Value{{"k", 1}}};
+    for (const Value &from : kinds) {
+        for (const Value &to : kinds) {
+            Value target = to;
+            target = from;
+            EXPECT_EQ(target, from);
+            Value moved = std::move(target);
+            EXPECT_EQ(moved, from);
+            EXPECT_TRUE(target.isNull());
+        }
+    }
+}
+
 TEST(ValueJson, IntegersStayExact) {
     Value v = Value::fromJson(R"({"tid": 9007199254740993, "neg": -9223372036854775808,
                                   "u": 18446744073709551615, "r": 2.5, "t": true, "z": 0})");
@@ -146,6 +174,37 @@ TEST(ValueJson, ObjectsReadTheSameWhateverTheirKeys) {
     EXPECT_EQ(first.integerForKey("k5999"), 5999);
     EXPECT_EQ(first.integerForKey("k0"), 0);
     EXPECT_EQ(first, second);
+}
+
+TEST(ValueJson, ShortTextsSharedBetweenRepliesReadRight) {
+    // Keys that tie in their first eight bytes keep the dictionaries' order.
+    const Value tied = Value::fromJson(R"({"abcdefgh2":1,"abcdefgh10":2,"abcdefgh":3,"ab\u0000":4,"ab":5})");
+    EXPECT_EQ(tied.keys(), (QStringList{"ab", QString("ab") + QChar(0), "abcdefgh", "abcdefgh10", "abcdefgh2"}));
+    EXPECT_EQ(tied.integerForKey(QString("ab") + QChar(0)), 4);
+    // Texts of every short length, many alike but for one byte in the middle (where they share a
+    // slot), each read back as itself in one reply and the next.
+    QByteArray json = "[";
+    QStringList want;
+    for (int len = 0; len <= 40; ++len) {
+        for (int variant = 0; variant < 30; ++variant) {
+            QByteArray t(len, 'a');
+            if (len > 9)
+                t[9] = char('A' + variant % 26);
+            if (len > 0 && variant >= 26)
+                t[0] = '#';
+            if (len > 3 && variant == 29)
+                t.replace(1, 3, "\xE6\xAD\x8C");   // not ASCII
+            json += (json.size() > 1 ? ",\"" : "\"") + t + '"';
+            want << QString::fromUtf8(t);
+        }
+    }
+    json += "]";
+    for (int round = 0; round < 2; ++round) {
+        const Value v = Value::fromJson(json);
+        ASSERT_EQ(v.count(), want.size());
+        for (int i = 0; i < want.size(); ++i)
+            ASSERT_EQ(v.at(i).toString(), want[i]) << i;
+    }
 }
 
 TEST(ValueJson, BadInputGivesAnErrorNotACrash) {

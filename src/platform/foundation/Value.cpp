@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 namespace fnd {
 
@@ -207,6 +208,65 @@ const Value &nullValue() {
     return n;
 }
 
+Value::Value(const Value &o) : type_(o.type_), unsigned_(o.unsigned_) {
+    switch (o.type_) {
+    case Type::String: new (&s_) QString(o.s_); break;
+    case Type::Data: new (&d_) QByteArray(o.d_); break;
+    case Type::Array:
+    case Type::Dictionary: new (&c_) std::shared_ptr<Container>(o.c_); break;
+    default: i_ = o.i_; break;   // the whole numeric word, whichever member it is
+    }
+}
+
+Value::Value(Value &&o) noexcept { takeFrom(o); }
+
+Value &Value::operator=(const Value &o) {
+    if (this != &o) {
+        // Copied first: `o` may live inside what this value holds.
+        Value copy(o);
+        release();
+        takeFrom(copy);
+    }
+    return *this;
+}
+
+Value &Value::operator=(Value &&o) noexcept {
+    if (this != &o) {
+        Value taken(std::move(o));   // `o` may live inside what this value holds
+        release();
+        takeFrom(taken);
+    }
+    return *this;
+}
+
+Value::~Value() { release(); }
+
+void Value::release() noexcept {
+    switch (type_) {
+    case Type::String: s_.~QString(); break;
+    case Type::Data: d_.~QByteArray(); break;
+    case Type::Array:
+    case Type::Dictionary: c_.~shared_ptr(); break;
+    default: break;
+    }
+    type_ = Type::Null;
+    unsigned_ = false;
+    r_ = 0.0;
+}
+
+void Value::takeFrom(Value &o) noexcept {
+    type_ = o.type_;
+    unsigned_ = o.unsigned_;
+    switch (o.type_) {
+    case Type::String: new (&s_) QString(std::move(o.s_)); break;
+    case Type::Data: new (&d_) QByteArray(std::move(o.d_)); break;
+    case Type::Array:
+    case Type::Dictionary: new (&c_) std::shared_ptr<Container>(std::move(o.c_)); break;
+    default: i_ = o.i_; break;
+    }
+    o.release();
+}
+
 Value::Value(bool b) : type_(Type::Bool) { b_ = b; }
 Value::Value(int i) : type_(Type::Integer) { i_ = i; }
 Value::Value(long i) : type_(Type::Integer) { i_ = i; }
@@ -239,8 +299,8 @@ Value Value::array(ValueArray items) { return Value(std::move(items)); }
 
 Value Value::dictionary() {
     Value v;
+    new (&v.c_) std::shared_ptr<Container>(std::make_shared<Container>());
     v.type_ = Type::Dictionary;
-    v.c_ = std::make_shared<Container>();
     return v;
 }
 
@@ -258,8 +318,8 @@ Value Value::dictionaryFromEntries(std::vector<ValueEntry> entries) {
     }
     entries.resize(w);
     Value v;
+    new (&v.c_) std::shared_ptr<Container>(std::make_shared<Container>());
     v.type_ = Type::Dictionary;
-    v.c_ = std::make_shared<Container>();
     v.c_->dict = std::move(entries);
     return v;
 }
@@ -269,17 +329,17 @@ Value Value::dictionaryFromSortedEntries(std::vector<ValueEntry> entries) {
                  return !(a.first < b.first);
              }) == entries.end());
     Value v;
+    new (&v.c_) std::shared_ptr<Container>(std::make_shared<Container>());
     v.type_ = Type::Dictionary;
-    v.c_ = std::make_shared<Container>();
     v.c_->dict = std::move(entries);
     return v;
 }
 
 Value::Container &Value::mutableContainer(Type want) {
     if (type_ != want) {
-        *this = Value();
+        release();
+        new (&c_) std::shared_ptr<Container>(std::make_shared<Container>());
         type_ = want;
-        c_ = std::make_shared<Container>();
     } else if (!c_) {
         c_ = std::make_shared<Container>();
     } else if (c_.use_count() > 1) {

@@ -33,8 +33,13 @@ class Value {
 public:
     enum class Type : std::uint8_t { Null, Bool, Integer, Real, String, Data, Date, Array, Dictionary };
 
-    Value() = default;                // Null
-    Value(std::nullptr_t) {}
+    Value() noexcept {}               // Null
+    Value(std::nullptr_t) noexcept {}
+    Value(const Value &o);
+    Value(Value &&o) noexcept;
+    Value &operator=(const Value &o);
+    Value &operator=(Value &&o) noexcept;
+    ~Value();
     Value(bool b);
     Value(int i);
     Value(long i);
@@ -166,17 +171,23 @@ public:
 private:
     struct Container;  // shared array or dictionary storage
     Container &mutableContainer(Type want);
+    // The held string, data or container destroyed; the value Null.
+    void release() noexcept;
+    // Takes what `o` holds into this value, which holds nothing; `o` is left Null.
+    void takeFrom(Value &o) noexcept;
 
+    // One member of the union is alive, chosen by type_: a tree holds many values, and a small
+    // value keeps its arrays and dictionaries small enough for the allocator's quick paths.
     Type type_ = Type::Null;
     bool unsigned_ = false;
     union {
         bool b_;
         std::int64_t i_;
-        double r_ = 0.0;   // Real and Date
+        double r_ = 0.0;                     // Real and Date
+        QString s_;                          // String
+        QByteArray d_;                       // Data
+        std::shared_ptr<Container> c_;       // Array or Dictionary (may be empty)
     };
-    QString s_;                              // String
-    QByteArray d_;                           // Data
-    std::shared_ptr<Container> c_;           // Array or Dictionary
 };
 
 // The shared null value returned by reference for absent keys and indexes.

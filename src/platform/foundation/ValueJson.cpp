@@ -13,6 +13,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -461,109 +462,215 @@ void writeJson(QByteArray &out, const Value &v) {
 // Below the scalar reader's limit, so that anything near it is left to the scalar reader.
 constexpr size_t kFastMaxDepth = 256;
 
-// Replies repeat the same few dozen keys thousands of times ("tid", "uid", "nickname"...): each
-// thread keeps the keys it has met as shared strings, so a repeated key costs a look-up instead of
-// a conversion and an allocation. Bounded: past the limit the table starts again.
-class KeyTable {
-public:
-    KeyTable() : slots_(kSlots) {}
-
-    QString key(std::string_view utf8) {
-        // FNV-1a: keys are short, and this is cheaper than a general-purpose hash.
-        std::uint64_t h = 1469598103934665603ULL;
-        for (char c : utf8)
-            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-        for (size_t i = size_t(h) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
-            Slot &s = slots_[i];
-            if (!s.used) {
-                if (used_ >= kLimit) {   // full enough: start again
-                    slots_.assign(kSlots, Slot());
-                    used_ = 0;
-                    return key(utf8);
-                }
-                s.used = true;
-                s.hash = h;
-                s.bytes.assign(utf8);
-                s.text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-                ++used_;
-                return s.text;
-            }
-            if (s.hash == h && s.bytes == utf8)
-                return s.text;
+// Equality of two texts of `n` bytes, n <= 32, in a few word compares (overlapping where `n` is
+// not a multiple of the word): the library's memcmp is a call for texts this short.
+inline bool sameShort(const char *a, const char *b, size_t n) {
+    if (n >= 8) {
+        std::uint64_t x, y;
+        for (size_t i = 0; i + 8 <= n; i += 8) {
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y)
+                return false;
         }
+        std::memcpy(&x, a + n - 8, 8);
+        std::memcpy(&y, b + n - 8, 8);
+        return x == y;
+    }
+    if (n >= 4) {
+        std::uint32_t x, y, z, w;
+        std::memcpy(&x, a, 4);
+        std::memcpy(&y, b, 4);
+        std::memcpy(&z, a + n - 4, 4);
+        std::memcpy(&w, b + n - 4, 4);
+        return x == y && z == w;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+// The first eight bytes of a text as a number whose order is the texts' byte order (missing
+// bytes count as zero, so texts that tie here are compared in full).
+inline std::uint64_t orderPrefix(std::string_view s) {
+    std::uint64_t v = 0;
+    if (s.size() >= 8) {
+        std::memcpy(&v, s.data(), 8);
+        if constexpr (std::endian::native == std::endian::little)
+            v = __builtin_bswap64(v);
+        return v;
+    }
+    for (size_t i = 0; i < s.size(); ++i)
+        v |= std::uint64_t(static_cast<unsigned char>(s[i])) << (56 - 8 * i);
+    return v;
+}
+
+// Replies repeat the same few dozen keys thousands of times ("tid", "uid", "nickname"...) and many
+// short texts too ("0", "1", a date, a singer's name): each thread keeps the short texts it has
+// met as shared strings, so a repeated one costs a look-up and a reference count instead of a
+// conversion, an allocation and later a free. One slot per hash and no probing: a text that
+// meets another in its slot takes the slot over, so the table stays bounded and a stream of
+// unique texts (ids, links) costs little more than converting them.
+class TextCache {
+public:
+    static constexpr size_t kMaxBytes = 32;   // longer texts are converted every time
+
+    TextCache() : slots_(kSlots) {}
+
+    // `utf8` holds at most kMaxBytes bytes.
+    QString text(std::string_view utf8) {
+        const size_t n = utf8.size();
+        Slot &s = slots_[size_t(hash(utf8.data(), n)) & (kSlots - 1)];
+        if (s.size == n && sameShort(s.bytes, utf8.data(), n))
+            return s.text;
+        s.size = std::uint32_t(n);
+        std::memcpy(s.bytes, utf8.data(), n);
+        s.text = convert(utf8);
+        return s.text;
+    }
+
+    // UTF-8 to a string; short ASCII (most keys and numbers sent as text) widened in place.
+    static QString convert(std::string_view utf8) {
+        const qsizetype n = qsizetype(utf8.size());
+        if (n <= qsizetype(kMaxBytes)) {
+            const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
+            unsigned char any = 0;
+            for (qsizetype i = 0; i < n; ++i)
+                any |= p[i];
+            if (any < 0x80) {
+                QString out(n, Qt::Uninitialized);
+                char16_t *d = reinterpret_cast<char16_t *>(out.data());
+                for (qsizetype i = 0; i < n; ++i)
+                    d[i] = p[i];
+                return out;
+            }
+        }
+        return QString::fromUtf8(utf8.data(), n);
     }
 
 private:
-    static constexpr size_t kSlots = 8192;   // a power of two
-    static constexpr size_t kLimit = kSlots / 2;
+    static constexpr size_t kSlots = 4096;   // a power of two
+
+    // The length and up to 24 bytes from the start, middle and end: enough to tell the texts of a
+    // reply apart, and a collision only costs a conversion.
+    static std::uint64_t hash(const char *p, size_t n) {
+        std::uint64_t a = 0, b = 0, c = 0;
+        if (n >= 8) {
+            std::memcpy(&a, p, 8);
+            std::memcpy(&b, p + n - 8, 8);
+            if (n > 16)
+                std::memcpy(&c, p + n / 2 - 4, 8);
+        } else if (n >= 4) {
+            std::uint32_t x, y;
+            std::memcpy(&x, p, 4);
+            std::memcpy(&y, p + n - 4, 4);
+            a = x;
+            b = y;
+        } else if (n > 0) {
+            a = std::uint64_t(static_cast<unsigned char>(p[0])) | std::uint64_t(static_cast<unsigned char>(p[n / 2])) << 8 |
+                std::uint64_t(static_cast<unsigned char>(p[n - 1])) << 16;
+        }
+        std::uint64_t h = (a ^ n) * 0x9E3779B97F4A7C15ULL;
+        h = (h ^ (h >> 29) ^ b) * 0xBF58476D1CE4E5B9ULL;
+        h = (h ^ (h >> 31) ^ c) * 0x94D049BB133111EBULL;
+        return h ^ (h >> 32);
+    }
+
     struct Slot {
-        bool used = false;
-        std::uint64_t hash = 0;
-        std::string bytes;
+        std::uint32_t size = std::uint32_t(-1);   // empty
+        char bytes[kMaxBytes];
         QString text;
     };
     std::vector<Slot> slots_;
-    size_t used_ = 0;
 };
 
-Value fromElement(simdjson::dom::element el, KeyTable &keys) {
+// What a walk over one document needs besides the document: the text cache, and one stack of
+// object members shared by every object of the walk (an object's members sit above its parent's
+// while it is read), so no object allocates its own.
+struct Walk {
+    struct Member {
+        std::string_view key;
+        std::uint64_t prefix;   // orderPrefix(key)
+        simdjson::dom::element value;
+
+        bool operator<(const Member &o) const { return prefix != o.prefix ? prefix < o.prefix : key < o.key; }
+    };
+    TextCache &texts;
+    std::vector<Member> &members;
+    // Empty arrays and dictionaries share one container each (copied on the first write, as
+    // every shared container is): replies are full of "pics":[] and the like.
+    const Value &emptyArray;
+    const Value &emptyDictionary;
+
+    QString text(std::string_view utf8) {
+        return utf8.size() <= TextCache::kMaxBytes ? texts.text(utf8) : TextCache::convert(utf8);
+    }
+};
+
+Value fromElement(simdjson::dom::element el, Walk &walk) {
     using simdjson::dom::element_type;
     switch (el.type()) {
     case element_type::ARRAY: {
         const simdjson::dom::array a = el.get_array().value_unsafe();
+        if (a.size() == 0)
+            return walk.emptyArray;
         ValueArray items;
         items.reserve(a.size());
         for (simdjson::dom::element child : a)
-            items.push_back(fromElement(child, keys));
+            items.push_back(fromElement(child, walk));
         return Value(std::move(items));
     }
     case element_type::OBJECT: {
         const simdjson::dom::object o = el.get_object().value_unsafe();
+        if (o.size() == 0)
+            return walk.emptyDictionary;
         // Put the members in key order before the keys become strings: for ASCII keys (nearly
         // all) the byte order is the strings' order, and dictionaryFromEntries then finds them
         // sorted. The sort is stable, so of repeated keys the last still wins.
-        struct Member {
-            std::string_view key;
-            simdjson::dom::element value;
-        };
-        std::vector<Member> members;
-        members.reserve(o.size());
-        bool ascii = true;
+        auto &members = walk.members;
+        const size_t base = members.size();
+        unsigned char high = 0;
         for (simdjson::dom::key_value_pair kv : o) {
             for (char c : kv.key)
-                ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-            members.push_back({kv.key, kv.value});
+                high |= static_cast<unsigned char>(c);
+            members.push_back({kv.key, orderPrefix(kv.key), kv.value});
         }
+        const size_t n = members.size() - base;
         std::vector<ValueEntry> entries;
-        entries.reserve(members.size());
-        if (!ascii) {
-            for (const Member &m : members)
-                entries.emplace_back(keys.key(m.key), fromElement(m.value, keys));
+        entries.reserve(n);
+        // Read by index: the members of nested objects grow the stack and may move it.
+        if (high >= 0x80) {
+            for (size_t i = 0; i < n; ++i) {
+                const Walk::Member m = members[base + i];
+                entries.emplace_back(walk.text(m.key), fromElement(m.value, walk));
+            }
+            members.resize(base);
             return Value::dictionaryFromEntries(std::move(entries));
         }
         // Insertion sort: stable, no allocation, and quick on the few dozen members of a reply's
         // objects (often already in order).
-        for (size_t i = 1; i < members.size(); ++i) {
-            Member m = members[i];
+        Walk::Member *mb = members.data() + base;
+        for (size_t i = 1; i < n; ++i) {
+            const Walk::Member m = mb[i];
             size_t j = i;
-            for (; j > 0 && m.key < members[j - 1].key; --j)
-                members[j] = members[j - 1];
-            members[j] = m;
+            for (; j > 0 && m < mb[j - 1]; --j)
+                mb[j] = mb[j - 1];
+            mb[j] = m;
         }
-        for (size_t i = 0; i < members.size(); ++i) {
-            if (i + 1 < members.size() && members[i + 1].key == members[i].key)
+        for (size_t i = 0; i < n; ++i) {
+            if (i + 1 < n && !(members[base + i] < members[base + i + 1]))
                 continue;   // a later member of the same key wins
-            entries.emplace_back(keys.key(members[i].key), fromElement(members[i].value, keys));
+            const Walk::Member m = members[base + i];
+            entries.emplace_back(walk.text(m.key), fromElement(m.value, walk));
         }
+        members.resize(base);
         return Value::dictionaryFromSortedEntries(std::move(entries));
     }
     case element_type::INT64: return Value((long long)el.get_int64().value_unsafe());
     case element_type::UINT64: return Value((unsigned long long)el.get_uint64().value_unsafe());
     case element_type::DOUBLE: return Value(el.get_double().value_unsafe());
-    case element_type::STRING: {
-        const std::string_view sv = el.get_string().value_unsafe();
-        return Value(QString::fromUtf8(sv.data(), qsizetype(sv.size())));
-    }
+    case element_type::STRING: return Value(walk.text(el.get_string().value_unsafe()));
     case element_type::BOOL: return Value(el.get_bool().value_unsafe());
     case element_type::NULL_VALUE: return Value();
     }
@@ -575,7 +682,8 @@ Value fromElement(simdjson::dom::element el, KeyTable &keys) {
 // keep their own buffers.
 bool fastParse(const char *b, size_t n, Value *out) {
     thread_local simdjson::dom::parser parser;
-    thread_local KeyTable keys;
+    thread_local TextCache texts;
+    thread_local std::vector<Walk::Member> members;
     thread_local bool ready = false;
     if (!ready) {
         if (parser.allocate(4096, kFastMaxDepth) != simdjson::SUCCESS)
@@ -586,7 +694,11 @@ bool fastParse(const char *b, size_t n, Value *out) {
     simdjson::dom::element root;
     if (parser.parse(b, n, true).get(root) != simdjson::SUCCESS)
         return false;
-    *out = fromElement(root, keys);
+    members.clear();   // nothing left over should an earlier walk have been cut short
+    thread_local const Value emptyArray = Value::array();
+    thread_local const Value emptyDictionary = Value::dictionary();
+    Walk walk{texts, members, emptyArray, emptyDictionary};
+    *out = fromElement(root, walk);
     return true;
 }
 
