@@ -10,6 +10,9 @@
 #include "WeiBo.h"
 #include "WeiboCellDelegate.h"
 
+#include <QCache>
+#include <QFont>
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,7 +22,25 @@ using postrow::right;
 
 namespace {
 
+// The height a text needs in the comment label, measured once per text, font and width: filling
+// a row reads it twice, and rows scrolling back into view show texts measured before.
+struct CommentTextKey {
+    QString text;
+    QString font;
+    double width;
+    bool operator==(const CommentTextKey &o) const { return width == o.width && text == o.text && font == o.font; }
+};
+size_t qHash(const CommentTextKey &k, size_t seed = 0) { return qHashMulti(seed, k.text, k.font, k.width); }
 
+double commentTextHeight(const QString &text, const ui::Font &font, double width) {
+    thread_local QCache<CommentTextKey, double> measured(2048);
+    CommentTextKey key{text, font.qfont().key(), width};
+    if (const double *hit = measured.object(key))
+        return *hit;
+    const double h = postrow::textHeight(text, font, width);
+    measured.insert(std::move(key), new double(h));
+    return h;
+}
 
 }  // namespace
 
@@ -89,7 +110,7 @@ void WeiboCellComment::rememberLayout() {
 double WeiboCellComment::getDetalHeight(ui::Label *label) const {
     if (!label)
         return 0;
-    const double t = postrow::textHeight(content(), label->font(), label->width());
+    const double t = commentTextHeight(content(), label->font(), label->width());
     return std::floor(std::max(t, labelHeight0_)) - labelHeight0_;
 }
 

@@ -82,3 +82,35 @@ TEST(DrawingCache, APictureDrawsItsCurrentPixelsAtEverySize) {
     const QImage half = view.snapshot(1).qimage();
     EXPECT_EQ(half.pixelColor(10, 10), QColor(Qt::green));
 }
+
+TEST(DrawingCache, ARoundPictureStaysInsideItsCornersAndFollowsItsPixels) {
+    QImage pixels(20, 20, QImage::Format_ARGB32);   // straight alpha, as PNGs are read
+    pixels.fill(Qt::red);
+    ImageView view(QRectF(0, 0, 40, 40));
+    view.setImage(Image(pixels));
+    view.layer()->setCornerRadius(20);
+    view.setClipsToBounds(true);
+    const struct {
+        QRectF frame;
+        double scale;
+        QPoint corner, inside;
+    } cases[] = {
+        {QRectF(0, 0, 40, 40), 2, QPoint(4, 4), QPoint(40, 40)},       // on whole pixels: masked once
+        {QRectF(0, 0, 40.5, 40.5), 1, QPoint(2, 2), QPoint(20, 20)},   // off them: clipped as drawn
+    };
+    for (const auto &c : cases) {
+        view.setFrame(c.frame);
+        for (const QColor colour : {QColor(Qt::red), QColor(Qt::green)}) {
+            pixels.fill(colour);
+            view.setImage(Image(pixels));
+            const QImage out = view.snapshot(c.scale).qimage();
+            EXPECT_EQ(out.pixelColor(c.corner).alpha(), 0) << c.scale << " " << colour.name().toStdString();
+            EXPECT_EQ(out.pixelColor(c.inside), colour) << c.scale;
+        }
+    }
+
+    // A smaller radius leaves the same corner pixel painted.
+    view.setFrame(QRectF(0, 0, 40, 40));
+    view.layer()->setCornerRadius(2);
+    EXPECT_EQ(view.snapshot(2).qimage().pixelColor(QPoint(4, 4)), QColor(Qt::green));
+}

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPainter>
+#include <QPainterPath>
 #include <QSet>
 
 #include <cmath>
@@ -92,41 +93,152 @@ struct ScaledKey {
 };
 size_t qHash(const ScaledKey &k, size_t seed = 0) { return qHashMulti(seed, k.image, k.size.width(), k.size.height()); }
 
-const QImage &scaledFor(const QImage &image, const QSize &size) {
+// Whether Qt can blend `image` straight onto a premultiplied target: its own pixel format, one
+// pixel a pixel. Other pictures (PNGs read as straight alpha, pixels that keep their "@2x"
+// ratio) take Qt's span-by-span path instead, which splits any picture taller than 96 rows over
+// its thread pool and waits on the workers for every picture.
+bool blendsDirectly(const QImage &image) {
+    return image.devicePixelRatio() == 1.0 &&
+           (image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_RGB32);
+}
+
+// `image` at `size` pixels in a format Qt blends directly, made once and then kept.
+const QImage &devicePixels(const QImage &image, const QSize &size) {
+    if (size == image.size() && blendsDirectly(image))
+        return image;
     thread_local QCache<ScaledKey, QImage> scaled(16 * 1024);   // KB of pixels
     const ScaledKey key{image.cacheKey(), size};
     if (QImage *hit = scaled.object(key))
         return *hit;
-    auto *made = new QImage(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    auto make = [&] {
+        QImage out = size == image.size() ? image : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (!blendsDirectly(out))
+            out = out.convertToFormat(out.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        out.setDevicePixelRatio(1.0);
+        return out;
+    };
+    auto *made = new QImage(make());
     const qsizetype cost = std::max<qsizetype>(1, made->sizeInBytes() / 1024);
     const QImage &kept = *made;
     if (!scaled.insert(key, made, cost)) {   // larger than the whole cache: keep the last one only
         thread_local QImage last;
-        last = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        last = make();
         return last;
     }
     return kept;
 }
 
-// Draws `image` over `target` (points) pixel for pixel when the painter only scales and moves
-// and the target falls on whole device pixels; false when it does not (rotations, fractional
-// positions), for the painter's own scaled drawing.
-bool drawOnPixels(QPainter *painter, const QImage &image, const QRectF &target) {
-    const QTransform t = painter->transform();
+// `target` (points) in device pixels when the painter only scales and moves and the target falls
+// on whole pixels; an empty rect when it does not (rotations, fractional positions).
+QRect onDevicePixels(const QTransform &t, const QRectF &target) {
     if (t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0)
-        return false;
+        return QRect();
     const QRectF dev = t.mapRect(target);
-    const QPoint at(qRound(dev.x()), qRound(dev.y()));
-    const QSize size(qRound(dev.width()), qRound(dev.height()));
+    const QRect px(qRound(dev.x()), qRound(dev.y()), qRound(dev.width()), qRound(dev.height()));
     const double eps = 1e-3;
-    if (size.isEmpty() || std::abs(dev.x() - at.x()) > eps || std::abs(dev.y() - at.y()) > eps ||
-        std::abs(dev.width() - size.width()) > eps || std::abs(dev.height() - size.height()) > eps)
-        return false;
+    if (px.isEmpty() || std::abs(dev.x() - px.x()) > eps || std::abs(dev.y() - px.y()) > eps ||
+        std::abs(dev.width() - px.width()) > eps || std::abs(dev.height() - px.height()) > eps)
+        return QRect();
+    return px;
+}
+
+// Blits device pixels at a device position. Pixel for pixel there is nothing to filter; without
+// the smoothing hint Qt blends the rows straight into the target, where with it it fills them
+// span by span and splits any picture taller than 96 rows over its thread pool.
+void blit(QPainter *painter, const QPoint &at, const QImage &pixels) {
+    const QTransform t = painter->transform();
+    const bool smooth = painter->testRenderHint(QPainter::SmoothPixmapTransform);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter->setTransform(QTransform());
-    painter->drawImage(at, size == image.size() ? image : scaledFor(image, size));
+    painter->drawImage(at, pixels);
     painter->setTransform(t);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+}
+
+// Draws `image` over `target` (points) pixel for pixel; false when the target is not on whole
+// device pixels, for the painter's own scaled drawing.
+bool drawOnPixels(QPainter *painter, const QImage &image, const QRectF &target) {
+    const QRect px = onDevicePixels(painter->transform(), target);
+    if (px.isEmpty())
+        return false;
+    blit(painter, px.topLeft(), devicePixels(image, px.size()));
     return true;
 }
+
+// A picture inside a rounded outline as one set of pixels: the picture's place in the outline's
+// box, the box's size and the outline's shape (in box pixels) name it.
+struct RoundedKey {
+    qint64 image;
+    QRect place;
+    QSize box;
+    size_t outline;
+    bool operator==(const RoundedKey &o) const {
+        return image == o.image && place == o.place && box == o.box && outline == o.outline;
+    }
+};
+size_t qHash(const RoundedKey &k, size_t seed = 0) {
+    return qHashMulti(seed, k.image, k.place.x(), k.place.y(), k.place.width(), k.place.height(), k.box.width(),
+                      k.box.height(), k.outline);
+}
+
+size_t outlineHash(const QPainterPath &outline) {
+    size_t h = 0;
+    for (int i = 0; i < outline.elementCount(); ++i) {
+        const QPainterPath::Element e = outline.elementAt(i);
+        h = qHashMulti(h, int(e.type), e.x, e.y);
+    }
+    return h;
+}
+
+}  // namespace
+
+bool Image::drawInside(QPainter *painter, const QRectF &target, const QRectF &box, const QPainterPath &outline) const {
+    if (image_.isNull() || target.isEmpty() || stretch_)
+        return false;
+    const QTransform t = painter->transform();
+    const QRect boxPx = onDevicePixels(t, box);
+    const QRect targetPx = onDevicePixels(t, target);
+    if (boxPx.isEmpty() || targetPx.isEmpty())
+        return false;
+    // The outline in the box's pixels: the painter's scale, moved to the box's corner.
+    const QTransform toBox = t * QTransform::fromTranslate(-boxPx.x(), -boxPx.y());
+    const QPainterPath shape = toBox.map(outline);
+    const RoundedKey key{image_.cacheKey(), targetPx.translated(-boxPx.topLeft()), boxPx.size(), outlineHash(shape)};
+    auto compose = [&] {
+        // The picture in its place, kept only as far as the outline covers the box (the whole
+        // box is masked, so the corners come out clear).
+        QImage mask(boxPx.size(), QImage::Format_ARGB32_Premultiplied);
+        mask.fill(Qt::transparent);
+        QPainter m(&mask);
+        m.setRenderHint(QPainter::Antialiasing);
+        m.fillPath(shape, Qt::black);
+        m.end();
+        QImage made(boxPx.size(), QImage::Format_ARGB32_Premultiplied);
+        made.fill(Qt::transparent);
+        QPainter p(&made);
+        p.drawImage(key.place.topLeft(), devicePixels(image_, key.place.size()));
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, mask);
+        p.end();
+        return made;
+    };
+    thread_local QCache<RoundedKey, QImage> rounded(4 * 1024);   // KB of pixels
+    const QImage *pixels = rounded.object(key);
+    QImage single;
+    if (!pixels) {
+        auto *made = new QImage(compose());
+        if (rounded.insert(key, made, std::max<qsizetype>(1, made->sizeInBytes() / 1024))) {
+            pixels = made;
+        } else {   // larger than the whole cache (the insert dropped it): drawn once as made
+            single = compose();
+            pixels = &single;
+        }
+    }
+    blit(painter, boxPx.topLeft(), *pixels);
+    return true;
+}
+
+namespace {
 
 Image placeholder(const QString &name) {
     // A neutral grey square with a lighter diagonal, 40 points at scale 2.

@@ -16,6 +16,7 @@
 #include <QString>
 
 class QPainter;
+class QPainterPath;
 
 namespace ui {
 
@@ -59,6 +60,11 @@ public:
 
     // Draws into `target` (points): stretched by its caps when stretchable, else scaled to fill.
     void draw(QPainter *painter, const QRectF &target, double opacity = 1.0) const;
+    // Draws into `target` (points, scaled to fill) only where it lies inside `outline` (a rounded
+    // shape within `box`), from pixels masked once and kept, so no clip path is needed each frame.
+    // False, with nothing drawn, for a stretchable picture or where the painter does not put the
+    // box and the target on whole device pixels: the caller then clips and draws.
+    bool drawInside(QPainter *painter, const QRectF &target, const QRectF &box, const QPainterPath &outline) const;
 
     bool operator==(const Image &o) const { return image_.cacheKey() == o.image_.cacheKey() && scale_ == o.scale_ && caps_ == o.caps_; }
     bool operator!=(const Image &o) const { return !(*this == o); }

@@ -1,6 +1,7 @@
 #include "ImageView.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QTimer>
 
 namespace ui {
@@ -50,6 +51,11 @@ QRectF ImageView::rectForContentMode(ContentMode mode, const QSizeF &is, const Q
     return QRectF(QPointF(x, y), is);
 }
 
+// A rounded picture that clips (a round face in a list) is drawn from pixels masked once rather
+// than under a clip path each frame; the shadow a layer draws outside the corners still needs the
+// scene's clip.
+bool ImageView::roundsOwnDrawing() const { return layer()->shadowOpacity() <= 0; }
+
 void ImageView::drawRect(QPainter *painter, const QRectF &rect) {
     Image img = image_;
     if (frame_ >= 0 && frame_ < frames_.size())
@@ -59,8 +65,14 @@ void ImageView::drawRect(QPainter *painter, const QRectF &rect) {
     if (img.isNull())
         return;
     const QRectF target = img.isStretchable() ? rect : rectForContentMode(contentMode(), img.size(), rect);
+    const bool rounded = (flags() & ItemClipsChildrenToShape) && layer()->cornerRadius() > 0;
+    const QPainterPath outline = rounded ? shape() : QPainterPath();
+    if (rounded && !darkened_ && img.drawInside(painter, target, rect, outline))
+        return;
     painter->save();
-    if (contentMode() == ContentMode::ScaleAspectFill || contentMode() >= ContentMode::Center)
+    if (rounded)
+        painter->setClipPath(outline, Qt::IntersectClip);
+    else if (contentMode() == ContentMode::ScaleAspectFill || contentMode() >= ContentMode::Center)
         painter->setClipRect(rect, Qt::IntersectClip);
     img.draw(painter, target);
     if (darkened_) {

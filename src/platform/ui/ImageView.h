@@ -37,6 +37,7 @@ public:
 
     QSizeF sizeThatFits(const QSizeF &size) const override;
     void drawRect(QPainter *painter, const QRectF &rect) override;
+    bool roundsOwnDrawing() const override;
     // The rect an image of `imageSize` takes in `bounds` for a content mode.
     static QRectF rectForContentMode(ContentMode mode, const QSizeF &imageSize, const QRectF &bounds);
 

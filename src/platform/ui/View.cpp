@@ -354,7 +354,7 @@ void View::setContentMode(ContentMode mode) {
 void View::layerChanged() {
     const bool clip = clips_ || layer_.masksToBounds();
     setFlag(ItemClipsChildrenToShape, clip);
-    setFlag(ItemClipsToShape, clip && layer_.cornerRadius() > 0);
+    setFlag(ItemClipsToShape, clip && layer_.cornerRadius() > 0 && !roundsOwnDrawing());
     update();
 }
 

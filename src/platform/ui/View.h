@@ -224,6 +224,9 @@ public:
 protected:
     // Bounds of the model changed size; subviews with autoresizing masks follow.
     virtual void boundsSizeChanged(const QSizeF &oldSize);
+    // Whether the view keeps its own drawing inside its rounded corners when it clips, so the
+    // scene sets no clip path for it (a clip path makes every fill under it go span by span).
+    virtual bool roundsOwnDrawing() const { return false; }
     void applyZOrder();
     // Called when a model property is set: inside an animate block records an animation, else
     // shows it at once.
