@@ -145,6 +145,9 @@ ui::TableViewCell *SettingsViewController::cellForRowAtIndexPath(ui::TableView *
     if (!cell)
         cell = new KCustomSettingsViewCell(tableView->width(), 50);
     const int row = indexPath.row;
+    // The calibration row's progress ("…（校准中 20%）") is wider than the row: its figure shrinks
+    // to fit rather than being cut off.
+    cell->nestedLabel()->setAdjustsFontSizeToFitWidth(true);
     cell->nestedLabel()->setText(m_arrTextGroup3.value(row));
     cell->nestedImage()->setImage(ui::Image::named(m_arrImageGroup3.value(row)));
     return cell;
