@@ -1,5 +1,7 @@
 #include "PlayerScreens.h"
 
+#include "DeviceIdentity.h"
+#include "Dispatch.h"
 #include "FileDownloadManager.h"
 #include "FileDownloadManagerAdapter.h"
 #include "Font.h"
@@ -11,8 +13,10 @@
 #include "PlayListViewController.h"
 #include "PostPlayback.h"
 #include "ScreenFactory.h"
+#include "SecretStore.h"
 #include "Song.h"
 #include "TextView.h"
+#include "Value.h"
 #include "WeiboDetailViewControllerV3.h"
 
 #include <QTextLayout>
@@ -63,8 +67,20 @@ void PlayerScreens::warmUp() {
             layout.createLine();
             layout.endLayout();
         }
+    // The JSON reader keeps its parser per thread, made at its first text: the page reads stored
+    // JSON on this thread as it opens.
+    fnd::Value::fromJson(QByteArrayLiteral("{}"));
     // The reply box's editor: the first text editor made sets up the editing machinery.
     delete new ui::TextView(QRectF(0, 0, 200, 30));
+    // The device's identifier (the comment list's requests carry it) and the stored sharing
+    // tokens the page's share hub reads are both kept once read, behind their own locks: they
+    // are read on a thread of ours instead of at the tap. The queue outlives the app's run and
+    // holds nothing of the caller.
+    static fnd::SerialQueue reader(QStringLiteral("player warm-up"));
+    reader.async([] {
+        DeviceIdentity::uniqueDeviceIdentifier();
+        SecretStore::value(QString());
+    });
 }
 
 void PlayerScreens::remoteCommand(int command) {
