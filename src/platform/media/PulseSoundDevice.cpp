@@ -24,6 +24,9 @@ constexpr double kSampleFrom = 0.15;      // the first buffers after the start a
 constexpr double kSettleBound = 10.0;     // no input at all: the server is stuck
 constexpr int kTimingSamples = 5;
 constexpr int kRecounts = 4;   // counts of the microphone's backlog after a gap
+// A backlog past this after a gap (frames, 23 ms at 44.1 kHz) is a stall the stream does not
+// come back from by itself.
+constexpr std::uint32_t kStallFrames = 1024;
 
 std::string pulseError(const char *what, pa_context *context) {
     return std::string(what) + ": " + pa_strerror(context ? pa_context_errno(context) : PA_ERR_UNKNOWN);
@@ -470,11 +473,18 @@ void PulseSoundDevice::pass(const float *input) {
         // are passed (a machine busy enough to cause the gap captures more while they pass), a
         // few times at most: the server's capture position is a guess between its updates.
         waiting = behind();
-        if (lateLeft_ <= 0 && recounts_ < kRecounts) {
+        // A short gap (the server's step a little late, a busy moment) leaves the stream where
+        // it was: the late frames are lost but the ones after them land at their place, and the
+        // round trip holds. Only a backlog from a stall is set aside.
+        if (recounts_ == 0 && waiting <= std::int64_t(std::max(4 * n, kStallFrames))) {
+            recovering_ = false;
+            waiting = 0;
+        }
+        if (recovering_ && lateLeft_ <= 0 && recounts_ < kRecounts) {
             lateLeft_ = waiting > std::int64_t(kMarginFrames + n) ? waiting / std::int64_t(n) : 0;
             recounts_ = lateLeft_ > 0 ? recounts_ + 1 : kRecounts;
         }
-        late = lateLeft_-- > 0;
+        late = recovering_ && lateLeft_-- > 0;
     }
     if (input) delivered_ += n;
     if (play_ && recovering_ && input && !late && !reanchor(waiting)) return;
