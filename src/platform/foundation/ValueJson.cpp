@@ -518,8 +518,8 @@ public:
 
     TextCache() : slots_(kSlots) {}
 
-    // `utf8` holds at most kMaxBytes bytes.
-    QString text(std::string_view utf8) {
+    // `utf8` holds at most kMaxBytes bytes. The text stays valid until the next call.
+    const QString &text(std::string_view utf8) {
         const size_t n = utf8.size();
         Slot &s = slots_[size_t(hash(utf8.data(), n)) & (kSlots - 1)];
         if (s.size == n && sameShort(s.bytes, utf8.data(), n))
@@ -603,8 +603,12 @@ struct Walk {
     const Value &emptyArray;
     const Value &emptyDictionary;
 
-    QString text(std::string_view utf8) {
+    QString key(std::string_view utf8) {
         return utf8.size() <= TextCache::kMaxBytes ? texts.text(utf8) : TextCache::convert(utf8);
+    }
+    // Straight from the cache's text: one reference taken, no temporary string.
+    Value string(std::string_view utf8) {
+        return utf8.size() <= TextCache::kMaxBytes ? Value(texts.text(utf8)) : Value(TextCache::convert(utf8));
     }
 };
 
@@ -643,7 +647,7 @@ Value fromElement(simdjson::dom::element el, Walk &walk) {
         if (high >= 0x80) {
             for (size_t i = 0; i < n; ++i) {
                 const Walk::Member m = members[base + i];
-                entries.emplace_back(walk.text(m.key), fromElement(m.value, walk));
+                entries.emplace_back(walk.key(m.key), fromElement(m.value, walk));
             }
             members.resize(base);
             return Value::dictionaryFromEntries(std::move(entries));
@@ -662,7 +666,7 @@ Value fromElement(simdjson::dom::element el, Walk &walk) {
             if (i + 1 < n && !(members[base + i] < members[base + i + 1]))
                 continue;   // a later member of the same key wins
             const Walk::Member m = members[base + i];
-            entries.emplace_back(walk.text(m.key), fromElement(m.value, walk));
+            entries.emplace_back(walk.key(m.key), fromElement(m.value, walk));
         }
         members.resize(base);
         return Value::dictionaryFromSortedEntries(std::move(entries));
@@ -670,7 +674,7 @@ Value fromElement(simdjson::dom::element el, Walk &walk) {
     case element_type::INT64: return Value((long long)el.get_int64().value_unsafe());
     case element_type::UINT64: return Value((unsigned long long)el.get_uint64().value_unsafe());
     case element_type::DOUBLE: return Value(el.get_double().value_unsafe());
-    case element_type::STRING: return Value(walk.text(el.get_string().value_unsafe()));
+    case element_type::STRING: return walk.string(el.get_string().value_unsafe());
     case element_type::BOOL: return Value(el.get_bool().value_unsafe());
     case element_type::NULL_VALUE: return Value();
     }
