@@ -163,6 +163,15 @@ void drawPlazaImages(const QString &imagesDir) {
     gender("mainpage_usergenderfemale", false, 12);
     gender("wbdetail_male", true, 14);
     gender("wbdetail_female", false, 14);
+    // The older post page's button that hides the post bubble: a cross on a dark round.
+    savePlaza("wbdetail_hidder_back", {24, 24}, [](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 110));
+        p.drawEllipse(QRectF(1, 1, 22, 22));
+        p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(8, 8), QPointF(16, 16));
+        p.drawLine(QPointF(16, 8), QPointF(8, 16));
+    });
     // The older post page's follow, like, forward and comment marks (normal, pressed "_d"; the
     // follow mark also followed "_e") and its sing buttons.
     const struct {

@@ -233,7 +233,7 @@ void WeiboDetailViewControllerV2::initView() {
     wLabel_->setNumberOfLines(0);
     wRectView_->addSubview(wLabel_);
     hiddenButton_ = new ui::Button(QRectF(w - 48, 4, 24, 24));
-    hiddenButton_->setTitle(QStringLiteral("×"));
+    hiddenButton_->setImage(ui::Image::named(QStringLiteral("wbdetail_hidder_back")), ui::ControlStateNormal);
     hiddenButton_->addTarget(this, &WeiboDetailViewControllerV2::onButtonClick, ui::ControlEventTouchUpInside);
     wRectView_->addSubview(hiddenButton_);
     hcGuideBGView_ = new ui::View(QRectF(10, 36, w - 60, 24));
