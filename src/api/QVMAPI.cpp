@@ -72,7 +72,8 @@ void QVMAPI::generateUrlConfig() {
     fnd::Value groups = resolveBundleGroups(root.value(kContent));
     // Addresses outside the groups ("api_weibolist_hechang") are single keys of the root.
     const QString host = ApiConfig::apiHost();
-    const std::vector<fnd::ValueEntry> rootEntries = root.entries();   // a copy: root changes below
+    const fnd::ValueEntries shown = root.entries();
+    const std::vector<fnd::ValueEntry> rootEntries(shown.begin(), shown.end());   // a copy: root changes below
     for (const auto &e : rootEntries)
         if (e.first != kContent && e.first != kTag && e.second.isString() && e.second.toString().startsWith('/'))
             root.set(e.first, host + e.second.toString());

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using fnd::Value;
 
 namespace {
@@ -204,6 +206,112 @@ TEST(ValueJson, ShortTextsSharedBetweenRepliesReadRight) {
         ASSERT_EQ(v.count(), want.size());
         for (int i = 0; i < want.size(); ++i)
             ASSERT_EQ(v.at(i).toString(), want[i]) << i;
+    }
+}
+
+TEST(ValueJson, TextsOfOneReplyStayApartWhenKeptOrChanged) {
+    // Texts of one reply that are written side by side: changing one that outlived the reply, or
+    // one still shared with the reply, never shows in another; each ends in a zero for utf16().
+    const QByteArray json = R"({"a":"first-text-0123456789","b":"second-text-9876543210","c":"x1","d":"歌手一号"})";
+    QString a, b, d;
+    {
+        const Value v = Value::fromJson(json);
+        a = v.QVMStringForKey("a");
+        b = v.QVMStringForKey("b");
+        d = v.QVMStringForKey("d");
+        QString shared = v.QVMStringForKey("c");
+        shared += QStringLiteral("yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy");
+        EXPECT_EQ(v.QVMStringForKey("c"), QStringLiteral("x1"));
+        EXPECT_EQ(v.QVMStringForKey("d"), QString::fromUtf8("歌手一号"));
+    }
+    for (const QString *s : {&a, &b, &d})
+        EXPECT_EQ(s->utf16()[s->size()], 0);
+    a += QStringLiteral("-and-much-more-text-after-it-that-runs-past-the-next-one");
+    a[0] = 'F';
+    EXPECT_EQ(b, QStringLiteral("second-text-9876543210"));
+    EXPECT_EQ(d, QString::fromUtf8("歌手一号"));
+    EXPECT_TRUE(a.startsWith(QStringLiteral("First-text-0123456789-and")));
+    b.clear();
+    d += QStringLiteral("!");
+    EXPECT_EQ(d, QString::fromUtf8("歌手一号!"));
+}
+
+TEST(ValueJson, TextsReadAsUtf8ReadsThem) {
+    // A byte-order mark opening a text, short and long, ASCII and not, met once and again: the
+    // same string as QString::fromUtf8 of the same bytes.
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const QList<QByteArray> texts = {bom + "ab", bom + "\xE6\xAD\x8C", bom + QByteArray(40, 'x'),
+                                     bom + QByteArray("\xE6\xAD\x8C").repeated(20), QByteArray("\xF0\x9F\x8E\xA4").repeated(9),
+                                     "\xC3\xA9" + QByteArray(31, 'e'), QByteArray(5000, 'l')};
+    QByteArray json = "[";
+    for (int round = 0; round < 2; ++round)
+        for (const QByteArray &t : texts)
+            json += (json.size() > 1 ? ",\"" : "\"") + t + '"';
+    json += "]";
+    const Value v = Value::fromJson(json);
+    ASSERT_EQ(v.count(), 2 * texts.size());
+    for (int i = 0; i < v.count(); ++i)
+        EXPECT_EQ(v.at(i).toString(), QString::fromUtf8(texts[i % texts.size()])) << i;
+}
+
+TEST(ValueJson, EndlesslyNewKeysStillReadRight) {
+    // A peer sending ever-new keys: past what the reader keeps for the program's life, keys are
+    // still read right, in this reply and in the next.
+    for (int reply = 0; reply < 2; ++reply) {
+        QByteArray json = "{";
+        for (int i = 0; i < 40000; ++i)
+            json += (i ? ",\"" : "\"") + QByteArray::number(reply) + "-unique-key-" + QByteArray::number(i) + "\":" +
+                    QByteArray::number(i);
+        json += "}";
+        const Value v = Value::fromJson(json);
+        ASSERT_EQ(v.count(), 40000);
+        for (int i : {0, 1, 17, 39999})
+            EXPECT_EQ(v.integerForKey(QString::number(reply) + "-unique-key-" + QString::number(i)), i);
+    }
+    EXPECT_EQ(Value::fromJson(R"({"tid":"5"})").integerForKey("tid"), 5);
+}
+
+TEST(ValueJson, AParsedDictionaryChangedWithItsOwnParts) {
+    // A dictionary as read keeps its entries in its own block, which the first change replaces:
+    // keys and values passed from the dictionary itself must survive that.
+    Value v = Value::fromJson(R"({"a":"one","b":{"c":[1,2]},"e":5})");
+    v.set("z", v.value("b"));
+    EXPECT_EQ(v.value("z"), v.value("b"));
+    Value w = Value::fromJson(R"({"a":"one","b":2})");
+    w.set(w.entries()[0].first, w.value("b"));
+    EXPECT_EQ(w.integerForKey("a"), 2);
+    Value x = Value::fromJson(R"({"a":"one","b":2})");
+    x.remove(x.entries()[0].first);
+    EXPECT_EQ(x.keys(), QStringList{"b"});
+    // A copy taken before the change keeps the text as read.
+    Value y = Value::fromJson(R"({"a":"one","b":2})");
+    const Value before = y;
+    y.set("a", 1);
+    EXPECT_EQ(before.QVMStringForKey("a"), QStringLiteral("one"));
+    EXPECT_EQ(y.integerForKey("a"), 1);
+    EXPECT_EQ(y.entries().size(), 2u);
+}
+
+TEST(ValueJson, RepliesReadOnThreadsThatEndStayWhole) {
+    // Replies read on several threads at once, kept and read after their threads have ended.
+    QByteArray json = "{\"list\":[";
+    for (int i = 0; i < 300; ++i)
+        json += (i ? "," : "") + QByteArray(R"({"uid":")") + QByteArray::number(i) + R"(","nick":"歌手)" +
+                QByteArray::number(i) + R"(","ctime":"1369060200","pics":[],"song":{"name":"月亮代表我的心"}})";
+    json += "]}";
+    const Value want = Value::fromJson(json);
+    std::vector<Value> got(4);
+    std::vector<std::thread> threads;
+    for (auto &slot : got)
+        threads.emplace_back([&json, &slot] {
+            for (int round = 0; round < 3; ++round)
+                slot = Value::fromJson(json);
+        });
+    for (auto &t : threads)
+        t.join();
+    for (const Value &v : got) {
+        EXPECT_EQ(v, want);
+        EXPECT_EQ(v.value("list").at(299).QVMStringForKey("nick"), QString::fromUtf8("歌手299"));
     }
 }
 

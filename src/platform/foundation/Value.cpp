@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -12,10 +13,39 @@
 namespace fnd {
 
 // Arrays and dictionaries live in one shared container; a Value that writes to a container shared
-// with another copy clones it first.
+// with another copy, or to a dictionary kept in place, clones it first.
+//
+// A dictionary read from JSON keeps its entries right after the container in the same block
+// (`fixed` of them, room for `room`): one allocation a dictionary instead of two, and its entries
+// next to their header. Every other container keeps them in `dict`.
 struct Value::Container {
+    std::atomic<std::int32_t> refs{1};
+    std::uint32_t fixed = 0;
+    std::uint32_t room = 0;
     ValueArray array;
     std::vector<ValueEntry> dict;  // sorted by key, unique keys
+
+    ValueEntry *inPlace() { return reinterpret_cast<ValueEntry *>(this + 1); }
+    ValueEntries entries() {
+        return fixed ? ValueEntries(inPlace(), fixed) : ValueEntries(dict.data(), dict.size());
+    }
+
+    static Container *make(std::uint32_t room = 0) {
+        static_assert(sizeof(Container) % alignof(ValueEntry) == 0, "entries follow the container");
+        void *block = ::operator new(sizeof(Container) + room * sizeof(ValueEntry));
+        auto *c = new (block) Container;
+        c->room = room;
+        return c;
+    }
+    void retain() { refs.fetch_add(1, std::memory_order_relaxed); }
+    void drop() {
+        if (refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
+            return;
+        for (std::uint32_t i = 0; i < fixed; ++i)
+            inPlace()[i].~ValueEntry();
+        this->~Container();
+        ::operator delete(static_cast<void *>(this));
+    }
 };
 
 namespace {
@@ -25,16 +55,11 @@ const ValueArray &emptyArray() {
     return a;
 }
 
-const std::vector<ValueEntry> &emptyEntries() {
-    static const std::vector<ValueEntry> e;
-    return e;
-}
-
-// Binary search in a sorted entry list.
-std::vector<ValueEntry>::const_iterator findKey(const std::vector<ValueEntry> &d, const QString &key) {
+// Binary search in a sorted entry list: the entry, or null.
+const ValueEntry *findKey(ValueEntries d, const QString &key) {
     auto it = std::lower_bound(d.begin(), d.end(), key,
                                [](const ValueEntry &e, const QString &k) { return e.first < k; });
-    return (it != d.end() && it->first == key) ? it : d.end();
+    return (it != d.end() && it->first == key) ? it : nullptr;
 }
 
 // Reads a decimal number from the start of a text the way the app's string-to-number reads do:
@@ -208,17 +233,19 @@ const Value &nullValue() {
     return n;
 }
 
-Value::Value(const Value &o) : type_(o.type_), unsigned_(o.unsigned_) {
+void Value::copyShared(const Value &o) {
+    type_ = o.type_;
+    unsigned_ = o.unsigned_;
     switch (o.type_) {
     case Type::String: new (&s_) QString(o.s_); break;
     case Type::Data: new (&d_) QByteArray(o.d_); break;
-    case Type::Array:
-    case Type::Dictionary: new (&c_) std::shared_ptr<Container>(o.c_); break;
-    default: i_ = o.i_; break;   // the whole numeric word, whichever member it is
+    default:
+        c_ = o.c_;
+        if (c_)
+            c_->retain();
+        break;
     }
 }
-
-Value::Value(Value &&o) noexcept { takeFrom(o); }
 
 Value &Value::operator=(const Value &o) {
     if (this != &o) {
@@ -239,32 +266,27 @@ Value &Value::operator=(Value &&o) noexcept {
     return *this;
 }
 
-Value::~Value() { release(); }
-
 void Value::release() noexcept {
     switch (type_) {
     case Type::String: s_.~QString(); break;
     case Type::Data: d_.~QByteArray(); break;
     case Type::Array:
-    case Type::Dictionary: c_.~shared_ptr(); break;
+    case Type::Dictionary:
+        if (c_)
+            c_->drop();
+        break;
     default: break;
     }
     type_ = Type::Null;
     unsigned_ = false;
-    r_ = 0.0;
+    i_ = 0;
 }
 
 void Value::takeFrom(Value &o) noexcept {
-    type_ = o.type_;
-    unsigned_ = o.unsigned_;
-    switch (o.type_) {
-    case Type::String: new (&s_) QString(std::move(o.s_)); break;
-    case Type::Data: new (&d_) QByteArray(std::move(o.d_)); break;
-    case Type::Array:
-    case Type::Dictionary: new (&c_) std::shared_ptr<Container>(std::move(o.c_)); break;
-    default: i_ = o.i_; break;
-    }
-    o.release();
+    std::memcpy(static_cast<void *>(this), &o, sizeof(Value));
+    o.type_ = Type::Null;
+    o.unsigned_ = false;
+    o.i_ = 0;
 }
 
 Value::Value(bool b) : type_(Type::Bool) { b_ = b; }
@@ -281,9 +303,9 @@ Value::Value(double r) : type_(Type::Real) { r_ = r; }
 Value::Value(const QString &s) : type_(Type::String), s_(s) {}
 Value::Value(const char *utf8) : type_(Type::String), s_(QString::fromUtf8(utf8)) {}
 Value::Value(const QByteArray &data) : type_(Type::Data), d_(data) {}
-Value::Value(const ValueArray &array) : type_(Type::Array), c_(std::make_shared<Container>()) { c_->array = array; }
-Value::Value(ValueArray &&array) : type_(Type::Array), c_(std::make_shared<Container>()) { c_->array = std::move(array); }
-Value::Value(std::initializer_list<ValueEntry> dict) : type_(Type::Dictionary), c_(std::make_shared<Container>()) {
+Value::Value(const ValueArray &array) : type_(Type::Array), c_(Container::make()) { c_->array = array; }
+Value::Value(ValueArray &&array) : type_(Type::Array), c_(Container::make()) { c_->array = std::move(array); }
+Value::Value(std::initializer_list<ValueEntry> dict) : type_(Type::Dictionary), c_(Container::make()) {
     for (const auto &e : dict)
         set(e.first, e.second);
 }
@@ -299,7 +321,7 @@ Value Value::array(ValueArray items) { return Value(std::move(items)); }
 
 Value Value::dictionary() {
     Value v;
-    new (&v.c_) std::shared_ptr<Container>(std::make_shared<Container>());
+    v.c_ = Container::make();
     v.type_ = Type::Dictionary;
     return v;
 }
@@ -318,7 +340,7 @@ Value Value::dictionaryFromEntries(std::vector<ValueEntry> entries) {
     }
     entries.resize(w);
     Value v;
-    new (&v.c_) std::shared_ptr<Container>(std::make_shared<Container>());
+    v.c_ = Container::make();
     v.type_ = Type::Dictionary;
     v.c_->dict = std::move(entries);
     return v;
@@ -329,21 +351,40 @@ Value Value::dictionaryFromSortedEntries(std::vector<ValueEntry> entries) {
                  return !(a.first < b.first);
              }) == entries.end());
     Value v;
-    new (&v.c_) std::shared_ptr<Container>(std::make_shared<Container>());
+    v.c_ = Container::make();
     v.type_ = Type::Dictionary;
     v.c_->dict = std::move(entries);
     return v;
 }
 
+Value Value::dictionaryWithRoom(std::uint32_t n) {
+    Value v;
+    v.c_ = Container::make(n);
+    v.type_ = Type::Dictionary;
+    return v;
+}
+
+void Value::appendSorted(QString key, Value value) {
+    Q_ASSERT(type_ == Type::Dictionary && c_ && c_->fixed < c_->room && c_->dict.empty());
+    Q_ASSERT(c_->fixed == 0 || c_->inPlace()[c_->fixed - 1].first < key);
+    new (c_->inPlace() + c_->fixed) ValueEntry(std::move(key), std::move(value));
+    ++c_->fixed;
+}
+
 Value::Container &Value::mutableContainer(Type want) {
     if (type_ != want) {
         release();
-        new (&c_) std::shared_ptr<Container>(std::make_shared<Container>());
+        c_ = Container::make();
         type_ = want;
     } else if (!c_) {
-        c_ = std::make_shared<Container>();
-    } else if (c_.use_count() > 1) {
-        c_ = std::make_shared<Container>(*c_);
+        c_ = Container::make();
+    } else if (c_->fixed || c_->refs.load(std::memory_order_acquire) > 1) {
+        Container *own = Container::make();
+        own->array = c_->array;
+        const ValueEntries e = c_->entries();
+        own->dict.assign(e.begin(), e.end());
+        c_->drop();
+        c_ = own;
     }
     return *c_;
 }
@@ -409,7 +450,7 @@ int Value::count() const {
     if (type_ == Type::Array)
         return int(c_->array.size());
     if (type_ == Type::Dictionary)
-        return int(c_->dict.size());
+        return int(c_->entries().size());
     return 0;
 }
 
@@ -455,17 +496,20 @@ void Value::replace(int index, const Value &v) {
 const Value &Value::value(const QString &key) const {
     if (type_ != Type::Dictionary || !c_)
         return nullValue();
-    auto it = findKey(c_->dict, key);
-    return it == c_->dict.end() ? nullValue() : it->second;
+    const ValueEntry *e = findKey(c_->entries(), key);
+    return e ? e->second : nullValue();
 }
 
 bool Value::contains(const QString &key) const {
-    return type_ == Type::Dictionary && c_ && findKey(c_->dict, key) != c_->dict.end();
+    return type_ == Type::Dictionary && c_ && findKey(c_->entries(), key);
 }
 
-void Value::set(const QString &key, const Value &v) {
+void Value::set(const QString &keyIn, const Value &vIn) {
     if (type_ != Type::Dictionary && type_ != Type::Null)
         return;
+    // Both may live in this dictionary, which the copy below may free.
+    const QString key = keyIn;
+    const Value v = vIn;
     auto &d = mutableContainer(Type::Dictionary).dict;
     auto it = std::lower_bound(d.begin(), d.end(), key,
                                [](const ValueEntry &e, const QString &k) { return e.first < k; });
@@ -475,9 +519,10 @@ void Value::set(const QString &key, const Value &v) {
         d.insert(it, ValueEntry(key, v));
 }
 
-void Value::remove(const QString &key) {
-    if (!contains(key))
+void Value::remove(const QString &keyIn) {
+    if (!contains(keyIn))
         return;
+    const QString key = keyIn;   // may live in this dictionary, which the copy below may free
     auto &d = mutableContainer(Type::Dictionary).dict;
     auto it = std::lower_bound(d.begin(), d.end(), key,
                                [](const ValueEntry &e, const QString &k) { return e.first < k; });
@@ -491,8 +536,8 @@ QStringList Value::keys() const {
     return out;
 }
 
-const std::vector<ValueEntry> &Value::entries() const {
-    return (type_ == Type::Dictionary && c_) ? c_->dict : emptyEntries();
+ValueEntries Value::entries() const {
+    return (type_ == Type::Dictionary && c_) ? c_->entries() : ValueEntries();
 }
 
 const Value &Value::valueForKeyPath(const QString &path) const {

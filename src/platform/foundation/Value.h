@@ -16,7 +16,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -29,17 +32,33 @@ class Value;
 using ValueArray = std::vector<Value>;
 using ValueEntry = std::pair<QString, Value>;
 
+class ValueEntries;
+
 class Value {
 public:
     enum class Type : std::uint8_t { Null, Bool, Integer, Real, String, Data, Date, Array, Dictionary };
 
     Value() noexcept {}               // Null
     Value(std::nullptr_t) noexcept {}
-    Value(const Value &o);
-    Value(Value &&o) noexcept;
+    Value(const Value &o) {
+        if (holdsShared(o.type_))
+            copyShared(o);
+        else
+            std::memcpy(static_cast<void *>(this), &o, sizeof(Value));
+    }
+    // Strings, data and containers move by their bytes: none of them points to itself.
+    Value(Value &&o) noexcept {
+        std::memcpy(static_cast<void *>(this), &o, sizeof(Value));
+        o.type_ = Type::Null;
+        o.unsigned_ = false;
+        o.i_ = 0;
+    }
     Value &operator=(const Value &o);
     Value &operator=(Value &&o) noexcept;
-    ~Value();
+    ~Value() {
+        if (holdsShared(type_))
+            release();
+    }
     Value(bool b);
     Value(int i);
     Value(long i);
@@ -111,7 +130,7 @@ public:
     void set(const QString &key, const Value &v);   // makes this a dictionary when Null
     void remove(const QString &key);
     QStringList keys() const;                       // sorted
-    const std::vector<ValueEntry> &entries() const; // sorted by key; empty when not a dictionary
+    ValueEntries entries() const;                   // sorted by key; empty when not a dictionary
     // Reads a dotted key path ("content.weibo.new") through nested dictionaries.
     const Value &valueForKeyPath(const QString &path) const;
 
@@ -169,12 +188,19 @@ public:
     QByteArray toPlist(PlistFormat format = PlistFormat::Xml) const;
 
 private:
+    friend class JsonReader;
     struct Container;  // shared array or dictionary storage
     Container &mutableContainer(Type want);
+    static bool holdsShared(Type t) { return t >= Type::String && t != Type::Date; }
+    void copyShared(const Value &o);
     // The held string, data or container destroyed; the value Null.
     void release() noexcept;
     // Takes what `o` holds into this value, which holds nothing; `o` is left Null.
     void takeFrom(Value &o) noexcept;
+    // The JSON reader's dictionaries: room for `n` entries inside the container itself (one
+    // allocation), filled in key order by appendSorted, at most `n` times.
+    static Value dictionaryWithRoom(std::uint32_t n);
+    void appendSorted(QString key, Value value);
 
     // One member of the union is alive, chosen by type_: a tree holds many values, and a small
     // value keeps its arrays and dictionaries small enough for the allocator's quick paths.
@@ -186,8 +212,34 @@ private:
         double r_ = 0.0;                     // Real and Date
         QString s_;                          // String
         QByteArray d_;                       // Data
-        std::shared_ptr<Container> c_;       // Array or Dictionary (may be empty)
+        Container *c_;                       // Array or Dictionary (may be null); counted references
     };
+};
+
+// A dictionary's entries, sorted by key: a view that is valid while the dictionary is neither
+// changed nor destroyed. A parsed dictionary keeps its entries in its own block, so they are
+// handed out as a range rather than as a vector.
+class ValueEntries {
+public:
+    using value_type = ValueEntry;
+    using const_iterator = const ValueEntry *;
+    using iterator = const_iterator;
+
+    ValueEntries() = default;
+    ValueEntries(const ValueEntry *first, std::size_t n) : first_(first), n_(n) {}
+
+    const ValueEntry *begin() const { return first_; }
+    const ValueEntry *end() const { return first_ + n_; }
+    std::size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    const ValueEntry &operator[](std::size_t i) const { return first_[i]; }
+    const ValueEntry &front() const { return first_[0]; }
+    const ValueEntry &back() const { return first_[n_ - 1]; }
+    bool operator==(const ValueEntries &o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
+
+private:
+    const ValueEntry *first_ = nullptr;
+    std::size_t n_ = 0;
 };
 
 // The shared null value returned by reference for absent keys and indexes.

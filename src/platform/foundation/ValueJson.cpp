@@ -10,9 +10,12 @@
 
 #include "Value.h"
 
+#include <QStringDecoder>
+
 #include <simdjson.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -22,6 +25,15 @@
 #include <string_view>
 
 namespace fnd {
+
+// The reader's way into a dictionary's storage: it builds each dictionary in place, its entries
+// already in key order.
+class JsonReader {
+public:
+    static Value dictionaryWithRoom(std::uint32_t n) { return Value::dictionaryWithRoom(n); }
+    static void appendSorted(Value &dict, QString key, Value value) { dict.appendSorted(std::move(key), std::move(value)); }
+};
+
 namespace {
 
 constexpr int kMaxJsonDepth = 512;
@@ -520,14 +532,31 @@ public:
 
     // `utf8` holds at most kMaxBytes bytes. The text stays valid until the next call.
     const QString &text(std::string_view utf8) {
-        const size_t n = utf8.size();
-        Slot &s = slots_[size_t(hash(utf8.data(), n)) & (kSlots - 1)];
-        if (s.size == n && sameShort(s.bytes, utf8.data(), n))
-            return s.text;
-        s.size = std::uint32_t(n);
-        std::memcpy(s.bytes, utf8.data(), n);
-        s.text = convert(utf8);
+        Slot &s = slot(utf8);
+        if (!(s.size == utf8.size() && sameShort(s.bytes, utf8.data(), utf8.size())))
+            remember(s, utf8);
+        if (!s.converted) {
+            s.text = convert(utf8);
+            s.converted = true;
+        }
         return s.text;
+    }
+
+    // The shared text when this text was met before (the first time only its bytes are kept):
+    // a text seen once, such as an id, never costs a string of its own here. The second time the
+    // text is made by `keep` from its conversion.
+    template <typename Keep>
+    const QString *repeated(std::string_view utf8, Keep &&keep) {
+        Slot &s = slot(utf8);
+        if (!(s.size == utf8.size() && sameShort(s.bytes, utf8.data(), utf8.size()))) {
+            remember(s, utf8);
+            return nullptr;
+        }
+        if (!s.converted) {
+            s.text = keep(convert(utf8));
+            s.converted = true;
+        }
+        return &s.text;
     }
 
     // UTF-8 to a string; short ASCII (most keys and numbers sent as text) widened in place.
@@ -548,9 +577,6 @@ public:
         }
         return QString::fromUtf8(utf8.data(), n);
     }
-
-private:
-    static constexpr size_t kSlots = 4096;   // a power of two
 
     // The length and up to 24 bytes from the start, middle and end: enough to tell the texts of a
     // reply apart, and a collision only costs a conversion.
@@ -577,12 +603,162 @@ private:
         return h ^ (h >> 32);
     }
 
+private:
+    static constexpr size_t kSlots = 4096;   // a power of two
+
     struct Slot {
         std::uint32_t size = std::uint32_t(-1);   // empty
+        bool converted = false;                   // `text` holds the bytes' text
         char bytes[kMaxBytes];
         QString text;
     };
+    Slot &slot(std::string_view utf8) { return slots_[size_t(hash(utf8.data(), utf8.size())) & (kSlots - 1)]; }
+    static void remember(Slot &s, std::string_view utf8) {
+        s.size = std::uint32_t(utf8.size());
+        std::memcpy(s.bytes, utf8.data(), utf8.size());
+        s.converted = false;
+        s.text = QString();
+    }
     std::vector<Slot> slots_;
+};
+
+// Keys are the one part of a reply that is nearly always the same few dozen words, met tens of
+// thousands of times a second (and texts such as a date or a song's name are repeated almost as
+// often). Each key a thread meets is written once as UTF-16 into blocks that live as long as the
+// program; the key's string refers to that text without owning it (as a string
+// literal does), so copying a key into a dictionary and destroying it later touch no reference
+// count and no shared memory. The blocks of the whole program are bounded: once the bound is
+// reached (a peer sending ever-new keys), keys are made like any other short text.
+class KeyStore {
+public:
+    // A string for `utf8` (at most TextCache::kMaxBytes bytes); the string stays valid until the
+    // next call on this thread (its text, for the rest of the program).
+    const QString &key(std::string_view utf8) {
+        const size_t n = utf8.size();
+        Slot &s = slots_[size_t(TextCache::hash(utf8.data(), n)) & (kSlots - 1)];
+        if (s.size == n && sameShort(s.bytes, utf8.data(), n))
+            return s.text;
+        s.size = std::uint32_t(n);
+        std::memcpy(s.bytes, utf8.data(), n);
+        s.text = keep(TextCache::convert(utf8), true);
+        return s.text;
+    }
+
+    // The text of `s` as a string over this thread's blocks, or `s` itself past the bound.
+    // Texts other than keys may take at most half of the bound, so keys always find room.
+    QString keep(QString s, bool isKey = false) {
+        const size_t n = size_t(s.size());
+        if (left_ < n) {
+            const size_t limit = isKey ? kMaxBlocks : kMaxBlocks / 2;
+            size_t made = made_.load(std::memory_order_relaxed);
+            do {
+                if (made >= limit)
+                    return s;
+            } while (!made_.compare_exchange_weak(made, made + 1, std::memory_order_relaxed));
+            auto *b = new Block;
+            b->next = blocks_.load(std::memory_order_relaxed);
+            while (!blocks_.compare_exchange_weak(b->next, b, std::memory_order_release, std::memory_order_relaxed)) {
+            }
+            next_ = b->units;
+            left_ = kBlockUnits;
+        }
+        std::memcpy(next_, s.constData(), n * sizeof(char16_t));
+        QString kept = QString::fromRawData(reinterpret_cast<const QChar *>(next_), qsizetype(n));
+        next_ += n;
+        left_ -= n;
+        return kept;
+    }
+
+private:
+    static constexpr size_t kSlots = 256;                    // a power of two
+    static constexpr size_t kBlockUnits = 8192;             // 16 KB of UTF-16 a block
+    static constexpr size_t kMaxBlocks = 64;                // 1 MB for the whole program
+
+    struct Block {
+        Block *next;
+        char16_t units[kBlockUnits];
+    };
+    // Every block ever made, so that they stay reachable (leak checkers see them as kept).
+    static inline std::atomic<Block *> blocks_{nullptr};
+    static inline std::atomic<size_t> made_{0};
+
+    struct Slot {
+        std::uint32_t size = std::uint32_t(-1);   // empty
+        char bytes[TextCache::kMaxBytes];
+        QString text;
+    };
+    std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
+    char16_t *next_ = nullptr;
+    size_t left_ = 0;
+};
+
+// The texts of one document that are not shared with other documents (ids, names, links, long
+// texts) are written one after another into blocks of 32 KB; each string refers to its part of a
+// block and counts a reference on it, so a document's texts cost a few allocations instead of
+// one each, and freeing them touches one counter rather than a header per text. A string kept
+// from a reply keeps its block (at most 32 KB) alive; a string that is changed gets its own copy,
+// as any shared string does.
+class DocumentTexts {
+public:
+    DocumentTexts() = default;
+    DocumentTexts(const DocumentTexts &) = delete;
+    DocumentTexts &operator=(const DocumentTexts &) = delete;
+    ~DocumentTexts() { block_ = QStringPrivate(); }
+
+    QString text(std::string_view utf8) {
+        // A text never has more UTF-16 units than UTF-8 bytes; one more for the terminating zero.
+        const qsizetype room = qsizetype(utf8.size()) + 1;
+        if (room > kBlockUnits / 4)
+            return TextCache::convert(utf8);   // a long text is better off alone
+        if (room > left_) {
+            block_ = QStringPrivate(QTypedArrayData<char16_t>::allocate(kBlockUnits));
+            if (!block_.d)
+                return TextCache::convert(utf8);
+            next_ = block_.ptr;
+            left_ = kBlockUnits;
+        }
+        char16_t *const start = next_;
+        char16_t *end = widenAscii(utf8, start);
+        if (!end) {
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            end = reinterpret_cast<char16_t *>(
+                decoder.appendToBuffer(reinterpret_cast<QChar *>(start), QByteArrayView(utf8.data(), qsizetype(utf8.size()))));
+        }
+        *end = 0;
+        next_ = end + 1;
+        left_ -= next_ - start;
+        QStringPrivate part(block_.d, start, end - start);
+        part.ref();
+        return QString(std::move(part));
+    }
+
+private:
+    static constexpr qsizetype kBlockUnits = 16 * 1024;
+
+    // ASCII widened into `out`; null (and nothing promised about `out`) when the text is not ASCII.
+    static char16_t *widenAscii(std::string_view utf8, char16_t *out) {
+        const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
+        const size_t n = utf8.size();
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if (w & 0x8080808080808080ULL)
+                return nullptr;
+            for (size_t k = 0; k < 8; ++k)
+                out[i + k] = p[i + k];
+        }
+        for (; i < n; ++i) {
+            if (p[i] >= 0x80)
+                return nullptr;
+            out[i] = p[i];
+        }
+        return out + n;
+    }
+
+    QStringPrivate block_;   // the block being filled; one reference held while filling
+    char16_t *next_ = nullptr;
+    qsizetype left_ = 0;
 };
 
 // What a walk over one document needs besides the document: the text cache, and one stack of
@@ -597,6 +773,8 @@ struct Walk {
         bool operator<(const Member &o) const { return prefix != o.prefix ? prefix < o.prefix : key < o.key; }
     };
     TextCache &texts;
+    KeyStore &keys;
+    DocumentTexts &own;
     std::vector<Member> &members;
     // Empty arrays and dictionaries share one container each (copied on the first write, as
     // every shared container is): replies are full of "pics":[] and the like.
@@ -604,11 +782,18 @@ struct Walk {
     const Value &emptyDictionary;
 
     QString key(std::string_view utf8) {
-        return utf8.size() <= TextCache::kMaxBytes ? texts.text(utf8) : TextCache::convert(utf8);
+        return utf8.size() <= TextCache::kMaxBytes ? keys.key(utf8) : TextCache::convert(utf8);
     }
-    // Straight from the cache's text: one reference taken, no temporary string.
+    // A text met before comes from the cache (one reference taken, no temporary string); any
+    // other is written into the document's blocks.
     Value string(std::string_view utf8) {
-        return utf8.size() <= TextCache::kMaxBytes ? Value(texts.text(utf8)) : Value(TextCache::convert(utf8));
+        if (utf8.empty())
+            return Value(texts.text(utf8));
+        if (utf8.size() <= TextCache::kMaxBytes) {
+            if (const QString *seen = texts.repeated(utf8, [this](QString t) { return keys.keep(std::move(t)); }))
+                return Value(*seen);
+        }
+        return Value(own.text(utf8));
     }
 };
 
@@ -630,8 +815,8 @@ Value fromElement(simdjson::dom::element el, Walk &walk) {
         if (o.size() == 0)
             return walk.emptyDictionary;
         // Put the members in key order before the keys become strings: for ASCII keys (nearly
-        // all) the byte order is the strings' order, and dictionaryFromEntries then finds them
-        // sorted. The sort is stable, so of repeated keys the last still wins.
+        // all) the byte order is the strings' order, so the dictionary is built in place in its
+        // final order. The sort is stable, so of repeated keys the last still wins.
         auto &members = walk.members;
         const size_t base = members.size();
         unsigned char high = 0;
@@ -641,10 +826,10 @@ Value fromElement(simdjson::dom::element el, Walk &walk) {
             members.push_back({kv.key, orderPrefix(kv.key), kv.value});
         }
         const size_t n = members.size() - base;
-        std::vector<ValueEntry> entries;
-        entries.reserve(n);
         // Read by index: the members of nested objects grow the stack and may move it.
         if (high >= 0x80) {
+            std::vector<ValueEntry> entries;
+            entries.reserve(n);
             for (size_t i = 0; i < n; ++i) {
                 const Walk::Member m = members[base + i];
                 entries.emplace_back(walk.key(m.key), fromElement(m.value, walk));
@@ -662,14 +847,18 @@ Value fromElement(simdjson::dom::element el, Walk &walk) {
                 mb[j] = mb[j - 1];
             mb[j] = m;
         }
+        size_t distinct = 0;
+        for (size_t i = 0; i < n; ++i)
+            distinct += i + 1 == n || mb[i] < mb[i + 1];
+        Value dict = JsonReader::dictionaryWithRoom(std::uint32_t(distinct));
         for (size_t i = 0; i < n; ++i) {
             if (i + 1 < n && !(members[base + i] < members[base + i + 1]))
                 continue;   // a later member of the same key wins
             const Walk::Member m = members[base + i];
-            entries.emplace_back(walk.key(m.key), fromElement(m.value, walk));
+            JsonReader::appendSorted(dict, walk.key(m.key), fromElement(m.value, walk));
         }
         members.resize(base);
-        return Value::dictionaryFromSortedEntries(std::move(entries));
+        return dict;
     }
     case element_type::INT64: return Value((long long)el.get_int64().value_unsafe());
     case element_type::UINT64: return Value((unsigned long long)el.get_uint64().value_unsafe());
@@ -687,6 +876,7 @@ Value fromElement(simdjson::dom::element el, Walk &walk) {
 bool fastParse(const char *b, size_t n, Value *out) {
     thread_local simdjson::dom::parser parser;
     thread_local TextCache texts;
+    thread_local KeyStore keys;
     thread_local std::vector<Walk::Member> members;
     thread_local bool ready = false;
     if (!ready) {
@@ -701,7 +891,8 @@ bool fastParse(const char *b, size_t n, Value *out) {
     members.clear();   // nothing left over should an earlier walk have been cut short
     thread_local const Value emptyArray = Value::array();
     thread_local const Value emptyDictionary = Value::dictionary();
-    Walk walk{texts, members, emptyArray, emptyDictionary};
+    DocumentTexts own;
+    Walk walk{texts, keys, own, members, emptyArray, emptyDictionary};
     *out = fromElement(root, walk);
     return true;
 }
