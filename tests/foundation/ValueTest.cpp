@@ -256,17 +256,19 @@ TEST(ValueJson, TextsReadAsUtf8ReadsThem) {
 
 TEST(ValueJson, EndlesslyNewKeysStillReadRight) {
     // A peer sending ever-new keys: past what the reader keeps for the program's life, keys are
-    // still read right, in this reply and in the next.
+    // still read right, in this reply and in the next. The keys come in falling order, which once
+    // took time growing with the square of their number to put in order.
+    const auto key = [](int reply, int i) { return QString::number(reply) + "-unique-key-" + QString::number(i).rightJustified(5, '0'); };
     for (int reply = 0; reply < 2; ++reply) {
         QByteArray json = "{";
-        for (int i = 0; i < 40000; ++i)
-            json += (i ? ",\"" : "\"") + QByteArray::number(reply) + "-unique-key-" + QByteArray::number(i) + "\":" +
-                    QByteArray::number(i);
+        for (int i = 39999; i >= 0; --i)
+            json += (i != 39999 ? ",\"" : "\"") + key(reply, i).toUtf8() + "\":" + QByteArray::number(i);
         json += "}";
         const Value v = Value::fromJson(json);
         ASSERT_EQ(v.count(), 40000);
+        EXPECT_EQ(v.entries().front().first, key(reply, 0));
         for (int i : {0, 1, 17, 39999})
-            EXPECT_EQ(v.integerForKey(QString::number(reply) + "-unique-key-" + QString::number(i)), i);
+            EXPECT_EQ(v.integerForKey(key(reply, i)), i);
     }
     EXPECT_EQ(Value::fromJson(R"({"tid":"5"})").integerForKey("tid"), 5);
 }

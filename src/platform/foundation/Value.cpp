@@ -445,13 +445,9 @@ QString Value::description() const {
 // ---- arrays ----
 
 int Value::count() const {
-    if (!c_)
+    if ((type_ != Type::Array && type_ != Type::Dictionary) || !c_)
         return 0;
-    if (type_ == Type::Array)
-        return int(c_->array.size());
-    if (type_ == Type::Dictionary)
-        return int(c_->entries().size());
-    return 0;
+    return type_ == Type::Array ? int(c_->array.size()) : int(c_->entries().size());
 }
 
 const Value &Value::at(int index) const {

@@ -473,6 +473,8 @@ void writeJson(QByteArray &out, const Value &v) {
 
 // Below the scalar reader's limit, so that anything near it is left to the scalar reader.
 constexpr size_t kFastMaxDepth = 256;
+// Objects with more members are sorted by merging (see fromElement).
+constexpr size_t kInsertionSortMax = 64;
 
 // Equality of two texts of `n` bytes, n <= 32, in a few word compares (overlapping where `n` is
 // not a multiple of the word): the library's memcmp is a call for texts this short.
@@ -604,7 +606,7 @@ public:
     }
 
 private:
-    static constexpr size_t kSlots = 4096;   // a power of two
+    static constexpr size_t kSlots = 512;    // a power of two; 32 KB, so that a look-up stays in the nearest cache
 
     struct Slot {
         std::uint32_t size = std::uint32_t(-1);   // empty
@@ -838,14 +840,19 @@ Value fromElement(simdjson::dom::element el, Walk &walk) {
             return Value::dictionaryFromEntries(std::move(entries));
         }
         // Insertion sort: stable, no allocation, and quick on the few dozen members of a reply's
-        // objects (often already in order).
+        // objects (often already in order). A large object takes a stable merge sort instead, as
+        // insertion sort's time grows with the square of the members out of order.
         Walk::Member *mb = members.data() + base;
-        for (size_t i = 1; i < n; ++i) {
-            const Walk::Member m = mb[i];
-            size_t j = i;
-            for (; j > 0 && m < mb[j - 1]; --j)
-                mb[j] = mb[j - 1];
-            mb[j] = m;
+        if (n > kInsertionSortMax) {
+            std::stable_sort(mb, mb + n);
+        } else {
+            for (size_t i = 1; i < n; ++i) {
+                const Walk::Member m = mb[i];
+                size_t j = i;
+                for (; j > 0 && m < mb[j - 1]; --j)
+                    mb[j] = mb[j - 1];
+                mb[j] = m;
+            }
         }
         size_t distinct = 0;
         for (size_t i = 0; i < n; ++i)
