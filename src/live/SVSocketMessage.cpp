@@ -13,6 +13,10 @@
 #include "Value.h"
 #include "ValueFields.h"
 
+#include <QHashFunctions>
+
+#include <array>
+
 namespace {
 QString str(const fnd::Value &d, const QString &key) { return d.QVMStringForKey(key); }
 const fnd::Value &val(const fnd::Value &d, const QString &key) { return d.value(key); }
@@ -36,6 +40,23 @@ const ValueFields &messageKeys() {
     return keys;
 }
 
+// Full types repeat (a few dozen kinds in a room): one per-thread slot per hash keeps the joined
+// text, so a busy room's lines share it instead of joining it again. The table never grows.
+QString fullTypeFor(bool server, const QString &type) {
+    struct Slot {
+        bool server = false;
+        QString type, full;
+    };
+    thread_local std::array<Slot, 64> cache;
+    Slot &slot = cache[(qHash(type) ^ size_t(server)) % cache.size()];
+    if (slot.full.isNull() || slot.server != server || slot.type != type) {
+        slot.server = server;
+        slot.type = type;
+        slot.full = (server ? QStringLiteral("kSVSocketServerSend") : QStringLiteral("kSVSocketClientSend")) + type;
+    }
+    return slot.full;
+}
+
 // A user object of the message ("from", "to", "up", ...), or null when the message has none.
 std::shared_ptr<SocketUser> userOf(const fnd::Value &v, const SocketDecodeContext &ctx) {
     if (!v.isDictionary())
@@ -46,23 +67,33 @@ std::shared_ptr<SocketUser> userOf(const fnd::Value &v, const SocketDecodeContex
 }
 }  // namespace
 
-SVSocketMessage::SVSocketMessage()
-    : socketResult(std::make_shared<SocketResult>()), socketBanzou(std::make_shared<SocketBanzou>()) {}
+SVSocketMessage::SVSocketMessage() = default;
 
 SVSocketMessage::~SVSocketMessage() = default;
 
-QString SVSocketMessage::fullTypeOf(const fnd::Value &d) {
-    const QString t = str(d, QStringLiteral("type"));
-    return (str(d, QStringLiteral("cmd")) == QLatin1String("server") ? QStringLiteral("kSVSocketServerSend")
-                                                      : QStringLiteral("kSVSocketClientSend")) + t;
+const std::shared_ptr<SocketResult> &SVSocketMessage::socketResult() const {
+    if (!socketResult_)
+        socketResult_ = std::make_shared<SocketResult>();
+    return socketResult_;
 }
 
+const std::shared_ptr<SocketBanzou> &SVSocketMessage::socketBanzou() const {
+    if (!socketBanzou_)
+        socketBanzou_ = std::make_shared<SocketBanzou>();
+    return socketBanzou_;
+}
+
+bool SVSocketMessage::hasRoom() const { return socketResult_ && socketResult_->hasRoom(); }
+
 void SVSocketMessage::decoderResult(const fnd::Value &d, const SocketDecodeContext &ctx) {
-    if (!d.isDictionary())
+    if (!d.isDictionary()) {
+        fullType = fullTypeFor(false, QString());
         return;
+    }
     const ValueFields::Read f = messageKeys().read(d);
     cmd = f.text(kCmd);
     type = f.text(kType);
+    fullType = fullTypeFor(cmd == QLatin1String("server"), type);
     uid = f.text(kUid);
     rid = f.text(kRid);
     touid = f.text(kTouid);
@@ -80,7 +111,7 @@ void SVSocketMessage::decoderResult(const fnd::Value &d, const SocketDecodeConte
     const fnd::Value &user = f.value(kUser);
     if (user.isDictionary()) {
         sockerUser = userOf(user, ctx);
-        sockerUser->banzou = socketBanzou;
+        sockerUser->banzou = socketBanzou();
         auth = sockerUser->auth;
         uid = sockerUser->uid;
         level = sockerUser->level;
@@ -134,13 +165,13 @@ void SVSocketMessage::decoderResult(const fnd::Value &d, const SocketDecodeConte
 
     const fnd::Value &users = f.value(kUsers);
     if (users.isDictionary()) {
-        socketResult->userList->decodeSocketUserList(users, ctx);
+        socketResult()->userList->decodeSocketUserList(users, ctx);
     } else if (users.isArray()) {
         for (const fnd::Value &e : users.items()) {
             auto u = std::make_shared<SocketUser>();
             if (e.isDictionary())
                 u->decoderSocketUser(e, ctx);
-            socketResult->userList->userList.push_back(u);
+            socketResult()->userList->userList.push_back(u);
         }
     }
 
@@ -148,10 +179,10 @@ void SVSocketMessage::decoderResult(const fnd::Value &d, const SocketDecodeConte
     auto takeAnchor = [&](const fnd::Value &anchor) {
         auto singer = std::make_shared<SocketUser>();
         singer->decoderSocketUser(anchor, ctx);
-        socketResult->room()->anchorSocketUser = singer;
+        socketResult()->room()->anchorSocketUser = singer;
         const fnd::Value &b = val(anchor, QStringLiteral("banzou"));
         if (b.isDictionary())
-            socketBanzou->decoderSocketBanzou(b);
+            socketBanzou()->decoderSocketBanzou(b);
     };
     const fnd::Value &anchor = f.value(kAnchor);
     if (hasEntries(anchor))
@@ -159,7 +190,7 @@ void SVSocketMessage::decoderResult(const fnd::Value &d, const SocketDecodeConte
 
     const fnd::Value &room = f.value(kRoom);
     if (room.isDictionary()) {
-        auto r = socketResult->room();
+        auto r = socketResult()->room();
         r->decoderRoom(room);
         const fnd::Value &admins = val(room, QStringLiteral("admins"));
         if (admins.isArray() && admins.count() > 0) {
@@ -182,7 +213,7 @@ void SVSocketMessage::decoderResult(const fnd::Value &d, const SocketDecodeConte
 
     const fnd::Value &banzou = f.value(kBanzou);
     if (banzou.isDictionary())
-        socketBanzou->decoderSocketBanzou(banzou);
+        socketBanzou()->decoderSocketBanzou(banzou);
 
     sockerUserFrom = userOf(f.value(kFrom), ctx);
     sockerUserTo = userOf(f.value(kTo), ctx);

@@ -27,10 +27,9 @@ public:
     SVSocketMessage();
     ~SVSocketMessage();
 
-    QString fullType;
+    QString fullType;   // "kSVSocketServerSend" + type for "cmd" "server", else "kSVSocketClientSend" + type
     QString type, uid, rid, touid, text, nickName, level, levelName, face, flag;
     int gender = 0;
-    std::shared_ptr<SocketResult> socketResult;
     // The acting user ("user", sharing the message's accompaniment), the chat's two ends and the
     // mic turn's singers: each null when the message has no such object.
     std::shared_ptr<SocketUser> sockerUser, sockerUserFrom, sockerUserTo;
@@ -38,7 +37,6 @@ public:
     int errorCode = 0;
     QString gid;
     int count = 0;
-    std::shared_ptr<SocketBanzou> socketBanzou;
     QString cmd;
     int left = 0;
     int max = 0;
@@ -51,10 +49,15 @@ public:
     std::shared_ptr<MediaParameter> mediaParameter;   // made when "rtmp" has entries
     std::shared_ptr<GiftShowRule> giftShowRule;       // made only when the message changes it
 
-    // Fills the message from one decoded object (numbers may be numbers or text).
+    // The user page and room the message carries, and the accompaniment it names (shared with
+    // the acting user). Most lines carry neither, so each is made on first use: a caller never
+    // sees null, and every call returns the same object. Main thread once handed over.
+    const std::shared_ptr<SocketResult> &socketResult() const;
+    const std::shared_ptr<SocketBanzou> &socketBanzou() const;
+    bool hasRoom() const;   // a room was decoded, without making the parts
+
+    // Fills the message, `fullType` included, from one decoded object (numbers may be numbers or text).
     void decoderResult(const fnd::Value &d, const SocketDecodeContext &context);
-    // "kSVSocketServerSend" + type for "cmd" "server", else "kSVSocketClientSend" + type.
-    static QString fullTypeOf(const fnd::Value &d);
 
     bool isAck() const { return flag == QLatin1String("ack"); }
     bool isBroadCast() const { return flag == QLatin1String("broadcast"); }
@@ -73,4 +76,8 @@ public:
     // The messages a "notif_socket" notification carries (its user info holds their count
     // under "msgs"); empty for any other notification.
     static const SVSocketMessageList &messagesIn(const fnd::Notification &n);
+
+private:
+    mutable std::shared_ptr<SocketResult> socketResult_;
+    mutable std::shared_ptr<SocketBanzou> socketBanzou_;
 };

@@ -13,7 +13,6 @@ std::shared_ptr<SVSocketMessage> SocketOperateions::messageReceived(const fnd::V
         acknowledge(dict.QVMStringForKey(QStringLiteral("tag")));
     auto message = std::make_shared<SVSocketMessage>();
     message->decoderResult(dict, decodeContext());
-    message->fullType = SVSocketMessage::fullTypeOf(dict);
     return message;
 }
 

@@ -4,6 +4,10 @@
 #include "ModelSupport.h"
 #include "Value.h"
 
+#include <QHashFunctions>
+
+#include <array>
+
 namespace {
 // Stands for the uid while the address is built once; letters and digits pass the encoder as they are.
 const QString kUidMark = QStringLiteral("SVUIDMARK7Q3Z");
@@ -24,8 +28,39 @@ SocketDecodeContext SocketDecodeContext::current() {
     return c;
 }
 
+namespace {
+// What the URL encoder leaves as it is: a uid made only of these (the usual digits) goes in
+// unchanged, without the round trip through UTF-8 and percent encoding.
+bool passesEncoderUnchanged(const QString &text) {
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '-' || u == '.' ||
+              u == '_' || u == '~'))
+            return false;
+    }
+    return true;
+}
+}  // namespace
+
 QString SocketDecodeContext::faceURL(const QString &uid) const {
     if (uid.isEmpty() || facePrefix_.isEmpty())
         return QString();
-    return facePrefix_ + fnd::escapeURLArgument(uid) + faceSuffix_;
+    // A room's lines name the same few users again and again ("from" and "user" of one line are
+    // usually the same): one per-thread slot per uid hash keeps the last address built. A slot
+    // holds its own copies of the prefix and suffix, so the same text buffers mean the same
+    // snapshot. The table never grows.
+    struct Slot {
+        QString uid, prefix, suffix, url;
+    };
+    thread_local std::array<Slot, 64> cache;
+    Slot &slot = cache[qHash(uid) % cache.size()];
+    if (slot.uid == uid && slot.prefix.constData() == facePrefix_.constData() &&
+        slot.suffix.constData() == faceSuffix_.constData())
+        return slot.url;
+    const QString escaped = passesEncoderUnchanged(uid) ? uid : fnd::escapeURLArgument(uid);
+    QString url;
+    url.reserve(facePrefix_.size() + escaped.size() + faceSuffix_.size());
+    url.append(facePrefix_).append(escaped).append(faceSuffix_);
+    slot = {uid, facePrefix_, faceSuffix_, url};
+    return url;
 }

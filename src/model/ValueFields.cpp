@@ -2,37 +2,51 @@
 
 #include "Value.h"
 
-#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 ValueFields::ValueFields(std::initializer_list<const char *> keys) {
     if (keys.size() > size_t(kMaxSlots))
         std::abort();   // a programming error: the slot array is fixed
+    table_.fill(-1);
     for (const char *k : keys) {
-        sorted_.emplace_back(QString::fromUtf8(k), int(keys_.size()));
-        keys_.push_back(sorted_.back().first);
+        const QString key = QString::fromUtf8(k);
+        if (slotOf(key) >= 0)
+            std::abort();   // a programming error: a field named twice
+        const int slot = int(keys_.size());
+        keys_.push_back(key);
+        std::uint32_t i = hashOf(key) % kTableSize;
+        while (table_[i] >= 0)
+            i = (i + 1) % kTableSize;
+        table_[i] = std::int8_t(slot);
     }
-    // fnd::Value keeps dictionary keys in QString order: the same order lets one merge walk
-    // match them.
-    std::sort(sorted_.begin(), sorted_.end());
+}
+
+std::uint32_t ValueFields::hashOf(QStringView key) {
+    std::uint32_t h = std::uint32_t(key.size());
+    for (QChar c : key)
+        h = h * 31u + c.unicode();
+    return h;
+}
+
+int ValueFields::slotOf(QStringView key) const {
+    // The table is never full (at most half its places are taken), so the probe ends.
+    for (std::uint32_t i = hashOf(key) % kTableSize;; i = (i + 1) % kTableSize) {
+        const int slot = table_[i];
+        if (slot < 0)
+            return -1;
+        const QString &k = keys_[size_t(slot)];
+        if (k.size() == key.size() && std::memcmp(k.constData(), key.data(), size_t(key.size()) * sizeof(QChar)) == 0)
+            return slot;
+    }
 }
 
 ValueFields::Read ValueFields::read(const fnd::Value &d) const {
     Read r(d, *this);
-    const auto &entries = d.entries();
-    auto e = entries.begin();
-    auto k = sorted_.begin();
-    while (e != entries.end() && k != sorted_.end()) {
-        const int c = e->first.compare(k->first);
-        if (c < 0) {
-            ++e;
-        } else if (c > 0) {
-            ++k;
-        } else {
-            r.slots_[size_t(k->second)] = &e->second;
-            ++e;
-            ++k;
-        }
+    for (const fnd::ValueEntry &e : d.entries()) {
+        const int slot = slotOf(e.first);
+        if (slot >= 0)
+            r.slots_[size_t(slot)] = &e.second;
     }
     return r;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The values of one dictionary by slot number, read in a single walk over its entries. A decoder
 // that reads dozens of keys of a small object (a room message, a user record) pays one pass
-// instead of a search per key, and a key that is absent costs nothing.
+// over the object's own keys instead of a search per field, and a field that is absent costs
+// nothing.
 //
 // The typed reads give exactly what fnd::Value's `...ForKey` reads give for the same key.
 
@@ -44,6 +45,12 @@ public:
     Read read(const fnd::Value &d) const;
 
 private:
-    std::vector<QString> keys_;                   // by slot
-    std::vector<std::pair<QString, int>> sorted_; // (key, slot) in the dictionaries' key order
+    // Open addressing over twice the slots: a dictionary's key finds its slot with one hash and,
+    // nearly always, one comparison, instead of a merge walk that compares every key it passes.
+    static constexpr int kTableSize = 2 * kMaxSlots;
+    static std::uint32_t hashOf(QStringView key);
+    int slotOf(QStringView key) const;   // -1 when not a field
+
+    std::vector<QString> keys_;                          // by slot
+    std::array<std::int8_t, kTableSize> table_;          // slot number, -1 for empty
 };

@@ -56,7 +56,6 @@ std::shared_ptr<SVSocketMessage> decode(const QByteArray &json) {
     EXPECT_TRUE(d.isDictionary()) << json.constData();
     auto m = std::make_shared<SVSocketMessage>();
     m->decoderResult(d, SocketDecodeContext::current());
-    m->fullType = SVSocketMessage::fullTypeOf(d);
     return m;
 }
 

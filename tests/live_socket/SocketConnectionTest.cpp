@@ -58,8 +58,8 @@ TEST_F(Rig, RoadThroughAVisit) {
     ASSERT_TRUE(waitFor([&] { return find("kSVSocketClientSendjoin", "ack") != nullptr; }));
     auto join = find("kSVSocketClientSendjoin", "ack");
     EXPECT_EQ(join->errorCode, 0);
-    ASSERT_TRUE(join->socketResult->hasRoom());
-    auto room = join->socketResult->room();
+    ASSERT_TRUE(join->socketResult()->hasRoom());
+    auto room = join->socketResult()->room();
     EXPECT_EQ(room->rid, "1001");
     EXPECT_EQ(room->heartBeatInterval, 10);
     EXPECT_EQ(room->owner, "10");

@@ -13,6 +13,7 @@
 #include "SocketUser.h"
 #include "SocketUserList.h"
 #include "Value.h"
+#include "ValueFields.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,6 @@ struct MessageTest : ::testing::Test {
         EXPECT_TRUE(d.isDictionary()) << json;
         auto m = std::make_shared<SVSocketMessage>();
         m->decoderResult(d, SocketDecodeContext::current());
-        m->fullType = SVSocketMessage::fullTypeOf(d);
         return m;
     }
 };
@@ -98,19 +98,19 @@ TEST_F(MessageTest, MicTurnsAndMediaParameters) {
 
 TEST_F(MessageTest, UsersRoomsAndGiftRules) {
     auto page = decode(R"({"users":{"total":"40","page":"2","users":[{"uid":"1"},{"uid":"2"}]}})");
-    EXPECT_EQ(page->socketResult->userList->total, 40);
-    EXPECT_EQ(page->socketResult->userList->page, 2);
-    EXPECT_EQ(page->socketResult->userList->userList.size(), 2u);
+    EXPECT_EQ(page->socketResult()->userList->total, 40);
+    EXPECT_EQ(page->socketResult()->userList->page, 2);
+    EXPECT_EQ(page->socketResult()->userList->userList.size(), 2u);
     auto bare = decode(R"({"users":[{"uid":"1"},{"uid":"2"},{"uid":"3"}]})");
-    EXPECT_EQ(bare->socketResult->userList->total, 0);
-    EXPECT_EQ(bare->socketResult->userList->userList.size(), 3u);
-    EXPECT_TRUE(decode(R"({"users":"junk"})")->socketResult->userList->userList.empty());
+    EXPECT_EQ(bare->socketResult()->userList->total, 0);
+    EXPECT_EQ(bare->socketResult()->userList->userList.size(), 3u);
+    EXPECT_TRUE(decode(R"({"users":"junk"})")->socketResult()->userList->userList.empty());
 
     auto join = decode(R"({"cmd":"join","type":"join","flag":"ack","room":{"rid":"7","allowmic":"2","heartbeat":"15",
         "isonline":"1","admins":["4","5"],"owner":{"uid":"9","name":"O"},
         "anchor":{"uid":"3","mt":"video","banzou":{"bzid":"88","name":"Song","bztime":"180.25"}}}})");
-    ASSERT_TRUE(join->socketResult->hasRoom());
-    auto room = join->socketResult->room();
+    ASSERT_TRUE(join->socketResult()->hasRoom());
+    auto room = join->socketResult()->room();
     EXPECT_EQ(room->allowMic, 1);   // a flag on the socket side
     EXPECT_EQ(room->heartBeatInterval, 15);
     EXPECT_EQ(room->owner, "9");
@@ -118,10 +118,10 @@ TEST_F(MessageTest, UsersRoomsAndGiftRules) {
     EXPECT_TRUE(room->ownerSocketUser->admin);
     EXPECT_TRUE(room->ownerSocketUser->isOnline);
     EXPECT_TRUE(room->anchorSocketUser->isVideo());
-    EXPECT_EQ(join->socketBanzou->bzid, "88");
-    EXPECT_FLOAT_EQ(join->socketBanzou->bztime, 180.25f);
+    EXPECT_EQ(join->socketBanzou()->bzid, "88");
+    EXPECT_FLOAT_EQ(join->socketBanzou()->bztime, 180.25f);
     EXPECT_EQ(room->admins, (QStringList{"4", "5"}));
-    EXPECT_FALSE(decode(R"({"cmd":"talk"})")->socketResult->hasRoom());
+    EXPECT_FALSE(decode(R"({"cmd":"talk"})")->socketResult()->hasRoom());
 
     auto free = decode(R"({"cmd":"server","type":"roomparam","value":{"result":{"freegift_freq":"30"}}})");
     ASSERT_TRUE(free->giftShowRule);
@@ -186,7 +186,7 @@ TEST_F(MessageTest, OddLinesReadAsTheTypedReadsDo) {
     auto none = decode(R"({"from":[],"to":"x","up":7,"down":null,"user":[]})");
     EXPECT_FALSE(none->sockerUser || none->sockerUserFrom || none->sockerUserTo || none->sockerUserUp ||
                  none->sockerUserDown);
-    EXPECT_TRUE(none->socketBanzou && none->socketResult);   // the screens read these on every message
+    EXPECT_TRUE(none->socketBanzou() && none->socketResult());   // the screens read these on every message
 
     auto ends = decode(R"({"from":{"uid":3,"onmic":"1","admin":2,"gender":"1x","micorder":4},"to":{},"up":{}})");
     ASSERT_TRUE(ends->sockerUserFrom && ends->sockerUserTo && ends->sockerUserUp);
@@ -202,9 +202,74 @@ TEST_F(MessageTest, OddLinesReadAsTheTypedReadsDo) {
     // The acting user carries the message's accompaniment, not one of his own.
     auto singing = decode(R"({"user":{"uid":"5","banzou":{"bzid":"1"}},"banzou":{"bzid":"2","bztime":"1e3"}})");
     ASSERT_TRUE(singing->sockerUser);
-    EXPECT_EQ(singing->sockerUser->banzou, singing->socketBanzou);
-    EXPECT_EQ(singing->socketBanzou->bzid, "2");
-    EXPECT_FLOAT_EQ(singing->socketBanzou->bztime, 1000.f);
+    EXPECT_EQ(singing->sockerUser->banzou, singing->socketBanzou());
+    EXPECT_EQ(singing->socketBanzou()->bzid, "2");
+    EXPECT_FLOAT_EQ(singing->socketBanzou()->bztime, 1000.f);
+}
+
+// The parts most lines lack are made when first asked for: never null, the same object on every
+// call, and asking does not make a room appear.
+TEST_F(MessageTest, PartsMadeOnFirstUseStayTheSame) {
+    auto talk = decode(R"({"cmd":"talk","type":"talk","from":{"uid":"13"}})");
+    EXPECT_FALSE(talk->hasRoom());
+    const auto banzou = talk->socketBanzou();
+    ASSERT_TRUE(banzou);
+    EXPECT_TRUE(banzou->bzid.isNull());
+    EXPECT_EQ(talk->socketBanzou(), banzou);
+    const auto result = talk->socketResult();
+    ASSERT_TRUE(result && result->userList);
+    EXPECT_EQ(talk->socketResult(), result);
+    EXPECT_FALSE(talk->hasRoom());
+    EXPECT_FALSE(result->hasRoom());
+
+    // A banzou read before and after the acting user shares: one object throughout.
+    auto queued = decode(R"({"anchor":{"uid":"3","banzou":{"bzid":"4"}},"user":{"uid":"5"}})");
+    ASSERT_TRUE(queued->sockerUser && queued->hasRoom());
+    EXPECT_EQ(queued->sockerUser->banzou, queued->socketBanzou());
+    EXPECT_EQ(queued->socketBanzou()->bzid, "4");
+}
+
+// Full types and face addresses are kept per thread in small tables: many kinds and users in turn
+// (more than the tables hold, colliding) still read right, every time.
+TEST_F(MessageTest, RepeatedTypesAndFacesReadRightThroughTheirCaches) {
+    const SocketDecodeContext context = SocketDecodeContext::current();
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 300; ++i) {
+            const QString type = QStringLiteral("t%1").arg(i);
+            for (const char *cmd : {"server", "talk"}) {
+                auto m = decode(QStringLiteral(R"({"cmd":"%1","type":"%2"})").arg(QLatin1String(cmd), type).toUtf8().constData());
+                const QString want = (qstrcmp(cmd, "server") == 0 ? QStringLiteral("kSVSocketServerSend")
+                                                                   : QStringLiteral("kSVSocketClientSend")) + type;
+                ASSERT_EQ(m->fullType, want);
+            }
+            const QString uid = QString::number(i * 7);
+            ASSERT_EQ(context.faceURL(uid), SocketUser::faceOf(uid)) << i;
+        }
+    }
+    // Uids the encoder changes, next to ones it leaves as they are.
+    for (const QString &uid : {QStringLiteral("a b"), QStringLiteral("中文"), QStringLiteral("x/y&z=1"),
+                               QStringLiteral("-._~"), QStringLiteral("AZaz09"), QStringLiteral("%41")})
+        EXPECT_EQ(context.faceURL(uid), SocketUser::faceOf(uid)) << uid.toStdString();
+    EXPECT_TRUE(context.faceURL(QString()).isEmpty());
+}
+
+// Every field is found by its exact key, whatever else the object holds; near names do not match.
+TEST(ValueFieldsRead, FindsExactlyTheFieldsAsked) {
+    sv::test::ModelTestEnv env;
+    const ValueFields fields{"a", "ab", "b", "ba", "名字", "uid", "u1d", "level", "levelname", "A"};
+    const fnd::Value d = fnd::Value::fromJson(R"({"zz":5,"ab":"x","a":1,"名字":"n","levelname":"L","ba":2,"uidx":3,"":0})");
+    const ValueFields::Read f = fields.read(d);
+    const struct {
+        int slot;
+        const char *text;   // null: absent
+    } cases[] = {{0, "1"}, {1, "x"}, {2, nullptr}, {3, "2"}, {4, "n"}, {5, nullptr}, {6, nullptr}, {7, nullptr}, {8, "L"}, {9, nullptr}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(f.has(c.slot), c.text != nullptr) << c.slot;
+        EXPECT_EQ(f.text(c.slot), c.text ? QString::fromUtf8(c.text) : QString()) << c.slot;
+    }
+    EXPECT_EQ(f.integer(3), 2);
+    const fnd::Value list = fnd::Value::fromJson("[1,2]");
+    EXPECT_FALSE(fields.read(list).has(0));
 }
 
 TEST(SocketCommands, TextsAndEncoding) {

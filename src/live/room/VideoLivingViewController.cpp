@@ -485,7 +485,7 @@ void VideoLivingViewController::onJoinAnswer(const SVSocketMessage &msg) {
         return;
     }
     setNetStatusFromCache();
-    std::shared_ptr<Room> answerRoom = msg.socketResult ? msg.socketResult->room() : nullptr;
+    std::shared_ptr<Room> answerRoom = msg.socketResult()->room();
     if (!answerRoom)
         return;
     if (!tempPassword_.isEmpty() && !Session::sharedSession()->isAnonymous())
@@ -524,8 +524,8 @@ void VideoLivingViewController::onJoinAnswer(const SVSocketMessage &msg) {
     r.ownerSocketUser = a.ownerSocketUser;
     r.anchorSocketUser = a.anchorSocketUser;
     roomOwnerUser_ = answerRoom->ownerSocketUser;
-    if (onMicUser_ && msg.socketBanzou)
-        onMicUser_->banzou = msg.socketBanzou;
+    if (onMicUser_)
+        onMicUser_->banzou = msg.socketBanzou();
 
     const qint64 now = nowMs();
     escapeMs_ = now - qint64(wireMs(msg.totalEscape));
@@ -742,7 +742,7 @@ void VideoLivingViewController::doSocketMessage(const std::shared_ptr<SVSocketMe
         if (msg->isBroadCast() && msg->errorCode == 0) {
             const QString name = msg->sockerUser ? msg->sockerUser->name : msg->nickName;
             addMessageToArray(lists_[0], systemLine(isShowRoom() ? QStringLiteral("%1开始排麦").arg(name)
-                                                               : QStringLiteral("%1点播了%2").arg(name, msg->socketBanzou ? msg->socketBanzou->name : QString())));
+                                                               : QStringLiteral("%1点播了%2").arg(name, msg->socketBanzou()->name)));
         }
         post();
     } else if (t == QLatin1String("kSVSocketClientSendcancelmic")) {
@@ -767,7 +767,7 @@ void VideoLivingViewController::doSocketMessage(const std::shared_ptr<SVSocketMe
         }
     } else if (t == QLatin1String("kSVSocketClientSendleave")) {
         if (msg->isBroadCast()) {
-            const int count = msg->socketResult && msg->socketResult->hasRoom() ? msg->socketResult->room()->userCount : videoRoom_->userCount;
+            const int count = msg->hasRoom() ? msg->socketResult()->room()->userCount : videoRoom_->userCount;
             userCountLabel_->setText(QStringLiteral("%1人").arg(count));
             ajustUserInfoView();
             if (isPositiveNumber(msg->uid) && roomOwnerUser_ && msg->uid == roomOwnerUser_->uid)
@@ -822,12 +822,12 @@ void VideoLivingViewController::doSocketMessage(const std::shared_ptr<SVSocketMe
         if (msg->isAck()) {
             if (msg->errorCode != 0)
                 errorTip(msg->errorCode);
-        } else if (onMicUser_ && onMicUser_->uid != myUid() && msg->socketBanzou) {
-            onMicUser_->banzou = msg->socketBanzou;
-            leftMs_ = std::max(0.0, banzouMs(msg->socketBanzou) - wireMs(msg->escape));
+        } else if (onMicUser_ && onMicUser_->uid != myUid()) {
+            onMicUser_->banzou = msg->socketBanzou();
+            leftMs_ = std::max(0.0, banzouMs(msg->socketBanzou()) - wireMs(msg->escape));
             expireMs_ = nowMs() + qint64(leftMs_);
             updateUserInfoView();
-            loadLyricByBzid(msg->socketBanzou->bzid);
+            loadLyricByBzid(msg->socketBanzou()->bzid);
         }
     } else if (t == QLatin1String("kSVSocketServerSendroomupdate")) {
         onRoomUpdate(*msg);
@@ -892,8 +892,8 @@ void VideoLivingViewController::onJoinBroadcast(const std::shared_ptr<SVSocketMe
         msg->text = text;
         addMessageToArray(lists_[0], msg);
     }
-    if (msg->socketResult && msg->socketResult->hasRoom())
-        userCountLabel_->setText(QStringLiteral("%1人").arg(msg->socketResult->room()->userCount));
+    if (msg->hasRoom())
+        userCountLabel_->setText(QStringLiteral("%1人").arg(msg->socketResult()->room()->userCount));
     ajustUserInfoView();
 }
 
@@ -916,9 +916,9 @@ void VideoLivingViewController::onChangeMic(const std::shared_ptr<SVSocketMessag
     std::shared_ptr<SocketUser> up = msg->sockerUserUp;
     std::shared_ptr<SocketUser> down = msg->sockerUserDown;
     if (up && !up->uid.isEmpty()) {
-        up->banzou = msg->socketBanzou;
+        up->banzou = msg->socketBanzou();
         onMicUser_ = up;
-        leftMs_ = banzouMs(msg->socketBanzou);
+        leftMs_ = banzouMs(msg->socketBanzou());
     } else {
         onMicUser_.reset();
         leftMs_ = 0;
@@ -994,7 +994,7 @@ void VideoLivingViewController::onChangeMic(const std::shared_ptr<SVSocketMessag
     if (onMicUser_) {
         takeStreamUrls(*msg, msg->rtmpUrlaud);
         videoParameter_ = msg->mediaParameter ? msg->mediaParameter : std::make_shared<MediaParameter>();
-        loadLyricByBzid(msg->socketBanzou ? msg->socketBanzou->bzid : QString());
+        loadLyricByBzid(msg->socketBanzou()->bzid);
     } else {
         updateUserInfoView();
     }
@@ -1003,7 +1003,7 @@ void VideoLivingViewController::onChangeMic(const std::shared_ptr<SVSocketMessag
 void VideoLivingViewController::onOpenMic(const SVSocketMessage &msg) {
     common::popToSelf(this, true);
     auto me = msg.sockerUser ? msg.sockerUser : std::make_shared<SocketUser>();
-    me->banzou = msg.socketBanzou;
+    me->banzou = msg.socketBanzou();
     me->mid = msg.mid;
     onMicUser_ = me;
     takeStreamUrls(msg, msg.rtmpUrlpub);
@@ -1022,8 +1022,7 @@ void VideoLivingViewController::onSingerMedia(const SVSocketMessage &msg) {
         onMicUser_ = std::make_shared<SocketUser>();
     onMicUser_->media = msg.media;
     onMicUser_->uid = msg.uid;
-    if (msg.socketBanzou)
-        onMicUser_->banzou = msg.socketBanzou;
+    onMicUser_->banzou = msg.socketBanzou();
     updateUserInfoView();
     leftMs_ = banzouMs(onMicUser_->banzou);
     const qint64 now = nowMs();
@@ -1064,9 +1063,9 @@ void VideoLivingViewController::onRoomUpdate(const SVSocketMessage &msg) {
 }
 
 void VideoLivingViewController::onRoomModify(const SVSocketMessage &msg) {
-    if (!msg.socketResult || !msg.socketResult->hasRoom())
+    if (!msg.hasRoom())
         return;
-    const auto r = msg.socketResult->room();
+    const auto r = msg.socketResult()->room();
     for (Room *target : {family_, videoRoom_}) {
         if (!target)
             continue;

@@ -24,7 +24,6 @@ void decode(QByteArrayView line) {
     }();
     SVSocketMessage message;
     message.decoderResult(BaseAPI::removeNull(parsed), context);
-    message.fullType = SVSocketMessage::fullTypeOf(parsed);
 }
 }  // namespace
 
