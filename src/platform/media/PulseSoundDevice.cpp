@@ -69,6 +69,12 @@ private:
 
 PulseSoundDevice::PulseSoundDevice() = default;
 
+std::uint32_t PulseSoundDevice::marginFrames(std::uint32_t framesPerBuffer, int sampleRate) {
+    const double budget = kRoundTripBudget * std::max(sampleRate, 0);
+    const double left = budget - 2.0 * double(framesPerBuffer);
+    return left > double(kMarginFrames) ? std::uint32_t(left) : kMarginFrames;
+}
+
 PulseSoundDevice::~PulseSoundDevice() { close(); }
 
 bool PulseSoundDevice::serverAvailable(double timeoutSeconds) {
@@ -296,7 +302,7 @@ bool PulseSoundDevice::settle(std::string *error) {
     // server's last step: any step a little longer than usual finds it empty, the frames missed
     // are lost, and it is as short again. A margin of silence on top keeps it from running dry
     // (the round trip grows by as much, the same at every open).
-    const std::uint32_t margin = play_ && record_ ? kMarginFrames : 0;
+    const std::uint32_t margin = play_ && record_ ? marginFrames(config_.framesPerBuffer, config_.sampleRate) : 0;
     if (margin > 0) {
         // Kept for the whole run: it is written again after every gap (see reanchor()).
         margin_.assign(std::size_t(margin) * std::size_t(config_.outputChannels), 0.0f);
@@ -481,7 +487,8 @@ void PulseSoundDevice::pass(const float *input) {
             waiting = 0;
         }
         if (recovering_ && lateLeft_ <= 0 && recounts_ < kRecounts) {
-            lateLeft_ = waiting > std::int64_t(kMarginFrames + n) ? waiting / std::int64_t(n) : 0;
+            const std::int64_t margin = std::int64_t(margin_.size() / std::size_t(config_.outputChannels));
+            lateLeft_ = waiting > margin + std::int64_t(n) ? waiting / std::int64_t(n) : 0;
             recounts_ = lateLeft_ > 0 ? recounts_ + 1 : kRecounts;
         }
         late = recovering_ && lateLeft_-- > 0;

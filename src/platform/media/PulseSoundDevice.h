@@ -11,6 +11,11 @@
 // device's frames, is exactly how far a frame played lies from its return in the input. Buffers
 // the server found empty (underruns) are counted, and the speaker's stream is put back on its
 // margin after each, so one late step costs one gap rather than a run of them.
+//
+// What empties the speaker is a late buffer from the microphone: the speaker is fed only from it,
+// and the server hands both streams on from its main thread, which is not scheduled in real time
+// (its sink's thread is), so under load a buffer can come several milliseconds late. Only the
+// margin bridges that, hence a margin as large as the round-trip budget allows (marginFrames()).
 
 #include "SoundDevice.h"
 
@@ -56,8 +61,16 @@ public:
     // The smallest playback target the device asks of the server, in frames: below it the
     // server's own step outruns the stream and every buffer underruns.
     static constexpr std::uint32_t kMinTargetFrames = 256;
-    // Silence added to the speaker's stream once the streams run together (see settle()).
+    // Silence added to the speaker's stream once the streams run together (see settle()): at
+    // least this much, more where small buffers leave room under the round-trip budget.
     static constexpr std::uint32_t kMarginFrames = 128;
+    // The round trip monitoring is held to where the buffers leave room for it, in seconds.
+    static constexpr double kRoundTripBudget = 0.0095;
+    // The margin for a buffer size and rate: the round trip is two buffers plus the margin, and
+    // the margin is all that carries the speaker over a late buffer from the microphone, so what
+    // the buffers leave of the budget goes to it (never less than kMarginFrames). Fixed for a
+    // buffer size, so the round trip is the same at every opening and a calibration holds.
+    static std::uint32_t marginFrames(std::uint32_t framesPerBuffer, int sampleRate);
 
 private:
     static void onContextState(pa_context *context, void *self);
