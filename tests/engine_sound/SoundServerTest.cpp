@@ -147,6 +147,10 @@ TEST_F(SoundServer, SmallBuffersGiveTheSpeakersMarginWhatTheyLeaveOfTheBudget) {
         ASSERT_GT(measured, 0) << device.underruns() << " gaps";
         // A gap the busy machine causes while the click goes round moves it by a few frames.
         EXPECT_NEAR(double(measured), c.roundTrip, 48.0);
+        // A stream that never stalled holds its steady figure: nothing of it was cut.
+        if (device.reanchors() == 0) {
+            EXPECT_EQ(device.trims(), 0u);
+        }
         device.close();
     }
 }
@@ -174,8 +178,8 @@ TEST_F(SoundServer, AfterAGapTheSpeakerComesBackToItsRoundTrip) {
         loop.stallAt = loop.frame.load() + std::int64_t(buffer);
         ASSERT_TRUE(waitUntil([&] { return device.underruns() > gaps; }, 60));
         const std::int64_t after = loop.roundTrip();
-        std::printf("%u frames: round trip %lld frames before the gap, %lld after\n", buffer, (long long)before,
-                    (long long)after);
+        std::printf("%u frames: round trip %lld frames before the gap, %lld after (%llu cuts)\n", buffer, (long long)before,
+                    (long long)after, (unsigned long long)device.trims());
         EXPECT_EQ(device.failures(), 0u) << device.lastError();
         // Sound flows again, about as far behind as before: a stream left short never plays the
         // click, one that kept the gap's backlog plays it the whole gap (6615 frames) later. How

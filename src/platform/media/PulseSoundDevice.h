@@ -29,6 +29,7 @@
 struct pa_threaded_mainloop;
 struct pa_context;
 struct pa_stream;
+struct pa_operation;
 
 namespace media {
 
@@ -57,6 +58,9 @@ public:
     std::uint64_t failures() const { return failures_.load(); }
     // Times the speaker's stream was put back on its margin after it ran dry (see reanchor()).
     std::uint64_t reanchors() const { return reanchors_.load(); }
+    // Times the speaker's stream was cut back after it held well over its steady hold (see
+    // onHold()); a stream that never ran dry is never cut.
+    std::uint64_t trims() const { return trims_.load(); }
 
     // The smallest playback target the device asks of the server, in frames: below it the
     // server's own step outruns the stream and every buffer underruns.
@@ -78,6 +82,7 @@ private:
     static void onReadable(pa_stream *stream, std::size_t bytes, void *self);
     static void onWritable(pa_stream *stream, std::size_t bytes, void *self);
     static void onUnderflow(pa_stream *stream, void *self);
+    static void onHold(pa_stream *stream, int success, void *self);
 
     bool connectServer(std::string *error);
     pa_stream *makeStream(bool playback, std::string *error);
@@ -88,6 +93,8 @@ private:
     void sampleRoundTrip();
     bool reanchor(std::int64_t waiting);
     std::int64_t behind() const;
+    void probeHold();
+    std::int64_t held() const;
     void fail(const std::string &why);
     void teardown();
 
@@ -115,11 +122,20 @@ private:
     bool recovering_ = false;     // the speaker ran dry and is not yet back on its margin
     std::int64_t lateLeft_ = 0;   // backlog buffers whose sound is not written
     int recounts_ = 0;            // times the backlog was counted since the gap
+    // What the server holds for the speaker, probed every tenth of a second (see onHold()).
+    pa_operation *probe_ = nullptr;
+    std::uint64_t nextProbe_ = 0;   // pass count of the next probe
+    std::vector<std::int64_t> steadyHolds_;   // the first probes: the steady hold is their median
+    std::int64_t steadyHold_ = -1;
+    bool gapSinceProbe_ = false;
+    std::int64_t overFrames_ = 0;   // the last probe's excess over the steady hold, 0 if none
+    std::int64_t trimBy_ = 0;       // frames the next buffer cuts from the speaker's stream
 
     std::atomic<bool> running_{false};
     std::atomic<std::uint64_t> underruns_{0};
     std::atomic<std::uint64_t> failures_{0};
     std::atomic<std::uint64_t> reanchors_{0};
+    std::atomic<std::uint64_t> trims_{0};
 };
 
 }  // namespace media
