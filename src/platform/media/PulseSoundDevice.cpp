@@ -560,8 +560,10 @@ bool PulseSoundDevice::reanchor(std::int64_t waiting) {
 // probes give its steady hold. A stall's backlog can leave the speaker holding more than that
 // for good (the first buffer after the gap places it, and a busy machine brings that buffer
 // late): the round trip then stays longer by as much. Two probes in a row well over the steady
-// hold (two buffers and a quarter margin), with no gap between, cut the excess less one buffer
-// from the newest frames the speaker holds, so what is left never falls under the steady hold.
+// hold (two buffers and a quarter margin), with no gap between, cut the smaller excess less one
+// buffer from the newest frames the speaker holds: what is left is a buffer over the steady hold
+// as the probes saw it, so the cut takes nothing of the margin unless the microphone was late
+// between the probe and the cut by more than a buffer.
 // A probe is a snapshot (the server's indexes at one moment) and the hold swings by about a
 // buffer between the server's steps, hence the headroom.
 void PulseSoundDevice::probeHold() {

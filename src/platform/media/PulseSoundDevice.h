@@ -59,7 +59,7 @@ public:
     // Times the speaker's stream was put back on its margin after it ran dry (see reanchor()).
     std::uint64_t reanchors() const { return reanchors_.load(); }
     // Times the speaker's stream was cut back after it held well over its steady hold (see
-    // onHold()); a stream that never ran dry is never cut.
+    // onHold()); a steady stream, short gaps and all, is never cut.
     std::uint64_t trims() const { return trims_.load(); }
 
     // The smallest playback target the device asks of the server, in frames: below it the
