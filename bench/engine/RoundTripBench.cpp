@@ -41,6 +41,13 @@ struct ClickLoop {
     std::atomic<float> peak{0};   // the loudest input since the last click went out
     int inChannels = 0;           // as opened (the server may give one)
     int outChannels = 2;
+    // How late the microphone's buffers came (past one buffer period after the one before): the
+    // speaker is fed only from them, so a gap heard lines up with a buffer later than the
+    // speaker's margin.
+    std::int64_t lastNs = -1;              // the callback's own
+    std::atomic<std::int64_t> longestWaitNs{0};
+    std::atomic<std::int64_t> waitsOver5ms{0};
+    std::atomic<std::int64_t> waitsOver10ms{0};
 };
 
 // The server's path (resampling, the sink's volume) lowers the click: anything clearly above
@@ -65,6 +72,14 @@ void loopCallback(void *ref, const float *in, float *out, std::uint32_t frames) 
     const std::int64_t base = l->frame.load(std::memory_order_relaxed);
     const std::int64_t click = l->clickAt.load(std::memory_order_acquire);
     const std::int64_t now = nowNs();
+    if (in && l->lastNs >= 0) {
+        // Past the buffer's own period: a buffer that came this much late.
+        const std::int64_t wait = now - l->lastNs - std::int64_t(frames * 1e9 / 44100);
+        if (wait > l->longestWaitNs.load(std::memory_order_relaxed)) l->longestWaitNs.store(wait, std::memory_order_relaxed);
+        if (wait > 5000000) l->waitsOver5ms.fetch_add(1, std::memory_order_relaxed);
+        if (wait > 10000000) l->waitsOver10ms.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (in) l->lastNs = now;
     for (std::uint32_t i = 0; i < frames; ++i) {
         const std::int64_t f = base + i;
         const float v = click >= 0 && f >= click && f < click + kClickFrames ? 0.9f : 0.0f;
@@ -220,6 +235,10 @@ void BM_RoundTripSoak(benchmark::State &state) {
     state.counters["last_ms"] = last;
     state.counters["mean_ms"] = clicks ? sum / clicks : 0;
     state.counters["worst_ms"] = worst;
+    // Set beside the gaps: what the speaker could not bridge.
+    state.counters["mic_latest_ms"] = double(loop.longestWaitNs.load()) / 1e6;
+    state.counters["mic_late_over_5ms"] = double(loop.waitsOver5ms.load());
+    state.counters["mic_late_over_10ms"] = double(loop.waitsOver10ms.load());
 }
 
 void BM_RoundTripFileDevice(benchmark::State &state) {

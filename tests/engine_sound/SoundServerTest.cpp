@@ -119,6 +119,42 @@ struct MonitorLoop {
     }
 };
 
+// The round trip at each buffer size, in stream frames: two buffers plus the speaker's margin,
+// and the margin is what carries the speaker over a late buffer from the microphone. Small
+// buffers give it what they leave of the budget (a margin cut short shows as a round trip well
+// under the budget); large ones keep the least margin (one grown at every size shows as a round
+// trip well over two buffers plus it).
+TEST_F(SoundServer, SmallBuffersGiveTheSpeakersMarginWhatTheyLeaveOfTheBudget) {
+    const double budget = media::PulseSoundDevice::kRoundTripBudget * 44100;
+    const struct {
+        std::uint32_t buffer;
+        double roundTrip;   // frames
+    } cases[] = {{64, budget}, {128, budget}, {256, 2 * 256 + media::PulseSoundDevice::kMarginFrames}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.buffer);
+        media::PulseSoundDevice device;
+        MonitorLoop loop;
+        media::SoundDeviceConfig config;
+        config.framesPerBuffer = c.buffer;
+        ASSERT_EQ(device.open(config, &MonitorLoop::callback, &loop), 0) << device.lastError();
+        loop.inChannels = device.config().inputChannels;
+        loop.outChannels = device.config().outputChannels;
+        ASSERT_EQ(device.start(), 0);
+        ASSERT_TRUE(waitUntil([&] { return loop.frame.load() >= 22050; }, 60));
+        const std::int64_t measured = loop.roundTrip();
+        std::printf("%u frames: round trip %lld frames, margin %u\n", c.buffer, (long long)measured,
+                    media::PulseSoundDevice::marginFrames(c.buffer, 44100));
+        ASSERT_GT(measured, 0) << device.underruns() << " gaps";
+        // A gap the busy machine causes while the click goes round moves it by a few frames.
+        EXPECT_NEAR(double(measured), c.roundTrip, 48.0);
+        // A stream that never stalled holds its steady figure: nothing of it was cut.
+        if (device.reanchors() == 0) {
+            EXPECT_EQ(device.trims(), 0u);
+        }
+        device.close();
+    }
+}
+
 // A callback held far past the speaker's buffer once: the speaker runs dry, and the device puts
 // its stream back on the margin it had, so a click afterwards comes back after as many frames as
 // before the gap (a stream left short would answer sooner and run dry at every later hiccup).
@@ -142,8 +178,8 @@ TEST_F(SoundServer, AfterAGapTheSpeakerComesBackToItsRoundTrip) {
         loop.stallAt = loop.frame.load() + std::int64_t(buffer);
         ASSERT_TRUE(waitUntil([&] { return device.underruns() > gaps; }, 60));
         const std::int64_t after = loop.roundTrip();
-        std::printf("%u frames: round trip %lld frames before the gap, %lld after\n", buffer, (long long)before,
-                    (long long)after);
+        std::printf("%u frames: round trip %lld frames before the gap, %lld after (%llu cuts)\n", buffer, (long long)before,
+                    (long long)after, (unsigned long long)device.trims());
         EXPECT_EQ(device.failures(), 0u) << device.lastError();
         // Sound flows again, about as far behind as before: a stream left short never plays the
         // click, one that kept the gap's backlog plays it the whole gap (6615 frames) later. How

@@ -24,6 +24,8 @@ constexpr double kSampleFrom = 0.15;      // the first buffers after the start a
 constexpr double kSettleBound = 10.0;     // no input at all: the server is stuck
 constexpr int kTimingSamples = 5;
 constexpr int kRecounts = 4;   // counts of the microphone's backlog after a gap
+constexpr double kProbeSeconds = 0.1;   // between probes of what the speaker holds
+constexpr std::size_t kSteadyProbes = 5;
 // A backlog past this after a gap (frames, 23 ms at 44.1 kHz) is a stall the stream does not
 // come back from by itself.
 constexpr std::uint32_t kStallFrames = 1024;
@@ -68,6 +70,12 @@ private:
 }  // namespace
 
 PulseSoundDevice::PulseSoundDevice() = default;
+
+std::uint32_t PulseSoundDevice::marginFrames(std::uint32_t framesPerBuffer, int sampleRate) {
+    const double budget = kRoundTripBudget * std::max(sampleRate, 0);
+    const double left = budget - 2.0 * double(framesPerBuffer);
+    return left > double(kMarginFrames) ? std::uint32_t(left) : kMarginFrames;
+}
 
 PulseSoundDevice::~PulseSoundDevice() { close(); }
 
@@ -124,8 +132,15 @@ int PulseSoundDevice::open(const SoundDeviceConfig &config, SoundDeviceCallback 
     lags_.clear();
     margin_.clear();
     recovering_ = false;
+    probe_ = nullptr;
+    nextProbe_ = 0;
+    steadyHolds_.clear();
+    steadyHold_ = -1;
+    gapSinceProbe_ = false;
+    overFrames_ = trimBy_ = 0;
     active_ = false;
     underruns_ = 0;
+    trims_ = 0;
     reanchors_ = 0;
     failures_ = 0;
 
@@ -296,7 +311,7 @@ bool PulseSoundDevice::settle(std::string *error) {
     // server's last step: any step a little longer than usual finds it empty, the frames missed
     // are lost, and it is as short again. A margin of silence on top keeps it from running dry
     // (the round trip grows by as much, the same at every open).
-    const std::uint32_t margin = play_ && record_ ? kMarginFrames : 0;
+    const std::uint32_t margin = play_ && record_ ? marginFrames(config_.framesPerBuffer, config_.sampleRate) : 0;
     if (margin > 0) {
         // Kept for the whole run: it is written again after every gap (see reanchor()).
         margin_.assign(std::size_t(margin) * std::size_t(config_.outputChannels), 0.0f);
@@ -359,6 +374,11 @@ void PulseSoundDevice::teardown() {
     if (!loop_) return;
     {
         LoopLock lock(loop_);
+        if (probe_) {
+            pa_operation_cancel(probe_);
+            pa_operation_unref(probe_);
+            probe_ = nullptr;
+        }
         for (pa_stream **s : {&play_, &record_}) {
             if (!*s) continue;
             pa_stream_set_state_callback(*s, nullptr, nullptr);
@@ -401,6 +421,8 @@ void PulseSoundDevice::onStreamState(pa_stream *stream, void *self) {
 void PulseSoundDevice::onUnderflow(pa_stream *, void *self) {
     auto *d = static_cast<PulseSoundDevice *>(self);
     ++d->underruns_;
+    d->gapSinceProbe_ = true;
+    d->overFrames_ = 0;
     // Going round, the speaker is put back on its margin by the next buffer that is not late.
     if (d->play_ && d->record_ && !d->settling_ && !d->margin_.empty() && !d->recovering_) {
         d->recovering_ = true;
@@ -481,7 +503,8 @@ void PulseSoundDevice::pass(const float *input) {
             waiting = 0;
         }
         if (recovering_ && lateLeft_ <= 0 && recounts_ < kRecounts) {
-            lateLeft_ = waiting > std::int64_t(kMarginFrames + n) ? waiting / std::int64_t(n) : 0;
+            const std::int64_t margin = std::int64_t(margin_.size() / std::size_t(config_.outputChannels));
+            lateLeft_ = waiting > margin + std::int64_t(n) ? waiting / std::int64_t(n) : 0;
             recounts_ = lateLeft_ > 0 ? recounts_ + 1 : kRecounts;
         }
         late = recovering_ && lateLeft_-- > 0;
@@ -489,14 +512,20 @@ void PulseSoundDevice::pass(const float *input) {
     if (input) delivered_ += n;
     if (play_ && recovering_ && input && !late && !reanchor(waiting)) return;
     if (play_ && !late) {
-        if (pa_stream_write(play_, out_.data(), std::size_t(n) * std::size_t(config_.outputChannels) * sizeof(float), nullptr, 0,
+        // A cut (see onHold()) writes this buffer over the newest frames the speaker holds.
+        const std::int64_t cut = recovering_ ? 0 : trimBy_;
+        const std::size_t frameBytes = std::size_t(config_.outputChannels) * sizeof(float);
+        if (pa_stream_write(play_, out_.data(), std::size_t(n) * frameBytes, nullptr, -cut * std::int64_t(frameBytes),
                             PA_SEEK_RELATIVE) < 0) {
             fail(pulseError("cannot play", context_));
             return;
         }
-        written_ += n;
+        written_ += n - cut;
+        trimBy_ = 0;
+        if (cut > 0) ++trims_;
     }
     ++passes_;
+    if (input && play_ && !margin_.empty() && !settling_) probeHold();
     if (settling_) pa_threaded_mainloop_signal(loop_, 0);
 }
 
@@ -525,6 +554,61 @@ bool PulseSoundDevice::reanchor(std::int64_t waiting) {
     }
     ++reanchors_;
     return true;
+}
+
+// Going round, what the server holds for the speaker is probed every tenth of a second; the first
+// probes give its steady hold. A stall's backlog can leave the speaker holding more than that
+// for good (the first buffer after the gap places it, and a busy machine brings that buffer
+// late): the round trip then stays longer by as much. Two probes in a row well over the steady
+// hold (two buffers and a quarter margin), with no gap between, cut the smaller excess less one
+// buffer from the newest frames the speaker holds: what is left is a buffer over the steady hold
+// as the probes saw it, so the cut takes nothing of the margin unless the microphone was late
+// between the probe and the cut by more than a buffer.
+// A probe is a snapshot (the server's indexes at one moment) and the hold swings by about a
+// buffer between the server's steps, hence the headroom.
+void PulseSoundDevice::probeHold() {
+    if (probe_ || recovering_ || passes_ < nextProbe_) return;
+    nextProbe_ = passes_ + std::max<std::uint64_t>(1, std::uint64_t(kProbeSeconds * config_.sampleRate / config_.framesPerBuffer));
+    gapSinceProbe_ = false;
+    probe_ = pa_stream_update_timing_info(play_, &PulseSoundDevice::onHold, this);
+}
+
+void PulseSoundDevice::onHold(pa_stream *, int success, void *self) {
+    auto *d = static_cast<PulseSoundDevice *>(self);
+    if (d->probe_) pa_operation_unref(d->probe_);
+    d->probe_ = nullptr;
+    const std::int64_t hold = success ? d->held() : -1;
+    if (hold < 0 || d->gapSinceProbe_ || d->recovering_) {
+        d->overFrames_ = 0;
+        return;
+    }
+    if (d->steadyHold_ < 0) {
+        d->steadyHolds_.push_back(hold);
+        if (d->steadyHolds_.size() == kSteadyProbes) {
+            std::sort(d->steadyHolds_.begin(), d->steadyHolds_.end());
+            d->steadyHold_ = d->steadyHolds_[kSteadyProbes / 2];
+        }
+        return;
+    }
+    const std::int64_t n = d->config_.framesPerBuffer;
+    const std::int64_t margin = std::int64_t(d->margin_.size() / std::size_t(d->config_.outputChannels));
+    const std::int64_t over = hold - d->steadyHold_;
+    if (over <= 2 * n + margin / 4) {
+        d->overFrames_ = 0;
+        return;
+    }
+    if (d->overFrames_ > 0) d->trimBy_ = std::min(over, d->overFrames_) - n;
+    d->overFrames_ = d->trimBy_ > 0 ? 0 : over;
+}
+
+// Frames the server holds for the speaker (its write index less its read index at the last
+// timing update, with what was written since); -1 while unknown, as after a write placed at the
+// read position until the next update.
+std::int64_t PulseSoundDevice::held() const {
+    const pa_timing_info *t = play_ ? pa_stream_get_timing_info(play_) : nullptr;
+    if (!t || t->write_index_corrupt || t->read_index_corrupt) return -1;
+    const std::int64_t frameBytes = std::int64_t(config_.outputChannels) * std::int64_t(sizeof(float));
+    return (t->write_index - t->read_index) / frameBytes;
 }
 
 // Frames the microphone captured after the buffer about to be handed on (the server's timing,

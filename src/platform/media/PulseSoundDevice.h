@@ -11,6 +11,11 @@
 // device's frames, is exactly how far a frame played lies from its return in the input. Buffers
 // the server found empty (underruns) are counted, and the speaker's stream is put back on its
 // margin after each, so one late step costs one gap rather than a run of them.
+//
+// What empties the speaker is a late buffer from the microphone: the speaker is fed only from it,
+// and the server hands both streams on from its main thread, which is not scheduled in real time
+// (its sink's thread is), so under load a buffer can come several milliseconds late. Only the
+// margin bridges that, hence a margin as large as the round-trip budget allows (marginFrames()).
 
 #include "SoundDevice.h"
 
@@ -24,6 +29,7 @@
 struct pa_threaded_mainloop;
 struct pa_context;
 struct pa_stream;
+struct pa_operation;
 
 namespace media {
 
@@ -52,12 +58,23 @@ public:
     std::uint64_t failures() const { return failures_.load(); }
     // Times the speaker's stream was put back on its margin after it ran dry (see reanchor()).
     std::uint64_t reanchors() const { return reanchors_.load(); }
+    // Times the speaker's stream was cut back after it held well over its steady hold (see
+    // onHold()); a steady stream, short gaps and all, is never cut.
+    std::uint64_t trims() const { return trims_.load(); }
 
     // The smallest playback target the device asks of the server, in frames: below it the
     // server's own step outruns the stream and every buffer underruns.
     static constexpr std::uint32_t kMinTargetFrames = 256;
-    // Silence added to the speaker's stream once the streams run together (see settle()).
+    // Silence added to the speaker's stream once the streams run together (see settle()): at
+    // least this much, more where small buffers leave room under the round-trip budget.
     static constexpr std::uint32_t kMarginFrames = 128;
+    // The round trip monitoring is held to where the buffers leave room for it, in seconds.
+    static constexpr double kRoundTripBudget = 0.0095;
+    // The margin for a buffer size and rate: the round trip is two buffers plus the margin, and
+    // the margin is all that carries the speaker over a late buffer from the microphone, so what
+    // the buffers leave of the budget goes to it (never less than kMarginFrames). Fixed for a
+    // buffer size, so the round trip is the same at every opening and a calibration holds.
+    static std::uint32_t marginFrames(std::uint32_t framesPerBuffer, int sampleRate);
 
 private:
     static void onContextState(pa_context *context, void *self);
@@ -65,6 +82,7 @@ private:
     static void onReadable(pa_stream *stream, std::size_t bytes, void *self);
     static void onWritable(pa_stream *stream, std::size_t bytes, void *self);
     static void onUnderflow(pa_stream *stream, void *self);
+    static void onHold(pa_stream *stream, int success, void *self);
 
     bool connectServer(std::string *error);
     pa_stream *makeStream(bool playback, std::string *error);
@@ -75,6 +93,8 @@ private:
     void sampleRoundTrip();
     bool reanchor(std::int64_t waiting);
     std::int64_t behind() const;
+    void probeHold();
+    std::int64_t held() const;
     void fail(const std::string &why);
     void teardown();
 
@@ -102,11 +122,20 @@ private:
     bool recovering_ = false;     // the speaker ran dry and is not yet back on its margin
     std::int64_t lateLeft_ = 0;   // backlog buffers whose sound is not written
     int recounts_ = 0;            // times the backlog was counted since the gap
+    // What the server holds for the speaker, probed every tenth of a second (see onHold()).
+    pa_operation *probe_ = nullptr;
+    std::uint64_t nextProbe_ = 0;   // pass count of the next probe
+    std::vector<std::int64_t> steadyHolds_;   // the first probes: the steady hold is their median
+    std::int64_t steadyHold_ = -1;
+    bool gapSinceProbe_ = false;
+    std::int64_t overFrames_ = 0;   // the last probe's excess over the steady hold, 0 if none
+    std::int64_t trimBy_ = 0;       // frames the next buffer cuts from the speaker's stream
 
     std::atomic<bool> running_{false};
     std::atomic<std::uint64_t> underruns_{0};
     std::atomic<std::uint64_t> failures_{0};
     std::atomic<std::uint64_t> reanchors_{0};
+    std::atomic<std::uint64_t> trims_{0};
 };
 
 }  // namespace media
