@@ -121,10 +121,11 @@ void LoginViewController::viewDidLoad() {
     other->setText(QStringLiteral("使用其他帐号登录"));
     other->setTextColor(QColor(120, 120, 120));
     root->addSubview(other);
-    qqControl_ = platformButton(kTagQQ, QStringLiteral("QQ"), 20);
-    sinaWeiboControl_ = platformButton(kTagSina, QStringLiteral("新浪微博"), 95);
-    qqWeiboControl_ = platformButton(kTagQQWeibo, QStringLiteral("腾讯微博"), 170);
-    platformButton(kTagRenren, QStringLiteral("人人网"), 245);
+    qqControl_ = platformButton(kTagQQ, QStringLiteral("QQ"));
+    sinaWeiboControl_ = platformButton(kTagSina, QStringLiteral("新浪微博"));
+    qqWeiboControl_ = platformButton(kTagQQWeibo, QStringLiteral("腾讯微博"));
+    renrenControl_ = platformButton(kTagRenren, QStringLiteral("人人网"));
+    layoutPlatformButtons();
 
     fnd::NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("notif_registered"),
                                                          [this](const fnd::Notification &) { registerFinished(); });
@@ -132,8 +133,8 @@ void LoginViewController::viewDidLoad() {
     checkThirdPlathomShow();
 }
 
-ui::Button *LoginViewController::platformButton(int tag, const QString &title, double x) {
-    auto *button = new ui::Button(QRectF(x, 320, 60, 60));
+ui::Button *LoginViewController::platformButton(int tag, const QString &title) {
+    auto *button = new ui::Button(QRectF(0, 320, 60, 60));
     button->setTag(tag);
     button->setTitle(title);
     button->setTitleColor(QColor(40, 40, 40));
@@ -142,6 +143,21 @@ ui::Button *LoginViewController::platformButton(int tag, const QString &title, d
     button->addTarget(this, &LoginViewController::onButtonClick, ui::ControlEventTouchUpInside);
     view()->addSubview(button);
     return button;
+}
+
+void LoginViewController::layoutPlatformButtons() {
+    // The server's switch hides some platforms; the ones offered close up from the left, so the
+    // row never shows a gap where a hidden one stood.
+    constexpr double kLeft = 20, kStep = 75;
+    double x = kLeft;
+    for (ui::Button *button : {qqControl_.data(), sinaWeiboControl_.data(), qqWeiboControl_.data(), renrenControl_.data()}) {
+        if (!button || button->isHidden())
+            continue;
+        QRectF frame = button->frame();
+        frame.moveLeft(x);
+        button->setFrame(frame);
+        x += kStep;
+    }
 }
 
 void LoginViewController::viewWillAppear(bool animated) {
@@ -208,6 +224,7 @@ void LoginViewController::switchStatus(const fnd::KeyChange &change) {
     } else {
         return;
     }
+    layoutPlatformButtons();
     hideSimpleHUD();
 }
 

@@ -78,7 +78,9 @@ private:
     // Pops back to the opener (over the captcha screen when it was shown), then runs the action.
     void leaveAndRunAction();
     void pushProfileConfirmation();
-    ui::Button *platformButton(int tag, const QString &title, double x);
+    ui::Button *platformButton(int tag, const QString &title);
+    // Places the shown platform buttons side by side from the left.
+    void layoutPlatformButtons();
 
     // Views go with the screen's view, which may be dropped before the screen.
     QPointer<ui::TextField> userName_;
@@ -86,6 +88,7 @@ private:
     QPointer<ui::Button> qqControl_;
     QPointer<ui::Button> sinaWeiboControl_;
     QPointer<ui::Button> qqWeiboControl_;
+    QPointer<ui::Button> renrenControl_;
     PasswordLogin *passwordLogin_ = nullptr;
     std::unique_ptr<KSNSCenter> snsCenter_;
     std::unique_ptr<OnOffSwitch> onOffswitch_;

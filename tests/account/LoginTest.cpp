@@ -165,6 +165,7 @@ TEST_F(LoginTest, TheServerSwitchDecidesWhichPlatformButtonsShow) {
     const struct { QByteArray reply; bool qq, sina, qqweibo; } cases[] = {
         {R"({"result":{"login":{"qq":0,"qqwb":1,"sinawb":1}}})", false, true, true},
         {R"({"result":{"login":{"qq":"1","qqwb":"0","sinawb":"0"}}})", true, false, false},
+        {R"({"result":{"login":{"qq":"1","qqwb":"0","sinawb":"1"}}})", true, true, false},   // the devserver's switch
         {R"({"error":"down","code":500,"errmsg":"down"})", false, true, true},   // a failed switch
     };
     for (const auto &c : cases) {
@@ -176,6 +177,15 @@ TEST_F(LoginTest, TheServerSwitchDecidesWhichPlatformButtonsShow) {
         EXPECT_EQ(!screen->view()->viewWithTag(601)->isHidden(), c.sina) << c.reply.constData();
         EXPECT_EQ(!screen->view()->viewWithTag(602)->isHidden(), c.qqweibo) << c.reply.constData();
         EXPECT_FALSE(screen->view()->viewWithTag(603)->isHidden()) << "Renren is always offered";
+        // The offered platforms sit side by side from the left: no hole where a hidden one was.
+        double x = 20;
+        for (int tag = 600; tag <= 603; ++tag) {
+            const ui::View *button = screen->view()->viewWithTag(tag);
+            if (button->isHidden())
+                continue;
+            EXPECT_EQ(button->frame().x(), x) << tag << " " << c.reply.constData();
+            x += 75;
+        }
         nav->popViewControllerAnimated(false);
     }
 }

@@ -4,6 +4,9 @@
 // search and the member list. Every listed room id is one the signalling server serves.
 
 #include "ApiStateFixture.h"
+#include "LiveSignalRoutes.h"
+#include "SigPeer.h"
+#include "SigServer.h"
 
 #include <QJsonArray>
 
@@ -40,6 +43,41 @@ TEST_F(LobbyStateTest, FollowedRoomsAreTheRoomsOfFollowedOwners) {
     EXPECT_EQ(rooms("/api/content/live/followroom?count=1&page=2"), (QStringList{"1003"}));
     ASSERT_FALSE(call("/api/content/user/followdel?uid=10").contains("error"));
     EXPECT_EQ(rooms("/api/content/live/followroom"), (QStringList{"2001"}));
+}
+
+// The home page's "singing live" row: the people the caller follows who are live, each with the
+// room he is in and its audience as the tile shows it ("room" → "usercount").
+TEST_F(LobbyStateTest, FollowPlayListsTheFollowedPeopleWhoAreLiveWithTheirRoomsAudience) {
+    auto live = [this] {
+        QStringList out;
+        for (const QJsonValue &v : result("/api/content/live/followplay").value("sv_users").toArray()) {
+            const QJsonObject u = v.toObject(), room = u.value("room").toObject();
+            out << u.value("uid").toString() + "@" + room.value("rid").toString() + ":" + room.value("usercount").toString();
+            EXPECT_EQ(u.value("rid").toString(), room.value("rid").toString());
+            EXPECT_FALSE(u.value("nickname").toString().isEmpty());
+        }
+        return out;
+    };
+    EXPECT_TRUE(live().isEmpty()) << "nobody followed: nobody listed (not the fixture's people)";
+    for (const char *uid : {"10", "11", "1001"})
+        ASSERT_FALSE(call(std::string("/api/content/user/follownew?uid=") + uid).contains("error")) << uid;
+    // Without a signalling server the followed owners stand in their first rooms, with the file's audience.
+    EXPECT_EQ(live(), (QStringList{"10@1001:36", "11@1002:8", "1001@2001:12"}));
+
+    // With one, only who is in a room now, in that room, with the room's live count.
+    sv::sig::SigServer sig(sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath()));
+    ASSERT_TRUE(sig.start());
+    sv::dev::installLiveSignalRoutes(*server, QStringLiteral("127.0.0.1"), sig.port(), sig.livesig());
+    EXPECT_TRUE(live().isEmpty()) << "followed owners who are in no room are not live";
+    SigPeer owner, listener, other;
+    ASSERT_TRUE(owner.enter(sig.port(), sig.livesig(), "11", "1005"));
+    ASSERT_TRUE(listener.enter(sig.port(), sig.livesig(), "13", "1005"));
+    ASSERT_TRUE(other.enter(sig.port(), sig.livesig(), "10", "1001"));
+    EXPECT_EQ(live(), (QStringList{"10@1001:1", "11@1005:2"}));
+    const QJsonObject first = result("/api/content/live/followplay?count=1&page=2");
+    EXPECT_EQ(first.value("total").toString(), "2");
+    ASSERT_EQ(first.value("sv_users").toArray().size(), 1);
+    EXPECT_EQ(first.value("sv_users").toArray().at(0).toObject().value("uid").toString(), "11");
 }
 
 TEST_F(LobbyStateTest, TheCallersAccountCarriesHisOwnRoom) {

@@ -31,8 +31,22 @@ TEST_F(ProfileStateTest, TheProfileCarriesTheZonesCountsAndPictures) {
     for (const char *key : {"pic_count", "topic_favorite_count", "liked_count", "invite_count", "homeimage", "face_small", "face_original"})
         EXPECT_TRUE(user.contains(key)) << key;
     EXPECT_EQ(user.value("pic_count").toString(), "0");
+    EXPECT_EQ(user.value("album_img").toString(), "") << "no album picture: the app draws its own";
     ASSERT_FALSE(postFile("/api/content/album/user_addimage", "file", kFacePng).contains("error"));
-    EXPECT_EQ(me().value("pic_count").toString(), "1");
+    ASSERT_FALSE(postFile("/api/content/album/user_addimage", "file", kFaceJpeg).contains("error"));
+    EXPECT_EQ(me().value("pic_count").toString(), "2");
+    // The album tile names the newest picture's small address, which serves its bytes.
+    const QJsonArray small = call("/api/content/album/user_album?uid=0").value("result").toObject().value("simages").toArray();
+    ASSERT_EQ(small.size(), 2);
+    const QString albumImg = me().value("album_img").toString();
+    EXPECT_EQ(albumImg, small.at(0).toObject().value("url").toString());
+    {
+        httplib::Client c("127.0.0.1", server->port());
+        const QUrl url(albumImg);
+        auto got = c.Get((url.path() + "?" + url.query()).toStdString());
+        ASSERT_TRUE(got);
+        EXPECT_EQ(QByteArray::fromStdString(got->body), kFaceJpeg);
+    }
 
     // A new face at new addresses each time, the bytes served back; the other fields kept.
     const QJsonObject first = postFile("/api/content/user/modify", "img_path", kFacePng).value("result").toObject();
@@ -53,6 +67,7 @@ TEST_F(ProfileStateTest, TheProfileCarriesTheZonesCountsAndPictures) {
     ASSERT_FALSE(home.isEmpty());
     restartServer();
     EXPECT_EQ(QUrl(me().value("homeimage").toString()).query(), QUrl(home).query());
+    EXPECT_EQ(QUrl(me().value("album_img").toString()).query(), QUrl(albumImg).query());
 }
 
 TEST_F(ProfileStateTest, PictureChangesAndReportsRefuseBadInput) {

@@ -210,11 +210,13 @@ TEST_F(HomePageTest, FriendsAreaNotesRefreshRulesLogoutAndTaps) {
               "RecomViewController");
     nav_.nav->popToViewController(home, false);
 
-    // The fixture's live users: one a row; selecting opens their room.
+    // The server's answer: the followed owners in their rooms, one a row.
     server_->removeRoute("*", apiPath("content.live.followplay"));
+    ASSERT_TRUE(follow(QStringLiteral("10")));
+    ASSERT_TRUE(follow(QStringLiteral("11")));
     home->HatRefreshHeadButtonClicked(home->hatView(), 0);
     ASSERT_TRUE(waitIdle());
-    ASSERT_FALSE(home->friendRoomTV()->items().isEmpty());
+    ASSERT_EQ(home->friendRoomTV()->items().size(), 2);
     EXPECT_EQ(home->friendRoomTV()->tailData(), nullptr);
     shot("home_friends_live.png");
 

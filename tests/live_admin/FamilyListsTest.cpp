@@ -16,6 +16,10 @@
 #include "Screenshot.h"
 #include "TestSupport.h"
 #include "VideoLivingSession.h"
+#include "UIAsyncImageView.h"
+#include "ImageView.h"
+#include "Label.h"
+#include "WaitMicCell.h"
 #include "WaitMicTableView.h"
 #include "Window.h"
 
@@ -151,6 +155,18 @@ TEST_F(FamilyListsTest, MemberSheetsByRoleMuteLocallyAndExpel) {
     EXPECT_EQ(screen->title(), QString::fromUtf8("家族成员(5人)"));
     screen->tableView()->layoutIfNeeded();
     ui::Screenshot::save(nav_.window, artifact(QStringLiteral("family_members.png")));
+    // A member row has no song line: the name sits level with the face, and the role badge
+    // (族 for the owner, 员 for a member) is drawn at its picture's size, level with both.
+    for (int row : {0, 1}) {
+        auto *cell = dynamic_cast<WaitMicCell *>(screen->tableView()->cellForRowAtIndexPath(ui::IndexPath::make(row, 0)));
+        ASSERT_NE(cell, nullptr) << row;
+        const double faceMiddle = cell->UserHeadImageView()->frame().center().y();
+        EXPECT_NEAR(cell->userNameLabel()->frame().center().y(), faceMiddle, 1) << row;
+        EXPECT_NEAR(cell->genderImageView()->frame().center().y(), faceMiddle, 1) << row;
+        const QRectF badge = cell->onMicImageView()->frame();
+        EXPECT_EQ(badge.size(), QSizeF(20, 20)) << row;
+        EXPECT_NEAR(badge.center().y(), faceMiddle, 1) << row;
+    }
 
     // The owner: nothing on his own row, the management sheet on a member's.
     screen->didSelectIndex(ui::IndexPath::make(0, 0));

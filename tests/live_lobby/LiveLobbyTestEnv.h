@@ -15,9 +15,6 @@ class ScreenTest : public sv::test::ServerScreenTest {
 protected:
     explicit ScreenTest(QStringList keys) : ServerScreenTest(std::move(keys), QStringLiteral("live")) {}
     void prepare() override;
-    // The default account follows `uid` in the server's state (as the follow button would), so
-    // the followed rooms list that user's rooms. False when the server refuses.
-    bool follow(const QString &uid);
 };
 
 }  // namespace lobbytest

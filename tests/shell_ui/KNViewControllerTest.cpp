@@ -83,6 +83,36 @@ TEST_F(KNFixture, TypeFourSlidesFromTheTopAndPopsTowardsTheBottom) {
     EXPECT_EQ(out.subtype, Transition::FromBottom);
 }
 
+// A screen that puts a button in its bar while its view is built, as the forms do.
+class BarButtonScreen : public ViewController {
+public:
+    Button *button = nullptr;
+    NavigationBarFake *barWhileBuilding = nullptr;
+    void viewDidLoad() override {
+        ViewController::viewDidLoad();
+        if (auto *kn = qobject_cast<KNViewController *>(navigationController()))
+            barWhileBuilding = kn->navItemForViewController(this);
+        button = new Button(QRectF(0, 0, 50, 30));
+        if (barWhileBuilding)
+            barWhileBuilding->setRightBarButtonItem(button);
+        else
+            view()->addSubview(button);
+    }
+};
+
+TEST_F(KNFixture, AScreenPushedWithAnimationInfoFindsItsBarWhileItBuilds) {
+    for (const fnd::Value &info : {fnd::Value{{"type", "4"}}, fnd::Value{{"foo", "bar"}}}) {
+        auto *next = new BarButtonScreen;
+        nav->pushController(next, info);
+        ASSERT_EQ(nav->topViewController(), next);
+        ASSERT_NE(next->barWhileBuilding, nullptr) << "the screen is on the stack before it builds";
+        EXPECT_EQ(next->barWhileBuilding, nav->navItemForViewController(next));
+        EXPECT_EQ(next->barWhileBuilding->rightBarButtonItem(), next->button);
+        EXPECT_NE(next->barWhileBuilding->leftBarButtonItem(), nullptr) << "a pushed screen still gets its back button";
+        nav->popViewControllerAnimated(false);
+    }
+}
+
 TEST_F(KNFixture, PlainInfoUsesTheStandardAnimation) {
     const int before = nav->view()->layer()->transitionCount();
     auto *next = new ViewController;

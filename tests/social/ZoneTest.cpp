@@ -480,6 +480,31 @@ TEST_F(ZoneTest, OwnZoneUploadsAPhotoChangesFaceAndBackgroundAndDeletes) {
     EXPECT_EQ(count("content.album.user_delimage"), 1);
 }
 
+// The album tile of the own zone comes from the profile ("album_img"), so it still shows the
+// newest photo when the zone is made afresh (the next launch), not only right after an upload.
+TEST_F(ZoneTest, AFreshOwnZoneShowsTheNewestAlbumPhotoOnItsTile) {
+    auto *first = qobject_cast<MyZoneViewController *>(root->getUserDetailController(fnd::Value{{"uid", QString("42")}}));
+    ASSERT_TRUE(first);
+    show(first);
+    ASSERT_TRUE(waitUntil([&] { return count("content.album.user_album") == 1 && !first->account()->photoList()->isInFlight(); }));
+    EXPECT_TRUE(first->account()->album_img().isEmpty()) << "an empty album names no picture";
+    first->setUploadPhotoType(MyZoneViewController::UploadAlbumPhoto);
+    first->uploadImage(picture(Qt::darkCyan));
+    ASSERT_TRUE(waitUntil([&] { return toasts.contains("上传照片成功"); }));
+    const QString newest = first->photos()->pairs.first().small.url();
+    nav->popToRootViewControllerAnimated(false);
+
+    const int reads = count("content.user.info");
+    auto *zone = qobject_cast<MyZoneViewController *>(root->getUserDetailController(fnd::Value{{"uid", QString("42")}}));
+    ASSERT_TRUE(zone);
+    show(zone);
+    ASSERT_TRUE(waitUntil([&] { return count("content.user.info") > reads && !zone->account()->isInFlight(); }));
+    ASSERT_TRUE(waitUntil([&] { return zone->asyncVPhotoes->url() == newest; }))
+        << zone->asyncVPhotoes->url().toStdString() << " vs " << newest.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return UIAsyncImageView::isCachedForURL(newest, false); }));
+    savePng("zone_own_album_tile");
+}
+
 TEST_F(ZoneTest, AFailedHeadImageChangeShowsTheFailure) {
     auto *zone = qobject_cast<MyZoneViewController *>(root->getUserDetailController(fnd::Value{{"uid", QString("42")}}));
     ASSERT_TRUE(zone);

@@ -1,5 +1,6 @@
 #include "ServerScreenTest.h"
 
+#include "ApiState.h"
 #include "ApiTestSupport.h"
 #include "Dispatch.h"
 #include "KBaseViewController.h"
@@ -9,6 +10,9 @@
 #include "ScreenFactory.h"
 #include "TestSupport.h"
 #include "View.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 #include "iVelum.h"
 
 #include <QCoreApplication>
@@ -60,6 +64,15 @@ QString ServerScreenTest::artifact(const QString &name) const {
     const QString dir = artifactDir() + u'/' + artifacts_;
     QDir().mkpath(dir);
     return dir + u'/' + name;
+}
+
+bool ServerScreenTest::follow(const QString &uid) {
+    sv::dev::DevServer::Request r;
+    r.method = QStringLiteral("GET");
+    r.path = QStringLiteral("/api/content/user/follownew");
+    r.query = {{QStringLiteral("uid"), uid}};
+    const auto reply = server_->state()->answer(r);
+    return reply && !QJsonDocument::fromJson(reply->body).object().contains(QStringLiteral("error"));
 }
 
 }  // namespace sv::test

@@ -32,6 +32,9 @@ protected:
     int countAt(const QString &path) const;
     // build/test-artifacts/<artifacts>/<name>, the folder made.
     QString artifact(const QString &name) const;
+    // The default account follows `uid` in the server's state (as the follow button would), so
+    // the lists of followed people and their rooms hold that user. False when the server refuses.
+    bool follow(const QString &uid);
 
     QStringList keys_;
     QTemporaryDir data_;

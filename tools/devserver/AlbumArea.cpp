@@ -100,16 +100,19 @@ void AlbumArea::install(const Register &on) {
     });
 }
 
+QString AlbumArea::pictureUrl(const DevServer::Request &r, qint64 pid, const char *size) {
+    return serverOrigin(r) + QStringLiteral("/api/content/album/picture?pid=%1&size=%2").arg(pid).arg(QLatin1String(size));
+}
+
 DevServer::Reply AlbumArea::album(const DevServer::Request &r, qint64 uid, qint64 fcid) {
     const auto rows = fcid ? c_.db.query("SELECT pid FROM pictures WHERE fcid = ? ORDER BY pid DESC", {fcid})
                            : c_.db.query("SELECT pid FROM pictures WHERE uid = ? AND fcid = 0 ORDER BY pid DESC", {uid});
-    const QString base = serverOrigin(r) + QStringLiteral("/api/content/album/picture?pid=");
     QJsonArray images, small;
     for (const auto &row : rows) {
-        const QString pid = cellText(row[0]);
+        const qint64 pid = row[0].toLongLong();
         // One stored size: the small picture is the same bytes.
-        images.append(QJsonObject{{"url", base + pid + QStringLiteral("&size=b")}, {"pid", pid}});
-        small.append(QJsonObject{{"url", base + pid + QStringLiteral("&size=s")}, {"pid", pid}});
+        images.append(QJsonObject{{"url", pictureUrl(r, pid, "b")}, {"pid", QString::number(pid)}});
+        small.append(QJsonObject{{"url", pictureUrl(r, pid, "s")}, {"pid", QString::number(pid)}});
     }
     return okReply(QJsonObject{{"images", images}, {"simages", small}});
 }

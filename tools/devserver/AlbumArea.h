@@ -22,6 +22,10 @@ public:
     const char *schema() const override;
     void install(const Register &on) override;
 
+    // The address this server serves picture `pid` at, "b" (big) or "s" (small) as the album
+    // replies name them; the profile names the newest picture's small one as "album_img".
+    static QString pictureUrl(const DevServer::Request &r, qint64 pid, const char *size);
+
 private:
     // The album reply ({"images": [...], "simages": [...]}) of a user or (fcid > 0) of a work.
     DevServer::Reply album(const DevServer::Request &r, qint64 uid, qint64 fcid);

@@ -1,5 +1,6 @@
 #include "ProfileArea.h"
 
+#include "AlbumArea.h"
 #include "ApiReplies.h"
 #include "DevDatabase.h"
 
@@ -104,6 +105,9 @@ void ProfileArea::addFields(const DevServer::Request &r, QJsonObject &user) {
     user["liked_count"] = count("SELECT COUNT(*) FROM likes l JOIN posts p ON p.tid = l.tid WHERE p.uid = ? AND p.deleted = 0");
     user["invite_count"] = count("SELECT COUNT(*) FROM posts WHERE uid = ? AND deleted = 0 AND type = 'first'"
                                  " AND content LIKE '%invite=1%'");
+    // The zone's album tile shows the newest album picture; without one the app draws its own.
+    const qint64 newest = c_.db.value("SELECT MAX(pid) FROM pictures WHERE uid = ? AND fcid = 0", {uid}).toLongLong();
+    user["album_img"] = newest > 0 ? AlbumArea::pictureUrl(r, newest, "s") : QString();
     const QString face = user.value("face").toString();
     user["face_small"] = face;
     user["face_original"] = face;

@@ -1,6 +1,7 @@
 #pragma once
 // What a zone reads of an account beyond the people lists: the counts of its album, favourites,
-// likes and chorus invitations, its face in three sizes and its zone background. A picture sent
+// likes and chorus invitations, its newest album picture ("album_img"), its face in three sizes
+// and its zone background. A picture sent
 // as "img_path" to "content.user.modify" becomes the account's new face and one sent to
 // "content.user.homeimage" its new background; each change gets new addresses, served by
 // "content.user.profile_picture". "content.feedback.report" keeps user reports (an unknown

@@ -192,22 +192,33 @@ bool RoomArea::matches(const Entry &room, const QString &loweredWords) {
     return loweredWords.isEmpty() || room.rid == loweredWords || room.text.contains(loweredWords);
 }
 
-std::vector<RoomArea::Entry> RoomArea::listed(const DevServer::Request &r, const QString &key, qint64 caller) const {
+std::vector<RoomArea::Entry> RoomArea::roomsWithAudience(bool *live) const {
     std::vector<Entry> all = allRooms();
-    if (const auto live = liveAudience())
+    const auto counts = liveAudience();
+    if (counts)
         for (Entry &e : all) {
-            e.audience = live->value(e.rid, 0);
+            e.audience = counts->value(e.rid, 0);
             e.room["audience"] = QString::number(e.audience);
         }
+    if (live)
+        *live = counts.has_value();
+    return all;
+}
+
+QSet<QString> RoomArea::followedBy(qint64 caller) const {
+    QSet<QString> followed;
+    auto lock = c_.db.lock();
+    for (const auto &row : c_.db.query("SELECT target FROM follows WHERE uid = ?", {caller}))
+        followed.insert(cellText(row[0]));
+    return followed;
+}
+
+std::vector<RoomArea::Entry> RoomArea::listed(const DevServer::Request &r, const QString &key, qint64 caller) const {
+    std::vector<Entry> all = roomsWithAudience();
     std::vector<Entry> found;
     if (key == QLatin1String("content.live.followroom")) {
         // The rooms of the users the caller follows.
-        QSet<QString> followed;
-        {
-            auto lock = c_.db.lock();
-            for (const auto &row : c_.db.query("SELECT target FROM follows WHERE uid = ?", {caller}))
-                followed.insert(cellText(row[0]));
-        }
+        const QSet<QString> followed = followedBy(caller);
         for (Entry &e : all)
             if (followed.contains(e.ownerUid))
                 found.push_back(std::move(e));
@@ -258,6 +269,61 @@ std::optional<DevServer::Reply> RoomArea::roomReply(const DevServer::Request &r,
     return out;
 }
 
+std::optional<DevServer::Reply> RoomArea::followPlay(const DevServer::Request &r, qint64 caller) const {
+    if (rooms_.isEmpty())
+        return std::nullopt;
+    const QJsonObject fixture = readJson(fixturesDir_ + QStringLiteral("/api/content/live/followplay.json"));
+    const QJsonObject userPattern = fixture.value("result").toObject().value("sv_users").toArray().at(0).toObject();
+    const QJsonObject roomPattern = userPattern.value("room").toObject();
+    bool live = false;
+    const std::vector<Entry> all = roomsWithAudience(&live);
+    QSet<QString> followed = followedBy(caller);
+    // Who is live where: with the signalling server, the followed people in its occupied rooms
+    // (each once, in the rooms' order); without it, the followed owners in their own rooms.
+    std::vector<std::pair<QString, const Entry *>> found;
+    for (const Entry &e : all) {
+        if (followed.isEmpty())
+            break;
+        if (!live) {
+            if (followed.remove(e.ownerUid))
+                found.emplace_back(e.ownerUid, &e);
+            continue;
+        }
+        if (e.audience <= 0)
+            continue;
+        const QJsonObject answer = c_.signalLink.ask(QStringLiteral("getusers"), {{QStringLiteral("room"), e.rid}});
+        for (const QJsonValue &u : answer.value("result").toObject().value("users").toArray()) {
+            const QString uid = u.toObject().value("uid").toString();
+            if (followed.remove(uid))
+                found.emplace_back(uid, &e);
+        }
+    }
+    const int count = pageSize(r), page = pageNumber(r);
+    const qint64 first = qint64(page - 1) * count;
+    QJsonArray users;
+    for (qint64 i = first; i < qint64(found.size()) && i < first + count; ++i) {
+        const auto &[uid, room] = found[size_t(i)];
+        QJsonObject o = userPattern;
+        const QJsonObject stored = c_.userObject(uid.toLongLong());
+        const QJsonObject fileUser = users_.value(uid).toObject();
+        o["uid"] = uid;
+        o["nickname"] = stored.isEmpty() ? fileUser.value("name").toString() : stored.value("nickname").toString();
+        for (const char *key : {"gender", "level", "levelname", "face"}) {
+            const QJsonValue v = stored.isEmpty() ? fileUser.value(QLatin1String(key)) : stored.value(QLatin1String(key));
+            if (v.isUndefined())
+                o.remove(QLatin1String(key));
+            else
+                o[QLatin1String(key)] = v.isString() ? v : QJsonValue(v.toVariant().toString());
+        }
+        o["face"] = fromOrigin(r, o.value("face").toString());
+        o["rid"] = room->rid;
+        o["isonline"] = "1";
+        o["room"] = withOrigin(roomFrom(roomPattern, room->room), r);
+        users.append(o);
+    }
+    return okReply(pageObject(qint64(found.size()), count, page, "sv_users", users));
+}
+
 QJsonObject RoomArea::fileRoomOwnedBy(qint64 uid) const {
     for (const QJsonValue &room : rooms_)
         if (room.toObject().value("owner").toObject().value("uid").toString() == QString::number(uid))
@@ -288,6 +354,7 @@ std::optional<DevServer::Reply> RoomArea::ownRoom(qint64 caller) const {
 
 void RoomArea::install(const Register &on) {
     on("content.live.myroom", [this](const DevServer::Request &, qint64 caller) { return ownRoom(caller); });
+    on("content.live.followplay", [this](const DevServer::Request &r, qint64 caller) { return followPlay(r, caller); });
     for (const char *key : kListKeys)
         on(key, [this, key](const DevServer::Request &r, qint64 me) { return roomReply(r, QLatin1String(key), me); });
     for (const char *key : kSingleKeys)

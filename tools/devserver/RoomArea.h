@@ -11,12 +11,17 @@
 // The rooms owners made or changed here (kept by the room administration area) are listed with
 // the file's, in their stored form. With a signalling server linked, a room's audience is the
 // number of users in it there, not the file's figure.
+// "content.live.followplay" lists the people the caller follows who are live: with a signalling
+// server, each followed user who is in one of its rooms now, with that room; without one, the
+// followed owners with their rooms. Each carries his room ("room") and its audience ("usercount")
+// as the room lists do.
 
 #include "ApiArea.h"
 
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 
 #include <functional>
 #include <optional>
@@ -75,6 +80,12 @@ private:
     std::vector<Entry> allRooms() const;
     // The rooms `key` lists for `caller`, in the list's order.
     std::vector<Entry> listed(const DevServer::Request &r, const QString &key, qint64 caller) const;
+    // allRooms() with the signalling server's audiences when it answers (`live` says whether it did).
+    std::vector<Entry> roomsWithAudience(bool *live = nullptr) const;
+    // The uids the caller follows.
+    QSet<QString> followedBy(qint64 caller) const;
+    // The "content.live.followplay" reply: the followed people who are live, each with his room.
+    std::optional<DevServer::Reply> followPlay(const DevServer::Request &r, qint64 caller) const;
 
     ApiContext &c_;
     QString fixturesDir_;

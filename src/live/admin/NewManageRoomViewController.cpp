@@ -9,7 +9,6 @@
 #include "ImagePicker.h"
 #include "ImageRowPicking.h"
 #include "ManageTableView.h"
-#include "NavigationBarFake.h"
 #include "OnOffSwitch.h"
 #include "RequestStatus.h"
 #include "Room.h"
@@ -130,11 +129,6 @@ void NewManageRoomViewController::viewWillAppear(bool animated) {
     KBaseViewController::viewWillAppear(animated);
     common::hideNavBar(this, false);
     common::hideTabBar(this, true);
-    // Opened from the top of the room, the form loads before it has its bar, and the save button
-    // would sit over the first row: it moves into the bar once the bar is there.
-    auto *bar = qobject_cast<NavigationBarFake *>(common::navBarItem(this));
-    if (bar && bar->rightBarButtonItem() != saveButton_)
-        AccountUi::installBar(this, title(), saveButton_);
     manageTableView_->addKeybordNotification();
     // A load cut off while another screen covered this one starts again: the form is never
     // left without rows (and a save never goes out without what was loaded).

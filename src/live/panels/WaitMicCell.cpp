@@ -20,6 +20,8 @@ constexpr double kBadgeGap = 4;
 constexpr double kNameY = 31;
 constexpr double kNameHeight = 19;
 constexpr double kNameStartWidth = 100;   // the label's width before a text sets it
+constexpr QSizeF kMarkSize(20, 14);
+constexpr QPointF kMarkCentre(292, 29);
 
 ui::ImageView *addImageView(ui::View *parent, const QRectF &frame) {
     auto *v = new ui::ImageView(frame);
@@ -54,7 +56,7 @@ WaitMicCell::WaitMicCell(const QString &reuseIdentifier) : ui::TableViewCell(Sty
     auth_->setImage(ui::Image::named(QStringLiteral("weibo_auth_small")));
     video_ = addImageView(c, QRectF(kNameX, 12, 30, 17));
     video_->setImage(ui::Image::named(QStringLiteral("weibo_video_flag")));
-    onMic_ = addImageView(c, QRectF(282, 22, 20, 14));
+    onMic_ = addImageView(c, QRectF(kMarkCentre - QPointF(kMarkSize.width() / 2, kMarkSize.height() / 2), kMarkSize));
     singView_ = new ui::View(QRectF(0, 0, 4, kRowHeight));
     singView_->setBackgroundColor(QColor(233, 84, 107));
     c->addSubview(singView_);
@@ -96,9 +98,20 @@ void WaitMicCell::cellForWaitCell(const std::shared_ptr<LiveUser> &user) {
     auth_->setHidden(!user->isAuthAccount());
     video_->setHidden(!user->isVideo());
     song_->setFrame(user->isVideo() ? QRectF(103, 11, 156, 19) : QRectF(kNameX, 11, 190, 19));
-    // Only the queue's rows carry a song.
-    song_->setHidden(userType != 0 && userType != 2);
+    // Only the queue's rows carry a song; the others' name line sits level with the face.
+    const bool withSong = userType == 0 || userType == 2;
+    song_->setHidden(!withSong);
+    placeNameLine(withSong ? kNameY : (kRowHeight - kNameHeight) / 2);
     showStateMark();
+}
+
+void WaitMicCell::placeNameLine(double y) {
+    const double dy = y - name_->frame().y();
+    if (dy == 0)
+        return;
+    for (ui::View *v : {static_cast<ui::View *>(name_), static_cast<ui::View *>(gender_), static_cast<ui::View *>(level_),
+                        static_cast<ui::View *>(auth_)})
+        v->setFrame(v->frame().translated(0, dy));
 }
 
 void WaitMicCell::showStateMark() {
@@ -106,7 +119,14 @@ void WaitMicCell::showStateMark() {
     onMic_->stopAnimating();
     onMic_->setAnimationImages({});
     singView_->setHidden(true);
-    auto mark = [this](const QString &name) { onMic_->setImage(ui::Image::named(name)); };
+    // A role or state mark at its picture's own size (the on-mic bars and the badges differ),
+    // centred where the mark column is.
+    auto mark = [this](const QString &name) {
+        const ui::Image image = ui::Image::named(name);
+        onMic_->setImage(image);
+        const QSizeF size = image.isNull() ? kMarkSize : image.size();
+        onMic_->setFrame(QRectF(kMarkCentre.x() - size.width() / 2, kMarkCentre.y() - size.height() / 2, size.width(), size.height()));
+    };
     switch (userType) {
     case 0:
     case 2:
@@ -115,7 +135,7 @@ void WaitMicCell::showStateMark() {
             const QList<ui::Image> frames{ui::Image::named(QStringLiteral("roomList_online_1")),
                                           ui::Image::named(QStringLiteral("roomList_online_2")),
                                           ui::Image::named(QStringLiteral("roomList_online_3"))};
-            onMic_->setImage(frames.front());
+            mark(QStringLiteral("roomList_online_1"));
             onMic_->setAnimationImages(frames);
             onMic_->setAnimationDuration(0.4);
             onMic_->setAnimationRepeatCount(0);

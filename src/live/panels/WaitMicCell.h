@@ -57,6 +57,8 @@ public:
 
 private:
     void showStateMark();
+    // Moves the name and its badges to the line at `y`.
+    void placeNameLine(double y);
 
     UIAsyncImageView *head_ = nullptr;
     UIAsyncImageView *level_ = nullptr;

@@ -102,6 +102,10 @@ void KNViewController::leftButtonClicked() { popViewControllerAnimated(true); }
 void KNViewController::pushController(ui::ViewController *controller, const AnimationInfo &info) {
     if (!controller)
         return;
+    // The screen joins this stack before its view is built, so a screen that puts buttons in its
+    // bar while it builds finds its own bar (not a loose navigation item).
+    if (controller->parentViewController() != this)
+        addChildViewController(controller);
     UIParentView *p = fakedView(controller);
     p->animationInfo = info;
     setAnimationForController(controller);
