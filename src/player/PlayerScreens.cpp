@@ -9,6 +9,7 @@
 #include "KPlayer.h"
 #include "PlayItems.h"
 #include "PlayList.h"
+#include "PlayerPictures.h"
 #include "PlayPost.h"
 #include "PlayListViewController.h"
 #include "PostPlayback.h"
@@ -43,19 +44,12 @@ void PlayerScreens::warmUp() {
     // Every picture the player page and the post detail under it name when they open. Decoding
     // them at the first tap on a work (three full-screen backgrounds among them) held that tap's
     // first frame for tens of milliseconds; they are read on the preload worker instead, and a
-    // tap that comes first takes each the moment it has been read.
-    static const char *const kPictures[] = {
-        "default_bg", "weibo_new_background", "pyxPullRefreshBackground", "weibo_auth_small",
-        "weibo_comment_sign", "userInfo_arrow", "userInfo_message", "userInfo_listen", "blueArrow.png",
-        "MessageEntryBackground.png", "widgets/avatar_default", "player_title_arrow", "player_more",
-        "player_list", "player_head_ring", "player_screen_play", "player_screen_pause", "progress_thumb.png",
-        "player_prev", "player_play", "player_pause", "player_next", "player_disfav.png", "player_fav.png",
-        "player_comment", "player_share", "player_sing", "player_focus@2x", "player_focus_clicked@2x",
-        "player_pulldown", "nav_back"};
-    QStringList names;
-    for (const char *name : kPictures)
-        names << QString::fromLatin1(name);
-    ui::preloadImages(names);
+    // tap that comes first takes each the moment it has been read. The backgrounds are also
+    // stretched to their views there: smoothing a whole screen of pixels was the largest part of
+    // the first frame left.
+    ui::preloadImages(PlayerPictures::names());
+    for (const PlayerPictures::Background &background : PlayerPictures::backgrounds())
+        ui::preloadScaled(background.name, {background.pixels});
     // The shared player builds its playback chain when first asked for; the first open asked.
     KPlayer::defaultPlayer();
     // Fonts are found and loaded for this thread at their first text; the page's labels use the

@@ -1,6 +1,8 @@
 #pragma once
 // Bundle pictures read ahead of their first use.
 
+#include <QList>
+#include <QSize>
 #include <QStringList>
 
 namespace ui {
@@ -11,5 +13,18 @@ namespace ui {
 // read or missing from the bundle are skipped; Image::clearCache() forgets them. Main thread
 // only, like Image::named().
 void preloadImages(const QStringList &names);
+
+// Also makes, on the same worker, the named picture's copies at `pixelSizes` (device pixels) as a
+// draw at each size makes them (a full-screen background stretched to its view), and hands them
+// to this thread: the first draw at such a size takes the copy when it is ready, and scales for
+// itself when it is not. Starts the picture's read when needed. Main thread only.
+void preloadScaled(const QString &name, const QList<QSize> &pixelSizes);
+// Waits until every read and copy asked for so far is done: for a start-up that is over before
+// the first tap, as in a benchmark.
+void finishPreloads();
+// Copies handed to this thread by preloadScaled() that no draw has taken yet.
+int scaledCopiesWaiting();
+// The names Image::named() has answered since the start or the last Image::clearCache().
+QStringList namedSoFar();
 
 }  // namespace ui
