@@ -128,6 +128,30 @@ QHash<ScaledKey, std::shared_future<QImage>> &handedOver() {
     return pending;
 }
 
+// The same for preloaded pictures at their own size, converted to the format drawn directly
+// (most small pictures are drawn pixel for pixel; a picture drawn only at other sizes leaves its
+// copy here, bounded by the names preloaded).
+QHash<ScaledKey, std::shared_future<QImage>> &convertedAhead() {
+    thread_local QHash<ScaledKey, std::shared_future<QImage>> pending;
+    return pending;
+}
+
+// A copy made ahead for `key`, when there is one and it is ready. Either way it is dropped: when
+// it is not ready, waiting would hold the frame as long as making it here.
+QImage takeMadeAhead(const ScaledKey &key) {
+    for (auto *pending : {&handedOver(), &convertedAhead()}) {
+        auto found = pending->find(key);
+        if (found == pending->end())
+            continue;
+        QImage ready;
+        if (found->wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            ready = found->get();
+        pending->erase(found);
+        return ready;
+    }
+    return QImage();
+}
+
 // What a draw at `size` would make of `image`, or none when it draws `image` itself.
 bool needsDevicePixels(const QImage &image, const QSize &size) { return size != image.size() || !blendsDirectly(image); }
 
@@ -139,14 +163,7 @@ const QImage &devicePixels(const QImage &image, const QSize &size) {
     const ScaledKey key{image.cacheKey(), size};
     if (QImage *hit = scaled.object(key))
         return *hit;
-    // Made ahead on the worker: taken when it is done; when it is not yet, waiting would hold this
-    // frame as long as making it here, so it is made here and the worker's copy dropped.
-    QImage early;
-    if (auto pending = handedOver().find(key); pending != handedOver().end()) {
-        if (pending->wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-            early = pending->get();
-        handedOver().erase(pending);
-    }
+    const QImage early = takeMadeAhead(key);
     auto *made = new QImage(early.isNull() ? makeDevicePixels(image, size) : early);
     const qsizetype cost = std::max<qsizetype>(1, made->sizeInBytes() / 1024);
     const QImage &kept = *made;
@@ -340,6 +357,7 @@ Image fromPicture(const QImage &picture, const QString &path) {
 struct Preload {
     std::shared_future<QImage> picture;
     std::vector<std::pair<QSize, std::shared_future<QImage>>> scaled;
+    std::shared_future<QImage> converted;   // at its own size, when it is not drawn directly
 };
 
 QHash<QString, Preload> &preloads() {
@@ -373,9 +391,12 @@ Image Image::named(const QString &name) {
     const Preload early = file.isEmpty() ? Preload{} : preloads().take(file);
     const bool taken = early.picture.valid();
     Image img = file.isEmpty() ? Image() : taken ? fromPicture(early.picture.get(), file) : fromFile(file);
-    if (taken && !img.isNull())
+    if (taken && !img.isNull()) {
         for (const auto &[size, pixels] : early.scaled)
             handedOver().insert(ScaledKey{img.image_.cacheKey(), size}, pixels);
+        if (!blendsDirectly(img.image_))
+            convertedAhead().insert(ScaledKey{img.image_.cacheKey(), img.image_.size()}, early.converted);
+    }
     if (img.isNull()) {
         fnd::systemLog(QString("image \"%1\" is missing from the bundle; drawing a placeholder").arg(name));
         img = placeholder(name);
@@ -397,8 +418,14 @@ void preloadImages(const QStringList &names) {
             continue;
         // The worker holds only the promise and the path: nothing of the caller.
         auto promise = std::make_shared<std::promise<QImage>>();
-        preloads().insert(file, Preload{promise->get_future().share(), {}});
-        preloadQueue().async([promise, file] { promise->set_value(readPicture(file)); });
+        auto converted = std::make_shared<std::promise<QImage>>();
+        preloads().insert(file, Preload{promise->get_future().share(), {}, converted->get_future().share()});
+        preloadQueue().async([promise, converted, file] {
+            const QImage picture = readPicture(file);
+            promise->set_value(picture);
+            converted->set_value(picture.isNull() || blendsDirectly(picture) ? QImage()
+                                                                             : makeDevicePixels(picture, picture.size()));
+        });
     }
 }
 
@@ -463,6 +490,7 @@ void Image::clearCache() {
     cacheByFile().clear();
     preloads().clear();
     handedOver().clear();
+    convertedAhead().clear();
     nameIndexSlot().reset();
 }
 

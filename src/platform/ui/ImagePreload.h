@@ -10,8 +10,9 @@ namespace ui {
 // Starts reading the named bundle pictures on a worker thread, so that the first Image::named()
 // of a large one (a full-screen background) takes the decoded pixels instead of decoding them on
 // the main thread; named() waits only for what is still being read. Names already read, being
-// read or missing from the bundle are skipped; Image::clearCache() forgets them. Main thread
-// only, like Image::named().
+// read or missing from the bundle are skipped; Image::clearCache() forgets them. A picture that
+// is not in the pixel format drawn directly is also converted there, for its first draw at its
+// own size. Main thread only, like Image::named().
 void preloadImages(const QStringList &names);
 
 // Also makes, on the same worker, the named picture's copies at `pixelSizes` (device pixels) as a
