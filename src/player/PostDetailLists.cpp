@@ -4,7 +4,6 @@
 
 #include "AppLog.h"
 #include "Button.h"
-#include "Dispatch.h"
 #include "Font.h"
 #include "Image.h"
 #include "ImageView.h"
@@ -140,7 +139,7 @@ void PostDetailLists::refresh() {
     if (shown) {
         p.tableView_->setInfoType(p.weiboListType_);
         p.tableView_->setType(p.weiboListType_ == 0 ? 6 : 7);
-        requestAfterThisFrame(p.weiboListType_ == 0 ? 6 : 7);
+        refreshList(p.weiboListType_ == 0 ? 6 : 7);
     }
     ajustHeadView();
     if (shown && isFavourited(tid))
@@ -260,26 +259,9 @@ void PostDetailLists::ajustHeadView() {
 // ---- lists ----
 
 void PostDetailLists::refreshList(int listType) {
-    ++requestTurn_;   // a request still waiting for its turn is this one
     common::showActivityIndicator(&page_);
     startList(listType, false);
     showWeibo();
-}
-
-void PostDetailLists::requestAfterThisFrame(int listType) {
-    // Building the two requests (their URLs, the API log) on the tap held the page's first frame;
-    // they are made on the next turn of the main loop, after the frame. The page shows that it is
-    // loading meanwhile, and a refresh or tab switch before that turn supersedes them.
-    common::showActivityIndicator(&page_);
-    page_.isLoading_ = true;
-    const unsigned turn = ++requestTurn_;
-    QPointer<UserInfoViewController> self(&page_);
-    fnd::mainAsync([self, turn, listType] {
-        if (!self || !self->tableView_ || self->lists_->requestTurn_ != turn)
-            return;
-        self->lists_->startList(listType, false);
-        self->lists_->showWeibo();
-    });
 }
 
 void PostDetailLists::moreList(int listType) { startList(listType, true); }

@@ -40,12 +40,10 @@ public:
 
 private:
     enum class Request { ReplyPage1, ReplyMore, ForwardPage1, ForwardMore };
-    void requestAfterThisFrame(int listType);
     void startList(int listType, bool nextPage);
     void listStatusChanged(WeiBoList *list, Request kind, int status);
     void readerStatusChanged(int status);
     WeiBoList *shownList() const;
 
     UserInfoViewController &page_;
-    unsigned requestTurn_ = 0;   // the latest list request asked for
 };

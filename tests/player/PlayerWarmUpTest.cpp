@@ -11,9 +11,6 @@
 #include "PlayerScreens.h"
 #include "PlayerPictures.h"
 #include "PlayerViewController.h"
-#include "UserInfoTableView.h"
-#include "UserInfoViewController.h"
-#include "WeiBo.h"
 #include "WeiboDetailViewControllerV3.h"
 #include "Window.h"
 
@@ -100,24 +97,6 @@ TEST_F(PlayerWarmUpTest, TheWarmUpReadsEveryPictureTheOpenNamesAndStretchesEachB
         if (!ui::Image::named(name).isPlaceholder()) {   // not in the bundle: nothing to read
             EXPECT_TRUE(listed.contains(name)) << name.toStdString() << " is named on the open but not read ahead";
         }
-}
-
-TEST_F(PlayerWarmUpTest, TheCommentListIsAskedForAfterTheFirstFrameAndFillsFromTheServer) {
-    makeCurrent(post("1001", "501"));
-    root->pushPlayerView();
-    ui::View::flushLayouts();
-    auto *container = qobject_cast<WeiboDetailViewControllerV3 *>(KBaseViewController::lastPushed.data());
-    ASSERT_NE(container, nullptr);
-    UserInfoViewController *detail = container->userInfoVC();
-    ASSERT_NE(detail, nullptr);
-    // Drawn before the list is asked for; a refresh before that turn asks once, not twice.
-    drawFrame();
-    EXPECT_TRUE(detail->isLoading());
-    detail->refresh();
-    ASSERT_TRUE(waitUntil([&] { return detail->tableView() && detail->tableView()->sourceData().size() == 1; }));
-    EXPECT_EQ(detail->tableView()->sourceData()[0]->tid(), "2001");
-    EXPECT_FALSE(detail->isLoading());
-    EXPECT_EQ(count("content.weibo.topic_comments"), 1);
 }
 
 }  // namespace
