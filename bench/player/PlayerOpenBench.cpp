@@ -8,6 +8,7 @@
 #include "AudioSession.h"
 #include "DevServer.h"
 #include "FileSoundDevice.h"
+#include "ImagePreload.h"
 #include "KBaseViewController.h"
 #include "KNViewController.h"
 #include "KPlayer.h"
@@ -74,6 +75,11 @@ void BM_OpenPlayerToFirstFrame(benchmark::State &state) {
     // A started app: what the app does once after its launch, and the start's first turns.
     PlayerScreens::warmUp();
     QCoreApplication::processEvents();
+    // A person's first tap comes long after the warm-up's reads are done; without this the figure
+    // measures how far the reader got on a busy machine. (A tap before they finish is covered by
+    // the player's warm-up tests: it takes what is ready and makes the rest itself.)
+    if (!qEnvironmentVariableIsSet("SV_PLAYER_OPEN_NO_WAIT"))
+        ui::finishPreloads();
     QImage frame(640, 1136, QImage::Format_ARGB32_Premultiplied);
     std::vector<double> times;
     std::vector<double> cpuTimes;

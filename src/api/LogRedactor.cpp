@@ -8,6 +8,23 @@ const QString kMask = QStringLiteral("***");
 // Names of secrets as they appear in forms, queries and replies (URL-escaped brackets too).
 const char *kNamePattern =
     R"re((?:__API__(?:\[|%5B)(?:app_secret|password)(?:\]|%5D)|sig|password|passwd|[A-Za-z_]*token|verification|verfication|authStr|auth|app_secret|secret|sessionKey|receipt-data))re";
+
+// Whether `text` holds a word every secret name contains (the name pattern above, case aside):
+// a line without one has nothing to redact. Most lines have none, and the patterns below are
+// compiled on their first match, which cost the first line written on an open screen
+// milliseconds.
+bool mayNameASecret(const QString &text) {
+    static const QLatin1String words[] = {QLatin1String("sig"),          QLatin1String("passw"),
+                                          QLatin1String("token"),        QLatin1String("verification"),
+                                          QLatin1String("verfication"),  QLatin1String("auth"),
+                                          QLatin1String("secret"),       QLatin1String("sessionkey"),
+                                          QLatin1String("receipt-data")};
+    for (const QLatin1String &word : words)
+        if (text.contains(word, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 bool LogRedactor::isSecretName(const QString &name) {
@@ -30,6 +47,8 @@ fnd::Value LogRedactor::redactDictionary(const fnd::Value &dict) {
 }
 
 QString LogRedactor::redactText(const QString &text) {
+    if (!mayNameASecret(text))
+        return text;
     static const QString n = QLatin1String(kNamePattern);
     // JSON members: "name" : "value" (or a bare scalar).
     static const QRegularExpression json(

@@ -9,9 +9,11 @@
 #include "KPlayer.h"
 #include "PlayItems.h"
 #include "PlayList.h"
+#include "PlayerPictures.h"
 #include "PlayPost.h"
 #include "PlayListViewController.h"
 #include "PostPlayback.h"
+#include "Screen.h"
 #include "ScreenFactory.h"
 #include "SecretStore.h"
 #include "Song.h"
@@ -19,6 +21,8 @@
 #include "Value.h"
 #include "WeiboDetailViewControllerV3.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QTextLayout>
 
 void PlayerScreens::registerAll() {
@@ -43,30 +47,37 @@ void PlayerScreens::warmUp() {
     // Every picture the player page and the post detail under it name when they open. Decoding
     // them at the first tap on a work (three full-screen backgrounds among them) held that tap's
     // first frame for tens of milliseconds; they are read on the preload worker instead, and a
-    // tap that comes first takes each the moment it has been read.
-    static const char *const kPictures[] = {
-        "default_bg", "weibo_new_background", "pyxPullRefreshBackground", "weibo_auth_small",
-        "weibo_comment_sign", "userInfo_arrow", "userInfo_message", "userInfo_listen", "blueArrow.png",
-        "MessageEntryBackground.png", "widgets/avatar_default", "player_title_arrow", "player_more",
-        "player_list", "player_head_ring", "player_screen_play", "player_screen_pause", "progress_thumb.png",
-        "player_prev", "player_play", "player_pause", "player_next", "player_disfav.png", "player_fav.png",
-        "player_comment", "player_share", "player_sing", "player_focus@2x", "player_focus_clicked@2x",
-        "player_pulldown", "nav_back"};
-    QStringList names;
-    for (const char *name : kPictures)
-        names << QString::fromLatin1(name);
-    ui::preloadImages(names);
+    // tap that comes first takes each the moment it has been read. The backgrounds are also
+    // stretched to their views there: smoothing a whole screen of pixels was the largest part of
+    // the first frame left.
+    ui::preloadImages(PlayerPictures::names());
+    for (const PlayerPictures::Background &background : PlayerPictures::backgrounds())
+        ui::preloadScaled(background.name, {background.pixels});
     // The shared player builds its playback chain when first asked for; the first open asked.
     KPlayer::defaultPlayer();
-    // Fonts are found and loaded for this thread at their first text; the page's labels use the
-    // system font at these sizes, in Chinese and Latin.
+    // Fonts are found and loaded for this thread at their first text, and each glyph is measured
+    // and drawn at its first use: the page's labels use the system font at these sizes, with the
+    // Latin letters, digits and signs and the Chinese of the page's first frame (its title, tabs,
+    // counts and buttons; a post's own text brings its own). They are laid out and drawn once at
+    // the window's scale.
+    static const QString kText = [] {
+        QString text = QStringLiteral("正在播放歌手评论：转发：收听收藏分享我要唱去合唱发表评论发送关注相册刷新级张这首歌合唱过次");
+        for (char16_t c = 0x20; c < 0x7f; ++c)
+            text += QChar(c);
+        return text;
+    }();
+    QImage scratch(8, 8, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&scratch);
+    painter.scale(ui::Screen::mainScreen().scale(), ui::Screen::mainScreen().scale());
     for (double size : {11.0, 12.0, 13.0, 14.0, 15.0, 16.0})
         for (const ui::Font &font : {ui::Font::systemFontOfSize(size), ui::Font::boldSystemFontOfSize(size)}) {
-            QTextLayout layout(QStringLiteral("歌手 Singer 0123456789"), font.qfont());
+            QTextLayout layout(kText, font.qfont());
             layout.beginLayout();
             layout.createLine();
             layout.endLayout();
+            layout.draw(&painter, QPointF(0, 0));
         }
+    painter.end();
     // The JSON reader keeps its parser per thread, made at its first text: the page reads stored
     // JSON on this thread as it opens.
     fnd::Value::fromJson(QByteArrayLiteral("{}"));

@@ -30,6 +30,9 @@ TEST(LogRedactorTest, TracesOfFormsQueriesAndRepliesHideSecrets) {
         LogRedactor::redactText(R"({"token":"snsTok","secret":"rrSecret","sessionKey":"rrSession","userId":"7"})"),
         LogRedactor::redactText(R"({"receipt-data":"receiptB64"})"),
         LogRedactor::redactDictionary(fnd::Value{{"auth", "rrSecret"}, {"receipt-data", "receiptB64"}}).description(),
+        // Names in any case, and the long names only by their tails.
+        LogRedactor::redactText("SIG=sigTOKEN; Access_TOKEN=snsTok; PassWD=pw-digest; SessionKEY=rrSession"),
+        LogRedactor::redactText(R"({"Verification":"devTok","VERFICATION":"snsTok","APP_SECRET":"S3cr3tApp"})"),
     };
     for (const QString &line : lines) {
         for (const QString &s : secrets)
@@ -38,6 +41,9 @@ TEST(LogRedactorTest, TracesOfFormsQueriesAndRepliesHideSecrets) {
     // Ordinary values stay readable.
     EXPECT_TRUE(lines[0].contains("1000000001"));
     EXPECT_TRUE(lines[2].contains("\"uid\":\"42\""));
+    // A line naming no secret comes back as it was.
+    const QString plain = QStringLiteral("syncFromLocal sina: {}, qqWeibo {}, qqLogin: {} , renrenLogin: {} 歌手");
+    EXPECT_EQ(LogRedactor::redactText(plain), plain);
 }
 
 class ApiSettingsTest : public ApiTest {};

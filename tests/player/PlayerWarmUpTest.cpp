@@ -4,10 +4,12 @@
 
 #include "Button.h"
 #include "Image.h"
+#include "ImagePreload.h"
 #include "ImageView.h"
 #include "KPlayer.h"
 #include "PlayerScreenEnv.h"
 #include "PlayerScreens.h"
+#include "PlayerPictures.h"
 #include "PlayerViewController.h"
 #include "WeiboDetailViewControllerV3.h"
 #include "Window.h"
@@ -24,6 +26,12 @@ protected:
         pt::PlayerScreenTest::SetUp();
         // Nothing decoded yet, as at the start of the app.
         ui::Image::clearCache();
+    }
+
+    void drawFrame() {
+        QImage frame(640, 1136, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&frame);
+        window->graphicsScene()->render(&painter, QRectF(0, 0, 640, 1136), QRectF(0, 0, 320, 568));
     }
 
     // The page's pictures that come from the bundle are all real ones, and the frame draws.
@@ -73,6 +81,22 @@ TEST_F(PlayerWarmUpTest, AWarmUpAfterTheFirstOpenKeepsWhatIsShown) {
     EXPECT_EQ(page()->screenPlayImage()->image().qimage().cacheKey(), before.qimage().cacheKey());
     EXPECT_EQ(KPlayer::defaultPlayer(), player);
     expectDrawnWithPictures();
+}
+
+TEST_F(PlayerWarmUpTest, TheWarmUpReadsEveryPictureTheOpenNamesAndStretchesEachBackgroundToItsView) {
+    PlayerScreens::warmUp();
+    ui::finishPreloads();
+    makeCurrent(post("1001", "501"));
+    ASSERT_TRUE(open());
+    drawFrame();
+    // Every copy made ahead was taken by a draw at its size: the sizes are the views' own.
+    EXPECT_EQ(ui::scaledCopiesWaiting(), 0);
+    // Every picture of the bundle the open asked for was in the warm-up's list.
+    const QStringList listed = PlayerPictures::names();
+    for (const QString &name : ui::namedSoFar())
+        if (!ui::Image::named(name).isPlaceholder()) {   // not in the bundle: nothing to read
+            EXPECT_TRUE(listed.contains(name)) << name.toStdString() << " is named on the open but not read ahead";
+        }
 }
 
 }  // namespace

@@ -81,6 +81,71 @@ TEST(ImageLookup, PreloadedPicturesAnswerAsReadOnesAndFollowTheBundle) {
     EXPECT_EQ(again.qimage().pixelColor(5, 5), QColor(Qt::blue));
 }
 
+namespace {
+
+// A picture with a different colour in each quarter, so a stretched copy shows how it was made.
+void saveQuarters(const QString &path, QSize size) {
+    QImage img(size, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    const int w = size.width() / 2, h = size.height() / 2;
+    p.fillRect(0, 0, w, h, QColor(255, 0, 0, 128));
+    p.fillRect(w, 0, w, h, Qt::green);
+    p.fillRect(0, h, w, h, Qt::blue);
+    p.fillRect(w, h, w, h, Qt::yellow);
+    p.end();
+    ASSERT_TRUE(img.save(path));
+}
+
+// `image` drawn stretched over a whole frame of `px` pixels, as a view fills its bounds.
+QImage drawnAt(const Image &image, QSize px) {
+    QImage frame(px, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::white);
+    QPainter p(&frame);
+    image.draw(&p, QRectF(QPointF(0, 0), QSizeF(px)));
+    return frame;
+}
+
+}  // namespace
+
+TEST(ImageLookup, CopiesStretchedAheadAreTakenByTheFirstDrawAtTheirSize) {
+    TempBundle bundle({});
+    QDir().mkpath(bundle.root + "/images");
+    saveQuarters(bundle.root + "/images/bg@2x.png", QSize(64, 96));
+    const QImage expected = drawnAt(Image::fromFile(bundle.root + "/images/bg@2x.png"), QSize(40, 70));
+
+    // Asked for before the picture is read: handed over as the name is first answered.
+    preloadScaled("bg", {QSize(40, 70), QSize(40, 70), QSize()});
+    finishPreloads();
+    EXPECT_EQ(scaledCopiesWaiting(), 0);
+    const Image bg = Image::named("bg");
+    EXPECT_EQ(scaledCopiesWaiting(), 1);
+    drawnAt(bg, QSize(30, 30));   // another size makes its own copy
+    EXPECT_EQ(scaledCopiesWaiting(), 1);
+    EXPECT_EQ(drawnAt(bg, QSize(40, 70)), expected);
+    EXPECT_EQ(scaledCopiesWaiting(), 0);
+
+    // Asked for once the picture is read, under another name of the same file: the same pixels.
+    const Image same = Image::named("bg.png");
+    EXPECT_EQ(same.qimage().cacheKey(), bg.qimage().cacheKey());
+    preloadScaled("bg.png", {QSize(50, 20)});
+    EXPECT_EQ(scaledCopiesWaiting(), 1);
+    finishPreloads();
+    EXPECT_EQ(drawnAt(same, QSize(50, 20)), drawnAt(Image::fromFile(bundle.root + "/images/bg@2x.png"), QSize(50, 20)));
+    EXPECT_EQ(scaledCopiesWaiting(), 0);
+
+    // Drawn at once, whether the worker is done or not: the same pixels, nothing left waiting.
+    Image::clearCache();
+    preloadScaled("bg", {QSize(40, 70)});
+    EXPECT_EQ(drawnAt(Image::named("bg"), QSize(40, 70)), expected);
+    EXPECT_EQ(scaledCopiesWaiting(), 0);
+    finishPreloads();
+
+    // Nothing is asked for a name the bundle lacks.
+    preloadScaled("missing", {QSize(10, 10)});
+    EXPECT_EQ(scaledCopiesWaiting(), 0);
+}
+
 TEST(ImageLookup, TheRealWidgetPicturesAnswerByTheirBareNames) {
     Image::clearCache();
     const Image panel = Image::named("panel");

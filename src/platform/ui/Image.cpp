@@ -17,6 +17,8 @@
 #include <QPainterPath>
 #include <QSet>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <future>
 #include <memory>
@@ -26,6 +28,13 @@ namespace ui {
 namespace {
 
 QHash<QString, Image> &cache() {
+    static QHash<QString, Image> c;
+    return c;
+}
+
+// The same pictures by the bundle file they were read from: "default_bg" and "default_bg.png"
+// name one file, read once and sharing its pixels (and so the copies drawn of them).
+QHash<QString, Image> &cacheByFile() {
     static QHash<QString, Image> c;
     return c;
 }
@@ -102,27 +111,65 @@ bool blendsDirectly(const QImage &image) {
            (image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_RGB32);
 }
 
+// `image` at `size` pixels in a format Qt blends directly. Safe on any thread.
+QImage makeDevicePixels(const QImage &image, const QSize &size) {
+    QImage out = size == image.size() ? image : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (!blendsDirectly(out))
+        out = out.convertToFormat(out.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    out.setDevicePixelRatio(1.0);
+    return out;
+}
+
+// Device pixels made on the preload worker for this thread, by the picture's pixels and size,
+// until the first draw at that size takes them into this thread's cache. Only the thread that
+// preloads (the main thread) ever has entries: it fills them as it takes its preloaded pictures.
+QHash<ScaledKey, std::shared_future<QImage>> &handedOver() {
+    thread_local QHash<ScaledKey, std::shared_future<QImage>> pending;
+    return pending;
+}
+
+// The same for preloaded pictures at their own size, converted to the format drawn directly
+// (most small pictures are drawn pixel for pixel; a picture drawn only at other sizes leaves its
+// copy here, bounded by the names preloaded).
+QHash<ScaledKey, std::shared_future<QImage>> &convertedAhead() {
+    thread_local QHash<ScaledKey, std::shared_future<QImage>> pending;
+    return pending;
+}
+
+// A copy made ahead for `key`, when there is one and it is ready. Either way it is dropped: when
+// it is not ready, waiting would hold the frame as long as making it here.
+QImage takeMadeAhead(const ScaledKey &key) {
+    for (auto *pending : {&handedOver(), &convertedAhead()}) {
+        auto found = pending->find(key);
+        if (found == pending->end())
+            continue;
+        QImage ready;
+        if (found->wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            ready = found->get();
+        pending->erase(found);
+        return ready;
+    }
+    return QImage();
+}
+
+// What a draw at `size` would make of `image`, or none when it draws `image` itself.
+bool needsDevicePixels(const QImage &image, const QSize &size) { return size != image.size() || !blendsDirectly(image); }
+
 // `image` at `size` pixels in a format Qt blends directly, made once and then kept.
 const QImage &devicePixels(const QImage &image, const QSize &size) {
-    if (size == image.size() && blendsDirectly(image))
+    if (!needsDevicePixels(image, size))
         return image;
     thread_local QCache<ScaledKey, QImage> scaled(16 * 1024);   // KB of pixels
     const ScaledKey key{image.cacheKey(), size};
     if (QImage *hit = scaled.object(key))
         return *hit;
-    auto make = [&] {
-        QImage out = size == image.size() ? image : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        if (!blendsDirectly(out))
-            out = out.convertToFormat(out.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-        out.setDevicePixelRatio(1.0);
-        return out;
-    };
-    auto *made = new QImage(make());
+    const QImage early = takeMadeAhead(key);
+    auto *made = new QImage(early.isNull() ? makeDevicePixels(image, size) : early);
     const qsizetype cost = std::max<qsizetype>(1, made->sizeInBytes() / 1024);
     const QImage &kept = *made;
     if (!scaled.insert(key, made, cost)) {   // larger than the whole cache: keep the last one only
         thread_local QImage last;
-        last = make();
+        last = early.isNull() ? makeDevicePixels(image, size) : early;
         return last;
     }
     return kept;
@@ -305,10 +352,12 @@ Image fromPicture(const QImage &picture, const QString &path) {
     return Image(picture, stem.endsWith("@2x") ? 2.0 : 1.0);
 }
 
-// Pictures being read by preloadImages(), by name, with the file each was read from.
+// Pictures being read by preloadImages(), by the bundle file read. Sizes asked for by
+// preloadScaled() come with the device pixels being made at each.
 struct Preload {
-    QString file;
     std::shared_future<QImage> picture;
+    std::vector<std::pair<QSize, std::shared_future<QImage>>> scaled;
+    std::shared_future<QImage> converted;   // at its own size, when it is not drawn directly
 };
 
 QHash<QString, Preload> &preloads() {
@@ -333,11 +382,21 @@ Image Image::named(const QString &name) {
     if (it != c.end())
         return *it;
     const QString file = bundleFile(name);
-    const Preload early = preloads().take(name);
-    // A preload of another bundle (the bundle moved since) is not this name's picture.
-    Image img = file.isEmpty()                                   ? Image()
-                : early.file == file && early.picture.valid() ? fromPicture(early.picture.get(), file)
-                                                              : fromFile(file);
+    if (auto same = cacheByFile().constFind(file); !file.isEmpty() && same != cacheByFile().constEnd()) {
+        Image img = *same;
+        img.name_ = name;
+        c.insert(name, img);
+        return img;
+    }
+    const Preload early = file.isEmpty() ? Preload{} : preloads().take(file);
+    const bool taken = early.picture.valid();
+    Image img = file.isEmpty() ? Image() : taken ? fromPicture(early.picture.get(), file) : fromFile(file);
+    if (taken && !img.isNull()) {
+        for (const auto &[size, pixels] : early.scaled)
+            handedOver().insert(ScaledKey{img.image_.cacheKey(), size}, pixels);
+        if (!blendsDirectly(img.image_))
+            convertedAhead().insert(ScaledKey{img.image_.cacheKey(), img.image_.size()}, early.converted);
+    }
     if (img.isNull()) {
         fnd::systemLog(QString("image \"%1\" is missing from the bundle; drawing a placeholder").arg(name));
         img = placeholder(name);
@@ -345,22 +404,72 @@ Image Image::named(const QString &name) {
     }
     img.name_ = name;
     c.insert(name, img);
+    if (!img.placeholder_)
+        cacheByFile().insert(file, img);
     return img;
 }
 
 void preloadImages(const QStringList &names) {
     for (const QString &name : names) {
-        if (name.isEmpty() || cache().contains(name) || preloads().contains(name))
+        if (name.isEmpty() || cache().contains(name))
             continue;
         const QString file = bundleFile(name);
-        if (file.isEmpty())
+        if (file.isEmpty() || cacheByFile().contains(file) || preloads().contains(file))
             continue;
         // The worker holds only the promise and the path: nothing of the caller.
         auto promise = std::make_shared<std::promise<QImage>>();
-        preloads().insert(name, Preload{file, promise->get_future().share()});
-        preloadQueue().async([promise, file] { promise->set_value(readPicture(file)); });
+        auto converted = std::make_shared<std::promise<QImage>>();
+        preloads().insert(file, Preload{promise->get_future().share(), {}, converted->get_future().share()});
+        preloadQueue().async([promise, converted, file] {
+            const QImage picture = readPicture(file);
+            promise->set_value(picture);
+            converted->set_value(picture.isNull() || blendsDirectly(picture) ? QImage()
+                                                                             : makeDevicePixels(picture, picture.size()));
+        });
     }
 }
+
+void preloadScaled(const QString &name, const QList<QSize> &pixelSizes) {
+    const QString file = name.isEmpty() ? QString() : bundleFile(name);
+    if (file.isEmpty())
+        return;
+    preloadImages({name});
+    auto &c = cacheByFile();
+    auto shown = c.find(file);
+    auto early = preloads().find(file);
+    for (const QSize &size : pixelSizes) {
+        if (size.isEmpty())
+            continue;
+        if (shown != c.end()) {
+            // Already read here: its pixels go to the worker (a shared copy, only read there).
+            const QImage picture = shown->qimage();
+            const ScaledKey key{picture.cacheKey(), size};
+            if (!needsDevicePixels(picture, size) || handedOver().contains(key))
+                continue;
+            auto promise = std::make_shared<std::promise<QImage>>();
+            handedOver().insert(key, promise->get_future().share());
+            preloadQueue().async([promise, picture, size] { promise->set_value(makeDevicePixels(picture, size)); });
+        } else if (early != preloads().end()) {
+            auto &sizes = early->scaled;
+            if (std::any_of(sizes.begin(), sizes.end(), [&size](const auto &s) { return s.first == size; }))
+                continue;
+            // Queued after the read on the same worker, so the picture is there when this runs.
+            auto promise = std::make_shared<std::promise<QImage>>();
+            sizes.emplace_back(size, promise->get_future().share());
+            preloadQueue().async([promise, picture = early->picture, size] {
+                const QImage &read = picture.get();
+                promise->set_value(read.isNull() || !needsDevicePixels(read, size) ? QImage()
+                                                                                   : makeDevicePixels(read, size));
+            });
+        }
+    }
+}
+
+int scaledCopiesWaiting() { return int(handedOver().size()); }
+
+void finishPreloads() { preloadQueue().sync([] {}); }
+
+QStringList namedSoFar() { return cache().keys(); }
 
 Image Image::fromFile(const QString &path) {
     Image img = fromPicture(readPicture(path), path);
@@ -378,7 +487,10 @@ Image Image::fromData(const QByteArray &data, double scale) {
 
 void Image::clearCache() {
     cache().clear();
+    cacheByFile().clear();
     preloads().clear();
+    handedOver().clear();
+    convertedAhead().clear();
     nameIndexSlot().reset();
 }
 
