@@ -94,7 +94,7 @@ void WaitMicCell::cellForWaitCell(const std::shared_ptr<LiveUser> &user) {
     level_->setImage(ui::Image());
     level_->setHidden(user->levelImageUrl.isEmpty());
     if (!user->levelImageUrl.isEmpty())
-        level_->LoadImage(user->levelImageUrl);
+        level_->LoadImage(user->levelImageUrl, ui::Image());   // a level badge shows no face while it loads
     auth_->setHidden(!user->isAuthAccount());
     video_->setHidden(!user->isVideo());
     song_->setFrame(user->isVideo() ? QRectF(103, 11, 156, 19) : QRectF(kNameX, 11, 190, 19));
