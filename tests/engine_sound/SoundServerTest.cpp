@@ -145,8 +145,15 @@ TEST_F(SoundServer, SmallBuffersGiveTheSpeakersMarginWhatTheyLeaveOfTheBudget) {
         std::printf("%u frames: round trip %lld frames, margin %u\n", c.buffer, (long long)measured,
                     media::PulseSoundDevice::marginFrames(c.buffer, 44100));
         ASSERT_GT(measured, 0) << device.underruns() << " gaps";
-        // A gap the busy machine causes while the click goes round moves it by a few frames.
-        EXPECT_NEAR(double(measured), c.roundTrip, 48.0);
+        if (device.underruns() == 0) {
+            EXPECT_NEAR(double(measured), c.roundTrip, 48.0);
+        } else {
+            // Each short gap a busy machine causes delays all the speaker plays after it, so the
+            // click can only come back later than the steady figure; a margin cut short would
+            // still show as one well under it.
+            std::printf("  %llu gaps: only the lower bound holds\n", (unsigned long long)device.underruns());
+            EXPECT_GE(double(measured), c.roundTrip - 48.0);
+        }
         // A stream that never stalled holds its steady figure: nothing of it was cut.
         if (device.reanchors() == 0) {
             EXPECT_EQ(device.trims(), 0u);
