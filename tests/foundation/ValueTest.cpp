@@ -178,6 +178,46 @@ TEST(ValueJson, ObjectsReadTheSameWhateverTheirKeys) {
     EXPECT_EQ(first, second);
 }
 
+TEST(ValueJson, ObjectsOfOneShapeReadRightEveryTime) {
+    // The reader keeps the order of an object's keys for the objects of the same keys that follow.
+    // Each group's objects, met in turn many times in one reply and the next, read as themselves:
+    // objects alike in their count and first key but not in the rest, an object inside another
+    // of the same count and first key (which takes the outer one's place while it is read), keys
+    // repeated, not ASCII or long.
+    const QByteArray longKey = QByteArray(40, 'k');
+    const struct {
+        const char *name;
+        QList<QByteArray> objects;   // as sent
+        QList<QByteArray> wanted;    // as written back, keys in order
+    } cases[] = {
+        {"out of order", {R"({"tid":1,"uid":"2","nick":"a","ctime":"3"})"}, {R"({"ctime":"3","nick":"a","tid":1,"uid":"2"})"}},
+        {"alike but for one key",
+         {R"({"id":1,"name1":2,"b":3})", R"({"id":4,"name2":5,"b":6})", R"({"id":7,"b":8,"name1":9})"},
+         {R"({"b":3,"id":1,"name1":2})", R"({"b":6,"id":4,"name2":5})", R"({"b":8,"id":7,"name1":9})"}},
+        {"same bytes, other keys", {R"({"k":0,"ab":1,"c":2})", R"({"k":0,"a":1,"bc":2})"},
+         {R"({"ab":1,"c":2,"k":0})", R"({"a":1,"bc":2,"k":0})"}},
+        {"nested alike", {R"({"a":1,"b":{"x":1},"c":0})", R"({"a":2,"b":{"a":5,"z":[{"a":6,"b":7,"c":8}],"q":1},"c":9})"},
+         {R"({"a":1,"b":{"x":1},"c":0})", R"({"a":2,"b":{"a":5,"q":1,"z":[{"a":6,"b":7,"c":8}]},"c":9})"}},
+        {"repeated keys", {R"({"a":1,"b":2,"a":3})", R"({"a":1,"b":2,"c":3})"}, {R"({"a":3,"b":2})", R"({"a":1,"b":2,"c":3})"}},
+        {"not ASCII", {R"({"歌":1,"b":2,"é":3})"}, {R"({"b":2,"é":3,"歌":1})"}},
+        {"long keys", {"{\"" + longKey + "2\":1,\"" + longKey + "1\":2}", "{\"" + longKey + "2\":3,\"" + longKey + "3\":4}"},
+         {"{\"" + longKey + "1\":2,\"" + longKey + "2\":1}", "{\"" + longKey + "2\":3,\"" + longKey + "3\":4}"}},
+    };
+    for (const auto &c : cases) {
+        QByteArray json = "[";
+        const int n = int(c.objects.size());
+        for (int i = 0; i < 6 * n; ++i)
+            json += (i ? "," : "") + c.objects[i % n];
+        json += "]";
+        for (int round = 0; round < 2; ++round) {
+            const Value v = Value::fromJson(json);
+            ASSERT_EQ(v.count(), 6 * n) << c.name;
+            for (int i = 0; i < v.count(); ++i)
+                EXPECT_EQ(v.at(i).toJson(), c.wanted[i % n]) << c.name << " " << i;
+        }
+    }
+}
+
 TEST(ValueJson, ShortTextsSharedBetweenRepliesReadRight) {
     // Keys that tie in their first eight bytes keep the dictionaries' order.
     const Value tied = Value::fromJson(R"({"abcdefgh2":1,"abcdefgh10":2,"abcdefgh":3,"ab\u0000":4,"ab":5})");

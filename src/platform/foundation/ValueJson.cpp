@@ -8,6 +8,7 @@
 // the limit) goes to the scalar reader below, which decides, so the results and the error messages
 // are exactly those of the scalar reader in every case.
 
+#include "SlotCache.h"
 #include "Value.h"
 
 #include <QStringDecoder>
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -530,18 +532,17 @@ class TextCache {
 public:
     static constexpr size_t kMaxBytes = 32;   // longer texts are converted every time
 
-    TextCache() : slots_(kSlots) {}
-
     // `utf8` holds at most kMaxBytes bytes. The text stays valid until the next call.
     const QString &text(std::string_view utf8) {
-        Slot &s = slot(utf8);
-        if (!(s.size == utf8.size() && sameShort(s.bytes, utf8.data(), utf8.size())))
-            remember(s, utf8);
-        if (!s.converted) {
-            s.text = convert(utf8);
-            s.converted = true;
+        const size_t h = hash(utf8.data(), utf8.size());
+        Seen *s = slots_.find(h, utf8);
+        if (!s)
+            s = &slots_.put(h, utf8);
+        if (!s->converted) {
+            s->text = convert(utf8);
+            s->converted = true;
         }
-        return s.text;
+        return s->text;
     }
 
     // The shared text when this text was met before (the first time only its bytes are kept):
@@ -549,16 +550,17 @@ public:
     // text is made by `keep` from its conversion.
     template <typename Keep>
     const QString *repeated(std::string_view utf8, Keep &&keep) {
-        Slot &s = slot(utf8);
-        if (!(s.size == utf8.size() && sameShort(s.bytes, utf8.data(), utf8.size()))) {
-            remember(s, utf8);
+        const size_t h = hash(utf8.data(), utf8.size());
+        Seen *s = slots_.find(h, utf8);
+        if (!s) {
+            slots_.put(h, utf8);
             return nullptr;
         }
-        if (!s.converted) {
-            s.text = keep(convert(utf8));
-            s.converted = true;
+        if (!s->converted) {
+            s->text = keep(convert(utf8));
+            s->converted = true;
         }
-        return &s.text;
+        return &s->text;
     }
 
     // UTF-8 to a string; short ASCII (most keys and numbers sent as text) widened in place.
@@ -605,23 +607,26 @@ public:
         return h ^ (h >> 32);
     }
 
-private:
-    static constexpr size_t kSlots = 512;    // a power of two; 32 KB, so that a look-up stays in the nearest cache
-
-    struct Slot {
-        std::uint32_t size = std::uint32_t(-1);   // empty
-        bool converted = false;                   // `text` holds the bytes' text
+    // A short text's bytes, kept in a slot of the caches below.
+    struct ShortText {
+        std::uint8_t size = 0;
         char bytes[kMaxBytes];
-        QString text;
+
+        bool operator==(std::string_view utf8) const { return size == utf8.size() && sameShort(bytes, utf8.data(), size); }
+        ShortText &operator=(std::string_view utf8) {
+            size = std::uint8_t(utf8.size());
+            std::memcpy(bytes, utf8.data(), utf8.size());
+            return *this;
+        }
     };
-    Slot &slot(std::string_view utf8) { return slots_[size_t(hash(utf8.data(), utf8.size())) & (kSlots - 1)]; }
-    static void remember(Slot &s, std::string_view utf8) {
-        s.size = std::uint32_t(utf8.size());
-        std::memcpy(s.bytes, utf8.data(), utf8.size());
-        s.converted = false;
-        s.text = QString();
-    }
-    std::vector<Slot> slots_;
+
+private:
+    struct Seen {
+        QString text;
+        bool converted = false;   // `text` holds the bytes' text
+    };
+    // 512 slots (a power of two) of 72 bytes: small enough that a look-up stays in the nearest caches.
+    SlotCache<ShortText, Seen, 512> slots_;
 };
 
 // Keys are the one part of a reply that is nearly always the same few dozen words, met tens of
@@ -636,14 +641,8 @@ public:
     // A string for `utf8` (at most TextCache::kMaxBytes bytes); the string stays valid until the
     // next call on this thread (its text, for the rest of the program).
     const QString &key(std::string_view utf8) {
-        const size_t n = utf8.size();
-        Slot &s = slots_[size_t(TextCache::hash(utf8.data(), n)) & (kSlots - 1)];
-        if (s.size == n && sameShort(s.bytes, utf8.data(), n))
-            return s.text;
-        s.size = std::uint32_t(n);
-        std::memcpy(s.bytes, utf8.data(), n);
-        s.text = keep(TextCache::convert(utf8), true);
-        return s.text;
+        return slots_.get(TextCache::hash(utf8.data(), utf8.size()), utf8,
+                          [&] { return keep(TextCache::convert(utf8), true); });
     }
 
     // The text of `s` as a string over this thread's blocks, or `s` itself past the bound.
@@ -684,12 +683,7 @@ private:
     static inline std::atomic<Block *> blocks_{nullptr};
     static inline std::atomic<size_t> made_{0};
 
-    struct Slot {
-        std::uint32_t size = std::uint32_t(-1);   // empty
-        char bytes[TextCache::kMaxBytes];
-        QString text;
-    };
-    std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
+    SlotCache<TextCache::ShortText, QString, kSlots> slots_;
     char16_t *next_ = nullptr;
     size_t left_ = 0;
 };
@@ -763,19 +757,77 @@ private:
     qsizetype left_ = 0;
 };
 
-// What a walk over one document needs besides the document: the text cache, and one stack of
+// A member of an object being read.
+struct ObjectMember {
+    std::string_view key;
+    std::uint64_t prefix;   // orderPrefix(key), once the members are to be sorted
+    simdjson::dom::element value;
+    std::uint32_t index;    // its place in the object as met
+
+    bool operator<(const ObjectMember &o) const { return prefix != o.prefix ? prefix < o.prefix : key < o.key; }
+};
+
+// An object's members, each at its place as met (whether or not they have been sorted since).
+struct MembersAsMet {
+    const ObjectMember *members;
+    size_t n;
+};
+
+// The objects of a reply's arrays nearly all have the same keys in the same order (every post of
+// a timeline, every user of a list): the order their entries take and the keys' strings are
+// worked out once and kept per thread, so that the others skip the sort and the key look-ups.
+// A shape is kept by its keys as met; its plan is made the second time the shape is met, so an
+// object of keys never seen again (a map keyed by ids) costs no plan.
+struct ObjectShape {
+    std::string bytes;                 // the keys as met, one after another
+    std::vector<std::uint32_t> ends;   // where each key ends in `bytes`
+
+    bool operator==(const MembersAsMet &m) const {
+        if (ends.size() != m.n)
+            return false;
+        for (size_t i = 0; i < m.n; ++i) {
+            const ObjectMember &e = m.members[i];
+            const std::uint32_t start = e.index ? ends[e.index - 1] : 0;
+            const size_t len = e.key.size();
+            if (ends[e.index] - start != len)
+                return false;
+            const char *kept = bytes.data() + start;
+            if (len <= TextCache::kMaxBytes ? !sameShort(kept, e.key.data(), len) : std::memcmp(kept, e.key.data(), len) != 0)
+                return false;
+        }
+        return true;
+    }
+    ObjectShape &operator=(const MembersAsMet &m) {
+        ends.assign(m.n, 0);
+        for (size_t i = 0; i < m.n; ++i)
+            ends[m.members[i].index] = std::uint32_t(m.members[i].key.size());
+        for (size_t i = 1; i < m.n; ++i)
+            ends[i] += ends[i - 1];
+        bytes.resize(m.n ? ends[m.n - 1] : 0);
+        for (size_t i = 0; i < m.n; ++i) {
+            const ObjectMember &e = m.members[i];
+            std::memcpy(bytes.data() + (e.index ? ends[e.index - 1] : 0), e.key.data(), e.key.size());
+        }
+        return *this;
+    }
+};
+
+struct ShapePlan {
+    std::vector<std::uint32_t> order;   // for each entry in key order, the index of its member as met
+    std::vector<QString> keys;          // the entries' keys in key order
+};
+
+// Kept shapes: a shape's slot is chosen by its count of keys and its first key.
+using Shapes = SlotCache<ObjectShape, std::shared_ptr<const ShapePlan>, 64>;
+
+// What a walk over one document needs besides the document: the text caches, and one stack of
 // object members shared by every object of the walk (an object's members sit above its parent's
 // while it is read), so no object allocates its own.
 struct Walk {
-    struct Member {
-        std::string_view key;
-        std::uint64_t prefix;   // orderPrefix(key)
-        simdjson::dom::element value;
-
-        bool operator<(const Member &o) const { return prefix != o.prefix ? prefix < o.prefix : key < o.key; }
-    };
+    using Member = ObjectMember;
     TextCache &texts;
     KeyStore &keys;
+    Shapes &shapes;
     DocumentTexts &own;
     std::vector<Member> &members;
     // Empty arrays and dictionaries share one container each (copied on the first write, as
@@ -816,19 +868,40 @@ Value fromElement(simdjson::dom::element el, Walk &walk) {
         const simdjson::dom::object o = el.get_object().value_unsafe();
         if (o.size() == 0)
             return walk.emptyDictionary;
+        auto &members = walk.members;
+        const size_t base = members.size();
+        std::uint32_t index = 0;
+        for (simdjson::dom::key_value_pair kv : o)
+            members.push_back({kv.key, 0, kv.value, index++});
+        const size_t n = members.size() - base;
+        const std::size_t shapeHash = TextCache::hash(members[base].key.data(), members[base].key.size()) ^ (n * 0x9E3779B97F4A7C15ULL);
+        const std::shared_ptr<const ShapePlan> *kept = walk.shapes.find(shapeHash, MembersAsMet{members.data() + base, n});
+        if (kept && *kept) {
+            // Held here: the objects below may take the slot over. Members are read by index, as
+            // the members of nested objects grow the stack and may move it.
+            const std::shared_ptr<const ShapePlan> plan = *kept;
+            Value dict = JsonReader::dictionaryWithRoom(std::uint32_t(n));
+            for (size_t i = 0; i < n; ++i) {
+                const simdjson::dom::element value = members[base + plan->order[i]].value;
+                JsonReader::appendSorted(dict, plan->keys[i], fromElement(value, walk));
+            }
+            members.resize(base);
+            return dict;
+        }
+        const bool metBefore = kept != nullptr;
+        if (!metBefore)
+            walk.shapes.put(shapeHash, MembersAsMet{members.data() + base, n});
+
         // Put the members in key order before the keys become strings: for ASCII keys (nearly
         // all) the byte order is the strings' order, so the dictionary is built in place in its
         // final order. The sort is stable, so of repeated keys the last still wins.
-        auto &members = walk.members;
-        const size_t base = members.size();
         unsigned char high = 0;
-        for (simdjson::dom::key_value_pair kv : o) {
-            for (char c : kv.key)
+        for (size_t i = 0; i < n; ++i) {
+            Walk::Member &m = members[base + i];
+            for (char c : m.key)
                 high |= static_cast<unsigned char>(c);
-            members.push_back({kv.key, orderPrefix(kv.key), kv.value});
+            m.prefix = orderPrefix(m.key);
         }
-        const size_t n = members.size() - base;
-        // Read by index: the members of nested objects grow the stack and may move it.
         if (high >= 0x80) {
             std::vector<ValueEntry> entries;
             entries.reserve(n);
@@ -857,12 +930,29 @@ Value fromElement(simdjson::dom::element el, Walk &walk) {
         size_t distinct = 0;
         for (size_t i = 0; i < n; ++i)
             distinct += i + 1 == n || mb[i] < mb[i + 1];
+        // A shape met the second time gets its plan (not with repeated keys, nor a large object).
+        std::shared_ptr<ShapePlan> plan;
+        if (metBefore && distinct == n && n <= kInsertionSortMax) {
+            plan = std::make_shared<ShapePlan>();
+            plan->order.reserve(n);
+            plan->keys.reserve(n);
+        }
         Value dict = JsonReader::dictionaryWithRoom(std::uint32_t(distinct));
         for (size_t i = 0; i < n; ++i) {
             if (i + 1 < n && !(members[base + i] < members[base + i + 1]))
                 continue;   // a later member of the same key wins
             const Walk::Member m = members[base + i];
-            JsonReader::appendSorted(dict, walk.key(m.key), fromElement(m.value, walk));
+            QString key = walk.key(m.key);
+            if (plan) {
+                plan->order.push_back(m.index);
+                plan->keys.push_back(key);
+            }
+            JsonReader::appendSorted(dict, std::move(key), fromElement(m.value, walk));
+        }
+        if (plan) {
+            // Found again: the objects below may have taken the slot over.
+            if (auto *slot = walk.shapes.find(shapeHash, MembersAsMet{members.data() + base, n}))
+                *slot = std::move(plan);
         }
         members.resize(base);
         return dict;
@@ -884,6 +974,7 @@ bool fastParse(const char *b, size_t n, Value *out) {
     thread_local simdjson::dom::parser parser;
     thread_local TextCache texts;
     thread_local KeyStore keys;
+    thread_local Shapes shapes;
     thread_local std::vector<Walk::Member> members;
     thread_local bool ready = false;
     if (!ready) {
@@ -899,7 +990,7 @@ bool fastParse(const char *b, size_t n, Value *out) {
     thread_local const Value emptyArray = Value::array();
     thread_local const Value emptyDictionary = Value::dictionary();
     DocumentTexts own;
-    Walk walk{texts, keys, own, members, emptyArray, emptyDictionary};
+    Walk walk{texts, keys, shapes, own, members, emptyArray, emptyDictionary};
     *out = fromElement(root, walk);
     return true;
 }
