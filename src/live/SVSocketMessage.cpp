@@ -9,13 +9,13 @@
 #include "SocketDecodeContext.h"
 #include "SocketResult.h"
 #include "SocketUser.h"
+#include "SlotCache.h"
 #include "SocketUserList.h"
 #include "Value.h"
 #include "ValueFields.h"
 
 #include <QHashFunctions>
 
-#include <array>
 
 namespace {
 QString str(const fnd::Value &d, const QString &key) { return d.QVMStringForKey(key); }
@@ -43,18 +43,24 @@ const ValueFields &messageKeys() {
 // Full types repeat (a few dozen kinds in a room): one per-thread slot per hash keeps the joined
 // text, so a busy room's lines share it instead of joining it again. The table never grows.
 QString fullTypeFor(bool server, const QString &type) {
-    struct Slot {
-        bool server = false;
-        QString type, full;
+    struct Asked {
+        bool server;
+        const QString &type;
     };
-    thread_local std::array<Slot, 64> cache;
-    Slot &slot = cache[(qHash(type) ^ size_t(server)) % cache.size()];
-    if (slot.full.isNull() || slot.server != server || slot.type != type) {
-        slot.server = server;
-        slot.type = type;
-        slot.full = (server ? QStringLiteral("kSVSocketServerSend") : QStringLiteral("kSVSocketClientSend")) + type;
-    }
-    return slot.full;
+    struct Sent {
+        bool server = false;
+        QString type;
+        bool operator==(const Asked &a) const { return server == a.server && type == a.type; }
+        Sent &operator=(const Asked &a) {
+            server = a.server;
+            type = a.type;
+            return *this;
+        }
+    };
+    thread_local fnd::SlotCache<Sent, QString, 64> cache;
+    return cache.get(qHash(type) ^ size_t(server), Asked{server, type}, [&] {
+        return (server ? QStringLiteral("kSVSocketServerSend") : QStringLiteral("kSVSocketClientSend")) + type;
+    });
 }
 
 // A user object of the message ("from", "to", "up", ...), or null when the message has none.

@@ -2,11 +2,11 @@
 
 #include "Crypto.h"
 #include "ModelSupport.h"
+#include "SlotCache.h"
 #include "Value.h"
 
 #include <QHashFunctions>
 
-#include <array>
 
 namespace {
 // Stands for the uid while the address is built once; letters and digits pass the encoder as they are.
@@ -49,18 +49,27 @@ QString SocketDecodeContext::faceURL(const QString &uid) const {
     // usually the same): one per-thread slot per uid hash keeps the last address built. A slot
     // holds its own copies of the prefix and suffix, so the same text buffers mean the same
     // snapshot. The table never grows.
-    struct Slot {
-        QString uid, prefix, suffix, url;
+    struct Asked {
+        const QString &uid, &prefix, &suffix;
     };
-    thread_local std::array<Slot, 64> cache;
-    Slot &slot = cache[qHash(uid) % cache.size()];
-    if (slot.uid == uid && slot.prefix.constData() == facePrefix_.constData() &&
-        slot.suffix.constData() == faceSuffix_.constData())
-        return slot.url;
-    const QString escaped = passesEncoderUnchanged(uid) ? uid : fnd::escapeURLArgument(uid);
-    QString url;
-    url.reserve(facePrefix_.size() + escaped.size() + faceSuffix_.size());
-    url.append(facePrefix_).append(escaped).append(faceSuffix_);
-    slot = {uid, facePrefix_, faceSuffix_, url};
-    return url;
+    struct Face {
+        QString uid, prefix, suffix;
+        bool operator==(const Asked &a) const {
+            return uid == a.uid && prefix.constData() == a.prefix.constData() && suffix.constData() == a.suffix.constData();
+        }
+        Face &operator=(const Asked &a) {
+            uid = a.uid;
+            prefix = a.prefix;
+            suffix = a.suffix;
+            return *this;
+        }
+    };
+    thread_local fnd::SlotCache<Face, QString, 64> cache;
+    return cache.get(qHash(uid), Asked{uid, facePrefix_, faceSuffix_}, [&] {
+        const QString escaped = passesEncoderUnchanged(uid) ? uid : fnd::escapeURLArgument(uid);
+        QString url;
+        url.reserve(facePrefix_.size() + escaped.size() + faceSuffix_.size());
+        url.append(facePrefix_).append(escaped).append(faceSuffix_);
+        return url;
+    });
 }

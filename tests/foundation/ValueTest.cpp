@@ -282,7 +282,8 @@ TEST(ValueJson, TextsReadAsUtf8ReadsThem) {
     const QByteArray bom = "\xEF\xBB\xBF";
     const QList<QByteArray> texts = {bom + "ab", bom + "\xE6\xAD\x8C", bom + QByteArray(40, 'x'),
                                      bom + QByteArray("\xE6\xAD\x8C").repeated(20), QByteArray("\xF0\x9F\x8E\xA4").repeated(9),
-                                     "\xC3\xA9" + QByteArray(31, 'e'), QByteArray(5000, 'l')};
+                                     "\xC3\xA9" + QByteArray(31, 'e'), QByteArray(5000, 'l'),
+                                     "ab\xC3\xA9" "cdefghij\xE6\xAD\x8C" "klmnopqr\xF0\x9F\x8E\xA4" "stuvwxyz\x7F" "0123"};
     QByteArray json = "[";
     for (int round = 0; round < 2; ++round)
         for (const QByteArray &t : texts)

@@ -714,7 +714,7 @@ public:
             left_ = kBlockUnits;
         }
         char16_t *const start = next_;
-        char16_t *end = widenAscii(utf8, start);
+        char16_t *end = widenUtf8(utf8, start);
         if (!end) {
             QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
             end = reinterpret_cast<char16_t *>(
@@ -731,25 +731,53 @@ public:
 private:
     static constexpr qsizetype kBlockUnits = 16 * 1024;
 
-    // ASCII widened into `out`; null (and nothing promised about `out`) when the text is not ASCII.
-    static char16_t *widenAscii(std::string_view utf8, char16_t *out) {
+    // UTF-8 widened into `out` (as many units at most as it has bytes); null (and nothing promised
+    // about `out`) when the text ends inside a character. The parser has checked that the document
+    // is well-formed UTF-8, so nothing else is checked here: the library's decoder, which checks
+    // every character, cost more than the rest of a text's reading. A byte-order mark opening the
+    // text is dropped, as QString::fromUtf8 drops it.
+    static char16_t *widenUtf8(std::string_view utf8, char16_t *out) {
         const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
-        const size_t n = utf8.size();
-        size_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, p + i, 8);
-            if (w & 0x8080808080808080ULL)
-                return nullptr;
-            for (size_t k = 0; k < 8; ++k)
-                out[i + k] = p[i + k];
+        const auto *const end = p + utf8.size();
+        if (utf8.size() >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+            p += 3;
+        while (p < end) {
+            if (end - p >= 8) {
+                std::uint64_t w;
+                std::memcpy(&w, p, 8);
+                if (!(w & 0x8080808080808080ULL)) {
+                    for (int k = 0; k < 8; ++k)
+                        out[k] = p[k];
+                    p += 8;
+                    out += 8;
+                    continue;
+                }
+            }
+            const unsigned c = *p;
+            if (c < 0x80) {
+                *out++ = char16_t(c);
+                ++p;
+            } else if (c < 0xE0) {
+                if (end - p < 2)
+                    return nullptr;
+                *out++ = char16_t(((c & 0x1F) << 6) | (p[1] & 0x3F));
+                p += 2;
+            } else if (c < 0xF0) {
+                if (end - p < 3)
+                    return nullptr;
+                *out++ = char16_t(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+                p += 3;
+            } else {
+                if (end - p < 4)
+                    return nullptr;
+                const std::uint32_t cp =
+                    (((c & 0x07) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu)) - 0x10000;
+                *out++ = char16_t(0xD800 + (cp >> 10));
+                *out++ = char16_t(0xDC00 + (cp & 0x3FF));
+                p += 4;
+            }
         }
-        for (; i < n; ++i) {
-            if (p[i] >= 0x80)
-                return nullptr;
-            out[i] = p[i];
-        }
-        return out + n;
+        return out;
     }
 
     QStringPrivate block_;   // the block being filled; one reference held while filling
