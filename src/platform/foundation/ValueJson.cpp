@@ -477,6 +477,8 @@ void writeJson(QByteArray &out, const Value &v) {
 constexpr size_t kFastMaxDepth = 256;
 // Objects with more members are sorted by merging (see fromElement).
 constexpr size_t kInsertionSortMax = 64;
+// Objects with more bytes of keys are not kept by their shape (see fromElement).
+constexpr size_t kMaxShapeKeyBytes = 2048;
 
 // Equality of two texts of `n` bytes, n <= 32, in a few word compares (overlapping where `n` is
 // not a multiple of the word): the library's memcmp is a call for texts this short.
@@ -899,11 +901,19 @@ Value fromElement(simdjson::dom::element el, Walk &walk) {
         auto &members = walk.members;
         const size_t base = members.size();
         std::uint32_t index = 0;
-        for (simdjson::dom::key_value_pair kv : o)
+        size_t keyBytes = 0;
+        for (simdjson::dom::key_value_pair kv : o) {
             members.push_back({kv.key, 0, kv.value, index++});
+            keyBytes += kv.key.size();
+        }
         const size_t n = members.size() - base;
+        // Only objects of up to kInsertionSortMax members and a few kilobytes of keys are kept by
+        // their shape: a larger one is rarely repeated, and its keys would stay in the table until
+        // another shape takes its slot.
+        const bool shaped = n <= kInsertionSortMax && keyBytes <= kMaxShapeKeyBytes;
         const std::size_t shapeHash = TextCache::hash(members[base].key.data(), members[base].key.size()) ^ (n * 0x9E3779B97F4A7C15ULL);
-        const std::shared_ptr<const ShapePlan> *kept = walk.shapes.find(shapeHash, MembersAsMet{members.data() + base, n});
+        const std::shared_ptr<const ShapePlan> *kept =
+            shaped ? walk.shapes.find(shapeHash, MembersAsMet{members.data() + base, n}) : nullptr;
         if (kept && *kept) {
             // Held here: the objects below may take the slot over. Members are read by index, as
             // the members of nested objects grow the stack and may move it.
@@ -917,7 +927,7 @@ Value fromElement(simdjson::dom::element el, Walk &walk) {
             return dict;
         }
         const bool metBefore = kept != nullptr;
-        if (!metBefore)
+        if (shaped && !metBefore)
             walk.shapes.put(shapeHash, MembersAsMet{members.data() + base, n});
 
         // Put the members in key order before the keys become strings: for ASCII keys (nearly
@@ -960,7 +970,7 @@ Value fromElement(simdjson::dom::element el, Walk &walk) {
             distinct += i + 1 == n || mb[i] < mb[i + 1];
         // A shape met the second time gets its plan (not with repeated keys, nor a large object).
         std::shared_ptr<ShapePlan> plan;
-        if (metBefore && distinct == n && n <= kInsertionSortMax) {
+        if (metBefore && distinct == n) {
             plan = std::make_shared<ShapePlan>();
             plan->order.reserve(n);
             plan->keys.reserve(n);
