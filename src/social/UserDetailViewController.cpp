@@ -926,11 +926,8 @@ void UserDetailViewController::openAlbum() {
     album->setIsMe(isMyZone_ && isOwnAccount());
     album->setTitleName(QStringLiteral("%1张").arg(photos_->count()));
     album->setImagesArray(photos_);
-    // The zone stays appeared under the album, so it shows its tab bar again itself.
-    PhotoViewController::present(this, album, [self = QPointer<UserDetailViewController>(this)] {
-        if (self)
-            common::hideTabBar(self, false);
-    });
+    // The zone disappears under the album and, appearing again when it closes, shows its tab bar.
+    PhotoViewController::present(this, album);
 }
 
 void UserDetailViewController::openRoom() {

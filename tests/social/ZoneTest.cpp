@@ -838,6 +838,7 @@ TEST_F(ZoneTest, ARoadThroughBothZones) {
     uitest::tapView(zone->asyncVPhotoes);
     auto *album = qobject_cast<PhotoViewController *>(KBaseViewController::lastPushed.data());
     ASSERT_TRUE(album);
+    EXPECT_EQ(zone->appearance(), ui::ViewController::Disappeared) << "the album covers the zone";
     ASSERT_TRUE(waitUntil([&] { return album->isViewLoaded() && album->thumbsView(); }));
     ASSERT_TRUE(waitUntil([&] {
         const auto thumbs = album->thumbsView()->placedThumbs();
@@ -868,6 +869,8 @@ TEST_F(ZoneTest, ARoadThroughBothZones) {
     EXPECT_TRUE(tabBarHidden.value(tabBarHidden.size() - 1)) << "the album hides the tab bar";
     album->doneButtonPressed();
     ASSERT_TRUE(waitUntil([&] { return !tabBarHidden.value(tabBarHidden.size() - 1, true); })) << "closing the album brings the zone's tab bar back";
+    EXPECT_EQ(zone->appearance(), ui::ViewController::Appeared);
+    EXPECT_EQ(zone->photos()->count(), 2) << "appearing again keeps the album as the deletion left it";
     fnd::drainMainQueue();
 
     // Another user's zone, as a fans list row opens it.
