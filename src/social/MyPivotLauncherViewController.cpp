@@ -72,5 +72,4 @@ void MyPivotLauncherViewController::closeView() {
     launcherNavigationController_ = nullptr;
     if (overlay_)
         overlay_->removeFromSuperviewAndDelete();
-    viewWillAppear(false);
 }

@@ -306,7 +306,7 @@ void MyZoneViewController::onUploadStatus(int kind, int status) {
         }
         insertToAlbum(*m_account->photoList(), 0);
         if (photos_ && !photos_->isEmpty() && asyncVPhotoes)
-            asyncVPhotoes->LoadImage(photos_->pairs.first().small.url());
+            showTilePicture(asyncVPhotoes, photos_->pairs.first().small.url(), QStringLiteral("userzone_photoes"));
         m_account->setPicCount(QString::number(m_account->picCount().toLongLong() + 1));
         if (photoCountLabel)
             photoCountLabel->setText(QStringLiteral("相片 %1").arg(m_account->picCount()));

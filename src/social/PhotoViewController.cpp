@@ -42,11 +42,10 @@ PhotoViewController *PhotoViewController::fromSetup(const fnd::Value &setup) {
     return album;
 }
 
-void PhotoViewController::present(ui::ViewController *presenter, PhotoViewController *album, std::function<void()> closed) {
+void PhotoViewController::present(ui::ViewController *presenter, PhotoViewController *album) {
     if (!presenter || !album)
         return;
     KBaseViewController::lastPushed = album;
-    album->closed_ = std::move(closed);
     auto *nav = new KNViewController(album);
     auto *base = qobject_cast<KBaseViewController *>(presenter);
     ui::ViewController *from = base && base->rootViewController() ? base->rootViewController() : presenter;
@@ -92,7 +91,7 @@ void PhotoViewController::doneButtonPressed() {
     ui::ViewController *presenter = shown->presentingViewController();
     if (!presenter)
         return;
-    presenter->dismissViewControllerAnimated(true, std::exchange(closed_, {}));
+    presenter->dismissViewControllerAnimated(true);
 }
 
 void PhotoViewController::willLoadThumbs() {

@@ -9,7 +9,6 @@
 #include "JQThumbsViewController.h"
 #include "Value.h"
 
-#include <functional>
 #include <memory>
 
 class Account;
@@ -27,9 +26,9 @@ public:
 
     // The set-up of the screen factory: {"imagesArray": [[big URL, small URL], ...], "titleName"}.
     static PhotoViewController *fromSetup(const fnd::Value &setup);
-    // Wraps the album in the app's navigation and presents it over `presenter`'s root.
-    // `closed` runs once the album has been dismissed.
-    static void present(ui::ViewController *presenter, PhotoViewController *album, std::function<void()> closed = {});
+    // Wraps the album in the app's navigation and presents it over `presenter`'s root; the screens
+    // below disappear until it is closed.
+    static void present(ui::ViewController *presenter, PhotoViewController *album);
 
     QString titleName() const { return titleName_; }
     void setTitleName(const QString &t) { titleName_ = t; }
@@ -57,9 +56,6 @@ private:
     std::shared_ptr<PhotoAlbum> album_;
     std::shared_ptr<Account> m_account;
     QPointer<ui::ActivityIndicatorView> activityIndicatorView_;
-    // Run once the album is closed: a modal dismissal tells only the dismissed screen, so the
-    // screen below gets no appearance of its own to bring back the bars the album hid.
-    std::function<void()> closed_;
     int deletingIndex_ = -1;
     QString deletingPid_;
 };

@@ -17,6 +17,8 @@
 #include "JQPhotoScrollViewController.h"
 #include "KUserDetailTableViewV2.h"
 #include "Label.h"
+#include "Layer.h"
+#include "MyUIImageView.h"
 #include "NavigationController.h"
 #include "NavigationBarFake.h"
 #include "Notification.h"
@@ -223,6 +225,25 @@ UIAsyncImageView *UserDetailViewController::makeTile(ui::View *strip, int index,
     if (countLabel)
         *countLabel = label;
     return tile;
+}
+
+void UserDetailViewController::showTilePicture(UIAsyncImageView *tile, const QString &url, const QString &fallback) {
+    if (!tile)
+        return;
+    const ui::Image bundled = ui::Image::named(fallback);
+    if (url.isEmpty()) {
+        tile->setImageLoadStype(UIAsyncImageView::StyleCropTop);
+        tile->m_pImageView()->layer()->setCornerRadius(0);
+        tile->setImage(bundled);
+        return;
+    }
+    // The bundled tile pictures keep a transparent margin and round their corners: a picture
+    // from the server is drawn inside the same margin with the same corners.
+    constexpr double kMargin = 2, kCorner = 6;
+    tile->setNCorner(kCorner);
+    tile->setImageLoadStype(UIAsyncImageView::StyleRounded | UIAsyncImageView::StyleCropMiddle);
+    tile->m_pImageView()->setFrame(tile->bounds().adjusted(kMargin, kMargin, -kMargin, -kMargin));
+    tile->LoadImage(url, bundled);
 }
 
 void UserDetailViewController::buildHeader() {
@@ -502,13 +523,7 @@ void UserDetailViewController::reDraw(const std::shared_ptr<Account> &account) {
     };
     for (const TileLook &t : tiles) {
         t.tile->enableHighlight(false);
-        if (!t.url.isEmpty()) {
-            t.tile->setImageLoadStype(4);
-            t.tile->LoadImage(t.url, ui::Image::named(QString::fromLatin1(t.fallback)));
-        } else {
-            t.tile->setImageLoadStype(1024);
-            t.tile->setImage(ui::Image::named(QString::fromLatin1(t.fallback)));
-        }
+        showTilePicture(t.tile, t.url, QString::fromLatin1(t.fallback));
     }
     asyncVFollowes->setImageLoadStype(32);
     asyncVLikeMe->enableHighlight(false);
@@ -926,11 +941,8 @@ void UserDetailViewController::openAlbum() {
     album->setIsMe(isMyZone_ && isOwnAccount());
     album->setTitleName(QStringLiteral("%1张").arg(photos_->count()));
     album->setImagesArray(photos_);
-    // The zone stays appeared under the album, so it shows its tab bar again itself.
-    PhotoViewController::present(this, album, [self = QPointer<UserDetailViewController>(this)] {
-        if (self)
-            common::hideTabBar(self, false);
-    });
+    // The zone disappears under the album and, appearing again when it closes, shows its tab bar.
+    PhotoViewController::present(this, album);
 }
 
 void UserDetailViewController::openRoom() {

@@ -215,6 +215,9 @@ protected:
     void finishPullHeader();
     // The signature block for the account: its text (or the server's default), grown to fit.
     void drawSignature(const std::shared_ptr<Account> &account);
+    // Shows a header tile's picture from the server (the bundled `fallback` while it loads, or
+    // alone without an address), drawn as the bundled tile pictures are.
+    static void showTilePicture(UIAsyncImageView *tile, const QString &url, const QString &fallback);
 
 private:
     void buildHeader();

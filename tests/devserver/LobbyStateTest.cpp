@@ -8,7 +8,9 @@
 #include "SigPeer.h"
 #include "SigServer.h"
 
+#include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 namespace sv::dev::test {
 namespace {
@@ -78,6 +80,53 @@ TEST_F(LobbyStateTest, FollowPlayListsTheFollowedPeopleWhoAreLiveWithTheirRoomsA
     EXPECT_EQ(first.value("total").toString(), "2");
     ASSERT_EQ(first.value("sv_users").toArray().size(), 1);
     EXPECT_EQ(first.value("sv_users").toArray().at(0).toObject().value("uid").toString(), "11");
+}
+
+// A person has one gender wherever he shows: the rooms file's owners, the room lists, the
+// followed-live list and his own room all say what his profile (the user table) says, also after
+// he changes it.
+TEST_F(LobbyStateTest, EveryRoomOwnersGenderIsTheUserTables) {
+    QFile file(sv::sig::SigServer::defaultFixturePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject fixture = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonObject people = fixture.value("users").toObject();
+    auto genderOf = [this](const QString &uid) {
+        return result("/api/content/user/info?uid=" + uid.toStdString()).value("gender").toString();
+    };
+    QStringList owners;
+    for (const QJsonValue &room : fixture.value("rooms").toArray()) {
+        const QString uid = room.toObject().value("owner").toObject().value("uid").toString();
+        SCOPED_TRACE(uid.toStdString());
+        ASSERT_FALSE(genderOf(uid).isEmpty()) << "every owner is a user";
+        EXPECT_EQ(people.value(uid).toObject().value("gender").toString(), genderOf(uid)) << "the rooms file's people";
+        if (!owners.contains(uid))
+            owners << uid;
+    }
+    const QJsonArray listed = result("/api/content/live/hotroom?count=100").value("rooms").toArray();
+    ASSERT_FALSE(listed.isEmpty());
+    for (const QJsonValue &room : listed) {
+        const QJsonObject owner = room.toObject().value("owner").toObject();
+        EXPECT_EQ(owner.value("gender").toString(), genderOf(owner.value("uid").toString())) << room.toObject().value("rid").toString().toStdString();
+    }
+    for (const QString &uid : owners)
+        ASSERT_FALSE(call("/api/content/user/follownew?uid=" + uid.toStdString()).contains("error")) << uid.toStdString();
+    const QJsonArray live = result("/api/content/live/followplay?count=100").value("sv_users").toArray();
+    ASSERT_EQ(live.size(), owners.size());
+    for (const QJsonValue &v : live) {
+        const QJsonObject u = v.toObject();
+        const QString gender = genderOf(u.value("uid").toString());
+        EXPECT_EQ(u.value("gender").toString(), gender) << u.value("uid").toString().toStdString();
+        EXPECT_EQ(u.value("room").toObject().value("owner").toObject().value("gender").toString(), gender);
+    }
+
+    // The caller's own room follows his profile change.
+    ASSERT_FALSE(result("/api/content/live/getrid").value("rid").toString().isEmpty());
+    for (const char *gender : {"2", "1"}) {
+        ASSERT_FALSE(call(std::string("/api/content/user/modify?gender=") + gender).contains("error"));
+        ASSERT_EQ(genderOf(kMe), gender);
+        const QJsonObject own = result("/api/content/live/getrid");
+        EXPECT_EQ(own.value("owner").toObject().value("gender").toString(), gender) << QJsonDocument(own).toJson().toStdString();
+    }
 }
 
 TEST_F(LobbyStateTest, TheCallersAccountCarriesHisOwnRoom) {

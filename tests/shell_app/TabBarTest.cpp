@@ -211,6 +211,24 @@ TEST_F(TabBar, FloatingBarButtonsAndTheMenuLayout) {
     EXPECT_EQ(tabs->mainPageButtons(), nullptr);
 }
 
+// A full-screen screen that slides the floating bar away covers the tab container, which
+// brings the bar to the front again when the screen goes: in its own place, not the slid-away one.
+TEST_F(TabBar, TheFloatingBarComesBackInPlaceAfterAFullScreenScreenHidIt) {
+    struct Hider : ui::ViewController {
+        void viewWillAppear(bool) override { fnd::NotificationCenter::defaultCenter().post("hideTabBar", nullptr, fnd::Value(true)); }
+    };
+    SuspensionTabView *bar = tabs->floatingBar();
+    ASSERT_TRUE(bar);
+    const QRectF shown = bar->frame();
+    ui::ViewController *top = tabs->topViewController();
+    ASSERT_TRUE(top);
+    top->presentViewController(new Hider, false);
+    EXPECT_GT(bar->frame().y(), shown.y()) << "slid away under the screen";
+    top->dismissViewControllerAnimated(false);
+    EXPECT_EQ(bar->frame(), shown);
+    EXPECT_FALSE(bar->isHidden());
+}
+
 TEST_F(TabBar, TwoQuickTapsOnTheMenuBackgroundRemoveItOnce) {
     uitest::tapView(tabs->floatingBar()->buttons()[0]);
     ShellAppEnv::advance(0.2);

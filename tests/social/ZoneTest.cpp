@@ -502,7 +502,25 @@ TEST_F(ZoneTest, AFreshOwnZoneShowsTheNewestAlbumPhotoOnItsTile) {
     ASSERT_TRUE(waitUntil([&] { return zone->asyncVPhotoes->url() == newest; }))
         << zone->asyncVPhotoes->url().toStdString() << " vs " << newest.toStdString();
     ASSERT_TRUE(waitUntil([&] { return UIAsyncImageView::isCachedForURL(newest, false); }));
+    ASSERT_TRUE(waitUntil([&] { return !zone->asyncVPhotoes->image().isNull() && zone->asyncVPhotoes->image().name() != "userzone_photoes"; }));
     savePng("zone_own_album_tile");
+
+    // The photo is drawn as the bundled pictures of the tiles beside it: inside the same clear
+    // margin, with the same rounded corners.
+    auto render = [](ui::View *tile, const QString &name) {
+        const QString path = sv::test::tempDir() + "/" + name + ".png";
+        EXPECT_TRUE(ui::Screenshot::save(tile, path));
+        return QImage(path).convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage album = render(zone->asyncVPhotoes, "album_tile"), fans = render(zone->asyncVFans, "fans_tile");
+    ASSERT_EQ(album.size(), fans.size());
+    ASSERT_EQ(album.size(), QSize(160, 140));
+    for (const QPoint pt : {QPoint(1, 1), QPoint(3, 3), QPoint(1, 35), QPoint(40, 1), QPoint(77, 67), QPoint(79, 35)})
+        EXPECT_EQ(album.pixelColor(pt * 2), fans.pixelColor(pt * 2)) << pt.x() << "," << pt.y() << " (points)";
+    for (const QPoint pt : {QPoint(4, 35), QPoint(40, 3), QPoint(75, 60)}) {   // the photo's coloured edge
+        const QColor c = album.pixelColor(pt * 2);
+        EXPECT_LT(c.red() + std::abs(c.green() - 128) + std::abs(c.blue() - 128), 60) << pt.x() << "," << pt.y() << " " << c.name().toStdString();
+    }
 }
 
 TEST_F(ZoneTest, AFailedHeadImageChangeShowsTheFailure) {
@@ -838,6 +856,7 @@ TEST_F(ZoneTest, ARoadThroughBothZones) {
     uitest::tapView(zone->asyncVPhotoes);
     auto *album = qobject_cast<PhotoViewController *>(KBaseViewController::lastPushed.data());
     ASSERT_TRUE(album);
+    EXPECT_EQ(zone->appearance(), ui::ViewController::Disappeared) << "the album covers the zone";
     ASSERT_TRUE(waitUntil([&] { return album->isViewLoaded() && album->thumbsView(); }));
     ASSERT_TRUE(waitUntil([&] {
         const auto thumbs = album->thumbsView()->placedThumbs();
@@ -868,6 +887,8 @@ TEST_F(ZoneTest, ARoadThroughBothZones) {
     EXPECT_TRUE(tabBarHidden.value(tabBarHidden.size() - 1)) << "the album hides the tab bar";
     album->doneButtonPressed();
     ASSERT_TRUE(waitUntil([&] { return !tabBarHidden.value(tabBarHidden.size() - 1, true); })) << "closing the album brings the zone's tab bar back";
+    EXPECT_EQ(zone->appearance(), ui::ViewController::Appeared);
+    EXPECT_EQ(zone->photos()->count(), 2) << "appearing again keeps the album as the deletion left it";
     fnd::drainMainQueue();
 
     // Another user's zone, as a fans list row opens it.

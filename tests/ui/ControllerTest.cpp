@@ -107,6 +107,86 @@ TEST(Controller, TabsShowTheSelectedScreen) {
     delete tabs;
 }
 
+// A full-screen presentation covers the screen below as a push does: the presenter disappears
+// (will, then did once the slide ends) and appears again when the presented screen is dismissed,
+// with the slide or without it.
+TEST(Controller, PresentAndDismissTellThePresenterOnceEachInOrder) {
+    for (const bool animated : {false, true}) {
+        SCOPED_TRACE(animated ? "animated" : "at once");
+        ShownWindow w;
+        QStringList log;
+        auto *a = new Screen("A", &log);
+        auto *nav = new NavigationController(a);
+        w->setRootViewController(nav);
+        log.clear();
+        auto *b = new Screen("B", &log);
+        bool presented = false;
+        a->presentViewController(b, animated, [&] { presented = true; });
+        if (animated) {
+            EXPECT_EQ(log, (QStringList{"B:load", "A:willDisappear", "B:willAppear"})) << "nothing is done while it slides";
+            ASSERT_TRUE(sv::test::waitUntil([&] { return presented; }));
+        }
+        EXPECT_EQ(log, (QStringList{"B:load", "A:willDisappear", "B:willAppear", "A:didDisappear", "B:didAppear"}));
+        EXPECT_EQ(a->appearance(), ViewController::Disappeared);
+        EXPECT_EQ(nav->appearance(), ViewController::Disappeared);
+        log.clear();
+        bool dismissed = false;
+        b->dismissViewControllerAnimated(animated, [&] { dismissed = true; });
+        if (animated) {
+            EXPECT_EQ(log, (QStringList{"B:willDisappear", "A:willAppear"}));
+            ASSERT_TRUE(sv::test::waitUntil([&] { return dismissed; }));
+        }
+        EXPECT_EQ(log, (QStringList{"B:willDisappear", "A:willAppear", "B:didDisappear", "A:didAppear"}));
+        EXPECT_EQ(a->appearance(), ViewController::Appeared);
+        EXPECT_EQ(nav->appearance(), ViewController::Appeared);
+        delete nav;
+    }
+}
+
+// The covered screen is the presenter's outermost container with the child it shows: a tab's
+// shown navigation and its top screen, not the tab's other screens. A screen presented over a
+// presented one covers only that one; each dismissal brings back what it covered.
+TEST(Controller, PresentationCoversTheShownChildrenAndNests) {
+    uitest::Instant instant;
+    ShownWindow w;
+    QStringList log;
+    auto *a = new Screen("A", &log), *c = new Screen("C", &log);
+    auto *tabs = new TabBarController;
+    tabs->setViewControllers({new NavigationController(a), c});
+    w->setRootViewController(tabs);
+    log.clear();
+    auto *b = new Screen("B", &log);
+    a->presentViewController(b, true);
+    EXPECT_EQ(log, (QStringList{"B:load", "A:willDisappear", "B:willAppear", "A:didDisappear", "B:didAppear"}));
+    EXPECT_EQ(tabs->appearance(), ViewController::Disappeared);
+    EXPECT_EQ(c->appearance(), ViewController::Disappeared) << "the unselected tab is not told";
+
+    log.clear();
+    auto *d = new Screen("D", &log);
+    b->presentViewController(d, false);
+    EXPECT_EQ(log, (QStringList{"D:load", "B:willDisappear", "D:willAppear", "B:didDisappear", "D:didAppear"}));
+    log.clear();
+    d->dismissViewControllerAnimated(true);
+    EXPECT_EQ(log, (QStringList{"D:willDisappear", "B:willAppear", "D:didDisappear", "B:didAppear"}));
+    EXPECT_EQ(a->appearance(), ViewController::Disappeared) << "still under B";
+    log.clear();
+    a->dismissViewControllerAnimated(false);   // from the presenter's side
+    EXPECT_EQ(log, (QStringList{"B:willDisappear", "A:willAppear", "B:didDisappear", "A:didAppear"}));
+    EXPECT_EQ(tabs->appearance(), ViewController::Appeared);
+    EXPECT_EQ(c->appearance(), ViewController::Disappeared);
+
+    // A presenter that is not on screen is left as it is, then and on dismissal.
+    auto *hidden = new Screen("H", &log);
+    hidden->view();
+    auto *e = new Screen("E", &log);
+    log.clear();
+    hidden->presentViewController(e, false);
+    hidden->dismissViewControllerAnimated(false);
+    EXPECT_EQ(log, (QStringList{"E:load", "E:willAppear", "E:didAppear", "E:willDisappear", "E:didDisappear"}));
+    delete hidden;
+    delete tabs;
+}
+
 TEST(Controller, MemoryWarningUnloadsHiddenViews) {
     QStringList log;
     Screen s("S", &log);

@@ -90,12 +90,15 @@ QJsonObject RoomArea::roomFrom(const QJsonObject &pattern, const QJsonObject &ro
     for (const char *key : {"level", "levelname"})
         if (owner.contains(QLatin1String(key)))
             patternOwner[QLatin1String(key)] = owner.value(QLatin1String(key));
-    // The file's user list knows the owner's gender.
-    const QJsonObject user = users_.value(owner.value("uid").toString()).toObject();
-    if (user.contains("gender"))
-        patternOwner["gender"] = user.value("gender");
-    else
+    // The owner's gender is the user table's, as his profile and the followed-live list send it
+    // (a profile change moves it); the file's user list answers for someone the table lacks.
+    const QString ownerUid = owner.value("uid").toString();
+    const QJsonObject stored = c_.userObject(ownerUid.toLongLong());
+    const QJsonValue gender = stored.isEmpty() ? users_.value(ownerUid).toObject().value("gender") : stored.value("gender");
+    if (gender.isUndefined())
         patternOwner.remove("gender");
+    else
+        patternOwner["gender"] = gender;
     o["owner"] = patternOwner;
     if (o.contains("creator"))
         o["creator"] = owner.value("uid").toString();

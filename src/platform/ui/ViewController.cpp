@@ -11,6 +11,8 @@
 #include "WeakRef.h"
 #include "Window.h"
 
+#include <utility>
+
 namespace ui {
 namespace {
 QList<ViewController *> &registry() {
@@ -162,6 +164,19 @@ void ViewController::removeFromParentViewController() {
     didMoveToParentViewController(nullptr);
 }
 
+namespace {
+// The screen a full-screen presentation from `presenter` covers: the outermost container it sits
+// in, which passes the appearance calls on to the child it shows (a tab, then a navigation, then
+// its top screen), as a push does. A presented screen has no parent container: presenting over it
+// covers only it.
+ViewController *outermostContainer(ViewController *presenter) {
+    ViewController *c = presenter;
+    while (c->parentViewController())
+        c = c->parentViewController();
+    return c;
+}
+}  // namespace
+
 void ViewController::presentViewController(ViewController *controller, bool animated, std::function<void()> completion) {
     if (!controller || presented_)
         return;
@@ -173,13 +188,21 @@ void ViewController::presentViewController(ViewController *controller, bool anim
     presented_ = controller;
     controller->presenting_ = this;
     controller->setParent(this);
+    // The screen below disappears while the presented one covers it, and appears again when it is
+    // dismissed; one that is not on screen is left as it is.
+    ViewController *under = outermostContainer(this);
+    controller->covered_ = under->isVisible() ? under : nullptr;
     View *v = controller->view();
     const QRectF b = w->bounds();
     v->setFrame(QRectF(0, animated ? b.height() : 0, b.width(), b.height()));
+    if (controller->covered_)
+        controller->covered_->beginAppearance(false, animated);
     controller->beginAppearance(true, animated);
     w->addSubview(v);
-    QPointer<ViewController> c(controller);
-    auto done = [c, completion](bool) {
+    QPointer<ViewController> c(controller), covered(controller->covered_);
+    auto done = [c, covered, completion](bool) {
+        if (covered)
+            covered->endAppearance();
         if (c)
             c->endAppearance();
         if (completion)
@@ -199,15 +222,20 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
         return;
     presenter->presented_ = nullptr;
     target->presenting_ = nullptr;
+    QPointer<ViewController> covered = std::exchange(target->covered_, nullptr);
     target->beginAppearance(false, animated);
+    if (covered)
+        covered->beginAppearance(true, animated);
     QPointer<ViewController> t(target);
-    auto done = [t, completion](bool) {
+    auto done = [t, covered, completion](bool) {
         if (t) {
             if (t->isViewLoaded())
                 t->view()->removeFromSuperview();
             t->endAppearance();
             t->deleteLater();
         }
+        if (covered)
+            covered->endAppearance();
         if (completion)
             completion();
     };

@@ -71,6 +71,9 @@ public:
     virtual void didMoveToParentViewController(ViewController *) {}
 
     // ---- modal presentation (slides up from the bottom over the key window) ----
+    // The presented screen covers the presenter's outermost container: it and the screens it
+    // shows get viewWillDisappear/viewDidDisappear, and viewWillAppear/viewDidAppear again on
+    // dismissal, as for a push. Work that must go on under a modal is not tied to disappearing.
     void presentViewController(ViewController *controller, bool animated, std::function<void()> completion = {});
     void presentModalViewController(ViewController *controller, bool animated) { presentViewController(controller, animated); }
     void dismissViewControllerAnimated(bool animated, std::function<void()> completion = {});
@@ -113,6 +116,9 @@ private:
     QPointer<ViewController> parentController_;
     QPointer<ViewController> presented_;
     QPointer<ViewController> presenting_;
+    // On a presented controller: the screen its presentation made disappear (null when that was
+    // not on screen); it appears again when this one is dismissed.
+    QPointer<ViewController> covered_;
     QList<QPointer<ViewController>> children_;
     QList<QPointer<View>> toolbarItems_, ownedToolbarItems_;
     Appearance appearance_ = Disappeared;

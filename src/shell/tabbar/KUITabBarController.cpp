@@ -143,7 +143,10 @@ void KUITabBarController::customTabBar() {
 void KUITabBarController::bringCustomTabBarToFront() {
     if (!bar_)
         return;
-    bar_->setFrame(QRectF(0, bar_->frame().y(), view()->width(), 50));
+    // The width follows the view and the place stays the bar's own: its frame includes the
+    // slide-away transform, so a frame set from it while slid away would keep it away.
+    bar_->setBounds(QRectF(bar_->bounds().topLeft(), QSizeF(view()->width(), 50)));
+    bar_->setCenter(QPointF(view()->width() / 2, bar_->center().y()));
     if (bar_->superview())
         bar_->superview()->bringSubviewToFront(bar_);
     showSuspension();
