@@ -73,6 +73,7 @@ TextView::TextView(const QRectF &frame) : View(frame) {
     edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     proxy_ = new QGraphicsProxyWidget(this);
     proxy_->setWidget(edit_);
+    edit_->setFont(font_.qfont());
     applyStyle();
     connect(edit_, &QPlainTextEdit::textChanged, this, [this] {
         if (auto *d = delegate())
@@ -97,8 +98,20 @@ void TextView::setDelegate(TextViewDelegate *d) {
 
 QString TextView::text() const { return edit_->toPlainText(); }
 void TextView::setText(const QString &text) { edit_->setPlainText(text); }
-void TextView::setFont(const Font &f) { font_ = f; applyStyle(); }
-void TextView::setTextColor(const QColor &c) { color_ = c; applyStyle(); }
+// The font goes to the editor alone: its style sheet names no font, and setting the sheet again
+// re-polishes the editor and its scroll bars, which cost a reply box's opening a millisecond
+// for each call.
+void TextView::setFont(const Font &f) {
+    font_ = f;
+    edit_->setFont(font_.qfont());
+}
+
+void TextView::setTextColor(const QColor &c) {
+    if (c == color_)
+        return;
+    color_ = c;
+    applyStyle();
+}
 
 void TextView::setTextAlignment(TextAlignment a) {
     alignment_ = a;
@@ -120,11 +133,8 @@ QSizeF TextView::contentSize() const {
 }
 
 void TextView::applyStyle() {
-    edit_->setFont(font_.qfont());
-    QColor bg = backgroundColor();
     edit_->setStyleSheet(QString("QPlainTextEdit { background: transparent; border: none; color: %1; }")
                              .arg(color_.name(QColor::HexArgb)));
-    (void)bg;
 }
 
 void TextView::layoutSubviews() { proxy_->setGeometry(bounds().adjusted(4, 4, -4, -4)); }
