@@ -7,6 +7,7 @@
 #include "ApiConfig.h"
 #include "AudioSession.h"
 #include "DevServer.h"
+#include "Dispatch.h"
 #include "FileSoundDevice.h"
 #include "ImagePreload.h"
 #include "KBaseViewController.h"
@@ -75,11 +76,14 @@ void BM_OpenPlayerToFirstFrame(benchmark::State &state) {
     // A started app: what the app does once after its launch, and the start's first turns.
     PlayerScreens::warmUp();
     QCoreApplication::processEvents();
-    // A person's first tap comes long after the warm-up's reads are done; without this the figure
-    // measures how far the reader got on a busy machine. (A tap before they finish is covered by
-    // the player's warm-up tests: it takes what is ready and makes the rest itself.)
-    if (!qEnvironmentVariableIsSet("SV_PLAYER_OPEN_NO_WAIT"))
+    // A person's first tap comes long after the warm-up's reads and its turns on this thread are
+    // done; without this the figure measures how far they got on a busy machine. (A tap before
+    // they finish is covered by the player's warm-up tests: it takes what is ready and makes the
+    // rest itself.)
+    if (!qEnvironmentVariableIsSet("SV_PLAYER_OPEN_NO_WAIT")) {
+        fnd::drainMainQueue();
         ui::finishPreloads();
+    }
     QImage frame(640, 1136, QImage::Format_ARGB32_Premultiplied);
     std::vector<double> times;
     std::vector<double> cpuTimes;

@@ -1,6 +1,7 @@
 #include "WeiBoList.h"
 
 #include "BaseAPI.h"
+#include "Dispatch.h"
 #include "Files.h"
 #include "ModelFactory.h"
 #include "ModelSession.h"
@@ -324,7 +325,13 @@ std::optional<QStringList> WeiBoList::favoritedIds() {
         f.loader->setType(20);
         f.loader->allocContext(ModelSession::session());
         f.loader->setIsStarted(true);
-        f.loader->refresh(ModelSession::session());
+        // Screens ask as they open: the request (and, the first time, the network client) is made
+        // on the next turn of the event loop, so the asking screen's first frame does not wait
+        // for it. The answer is the same: nothing known until the list has loaded.
+        fnd::mainAsync([loader = std::weak_ptr<WeiBoList>(f.loader)] {
+            if (auto l = loader.lock())
+                l->refresh(ModelSession::session());
+        });
     }
     return std::nullopt;
 }

@@ -74,8 +74,8 @@ public:
 
     bool afterRequest(int status) override;
 
-    // The ids of the user's favourite posts: the list once loaded, else empty after starting
-    // one load (one request however often it is asked).
+    // The ids of the user's favourite posts: the list once loaded, else empty after asking for
+    // one load, sent on the next turn of the event loop (one request however often it is asked).
     static std::optional<QStringList> favoritedIds();
     static void setFavoritedIds(const QStringList &ids);
 

@@ -4,6 +4,7 @@
 #include "Dispatch.h"
 #include "FileDownloadManager.h"
 #include "FileDownloadManagerAdapter.h"
+#include "HttpClient.h"
 #include "Font.h"
 #include "ImagePreload.h"
 #include "KPlayer.h"
@@ -24,6 +25,43 @@
 #include <QImage>
 #include <QPainter>
 #include <QTextLayout>
+
+#include <vector>
+
+namespace {
+
+// Lays out and draws the player's common text once in the index-th of its fonts, at the window's
+// scale, then asks for the next font on the next turn of the event loop.
+void warmFont(size_t index) {
+    static const QString kText = [] {
+        QString text = QStringLiteral("正在播放歌手评论：转发：收听收藏分享我要唱去合唱发表评论发送关注相册刷新级张这首歌合唱过次");
+        for (char16_t c = 0x20; c < 0x7f; ++c)
+            text += QChar(c);
+        return text;
+    }();
+    static const std::vector<ui::Font> kFonts = [] {
+        std::vector<ui::Font> fonts;
+        for (double size : {11.0, 12.0, 13.0, 14.0, 15.0, 16.0}) {
+            fonts.push_back(ui::Font::systemFontOfSize(size));
+            fonts.push_back(ui::Font::boldSystemFontOfSize(size));
+        }
+        return fonts;
+    }();
+    if (index >= kFonts.size())
+        return;
+    QImage scratch(8, 8, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&scratch);
+    painter.scale(ui::Screen::mainScreen().scale(), ui::Screen::mainScreen().scale());
+    QTextLayout layout(kText, kFonts[index].qfont());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    layout.draw(&painter, QPointF(0, 0));
+    painter.end();
+    fnd::mainAsync([index] { warmFont(index + 1); });
+}
+
+}  // namespace
 
 void PlayerScreens::registerAll() {
     ScreenFactory::registerScreen<WeiboDetailViewControllerV3>();
@@ -55,29 +93,17 @@ void PlayerScreens::warmUp() {
         ui::preloadScaled(background.name, {background.pixels});
     // The shared player builds its playback chain when first asked for; the first open asked.
     KPlayer::defaultPlayer();
+    // The main thread's network client is made at its first request: a page that opens before
+    // anything else has asked the server would make it on its tap.
+    HttpClient::networkManager();
     // Fonts are found and loaded for this thread at their first text, and each glyph is measured
     // and drawn at its first use: the page's labels use the system font at these sizes, with the
     // Latin letters, digits and signs and the Chinese of the page's first frame (its title, tabs,
-    // counts and buttons; a post's own text brings its own). They are laid out and drawn once at
-    // the window's scale.
-    static const QString kText = [] {
-        QString text = QStringLiteral("正在播放歌手评论：转发：收听收藏分享我要唱去合唱发表评论发送关注相册刷新级张这首歌合唱过次");
-        for (char16_t c = 0x20; c < 0x7f; ++c)
-            text += QChar(c);
-        return text;
-    }();
-    QImage scratch(8, 8, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&scratch);
-    painter.scale(ui::Screen::mainScreen().scale(), ui::Screen::mainScreen().scale());
-    for (double size : {11.0, 12.0, 13.0, 14.0, 15.0, 16.0})
-        for (const ui::Font &font : {ui::Font::systemFontOfSize(size), ui::Font::boldSystemFontOfSize(size)}) {
-            QTextLayout layout(kText, font.qfont());
-            layout.beginLayout();
-            layout.createLine();
-            layout.endLayout();
-            layout.draw(&painter, QPointF(0, 0));
-        }
-    painter.end();
+    // counts and buttons; a post's own text brings its own). Qt keeps font engines and their
+    // glyphs per thread, so only text laid out and drawn on this thread readies this thread's
+    // frames (a worker's would ready the worker's own). One font is warmed per turn of the event
+    // loop, so the window answers between them instead of waiting for all of them.
+    warmFont(0);
     // The JSON reader keeps its parser per thread, made at its first text: the page reads stored
     // JSON on this thread as it opens.
     fnd::Value::fromJson(QByteArrayLiteral("{}"));

@@ -73,11 +73,14 @@ TEST_F(PlayerActionsTest, ALikeCountsAtOnceIsRememberedOnDiskAndIsRefusedTheSeco
         for (const auto &r : srv->requests())
             likes += r.path == "/api/content/weibo/like" ? 1 : 0;
         sv::dev::DevServer::Reply out;
-        out.body = QStringLiteral(R"({"result":{"tid":"1001","liked_count":"%1","replys":"1"}})").arg(3 + likes).toUtf8();
+        out.body = QStringLiteral(R"({"result":{"tid":"1001","liked_count":"%1","replys":"2"}})").arg(3 + likes).toUtf8();
         return out;
     });
     PlayerViewController *p = openOn(post("1001", "501"));
-    ASSERT_TRUE(waitUntil([&] { return p->favNumberLabel()->text() == "3"; }));
+    // The page's counts have come (the post itself has one comment): a like the server took
+    // before answering would be in its count and counted again as still on its way.
+    ASSERT_TRUE(waitUntil([&] { return p->commentNumberLabel()->text() == "2"; }));
+    EXPECT_EQ(p->favNumberLabel()->text(), "3");
     p->onFavButtonClick();
     EXPECT_EQ(p->favNumberLabel()->text(), "4");   // at once
     EXPECT_FALSE(p->favButton()->isEnabled());

@@ -58,6 +58,26 @@ TEST(DrawingCache, ALabelChangedAfterDrawingDrawsAsAFreshOne) {
     EXPECT_NE(narrow, drawn(fit).copy(0, 0, 160, 120));
 }
 
+TEST(DrawingCache, ALabelsFirstFrameDrawsAsItsLaterOnes) {
+    // Placing a centred or right-aligned line takes its width: the first frame must measure it in
+    // the label's font, as every later one does.
+    const struct {
+        TextAlignment alignment;
+        Font font;
+    } cases[] = {
+        {TextAlignment::Center, Font::boldSystemFontOfSize(20)},
+        {TextAlignment::Right, Font::systemFontOfSize(11)},
+        {TextAlignment::Center, Font::systemFontOfSize(15)},
+    };
+    for (const auto &c : cases) {
+        Label label;
+        setUp(label, QStringLiteral("月亮代表我的心 Moon 1024"), c.font, 260, 1);
+        label.setTextAlignment(c.alignment);
+        const QImage first = drawn(label);
+        EXPECT_EQ(first, drawn(label)) << int(c.alignment) << " " << c.font.pointSize();
+    }
+}
+
 TEST(DrawingCache, APictureDrawsItsCurrentPixelsAtEverySize) {
     // Left half red, right half blue, 10 x 10 pixels: scaled to 40 x 40 points at scale 2.
     QImage pixels(10, 10, QImage::Format_ARGB32_Premultiplied);

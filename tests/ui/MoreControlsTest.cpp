@@ -13,7 +13,11 @@
 #include "TextView.h"
 #include "TextViewDelegate.h"
 
+#include <QPlainTextEdit>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace ui;
 using uitest::ShownWindow;
@@ -87,6 +91,30 @@ TEST(MoreControls, TextViewLimitAndSearchBar) {
     EXPECT_EQ(limit.lastChange, "love");
     QTest::keyClick(w->hostView(), Qt::Key_Return);
     EXPECT_EQ(limit.searches, 1);
+}
+
+TEST(MoreControls, TextViewDrawsInItsFontAndColour) {
+    ShownWindow w;
+    auto *tv = new TextView(QRectF(10, 10, 300, 100));
+    w->addSubview(tv);
+    tv->setTextColor(QColor(220, 0, 0));
+    tv->setFont(Font::boldSystemFontOfSize(30));   // after the colour, as a reply box sets them
+    tv->setText(QStringLiteral("WWW"));
+    tv->setTextColor(QColor(220, 0, 0));             // the same colour again changes nothing
+    EXPECT_EQ(tv->editor()->font().pixelSize(), 30);
+    View::flushLayouts();
+    const QImage shot = tv->snapshot(1).qimage();
+    int top = shot.height(), bottom = -1;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.red() > 150 && c.green() < 80 && c.blue() < 80) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    ASSERT_GE(bottom, 0) << "no text in the chosen colour";
+    EXPECT_GE(bottom - top, 18) << "the letters are not drawn at the font's size";
 }
 
 TEST(MoreControls, ImagesByNameAndPlaceholder) {

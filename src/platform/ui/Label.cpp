@@ -161,6 +161,11 @@ const Label::Drawn &Label::layoutFor(const QRectF &rect) {
             QStaticText st(line);
             st.setTextFormat(Qt::PlainText);
             st.setPerformanceHint(QStaticText::AggressiveCaching);
+            // Laid out in the label's own font now: unprepared, the line measures itself in the
+            // application's default font at its first size() (placing the first frame's text by
+            // the wrong width and loading that font's glyphs), and only the drawing lays it out
+            // again in the font it is drawn with.
+            st.prepare(QTransform(), f.qfont());
             d->out.push_back(std::move(st));
         }
     }

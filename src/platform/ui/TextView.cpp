@@ -69,10 +69,13 @@ TextView::TextView(const QRectF &frame) : View(frame) {
     setBackgroundColor(Qt::white);
     edit_ = new ViewEdit(this);
     edit_->setFrameShape(QFrame::NoFrame);
+    edit_->setAutoFillBackground(false);
+    edit_->viewport()->setAutoFillBackground(false);
     edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     proxy_ = new QGraphicsProxyWidget(this);
     proxy_->setWidget(edit_);
+    edit_->setFont(font_.qfont());
     applyStyle();
     connect(edit_, &QPlainTextEdit::textChanged, this, [this] {
         if (auto *d = delegate())
@@ -97,8 +100,17 @@ void TextView::setDelegate(TextViewDelegate *d) {
 
 QString TextView::text() const { return edit_->toPlainText(); }
 void TextView::setText(const QString &text) { edit_->setPlainText(text); }
-void TextView::setFont(const Font &f) { font_ = f; applyStyle(); }
-void TextView::setTextColor(const QColor &c) { color_ = c; applyStyle(); }
+void TextView::setFont(const Font &f) {
+    font_ = f;
+    edit_->setFont(font_.qfont());
+}
+
+void TextView::setTextColor(const QColor &c) {
+    if (c == color_)
+        return;
+    color_ = c;
+    applyStyle();
+}
 
 void TextView::setTextAlignment(TextAlignment a) {
     alignment_ = a;
@@ -120,11 +132,16 @@ QSizeF TextView::contentSize() const {
 }
 
 void TextView::applyStyle() {
-    edit_->setFont(font_.qfont());
-    QColor bg = backgroundColor();
-    edit_->setStyleSheet(QString("QPlainTextEdit { background: transparent; border: none; color: %1; }")
-                             .arg(color_.name(QColor::HexArgb)));
-    (void)bg;
+    // The editor draws no background or border of its own (the view's shows through) and its
+    // text in the view's colour. A palette says so without a style sheet, whose style object
+    // and rule matching for the editor and its scroll bars cost every opening screen with an
+    // editor most of a millisecond.
+    QPalette palette = edit_->palette();
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base})
+        palette.setColor(role, Qt::transparent);
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText})
+        palette.setColor(role, color_);
+    edit_->setPalette(palette);
 }
 
 void TextView::layoutSubviews() { proxy_->setGeometry(bounds().adjusted(4, 4, -4, -4)); }
