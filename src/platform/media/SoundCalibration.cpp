@@ -67,13 +67,27 @@ QString key(const std::string &device) { return QString::fromStdString(device); 
 
 }  // namespace
 
-double SoundCalibration::storedRoundTrip(const std::string &device, std::uint32_t framesPerBuffer) {
-    const fnd::Value all = fnd::UserDefaults::standard().dictionaryForKey(QString::fromLatin1(kSettingsKey));
+double SoundCalibration::storedRoundTrip(const std::string &device, std::uint32_t framesPerBuffer, double reported) {
+    fnd::UserDefaults &defaults = fnd::UserDefaults::standard();
+    const QString settingsKey = QString::fromLatin1(kSettingsKey);
+    const fnd::Value all = defaults.dictionaryForKey(settingsKey);
     const fnd::Value &entry = all.value(key(device));
     if (!entry.isDictionary() || !entry.value(QStringLiteral("calibrated")).toBool()) return -1;
     if (entry.value(QStringLiteral("framesPerBuffer")).toInt64(-1) != std::int64_t(framesPerBuffer)) return -1;
     const double seconds = entry.value(QStringLiteral("roundTrip")).toDouble(-1);
-    return seconds >= 0 && seconds < 2.0 ? seconds : -1;   // a stored figure out of reason is none
+    if (seconds < 0 || seconds >= 2.0) return -1;   // a stored figure out of reason is none
+    if (reported >= 0) {
+        const double then = entry.value(QStringLiteral("reported")).toDouble(-1);
+        if (then < 0 || std::fabs(then - reported) > kReportedTolerance) {
+            fnd::Value stale = entry;
+            stale.set(QStringLiteral("calibrated"), false);
+            fnd::Value updated = all;
+            updated.set(key(device), stale);
+            defaults.setObject(updated, settingsKey);
+            return -1;
+        }
+    }
+    return seconds;
 }
 
 void SoundCalibration::store(const Result &result) {
@@ -86,6 +100,7 @@ void SoundCalibration::store(const Result &result) {
     if (result.status == kCalibrated) {
         entry.set(QStringLiteral("roundTrip"), result.roundTrip);
         entry.set(QStringLiteral("framesPerBuffer"), static_cast<long long>(result.framesPerBuffer));
+        if (result.reported >= 0) entry.set(QStringLiteral("reported"), result.reported);
     }
     all.set(key(result.device), entry);
     defaults.setObject(all, QString::fromLatin1(kSettingsKey));
