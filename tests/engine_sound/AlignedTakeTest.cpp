@@ -96,7 +96,14 @@ TEST_P(AlignedOnSoundServer, TheVoiceFileAndTheMixCarryTheCalibratedVoice) {
             << t.error;
         std::printf("buffer %u %s: round trip %.0f frames; mix lags %s; voice lags %s\n", frames, format.c_str(),
                     t.roundTripFrames, describe(t.mixLags).c_str(), describe(t.voiceLags).c_str());
-        EXPECT_EQ(t.roundTripFrames, expected);
+        if (r.status == SoundCalibration::kCalibrated && !SoundCalibration::isCalibrated(r.device, frames)) {
+            // The device's figure at the take's opening moved more than a millisecond from the one
+            // stored with the calibration (a busy machine moves it now and then): the calibration
+            // is stale and the take follows the device's own figure, near the measured one.
+            EXPECT_NEAR(t.roundTripFrames, expected, 5 * kMs);
+        } else {
+            EXPECT_EQ(t.roundTripFrames, expected);
+        }
         // Click by click, not by correlating a second of the voice: when the bridge drops and pads
         // frames the voice's copies land anywhere, and a second of scattered copies has no single
         // best lag, yet each copy must sit in the mix exactly where the voice file has it.
