@@ -76,18 +76,18 @@ double SoundCalibration::storedRoundTrip(const std::string &device, std::uint32_
     if (entry.value(QStringLiteral("framesPerBuffer")).toInt64(-1) != std::int64_t(framesPerBuffer)) return -1;
     const double seconds = entry.value(QStringLiteral("roundTrip")).toDouble(-1);
     if (seconds < 0 || seconds >= 2.0) return -1;   // a stored figure out of reason is none
-    if (reported >= 0) {
-        const double then = entry.value(QStringLiteral("reported")).toDouble(-1);
-        if (then < 0 || std::fabs(then - reported) > kReportedTolerance) {
-            fnd::Value stale = entry;
-            stale.set(QStringLiteral("calibrated"), false);
-            fnd::Value updated = all;
-            updated.set(key(device), stale);
-            defaults.setObject(updated, settingsKey);
-            return -1;
-        }
+    if (reported < 0) return seconds;
+    const fnd::Value &stored = entry.value(QStringLiteral("reported"));
+    if (stored.isNull()) {
+        fnd::Value stale = entry;
+        stale.set(QStringLiteral("calibrated"), false);
+        fnd::Value updated = all;
+        updated.set(key(device), stale);
+        defaults.setObject(updated, settingsKey);
+        return -1;
     }
-    return seconds;
+    const double then = stored.toDouble(-1);
+    return then < 0 || std::fabs(then - reported) > kReportedTolerance ? -1 : seconds;
 }
 
 void SoundCalibration::store(const Result &result) {
@@ -100,7 +100,8 @@ void SoundCalibration::store(const Result &result) {
     if (result.status == kCalibrated) {
         entry.set(QStringLiteral("roundTrip"), result.roundTrip);
         entry.set(QStringLiteral("framesPerBuffer"), static_cast<long long>(result.framesPerBuffer));
-        if (result.reported >= 0) entry.set(QStringLiteral("reported"), result.reported);
+        // -1 when the device gave no figure: the entry then still tells itself from an older one.
+        entry.set(QStringLiteral("reported"), result.reported >= 0 ? result.reported : -1.0);
     }
     all.set(key(result.device), entry);
     defaults.setObject(all, QString::fromLatin1(kSettingsKey));
