@@ -79,6 +79,7 @@ double SoundCalibration::storedRoundTrip(const std::string &device, std::uint32_
     if (reported < 0) return seconds;
     const fnd::Value &stored = entry.value(QStringLiteral("reported"));
     if (stored.isNull()) {
+        // Stored before the device's figure was kept: never to be checked, so marked for good.
         fnd::Value stale = entry;
         stale.set(QStringLiteral("calibrated"), false);
         fnd::Value updated = all;
