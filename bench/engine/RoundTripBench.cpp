@@ -4,6 +4,10 @@
 // from speaker to microphone: the engine sees its captured frames in the same callback that
 // plays, so its figure is one buffer period, reported beside the measured one. The soak leaves
 // monitoring running for minutes (SV_ROUNDTRIP_SOAK_MINUTES) and counts the gaps heard.
+//
+// The server's main thread runs real-time where the system grants it (server_realtime 1), as on
+// a desktop set up for live audio: at normal priority a machine busy with builds holds it back,
+// and with it the microphone's buffers, for tens of milliseconds, which no margin bridges.
 
 #include "BenchSmoke.h"
 #include "AudioSession.h"
@@ -239,6 +243,7 @@ void BM_RoundTripSoak(benchmark::State &state) {
     state.counters["mic_latest_ms"] = double(loop.longestWaitNs.load()) / 1e6;
     state.counters["mic_late_over_5ms"] = double(loop.waitsOver5ms.load());
     state.counters["mic_late_over_10ms"] = double(loop.waitsOver10ms.load());
+    state.counters["server_realtime"] = g_server->realtimeMain() ? 1 : 0;
 }
 
 void BM_RoundTripFileDevice(benchmark::State &state) {
@@ -260,7 +265,7 @@ BENCHMARK(BM_RoundTripFileDevice)->Iterations(benchsupport::sized(1))->UseManual
 
 int main(int argc, char **argv) {
     // The server first: ALSA reads its configuration once, at the first device opened.
-    g_server = new sv::test::PulseServer;
+    g_server = new sv::test::PulseServer(/*realtimeMain=*/true);
     if (!g_server->ok()) std::fprintf(stderr, "round trip: %s\n", g_server->error().c_str());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

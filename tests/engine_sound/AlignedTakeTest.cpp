@@ -9,6 +9,7 @@
 #include "AudioSession.h"
 #include "ClickTake.h"
 #include "LoopSoundDevice.h"
+#include "RemoteIOUnit.h"
 #include "SoundCalibration.h"
 #include "SoundServerFixture.h"
 #include "TestSupport.h"
@@ -16,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -94,7 +97,10 @@ TEST_P(AlignedOnSoundServer, TheVoiceFileAndTheMixCarryTheCalibratedVoice) {
             << t.error;
         std::printf("buffer %u %s: round trip %.0f frames; mix lags %s; voice lags %s\n", frames, format.c_str(),
                     t.roundTripFrames, describe(t.mixLags).c_str(), describe(t.voiceLags).c_str());
-        EXPECT_EQ(t.roundTripFrames, expected);
+        // Unless the device's figure at the take's opening moved more than a millisecond from the
+        // one stored with the calibration (a busy machine moves it now and then): the calibration
+        // does not hold for that opening, and the take follows the device's figure, near it.
+        if (t.roundTripFrames != expected) EXPECT_NEAR(t.roundTripFrames, expected, 5 * kMs);
         // Click by click, not by correlating a second of the voice: when the bridge drops and pads
         // frames the voice's copies land anywhere, and a second of scattered copies has no single
         // best lag, yet each copy must sit in the mix exactly where the voice file has it.
@@ -137,6 +143,69 @@ TEST(AlignedTake, CalibrationFindsTheLatencyADeviceHides) {
     EXPECT_EQ(after.mixLags.size(), std::size_t(after.clicks));
     EXPECT_NEAR(after.mixVoiceOffset, after.mixAccOffset, kMs);
     EXPECT_LE(std::abs(after.median(after.voiceLags)), kMs) << describe(after.voiceLags);
+    playertest::resetSession();
+}
+
+// A calibration holds only while the device buffers as it did when measured: its own figure
+// (stored beside the measured one) must still be what the device reports. One the device's
+// figure moved away from (its margin grew by 162 frames at 64-frame buffers) is stale for that
+// opening: the unit follows the device's own figure. A stored entry from before that figure was
+// kept cannot be checked: it is stale, and the settings show the device uncalibrated from then
+// on. A device that reports nothing now cannot tell, and the measured figure stands.
+TEST(AlignedTake, ACalibrationTheDevicesFigureMovedAwayFromIsStale) {
+    const double measured = (256 + 30 * kMs) / double(clicktake::kRate);
+    const double reported = 256.0 / clicktake::kRate;   // what the loop device reports at 256 frames
+    struct Case {
+        const char *what;
+        double storedReported;   // seconds; -1: no such key (an older entry); -2: stored as none
+        bool reportsNow;
+        bool holds;
+        bool keptInSettings;
+    };
+    const Case cases[] = {
+        {"an entry without the device's figure", -1, true, false, false},
+        {"the figure it reports now, within a millisecond", reported + 0.0008, true, true, true},
+        {"a figure the margin's growth moved", reported - 162.0 / clicktake::kRate, true, false, true},
+        {"a device that reports nothing now", -1, false, true, true},
+        {"measured while the device gave no figure", -2, true, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        playertest::resetSession();
+        useBuffer(256);
+        // Written as the settings hold it, so the entry of an older version reads as it is.
+        fnd::Value entry = fnd::Value::dictionary();
+        entry.set(QStringLiteral("calibrated"), true);
+        entry.set(QStringLiteral("roundTrip"), measured);
+        entry.set(QStringLiteral("framesPerBuffer"), 256LL);
+        if (c.storedReported != -1) entry.set(QStringLiteral("reported"), std::max(c.storedReported, -1.0));
+        fnd::Value all = fnd::Value::dictionary();
+        all.set(QStringLiteral("Loop"), entry);
+        fnd::UserDefaults::standard().setObject(all, QString::fromLatin1(SoundCalibration::kSettingsKey));
+
+        media::RemoteIOUnit unit;
+        unit.setDevice(std::make_unique<LoopSoundDevice>(LoopSoundDevice::Setup{0, c.reportsNow, false, false}));
+        std::uint32_t one = 1;
+        ASSERT_EQ(unit.setProperty(media::kPropertyEnableIO, media::kScopeInput, 1, &one, sizeof one), 0);
+        ASSERT_EQ(unit.initialize(), 0);
+        ASSERT_EQ(unit.start(), 0);
+        const double expected = c.holds ? std::round(measured * clicktake::kRate) : c.reportsNow ? 256 : -1;
+        EXPECT_EQ(unit.roundTripFrames(), expected);
+        unit.stop();
+
+        // What the settings screen reads, without the device's figure, after a new start.
+        fnd::UserDefaults::standard().reload();
+        EXPECT_EQ(SoundCalibration::isCalibrated("Loop", 256), c.keptInSettings);
+        // A measurement stores the device's figure beside its own, and holds against it.
+        SoundCalibration::Result fresh;
+        fresh.status = SoundCalibration::kCalibrated;
+        fresh.device = "Loop";
+        fresh.roundTrip = measured;
+        fresh.reported = reported;
+        fresh.framesPerBuffer = 256;
+        SoundCalibration::store(fresh);
+        EXPECT_NEAR(SoundCalibration::storedRoundTrip("Loop", 256, reported), measured, 1e-9);
+    }
     playertest::resetSession();
 }
 

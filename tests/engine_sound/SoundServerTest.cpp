@@ -9,10 +9,14 @@
 #include "PlayerTestSupport.h"
 #include "PortAudioSoundDevice.h"
 #include "PulseSoundDevice.h"
+#include "RealtimeScheduling.h"
 #include "SoundServerFixture.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <sched.h>
 
 #include <cmath>
 #include <cstdio>
@@ -195,6 +199,43 @@ TEST_F(SoundServer, AfterAGapTheSpeakerComesBackToItsRoundTrip) {
                             << " gaps, " << loop.frame.load() << " frames";
         EXPECT_NEAR(double(after), double(before), 1024.0);
         device.close();
+    }
+}
+
+// The thread that hands the microphone to the speaker runs real-time wherever this process is
+// granted it, on both devices and at every start (PortAudio starts a thread of its own each time);
+// where it is not granted the device runs on all the same.
+TEST_F(SoundServer, TheDevicesThreadRunsRealTimeWhereGranted) {
+    bool granted = false;
+    std::thread([&granted] { granted = media::RealtimeScheduling::requestForThisThread(); }).join();
+    std::printf("real-time scheduling %s\n", granted ? "granted" : "not granted");
+    struct Seen {
+        std::atomic<int> calls{0};
+        std::atomic<int> policy{-1};
+    };
+    const auto callback = [](void *ref, const float *, float *, std::uint32_t) {
+        auto *seen = static_cast<Seen *>(ref);
+        int policy = -1;
+        sched_param param{};
+        if (pthread_getschedparam(pthread_self(), &policy, &param) == 0) seen->policy = policy;
+        ++seen->calls;
+    };
+    for (const bool viaPortAudio : {false, true}) {
+        SCOPED_TRACE(viaPortAudio ? "PortAudio" : "PulseAudio");
+        std::unique_ptr<media::SoundDevice> device(viaPortAudio ? static_cast<media::SoundDevice *>(new media::PortAudioSoundDevice)
+                                                                : new media::PulseSoundDevice);
+        Seen seen;
+        media::SoundDeviceConfig config;
+        ASSERT_EQ(device->open(config, callback, &seen), 0) << device->lastError();
+        for (int start = 0; start < 2; ++start) {
+            seen.policy = -1;
+            const int calls = seen.calls.load();
+            ASSERT_EQ(device->start(), 0) << device->lastError();
+            ASSERT_TRUE(waitUntil([&] { return seen.calls.load() > calls + 2; }, 30));
+            device->stop();
+            EXPECT_EQ(seen.policy.load() == SCHED_FIFO, granted) << "start " << start << ": policy " << seen.policy.load();
+        }
+        device->close();
     }
 }
 

@@ -8,12 +8,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
 
 namespace sv::test {
 
 namespace {
+
+// The priority the server gives its sink's thread.
+constexpr const char *kRealtimePriority = "5";
 
 // Runs a program with arguments, no shell; answers its exit status (-1 when it could not run).
 int run(const std::vector<std::string> &args, bool quiet = true) {
@@ -40,7 +44,7 @@ int run(const std::vector<std::string> &args, bool quiet = true) {
 
 }  // namespace
 
-PulseServer::PulseServer() {
+PulseServer::PulseServer(bool realtimeMain) {
     if (const char *old = std::getenv("XDG_RUNTIME_DIR")) {
         hadRuntime_ = true;
         previousRuntime_ = old;
@@ -73,6 +77,14 @@ PulseServer::PulseServer() {
     }
     run({"pactl", "set-default-sink", kSink});
     run({"pactl", "set-default-source", std::string(kSink) + ".monitor"});
+    if (realtimeMain) {
+        // Set once it runs: the daemon puts its own main thread back on normal scheduling as it
+        // starts. Only that thread (its id is the process id); the sink's thread keeps its own.
+        std::ifstream pidFile(runtimeDir_ + "/pulse/pid");
+        long pid = 0;
+        if (pidFile >> pid && pid > 0)
+            realtimeMain_ = run({"chrt", "--rr", "-p", kRealtimePriority, std::to_string(pid)}) == 0;
+    }
 }
 
 PulseServer::~PulseServer() {

@@ -1,6 +1,7 @@
 #include "PortAudioSoundDevice.h"
 
 #include "AudioTypes.h"
+#include "RealtimeScheduling.h"
 
 #include <portaudio.h>
 
@@ -135,6 +136,9 @@ int PortAudioSoundDevice::open(const SoundDeviceConfig &config, SoundDeviceCallb
 int PortAudioSoundDevice::streamCallback(const void *input, void *output, unsigned long frames, const void *,
                                          unsigned long, void *userData) {
     auto *self = static_cast<PortAudioSoundDevice *>(userData);
+    // PortAudio starts a callback thread of its own at every start: the first buffer of each asks
+    // for real-time scheduling for it.
+    if (!self->realtimeAsked_.exchange(true, std::memory_order_relaxed)) RealtimeScheduling::requestForThisThread();
     float *out = static_cast<float *>(output);
     if (out) std::memset(out, 0, sizeof(float) * frames * self->config_.outputChannels);
     self->callback_(self->ref_, static_cast<const float *>(input), out, std::uint32_t(frames));
@@ -143,6 +147,7 @@ int PortAudioSoundDevice::streamCallback(const void *input, void *output, unsign
 
 int PortAudioSoundDevice::start() {
     if (!stream_) return kAudioUnitUninitialized;
+    realtimeAsked_.store(false, std::memory_order_relaxed);
     PaError err = Pa_StartStream(static_cast<PaStream *>(stream_));
     if (err != paNoError) {
         error_ = Pa_GetErrorText(err);

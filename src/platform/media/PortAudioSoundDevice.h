@@ -5,6 +5,8 @@
 
 #include "SoundDevice.h"
 
+#include <atomic>
+
 namespace media {
 
 class PortAudioSoundDevice : public SoundDevice {
@@ -42,6 +44,7 @@ private:
     std::string name_ = "PortAudio";
     std::string error_;
     SoundDeviceLatency latency_;
+    std::atomic<bool> realtimeAsked_{false};   // this start's callback thread asked for real time
 };
 
 }  // namespace media

@@ -1,9 +1,11 @@
 #include "PulseSoundDevice.h"
 
 #include "AudioTypes.h"
+#include "RealtimeScheduling.h"
 
 #include <pulse/context.h>
 #include <pulse/error.h>
+#include <pulse/mainloop-api.h>
 #include <pulse/mainloop.h>
 #include <pulse/rtclock.h>
 #include <pulse/stream.h>
@@ -192,6 +194,10 @@ bool PulseSoundDevice::connectServer(std::string *error) {
         *error = "the main loop did not start";
         return false;
     }
+    // The loop's thread hands every buffer from the microphone to the speaker: it asks for
+    // real-time scheduling first thing (nothing of the device is needed for it).
+    pa_mainloop_api_once(pa_threaded_mainloop_get_api(loop_),
+                         [](pa_mainloop_api *, void *) { RealtimeScheduling::requestForThisThread(); }, nullptr);
     const bool ready = waitOnLoop(loop_, context_, kConnectSeconds, [this] {
         const pa_context_state_t s = pa_context_get_state(context_);
         return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);

@@ -13,9 +13,12 @@
 // margin after each, so one late step costs one gap rather than a run of them.
 //
 // What empties the speaker is a late buffer from the microphone: the speaker is fed only from it,
-// and the server hands both streams on from its main thread, which is not scheduled in real time
-// (its sink's thread is), so under load a buffer can come several milliseconds late. Only the
-// margin bridges that, hence a margin as large as the round-trip budget allows (marginFrames()).
+// and the server hands both streams on from its main thread, which a desktop server does not
+// schedule in real time (its sink's thread it does), so under load a buffer can come several
+// milliseconds late. The device's own loop thread asks for real-time scheduling where the system
+// grants it (RealtimeScheduling), so the wait on our side is short; the server's is not ours to
+// set. Only the margin bridges it, hence a margin as large as the round-trip budget allows
+// (marginFrames()).
 
 #include "SoundDevice.h"
 

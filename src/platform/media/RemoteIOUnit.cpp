@@ -108,8 +108,10 @@ int RemoteIOUnit::start() {
     underruns_.store(0, std::memory_order_relaxed);
     noDeadline_ = !device_->hasDeadline();
     if (actual.inputChannels > 0) {
-        const double calibrated = SoundCalibration::storedRoundTrip(device_->name(), actual.framesPerBuffer);
         const SoundDeviceLatency reported = device_->latency();
+        // A calibration the device's own figure has moved away from is stale (see storedRoundTrip).
+        const double calibrated = SoundCalibration::storedRoundTrip(device_->name(), actual.framesPerBuffer,
+                                                                    reported.known ? reported.roundTrip() : -1);
         if (calibrated >= 0) roundTrip_ = std::round(calibrated * actual.sampleRate);
         else if (reported.known) roundTrip_ = std::round(reported.roundTrip() * actual.sampleRate);
         fnd::systemLogf("sound device %s: round trip %.0f frames (%s)", device_->name().c_str(), roundTrip_,

@@ -67,13 +67,28 @@ QString key(const std::string &device) { return QString::fromStdString(device); 
 
 }  // namespace
 
-double SoundCalibration::storedRoundTrip(const std::string &device, std::uint32_t framesPerBuffer) {
-    const fnd::Value all = fnd::UserDefaults::standard().dictionaryForKey(QString::fromLatin1(kSettingsKey));
+double SoundCalibration::storedRoundTrip(const std::string &device, std::uint32_t framesPerBuffer, double reported) {
+    fnd::UserDefaults &defaults = fnd::UserDefaults::standard();
+    const QString settingsKey = QString::fromLatin1(kSettingsKey);
+    const fnd::Value all = defaults.dictionaryForKey(settingsKey);
     const fnd::Value &entry = all.value(key(device));
     if (!entry.isDictionary() || !entry.value(QStringLiteral("calibrated")).toBool()) return -1;
     if (entry.value(QStringLiteral("framesPerBuffer")).toInt64(-1) != std::int64_t(framesPerBuffer)) return -1;
     const double seconds = entry.value(QStringLiteral("roundTrip")).toDouble(-1);
-    return seconds >= 0 && seconds < 2.0 ? seconds : -1;   // a stored figure out of reason is none
+    if (seconds < 0 || seconds >= 2.0) return -1;   // a stored figure out of reason is none
+    if (reported < 0) return seconds;
+    const fnd::Value &stored = entry.value(QStringLiteral("reported"));
+    if (stored.isNull()) {
+        // Stored before the device's figure was kept: never to be checked, so marked for good.
+        fnd::Value stale = entry;
+        stale.set(QStringLiteral("calibrated"), false);
+        fnd::Value updated = all;
+        updated.set(key(device), stale);
+        defaults.setObject(updated, settingsKey);
+        return -1;
+    }
+    const double then = stored.toDouble(-1);
+    return then < 0 || std::fabs(then - reported) > kReportedTolerance ? -1 : seconds;
 }
 
 void SoundCalibration::store(const Result &result) {
@@ -86,6 +101,8 @@ void SoundCalibration::store(const Result &result) {
     if (result.status == kCalibrated) {
         entry.set(QStringLiteral("roundTrip"), result.roundTrip);
         entry.set(QStringLiteral("framesPerBuffer"), static_cast<long long>(result.framesPerBuffer));
+        // -1 when the device gave no figure: the entry then still tells itself from an older one.
+        entry.set(QStringLiteral("reported"), result.reported >= 0 ? result.reported : -1.0);
     }
     all.set(key(result.device), entry);
     defaults.setObject(all, QString::fromLatin1(kSettingsKey));

@@ -30,7 +30,8 @@ public:
     };
 
     // The user's settings key: a dictionary from device name to {"calibrated", "roundTrip",
-    // "framesPerBuffer"}.
+    // "framesPerBuffer", "reported"} ("reported": the device's own round trip in seconds when it
+    // was measured, -1 when it had none; absent in entries stored before it was kept).
     static constexpr const char *kSettingsKey = "SoundDeviceCalibration";
     // The name of the device calibrated last (what a settings screen shows).
     static constexpr const char *kLastDeviceKey = "SoundDeviceCalibrationLast";
@@ -39,7 +40,20 @@ public:
 
     // The stored round trip of the named device in seconds, measured at this buffer size (the
     // round trip grows with the buffers); -1 when it is uncalibrated.
-    static double storedRoundTrip(const std::string &device, std::uint32_t framesPerBuffer);
+    //
+    // `reported` is the device's own round trip now (seconds; negative when it gives none). A
+    // calibration stored with a figure more than kReportedTolerance away from it, or with none,
+    // was measured while the device buffered otherwise as far as anyone can tell: it does not
+    // hold for this opening and answers -1, and stays stored (the server's figure can move for
+    // one busy opening and come back). An entry from before the device's figure was kept can
+    // never be checked: once the device reports a figure it is marked uncalibrated in the
+    // settings, so readers that cannot ask the device (the settings screen) see it uncalibrated
+    // too until it is measured again. A device that gives no figure now cannot tell, and the
+    // stored figure stands.
+    static double storedRoundTrip(const std::string &device, std::uint32_t framesPerBuffer, double reported = -1);
+    // How far the device's reported figure may move before its calibration is stale, in seconds:
+    // the server's figure is read from its interpolated timing and moves a little between openings.
+    static constexpr double kReportedTolerance = 0.001;
     static bool isCalibrated(const std::string &device, std::uint32_t framesPerBuffer) {
         return storedRoundTrip(device, framesPerBuffer) >= 0;
     }
