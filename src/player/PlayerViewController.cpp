@@ -508,6 +508,10 @@ void PlayerViewController::viewWillAppear(bool animated) {
     }
     common::hideTabBar(this, true);
     enablePlayerObserver(true);
+    // Let go of while the page was away (its requests cancelled): the lyric view's taps and
+    // download answers reach the page again.
+    if (m_lyricView)
+        m_lyricView->setDelegate(this);
     if (weiboAPI_ && weiboAPI_->isStarted())
         return;
     PlayListRef list = PlayList::defaultPlayList();

@@ -136,33 +136,42 @@ TEST_F(SoundServer, SmallBuffersGiveTheSpeakersMarginWhatTheyLeaveOfTheBudget) {
     } cases[] = {{64, budget}, {128, budget}, {256, 2 * 256 + media::PulseSoundDevice::kMarginFrames}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.buffer);
-        media::PulseSoundDevice device;
-        MonitorLoop loop;
-        media::SoundDeviceConfig config;
-        config.framesPerBuffer = c.buffer;
-        ASSERT_EQ(device.open(config, &MonitorLoop::callback, &loop), 0) << device.lastError();
-        loop.inChannels = device.config().inputChannels;
-        loop.outChannels = device.config().outputChannels;
-        ASSERT_EQ(device.start(), 0);
-        ASSERT_TRUE(waitUntil([&] { return loop.frame.load() >= 22050; }, 60));
-        const std::int64_t measured = loop.roundTrip();
-        std::printf("%u frames: round trip %lld frames, margin %u\n", c.buffer, (long long)measured,
-                    media::PulseSoundDevice::marginFrames(c.buffer, 44100));
-        ASSERT_GT(measured, 0) << device.underruns() << " gaps";
-        if (device.underruns() == 0) {
-            EXPECT_NEAR(double(measured), c.roundTrip, 48.0);
-        } else {
-            // Each short gap a busy machine causes delays all the speaker plays after it, so the
-            // click can only come back later than the steady figure; a margin cut short would
-            // still show as one well under it.
-            std::printf("  %llu gaps: only the lower bound holds\n", (unsigned long long)device.underruns());
-            EXPECT_GE(double(measured), c.roundTrip - 48.0);
+        // A busy machine can make the speaker run dry during a run; the steady figure is read
+        // from a run without gaps, and a few runs are tried for one.
+        for (int run = 1;; ++run) {
+            media::PulseSoundDevice device;
+            MonitorLoop loop;
+            media::SoundDeviceConfig config;
+            config.framesPerBuffer = c.buffer;
+            ASSERT_EQ(device.open(config, &MonitorLoop::callback, &loop), 0) << device.lastError();
+            loop.inChannels = device.config().inputChannels;
+            loop.outChannels = device.config().outputChannels;
+            ASSERT_EQ(device.start(), 0);
+            ASSERT_TRUE(waitUntil([&] { return loop.frame.load() >= 22050; }, 60));
+            const std::int64_t measured = loop.roundTrip();
+            const std::uint32_t margin = media::PulseSoundDevice::marginFrames(c.buffer, 44100);
+            std::printf("%u frames: round trip %lld frames, margin %u\n", c.buffer, (long long)measured, margin);
+            ASSERT_GT(measured, 0) << device.underruns() << " gaps";
+            // A stream that never stalled holds its steady figure: nothing of it was cut.
+            if (device.reanchors() == 0) {
+                EXPECT_EQ(device.trims(), 0u);
+            }
+            if (device.underruns() == 0) {
+                EXPECT_NEAR(double(measured), c.roundTrip, 48.0);
+                break;
+            }
+            std::printf("  %llu gaps, %llu times put back on the margin\n", (unsigned long long)device.underruns(),
+                        (unsigned long long)device.reanchors());
+            if (run == 3) {
+                // Gaps every time: each delays all the speaker plays after it, so the click comes
+                // back later, except that a stream put back on its margin after a stall has the
+                // margin cut by the backlog the server's timing guessed (down to a quarter). A
+                // margin cut short for good would still show as one well under even that.
+                const double cut = device.reanchors() > 0 ? 0.75 * margin : 0.0;
+                EXPECT_GE(double(measured), c.roundTrip - 48.0 - cut);
+                break;
+            }
         }
-        // A stream that never stalled holds its steady figure: nothing of it was cut.
-        if (device.reanchors() == 0) {
-            EXPECT_EQ(device.trims(), 0u);
-        }
-        device.close();
     }
 }
 

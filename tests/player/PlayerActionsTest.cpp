@@ -10,6 +10,7 @@
 #include "KBaseViewController.h"
 #include "Label.h"
 #include "LikedTable.h"
+#include "LyricScrollView.h"
 #include "PlayItems.h"
 #include "PlayerScreenEnv.h"
 #include "PlayerViewController.h"
@@ -330,3 +331,14 @@ TEST_F(PlayerActionsTest, ADownloadedAccompanimentOpensTheSoloSheet) {
 }
 
 }  // namespace
+
+// A page whose requests were cancelled while it was away (a memory warning off screen) hears its
+// lyric view again once it is back: the lyric taps still switch the page.
+TEST_F(PlayerActionsTest, TheLyricViewSpeaksToThePageAgainWhenItComesBack) {
+    PlayerViewController *p = openOn(post("1001", "501"));
+    ASSERT_EQ(p->lyricView()->delegate(), static_cast<PlayerUIEventDelegate *>(p));
+    p->cancelRequest();
+    EXPECT_EQ(p->lyricView()->delegate(), nullptr);
+    p->viewWillAppear(false);
+    EXPECT_EQ(p->lyricView()->delegate(), static_cast<PlayerUIEventDelegate *>(p));
+}
