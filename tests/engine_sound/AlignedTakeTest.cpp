@@ -100,7 +100,9 @@ TEST_P(AlignedOnSoundServer, TheVoiceFileAndTheMixCarryTheCalibratedVoice) {
         // Unless the device's figure at the take's opening moved more than a millisecond from the
         // one stored with the calibration (a busy machine moves it now and then): the calibration
         // does not hold for that opening, and the take follows the device's figure, near it.
-        if (t.roundTripFrames != expected) EXPECT_NEAR(t.roundTripFrames, expected, 5 * kMs);
+        if (t.roundTripFrames != expected) {
+            EXPECT_NEAR(t.roundTripFrames, expected, 5 * kMs);
+        }
         // Click by click, not by correlating a second of the voice: when the bridge drops and pads
         // frames the voice's copies land anywhere, and a second of scattered copies has no single
         // best lag, yet each copy must sit in the mix exactly where the voice file has it.

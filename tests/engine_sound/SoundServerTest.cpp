@@ -252,7 +252,9 @@ class SoundServerTake : public SoundServerFixture<::testing::TestWithParam<bool>
 
 TEST_P(SoundServerTake, ATakeRecordsWhatTheDevicePlays) {
     const bool viaPortAudio = GetParam();
-    if (viaPortAudio) ASSERT_GT(media::PortAudioSoundDevice::deviceCount(), 0);
+    if (viaPortAudio) {
+        ASSERT_GT(media::PortAudioSoundDevice::deviceCount(), 0);
+    }
     const std::string dir = sv::test::tempDir().toStdString();
     writeEncodedTone(dir + "/acc.mp3", 6.0, 440, 0.5);
     // The real device, and a note that the engine opened it (not the silent fallback).

@@ -107,7 +107,7 @@ TEST_F(TimelineScreenTest, EveryOpenerReachesItsListAndTable) {
         // The list's request (rows may ask for more afterwards, as level pictures).
         const auto all = server().requests();
         std::vector<sv::dev::DevServer::Request> requests;
-        for (size_t i = size_t(before); i < all.size(); ++i)
+        for (size_t i = size_t(before); i < size_t(all.size()); ++i)
             if (all[i].path == c.path)
                 requests.push_back(all[i]);
         ASSERT_FALSE(requests.empty()) << c.path.toStdString();

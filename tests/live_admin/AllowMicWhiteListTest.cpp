@@ -80,8 +80,9 @@ TEST_F(AllowMicWhiteListTest, PagesTitleAndRemovalKeyedByTheTappedUser) {
     ASSERT_TRUE(sv::test::waitUntil([&] { fnd::drainMainQueue(); return countAt(kDel) == 1; }, 20));
     ASSERT_TRUE(waitIdle());
     for (const auto &r : server_->requests())
-        if (r.path == kDel)
+        if (r.path == kDel) {
             EXPECT_EQ(r.queryValue(QStringLiteral("uid")), tapped);
+        }
     EXPECT_EQ(screen->title(), QString::fromUtf8("允许排麦(22)"));
     for (const auto &u : screen->rows())
         EXPECT_NE(u->uid, tapped);

@@ -200,8 +200,9 @@ TEST_F(FamilyListsTest, MemberSheetsByRoleMuteLocallyAndExpel) {
         screen->didSelectIndex(ui::IndexPath::make(c.row, 0));
         ASSERT_NE(screen->sheet(), nullptr);
         EXPECT_EQ(screen->sheetKind(), c.kind);
-        if (c.kind == FamilyMemberViewController::ViewSheet)
+        if (c.kind == FamilyMemberViewController::ViewSheet) {
             EXPECT_EQ(screen->sheetTitles(), QStringList({"查看资料", "屏蔽发言", "取消"}));
+        }
         closeSheet();
     }
 

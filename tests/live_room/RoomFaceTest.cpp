@@ -358,8 +358,9 @@ TEST_F(RoomFaceTest, GiftsToTheSingerShowTheirLineAnimationAndSound) {
     // Leaving stops every sound.
     QPointer<RoomGiftStage> alive(stage);
     room->cancelPerformAndLeave();
-    if (alive)
+    if (alive) {
         EXPECT_EQ(alive->catalogue()->soundCount(), 0);
+    }
 }
 
 TEST_F(RoomFaceTest, GiftButtonOpensTheSendGiftScreenForTheSinger) {

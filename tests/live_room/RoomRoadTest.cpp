@@ -218,8 +218,9 @@ TEST_F(RoomRoadTest, AListenerTurnsTheSingersVideoOffAndOnAgain) {
         room->closeVideoMode();   // off
         EXPECT_FALSE(room->isVideoNow());
         const int attaches = media->codecAttaches();
-        if (round == 0)
+        if (round == 0) {
             ASSERT_TRUE(sv::test::waitUntil([&] { return media->videoClosings() > 0; }, 30));
+        }
         room->closeVideoMode();   // on
         EXPECT_FALSE(button->isEnabled());
         EXPECT_TRUE(sv::test::waitUntil([&] {

@@ -186,7 +186,10 @@ TEST_F(PlayerActionsTest, FollowThenChatWithTheSinger) {
     reply("content.user.relationship", R"({"result":{"follow":"0","followby":"0"}})");
     loginAs("7");
     PlayerViewController *p = openOn(post("1001", "501"));
-    ASSERT_TRUE(waitUntil([&] { return count("content.user.relationship") == 1; }));
+    // The author's page beside the player asks for the same relationship once its post has
+    // loaded, so the server may have seen two by now; the player's own answer dies with its
+    // model when the follow replaces it.
+    ASSERT_TRUE(waitUntil([&] { return count("content.user.relationship") >= 1; }));
     p->onFocusBtnClicked();
     ASSERT_TRUE(waitUntil([&] { return p->isFollowed(); }));
     EXPECT_EQ(count("content.user.follownew"), 1);
