@@ -4,6 +4,7 @@
 #include "Scheduler.h"
 #include "SystemLog.h"
 #include "TestSupport.h"
+#include "TestTimeLimit.h"
 
 #include <QtGlobal>
 #ifdef SV_TEST_GUI
@@ -78,6 +79,8 @@ int main(int argc, char **argv) {
 #endif
     sv::test::installTestHome();
     ::testing::UnitTest::GetInstance()->listeners().Append(new SchedulerReset);
+    if (auto *limit = sv::test::TestTimeLimit::fromEnvironment())
+        ::testing::UnitTest::GetInstance()->listeners().Append(limit);
     fnd::setSystemLogObserver(failOnBundleMiss);
     const int result = RUN_ALL_TESTS();
     // Leave without running static destructors: worker threads of process-wide objects (the
