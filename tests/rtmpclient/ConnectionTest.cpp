@@ -146,7 +146,7 @@ TEST(ScriptedServer, ConnectRequestCarriesTheAppAndOneNull) {
         std::vector<uint8_t> sent;
         std::vector<std::string> logLines;
         {
-            ScriptServer server({{"connect", 1, ScriptServer::ConnectResult(1, ScriptServer::Status("NetConnection.Connect.Success"))}});
+            ScriptServer server({{"connect", 1, ScriptServer::ConnectSuccess()}});
             ConnectionRecorder r;
             ClientRun run;
             ASSERT_TRUE(run.started);
