@@ -6,6 +6,7 @@ extern "C" {
 #include <sys/pidfd.h>
 }
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
