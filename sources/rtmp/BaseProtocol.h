@@ -5,6 +5,7 @@
 
 #include "Variant.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -44,6 +45,9 @@ public:
     virtual bool AwaitingData() const { return false; }
     // True while the peer owes a steady flow (a played stream): the read time-out applies then too.
     virtual bool IsReceivingMedia() const { return false; }
+    // Why the peer is late at `now` (an answer or media past its deadline), empty while it is not;
+    // the carrier ends the connection with this reason.
+    virtual std::string OverdueReason(std::chrono::steady_clock::time_point /*now*/) { return {}; }
 
     virtual void SetApplication(BaseClientApplication *application);
     BaseClientApplication *GetApplication() const { return _pApplication; }

@@ -41,6 +41,9 @@ bool BaseRTMPProtocol::Initialize(const Variant &parameters) {
     SetOutboundLimits(TimeoutParameter(parameters, "maxQueueSeconds", kDefaultMaxQueueSeconds),
                       uint32_t(std::clamp(TimeoutParameter(parameters, "maxQueueBytes", kDefaultMaxQueueBytes), 0.0,
                                           double(UINT32_MAX))));
+    _answerTimeout = TimeoutParameter(parameters, "answerTimeout", kDefaultAnswerTimeout);
+    _mediaTimeout = TimeoutParameter(parameters, "mediaTimeout", kDefaultMediaTimeout);
+    _startedAt = Clock::now();
     return true;
 }
 
@@ -64,12 +67,20 @@ bool BaseRTMPProtocol::Fail(const std::string &reason) {
 }
 
 namespace {
-bool isAwaitedCommand(const Variant &request) {
+std::string functionOf(const Variant &request) {
     const Variant &fn = request[RM_INVOKE][RM_INVOKE_FUNCTION];
-    if (!fn.IsString())
-        return false;
-    std::string name = fn;
+    return fn.IsString() ? std::string(fn) : std::string();
+}
+
+bool isAwaitedCommand(const Variant &request) {
+    const std::string name = functionOf(request);
     return name == "connect" || name == "createStream" || name == "publish" || name == "play";
+}
+
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", seconds);
+    return text;
 }
 } // namespace
 
@@ -77,9 +88,48 @@ bool BaseRTMPProtocol::AwaitingData() const {
     if (!_handshakeCompleted)
         return true;
     for (auto &[id, r] : _pendingRequests)
-        if (isAwaitedCommand(r))
+        if (isAwaitedCommand(r.request))
             return true;
     return false;
+}
+
+std::string BaseRTMPProtocol::OverdueReason(Clock::time_point now) {
+    auto overdue = [&](Clock::time_point since, double timeout) {
+        return timeout > 0 && std::chrono::duration<double>(now - since).count() > timeout;
+    };
+    if (!_handshakeCompleted && overdue(_startedAt, _answerTimeout))
+        return "the server did not complete the handshake within " + secondsText(_answerTimeout);
+    for (auto &[id, r] : _pendingRequests)
+        if (isAwaitedCommand(r.request) && overdue(r.sent, _answerTimeout))
+            return "the server did not answer " + functionOf(r.request) + " within " + secondsText(_answerTimeout);
+    // The clocks follow the played streams: a new one starts waiting now, a gone one is dropped.
+    for (auto it = _mediaClocks.begin(); it != _mediaClocks.end();) {
+        BaseStream *s = GetRTMPStream(it->first);
+        if (s && TagKindOf(s->GetType(), ST_IN_NET_RTMP))
+            ++it;
+        else
+            it = _mediaClocks.erase(it);
+    }
+    for (uint32_t id = 1; id < kMaxStreams; ++id)
+        if (_streams[id] && TagKindOf(_streams[id]->GetType(), ST_IN_NET_RTMP))
+            _mediaClocks.try_emplace(id, MediaClock{now});
+    for (auto &[id, clock] : _mediaClocks) {
+        if (!overdue(clock.since, _mediaTimeout))
+            continue;
+        return clock.gotMedia ? "the played stream's media stood still for " + secondsText(_mediaTimeout)
+                              : "the played stream brought no media within " + secondsText(_mediaTimeout);
+    }
+    return {};
+}
+
+void BaseRTMPProtocol::NoteMedia(uint32_t rtmpStreamId, uint32_t timestamp) {
+    auto [it, fresh] = _mediaClocks.try_emplace(rtmpStreamId, MediaClock{Clock::now()});
+    MediaClock &clock = it->second;
+    // Media counts once its timestamp moves: a server repeating one timestamp sends nothing new.
+    if (fresh || !clock.gotMedia || clock.timestamp != timestamp)
+        clock.since = Clock::now();
+    clock.gotMedia = true;
+    clock.timestamp = timestamp;
 }
 
 bool BaseRTMPProtocol::IsReceivingMedia() const {
@@ -391,17 +441,17 @@ bool BaseRTMPProtocol::ProcessCommand(Variant &m, const uint8_t *body, uint32_t 
         if (hasId) {
             auto it = _pendingRequests.find(id);
             if (it != _pendingRequests.end())
-                awaited = std::string(it->second[RM_INVOKE][RM_INVOKE_FUNCTION]);
+                awaited = functionOf(it->second.request);
         } else {
             for (auto &[pendingId, r] : _pendingRequests)
-                if (isAwaitedCommand(r))
-                    awaited = std::string(r[RM_INVOKE][RM_INVOKE_FUNCTION]);
+                if (isAwaitedCommand(r.request))
+                    awaited = functionOf(r.request);
         }
     } else if (name == "onStatus") {
         uint32_t streamId = M_STREAMID(m);
         for (auto &[pendingId, r] : _pendingRequests) {
-            std::string fn = r[RM_INVOKE][RM_INVOKE_FUNCTION].IsString() ? std::string(r[RM_INVOKE][RM_INVOKE_FUNCTION]) : "";
-            if ((fn == "play" || fn == "publish") && M_STREAMID(r) == streamId)
+            std::string fn = functionOf(r.request);
+            if ((fn == "play" || fn == "publish") && M_STREAMID(r.request) == streamId)
                 awaited = fn;
         }
     }
@@ -438,8 +488,10 @@ bool BaseRTMPProtocol::FeedMedia(const InChannel &c, const uint8_t *body, uint32
             WARN("media on stream 0 taken as stream %u's", s->GetRTMPStreamId());
         }
     }
-    if (s && TagKindOf(s->GetType(), ST_IN_NET_RTMP))
+    if (s && TagKindOf(s->GetType(), ST_IN_NET_RTMP)) {
+        NoteMedia(s->GetRTMPStreamId(), c.timestamp);
         return static_cast<InNetRTMPStream *>(s)->FeedData(body, length, 0, length, c.timestamp, c.timestamp, isAudio);
+    }
     if (_pProtocolHandler &&
         !_pProtocolHandler->FeedAVData(this, body, length, 0, length, c.timestamp, c.timestamp, isAudio))
         return Fail(isAudio ? "Unable to feed audio" : "Unable to feed video");
@@ -646,22 +698,24 @@ bool BaseRTMPProtocol::SendRawMessage(uint32_t channelId, uint32_t messageType, 
     return !IsEnqueueForDelete();
 }
 
-void BaseRTMPProtocol::AddPendingRequest(uint32_t id, const Variant &request) { _pendingRequests[id] = request; }
+void BaseRTMPProtocol::AddPendingRequest(uint32_t id, const Variant &request) {
+    _pendingRequests[id] = {request, Clock::now()};
+}
 
 bool BaseRTMPProtocol::TakePendingRequest(uint32_t id, Variant &request) {
     auto it = _pendingRequests.find(id);
     if (it == _pendingRequests.end())
         return false;
-    request = std::move(it->second);
+    request = std::move(it->second.request);
     _pendingRequests.erase(it);
     return true;
 }
 
 void BaseRTMPProtocol::StreamCommandAnswered(uint32_t rtmpStreamId) {
     for (auto it = _pendingRequests.begin(); it != _pendingRequests.end();) {
-        const Variant &fn = it->second[RM_INVOKE][RM_INVOKE_FUNCTION];
-        bool streamCommand = fn.IsString() && (std::string(fn) == "play" || std::string(fn) == "publish");
-        if (streamCommand && M_STREAMID(it->second) == rtmpStreamId)
+        const std::string fn = functionOf(it->second.request);
+        bool streamCommand = fn == "play" || fn == "publish";
+        if (streamCommand && M_STREAMID(it->second.request) == rtmpStreamId)
             it = _pendingRequests.erase(it);
         else
             ++it;
@@ -670,7 +724,7 @@ void BaseRTMPProtocol::StreamCommandAnswered(uint32_t rtmpStreamId) {
 
 bool BaseRTMPProtocol::HasPendingRequest(const std::string &functionName) const {
     for (auto &[id, r] : _pendingRequests)
-        if (r[RM_INVOKE][RM_INVOKE_FUNCTION].IsString() && std::string(r[RM_INVOKE][RM_INVOKE_FUNCTION]) == functionName)
+        if (functionOf(r.request) == functionName)
             return true;
     return false;
 }

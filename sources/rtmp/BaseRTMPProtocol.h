@@ -10,11 +10,18 @@
 // the next key frame that finds the queue below that again (counted, and logged once per run);
 // when it spans twice that, or the queue holds more than "maxQueueBytes" (32 MB), the connection
 // ends with a reason. Commands and control messages are never dropped.
+//
+// Deadlines, each a connection parameter in seconds: the handshake and every answer to connect,
+// createStream, publish and play must come within "answerTimeout" (10 s) of the request, however
+// many pings or notifications the server sends meanwhile; a played stream must bring its first
+// media within "mediaTimeout" (10 s) of its start, and media whose timestamps move on within as
+// long of the last. A deadline that passes ends the connection with a one-line reason.
 #pragma once
 
 #include "BaseProtocol.h"
 #include "IOBuffer.h"
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <vector>
@@ -36,6 +43,8 @@ public:
     static constexpr uint32_t kMaxPartialBytes = 16 << 20; // all partly received messages together
     static constexpr double kDefaultMaxQueueSeconds = 3;
     static constexpr uint32_t kDefaultMaxQueueBytes = 32 << 20;
+    static constexpr double kDefaultAnswerTimeout = 10;
+    static constexpr double kDefaultMediaTimeout = 10;
 
     explicit BaseRTMPProtocol(uint64_t type);
     ~BaseRTMPProtocol() override;
@@ -49,6 +58,7 @@ public:
     bool AwaitingData() const override;
     // A played stream is open: the server owes a steady flow of messages.
     bool IsReceivingMedia() const override;
+    std::string OverdueReason(std::chrono::steady_clock::time_point now) override;
     void ReleaseResources() override;
 
     // Messages out. SendMessage serialises a message map; SendRawMessage sends a ready body.
@@ -97,6 +107,19 @@ protected:
     BaseRTMPAppProtocolHandler *_pProtocolHandler = nullptr;
 
 private:
+    using Clock = std::chrono::steady_clock;
+    struct PendingRequest {
+        Variant request;
+        Clock::time_point sent;
+    };
+    // A played stream's media clock: since when the stream has waited for media that moves on.
+    struct MediaClock {
+        Clock::time_point since;
+        bool gotMedia = false;
+        uint32_t timestamp = 0;   // of the last media message
+    };
+    void NoteMedia(uint32_t rtmpStreamId, uint32_t timestamp);
+
     struct InChannel {
         uint32_t timestamp = 0;  // absolute, of the message being read or the last one
         uint32_t tsField = 0;    // the last timestamp field (absolute for fmt 0, else a delta)
@@ -145,7 +168,11 @@ private:
     BaseStream *_streams[kMaxStreams] = {};
     std::vector<BaseStream *> _localStreams;
     uint32_t _nextInvokeId = 1;
-    std::map<uint32_t, Variant> _pendingRequests;
+    std::map<uint32_t, PendingRequest> _pendingRequests;
+    Clock::time_point _startedAt = Clock::now();
+    double _answerTimeout = kDefaultAnswerTimeout;
+    double _mediaTimeout = kDefaultMediaTimeout;
+    std::map<uint32_t, MediaClock> _mediaClocks;   // by stream id, for the played streams
 
     struct QueuedMedia {
         uint64_t end; // offset, in all bytes ever queued, just past the message

@@ -3,10 +3,12 @@
 // the connection to its application's handler.
 //
 // Connection parameters read here: "protocol" (the chain, "outboundRtmp"), "name" (the
-// application), "connectTimeout" and "readTimeout" in seconds (10 each; the read time-out runs
-// while the handshake or an answer to connect, createStream, publish or play is outstanding, and
-// for as long as a stream plays), "chunkSize" (the chunk size announced after the handshake,
-// 4096), "handshake", "maxQueueSeconds" and "maxQueueBytes" (the outbound bound, BaseRTMPProtocol).
+// application), "connectTimeout", "readTimeout" and "writeTimeout" in seconds (10 each; the read
+// time-out runs while the handshake or an answer to connect, createStream, publish or play is
+// outstanding, and for as long as a stream plays; the write time-out while bytes wait for the
+// socket), "answerTimeout" and "mediaTimeout" (the deadlines of BaseRTMPProtocol), "chunkSize"
+// (the chunk size announced after the handshake, 4096), "handshake", "maxQueueSeconds" and
+// "maxQueueBytes" (the outbound bound, BaseRTMPProtocol).
 #pragma once
 
 #include "BaseRTMPProtocol.h"

@@ -11,8 +11,9 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
-TCPCarrier::TCPCarrier(int fd, double readTimeoutSeconds)
-    : IOHandler(fd, IOHT_TCP_CARRIER), _readTimeout(readTimeoutSeconds), _lastRead(Clock::now()) {}
+TCPCarrier::TCPCarrier(int fd, double readTimeoutSeconds, double writeTimeoutSeconds)
+    : IOHandler(fd, IOHT_TCP_CARRIER), _readTimeout(readTimeoutSeconds), _writeTimeout(writeTimeoutSeconds),
+      _lastRead(Clock::now()), _lastWrite(_lastRead) {}
 
 TCPCarrier::~TCPCarrier() {
     if (_pProtocol) {
@@ -87,13 +88,26 @@ bool TCPCarrier::OnEvent(bool readable, bool writable) {
                 return Fail(std::string("write failed: ") + std::strerror(errno));
             }
             out->Ignore(uint32_t(n));
+            if (n > 0)
+                _lastWrite = Clock::now();
         }
     }
     return true;
 }
 
 bool TCPCarrier::CheckTimeouts(Clock::time_point now) {
-    if (!_pProtocol || _readTimeout <= 0 || !(_pProtocol->AwaitingData() || _pProtocol->IsReceivingMedia())) {
+    if (!_pProtocol)
+        return true;
+    if (!WantsWrite())
+        _lastWrite = now;
+    else if (_writeTimeout > 0 && std::chrono::duration<double>(now - _lastWrite).count() > _writeTimeout) {
+        char text[64];
+        std::snprintf(text, sizeof text, "the server took no bytes for %g s", _writeTimeout);
+        return Fail(text);
+    }
+    if (std::string overdue = _pProtocol->OverdueReason(now); !overdue.empty())
+        return Fail(overdue);
+    if (_readTimeout <= 0 || !(_pProtocol->AwaitingData() || _pProtocol->IsReceivingMedia())) {
         _lastRead = now;
         return true;
     }

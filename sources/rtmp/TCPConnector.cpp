@@ -105,7 +105,8 @@ bool TCPConnector::OnEvent(bool readable, bool writable) {
     BaseProtocol *near = ProtocolFactoryManager::CreateProtocolChain(_chain, _parameters);
     if (!near)
         return Fail("Unable to create the protocol chain for " + _target);
-    auto *carrier = new TCPCarrier(_fd, TimeoutParameter(_parameters, "readTimeout", 10));
+    auto *carrier = new TCPCarrier(_fd, TimeoutParameter(_parameters, "readTimeout", 10),
+                                   TimeoutParameter(_parameters, "writeTimeout", 10));
     _fd = -1; // the carrier owns the socket now
     if (!IOHandlerManager::RegisterIOHandler(carrier)) {
         delete carrier;

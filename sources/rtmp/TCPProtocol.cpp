@@ -32,3 +32,7 @@ bool TCPProtocol::SignalInputData(IOBuffer &buffer) {
 bool TCPProtocol::AwaitingData() const { return GetNearProtocol() && GetNearProtocol()->AwaitingData(); }
 
 bool TCPProtocol::IsReceivingMedia() const { return GetNearProtocol() && GetNearProtocol()->IsReceivingMedia(); }
+
+std::string TCPProtocol::OverdueReason(std::chrono::steady_clock::time_point now) {
+    return GetNearProtocol() ? GetNearProtocol()->OverdueReason(now) : std::string();
+}

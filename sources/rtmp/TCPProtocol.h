@@ -19,6 +19,7 @@ public:
     bool SignalInputData(IOBuffer &buffer) override;
     bool AwaitingData() const override;
     bool IsReceivingMedia() const override;
+    std::string OverdueReason(std::chrono::steady_clock::time_point now) override;
 
 private:
     IOHandler *_pCarrier = nullptr;

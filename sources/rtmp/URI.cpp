@@ -22,8 +22,7 @@ std::string URI::fullDocumentPathWithParameters() const {
     return _fullParameters.empty() ? _fullDocumentPath : _fullDocumentPath + "?" + _fullParameters;
 }
 
-namespace {
-bool resolve(const std::string &host, std::string &ip) {
+bool URI::Resolve(const std::string &host, std::string &ip) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -47,7 +46,6 @@ bool resolve(const std::string &host, std::string &ip) {
         ip = buf;
     return ok;
 }
-} // namespace
 
 bool URI::FromString(const std::string &text, bool resolveHost, URI &uri) {
     uri = URI();
@@ -143,7 +141,7 @@ bool URI::FromString(const std::string &text, bool resolveHost, URI &uri) {
     in6_addr v6{};
     if (inet_pton(AF_INET, u._host.c_str(), &v4) == 1 || inet_pton(AF_INET6, u._host.c_str(), &v6) == 1)
         u._ip = u._host;
-    else if (resolveHost && !resolve(u._host, u._ip))
+    else if (resolveHost && !Resolve(u._host, u._ip))
         return false;
     u._valid = true;
     uri = std::move(u);

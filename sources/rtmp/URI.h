@@ -15,6 +15,8 @@ public:
     // False for anything that is not a well-formed absolute URI. With resolveHost the host is
     // looked up and ip() holds its first address (false when it does not resolve).
     static bool FromString(const std::string &text, bool resolveHost, URI &uri);
+    // Looks `host` up (a blocking system call) and gives its first address, IPv4 preferred.
+    static bool Resolve(const std::string &host, std::string &ip);
     static bool FromVariant(const Variant &map, URI &uri);
     Variant ToVariant() const;
     operator Variant() const { return ToVariant(); }

@@ -1,5 +1,6 @@
 // Runs of FFmpeg's tool: exit codes, the exit line, cancelling, runs in a row and at once.
 #include "ffmpegWrapper.h"
+#include "ffmpeg_run.h"
 
 #include "TestSupport.h"
 
@@ -10,12 +11,20 @@ extern "C" {
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <sys/types.h>
 
 namespace {
 
@@ -44,37 +53,107 @@ const std::vector<std::string> kShortRun = {"ffmpeg", "-v", "error", "-f", "lavf
 const std::vector<std::string> kEndless = {"ffmpeg", "-v", "error", "-re", "-f", "lavfi", "-i", "sine", "-f", "null",
                                            "-"};
 
-// Whether the test process has a child (the tool of a run under way).
-bool hasChildProcess() {
+// The pids of the test process's children (the tool of a run under way).
+std::vector<pid_t> childProcesses() {
+    std::vector<pid_t> pids;
     for (const auto &task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream children(task.path() / "children");
-        std::string pid;
-        if (children >> pid)
-            return true;
+        pid_t pid;
+        while (children >> pid)
+            pids.push_back(pid);
     }
-    return false;
+    return pids;
 }
 
-// Starts an endless run on its own thread; the result lands in `code` once it ends.
-std::thread startEndless(std::atomic<int> &code) {
-    code = -1000;
-    return std::thread([&code] { code = ffmpegWrapper::runWith(kEndless); });
+bool hasChildProcess() { return !childProcesses().empty(); }
+
+// Waits (bounded) until `done`; polls without an event loop, which these runs do not need.
+bool waitFor(const std::function<bool()> &done, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + sv::test::waitDuration(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
+
+// A run on its own thread whose end is awaited with a bound: a lost cancel fails the test in
+// seconds instead of hanging it. Should the run not end, its tool (a child this test started) is
+// killed so that the thread can still be joined.
+class BackgroundRun {
+public:
+    explicit BackgroundRun(std::vector<std::string> arguments)
+        : m_thread([this, arguments] { m_code = ffmpegWrapper::runWith(arguments); }) {}
+    ~BackgroundRun() { join(); }
+
+    bool ended() const { return m_code != kRunning; }
+
+    // The run's exit code once it has ended within `seconds`.
+    std::optional<int> awaitEnd(double seconds) {
+        const bool ended = waitFor([this] { return this->ended(); }, seconds);
+        join();
+        return ended ? std::optional<int>(m_code) : std::nullopt;
+    }
+
+private:
+    static constexpr int kRunning = -1000;
+
+    void join() {
+        if (!m_thread.joinable())
+            return;
+        if (!ended()) {
+            ADD_FAILURE() << "the run did not end; killing its tool";
+            waitFor(
+                [this] {
+                    for (pid_t pid : childProcesses())
+                        kill(pid, SIGKILL);
+                    return ended();
+                },
+                30);
+        }
+        if (ended())
+            m_thread.join();
+        else
+            std::abort();   // the thread refers to this object: nothing safe is left to do
+    }
+
+    std::atomic<int> m_code{kRunning};
+    std::thread m_thread;
+};
 
 // A cancel before the run has begun is lost: it is repeated until the run ends.
-void cancelUntilEnded(std::thread &run, const std::atomic<int> &code) {
-    EXPECT_TRUE(sv::test::waitUntil(
+std::optional<int> cancelUntilEnded(BackgroundRun &run) {
+    waitFor(
         [&] {
             ffmpegWrapper::cancel();
-            return code != -1000;
+            return run.ended();
         },
-        60));
-    run.join();
+        10);
+    return run.awaitEnd(1);
 }
+
+// The tests run with SIGINT ignored, as in a process started in the background by a shell
+// without job control: the tool must still answer a cancel.
+class FfmpegWrapper : public testing::Test {
+protected:
+    void SetUp() override {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGINT, &ignore, &m_savedInterrupt);
+    }
+    void TearDown() override {
+        sigaction(SIGINT, &m_savedInterrupt, nullptr);
+        ffmpeg_set_cancel_grace(5000);
+    }
+
+private:
+    struct sigaction m_savedInterrupt {};
+};
 
 }  // namespace
 
-TEST(FfmpegWrapper, ExitCodesAndTheExitLine) {
+TEST_F(FfmpegWrapper, ExitCodesAndTheExitLine) {
     av_log_set_callback(capture);
     takeLog();
     EXPECT_EQ(ffmpegWrapper::runWith({"ffmpeg", "-v", "quiet", "-no-such-option"}), 1);
@@ -89,21 +168,65 @@ TEST(FfmpegWrapper, ExitCodesAndTheExitLine) {
     av_log_set_callback(av_log_default_callback);
 }
 
-TEST(FfmpegWrapper, CancelStopsARunAndTheNextRunIsClean) {
+TEST_F(FfmpegWrapper, CancelStopsARunAndTheNextRunIsClean) {
     ffmpegWrapper::cancel();   // while idle: no effect on the next run
-    std::atomic<int> code;
-    std::thread run = startEndless(code);
-    cancelUntilEnded(run, code);
-    EXPECT_EQ(code, 255);
+    BackgroundRun run(kEndless);
+    EXPECT_EQ(cancelUntilEnded(run), 255);
     EXPECT_EQ(ffmpegWrapper::runWith(kShortRun), 0) << "no cancel carried over";
 }
 
-TEST(FfmpegWrapper, ASecondRunAtOnceIsRefused) {
-    std::atomic<int> code;
-    std::thread run = startEndless(code);
+// A single cancel as soon as the tool's process exists, while the tool is still starting.
+TEST_F(FfmpegWrapper, OneCancelWhileTheToolStartsEndsTheRun) {
+    BackgroundRun run(kEndless);
+    ASSERT_TRUE(waitFor(hasChildProcess, 10));
+    ffmpegWrapper::cancel();
+    EXPECT_EQ(run.awaitEnd(10), 255);
+}
+
+TEST_F(FfmpegWrapper, ASecondRunAtOnceIsRefused) {
+    BackgroundRun run(kEndless);
     // Once the first run's tool process exists, a second run is refused at once.
-    ASSERT_TRUE(sv::test::waitUntil(hasChildProcess, 60));
+    ASSERT_TRUE(waitFor(hasChildProcess, 10));
     EXPECT_EQ(ffmpegWrapper::runWith({"ffmpeg", "-v", "quiet", "-no-such-option"}), -1);
-    cancelUntilEnded(run, code);
-    EXPECT_EQ(code, 255);
+    EXPECT_EQ(cancelUntilEnded(run), 255);
+}
+
+// A tool that ignores interrupts is killed once the grace period is over, and the run reports the
+// cancel. The "ffmpeg" found first on the PATH is a script that ignores them.
+TEST_F(FfmpegWrapper, AToolThatIgnoresInterruptsIsKilledAfterTheGracePeriod) {
+    const std::filesystem::path dir = sv::test::tempDir().toStdString();
+    {
+        std::ofstream script(dir / "ffmpeg");
+        script << "#!/bin/sh\ntrap '' INT QUIT\nexec sleep 600\n";
+    }
+    std::filesystem::permissions(dir / "ffmpeg", std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", (dir.string() + ":" + path).c_str(), 1);
+    ffmpeg_set_cancel_grace(300);
+    BackgroundRun run({"ffmpeg"});
+    // Once the script sleeps it has set its interrupts aside.
+    ASSERT_TRUE(waitFor(
+        [] {
+            for (pid_t pid : childProcesses()) {
+                std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+                std::string name;
+                if (comm >> name && name == "sleep")
+                    return true;
+            }
+            return false;
+        },
+        10));
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(cancelUntilEnded(run), 255);
+}
+
+// With SIGCHLD ignored the system reaps the tool itself and its exit status is lost: that is a
+// failure of the run, never a success.
+TEST_F(FfmpegWrapper, AToolThatCannotBeWaitedForIsAFailure) {
+    struct sigaction ignore {}, saved{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGCHLD, &ignore, &saved);
+    const int code = ffmpegWrapper::runWith(kShortRun);
+    sigaction(SIGCHLD, &saved, nullptr);
+    EXPECT_EQ(code, -1);
 }

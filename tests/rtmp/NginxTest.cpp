@@ -141,6 +141,9 @@ public:
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ::bind(_fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        // A small receive window, so that a client publishing to it soon has its bytes refused.
+        int window = 4096;
+        ::setsockopt(_fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
         ::listen(_fd, 1);
         socklen_t len = sizeof a;
         ::getsockname(_fd, reinterpret_cast<sockaddr *>(&a), &len);
@@ -347,6 +350,8 @@ TEST(HostileServer, ToolFailsWhenAPlayRecordsNothingOrAPublishIsRefused) {
          false, "publish refused: NetStream.Publish.Denied"},
         {"publish closed before it starts", {}, true, serverScript(4, [](BaseRTMPProtocol *) {}), true,
          "connection closed by the server"},
+        {"publish never answered", {"--timeout", "0.5"}, true, serverScript(4, [](BaseRTMPProtocol *) {}), false,
+         "the server did not answer publish within 0.5 s"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -360,6 +365,29 @@ TEST(HostileServer, ToolFailsWhenAPlayRecordsNothingOrAPublishIsRefused) {
         std::string err = RunCapture("timeout 120 " + command + " 2>&1 >/dev/null", &status);
         EXPECT_EQ(status, 1) << err;
         EXPECT_NE(err.find(c.error), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     }
     std::filesystem::remove_all(std::filesystem::path(out).parent_path());
+}
+
+// A publish as fast as the file reads, to a server that accepts it and then reads nothing: the
+// tool gives up once the socket has taken nothing for its write time-out, saying so.
+TEST(HostileServer, ToolGivesUpOnAServerThatStopsReading) {
+    const std::string folder = MakeTempFolder();
+    const std::string noise = folder + "/noise.mp4";
+    int status = -1;
+    // Lossless noise: 10 MB, more than the socket buffers on both sides hold.
+    RunCapture("ffmpeg -nostdin -v error -y -f lavfi -i 'nullsrc=s=480x360:r=20,geq=random(1)*255:128:128' -t 2 "
+               "-c:v libx264 -preset ultrafast -qp 0 -pix_fmt yuv420p '" + noise + "' 2>&1",
+               &status);
+    ASSERT_EQ(status, 0);
+    HostileServer server(serverScript(4, [](BaseRTMPProtocol *s) { onStatus(s, "status", "NetStream.Publish.Start"); }),
+                         false);
+    const std::string err =
+        RunCapture("timeout 120 " + std::string(SV_RTMP_TOOL) + " publish '" + noise + "' rtmp://127.0.0.1:" +
+                       std::to_string(server.port) + "/live/x --fast --timeout 0.5 2>&1 >/dev/null",
+                   &status);
+    EXPECT_EQ(status, 1) << err;
+    EXPECT_EQ(err, "rtmp-tool: the server took no bytes for 0.5 s\n");
+    std::filesystem::remove_all(folder);
 }

@@ -5,6 +5,7 @@
 #include "RTMPClientManager.h"
 #include "RTMPMessageFactory.h"
 #include "ScriptServer.h"
+#include "SilentListener.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -48,8 +49,11 @@ TEST(Connection, IdsCountUpAndARefusedAddressLeavesItFreeToConnect) {
         EXPECT_FALSE(NetConnection::isRegistered(&r.connection));
     }
     EXPECT_EQ(log.count("Invalid URI: "), 3);
-    // A second connect of a registered connection is refused.
-    ASSERT_TRUE(r.connect("rtmp://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/live"));
+    // A second connect of a registered connection is refused. The first one waits on a peer that
+    // never answers, so nothing can end it before the second is tried.
+    SilentListener silent;
+    ASSERT_NE(silent.port(), 0);
+    ASSERT_TRUE(r.connect("rtmp://127.0.0.1:" + std::to_string(silent.port()) + "/live"));
     EXPECT_FALSE(r.connect("rtmp://127.0.0.1:1/live"));
     EXPECT_TRUE(log.contains("netconnection already registered"));
 }
@@ -142,7 +146,7 @@ TEST(ScriptedServer, ConnectRequestCarriesTheAppAndOneNull) {
         std::vector<uint8_t> sent;
         std::vector<std::string> logLines;
         {
-            ScriptServer server({{"connect", 1, ScriptServer::ConnectResult(1, ScriptServer::Status("NetConnection.Connect.Success"))}});
+            ScriptServer server({{"connect", 1, ScriptServer::ConnectSuccess()}});
             ConnectionRecorder r;
             ClientRun run;
             ASSERT_TRUE(run.started);

@@ -4,6 +4,7 @@
 #include "RtmpTestSession.h"
 
 #include <algorithm>
+#include <chrono>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -103,6 +104,13 @@ void ScriptServer::run() {
                 reading = false;
                 break;
             }
+            for (auto last = std::chrono::steady_clock::now(); step.repeatMs > 0 && open && !_stop;) {
+                open = readSome(c);
+                if (std::chrono::steady_clock::now() - last >= std::chrono::milliseconds(step.repeatMs)) {
+                    last = std::chrono::steady_clock::now();
+                    (void)!::write(c, step.reply.data(), step.reply.size());
+                }
+            }
         }
     }
     _finished = true;
@@ -146,6 +154,10 @@ std::vector<uint8_t> ScriptServer::ConnectResult(double id, const Variant &statu
     return Wire(RTMPMessageFactory::GetInvoke(3, 0, 0, false, id, function, params));
 }
 
+std::vector<uint8_t> ScriptServer::ConnectSuccess() {
+    return ConnectResult(1, Status("NetConnection.Connect.Success"));
+}
+
 std::vector<uint8_t> ScriptServer::CreateStreamResult(double id, const Variant &value, const char *function) {
     Variant params;
     params.IsArray(true);
@@ -168,7 +180,20 @@ std::vector<uint8_t> ScriptServer::StreamEof(uint32_t streamId) {
         uint8_t(streamId >> 24), uint8_t(streamId >> 16), uint8_t(streamId >> 8), uint8_t(streamId)};
 }
 
-std::vector<uint8_t> ScriptServer::Media(bool audio, uint32_t streamId, const std::vector<uint8_t> &body) {
+std::vector<uint8_t> ScriptServer::Media(bool audio, uint32_t streamId, const std::vector<uint8_t> &body,
+                                         uint32_t timestamp) {
     // One chunk: bodies here stay within the default chunk size.
-    return Fmt0(audio ? 4 : 6, 0, uint32_t(body.size()), audio ? 8 : 9, streamId) + body;
+    return Fmt0(audio ? 4 : 6, timestamp, uint32_t(body.size()), audio ? 8 : 9, streamId) + body;
+}
+
+std::vector<uint8_t> ScriptServer::Ping(uint32_t timestamp) {
+    return Fmt0(2, 0, 6, 4, 0) + std::vector<uint8_t>{0, 6} + std::vector<uint8_t>{
+        uint8_t(timestamp >> 24), uint8_t(timestamp >> 16), uint8_t(timestamp >> 8), uint8_t(timestamp)};
+}
+
+std::vector<uint8_t> ScriptServer::Notification(const std::string &name) {
+    Variant params;
+    params.IsArray(true);
+    params.PushToArray(Variant());
+    return Wire(RTMPMessageFactory::GetInvoke(3, 0, 0, false, 0, name, params));
 }

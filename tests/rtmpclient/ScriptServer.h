@@ -24,6 +24,7 @@ public:
         std::vector<uint8_t> reply; // sent once it does
         bool close = false;         // then close the connection
         bool stopReading = false;   // then read nothing more (a server that stalls)
+        int repeatMs = 0;           // then send the reply again this often until the client goes
     };
 
     // Called on the server's thread with every read of the client's bytes after the handshake
@@ -43,11 +44,16 @@ public:
     static std::vector<Variant> Decode(const std::vector<uint8_t> &bytes);
 
     // Replies.
+    static std::vector<uint8_t> ConnectSuccess();   // the answer to connect (id 1) that lets it in
     static std::vector<uint8_t> ConnectResult(double id, const Variant &status, const char *function = "_result");
     static std::vector<uint8_t> CreateStreamResult(double id, const Variant &value, const char *function = "_result");
     static std::vector<uint8_t> OnStatus(uint32_t streamId, const Variant &information, bool withInformation = true);
     static std::vector<uint8_t> StreamEof(uint32_t streamId);
-    static std::vector<uint8_t> Media(bool audio, uint32_t streamId, const std::vector<uint8_t> &body);
+    static std::vector<uint8_t> Media(bool audio, uint32_t streamId, const std::vector<uint8_t> &body,
+                                      uint32_t timestamp = 0);
+    // A ping request (user control event 6) and a notification nobody waits for.
+    static std::vector<uint8_t> Ping(uint32_t timestamp);
+    static std::vector<uint8_t> Notification(const std::string &name);
     static Variant Status(const std::string &code, const std::string &level = "status",
                           const std::string &description = "");
 

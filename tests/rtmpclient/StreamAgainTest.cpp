@@ -72,9 +72,11 @@ TEST_F(NginxAgain, AClosedStreamIsMadeAgainOnItsConnection) {
             ASSERT_TRUE(stream.stream->attach(&connection.connection, false));
             ASSERT_TRUE(stream.wait("onStreamCreate", "", round));
             ASSERT_TRUE(stream.wait(c.event, c.code, perRound * round, 60));
-            for (const auto &[name, event] : stream.events())
-                if (name == "onStreamCreate")
+            for (const auto &[name, event] : stream.events()) {
+                if (name == "onStreamCreate") {
                     EXPECT_TRUE(bool(event["success"]));
+                }
+            }
             EXPECT_EQ(connection.connection.getStream(uint32_t(stream.stream->streamId())), stream.stream.get());
         }
         // The connection stood throughout.

@@ -27,10 +27,6 @@ using namespace clienttest;
 
 namespace {
 
-std::vector<uint8_t> success() {
-    return ScriptServer::ConnectResult(1, ScriptServer::Status("NetConnection.Connect.Success"));
-}
-
 std::string urlOf(const ScriptServer &server) { return "rtmp://127.0.0.1:" + std::to_string(server.port()) + "/live"; }
 
 // A connection whose callback creates `streams` streams on success.
@@ -63,7 +59,7 @@ TEST(ScriptedServer, CreateStreamTakesOnlyAUsableStreamId) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptServer server({{"connect", 1, success()}, {"createStream", 1, ScriptServer::CreateStreamResult(2, c.value)}});
+        ScriptServer server({{"connect", 1, ScriptServer::ConnectSuccess()}, {"createStream", 1, ScriptServer::CreateStreamResult(2, c.value)}});
         Session s(1);
         ClientRun run;
         ASSERT_TRUE(run.started);
@@ -85,7 +81,7 @@ TEST(ScriptedServer, CreateStreamTakesOnlyAUsableStreamId) {
 TEST(ScriptedServer, CreateStreamAnswersAreMatchedByTransactionNotOrder) {
     std::vector<uint8_t> answers = ScriptServer::CreateStreamResult(3, Variant(7.0)) +
                                    ScriptServer::CreateStreamResult(2, Variant(5.0));
-    ScriptServer server({{"connect", 1, success()}, {"createStream", 2, answers}});
+    ScriptServer server({{"connect", 1, ScriptServer::ConnectSuccess()}, {"createStream", 2, answers}});
     Session s(2);
     ClientRun run;
     ASSERT_TRUE(run.started);
@@ -114,7 +110,7 @@ TEST(ScriptedServer, PlayParametersGiveStartAndLength) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> sent;
         {
-            ScriptServer server({{"connect", 1, success()},
+            ScriptServer server({{"connect", 1, ScriptServer::ConnectSuccess()},
                                  {"createStream", 1, ScriptServer::CreateStreamResult(2, Variant(1.0))},
                                  {"play", 1, ScriptServer::OnStatus(1, ScriptServer::Status("NetStream.Play.Reset"))}});
             Session s(1);
@@ -150,7 +146,7 @@ TEST(ScriptedServer, StatusMessagesReachTheStream) {
     std::vector<uint8_t> answers = ScriptServer::OnStatus(1, ScriptServer::Status("NetStream.Play.Start")) +
                                    ScriptServer::OnStatus(1, ScriptServer::Status("NetStream.Play.Start")) +
                                    ScriptServer::StreamEof(1);
-    ScriptServer server({{"connect", 1, success()},
+    ScriptServer server({{"connect", 1, ScriptServer::ConnectSuccess()},
                          {"createStream", 1, ScriptServer::CreateStreamResult(2, Variant(1.0))},
                          {"play", 1, answers},
                          {"FCSubscribe", 2, {}, true}});
@@ -194,7 +190,7 @@ TEST(ScriptedServer, BadStatusesAndStrayMediaEndTheConnection) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptServer server({{"connect", 1, success()},
+        ScriptServer server({{"connect", 1, ScriptServer::ConnectSuccess()},
                              {"createStream", 1, ScriptServer::CreateStreamResult(2, Variant(1.0))},
                              {"publish", 1, c.answer}});
         Session s(1);
@@ -214,7 +210,7 @@ TEST(ScriptedServer, BadStatusesAndStrayMediaEndTheConnection) {
 }
 
 TEST(ScriptedServer, LinkCutDuringCreateStreamClosesThePendingStream) {
-    ScriptServer server({{"connect", 1, success()}, {"createStream", 1, {}, true}});
+    ScriptServer server({{"connect", 1, ScriptServer::ConnectSuccess()}, {"createStream", 1, {}, true}});
     Session s(1);
     ClientRun run;
     ASSERT_TRUE(run.started);
@@ -227,7 +223,7 @@ TEST(ScriptedServer, LinkCutDuringCreateStreamClosesThePendingStream) {
 }
 
 TEST(ScriptedServer, AServerThatStopsReadingMidPublishEndsTheConnectionWithAReason) {
-    ScriptServer server({{"connect", 1, success()},
+    ScriptServer server({{"connect", 1, ScriptServer::ConnectSuccess()},
                          {"createStream", 1, ScriptServer::CreateStreamResult(2, Variant(1.0))},
                          {"publish", 1, ScriptServer::OnStatus(1, ScriptServer::Status("NetStream.Publish.Start")),
                           false, true}});
@@ -276,7 +272,7 @@ TEST(ScriptedServer, ClosingAConnectionClosesCreatedStreamsFirstThenPendingOnes)
     // Three streams: the first two created (in reverse order), the third still waiting.
     std::vector<uint8_t> answers = ScriptServer::CreateStreamResult(3, Variant(2.0)) +
                                    ScriptServer::CreateStreamResult(2, Variant(1.0));
-    ScriptServer server({{"connect", 1, success()}, {"createStream", 3, answers}});
+    ScriptServer server({{"connect", 1, ScriptServer::ConnectSuccess()}, {"createStream", 3, answers}});
     Session s(3);
     std::mutex lock;
     std::vector<int> closedOrder;
@@ -303,7 +299,7 @@ TEST(ScriptedServer, ClosingAConnectionClosesCreatedStreamsFirstThenPendingOnes)
 }
 
 TEST(ScriptedServer, MediaWaitsForAPublishingStreamAndItsCodecHeader) {
-    ScriptServer server({{"connect", 1, success()},
+    ScriptServer server({{"connect", 1, ScriptServer::ConnectSuccess()},
                          {"createStream", 1, ScriptServer::CreateStreamResult(2, Variant(1.0))},
                          {"publish", 1, ScriptServer::OnStatus(1, ScriptServer::Status("NetStream.Publish.Start"))}});
     Session s(1);
@@ -346,7 +342,7 @@ TEST(ScriptedServer, MediaWaitsForAPublishingStreamAndItsCodecHeader) {
 }
 
 TEST(ScriptedServer, WithoutACallbackRecordNothingIsHeard) {
-    ScriptServer server({{"connect", 1, success(), true}});
+    ScriptServer server({{"connect", 1, ScriptServer::ConnectSuccess(), true}});
     ConnectionRecorder r;
     ClientRun run;
     ASSERT_TRUE(run.started);

@@ -1,6 +1,8 @@
 // rtmp-tool: checks an RTMP server without the app.
 //   rtmp-tool publish FILE URL [--fast]      publishes the AAC and H.264 of an MP4/FLV file
 //   rtmp-tool play URL OUT.flv [--seconds N] records a stream into an FLV file
+//   --timeout N: every deadline of the connection (connect, read, write, answers, media), 10 s
+//   each unless given
 // Exit status 0 on success; otherwise one line on standard error saying why.
 #include "ClientApplicationManager.h"
 #include "Logger.h"
@@ -22,7 +24,7 @@
 namespace {
 int usage() {
     std::fprintf(stderr, "usage: rtmp-tool publish FILE URL [--fast] | rtmp-tool play URL OUT.flv [--seconds N] "
-                         "[--verbose]\n");
+                         "[--timeout N] [--verbose]\n");
     return 2;
 }
 } // namespace
@@ -31,6 +33,7 @@ int main(int argc, char **argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     ToolApplication::Options options;
     bool verbose = false;
+    double timeout = 0;
     std::vector<std::string> positional;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--fast") {
@@ -40,6 +43,10 @@ int main(int argc, char **argv) {
         } else if (args[i] == "--seconds" && i + 1 < args.size()) {
             options.seconds = std::atof(args[++i].c_str());
             if (options.seconds <= 0)
+                return usage();
+        } else if (args[i] == "--timeout" && i + 1 < args.size()) {
+            timeout = std::atof(args[++i].c_str());
+            if (timeout <= 0)
                 return usage();
         } else {
             positional.push_back(args[i]);
@@ -91,6 +98,9 @@ int main(int argc, char **argv) {
     params["uri"] = uri.ToVariant();
     params["protocol"] = CONF_PROTOCOL_OUTBOUND_RTMP;
     params["name"] = "rtmp-tool";
+    if (timeout > 0)
+        for (const char *key : {"connectTimeout", "readTimeout", "writeTimeout", "answerTimeout", "mediaTimeout"})
+            params[key] = timeout;
     if (!OutboundRTMPProtocol::Connect(uri.ip(), uri.port(), params))
         app->Fail("cannot connect to " + uri.host());
     IOHandlerManager::Start();

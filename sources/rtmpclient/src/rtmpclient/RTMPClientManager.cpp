@@ -12,13 +12,15 @@
 #include "RTMPClientApp.h"
 #include "RTMPMessageQueue.h"
 #include "RedactedText.h"
+#include "TCPConnector.h"
 #include "URI.h"
 #include "Variant.h"
 
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -27,20 +29,75 @@ namespace app_rtmpclient {
 
 namespace {
 
+// What a resolver thread hands back. The thread holds it alone once the client has let go of the
+// look-up, so a look-up that never ends touches nothing else.
+struct LookupAnswer {
+    std::mutex lock;
+    bool done = false;
+    bool ok = false;
+    std::string ip;
+};
+
+// A look-up under way, on the RTMP thread.
+struct PendingLookup {
+    std::shared_ptr<LookupAnswer> answer;
+    Variant parameters;
+    std::string host;
+    uint16_t port = 0;
+    std::chrono::steady_clock::time_point deadline;
+};
+
 struct State {
     bool running = false;
     bool log = true;
     std::thread thread;
     DefaultProtocolFactory *factory = nullptr;
-    // Bumped by every start and stop: a look-up that ends after its client stopped is ignored.
-    std::atomic<uint64_t> generation{0};
-    std::mutex resolversLock;
-    std::condition_variable resolversDone;
-    int resolvers = 0;
+    std::atomic<RTMPClientManager::Resolver> resolver{&URI::Resolve};
+    // RTMP thread only (and ShutDown's caller once the thread has ended).
+    std::map<uint32_t, PendingLookup> lookups;   // by connection id
 };
 State &state() {
     static State s;
     return s;
+}
+
+void connectNow(const Variant &parameters, const std::string &ip, uint16_t port) {
+    Variant custom = parameters;
+    if (!OutboundRTMPProtocol::Connect(ip, port, custom))
+        RTMPClientApp::reportConnectFailure(uint32_t(parameters["connectionid"]), "Unable to connect");
+}
+
+// Each pass: look-ups that have answered go on to their TCP connect with what is left of the
+// connect time-out; those past it fail.
+void checkLookups() {
+    auto now = std::chrono::steady_clock::now();
+    auto &lookups = state().lookups;
+    for (auto it = lookups.begin(); it != lookups.end();) {
+        PendingLookup &pending = it->second;
+        bool done, ok;
+        std::string ip;
+        {
+            std::lock_guard lock(pending.answer->lock);
+            done = pending.answer->done;
+            ok = pending.answer->ok;
+            ip = pending.answer->ip;
+        }
+        if (!done && now < pending.deadline) {
+            ++it;
+            continue;
+        }
+        const uint32_t connectionId = it->first;
+        PendingLookup finished = std::move(pending);
+        it = lookups.erase(it);
+        if (!done || now >= finished.deadline) {
+            RTMPClientApp::reportConnectFailure(connectionId, "Timed out looking up " + finished.host);
+        } else if (!ok) {
+            RTMPClientApp::reportConnectFailure(connectionId, "Unable to resolve " + finished.host);
+        } else {
+            finished.parameters["connectTimeout"] = std::chrono::duration<double>(finished.deadline - now).count();
+            connectNow(finished.parameters, ip, finished.port);
+        }
+    }
 }
 
 void listenLoop() {
@@ -53,6 +110,7 @@ void listenLoop() {
             continue;
         }
         IOHandlerManager::DeleteDeadHandlers();
+        checkLookups();
         checkDeadProtocols();
         ProtocolManager::CleanupDeadProtocols();
     }
@@ -63,12 +121,6 @@ bool isAddressLiteral(const std::string &host) {
     in6_addr a6;
     in_addr a4;
     return inet_pton(AF_INET, host.c_str(), &a4) == 1 || inet_pton(AF_INET6, host.c_str(), &a6) == 1;
-}
-
-void connectNow(const Variant &parameters, const std::string &ip, uint16_t port) {
-    Variant custom = parameters;
-    if (!OutboundRTMPProtocol::Connect(ip, port, custom))
-        RTMPClientApp::reportConnectFailure(uint32_t(parameters["connectionid"]), "Unable to connect");
 }
 
 void stopLayer() {
@@ -82,6 +134,8 @@ void stopLayer() {
 }  // namespace
 
 void RTMPClientManager::EnableLog(bool enable) { state().log = enable; }
+
+void RTMPClientManager::SetResolver(Resolver resolver) { state().resolver = resolver ? resolver : &URI::Resolve; }
 
 bool RTMPClientManager::isRunning() { return state().running; }
 
@@ -119,7 +173,6 @@ bool RTMPClientManager::Initialize() {
         return false;
     }
     RTMPMessageQueue::instance().clear();
-    ++s.generation;
     try {
         s.thread = std::thread(&listenLoop);
     } catch (const std::system_error &) {
@@ -143,12 +196,8 @@ void RTMPClientManager::ShutDown() {
     s.running = false;
     IOHandlerManager::SignalShutdown();
     s.thread.join();
-    ++s.generation;
-    {
-        // A look-up cannot be cancelled; its result is ignored, but its thread must end first.
-        std::unique_lock lock(s.resolversLock);
-        s.resolversDone.wait(lock, [&] { return s.resolvers == 0; });
-    }
+    // A look-up cannot be cancelled: its thread is left to end on its own, its answer unread.
+    s.lookups.clear();
     // The connections hear "closed" while their protocols still exist: the layer's shut-down
     // below deletes every protocol.
     NetConnection::closeAll();
@@ -175,39 +224,30 @@ bool RTMPClientManager::startConnect(const Variant &parameters) {
         connectNow(parameters, uri.host(), uri.port());
         return true;
     }
-    State &s = state();
-    uint64_t generation = s.generation;
-    {
-        std::lock_guard lock(s.resolversLock);
-        ++s.resolvers;
-    }
-    std::string text = uri.fullUri();
-    uint16_t port = uri.port();
-    std::string host = uri.host();
+    auto answer = std::make_shared<LookupAnswer>();
+    const std::string host = uri.host();
     try {
-        std::thread([parameters, text, port, host, generation, connectionId] {
-            URI resolved;
-            bool ok = URI::FromString(text, true, resolved) && !resolved.ip().empty();
-            std::string ip = ok ? resolved.ip() : "";
-            IOHandlerManager::Post([parameters, ok, ip, port, host, generation, connectionId] {
-                if (state().generation != generation)
-                    return;
-                if (ok)
-                    connectNow(parameters, ip, port);
-                else
-                    RTMPClientApp::reportConnectFailure(connectionId, "Unable to resolve " + host);
-            });
-            State &st = state();
-            std::lock_guard lock(st.resolversLock);
-            if (--st.resolvers == 0)
-                st.resolversDone.notify_all();
+        std::thread([answer, host, resolver = state().resolver.load()] {
+            std::string ip;
+            const bool ok = resolver(host, ip) && !ip.empty();
+            std::lock_guard lock(answer->lock);
+            answer->done = true;
+            answer->ok = ok;
+            answer->ip = ip;
         }).detach();
     } catch (const std::system_error &) {
-        std::lock_guard lock(s.resolversLock);
-        --s.resolvers;
         RTMPClientApp::reportConnectFailure(connectionId, "Unable to resolve " + host);
         return false;
     }
+    const double timeout = TimeoutParameter(parameters, "connectTimeout", 10);
+    PendingLookup &pending = state().lookups[connectionId];
+    pending.answer = answer;
+    pending.parameters = parameters;
+    pending.host = host;
+    pending.port = uri.port();
+    pending.deadline = std::chrono::steady_clock::now() +
+                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double>(timeout));
     return true;
 }
 

@@ -20,9 +20,17 @@ public:
     static bool isRunning();
 
     // On the RTMP thread, for a connect request: the host is looked up on a resolver thread (a
-    // literal address is used at once), then the TCP connect starts on the RTMP thread. Every
-    // failure on the way reaches the connection as its failure status. False when it failed at once.
+    // literal address is used at once), then the TCP connect starts on the RTMP thread. The
+    // look-up counts in the connect time-out ("connectTimeout", 10 s): one that has not answered
+    // by then fails the connect, and its late answer is dropped. Nothing ever waits for a
+    // look-up, ShutDown included. Every failure on the way reaches the connection as its failure
+    // status. False when it failed at once.
     static bool startConnect(const Variant &parameters);
+
+    // The host-name look-up (URI::Resolve unless set; null restores it). It runs on a thread of
+    // its own and may block for as long as it likes.
+    using Resolver = bool (*)(const std::string &host, std::string &ip);
+    static void SetResolver(Resolver resolver);
 };
 
 }  // namespace app_rtmpclient

@@ -40,8 +40,9 @@ bool StreamStub::enqueue(StreamAVPacket *packet) {
     std::list<StreamAVPacket *> dropped;
     _streamPacketQueue.push(copy, &dropped);
     if (!dropped.empty())
-        WARN("stub %p dropped %zu packets older than %.0f ms\n", static_cast<void *>(this), dropped.size(),
-             _streamPacketQueue.window());
+        WARN("stub %p dropped %zu packets older than %.0f ms or beyond %zu packets or %zu bytes\n",
+             static_cast<void *>(this), dropped.size(), _streamPacketQueue.window(), kQueueMaxPackets,
+             kQueueMaxBytes);
     for (StreamAVPacket *p : dropped)
         delete p;
     return true;

@@ -54,9 +54,14 @@ public:
     void setPull(bool pull) { _isPull = pull; }   // before attaching as a consumer
     void clearPackets();
     std::size_t queuedCount() const { return _streamPacketQueue.size(); }
+    std::size_t queuedBytes() const { return _streamPacketQueue.bytes(); }
 
-    // How far behind the newest queued packet (dts, ms) a pull consumer's queue keeps packets.
+    // How far behind the newest queued packet (dts, ms) a pull consumer's queue keeps packets,
+    // and how many packets and payload bytes it keeps at most: well above 10 s of a 60 fps
+    // picture or of sound, and of 10 s of a 10 Mbit/s stream.
     static constexpr double kQueueWindowMs = 10000.0;
+    static constexpr std::size_t kQueueMaxPackets = 2048;
+    static constexpr std::size_t kQueueMaxBytes = 16 << 20;
 
 private:
     friend class StreamPacketHub;
@@ -72,7 +77,7 @@ private:
     bool _isIn = false;
     std::atomic<bool> _isPull{false};
     uint64_t _bindSeq = 0;
-    StreamPacketQueue _streamPacketQueue{kQueueWindowMs};
+    StreamPacketQueue _streamPacketQueue{kQueueWindowMs, kQueueMaxPackets, kQueueMaxBytes};
     std::list<StreamAVPacket *> _streamPacketBuffer;
 };
 
