@@ -4,6 +4,8 @@
 
 #include "FeedTestEnv.h"
 
+#include "ActionSheet.h"
+#include "AlertView.h"
 #include "Button.h"
 #include "KAccompanyWeiboTableView.h"
 #include "NavigationController.h"
@@ -133,6 +135,42 @@ TEST_F(TimelineScreenTest, EveryOpenerReachesItsListAndTable) {
     // An unknown list name or a missing argument opens the friends' list.
     EXPECT_FALSE(WeiboTableViewController::applySetup(new WeiboTableViewController(nav), {{"list", "fanChangList"}}));
     EXPECT_FALSE(WeiboTableViewController::applySetup(new WeiboTableViewController(nav), {{"list", "nothing"}}));
+}
+
+// A post deleted from the list stays gone: the next refresh and the next page start from the
+// screen's rows, which lose it with the table's.
+TEST_F(TimelineScreenTest, ADeletedPostStaysGoneAfterRefreshAndPaging) {
+    loginAs("42");
+    reply("content.user.recent_topics", page({"10", "9", "8"}, 100));
+    WeiboTableViewController *s = open({{"list", "postList"}, {"uid", "42"}});
+    ASSERT_TRUE(loaded(s));
+    KWeiboTableViewV2 *table = s->postTable();
+    ASSERT_TRUE(table);
+    table->setType(1);   // the own zone's list: a tap offers deleting
+    table->didSelectRowAtIndexPath(table, ui::IndexPath::make(1, 0));
+    auto *sheet = ui::ActionSheet::visibleSheets().value(0);
+    ASSERT_TRUE(sheet);
+    for (int i = 0; i < sheet->numberOfButtons(); ++i)
+        if (sheet->buttonTitleAtIndex(i) == "删除")
+            sheet->dismissWithClickedButtonIndex(i, false);
+    reply("content.weibo.del", R"({"result":"ok"})");
+    ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1);
+    ui::AlertView::visibleAlerts().at(0)->dismissWithClickedButtonIndex(0, false);
+    ASSERT_TRUE(waitFor([&] { return lastToast() == "微博已删除"; }));
+    EXPECT_EQ(tids(s), QStringList({"10", "8"}));
+
+    reply("content.user.recent_topics", page({"11"}, 1));
+    s->pyxRefreshTableHeaderDidTriggerRefresh(nullptr);
+    ASSERT_TRUE(loaded(s));
+    EXPECT_EQ(tids(s), QStringList({"11", "10", "8"}));
+    reply("content.user.recent_topics", page({"7"}, 100));
+    s->doMore(s->tableView());
+    ASSERT_TRUE(loaded(s));
+    EXPECT_EQ(tids(s), QStringList({"11", "10", "8", "7"}));
+    QStringList shown;
+    for (const auto &w : table->sourceData())
+        shown << w->tid();
+    EXPECT_EQ(shown, tids(s));
 }
 
 TEST_F(TimelineScreenTest, RefreshesPutNewPostsOnTopOrReplaceThem) {

@@ -103,7 +103,8 @@ TEST_F(ShareScreen, AnUploadedWorkStartsWithUploadOff) {
 // The prompt shows at the third and fourth visit a day after the version check, never before and
 // never again after either answer.
 TEST_F(ShareScreen, RatingPromptCounter) {
-    fnd::UserDefaults::standard().setDouble(fnd::Scheduler::instance().now() - 2 * 86400, QStringLiteral("timeForm1970"));
+    // Stored as the shell stores it: seconds since 1970 of its version check.
+    fnd::UserDefaults::standard().setDouble(fnd::wallTime() - 2 * 86400, QStringLiteral("timeForm1970"));
     struct Case {
         int count;
         bool prompt;
