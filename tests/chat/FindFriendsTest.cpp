@@ -107,54 +107,55 @@ TEST_F(FindFriendsTest, SnsEntriesSignInBindAndListAndClearOnlyTheirOwnBadge) {
 
     // Cancelled, then refused: no binding, no list, the badges stay.
     for (int kind : {int(SNSAuthOutcome::Cancelled), int(SNSAuthOutcome::Failed)}) {
-        scriptAuth(2, kind);
-        uitest::tapView(tab->entry(FindFriendViewController::TencentFriends));
+        scriptAuth(SNSPlatformSinaWeibo, kind);
+        uitest::tapView(tab->entry(FindFriendViewController::SinaFriends));
         fnd::drainMainQueue();
         EXPECT_EQ(nav->topViewController(), tab) << kind;
     }
     EXPECT_TRUE(sv::test::requestsTo(*server, bindPath).isEmpty());
-    EXPECT_EQ(n->intNewTencentWBFriends, 3);
+    EXPECT_EQ(n->intNewSinaWBFriends, 2);
 
     // Approved: bound to the account, then the list with the server's friends.
-    scriptAuth(2, SNSAuthOutcome::Success);
-    uitest::tapView(tab->entry(FindFriendViewController::TencentFriends));
+    scriptAuth(SNSPlatformSinaWeibo, SNSAuthOutcome::Success);
+    uitest::tapView(tab->entry(FindFriendViewController::SinaFriends));
     ASSERT_TRUE(sv::test::waitUntil([&] { return nav->topViewController() != tab; }));
     const auto bound = sv::test::requestsTo(*server, bindPath);
     ASSERT_EQ(bound.size(), 1);
-    EXPECT_EQ(bound[0].queryValue("qvm_uid") + bound[0].formValue("qvm_uid"), "SNS2");
+    EXPECT_EQ(bound[0].queryValue("qvm_uid") + bound[0].formValue("qvm_uid"), "SNS3");
     auto *list = qobject_cast<ThirdPlatViewController *>(nav->topViewController());
     ASSERT_TRUE(list);
     EXPECT_EQ(list->screenClassName(), "ThirdPlatViewController");
-    EXPECT_EQ(list->title(), "腾讯微博好友");
+    EXPECT_EQ(list->title(), "新浪微博好友");
     ASSERT_TRUE(sv::test::waitUntil([&] { return !list->usersArray().empty(); }));
     ui::Screenshot::save(window->rootViewController()->view(), artifact("sns-friends.png"));
-    EXPECT_EQ(n->intNewTencentWBFriends, 0);
-    EXPECT_EQ(n->intNewSinaWBFriends, 2);
+    EXPECT_EQ(n->intNewSinaWBFriends, 0);
+    EXPECT_EQ(n->intNewTencentWBFriends, 3);
     nav->popViewControllerAnimated(false);
     fnd::drainMainQueue();
-    EXPECT_FALSE(badgeShown(tab->entry(FindFriendViewController::TencentFriends)));
-    EXPECT_TRUE(badgeShown(tab->entry(FindFriendViewController::SinaFriends)));
+    EXPECT_FALSE(badgeShown(tab->entry(FindFriendViewController::SinaFriends)));
+    EXPECT_TRUE(badgeShown(tab->entry(FindFriendViewController::TencentFriends)));
     // Signed in and bound: the next touch lists at once.
-    uitest::tapView(tab->entry(FindFriendViewController::TencentFriends));
+    uitest::tapView(tab->entry(FindFriendViewController::SinaFriends));
     fnd::drainMainQueue();
     EXPECT_NE(nav->topViewController(), tab);
     EXPECT_EQ(sv::test::requestsTo(*server, bindPath).size(), 1);
     nav->popViewControllerAnimated(false);
     fnd::drainMainQueue();
 
-    // A valid Sina token not yet bound: bound first, no list; the next touch lists.
-    tab->snsCenter()->setOAuth(SNSPlatformSinaWeibo, QStringLiteral(R"({"uid":"SNS3","token":"tok3","expire_in":%1})")
-                                                      .arg(qint64(fnd::wallTime()) + 3600));
-    tab->snsCenter()->markAsNew(SNSPlatformSinaWeibo, true);
+    // A valid Tencent Weibo token not yet bound: bound first, no list; the next touch lists.
+    tab->snsCenter()->setOAuth(SNSPlatformTencentWeibo, QStringLiteral(R"({"openid":"SNS2","token":"tok2","expire_in":%1})")
+                                                          .arg(qint64(fnd::wallTime()) + 3600));
+    tab->snsCenter()->markAsNew(SNSPlatformTencentWeibo, true);
     tab->snsCenter()->syncToLocal();
     iVelum::resetShared();
-    uitest::tapView(tab->entry(FindFriendViewController::SinaFriends));
+    uitest::tapView(tab->entry(FindFriendViewController::TencentFriends));
     ASSERT_TRUE(sv::test::waitUntil([&] { return toast() == "绑定成功"; }));
     EXPECT_EQ(nav->topViewController(), tab);
     EXPECT_EQ(sv::test::requestsTo(*server, bindPath).size(), 2);
-    uitest::tapView(tab->entry(FindFriendViewController::SinaFriends));
+    uitest::tapView(tab->entry(FindFriendViewController::TencentFriends));
     fnd::drainMainQueue();
     EXPECT_NE(nav->topViewController(), tab);
+    EXPECT_EQ(n->intNewTencentWBFriends, 0);
     nav->popViewControllerAnimated(false);
     fnd::drainMainQueue();
 

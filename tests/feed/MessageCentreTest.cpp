@@ -398,9 +398,10 @@ TEST_F(MessageCentreTest, TheEmptyListViewMovesWithItsListAndClearBadgePostsTheC
     ASSERT_TRUE(idle());
     ASSERT_TRUE(news->blankView());
     KWeiboTableViewV2 *table = news->commentMeTable();
-    table->setContentOffset(QPointF(0, 30));
+    table->setContentOffset(QPointF(0, 1));   // the first move sets where following starts
+    table->setContentOffset(QPointF(0, 31));
     EXPECT_DOUBLE_EQ(news->blankView()->transform().dy(), -30);
-    table->setContentOffset(QPointF(0, 12));
+    table->setContentOffset(QPointF(0, 13));
     EXPECT_DOUBLE_EQ(news->blankView()->transform().dy(), -12);
     news->atMeTable()->setContentOffset(QPointF(0, 80));   // hidden: not followed
     EXPECT_DOUBLE_EQ(news->blankView()->transform().dy(), -12);

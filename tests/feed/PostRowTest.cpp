@@ -8,6 +8,7 @@
 #include "ImageView.h"
 #include "KMostPopularUserTableViewCell.h"
 #include "KTableViewButton.h"
+#include "MyUIImageView.h"
 #include "Label.h"
 #include "PostRowText.h"
 #include "Scheduler.h"

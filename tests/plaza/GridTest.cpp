@@ -277,9 +277,11 @@ TEST_F(GridTest, ReusedTileNeverShowsThePreviousItemsPicture) {
     g->lazyLoad(tile, face(3));
     ASSERT_TRUE(sv::test::waitUntil([&] {
         fnd::drainMainQueue();
-        return tile->hasImage() && sv::test::requestsTo(*server_, QStringLiteral("/static/slow.jpg")).size() == 1;
+        return tile->hasImage();
     }, 20));
     EXPECT_EQ(tile->url(), face(3));
+    // The tile was rebound before its cache answered: the earlier address is not even fetched.
+    EXPECT_TRUE(sv::test::requestsTo(*server_, QStringLiteral("/static/slow.jpg")).isEmpty());
 }
 
 TEST_F(GridTest, PressedCornerStaysForAFifthOfASecond) {

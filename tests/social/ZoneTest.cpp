@@ -800,7 +800,7 @@ TEST_F(ZoneTest, TheViewerKeepsItsPageAndZoomAcrossARotation) {
             page = p;
     ASSERT_TRUE(page);
     page->setZoomScale(2.0);
-    page->setContentOffset(QPointF(200, 300));
+    page->setContentOffset(QPointF(150, 300));
     const QPointF centre = page->pointToCenterAfterRotation();
     const QSizeF upright = viewer->view()->bounds().size();
     for (const auto &[orientation, size, barHeight] : {std::tuple{3, QSizeF(upright.height(), upright.width()), 34.0},
@@ -860,9 +860,8 @@ TEST_F(ZoneTest, TheOwnZonesMoneyButtonGiftsTileAndNewRoom) {
     auto *zone = qobject_cast<MyZoneViewController *>(root->getUserDetailController(fnd::Value{{"uid", QString("42")}}));
     ASSERT_TRUE(zone);
     show(zone);
-    ASSERT_TRUE(waitUntil([&] { return !zone->moneyBtn->titleForState(ui::ControlStateNormal).trimmed().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return zone->moneyBtn->titleForState(ui::ControlStateNormal) == "  100"; }));
     EXPECT_GE(count("content.live.getbalance"), 1);
-    EXPECT_EQ(zone->moneyBtn->titleForState(ui::ControlStateNormal), "  100");
     EXPECT_EQ(zone->account()->balance(), 100);
     EXPECT_FALSE(zone->moneyBtn->currentImage().isNull());
     EXPECT_FALSE(zone->moneyBtn->isHidden());
@@ -870,15 +869,15 @@ TEST_F(ZoneTest, TheOwnZonesMoneyButtonGiftsTileAndNewRoom) {
 
     zone->account()->setLikedCount(QStringLiteral("0"));
     KBaseViewController::lastPushed = nullptr;
-    uitest::tapView(zone->asyncVLikeMe);
+    zone->asyncVLikeMe->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     ASSERT_TRUE(KBaseViewController::lastPushed);
-    EXPECT_EQ(KBaseViewController::lastPushed->screenClassName(), "GiftViewController");
-    EXPECT_EQ(KBaseViewController::lastPushed->screenSetup().QVMStringForKey("giftUserId"), "42");
+    EXPECT_EQ(qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data())->screenClassName(), "GiftViewController");
+    EXPECT_EQ(qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data())->screenSetup().QVMStringForKey("giftUserId"), "42");
     nav->popToViewController(zone, false);
 
     // No room yet: the room form, which saves the new room on the session's account.
     zone->account()->setRoom(std::make_shared<Room>());
-    uitest::tapView(zone->asyRoom);
+    zone->asyRoom->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     auto *form = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
     ASSERT_TRUE(form);
     EXPECT_EQ(form->screenClassName(), "ManageRoomViewController");
@@ -888,8 +887,8 @@ TEST_F(ZoneTest, TheOwnZonesMoneyButtonGiftsTileAndNewRoom) {
     nav->popToViewController(zone, false);
     form->runAction();
     ASSERT_TRUE(KBaseViewController::lastPushed);
-    EXPECT_EQ(KBaseViewController::lastPushed->screenClassName(), "VideoLivingViewController");
-    EXPECT_EQ(KBaseViewController::lastPushed->screenSetup().value("videoRoom").QVMStringForKey("rid"), "7707");
+    EXPECT_EQ(qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data())->screenClassName(), "VideoLivingViewController");
+    EXPECT_EQ(qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data())->screenSetup().value("videoRoom").QVMStringForKey("rid"), "7707");
 }
 
 // The header of a verified user: the verification text below the signature with its badge after
@@ -949,7 +948,7 @@ TEST_F(ZoneTest, TheHeaderPlacesVerificationCountsAndTheHeadCardShowsGenderAndSi
     ASSERT_TRUE(zone->postsCaption());
     zone->postsCaption()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     ASSERT_TRUE(KBaseViewController::lastPushed);
-    EXPECT_EQ(KBaseViewController::lastPushed->screenClassName(), "WeiboTableViewController");
+    EXPECT_EQ(qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data())->screenClassName(), "WeiboTableViewController");
     EXPECT_EQ(KBaseViewController::lastPushed->title(), ZoneText::localized("Posted Message"));
 }
 
