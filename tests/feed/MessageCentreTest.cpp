@@ -362,12 +362,8 @@ TEST_F(MessageCentreTest, ADeletedCommentStaysGoneAfterRefreshAndRestart) {
     news->refreshList(2);
     ASSERT_TRUE(idle());
     ASSERT_EQ(tids(table->sourceData()), QStringList({"904", "903", "902", "901"}));
-    for (int i = 0; i < sheet->numberOfButtons(); ++i)
-        if (sheet->buttonTitleAtIndex(i) == "删除")
-            sheet->dismissWithClickedButtonIndex(i, false);
     reply("content.weibo.del", R"({"result":"ok"})");
-    ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1);
-    ui::AlertView::visibleAlerts().at(0)->dismissWithClickedButtonIndex(0, false);
+    ASSERT_TRUE(chooseAndConfirm("删除"));
     ASSERT_TRUE(waitFor([&] { return lastToast() == "该评论已删除"; }));
     const auto sent = last("content.weibo.del");
     EXPECT_EQ(sent.queryValue("id") + sent.formValue("id"), "902");

@@ -4,8 +4,6 @@
 
 #include "FeedTestEnv.h"
 
-#include "ActionSheet.h"
-#include "AlertView.h"
 #include "Button.h"
 #include "KAccompanyWeiboTableView.h"
 #include "NavigationController.h"
@@ -148,14 +146,8 @@ TEST_F(TimelineScreenTest, ADeletedPostStaysGoneAfterRefreshAndPaging) {
     ASSERT_TRUE(table);
     table->setType(1);   // the own zone's list: a tap offers deleting
     table->didSelectRowAtIndexPath(table, ui::IndexPath::make(1, 0));
-    auto *sheet = ui::ActionSheet::visibleSheets().value(0);
-    ASSERT_TRUE(sheet);
-    for (int i = 0; i < sheet->numberOfButtons(); ++i)
-        if (sheet->buttonTitleAtIndex(i) == "删除")
-            sheet->dismissWithClickedButtonIndex(i, false);
     reply("content.weibo.del", R"({"result":"ok"})");
-    ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1);
-    ui::AlertView::visibleAlerts().at(0)->dismissWithClickedButtonIndex(0, false);
+    ASSERT_TRUE(chooseAndConfirm("删除"));
     ASSERT_TRUE(waitFor([&] { return lastToast() == "微博已删除"; }));
     EXPECT_EQ(tids(s), QStringList({"10", "8"}));
 
