@@ -401,7 +401,7 @@ void UserDetailViewController::buildHeader() {
     moreButton = new ui::Button(QRectF(0, 0, 44, 30));
     moreButton->addTarget(this, [this](ui::Control *c) { onNewsButtonClick(c); }, ui::ControlEventTouchUpInside);
     moneyBtn = new ui::Button(QRectF(0, 0, 80, 30));
-    moneyBtn->setTitleColor(Qt::white);
+    moneyBtn->setTitleColor(QColor(120, 84, 170));
     moneyBtn->setFont(ui::Font::systemFontOfSize(12));
     moneyBtn->setImage(ui::Image::named(QStringLiteral("gifts/gift_coin")));
     showBalance(m_account ? m_account->balance() : 0);
