@@ -131,6 +131,8 @@ double KWeiboTableViewV2::heightForRowAtIndexPath(ui::TableView *, const ui::Ind
 
 void KWeiboTableViewV2::scrollViewDidScroll(ui::ScrollView *scrollView) {
     UITableViewCustomer::scrollViewDidScroll(scrollView);
+    if (KTableDelegate *owner = tableOwner())
+        owner->newsScrollViewDidScroll(this, this);
     if (PYXRefreshTableHeaderView *header = pyxView())
         header->pyxRefreshScrollViewDidScroll(this);
     const double contentHeight = contentSize().height();
@@ -186,9 +188,9 @@ void KWeiboTableViewV2::didSelectRowAtIndexPath(ui::TableView *, const ui::Index
     WeiBo *post = weiboForIndexPath(path);
     if (!post)
         return;
-    row_ = path.row;
     const auto [tag, buttons] = actionsFor(*post);
     if (tag) {
+        tapped_ = rows()[size_t(path.row)];
         auto *s = new ui::ActionSheet(QStringLiteral("请选择"), this, QStringLiteral("取消"), QString(), buttons);
         s->setTag(tag);
         s->showInView(this);
@@ -231,9 +233,9 @@ void KWeiboTableViewV2::replyTo(const std::shared_ptr<WeiBo> &post) {
 void KWeiboTableViewV2::clickedButtonAtIndex(ui::ActionSheet *sheet, int index) {
     if (!sheet || index == sheet->cancelButtonIndex())
         return;
-    if (row_ < 0 || row_ >= int(rows().size()))
+    const std::shared_ptr<WeiBo> post = tapped_;
+    if (!post)
         return;
-    const std::shared_ptr<WeiBo> post = rows()[size_t(row_)];
     const QString choice = sheet->buttonTitleAtIndex(index);
     if (choice == QStringLiteral("回复"))
         replyTo(post);
@@ -263,12 +265,12 @@ void KWeiboTableViewV2::clickedButtonAtIndex(ui::AlertView *alert, int index) {
 }
 
 void KWeiboTableViewV2::startRemove(bool unfavourite) {
-    if (row_ < 0 || row_ >= int(rows().size()) || !rows()[size_t(row_)])
+    if (!tapped_)
         return;
     if (removing_)
         removing_->cancelRequest();
     removing_ = ModelFactory::make<WeiBo>();
-    removing_->setTid(rows()[size_t(row_)]->tid());
+    removing_->setTid(tapped_->tid());
     removingFavourite_ = unfavourite;
     if (KBaseViewController *screen = ownerScreen())
         common::showActivityIndicator(screen);
@@ -297,6 +299,8 @@ void KWeiboTableViewV2::removeStatusChanged(int status) {
     if (it != rows().end())
         rows().erase(it);
     reloadData();
+    if (KTableDelegate *owner = tableOwner())
+        owner->didRemovePost(this, tid);
     if (removingFavourite_)
         postTableToast(QStringLiteral("收藏已删除"));
     else

@@ -7,9 +7,10 @@
 // comments of a post (6) a reply, comments on the user's posts (10) a reply and, with a
 // recording, listening; other lists play the post at once.
 //
-// A delete or unfavourite names the post by its id; its answer removes the row that still
-// carries that id (none when the rows changed meanwhile and it is gone). Each table has its own
-// pending request.
+// The sheet and the alert act on the post tapped, whatever rows came meanwhile. A delete or
+// unfavourite names the post by its id; its answer removes the row that still carries that id
+// (none when the rows changed meanwhile and it is gone) and tells the owner (didRemovePost),
+// which keeps the rows across refreshes. Each table has its own pending request.
 
 #include "ActionSheetDelegate.h"
 #include "AlertViewDelegate.h"
@@ -59,7 +60,8 @@ public:
     // ---- settings ----
     // The list type (not the graphics item's type).
     using PostRowHelper::type;
-    int row() const { return row_; }
+    // The post the open sheet or alert acts on, taken at the tap.
+    const std::shared_ptr<WeiBo> &tapped() const { return tapped_; }
     HatRefreshHeadView *hatView() const;
     // The pull-to-refresh header, placed just above the content; the same header again changes
     // nothing, nullptr removes it.
@@ -114,7 +116,9 @@ private:
     void startRemove(bool unfavourite);
     void removeStatusChanged(int status);
 
-    int row_ = -1;
+    // Held from the tap to the sheet's and the alert's answer: a refresh that moves the rows
+    // meanwhile never puts another post under the choice.
+    std::shared_ptr<WeiBo> tapped_;
     QPointer<HatRefreshHeadView> hatView_;
     // The pending delete or unfavourite: a post with only the row's id.
     std::shared_ptr<WeiBo> removing_;

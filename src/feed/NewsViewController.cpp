@@ -609,6 +609,40 @@ bool NewsViewController::needMore(ui::TableView *table) {
 
 void NewsViewController::doMore(ui::TableView *table) { moreOfList(listOfTable(table)); }
 
+void NewsViewController::didRemovePost(ui::TableView *, const QString &tid) {
+    // The post may be listed in more than one list (a friend's post that also names me): it
+    // leaves every list and every cache slot that held it, so no refresh or restart shows it.
+    for (int i = 0; i < kListCount; ++i) {
+        if (i == kConversations)
+            continue;
+        Rows &rows = data_[size_t(i)];
+        const auto gone = std::remove_if(rows.begin(), rows.end(), [&](const auto &p) { return p && p->tid() == tid; });
+        if (gone == rows.end())
+            continue;
+        rows.erase(gone, rows.end());
+        WeiBoList cache;
+        cache.fillWithArray(rows);
+        Session::sharedSession()->setCacheObject(kCacheSlots[i], cache);
+        if (auto *table = qobject_cast<KWeiboTableViewV2 *>(tableOfList(i)); table && listOfTable(table) == i) {
+            table->setSourceData(rows);
+            table->reloadData();
+        }
+    }
+}
+
+void NewsViewController::newsScrollViewDidScroll(ui::ScrollView *, ui::TableView *table) {
+    if (!table || table->isHidden() || !blankView_)
+        return;
+    const double offset = table->contentOffset().y();
+    if (offsetBefore_ == kNoOffset)
+        offsetBefore_ = offset;
+    offsetAlready_ += offset - offsetBefore_;
+    blankView_->setTransform(QTransform::fromTranslate(0, -offsetAlready_));
+    offsetBefore_ = offset;
+}
+
+void NewsViewController::clearBadge() { Notification::sharedNotification()->postNotification(); }
+
 void NewsViewController::onDeleteRows(ui::TableView *table, const QList<ui::IndexPath> &rows) {
     if (table != conversations_ || rows.isEmpty())
         return;
@@ -719,6 +753,8 @@ void NewsViewController::onSegmentClick(KUISegmentControlView *control) {
     if (!control || Session::sharedSession()->isAnonymous())
         return;
     segIndex_ = control->selectedSegmentIndex();
+    offsetBefore_ = kNoOffset;
+    offsetAlready_ = 0;
     if (blankView_)
         blankView_->setTransform(QTransform());
     showTable(segIndex_);

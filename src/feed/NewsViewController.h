@@ -92,6 +92,11 @@ public:
     bool needMore(ui::TableView *table) override;
     void doMore(ui::TableView *table) override;
     void onDeleteRows(ui::TableView *table, const QList<ui::IndexPath> &rows) override;
+    void didRemovePost(ui::TableView *table, const QString &tid) override;
+    // The empty-list view moves with the shown list's scrolling.
+    void newsScrollViewDidScroll(ui::ScrollView *scrollView, ui::TableView *table) override;
+    // Has the shared counters posted again ("NewNotification").
+    void clearBadge();
     ui::ViewController *viewController() override { return this; }
     void pyxRefreshTableHeaderDidTriggerRefresh(PYXRefreshTableHeaderView *header) override;
     bool pyxRefreshTableHeaderDataSourceIsLoading(PYXRefreshTableHeaderView *header) override;
@@ -131,6 +136,10 @@ private:
     std::array<std::unique_ptr<WeiBoList>, kListCount> posts_;   // index 3 unused
     std::unique_ptr<PrivateMessageList> messages_;
     std::array<Rows, kListCount> data_;
+    // The scrolling the empty-list view has followed since the segment was chosen.
+    double offsetBefore_ = kNoOffset;
+    double offsetAlready_ = 0;
+    static constexpr double kNoOffset = -1000;
     QHash<QString, PrivateMessage> privateMessageDic_;
     QString deleteParty_;   // the other party of the conversation waiting for deletion
     int friendFilter_ = 0, atMeFilter_ = 0;

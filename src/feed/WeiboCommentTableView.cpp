@@ -297,6 +297,8 @@ void WeiboCommentTableView::deleteStatusChanged(int status) {
         if (it != rows().end())
             rows().erase(it);
         reloadData();
+        if (KTableDelegate *owner = kdelegate_.get())
+            owner->didRemovePost(this, tid);
         if (type() == 6)
             iVelum::makeText(QStringLiteral("该评论已删除"))->show();
         else if (type() == 7)

@@ -86,24 +86,20 @@ void WeiboReplyCell::cell4ForWeibo(WeiBo *post, const ui::IndexPath &) {
     const ui::Image background = postrow::decoration(QStringLiteral("weibo_background")).stretchable(5, 5);
     const ui::Image bubble = postrow::decoration(QStringLiteral("weibo_origin_background_bubble")).stretchable(50, 11);
     albumPic_->customObject = nullptr;
-    if (w.hasSong()) {
-        // The row's own work: the template as it is (the list plays it from the sheet).
-        songView_->setHidden(false);
-        commentOnly_->setHidden(true);
-        resizeH(allBackground_, backgroundH_ + dr + songH_);
-        moveY(originView_, originY_ + dr);
-        return;
-    }
+    // The work shown in the bubble: the row's own (the list plays it from the sheet), else the
+    // answered post's. Every field is set for this row, so a reused cell shows nothing of the
+    // row it drew before.
     const auto origin = w.replyTo();
-    if (origin && origin->hasSong() && !w.isDeleted()) {
-        WeiBo &o = *origin;
+    WeiBo *shownWork = w.hasSong() ? post : (origin && origin->hasSong() && !w.isDeleted() ? origin.get() : nullptr);
+    if (shownWork) {
+        WeiBo &o = *shownWork;
         videoFlag_->setHidden(!o.isVideo());
         resizeH(originBackground_, songH_);
         songView_->setHidden(false);
         commentOnly_->setHidden(true);
         albumPic_->setImage(ui::Image::named(QStringLiteral("avatar_default")));
         albumPic_->LoadImage(o.hasCover() ? o.cover_url() : o.face());
-        albumPic_->customObject = origin.get();
+        albumPic_->customObject = shownWork;
         songCreateTime_->setText(o.addtime().isEmpty() ? QString() : date::dateStringSinceNow(o.addtime()));
         songName_->setText(o.song_name());
         resizeH(allBackground_, dr + backgroundH_ + songH_);

@@ -40,6 +40,7 @@ public:
     ui::View *originView() const { return originView_; }
     ui::ImageView *originBackground() const { return originBackground_; }
     ui::View *songView() const { return songView_; }
+    UIAsyncImageView *albumPic() const { return albumPic_; }
     ui::Label *songName() const { return songName_; }
     ui::Label *songCreateTime() const { return songCreateTime_; }
     ui::View *commentOnly() const { return commentOnly_; }

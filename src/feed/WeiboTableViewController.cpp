@@ -21,6 +21,8 @@
 
 #include <QDateTime>
 #include <QSet>
+
+#include <algorithm>
 #include <QUrl>
 
 namespace {
@@ -233,6 +235,20 @@ void WeiboTableViewController::listStatusChanged(int status) {
         header_->pyxRefreshScrollViewDataSourceDidFinishedLoading(table_);
 }
 
+void WeiboTableViewController::didRemovePost(ui::TableView *, const QString &tid) {
+    // The table dropped the row; the screen's rows are what the next refresh or page starts from.
+    const auto gone = std::remove_if(rows_.begin(), rows_.end(), [&](const auto &p) { return p && p->tid() == tid; });
+    if (gone == rows_.end())
+        return;
+    rows_.erase(gone, rows_.end());
+    if (type_ == 9) {
+        WeiBoList cache;
+        cache.fillWithArray(rows_);
+        Session::sharedSession()->setCacheObject(kHallCacheSlot, cache);
+    }
+    showRows();
+}
+
 void WeiboTableViewController::showRows() {
     if (KWeiboTableViewV2 *t = postTable()) {
         t->setSourceData(rows_);
@@ -373,6 +389,10 @@ void WeiboTableViewController::didSelectAtIndex(const ui::IndexPath &indexPath) 
     isLoading_ = true;
     list_->selectItem(indexPath.row);
 }
+
+void WeiboTableViewController::onHomeClick(ui::Control *) { common::gotoHome(this); }
+
+void WeiboTableViewController::popToView(ui::Control *) { common::popView(this); }
 
 void WeiboTableViewController::onPostClick(ui::Control *) {
     if (Session::sharedSession()->isAnonymous()) {

@@ -97,6 +97,7 @@ public:
     // ---- delegates ----
     bool needMore(ui::TableView *table) override;
     void doMore(ui::TableView *table) override;
+    void didRemovePost(ui::TableView *table, const QString &tid) override;
     ui::ViewController *viewController() override { return this; }
     void pyxRefreshTableHeaderDidTriggerRefresh(PYXRefreshTableHeaderView *) override;
     bool pyxRefreshTableHeaderDataSourceIsLoading(PYXRefreshTableHeaderView *) override { return isLoading_; }
@@ -105,6 +106,10 @@ public:
 
     // The comment button of the comment list: the composer, after a login for an anonymous user.
     void onPostClick(ui::Control *sender = nullptr);
+    // Home: the navigation stack back to its root and the first tab chosen.
+    void onHomeClick(ui::Control *sender = nullptr);
+    // Back: this screen leaves its navigation stack.
+    void popToView(ui::Control *sender = nullptr);
 
 private:
     void createDirectList(const QString &url, int tableType);

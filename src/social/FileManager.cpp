@@ -6,6 +6,7 @@
 #include "Paths.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
@@ -154,14 +155,23 @@ bool FileManager::moveTmpImages() {
     if (!fnd::files::createDirectories(toDir))
         return false;
     const QString stamp = QString::number(QDateTime::currentSecsSinceEpoch());
+    // Identical pictures share their files: the second entry naming them takes the files the
+    // first one moved, rather than finding them gone.
+    QSet<QString> moved;
     for (int i = 0; i < tmp.count(); ++i) {
         const QString original = tmp.at(i).stringForKey(kOriginalKey);
         const QString thumbnail = tmp.at(i).stringForKey(kThumbnailKey);
         // The stamp keeps a committed picture from replacing one committed before.
         const QString newOriginal = original + stamp, newThumbnail = thumbnail + stamp;
+        const QString pair = original + QLatin1Char('/') + thumbnail;
+        if (moved.contains(pair)) {
+            main.append(fnd::Value{{kOriginalKey, newOriginal}, {kThumbnailKey, newThumbnail}});
+            continue;
+        }
         if (!fnd::files::moveItem(from + original, toDir + QLatin1Char('/') + newOriginal)
             || !fnd::files::moveItem(from + thumbnail, toDir + QLatin1Char('/') + newThumbnail))
             continue;   // a picture whose files are gone is not listed
+        moved.insert(pair);
         main.append(fnd::Value{{kOriginalKey, newOriginal}, {kThumbnailKey, newThumbnail}});
     }
     if (!writeList(false, main))

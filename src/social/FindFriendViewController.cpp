@@ -1,12 +1,14 @@
 #include "FindFriendViewController.h"
 
 #include "Account.h"
+#include "AccountUi.h"
 #include "AlertView.h"
 #include "AnimationInfo.h"
 #include "AppLog.h"
 #include "Button.h"
 #include "ContextError.h"
 #include "Font.h"
+#include "KSNSCenter.h"
 #include "Label.h"
 #include "NavController.h"
 #include "NicknameSearch.h"
@@ -18,6 +20,7 @@
 #include "SocialToast.h"
 #include "ScreenFactory.h"
 #include "Session.h"
+#include "SongContext.h"
 #include "TableView.h"
 #include "UIViewBadgeView.h"
 #include "UserCell.h"
@@ -39,7 +42,14 @@ FindFriendViewController::FindFriendViewController(QObject *parent)
     };
 }
 
-FindFriendViewController::~FindFriendViewController() { fnd::NotificationCenter::defaultCenter().removeObserver(this); }
+FindFriendViewController::~FindFriendViewController() {
+    fnd::NotificationCenter::defaultCenter().removeObserver(this);
+    if (bindingAccount_) {
+        if (bindingAccount_->context())
+            bindingAccount_->context()->removeObserver(this);
+        bindingAccount_->cancelRequest();
+    }
+}
 
 kUISearchBar *FindFriendViewController::searchBar() const { return searchBar_; }
 ui::TableView *FindFriendViewController::tableView() const { return table_; }
@@ -125,6 +135,8 @@ void FindFriendViewController::viewWillAppear(bool animated) {
 
 void FindFriendViewController::viewWillDisappear(bool animated) {
     search_->cancel();
+    if (bindingAccount_)
+        bindingAccount_->cancelRequest();
     KBaseViewController::viewWillDisappear(animated);
 }
 
@@ -155,8 +167,8 @@ void FindFriendViewController::clearBadge(int counter) {
 
 void FindFriendViewController::selectDifPlatFriends(int tag) {
     switch (tag) {
-    case SinaFriends: openPlatformFriends(2, QStringLiteral("新浪微博好友"), SinaFriends); return;
-    case TencentFriends: openPlatformFriends(3, QStringLiteral("腾讯微博好友"), TencentFriends); return;
+    case SinaFriends: openPlatformFriends(SNSPlatformSinaWeibo); return;
+    case TencentFriends: openPlatformFriends(SNSPlatformTencentWeibo); return;
     case SearchFriends:
     case SearchRooms:
     case SearchFamilies: {
@@ -175,7 +187,7 @@ void FindFriendViewController::selectDifPlatFriends(int tag) {
     }
 }
 
-void FindFriendViewController::openPlatformFriends(int listType, const QString &title, Entry which) {
+void FindFriendViewController::openPlatformFriends(int platform) {
     if (Session::sharedSession()->isAnonymous()) {
         auto *alert = new ui::AlertView(QString(), QStringLiteral("您还没有登录，要去登录吗？"), this, QStringLiteral("确定"),
                                         {QStringLiteral("取消")});
@@ -183,14 +195,83 @@ void FindFriendViewController::openPlatformFriends(int listType, const QString &
         alert->show();
         return;
     }
+    if (!snsCenter_)
+        snsCenter_ = std::make_unique<KSNSCenter>(this);
+    snsCenter_->syncFromLocal();
+    if (!snsCenter_->isValid(platform)) {
+        // The hub binds the new token to the account; onOAuth comes once that has answered.
+        common::showActivityIndicatorWithTime(this, 10);
+        snsCenter_->logIn(platform);
+        return;
+    }
+    if (snsCenter_->isNew(platform)) {
+        common::showActivityIndicatorWithTime(this, 10);
+        bindSNS(platform, snsCenter_->OAuthString(platform));
+        return;
+    }
+    pushPlatformFriends(platform);
+}
+
+void FindFriendViewController::pushPlatformFriends(int platform) {
+    const bool sina = platform == SNSPlatformSinaWeibo;
     KBaseViewController *list = ScreenFactory::create(
-        QStringLiteral("ThirdPlatViewController"), fnd::Value{{"nib", QString("ThirdPlatViewController")}, {"type", listType}});
-    list->setTitle(title);
-    if (ui::Button *e = entry(which))
+        QStringLiteral("ThirdPlatViewController"), fnd::Value{{"nib", QString("ThirdPlatViewController")}, {"type", sina ? 2 : 3}});
+    list->setTitle(sina ? QStringLiteral("新浪微博好友") : QStringLiteral("腾讯微博好友"));
+    if (ui::Button *e = entry(sina ? SinaFriends : TencentFriends))
         badgeView::hideBadgeView(e);
-    clearBadge(which == SinaFriends ? 1 : 2);
+    clearBadge(sina ? 1 : 2);
     lastPushed = list;
     common::pushView(this, list);
+}
+
+void FindFriendViewController::onOAuth(int platform, bool isFailed) {
+    common::hideActvityIndicator(this);
+    if (isFailed)
+        return;
+    if (platform == SNSPlatformSinaWeibo || platform == SNSPlatformTencentWeibo)
+        pushPlatformFriends(platform);
+}
+
+void FindFriendViewController::onSNSAPI(int, const fnd::Value &retValue, bool) {
+    appLog(QStringLiteral("find friends SNS answer: %1").arg(retValue.isDictionary() ? retValue.keys().join(',') : QString()));
+}
+
+void FindFriendViewController::bindSNS(int platform, const QString &oAuthStr) {
+    Account *signedIn = Session::sharedSession()->account();
+    if (!signedIn || !snsCenter_) {
+        common::hideActvityIndicator(this);
+        return;
+    }
+    if (bindingAccount_) {
+        bindingAccount_->cancelRequest();
+        if (bindingAccount_->context())
+            bindingAccount_->context()->removeObserver(this);
+    }
+    bindingAccount_ = signedIn->copy();
+    bindingPlatform_ = platform;
+    bindingAccount_->allocContext(Session::sharedSession());
+    const QPointer<FindFriendViewController> self(this);
+    bindingAccount_->context()->addObserver(this, QStringLiteral("status"), [self](const fnd::KeyChange &c) {
+        if (self)
+            self->bindStatusChanged(int(c.newValue.toInt64()));
+    });
+    bindingAccount_->bindSNS(snsCenter_->keyOfOAuth(platform), platform, oAuthStr);
+}
+
+void FindFriendViewController::bindStatusChanged(int status) {
+    if ((status != 3 && status != 4) || !bindingAccount_ || bindingAccount_->action() != Account::Bind)
+        return;
+    common::hideActvityIndicator(this);
+    if (status == 3) {
+        // The token is the account's now: the next touch lists the friends.
+        if (snsCenter_) {
+            snsCenter_->markAsNew(bindingPlatform_, false);
+            snsCenter_->syncToLocal();
+        }
+        social::toast(AccountUi::localized(QStringLiteral("Bound Success")));
+    }
+    else
+        social::toast(ContextError::errorString(bindingAccount_->error().code()));
 }
 
 void FindFriendViewController::clickedButtonAtIndex(ui::AlertView *alert, int index) {

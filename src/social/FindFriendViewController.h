@@ -2,11 +2,14 @@
 // The find-friends tab: a nickname search box with its result list over five entries (Sina Weibo
 // friends, Tencent Weibo friends, the nickname search screen, room search, family search). The
 // two SNS entries carry badges with their new-friend counters and ask a signed-out user to sign
-// in first. A search the server refuses as an API access error (202) says so; the diagnostic file
+// in first; a signed-in user without a token of the platform signs in to it through the SNS hub
+// (which binds the new token to the account) before the friend list opens, and a valid token not
+// yet bound is bound first ("Bound Success"), the list opening on the next touch. A search the server refuses as an API access error (202) says so; the diagnostic file
 // browser opens after it only when the developer setting SV_FILE_BROWSER is 1.
 
 #include "AlertViewDelegate.h"
 #include "KBaseViewController.h"
+#include "SNSDelegate.h"
 #include "SearchBarDelegate.h"
 #include "TableViewDataSource.h"
 #include "TableViewDelegate.h"
@@ -14,7 +17,10 @@
 #include <QPointer>
 
 #include <array>
+#include <memory>
 
+class Account;
+class KSNSCenter;
 class NicknameSearch;
 class kUISearchBar;
 namespace ui {
@@ -28,7 +34,8 @@ class FindFriendViewController : public KBaseViewController,
                                  public ui::SearchBarDelegate,
                                  public ui::TableViewDataSource,
                                  public ui::TableViewDelegate,
-                                 public ui::AlertViewDelegate {
+                                 public ui::AlertViewDelegate,
+                                 public SNSDelegate {
     Q_OBJECT
 public:
     enum Entry { SinaFriends = 1, TencentFriends = 2, SearchFriends = 3, SearchRooms = 4, SearchFamilies = 5 };
@@ -72,9 +79,20 @@ public:
     void didSelectRowAtIndexPath(ui::TableView *table, const ui::IndexPath &path) override;
     void scrollViewDidScroll(ui::ScrollView *) override;
 
+    // ---- SNS friends ----
+    // After a sign-in to the platform (bound to the account by the hub): its friend list.
+    void onOAuth(int platform, bool isFailed) override;
+    void onSNSAPI(int platform, const fnd::Value &retValue, bool isFailed) override;
+    // Binds the platform's token to the signed-in account; the answer is a toast.
+    void bindSNS(int platform, const QString &oAuthStr);
+    KSNSCenter *snsCenter() const { return snsCenter_.get(); }
+
 private:
     void searchAnswered(int result, bool firstPage, int errorCode);
-    void openPlatformFriends(int listType, const QString &title, Entry entry);
+    // The SNS flow of the Sina (platform 3) and Tencent Weibo (2) entries.
+    void openPlatformFriends(int platform);
+    void pushPlatformFriends(int platform);
+    void bindStatusChanged(int status);
 
     NicknameSearch *search_ = nullptr;
     QPointer<kUISearchBar> searchBar_;
@@ -82,4 +100,8 @@ private:
     QPointer<ui::TableView> table_;
     QPointer<ui::Label> labelNoResult_;
     std::array<QPointer<ui::Button>, 5> entries_;
+    std::unique_ptr<KSNSCenter> snsCenter_;
+    std::shared_ptr<Account> bindingAccount_;   // the copy of the session's account that binds
+    int bindingPlatform_ = 0;
+
 };

@@ -6,6 +6,8 @@
 #include "Image.h"
 #include "JQPhotoBrowserDataSource.h"
 #include "JQPhotoView.h"
+#include "NavigationBar.h"
+#include "NavigationController.h"
 #include "PhotoProgressHud.h"
 #include "SavedPhotosAlbum.h"
 #include "Scheduler.h"
@@ -96,6 +98,59 @@ void JQPhotoScrollViewController::viewWillDisappear(bool animated) {
     cancelChromeDisplayTimer();
     setBarsAlpha(1.0);
     KBaseViewController::viewWillDisappear(animated);
+}
+
+// ---- rotation ----
+
+bool JQPhotoScrollViewController::shouldAutorotateToInterfaceOrientation(int) { return true; }
+
+void JQPhotoScrollViewController::willRotateToInterfaceOrientation(int, double) {
+    if (!scrollView_)
+        return;
+    const double width = scrollView_->bounds().width();
+    const double offset = scrollView_->contentOffset().x();
+    firstVisiblePageIndexBeforeRotation_ = offset < 0 || width <= 0 ? 0 : int(std::floor(offset / width));
+    percentScrolledIntoFirstVisiblePage_ =
+        width <= 0 ? 0 : (offset - firstVisiblePageIndexBeforeRotation_ * width) / width;
+}
+
+void JQPhotoScrollViewController::willAnimateRotationToInterfaceOrientation(int orientation, double) {
+    orientation_ = orientation;
+    layoutScrollViewSubviews();
+    updateToolbarWithOrientation(orientation);
+    // Hidden bars: the navigation bar waits below the status bar for its next show.
+    if (isChromeHidden_ && !statusbarHidden_)
+        if (ui::NavigationController *nav = navigationController()) {
+            ui::View *bar = nav->navigationBar();
+            bar->setFrame(QRectF(QPointF(bar->frame().x(), 20), bar->frame().size()));
+        }
+}
+
+void JQPhotoScrollViewController::didRotateFromInterfaceOrientation(int) { startChromeDisplayTimer(); }
+
+void JQPhotoScrollViewController::layoutScrollViewSubviews() {
+    if (!scrollView_)
+        return;
+    scrollView_->setFrame(frameForPagingScrollView());
+    setScrollViewContentSize();
+    for (JQPhotoView *page : loadedPages()) {
+        const QPointF centre = page->pointToCenterAfterRotation();
+        const double scale = page->scaleToRestoreAfterRotation();
+        page->setFrame(frameForPageAtIndex(page->index()));
+        page->setMaxMinZoomScalesForCurrentBounds();
+        page->restoreCenterPoint(centre, scale);
+    }
+    const double width = scrollView_->bounds().width();
+    scrollView_->setContentOffset(QPointF(width * (firstVisiblePageIndexBeforeRotation_ + percentScrolledIntoFirstVisiblePage_), 0));
+}
+
+void JQPhotoScrollViewController::updateToolbarWithOrientation(int orientation) {
+    if (!toolbar_)
+        return;
+    const bool landscape = orientation == 3 || orientation == 4;
+    const double height = landscape ? 34 : 44;
+    const QRectF b = view()->bounds();
+    toolbar_->setFrame(QRectF(0, b.height() - height, b.width(), height));
 }
 
 QList<JQPhotoView *> JQPhotoScrollViewController::loadedPages() const {

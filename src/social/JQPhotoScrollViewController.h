@@ -32,6 +32,14 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    // Every orientation: the page shown, its zoom and the point at its centre stay.
+    bool shouldAutorotateToInterfaceOrientation(int orientation) override;
+    void willRotateToInterfaceOrientation(int orientation, double duration) override;
+    void willAnimateRotationToInterfaceOrientation(int orientation, double duration) override;
+    void didRotateFromInterfaceOrientation(int fromOrientation) override;
+    int orientation() const { return orientation_; }
+    bool isStatusbarHidden() const { return statusbarHidden_; }
+    void setStatusbarHidden(bool hidden) { statusbarHidden_ = hidden; }
 
     bool isMe() const { return isMe_; }
     void setIsMe(bool me) { isMe_ = me; }
@@ -84,6 +92,9 @@ private:
     void hideProgressHUD();
     void showProgressHUDCompleteMessage(const QString &text);
     void setBarsAlpha(double alpha);
+    void layoutScrollViewSubviews();
+    // The bar at the bottom: 44 high upright, 34 on its side.
+    void updateToolbarWithOrientation(int orientation);
 
     JQPhotoBrowserDataSource *dataSource_ = nullptr;
     QPointer<ui::ScrollView> scrollView_;
@@ -97,4 +108,8 @@ private:
     bool settingIndex_ = false;
     QPointer<ui::BarButtonItem> nextButton_, previousButton_, trashButton_;
     QPointer<PhotoProgressHud> hud_;
+    int orientation_ = 1;   // portrait; 3 and 4 are the landscapes
+    bool statusbarHidden_ = false;
+    int firstVisiblePageIndexBeforeRotation_ = 0;
+    double percentScrolledIntoFirstVisiblePage_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "JQPhotoView.h"
 
+#include <algorithm>
+
 #include "ActivityIndicatorView.h"
 #include "ImageView.h"
 #include "JQPhotoScrollViewController.h"
@@ -40,6 +42,39 @@ void JQPhotoView::setImageWithURL(const QString &url, const ui::Image &placehold
 }
 
 bool JQPhotoView::isZoomed() const { return zoomScale() != minimumZoomScale(); }
+
+void JQPhotoView::setMaxMinZoomScalesForCurrentBounds() {
+    // The picture view is laid out to the bounds at the minimum: 1 fits, 2.5 is the closest look.
+    setMaximumZoomScale(2.5);
+    setMinimumZoomScale(1.0);
+    if (!isZoomed())
+        imageView_->setFrame(QRectF(QPointF(0, 0), bounds().size()));
+}
+
+QPointF JQPhotoView::pointToCenterAfterRotation() const {
+    const QPointF centre(contentOffset().x() + bounds().width() / 2, contentOffset().y() + bounds().height() / 2);
+    const double scale = zoomScale() > 0 ? zoomScale() : 1.0;
+    return QPointF(centre.x() / scale, centre.y() / scale);
+}
+
+double JQPhotoView::scaleToRestoreAfterRotation() const {
+    const double scale = zoomScale();
+    return scale <= minimumZoomScale() + 1e-9 ? 0 : scale;
+}
+
+QPointF JQPhotoView::maximumContentOffset() const {
+    return QPointF(std::max(0.0, contentSize().width() - bounds().width()), std::max(0.0, contentSize().height() - bounds().height()));
+}
+
+void JQPhotoView::restoreCenterPoint(const QPointF &oldCenter, double oldScale) {
+    setZoomScale(std::clamp(oldScale, minimumZoomScale(), maximumZoomScale()));
+    const double scale = zoomScale();
+    QPointF offset(oldCenter.x() * scale - bounds().width() / 2, oldCenter.y() * scale - bounds().height() / 2);
+    const QPointF lo = minimumContentOffset(), hi = maximumContentOffset();
+    offset.setX(std::clamp(offset.x(), lo.x(), hi.x()));
+    offset.setY(std::clamp(offset.y(), lo.y(), hi.y()));
+    setContentOffset(offset);
+}
 
 void JQPhotoView::layoutSubviews() {
     ui::ScrollView::layoutSubviews();

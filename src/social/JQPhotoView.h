@@ -38,6 +38,18 @@ public:
     QRectF zoomRectForScale(double scale, const QPointF &center) const;
     void toggleChromeDisplay();
 
+    // ---- rotation: the point at the centre and the zoom are kept across a new frame ----
+    // The zoom limits for the page's bounds (the picture fits at the minimum).
+    void setMaxMinZoomScalesForCurrentBounds();
+    // The content point at the page's centre, in the picture's coordinates.
+    QPointF pointToCenterAfterRotation() const;
+    // The zoom to restore: 0 when at the minimum (the page then fits its new bounds).
+    double scaleToRestoreAfterRotation() const;
+    // Zooms back (within the limits) and centres the noted point, clamped to the content.
+    void restoreCenterPoint(const QPointF &oldCenter, double oldScale);
+    QPointF maximumContentOffset() const;
+    QPointF minimumContentOffset() const { return QPointF(0, 0); }
+
     void layoutSubviews() override;
     void touchesBegan(const ui::Touch &touch) override;
     void touchesEnded(const ui::Touch &touch) override;

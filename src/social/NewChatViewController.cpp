@@ -14,6 +14,7 @@
 #include "PrivateMessageList.h"
 #include "ProgressBox.h"
 #include "Scheduler.h"
+#include "ScreenCommon.h"
 #include "Session.h"
 #include "SongContext.h"
 #include "SystemLog.h"
@@ -100,7 +101,10 @@ void NewChatViewController::viewDidLoad() {
     sendButton_->addTarget(this, [this](ui::Control *) { sendMessage_Click(); }, ui::ControlEventTouchUpInside);
     inputView_->addSubview(sendButton_);
 
+    // A view loaded again (after a memory warning) registers afresh: one handler per keyboard move.
     auto &center = fnd::NotificationCenter::defaultCenter();
+    for (const char *name : {"UIKeyboardWillShowNotification", "UIKeyboardWillChangeFrameNotification", "UIKeyboardWillHideNotification"})
+        center.removeObserver(this, QString::fromLatin1(name));
     const auto shown = [this](const fnd::Notification &n) {
         if (clearView_)
             clearView_->setHidden(false);
@@ -111,13 +115,14 @@ void NewChatViewController::viewDidLoad() {
     center.addObserver(this, QStringLiteral("UIKeyboardWillHideNotification"), [this](const fnd::Notification &) {
         if (clearView_)
             clearView_->setHidden(true);
-    clearView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
         moveInputBar(0);
     });
 }
 
 void NewChatViewController::viewWillAppear(bool animated) {
     KBaseViewController::viewWillAppear(animated);
+    // The floating tab bar would cover the input and the send button.
+    common::hideTabBar(this, true);
     if (textView_)
         textView_->setText(messageString_);
     if (chatTableView_)

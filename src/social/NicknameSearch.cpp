@@ -75,6 +75,10 @@ void NicknameSearch::doSearch() {
 void NicknameSearch::finished(int status) {
     if (status == 4) {
         appLog(QStringLiteral("m_searchUserList.context.status error"));
+        // No next page is coming: its spinning footer goes.
+        if (footerTable_)
+            footerTable_->setTableFooterView(nullptr);
+        footerTable_ = nullptr;
         if (onResult)
             onResult(Result::Failed, false, list_->error().code());
         return;
@@ -134,6 +138,7 @@ ui::TableViewCell *NicknameSearch::cellForRow(ui::TableView *table, int row, dou
     if (isNeedSearch_ && list_ && row + 1 == count && count >= kPageSize && count < list_->total) {
         doSearch();
         showLoadingFooter(table);
+        footerTable_ = table;
     } else if (isNeedSearch_ && table->tableFooterView()) {
         table->setTableFooterView(nullptr);
     }

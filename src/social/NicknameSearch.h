@@ -2,10 +2,11 @@
 // The nickname search shared by the find-friends tab and the nickname search screen: pages of
 // "content.user.search" results 20 at a time, page 1 replacing the results, the next page asked
 // once the last row of a full page is made and the total says there is more. A failed page keeps
-// the results and blocks paging until the next search. The owner hears each answer through
+// the results, takes its spinning footer away and blocks paging until the next search. The owner hears each answer through
 // onResult on the main thread.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -67,6 +68,8 @@ private:
     void finished(int status);
 
     std::unique_ptr<UserList> list_;
+    // The list showing the next page's spinning footer, while that page is asked.
+    QPointer<ui::TableView> footerTable_;
     std::vector<AccountPtr> results_;
     QString keywords_;
     bool isNeedSearch_ = false;

@@ -8,7 +8,9 @@
 #include "BlackList.h"
 #include "Button.h"
 #include "ContextError.h"
+#include "DateConstellation.h"
 #include "FeedBack.h"
+#include "Gift.h"
 #include "Font.h"
 #include "Image.h"
 #include "ImageCache.h"
@@ -40,6 +42,7 @@
 #include "ScrollView.h"
 #include "Session.h"
 #include "SongContext.h"
+#include "StringCustom.h"
 #include "StringFrame.h"
 #include "TextField.h"
 #include "UIAsyncImageView.h"
@@ -56,7 +59,7 @@
 #include <cmath>
 
 namespace {
-int kProfileContext, kPostsFirstContext, kPostsNextContext, kAlbumContext, kRelationContext, kBlackContext;
+int kBalanceContext, kProfileContext, kPostsFirstContext, kPostsNextContext, kAlbumContext, kRelationContext, kBlackContext;
 constexpr int kPostsCacheSlot = 13;
 constexpr double kWidth = 320;
 constexpr double kHeaderHeight = 319;
@@ -100,9 +103,11 @@ UserDetailViewController::UserDetailViewController(QObject *parent) : KBaseViewC
 }
 
 UserDetailViewController::~UserDetailViewController() {
-    for (RequestObj *model : std::initializer_list<RequestObj *>{m_ur.get(), m_blackList.get(), m_weiboList.get()})
+    for (RequestObj *model : std::initializer_list<RequestObj *>{m_ur.get(), m_blackList.get(), m_weiboList.get(), gift_.get()})
         if (model)
             model->removeContextObserver(this);
+    if (gift_)
+        gift_->cancelRequest();
     if (m_account) {
         m_account->removeContextObserver(this);
         m_account->cancelRequest();
@@ -183,6 +188,8 @@ void UserDetailViewController::viewWillAppear(bool animated) {
         table_->setContentInset(ui::EdgeInsets{-imageBackgroundHidenHeight, 0, 0, 0});
     }
     const bool own = isMyZone_ && isOwnAccount();
+    if (postsArrow_)
+        postsArrow_->setHidden(!isMyZone_);
     if (moreButton)
         setButtonPictures(moreButton, own ? QStringLiteral("userzone_my_level") : QStringLiteral("userzone_more"));
     if (photosButton)
@@ -190,6 +197,9 @@ void UserDetailViewController::viewWillAppear(bool animated) {
                           own ? QStringLiteral("userzone_photo") : QStringLiteral("userzone_private_message"));
     common::hideNavBar(this, false);
     common::hideTabBar(this, false);
+    // The money button shows the balance as it is now (a recharge may have changed it).
+    if (isOwnAccount() && !signedInUserIsAnonymous())
+        sendGetBalance();
 }
 
 void UserDetailViewController::viewWillDisappear(bool animated) {
@@ -297,20 +307,36 @@ void UserDetailViewController::buildHeader() {
     headerPager->addSubview(asyncVLevelImage);
     levelNumber = makeLabel(headerPager, QRectF(114, kHeaderHeight - 68, 30, 16), 12, QColor(255, 220, 120));
     levelName = makeLabel(headerPager, QRectF(148, kHeaderHeight - 68, 80, 16), 12, QColor(255, 220, 120));
-    authView = new ui::View(QRectF(94, top + 10, 210, 20));
-    authView->setHidden(true);
-    authTextLabel = makeLabel(authView, authView->bounds(), 12, Qt::white);
-    headerPager->addSubview(authView);
-    signatureView = new ui::View(QRectF(94, kHeaderHeight - 48, 216, 30));
+    authImageView = new ui::ImageView(QRectF(232, kHeaderHeight - 67, 14, 14));
+    authImageView->setImage(ui::Image::named(QStringLiteral("weibo_auth_small")));
+    authImageView->setHidden(true);
+    headerPager->addSubview(authImageView);
+    // Under the names, one below the other: the signature (growing upwards), the verification
+    // text (growing downwards) and the like and listen counts.
+    signatureView = new ui::View(QRectF(94, kHeaderHeight - 60, 216, 22));
     signatureBackgroundImgView = new ui::ImageView(signatureView->bounds());
     signatureBackgroundImgView->setImage(ui::Image::named(QStringLiteral("userzone_signature_background")).stretchable(3, 3));
     signatureView->addSubview(signatureBackgroundImgView);
-    labelUserDetailViewnearestWeibo = makeLabel(signatureView, QRectF(4, 2, 208, 26), 12, Qt::white);
+    labelUserDetailViewnearestWeibo = makeLabel(signatureView, QRectF(4, 2, 208, 18), 12, Qt::white);
     labelUserDetailViewnearestWeibo->setNumberOfLines(0);
     headerPager->addSubview(signatureView);
-    likeListenView = new ui::View(QRectF(236, kHeaderHeight - 68, 80, 16));
-    labelFavouriteCount = makeLabel(likeListenView, QRectF(0, 0, 38, 16), 11, Qt::white);
-    labelListenCount = makeLabel(likeListenView, QRectF(42, 0, 38, 16), 11, Qt::white);
+    authView = new ui::View(QRectF(94, kHeaderHeight - 36, 216, 16));
+    authView->setHidden(true);
+    authTextBackground = new ui::ImageView(authView->bounds());
+    authTextBackground->setImage(ui::Image::named(QStringLiteral("userzone_signature_background")).stretchable(3, 3));
+    authView->addSubview(authTextBackground);
+    authTextLabel = makeLabel(authView, QRectF(4, 1, 208, 14), 11, QColor(255, 220, 120));
+    authTextLabel->setNumberOfLines(0);
+    headerPager->addSubview(authView);
+    likeListenView = new ui::View(QRectF(94, kHeaderHeight - 18, 216, 14));
+    imageViewLike = new ui::ImageView(QRectF(0, 0, 14, 14));
+    imageViewLike->setImage(ui::Image::named(QStringLiteral("weibo_count_like")));
+    likeListenView->addSubview(imageViewLike);
+    labelFavouriteCount = makeLabel(likeListenView, QRectF(16, 0, 38, 14), 11, Qt::white);
+    imageViewListen = new ui::ImageView(QRectF(62, 0, 14, 14));
+    imageViewListen->setImage(ui::Image::named(QStringLiteral("weibo_count_listen")));
+    likeListenView->addSubview(imageViewListen);
+    labelListenCount = makeLabel(likeListenView, QRectF(78, 0, 38, 14), 11, Qt::white);
     headerPager->addSubview(likeListenView);
     focusButton = new ui::Button(QRectF(246, kHeaderHeight - 96, 64, 26));
     focusButton->addTarget(this, [this](ui::Control *c) { onFocus(c); }, ui::ControlEventTouchUpInside);
@@ -340,9 +366,23 @@ void UserDetailViewController::buildHeader() {
     table_->userDeatilViewMySongs = buttonsScrollView;
 
     // Section 5: the caption over the posts.
-    auto *caption = new ui::View(QRectF(0, 0, b.width(), 30));
+    // In the own zone it opens the own post list, as its arrow says.
+    auto *caption = new ui::Control(QRectF(0, 0, b.width(), 30));
     caption->setBackgroundColor(QColor(235, 235, 240));
     m_signProductLabel = makeLabel(caption, QRectF(10, 5, 200, 20), 14, QColor(60, 60, 60));
+    m_signProductLabel->setUserInteractionEnabled(false);
+    const ui::Image arrow = ui::Image::named(QStringLiteral("findSong_more"));
+    postsArrow_ = new ui::ImageView(QRectF(b.width() - 10 - arrow.size().width() / 2, (30 - arrow.size().height() / 2) / 2,
+                                           arrow.size().width() / 2, arrow.size().height() / 2));
+    postsArrow_->setImage(arrow);
+    postsArrow_->setUserInteractionEnabled(false);
+    postsArrow_->setHidden(true);
+    caption->addSubview(postsArrow_);
+    caption->addTarget(this, [this](ui::Control *) {
+        if (isMyZone_)
+            getPost();
+    }, ui::ControlEventTouchUpInside);
+    postsCaption_ = caption;
     table_->userProductSignView = caption;
 
     // The recent-likers row: a caption and six faces; a face that carries an account opens it.
@@ -361,7 +401,10 @@ void UserDetailViewController::buildHeader() {
     moreButton = new ui::Button(QRectF(0, 0, 44, 30));
     moreButton->addTarget(this, [this](ui::Control *c) { onNewsButtonClick(c); }, ui::ControlEventTouchUpInside);
     moneyBtn = new ui::Button(QRectF(0, 0, 80, 30));
-    moneyBtn->setTitleColor(Qt::white);
+    moneyBtn->setTitleColor(QColor(120, 84, 170));
+    moneyBtn->setFont(ui::Font::systemFontOfSize(12));
+    moneyBtn->setImage(ui::Image::named(QStringLiteral("gifts/gift_coin")));
+    showBalance(m_account ? m_account->balance() : 0);
     moneyBtn->addTarget(this, [this](ui::Control *c) { onNewsButtonClick(c); }, ui::ControlEventTouchUpInside);
     auto *remind = new ui::Control(QRectF(235, 323, 84, 30));
     remind->addTarget(this, [this](ui::Control *) { onRemindViewClicked(); }, ui::ControlEventTouchUpInside);
@@ -370,6 +413,15 @@ void UserDetailViewController::buildHeader() {
     makeLabel(remindView, remindView->bounds(), 12, Qt::white)->setText(QStringLiteral("新礼物"));
     remindView->setHidden(true);
     table_->addSubview(remindView);
+    initialLevelGap_ = levelName->x() - levelNumber->frame().right();
+    initialBadgeGap_ = authImageView->x() - levelName->frame().right();
+    initialAuthGap_ = authView->y() - signatureView->frame().bottom();
+    initialAuthHeight_ = authView->height();
+    initialAuthLabelHeight_ = authTextLabel->height();
+    initialLikeListenGap_ = likeListenView->y() - authView->frame().bottom();
+    initialLikeGaps_ = {labelFavouriteCount->x() - imageViewLike->frame().right(),
+                        imageViewListen->x() - labelFavouriteCount->frame().right(),
+                        labelListenCount->x() - imageViewListen->frame().right()};
     initialSignatureY_ = signatureView->y();
     initialSignatureHeight_ = signatureView->height();
     initialSignatureLabelHeight_ = labelUserDetailViewnearestWeibo->height();
@@ -389,6 +441,33 @@ void UserDetailViewController::drawSignature(const std::shared_ptr<Account> &acc
     labelUserDetailViewnearestWeibo->setFrame(QRectF(4, 2, width, initialSignatureLabelHeight_ + extra));
     signatureBackgroundImgView->setFrame(QRectF(0, 0, signatureView->width(), initialSignatureHeight_ + extra));
     showSignatureText(shown);
+}
+
+void UserDetailViewController::placeAuthBadge() {
+    authImageView->setFrame(QRectF(levelName->frame().right() + initialBadgeGap_, authImageView->y(), authImageView->width(),
+                                   authImageView->height()));
+}
+
+void UserDetailViewController::drawVerification(const std::shared_ptr<Account> &account) {
+    const bool verified = account && account->isAuthAccount();
+    authView->setHidden(!verified);
+    authImageView->setHidden(!verified);
+    if (verified) {
+        authTextLabel->setText(account->auth().left(2000));
+        const double width = authTextLabel->width();
+        const double textHeight = frame::getStringSizeWithWidth(authTextLabel->text(), width, authTextLabel->font().qfont()).height();
+        const double extra = std::min(kSignatureGrowth, std::max(textHeight, initialAuthLabelHeight_) - initialAuthLabelHeight_);
+        // Below the signature at its first gap, growing downwards.
+        authView->setFrame(QRectF(authView->x(), signatureView->frame().bottom() + initialAuthGap_, authView->width(), initialAuthHeight_ + extra));
+        authTextLabel->setFrame(QRectF(authTextLabel->x(), authTextLabel->y(), width, initialAuthLabelHeight_ + extra));
+        authTextBackground->setFrame(QRectF(0, 0, authView->width(), initialAuthHeight_ + extra));
+        placeAuthBadge();
+    }
+    // The like and listen counts below the verification text when it shows, else below the
+    // signature, at the first gap (none when that gap is under a point).
+    const double gap = initialLikeListenGap_ < 1 ? 0 : initialLikeListenGap_;
+    const double top = (verified ? authView->frame().bottom() : signatureView->frame().bottom()) + gap;
+    likeListenView->setFrame(QRectF(likeListenView->x(), top, likeListenView->width(), likeListenView->height()));
 }
 
 void UserDetailViewController::showSignatureText(const QString &text) {
@@ -428,13 +507,7 @@ void UserDetailViewController::reDraw(const std::shared_ptr<Account> &account) {
 
     drawSignature(account);
 
-    // Verification text.
-    if (account && account->isAuthAccount()) {
-        authView->setHidden(false);
-        authTextLabel->setText(account->auth());
-    } else {
-        authView->setHidden(true);
-    }
+    drawVerification(account);
 
     if (account) {
         fansCountLabel->setText(QStringLiteral("粉丝 %1").arg(countText(account->fansCount())));
@@ -444,8 +517,19 @@ void UserDetailViewController::reDraw(const std::shared_ptr<Account> &account) {
         productCountLabel->setText(QStringLiteral("礼物"));
         favouriteCountLabel->setText(QStringLiteral("收藏 %1").arg(countText(account->favoriteCount())));
         blackListLabel->setText(QStringLiteral("黑名单"));
-        labelFavouriteCount->setText(QStringLiteral("♥ %1").arg(countText(account->likedCount())));
-        labelListenCount->setText(QStringLiteral("♪ %1").arg(countText(account->listenedCount())));
+        labelFavouriteCount->setText(countText(account->likedCount()));
+        labelListenCount->setText(countText(account->listenedCount()));
+        // Icon, count, icon, count from left to right at their first gaps, each count as wide
+        // as its text.
+        const double likeGap = initialLikeGaps_[0], listenGap = initialLikeGaps_[1], countGap = initialLikeGaps_[2];
+        auto fit = [](ui::Label *label, double x) {
+            const double w = std::ceil(frame::getStringSizeWithWidth(label->text(), 1000, label->font().qfont()).width());
+            label->setFrame(QRectF(x, label->y(), w, label->height()));
+        };
+        fit(labelFavouriteCount, imageViewLike->frame().right() + likeGap);
+        imageViewListen->setFrame(QRectF(labelFavouriteCount->frame().right() + listenGap, imageViewListen->y(),
+                                         imageViewListen->width(), imageViewListen->height()));
+        fit(labelListenCount, imageViewListen->frame().right() + countGap);
     }
 
     if (!account || account->uid().isEmpty() || account->uid() == QLatin1String("0")) {
@@ -472,6 +556,11 @@ void UserDetailViewController::reDraw(const std::shared_ptr<Account> &account) {
         asyncVLevelImage->LoadImage(levelBadgeUrl(*account));
         levelNumber->setText(QStringLiteral("%1级").arg(account->level()));
         levelName->setText(account->levelName());
+        const double numberWidth = std::ceil(frame::getStringSizeWithWidth(levelNumber->text(), 1000, levelNumber->font().qfont()).width());
+        levelNumber->setFrame(QRectF(levelNumber->x(), levelNumber->y(), numberWidth, levelNumber->height()));
+        const double nameWidth = std::ceil(frame::getStringSizeWithWidth(levelName->text(), 1000, levelName->font().qfont()).width());
+        levelName->setFrame(QRectF(levelNumber->frame().right() + initialLevelGap_, levelName->y(), nameWidth, levelName->height()));
+        placeAuthBadge();
     }
 
     const std::shared_ptr<Room> room = account ? account->room() : nullptr;
@@ -549,9 +638,20 @@ void UserDetailViewController::showInfoImage() {
     if (a && !a->face().isEmpty())
         head->LoadImage(a->face());
     back->addSubview(head);
-    ui::Label *name = makeLabel(back, QRectF(10, 146, back->width() - 20, 22), 16, QColor(40, 40, 40));
-    name->setTextAlignment(ui::TextAlignment::Center);
+    // The name and the gender sign, centred together: the name takes its text's width (at most 218).
+    auto *nameBox = new ui::View(QRectF(10, 146, back->width() - 20, 22));
+    nameBox->setUserInteractionEnabled(false);
+    back->addSubview(nameBox);
+    ui::Label *name = makeLabel(nameBox, QRectF(0, 0, 0, 22), 16, QColor(40, 40, 40));
+    name->setShadowOffset(QPointF(0, 0.5));
     name->setText(a ? a->nickName() : QString());
+    const double nameWidth = std::min(218.0, std::ceil(frame::getStringSizeWithWidth(name->text(), 1000, name->font().qfont()).width()));
+    name->setFrame(QRectF(0, 0, nameWidth, 22));
+    m_headViewGenderImage = new ui::ImageView(QRectF(nameWidth + 4, 3, 16, 16));
+    m_headViewGenderImage->setImage(ui::Image::named(a && a->isMale() ? QStringLiteral("userzone_male") : QStringLiteral("userzone_female")));
+    nameBox->addSubview(m_headViewGenderImage);
+    const double boxWidth = nameWidth + 4 + 16;
+    nameBox->setFrame(QRectF((back->width() - boxWidth) / 2, 146, boxWidth, 22));
     QString line;
     if (a) {
         if (a->isSingle() == 2)
@@ -560,7 +660,7 @@ void UserDetailViewController::showInfoImage() {
             line += QStringLiteral("单身  ");
         const QDate birthday = QDate::fromString(a->birthday(), QStringLiteral("yyyy-MM-dd"));
         if (birthday.isValid())
-            line += QStringLiteral("%1  ").arg(birthday.toString(QStringLiteral("MM月dd日")));
+            line += QStringLiteral("%1  %2座  ").arg(birthday.toString(QStringLiteral("MM月dd日")), constellation::getAstroWithMonth(birthday));
         line += a->city();
     }
     ui::Label *astro = makeLabel(back, QRectF(10, 172, back->width() - 20, 18), 12, QColor(110, 110, 110));
@@ -803,6 +903,30 @@ void UserDetailViewController::onNewsButtonClick(ui::View *sender) {
     }
 }
 
+void UserDetailViewController::showBalance(std::int64_t coins) {
+    if (moneyBtn)
+        moneyBtn->setTitle(QStringLiteral("  %1").arg(custom::moneyFormat(coins)));
+}
+
+void UserDetailViewController::sendGetBalance() {
+    if (!gift_)
+        gift_ = std::make_unique<Gift>();
+    QPointer<UserDetailViewController> self(this);
+    gift_->initWithObserverContext(this, &kBalanceContext, [self](const fnd::KeyChange &c) {
+        const int status = statusOf(c);
+        if (!self || !self->gift_ || (status != 3 && status != 4))
+            return;
+        if (status == 4) {
+            appLog(QStringLiteral("balance failed: %1").arg(self->gift_->error().code()));
+            return;
+        }
+        if (self->m_account)
+            self->m_account->setBalance(self->gift_->balance);
+        self->showBalance(self->gift_->balance);
+    });
+    gift_->SendGetMyBalance();
+}
+
 bool UserDetailViewController::checkHaveChangeToPush(ui::View *sender) {
     if (!m_account)
         return false;
@@ -875,8 +999,7 @@ void UserDetailViewController::onFocus(ui::View *sender) {
         SVTallyxLog::mcEvent(3, QStringLiteral("hechang_click"), QStringLiteral("enter_hechang_list"));
         onHeChangClick();
     } else if (sender == asyncVLikeMe) {
-        if (!checkHaveChangeToPush(sender))
-            return;
+        // The gift list opens whatever the like count: a user may have gifts and no likes.
         appLog(QStringLiteral("礼物点击"));
         push(ScreenFactory::create(QStringLiteral("GiftViewController"), fnd::Value{{"nib", QString("GiftViewController")}, {"giftUserId", m_account->uid()}}));
     } else if (sender == asyncVFavourites) {
@@ -954,8 +1077,16 @@ void UserDetailViewController::openRoom() {
                                                                 fnd::Value{{"nib", QString("ManageRoomViewController")}, {"isCreateNewRoom", true}});
             QPointer<UserDetailViewController> self(this);
             manage->setAction([self] {
-                if (self && self->m_account && !self->m_account->room()->rid.isEmpty())
-                    self->pushVideoLivingRoom(self->m_account->room()->toDict());
+                if (!self || !self->m_account)
+                    return;
+                // The room form saves the new room on the session's account; the zone's own copy
+                // takes it from there before entering.
+                Account *signedIn = Session::sharedSession()->account();
+                if (signedIn && signedIn != self->m_account.get() && signedIn->room())
+                    self->m_account->setRoom(signedIn->room());
+                const std::shared_ptr<Room> made = self->m_account->room();
+                if (made && !made->rid.isEmpty())
+                    self->pushVideoLivingRoom(made->toDict());
             });
             push(manage);
         } else {

@@ -23,6 +23,7 @@
 class Account;
 class BlackList;
 class FeedBack;
+class Gift;
 class KUserDetailTableViewV2;
 class PhotoAlbum;
 class PhotoList;
@@ -163,12 +164,16 @@ public:
     ui::Label *levelName = nullptr;
     ui::View *authView = nullptr;
     ui::Label *authTextLabel = nullptr;
+    ui::ImageView *authTextBackground = nullptr;
+    ui::ImageView *authImageView = nullptr;   // the verified badge after the level name
     ui::View *signatureView = nullptr;
     ui::Label *labelUserDetailViewnearestWeibo = nullptr;
     ui::ImageView *signatureBackgroundImgView = nullptr;
     ui::View *likeListenView = nullptr;
     ui::Label *labelFavouriteCount = nullptr;
     ui::Label *labelListenCount = nullptr;
+    ui::ImageView *imageViewLike = nullptr;
+    ui::ImageView *imageViewListen = nullptr;
     ui::Label *fansCountLabel = nullptr;
     ui::Label *followerCountLabel = nullptr;
     ui::Label *photoCountLabel = nullptr;
@@ -196,7 +201,10 @@ public:
     ui::Button *photosButton = nullptr;
     ui::Button *moneyBtn = nullptr;
     ui::View *remindView = nullptr;
+    // The caption over the posts: in the own zone a tap opens the own post list (getPost).
+    ui::Control *postsCaption() const { return postsCaption_; }
     QPointer<UIAsyncImageView> m_headLevelImage;   // the level badge of the big head card
+    QPointer<ui::ImageView> m_headViewGenderImage;   // the gender sign beside the card's name
 
 protected:
     virtual void onTableDataNotification(const QString &) {}
@@ -223,6 +231,9 @@ private:
     void buildHeader();
     UIAsyncImageView *makeTile(ui::View *strip, int index, const QString &caption, ui::Label **countLabel);
     void showSignatureText(const QString &text);
+    // The verification block (text and badge) and the like/listen row below it.
+    void drawVerification(const std::shared_ptr<Account> &account);
+    void placeAuthBadge();
     void onProfileStatus(int status);
     void onPostsStatus(int status, bool firstPage);
     void onAlbumStatus(int status);
@@ -235,8 +246,14 @@ private:
     bool signedInUserIsAnonymous() const;
     bool isOwnAccount() const;
     void push(ui::ViewController *next);
+    // Asks the coin balance; the answer goes on the account and titles the money button.
+    void sendGetBalance();
+    void showBalance(std::int64_t coins);
 
     std::shared_ptr<Account> m_user;
+    std::unique_ptr<Gift> gift_;
+    ui::Control *postsCaption_ = nullptr;
+    ui::ImageView *postsArrow_ = nullptr;
     std::unique_ptr<UserRelation> m_ur;
     int urContext_ = 0;
     std::unique_ptr<BlackList> m_blackList;
@@ -249,6 +266,10 @@ private:
     double synchronizationY = 0;
     int rotateType_ = 0;
     double initialSignatureY_ = 0, initialSignatureHeight_ = 0, initialSignatureLabelHeight_ = 0;
+    // The header's first gaps and heights, which later drawings keep.
+    double initialLevelGap_ = 0, initialBadgeGap_ = 0, initialAuthGap_ = 0, initialAuthHeight_ = 0, initialAuthLabelHeight_ = 0;
+    double initialLikeListenGap_ = 0;
+    std::array<double, 3> initialLikeGaps_{};
     QPointer<ui::View> m_headView;
     QPointer<RQPageControl> pageControl_;
     QPointer<PYXSimpleRefreshTableHeaderView> pyxHead_;

@@ -99,6 +99,7 @@ void UserShareViewController::viewDidLoad() {
         song_ = songFrom(setup.value("song"));
     if (!mixer_ && setup.value("mixer").isDictionary())
         mixer_ = songFrom(setup.value("mixer"));
+    adoptQueuedWork();
     if (timeSongAlready_.isEmpty())
         timeSongAlready_ = setup.QVMStringForKey("timeSongAlready");
     if (timeSongTotalTime_.isEmpty())
@@ -175,6 +176,7 @@ void UserShareViewController::uploadSong() {
     if (!mixer_)
         return;
     SongQueue::shared().addUploadSong(mixer_);
+    adoptQueuedWork();
     fnd::Value setup{{"nib", QString("PostMessageView")}};
     setup.set("uSong", mixer_->toDict());
     setup.set("uSongUid", mixer_->uid());
@@ -186,6 +188,20 @@ void UserShareViewController::uploadSong() {
     observeWork();
     lastPushed = composer;
     common::pushController(this, composer, AnimationInfo(fnd::Value{{"type", QString("4")}}));
+}
+
+void UserShareViewController::adoptQueuedWork() {
+    // A work already in the upload queue is that queued song: its status and progress are the
+    // upload's, a copy of it would never hear of them.
+    if (!mixer_)
+        return;
+    SongQueue::SongPtr queued = SongQueue::shared().queuedUpload(mixer_->uid());
+    if (!queued || queued == mixer_)
+        return;
+    if (mixer_->context())
+        mixer_->context()->removeObserver(this);
+    observingWork_ = false;
+    mixer_ = std::move(queued);
 }
 
 void UserShareViewController::observeWork() {
@@ -250,7 +266,8 @@ void UserShareViewController::showAlertView() {
     ratingCount_ = int(SessionDefaults::integerForKey(QString::fromLatin1(kShareRatingCount), kShareVersionScope));
     fnd::systemLogf("intCountCancelClick %d", ratingCount_);
     const double checked = fnd::UserDefaults::standard().doubleForKey(QStringLiteral("timeForm1970"));
-    const double now = fnd::Scheduler::instance().now();
+    // The shell stores the time of its version check in seconds since 1970: the same clock here.
+    const double now = fnd::wallTime();
     if (now - checked >= 86400 && (ratingCount_ == 3 || ratingCount_ == 4)) {
         auto *alert = new ui::AlertView(QStringLiteral("提示"), QStringLiteral("亲，为了您的唱功和Sonvela产品的稳步提升，请给个好评吧，亲！"), this,
                                         QStringLiteral("取消"), {QStringLiteral("确认")});

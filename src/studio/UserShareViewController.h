@@ -52,6 +52,8 @@ public:
 private:
     void buildViews();
     void observeWork();
+    // Swaps the work for the same work already queued for upload, which the upload reports on.
+    void adoptQueuedWork();
     void onWorkStatus();
     void onPhotoStatus(int status);
 

@@ -278,3 +278,33 @@ TEST_F(ChatTest, NewConversationRowPicksAFriendAndOpensTheChat) {
     EXPECT_EQ(chat->userName, "bella");
     ASSERT_TRUE(settled());
 }
+
+// The chat hides the floating tab bar that would cover its input; keyboard notes are safe while
+// its view is unloaded, and a view loaded again listens once, not twice.
+TEST_F(ChatTest, TheChatHidesTheTabBarAndSurvivesAViewReload) {
+    QList<bool> hidden;
+    QObject tap;
+    auto &center = fnd::NotificationCenter::defaultCenter();
+    center.addObserver(&tap, QStringLiteral("hideTabBar"), [&](const fnd::Notification &n) { hidden << n.userInfo.toBool(); });
+    open(0);
+    ASSERT_TRUE(settled());
+    ASSERT_FALSE(hidden.isEmpty());
+    EXPECT_TRUE(hidden.last());
+    const int observers = center.observerCount();
+
+    coverAndWarn(chat);
+    ASSERT_FALSE(chat->isViewLoaded());
+    center.post(QStringLiteral("UIKeyboardWillHideNotification"));
+    center.post(QStringLiteral("UIKeyboardWillShowNotification"));
+    hidden.clear();
+    uncover();
+    ASSERT_TRUE(chat->isViewLoaded());
+    ASSERT_FALSE(hidden.isEmpty());
+    EXPECT_TRUE(hidden.last());
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(center.observerCount(), observers);
+    center.post(QStringLiteral("UIKeyboardWillHideNotification"));
+    const QRectF bar = chat->inputView()->frame();
+    EXPECT_NEAR(bar.bottom(), chat->inputView()->superview()->height(), 0.5);
+    center.removeObserver(&tap);
+}

@@ -7,6 +7,10 @@
 #include "Button.h"
 #include "FindFriendViewController.h"
 #include "FriendsSearchViewController.h"
+#include "KSNSCenter.h"
+#include "SNSClient.h"
+#include "SNSScript.h"
+#include "ThirdPlatViewController.h"
 #include "NicknameSearch.h"
 #include "TextField.h"
 #include "UIBadgeView.h"
@@ -76,7 +80,22 @@ TEST_F(FindFriendsTest, ApiAccessErrorOnlySaysSo) {
     EXPECT_FALSE(tab->search()->isNeedSearch());
 }
 
-TEST_F(FindFriendsTest, SnsEntriesAskToSignInAndClearOnlyTheirOwnBadge) {
+// The SNS entries: without a token the platform's sign-in through the hub, which binds the new
+// token to the account before the friend list opens (the server lists friends only once bound);
+// a cancelled or failed sign-in opens nothing; a valid token not yet bound is bound first with
+// "Bound Success" and the list opens on the next touch. Opening a list clears only its own
+// badge; a signed-out user is asked to sign in.
+TEST_F(FindFriendsTest, SnsEntriesSignInBindAndListAndClearOnlyTheirOwnBadge) {
+    SNSScript::reset();
+    SNSCenter::resetForTests();
+    KSNSCenter(nullptr).logOut();
+    auto scriptAuth = [](int platform, int kind) {
+        SNSScriptAuth a;
+        a.kind = kind;
+        a.token = QStringLiteral("tok%1").arg(platform);
+        a.userId = QStringLiteral("SNS%1").arg(platform);
+        SNSScript::setAuth(platform, a);
+    };
     Notification *n = Notification::sharedNotification();
     n->intNewSinaWBFriends = 2;
     n->intNewTencentWBFriends = 3;
@@ -84,25 +103,72 @@ TEST_F(FindFriendsTest, SnsEntriesAskToSignInAndClearOnlyTheirOwnBadge) {
     ASSERT_TRUE(tab);
     EXPECT_TRUE(badgeShown(tab->entry(FindFriendViewController::SinaFriends)));
     EXPECT_TRUE(badgeShown(tab->entry(FindFriendViewController::TencentFriends)));
+    const QString bindPath = sv::test::apiPath(QStringLiteral("content.user.bind"));
 
-    uitest::tapView(tab->entry(FindFriendViewController::TencentFriends));
-    fnd::drainMainQueue();
-    EXPECT_EQ(n->intNewTencentWBFriends, 0);
+    // Cancelled, then refused: no binding, no list, the badges stay.
+    for (int kind : {int(SNSAuthOutcome::Cancelled), int(SNSAuthOutcome::Failed)}) {
+        scriptAuth(SNSPlatformSinaWeibo, kind);
+        uitest::tapView(tab->entry(FindFriendViewController::SinaFriends));
+        fnd::drainMainQueue();
+        EXPECT_EQ(nav->topViewController(), tab) << kind;
+    }
+    EXPECT_TRUE(sv::test::requestsTo(*server, bindPath).isEmpty());
     EXPECT_EQ(n->intNewSinaWBFriends, 2);
-    EXPECT_EQ(qobject_cast<KBaseViewController *>(nav->topViewController())->screenClassName(), "ThirdPlatViewController");
+
+    // Approved: bound to the account, then the list with the server's friends.
+    scriptAuth(SNSPlatformSinaWeibo, SNSAuthOutcome::Success);
+    uitest::tapView(tab->entry(FindFriendViewController::SinaFriends));
+    ASSERT_TRUE(sv::test::waitUntil([&] { return nav->topViewController() != tab; }));
+    const auto bound = sv::test::requestsTo(*server, bindPath);
+    ASSERT_EQ(bound.size(), 1);
+    EXPECT_EQ(bound[0].queryValue("qvm_uid") + bound[0].formValue("qvm_uid"), "SNS3");
+    auto *list = qobject_cast<ThirdPlatViewController *>(nav->topViewController());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->screenClassName(), "ThirdPlatViewController");
+    EXPECT_EQ(list->title(), "新浪微博好友");
+    ASSERT_TRUE(sv::test::waitUntil([&] { return !list->usersArray().empty(); }));
+    ui::Screenshot::save(window->rootViewController()->view(), artifact("sns-friends.png"));
+    EXPECT_EQ(n->intNewSinaWBFriends, 0);
+    EXPECT_EQ(n->intNewTencentWBFriends, 3);
     nav->popViewControllerAnimated(false);
     fnd::drainMainQueue();
-    EXPECT_FALSE(badgeShown(tab->entry(FindFriendViewController::TencentFriends)));
-    EXPECT_TRUE(badgeShown(tab->entry(FindFriendViewController::SinaFriends)));
+    EXPECT_FALSE(badgeShown(tab->entry(FindFriendViewController::SinaFriends)));
+    EXPECT_TRUE(badgeShown(tab->entry(FindFriendViewController::TencentFriends)));
+    // Signed in and bound: the next touch lists at once.
+    uitest::tapView(tab->entry(FindFriendViewController::SinaFriends));
+    fnd::drainMainQueue();
+    EXPECT_NE(nav->topViewController(), tab);
+    EXPECT_EQ(sv::test::requestsTo(*server, bindPath).size(), 1);
+    nav->popViewControllerAnimated(false);
+    fnd::drainMainQueue();
+
+    // A valid Tencent Weibo token not yet bound: bound first, no list; the next touch lists.
+    tab->snsCenter()->setOAuth(SNSPlatformTencentWeibo, QStringLiteral(R"({"openid":"SNS2","token":"tok2","expire_in":%1})")
+                                                          .arg(qint64(fnd::wallTime()) + 3600));
+    tab->snsCenter()->markAsNew(SNSPlatformTencentWeibo, true);
+    tab->snsCenter()->syncToLocal();
+    iVelum::resetShared();
+    uitest::tapView(tab->entry(FindFriendViewController::TencentFriends));
+    ASSERT_TRUE(sv::test::waitUntil([&] { return toast() == "绑定成功"; }));
+    EXPECT_EQ(nav->topViewController(), tab);
+    EXPECT_EQ(sv::test::requestsTo(*server, bindPath).size(), 2);
+    uitest::tapView(tab->entry(FindFriendViewController::TencentFriends));
+    fnd::drainMainQueue();
+    EXPECT_NE(nav->topViewController(), tab);
+    EXPECT_EQ(n->intNewTencentWBFriends, 0);
+    nav->popViewControllerAnimated(false);
+    fnd::drainMainQueue();
 
     // Signed out: the question, and nothing opened.
     sv::test::setSessionUser(QStringLiteral("0"), QString(), QString());
+    n->intNewSinaWBFriends = 2;
     tab->selectDifPlatFriends(FindFriendViewController::SinaFriends);
     ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1);
     EXPECT_EQ(ui::AlertView::visibleAlerts()[0]->message(), "您还没有登录，要去登录吗？");
     EXPECT_EQ(ui::AlertView::visibleAlerts()[0]->buttonTitleAtIndex(0), "确定");
     EXPECT_EQ(nav->topViewController(), tab);
     EXPECT_EQ(n->intNewSinaWBFriends, 2);
+    SNSScript::reset();
 }
 
 TEST_F(FindFriendsTest, NicknameSearchScreenRowsCutLongNamesAndMarkOnlyVerifiedUsers) {
@@ -134,4 +200,31 @@ TEST_F(FindFriendsTest, NicknameSearchScreenRowsCutLongNamesAndMarkOnlyVerifiedU
     screen->textDidChange(screen->searchBar(), QString());
     EXPECT_TRUE(screen->search()->results().empty());
     EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 0);
+}
+
+// A full page asks the next one under a spinning footer when its last row is made; a failed next
+// page takes the footer away (and leaves paging blocked until the next search).
+TEST_F(FindFriendsTest, AFailedNextPageStopsTheLoadingFooter) {
+    QString users;
+    for (int i = 0; i < NicknameSearch::kPageSize; ++i)
+        users += QStringLiteral(R"({"uid":"%1","nickname":"同名%1","gender":"1","level":"1"},)").arg(500 + i);
+    users.chop(1);
+    const QString path = sv::test::apiPath(QStringLiteral("content.user.search"));
+    server->setJson(path, QStringLiteral(R"({"result":{"page":"1","limit":"20","total":"45","count":"20","users":[%1]}})").arg(users).toUtf8());
+    auto *screen = openScreen<FriendsSearchViewController>(QStringLiteral("FriendsSearchViewController"));
+    ASSERT_TRUE(screen);
+    screen->searchBar()->setText(QStringLiteral("同名"));
+    screen->searchBarSearchButtonClicked(screen->searchBar());
+    ASSERT_TRUE(answered(screen->search()));
+    ASSERT_EQ(screen->search()->results().size(), size_t(NicknameSearch::kPageSize));
+
+    server->setJson(path, R"({"error":"busy","code":"3","errmsg":"服务器忙"})");
+    screen->tableView()->scrollToRowAtIndexPath(ui::IndexPath::make(NicknameSearch::kPageSize - 1, 0),
+                                                ui::TableView::ScrollPositionBottom, false);
+    ui::View::flushLayouts();
+    EXPECT_NE(screen->tableView()->tableFooterView(), nullptr);
+    ASSERT_TRUE(answered(screen->search()));
+    EXPECT_EQ(screen->tableView()->tableFooterView(), nullptr);
+    EXPECT_EQ(screen->search()->results().size(), size_t(NicknameSearch::kPageSize));
+    EXPECT_FALSE(screen->search()->isNeedSearch());
 }

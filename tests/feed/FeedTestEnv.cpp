@@ -1,5 +1,7 @@
 #include "FeedTestEnv.h"
 
+#include "ActionSheet.h"
+#include "AlertView.h"
 #include "ApiTestSupport.h"
 #include "Dispatch.h"
 #include "KBaseViewController.h"
@@ -120,5 +122,21 @@ void FeedTest::settle() {
 }
 
 QString FeedTest::lastToast() { return iVelum::shared() ? iVelum::shared()->text() : QString(); }
+
+bool FeedTest::chooseAndConfirm(const QString &button) {
+    ui::ActionSheet *sheet = ui::ActionSheet::visibleSheets().value(0);
+    if (!sheet)
+        return false;
+    for (int i = 0; i < sheet->numberOfButtons(); ++i)
+        if (sheet->buttonTitleAtIndex(i) == button) {
+            sheet->dismissWithClickedButtonIndex(i, false);
+            break;
+        }
+    ui::AlertView *alert = ui::AlertView::visibleAlerts().value(0);
+    if (!alert)
+        return false;
+    alert->dismissWithClickedButtonIndex(0, false);
+    return true;
+}
 
 }  // namespace ft

@@ -45,6 +45,9 @@ protected:
     // Lets queued main-thread work and due timers run.
     static void settle();
     static QString lastToast();
+    // Answers the action sheet that is up with its button titled `button`, then agrees to the
+    // alert that raises (false when either is missing).
+    static bool chooseAndConfirm(const QString &button);
 
 private:
     std::unique_ptr<sv::dev::DevServer> server_;

@@ -9,6 +9,7 @@
 #include "Files.h"
 #include "ImageView.h"
 #include "PostMessageViewController.h"
+#include "UIAsyncImageView.h"
 #include "WeiboReplyCell.h"
 #include "WeiboReplyTableView.h"
 #include "Button.h"
@@ -21,6 +22,7 @@
 #include "kPrivateMessageListTableView.h"
 #include "NewsViewController.h"
 #include "Notification.h"
+#include "NotificationCenter.h"
 #include "PrivateMessageList.h"
 #include "Screenshot.h"
 #include "Session.h"
@@ -310,8 +312,103 @@ TEST_F(MessageCentreTest, CommentsOnMeShowWhatTheyAnswer) {
     ASSERT_TRUE(waitFor([&] { return lastToast() == "该评论已删除"; }));
     EXPECT_EQ(table->sourceData().size(), 3u);
 
+    // A reused row drawing a comment that carries its own work after one answering another
+    // work shows its own picture and song, not the earlier row's.
+    {
+        WeiboReplyCell reused;
+        reused.cell4ForWeibo(toWork.get(), ui::IndexPath::make(0, 0));
+        ASSERT_EQ(reused.albumPic()->customObject.data(), work.get());
+        auto ownWork = ft::work("905", "戊", "小城故事");
+        reused.cell4ForWeibo(ownWork.get(), ui::IndexPath::make(1, 0));
+        EXPECT_EQ(reused.songName()->text(), "小城故事");
+        EXPECT_EQ(reused.albumPic()->customObject.data(), ownWork.get());
+        EXPECT_FALSE(reused.songView()->isHidden());
+    }
+
     // A damaged mark file is no marks, and the list stays usable.
     fnd::files::writeAtomically(PostMessageViewController::commentPlistPath(), "\x01garbage<plist");
     table->reloadData();
     EXPECT_FALSE(table->isAnswered("902"));
+}
+
+// A comment deleted from the comments-on-me list stays gone: the next refresh starts from the
+// screen's rows, the cache slot is written without it and a new screen (as after a restart)
+// shows the cache without it. The sheet and the alert act on the row tapped even when a
+// refresh moves another comment under it meanwhile.
+TEST_F(MessageCentreTest, ADeletedCommentStaysGoneAfterRefreshAndRestart) {
+    loginAs("42");
+    auto page = [](const QStringList &ids, int total) {
+        QByteArray topics;
+        for (const QString &id : ids)
+            topics += QStringLiteral(R"({"tid":"%1","uid":"7","nickname":"甲","type":"reply","totid":"900","content":"real=评论%1","addtime":"1369060200"},)")
+                          .arg(id)
+                          .toUtf8();
+        topics.chop(1);
+        return QStringLiteral(R"({"result":{"total":"%1","limit":"20","topics":[)").arg(total).toUtf8() + topics + "]}}";
+    };
+    reply("content.user.commentme_topics", page({"903", "902", "901"}, 3));
+    open();
+    ASSERT_TRUE(cacheShown());
+    ASSERT_TRUE(idle());
+    news->segControl()->setSelectedSegmentIndex(2);
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(tids(news->dataArray(2)), QStringList({"903", "902", "901"}));
+    KWeiboTableViewV2 *table = news->commentMeTable();
+    table->didSelectRowAtIndexPath(table, ui::IndexPath::make(1, 0));   // 902
+    auto *sheet = ui::ActionSheet::visibleSheets().value(0);
+    ASSERT_TRUE(sheet);
+    // A refresh with a newer comment arrives while the sheet is up: 902 is now row 2.
+    reply("content.user.commentme_topics", page({"904"}, 1));
+    news->refreshList(2);
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(tids(table->sourceData()), QStringList({"904", "903", "902", "901"}));
+    reply("content.weibo.del", R"({"result":"ok"})");
+    ASSERT_TRUE(chooseAndConfirm("删除"));
+    ASSERT_TRUE(waitFor([&] { return lastToast() == "该评论已删除"; }));
+    const auto sent = last("content.weibo.del");
+    EXPECT_EQ(sent.queryValue("id") + sent.formValue("id"), "902");
+    EXPECT_EQ(tids(table->sourceData()), QStringList({"904", "903", "901"}));
+    EXPECT_EQ(tids(news->dataArray(2)), QStringList({"904", "903", "901"}));
+
+    // The next refresh brings nothing new: the deleted comment does not come back, nor into the cache.
+    reply("content.user.commentme_topics", page({}, 0));
+    news->refreshList(2);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(tids(table->sourceData()), QStringList({"904", "903", "901"}));
+    WeiBoList stored;
+    Session::sharedSession()->fillWithCache(18, stored);
+    EXPECT_EQ(tids(stored.weiboList()), QStringList({"904", "903", "901"}));
+    open();
+    ASSERT_TRUE(cacheShown());
+    EXPECT_EQ(tids(news->dataArray(2)), QStringList({"904", "903", "901"}));
+}
+
+// The empty-list view scrolls with the shown list and comes back to its place with a new
+// segment; clearBadge has the counters posted again.
+TEST_F(MessageCentreTest, TheEmptyListViewMovesWithItsListAndClearBadgePostsTheCounters) {
+    loginAs("42");
+    open();
+    ASSERT_TRUE(cacheShown());
+    ASSERT_TRUE(idle());
+    news->segControl()->setSelectedSegmentIndex(2);
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(news->blankView());
+    KWeiboTableViewV2 *table = news->commentMeTable();
+    table->setContentOffset(QPointF(0, 1));   // the first move sets where following starts
+    table->setContentOffset(QPointF(0, 31));
+    EXPECT_DOUBLE_EQ(news->blankView()->transform().dy(), -30);
+    table->setContentOffset(QPointF(0, 13));
+    EXPECT_DOUBLE_EQ(news->blankView()->transform().dy(), -12);
+    news->atMeTable()->setContentOffset(QPointF(0, 80));   // hidden: not followed
+    EXPECT_DOUBLE_EQ(news->blankView()->transform().dy(), -12);
+    news->segControl()->setSelectedSegmentIndex(1);
+    EXPECT_TRUE(news->blankView()->transform().isIdentity());
+
+    int posted = 0;
+    QObject tap;
+    fnd::NotificationCenter::defaultCenter().addObserver(&tap, QStringLiteral("NewNotification"),
+                                                         [&](const fnd::Notification &) { ++posted; });
+    news->clearBadge();
+    EXPECT_EQ(posted, 1);
+    fnd::NotificationCenter::defaultCenter().removeObserver(&tap);
 }

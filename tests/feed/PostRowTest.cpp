@@ -6,7 +6,9 @@
 
 #include "Button.h"
 #include "ImageView.h"
+#include "KMostPopularUserTableViewCell.h"
 #include "KTableViewButton.h"
+#include "MyUIImageView.h"
 #include "Label.h"
 #include "PostRowText.h"
 #include "Scheduler.h"
@@ -204,6 +206,49 @@ TEST_F(PostRowTest, RepostShowsTheOriginLineAndTheOriginsCounts) {
     EXPECT_TRUE(cell.hcCount()->isHidden());
     EXPECT_GT(cell.forwardNickName0()->width(), 100);
     save(cell, "feed_row_repost_solo.png");
+
+    // A repost of a chorus invitation: the free seat is drawn, not a grey placeholder.
+    auto invitation = work("53", "邀请者");
+    invitation->setIsInvited(true);
+    fill(cell, repostOf(invitation));
+    ASSERT_FALSE(cell.forwardImage1View()->isHidden());
+    EXPECT_FALSE(cell.forwardImage1View()->m_pImageView()->image().isNull());
+    EXPECT_FALSE(cell.forwardImage1View()->m_pImageView()->image().isPlaceholder());
+    save(cell, "feed_row_repost_invitation.png");
+}
+
+// The featured post's row: picture, like mark, arrow, count and name by their tags, filled
+// again from another post.
+TEST_F(PostRowTest, TheFeaturedPostRowShowsItsPostAndRefills) {
+    KMostPopularUserTableViewCell row(QStringLiteral("popular"));
+    auto first = work("60", "歌手甲");
+    first->setLikedCount("12");
+    first->setSong_singer("刘若英");
+    row.setWeibo(first);
+    row.createMostPopularWeiboCell();
+    ui::View *content = row.contentView();
+    for (int tag = KMostPopularUserTableViewCell::PictureTag; tag <= KMostPopularUserTableViewCell::NameTag; ++tag)
+        EXPECT_TRUE(content->viewWithTag(tag)) << tag;
+    auto *count = qobject_cast<ui::Label *>(content->viewWithTag(KMostPopularUserTableViewCell::LikedCountTag));
+    auto *name = qobject_cast<ui::Label *>(content->viewWithTag(KMostPopularUserTableViewCell::NameTag));
+    ASSERT_TRUE(count && name);
+    EXPECT_EQ(count->text(), "12");
+    EXPECT_EQ(name->text(), first->singerName());
+    EXPECT_EQ(content->viewWithTag(KMostPopularUserTableViewCell::PictureTag)->frame(), QRectF(5, 5, 50, 50));
+    for (int tag : {int(KMostPopularUserTableViewCell::LikeMarkTag), int(KMostPopularUserTableViewCell::ArrowTag)}) {
+        auto *mark = qobject_cast<ui::ImageView *>(content->viewWithTag(tag));
+        ASSERT_TRUE(mark);
+        EXPECT_FALSE(mark->image().isPlaceholder()) << tag;
+    }
+    EXPECT_EQ(content->viewWithTag(KMostPopularUserTableViewCell::ArrowTag)->frame().size(), QSizeF(10, 15));
+
+    auto second = work("61", "歌手乙");
+    second->setLikedCount("3");
+    row.setWeibo(second);
+    row.createMostPopularWeiboCell();   // built once, filled again
+    EXPECT_EQ(content->subviews().size(), 5);
+    EXPECT_EQ(count->text(), "3");
+    EXPECT_EQ(name->text(), second->singerName());
 }
 
 TEST_F(PostRowTest, ALongReplyCountWidensLeftAndTheForwardCountStays) {

@@ -69,9 +69,11 @@ protected:
         ui::View::flushLayouts();
     }
     // Taps row `row` and answers its sheet with the button titled `button` (none: leaves it).
+    // A row of -1 answers the sheet already up.
     void tapAndChoose(int row, const QString &button, KWeiboTableViewV2 *in = nullptr) {
         in = in ? in : table;
-        in->didSelectRowAtIndexPath(in, ui::IndexPath::make(row, 0));
+        if (row >= 0)
+            in->didSelectRowAtIndexPath(in, ui::IndexPath::make(row, 0));
         const auto sheets = ui::ActionSheet::visibleSheets();
         ASSERT_EQ(sheets.size(), 1);
         for (int i = 0; i < sheets[0]->numberOfButtons(); ++i)
@@ -199,6 +201,14 @@ TEST_F(PostTableTest, ATapActsByListType) {
     EXPECT_EQ(composer->weiboId(), "32");
     EXPECT_EQ(composer->type(), PostMessageViewController::kComment);
     EXPECT_EQ(composer->outsideWeibo().get(), text.get());
+
+    // Rows that move while the sheet is up leave its choice on the post tapped.
+    played.clear();
+    show(1, {song, text});
+    table->didSelectRowAtIndexPath(table, ui::IndexPath::make(0, 0));
+    show(1, {text, song});
+    tapAndChoose(-1, "欣赏");
+    EXPECT_EQ(played, QStringList{"31"});
 }
 
 TEST_F(PostTableTest, DeletingAnOwnPostRemovesItByIdAndKeepsTheRestInTheCache) {
@@ -222,12 +232,14 @@ TEST_F(PostTableTest, DeletingAnOwnPostRemovesItByIdAndKeepsTheRestInTheCache) {
     EXPECT_EQ(table->sourceData().size(), 3u);
     fnd::Scheduler::instance().advance(10);
 
-    // Agreed, with a newer page arrived meanwhile: the post with that id goes, not row 1.
+    // A newer page arrives while the alert is up (42 moves to row 2); agreed, the tapped post
+    // goes, not what is row 1 now.
     reply("content.weibo.del", R"({"result":"ok"})");
     tapAndChoose(1, "删除");
-    ui::AlertView::visibleAlerts().at(0)->dismissWithClickedButtonIndex(0, false);
     auto newer = post("44", "我", "新的");
     table->setSourceData({newer, a, b, c});
+    table->reloadData();
+    ui::AlertView::visibleAlerts().at(0)->dismissWithClickedButtonIndex(0, false);
     ASSERT_TRUE(waitFor([&] { return lastToast() == "微博已删除"; }));
     EXPECT_EQ(last("content.weibo.del").queryValue("id") + last("content.weibo.del").formValue("id"), "42");
     QStringList left;

@@ -135,6 +135,36 @@ TEST_F(TimelineScreenTest, EveryOpenerReachesItsListAndTable) {
     EXPECT_FALSE(WeiboTableViewController::applySetup(new WeiboTableViewController(nav), {{"list", "nothing"}}));
 }
 
+// A post deleted from the list stays gone: the next refresh and the next page start from the
+// screen's rows, which lose it with the table's.
+TEST_F(TimelineScreenTest, ADeletedPostStaysGoneAfterRefreshAndPaging) {
+    loginAs("42");
+    reply("content.user.recent_topics", page({"10", "9", "8"}, 100));
+    WeiboTableViewController *s = open({{"list", "postList"}, {"uid", "42"}});
+    ASSERT_TRUE(loaded(s));
+    KWeiboTableViewV2 *table = s->postTable();
+    ASSERT_TRUE(table);
+    table->setType(1);   // the own zone's list: a tap offers deleting
+    table->didSelectRowAtIndexPath(table, ui::IndexPath::make(1, 0));
+    reply("content.weibo.del", R"({"result":"ok"})");
+    ASSERT_TRUE(chooseAndConfirm("删除"));
+    ASSERT_TRUE(waitFor([&] { return lastToast() == "微博已删除"; }));
+    EXPECT_EQ(tids(s), QStringList({"10", "8"}));
+
+    reply("content.user.recent_topics", page({"11"}, 1));
+    s->pyxRefreshTableHeaderDidTriggerRefresh(nullptr);
+    ASSERT_TRUE(loaded(s));
+    EXPECT_EQ(tids(s), QStringList({"11", "10", "8"}));
+    reply("content.user.recent_topics", page({"7"}, 100));
+    s->doMore(s->tableView());
+    ASSERT_TRUE(loaded(s));
+    EXPECT_EQ(tids(s), QStringList({"11", "10", "8", "7"}));
+    QStringList shown;
+    for (const auto &w : table->sourceData())
+        shown << w->tid();
+    EXPECT_EQ(shown, tids(s));
+}
+
 TEST_F(TimelineScreenTest, RefreshesPutNewPostsOnTopOrReplaceThem) {
     loginAs("42");
     reply("content.user.recent_topics", page({"10", "9"}, 100));

@@ -162,8 +162,12 @@ TEST_F(GridTest, DetailGridShowsHeaderThenItemsAndPlaceholdersWhenTooFew) {
 
 struct ShowAllCatcher : QObject, KGridTableViewDelegate {
     QStringList heard;
-    void showAllTopWeiboes(const fnd::Value &info) override { heard << QStringLiteral("weiboes %1").arg(info.integerForKey("type")); }
-    void showAllTopUsers(const fnd::Value &) override { heard << QStringLiteral("users"); }
+    ui::Image flying;
+    void showAllTopWeiboes(const AnimationInfo &info) override {
+        heard << QStringLiteral("weiboes %1").arg(info.type());
+        flying = info.image;
+    }
+    void showAllTopUsers(const AnimationInfo &) override { heard << QStringLiteral("users"); }
     void onWeiboClick(ui::Control *) override { heard << QStringLiteral("weibo"); }
 };
 
@@ -200,6 +204,8 @@ TEST_F(GridTest, MainGridFillsOnlyWhenEveryListHasMoreThanFour) {
     auto *row0 = qobject_cast<BigImageCell *>(main.cellForRowAtIndexPath(&main, ui::IndexPath::make(0, 0)));
     row0->tile(1)->faceView->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     EXPECT_EQ(catcher.heard, (QStringList{QStringLiteral("weibo"), QStringLiteral("users"), QStringLiteral("weiboes 3")}));
+    // The block header's picture flies out with the animation.
+    EXPECT_FALSE(catcher.flying.isNull());
     for (auto *cell : {row0, row1, row2})
         delete cell;
 }
@@ -271,9 +277,11 @@ TEST_F(GridTest, ReusedTileNeverShowsThePreviousItemsPicture) {
     g->lazyLoad(tile, face(3));
     ASSERT_TRUE(sv::test::waitUntil([&] {
         fnd::drainMainQueue();
-        return tile->hasImage() && sv::test::requestsTo(*server_, QStringLiteral("/static/slow.jpg")).size() == 1;
+        return tile->hasImage();
     }, 20));
     EXPECT_EQ(tile->url(), face(3));
+    // The tile was rebound before its cache answered: the earlier address is not even fetched.
+    EXPECT_TRUE(sv::test::requestsTo(*server_, QStringLiteral("/static/slow.jpg")).isEmpty());
 }
 
 TEST_F(GridTest, PressedCornerStaysForAFifthOfASecond) {

@@ -104,6 +104,14 @@ protected:
     }
 };
 
+// The bundle picture stretched under a view's content (empty when none or a missing picture).
+static QString backgroundOf(ui::View *view) {
+    for (ui::View *v : view->subviews())
+        if (auto *picture = qobject_cast<ui::ImageView *>(v); picture && !picture->image().isNull())
+            return picture->image().isPlaceholder() ? QString() : picture->image().name();
+    return {};
+}
+
 TEST_F(OlderPostDetailTest, InvitationsAndChorusesShowTheGuideAndTheChorusButton) {
     struct Case {
         const char *name;
@@ -139,7 +147,9 @@ TEST_F(OlderPostDetailTest, InvitationsAndChorusesShowTheGuideAndTheChorusButton
         EXPECT_EQ(s->hcGuideBGView()->isHidden(), c.guide.isEmpty());
         if (!c.guide.isEmpty()) {
             EXPECT_EQ(s->hcGuideLabel()->text(), c.guide);
+            EXPECT_EQ(backgroundOf(s->hcGuideBGView()), "wbdetail_hcbg");
         }
+        EXPECT_EQ(backgroundOf(s->bubble()), "wbdetail_m_bg");
         EXPECT_EQ(s->isInvite(), !c.guide.isEmpty());
         EXPECT_EQ(s->tryButton()->imageForState(ui::ControlStateNormal).name(), c.button);
         EXPECT_EQ(s->downloadPercent()->text(), c.label);
@@ -189,7 +199,7 @@ TEST_F(OlderPostDetailTest, FailedLikePutsTheCountBackAndAllowsAnotherTry) {
     EXPECT_EQ(s->favoriteCount()->text(), QStringLiteral("4"));
     ASSERT_TRUE(waitLiked(s));
     EXPECT_EQ(s->favoriteCount()->text(), QStringLiteral("3"));
-    EXPECT_EQ(toast(), QStringLiteral("Operatioin failed"));
+    EXPECT_EQ(toast(), QStringLiteral("操作失败"));
     // Not remembered as liked: the next tap asks again.
     server_->removeRoute(QStringLiteral("*"), kLikePath);
     iVelum::resetShared();
@@ -221,7 +231,7 @@ TEST_F(OlderPostDetailTest, BubbleHidesAfterSixSecondsOrAtOnceWithItsButton) {
 TEST_F(OlderPostDetailTest, FollowingOneselfOrAnonymouslyIsRefused) {
     WeiboDetailViewControllerV2 *s = open(post(QStringLiteral("13")));
     tap(s->bottomButton(WeiboDetailViewControllerV2::Follow));
-    EXPECT_EQ(toast(), QStringLiteral("Anonymous cannot do this"));
+    EXPECT_EQ(toast(), QStringLiteral("匿名用户不能操作"));
     close();
     sv::test::loginAs(QStringLiteral("77"));
     s = open(post(QStringLiteral("13")));
@@ -390,7 +400,7 @@ TEST_F(OlderPostDetailTest, TheForwardBoxSendsAForwardOfTheWork) {
     struct Case {
         const char *tid, *toast;
     };
-    for (const Case &c : {Case{"1001", "发布成功"}, Case{"99999", "Post failed"}}) {   // a post the server holds; one it does not
+    for (const Case &c : {Case{"1001", "发布成功"}, Case{"99999", "发布失败"}}) {   // a post the server holds; one it does not
         SCOPED_TRACE(c.tid);
         iVelum::resetShared();
         WeiboDetailViewControllerV2 *s = open(post(QString::fromLatin1(c.tid)));

@@ -125,6 +125,22 @@ TEST_F(FileManagerTest, TheTemporaryAreaCommitsIntoTheMainOne) {
     FileManager tmp(true);
     EXPECT_EQ(tmp.getPlistInfo().count(), 0);
     EXPECT_EQ(tmp.getImagesDirectoyAbsolute(), "ImageCropper/ImagesTmp");
+
+    // Two identical unkeyed pictures share their files: both are committed, and the first one
+    // deleted leaves the second whole.
+    ASSERT_TRUE(store.saveTmpImages(storePicture(Qt::magenta)));
+    ASSERT_TRUE(store.saveTmpImages(storePicture(Qt::magenta)));
+    FileManager::waitForWrites();
+    ASSERT_TRUE(store.moveTmpImages());
+    const fnd::Value both = store.getPlistInfo();
+    ASSERT_EQ(both.count(), 5);
+    for (int i = 3; i < 5; ++i)
+        EXPECT_TRUE(fnd::files::exists(store.getOriginalImagePath(both.at(i)))) << i;
+    ASSERT_TRUE(store.deleteImageAtIndex(3));
+    ASSERT_EQ(store.getPlistInfo().count(), 4);
+    QImage kept;
+    EXPECT_TRUE(kept.load(store.getOriginalImagePath(store.getPlistInfo().at(3)), "PNG"));
+    EXPECT_TRUE(fnd::files::exists(store.getThumbnailImagePath(store.getPlistInfo().at(3))));
 }
 
 TEST_F(FileManagerTest, DamagedListsAndForeignNamesNeverReachAPath) {

@@ -25,6 +25,7 @@
 #include "KUserDetailView.h"
 #include "KVersion.h"
 #include "RQPageControl.h"
+#include "Room.h"
 #include "UserDefaults.h"
 #include "Label.h"
 #include "MyZoneViewController.h"
@@ -61,6 +62,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QUrl>
+
+#include <tuple>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -782,6 +785,43 @@ TEST_F(ZoneTest, TheViewerPagesKeepsThreePagesAndTimesItsBars) {
     fnd::Scheduler::instance().useRealClock();
 }
 
+// Turned on its side and back, the viewer keeps the page shown, a zoomed page keeps its zoom
+// and the point at its centre, and the bar is 34 high on its side, 44 upright.
+TEST_F(ZoneTest, TheViewerKeepsItsPageAndZoomAcrossARotation) {
+    fnd::Scheduler::instance().useTestClock();
+    Album source(5);
+    auto *viewer = new JQPhotoScrollViewController(&source, 2);
+    show(viewer);
+    ASSERT_EQ(viewer->titleText(), "3 of 5");
+    EXPECT_TRUE(viewer->shouldAutorotateToInterfaceOrientation(3));
+    JQPhotoView *page = nullptr;
+    for (JQPhotoView *p : viewer->loadedPages())
+        if (p->index() == 2)
+            page = p;
+    ASSERT_TRUE(page);
+    page->setZoomScale(2.0);
+    page->setContentOffset(QPointF(150, 300));
+    const QPointF centre = page->pointToCenterAfterRotation();
+    const QSizeF upright = viewer->view()->bounds().size();
+    for (const auto &[orientation, size, barHeight] : {std::tuple{3, QSizeF(upright.height(), upright.width()), 34.0},
+                                                         std::tuple{1, upright, 44.0}}) {
+        SCOPED_TRACE(orientation);
+        viewer->willRotateToInterfaceOrientation(orientation, 0.3);
+        viewer->view()->setFrame(QRectF(QPointF(0, 0), size));
+        viewer->willAnimateRotationToInterfaceOrientation(orientation, 0.3);
+        viewer->didRotateFromInterfaceOrientation(orientation == 3 ? 1 : 3);
+        EXPECT_EQ(viewer->orientation(), orientation);
+        EXPECT_NEAR(viewer->pagingView()->contentOffset().x(), viewer->pagingView()->bounds().width() * 2, 0.5);
+        EXPECT_EQ(viewer->titleText(), "3 of 5");
+        EXPECT_DOUBLE_EQ(viewer->toolbar()->frame().height(), barHeight);
+        EXPECT_NEAR(viewer->toolbar()->frame().bottom(), size.height(), 0.5);
+        EXPECT_DOUBLE_EQ(page->zoomScale(), 2.0);
+        EXPECT_NEAR(page->pointToCenterAfterRotation().x(), centre.x(), 1.0);
+        EXPECT_NEAR(page->pointToCenterAfterRotation().y(), centre.y(), 1.0);
+    }
+    fnd::Scheduler::instance().useRealClock();
+}
+
 TEST_F(ZoneTest, SavingAPhotoWritesANewPicture) {
     const QString folder = sv::test::tempDir() + QStringLiteral("/Pictures");
     SavedPhotosAlbum::setFolder(folder);
@@ -814,6 +854,104 @@ TEST_F(ZoneTest, AlbumPairsTakeTheShorterListAndUrlPairsHaveNoIds) {
 // image and the background, opens the album, pages it and deletes a photo; then another user's
 // zone, opened as a people row opens it, is followed, black-listed and reported. Every step is a
 // tap on the screen (sheets are answered by their buttons); pictures of each stop are kept.
+// The own zone's bar: the money button shows the balance the server gives. Its tiles: the gift
+// list opens without likes, and a room made from the room tile is entered.
+TEST_F(ZoneTest, TheOwnZonesMoneyButtonGiftsTileAndNewRoom) {
+    auto *zone = qobject_cast<MyZoneViewController *>(root->getUserDetailController(fnd::Value{{"uid", QString("42")}}));
+    ASSERT_TRUE(zone);
+    show(zone);
+    ASSERT_TRUE(waitUntil([&] { return zone->moneyBtn->titleForState(ui::ControlStateNormal) == "  100"; }));
+    EXPECT_GE(count("content.live.getbalance"), 1);
+    EXPECT_EQ(zone->account()->balance(), 100);
+    EXPECT_FALSE(zone->moneyBtn->currentImage().isNull());
+    EXPECT_FALSE(zone->moneyBtn->isHidden());
+    ASSERT_TRUE(waitUntil([&] { return !zone->account()->isInFlight(); }));
+
+    zone->account()->setLikedCount(QStringLiteral("0"));
+    KBaseViewController::lastPushed = nullptr;
+    zone->asyncVLikeMe->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_TRUE(KBaseViewController::lastPushed);
+    EXPECT_EQ(qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data())->screenClassName(), "GiftViewController");
+    EXPECT_EQ(qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data())->screenSetup().QVMStringForKey("giftUserId"), "42");
+    nav->popToViewController(zone, false);
+
+    // No room yet: the room form, which saves the new room on the session's account.
+    zone->account()->setRoom(std::make_shared<Room>());
+    zone->asyRoom->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    auto *form = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->screenClassName(), "ManageRoomViewController");
+    auto made = std::make_shared<Room>();
+    made->setRid(QStringLiteral("7707"));
+    Session::sharedSession()->account()->setRoom(made);
+    nav->popToViewController(zone, false);
+    form->runAction();
+    ASSERT_TRUE(KBaseViewController::lastPushed);
+    EXPECT_EQ(qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data())->screenClassName(), "VideoLivingViewController");
+    EXPECT_EQ(qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data())->screenSetup().value("videoRoom").QVMStringForKey("rid"), "7707");
+}
+
+// The header of a verified user: the verification text below the signature with its badge after
+// the level name, the like and listen counts below it as wide as their texts; the big head card
+// with the gender sign and the star sign; the own zone's caption over the posts opens the own
+// post list.
+TEST_F(ZoneTest, TheHeaderPlacesVerificationCountsAndTheHeadCardShowsGenderAndSign) {
+    auto *zone = qobject_cast<MyZoneViewController *>(root->getUserDetailController(fnd::Value{{"uid", QString("42")}}));
+    ASSERT_TRUE(zone);
+    show(zone);
+    ASSERT_TRUE(waitUntil([&] { return count("content.user.info") >= 1 && !zone->account()->isInFlight(); }));
+    auto a = zone->account();
+    a->setAuth(QStringLiteral("认证歌手，唱片公司签约艺人，曾获多项音乐大奖，长期活跃于各地演出舞台"));
+    a->setLikedCount(QStringLiteral("1234"));
+    a->setListenedCount(QStringLiteral("5"));
+    a->setGender(1);
+    a->setBirthday(QStringLiteral("1990-03-05"));
+    zone->reDraw(a);
+    EXPECT_FALSE(zone->authView->isHidden());
+    EXPECT_FALSE(zone->authImageView->isHidden());
+    EXPECT_GT(zone->authView->height(), 16) << "a long text grows the block";
+    EXPECT_GE(zone->authView->y(), zone->signatureView->frame().bottom());
+    EXPECT_GE(zone->authImageView->x(), zone->levelName->frame().right());
+    EXPECT_NEAR(zone->likeListenView->y(), zone->authView->frame().bottom() + 2, 0.5);
+    EXPECT_EQ(zone->labelFavouriteCount->text(), "1234");
+    EXPECT_LT(zone->labelListenCount->width(), zone->labelFavouriteCount->width());
+    EXPECT_GT(zone->imageViewListen->x(), zone->labelFavouriteCount->frame().right());
+    if (!a->level().isEmpty()) {
+        EXPECT_NEAR(zone->levelName->x() - zone->levelNumber->frame().right(), 4, 0.5);
+    }
+    savePng("zone_verified_header");
+    a->setAuth(QString());
+    zone->reDraw(a);
+    EXPECT_TRUE(zone->authView->isHidden());
+    EXPECT_TRUE(zone->authImageView->isHidden());
+    EXPECT_NEAR(zone->likeListenView->y(), zone->signatureView->frame().bottom() + 2, 0.5);
+
+    zone->showInfoImage();
+    ASSERT_TRUE(zone->headInfoCard());
+    QStringList texts;
+    QString gender;
+    std::function<void(ui::View *)> walk = [&](ui::View *v) {
+        if (auto *l = qobject_cast<ui::Label *>(v))
+            texts << l->text();
+        if (auto *i = qobject_cast<ui::ImageView *>(v); i && i->image().name().startsWith("userzone_"))
+            gender = i->image().name();
+        for (ui::View *c : v->subviews())
+            walk(c);
+    };
+    walk(zone->headInfoCard());
+    EXPECT_EQ(gender, "userzone_male");
+    EXPECT_TRUE(texts.join('|').contains(QStringLiteral("03月05日  双鱼座  "))) << texts.join('|').toStdString();
+    savePng("zone_head_card");
+    zone->onHeadViewButtonClicked();
+
+    KBaseViewController::lastPushed = nullptr;
+    ASSERT_TRUE(zone->postsCaption());
+    zone->postsCaption()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_TRUE(KBaseViewController::lastPushed);
+    EXPECT_EQ(qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data())->screenClassName(), "WeiboTableViewController");
+    EXPECT_EQ(KBaseViewController::lastPushed->title(), ZoneText::localized("Posted Message"));
+}
+
 TEST_F(ZoneTest, ARoadThroughBothZones) {
     const QString shots = sv::test::artifactDir() + QStringLiteral("/social/road");
     QDir().mkpath(shots);

@@ -93,6 +93,29 @@ TEST_F(ShareScreen, ShowsTheTakeAndUploadsThroughTheComposer) {
     EXPECT_FALSE(button(UserShareViewController::kUpload)->isEnabled());
 }
 
+// A work already queued for upload, handed over as a copy: the screen follows the queued
+// original, whose status and progress are the upload's.
+TEST_F(ShareScreen, AQueuedWorkIsFollowedThroughTheQueuedOriginal) {
+    login();
+    SongQueue::shared().addUploadSong(mixer);
+    mixer->allocContext(Session::sharedSession());
+    mixer->context()->setStatus(1);
+    auto copy = std::shared_ptr<Song>(new Song());
+    copy->fromDict(mixer->toDict());
+    screen = new UserShareViewController;
+    screen->setSong(song);
+    screen->setMixer(copy);
+    common::pushView(env.root(), screen);
+    EXPECT_EQ(screen->mixer(), mixer);
+    screen->onButtonClick(button(UserShareViewController::kUpload));
+    common::popToSelf(screen, false);
+    SongQueue::shared().setUploadProgress("900", 1.0f);
+    mixer->context()->setStatus(3);
+    EXPECT_FALSE(StudioTestEnv::toast().isEmpty());
+    EXPECT_FALSE(button(UserShareViewController::kUpload)->isEnabled());
+    SongQueue::shared().removeUploadSong("900");
+}
+
 TEST_F(ShareScreen, AnUploadedWorkStartsWithUploadOff) {
     mixer->allocContext(Session::sharedSession());
     mixer->context()->setStatus(3);
@@ -103,7 +126,8 @@ TEST_F(ShareScreen, AnUploadedWorkStartsWithUploadOff) {
 // The prompt shows at the third and fourth visit a day after the version check, never before and
 // never again after either answer.
 TEST_F(ShareScreen, RatingPromptCounter) {
-    fnd::UserDefaults::standard().setDouble(fnd::Scheduler::instance().now() - 2 * 86400, QStringLiteral("timeForm1970"));
+    // Stored as the shell stores it: seconds since 1970 of its version check.
+    fnd::UserDefaults::standard().setDouble(fnd::wallTime() - 2 * 86400, QStringLiteral("timeForm1970"));
     struct Case {
         int count;
         bool prompt;

@@ -96,6 +96,39 @@ TEST_F(AsyncImageViewTest, DownloadShowsPictureAndDiskCacheServesANewView) {
     EXPECT_EQ(second.image().size(), QSizeF(60, 60));
 }
 
+// A reused view (a table row given another song) shows the picture of its latest address: what
+// an earlier load still delivers, from the disk cache or from the network, is dropped.
+TEST_F(AsyncImageViewTest, AReboundViewDropsTheLatePictureOfItsEarlierAddress) {
+    auto solid = [](Qt::GlobalColor c) {
+        QImage i(20, 20, QImage::Format_RGB32);
+        i.fill(c);
+        return i;
+    };
+    const QString onDisk = url("/earlier-disk.png"), onNet = url("/earlier-net.png"), latest = url("/latest.png");
+    ImageCache &cache = ImageCache::sharedImageCache();
+    cache.storeImage(ui::Image(solid(Qt::red)), wt::pngBytes(solid(Qt::red)), onDisk, true);
+    cache.waitForDisk();
+    cache.clearMemory();
+    server.setRaw("/earlier-net.png", 200, wt::pngBytes(solid(Qt::green)), "image/png");
+    for (const QString &earlier : {onDisk, onNet}) {
+        SCOPED_TRACE(earlier.toStdString());
+        cache.storeImage(ui::Image(solid(Qt::blue)), {}, latest, false);   // answered during the call
+        UIAsyncImageView row(QRectF(0, 0, 20, 20));
+        row.LoadImage(earlier);
+        row.LoadImage(latest);
+        ASSERT_TRUE(row.hasImage());
+        // Another view loading the earlier address is answered after the row's earlier load.
+        UIAsyncImageView probe(QRectF(0, 0, 20, 20));
+        bool probed = false;
+        probe.LoadImage(earlier, [&](const ui::Image &) { probed = true; }, nullptr);
+        ASSERT_TRUE(sv::test::waitUntil([&] { return probed; }));
+        EXPECT_EQ(row.url(), latest);
+        EXPECT_EQ(row.image().qimage().pixelColor(5, 5), QColor(Qt::blue));
+        EXPECT_EQ(row.m_pImageView()->image().qimage().pixelColor(5, 5), QColor(Qt::blue));
+        cache.clearMemory();
+    }
+}
+
 TEST_F(AsyncImageViewTest, BadAnswersKeepThePlaceholderAndCallTheFailure) {
     server.setRaw("/garbage.png", 200, QByteArray(5000, 'x'), "image/png");
     server.setRaw("/huge.png", 200, QByteArray(50 * 1024 * 1024, '\x89'), "image/png");

@@ -1,7 +1,8 @@
 // The message centre's and the post rows' own pictures: the four segment icons of the message
 // centre (plain grey and selected pink-red), the play control of a post row's recording block,
 // its video mark, the block of a post whose origin is gone, the empty seat of a chorus invitation
-// the ranking marks of ranked lists (three medals and a plain mark) and the rows' counter icons.
+// the ranking marks of ranked lists (three medals and a plain mark), the rows' counter icons, the
+// older detail page's bubble backgrounds and the featured post row's marks.
 
 #include "Canvas2x.h"
 
@@ -266,4 +267,44 @@ void drawFeedImages(const QString &imagesDir) {
     });
     // The composer's line between the text and its tools (stretched sideways).
     savePicture(imagesDir, "line", {3, 1}, [](QPainter &p) { p.fillRect(QRectF(0, 0, 3, 1), QColor(220, 220, 226)); });
+
+    // The free seat of a chorus invitation in a repost: a dashed pink ring around a microphone.
+    savePicture(imagesDir, "weibo_cell_default_hechanguser_icon", {28, 28}, [](QPainter &p) {
+        p.setPen(QPen(kSelected, 1.5, Qt::DashLine));
+        p.setBrush(QColor(253, 236, 240));
+        p.drawEllipse(QRectF(1, 1, 26, 26));
+        p.setPen(Qt::NoPen);
+        p.setBrush(kSelected);
+        p.drawRoundedRect(QRectF(11, 6, 6, 10), 3, 3);
+        p.setPen(QPen(kSelected, 1.5, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(8.5, 9, 11, 10), 180 * 16, 180 * 16);
+        p.drawLine(QPointF(14, 19), QPointF(14, 22));
+    });
+    // The older detail page's backgrounds: the chorus guide's strip (stretched from 8 x 24) and
+    // the post bubble over the pictures (stretched from 15 x 16).
+    savePicture(imagesDir, "wbdetail_hcbg", {20, 50}, [](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(233, 84, 107, 190));
+        p.drawRoundedRect(QRectF(0.5, 0.5, 19, 49), 6, 6);
+    });
+    savePicture(imagesDir, "wbdetail_m_bg", {32, 34}, [](QPainter &p) {
+        p.setPen(QPen(QColor(255, 255, 255, 120), 1));
+        p.setBrush(QColor(0, 0, 0, 110));
+        p.drawRoundedRect(QRectF(0.5, 0.5, 31, 33), 10, 10);
+    });
+    // The featured post's row: its like mark and the arrow at its right end.
+    savePicture(imagesDir, "mainpage_favorite", {16, 16}, [](QPainter &p) {
+        QPainterPath heart;
+        heart.moveTo(8, 14.5);
+        heart.cubicTo(0.5, 9, 0.5, 3.5, 4.5, 2.5);
+        heart.cubicTo(6.5, 2, 7.5, 3.3, 8, 4.6);
+        heart.cubicTo(8.5, 3.3, 9.5, 2, 11.5, 2.5);
+        heart.cubicTo(15.5, 3.5, 15.5, 9, 8, 14.5);
+        p.fillPath(heart, kSelected);
+    });
+    savePicture(imagesDir, "findSong_more", {20, 30}, [](QPainter &p) {
+        p.setPen(QPen(QColor(170, 170, 178), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(6, 6), QPointF(14, 15), QPointF(6, 24)}));
+    });
 }

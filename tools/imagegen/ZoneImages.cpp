@@ -261,4 +261,23 @@ void drawZoneImages(const QString &dir) {
         p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPolyline(QPolygonF({QPointF(7, 19), QPointF(15, 27), QPointF(30, 10)}));
     });
+    // The big head card's gender signs beside the name.
+    for (const bool male : {true, false})
+        saveAt2x(dir, male ? "userzone_male@2x.png" : "userzone_female@2x.png", {16, 16}, [male](QPainter &p) {
+            const QColor colour = male ? QColor(60, 150, 230) : QColor(233, 84, 140);
+            p.setPen(Qt::NoPen);
+            p.setBrush(colour);
+            p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
+            p.setPen(QPen(Qt::white, 1.5, Qt::SolidLine, Qt::RoundCap));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(QPointF(7, 8.5), 3, 3);
+            if (male) {
+                p.drawLine(QPointF(9.2, 6.3), QPointF(12, 3.5));
+                p.drawLine(QPointF(9.5, 3.5), QPointF(12, 3.5));
+                p.drawLine(QPointF(12, 3.5), QPointF(12, 6));
+            } else {
+                p.drawLine(QPointF(7, 11.5), QPointF(7, 14.5));
+                p.drawLine(QPointF(5.5, 13), QPointF(8.5, 13));
+            }
+        });
 }

@@ -6,8 +6,10 @@
 
 #include <QList>
 #include <QObject>
+#include <QString>
 
 namespace ui {
+class ScrollView;
 class TableView;
 class ViewController;
 }
@@ -20,5 +22,11 @@ public:
     virtual void didSelected(ui::TableView *, const ui::IndexPath &) {}
     virtual void onDeleteRows(ui::TableView *, const QList<ui::IndexPath> &) {}
     virtual void didSelectedObject(QObject *) {}
+    // The server removed the post `tid` that `table` listed (deleted or unfavourited) and the
+    // table dropped its row: an owner that keeps the rows drops it too, so no refresh, page or
+    // cache brings it back.
+    virtual void didRemovePost(ui::TableView *, const QString &) {}
     virtual ui::ViewController *viewController() { return nullptr; }
+    // `table` scrolled (a screen moving a view of its own with the list listens).
+    virtual void newsScrollViewDidScroll(ui::ScrollView *, ui::TableView *) {}
 };

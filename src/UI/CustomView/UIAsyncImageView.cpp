@@ -125,29 +125,46 @@ void UIAsyncImageView::LoadImage(const QString &url, const ui::Image &placeHolde
 
 void UIAsyncImageView::LoadImage(const QString &url, const ui::Image &placeHolder, FinishedBlock finishedBlock,
                                  FailedBlock failedBlock) {
-    m_url = url;
-    started_ = true;
-    hasImage_ = false;
+    const quint64 load = beginLoad(url);
     loadPlaceholder_ = placeHolder;
-    loadPlain(url, placeHolder, finishedBlock, failedBlock, false);
+    loadPlain(url, load, placeHolder, finishedBlock, failedBlock, false);
 }
 
 ui::Image UIAsyncImageView::placeholderImage() const { return getClipImage(appDefaultAvatar()); }
 
-void UIAsyncImageView::loadPlain(const QString &url, const ui::Image &placeholder, const FinishedBlock &finished,
-                                 const FailedBlock &failed, bool indicator) {
+void UIAsyncImageView::setUrl(const QString &u) {
+    if (u != m_url) {
+        imageView_->cancelCurrentImageLoad();
+        ++loadGeneration_;
+        started_ = false;
+    }
+    m_url = u;
+}
+
+quint64 UIAsyncImageView::beginLoad(const QString &url) {
+    // The inner view's download of the earlier address would otherwise still show itself.
+    imageView_->cancelCurrentImageLoad();
+    stopIndicator();
+    m_url = url;
+    started_ = true;
+    hasImage_ = false;
+    return ++loadGeneration_;
+}
+
+void UIAsyncImageView::loadPlain(const QString &url, quint64 load, const ui::Image &placeholder,
+                                 const FinishedBlock &finished, const FailedBlock &failed, bool indicator) {
     QPointer<UIAsyncImageView> self(this);
-    auto show = [self, finished](const ui::Image &img) {
-        if (!self)
+    auto show = [self, load, finished](const ui::Image &img) {
+        if (!self || self->loadGeneration_ != load)
             return;
         self->setImage(img);
         if (finished)
             finished(img);
         self->started_ = false;
     };
-    LoadImageIfCached(
-        url, show,
-        [self, url, placeholder, show, failed, indicator]() {
+    queryCache(
+        url, load, show,
+        [self, load, url, placeholder, show, failed, indicator]() {
             if (!self)
                 return;
             if (indicator)
@@ -159,8 +176,8 @@ void UIAsyncImageView::loadPlain(const QString &url, const ui::Image &placeholde
                     if (self && indicator)
                         self->stopIndicator();
                 },
-                [self, failed, indicator](const ImageError &error) {
-                    if (!self)
+                [self, load, failed, indicator](const ImageError &error) {
+                    if (!self || self->loadGeneration_ != load)
                         return;
                     if (failed)
                         failed(error);
@@ -173,12 +190,10 @@ void UIAsyncImageView::loadPlain(const QString &url, const ui::Image &placeholde
 
 void UIAsyncImageView::LoadImage(const QString &url, FinishedBlock finishedBlock, FailedBlock failedBlock) {
     loadPlaceholder_.reset();
-    m_url = url;
-    started_ = true;
-    hasImage_ = false;
+    const quint64 load = beginLoad(url);
     QPointer<UIAsyncImageView> self(this);
-    auto failed = [self, failedBlock](const ImageError &error) {
-        if (!self)
+    auto failed = [self, load, failedBlock](const ImageError &error) {
+        if (!self || self->loadGeneration_ != load)
             return;
         if (failedBlock)
             failedBlock(error);
@@ -187,8 +202,8 @@ void UIAsyncImageView::LoadImage(const QString &url, FinishedBlock finishedBlock
     if (m_type & StyleDirect) {
         imageView_->setImageWithURL(
             url, ui::Image(),
-            [self, finishedBlock](const ui::Image &img) {
-                if (!self)
+            [self, load, finishedBlock](const ui::Image &img) {
+                if (!self || self->loadGeneration_ != load)
                     return;
                 self->setImage(img);
                 if (finishedBlock)
@@ -199,8 +214,8 @@ void UIAsyncImageView::LoadImage(const QString &url, FinishedBlock finishedBlock
         return;
     }
     if (m_type & StyleBlur) {
-        auto showBlurred = [self, finishedBlock](const ui::Image &img) {
-            if (!self)
+        auto showBlurred = [self, load, finishedBlock](const ui::Image &img) {
+            if (!self || self->loadGeneration_ != load)
                 return;
             const ui::Image blurred = img.blurred(2.0);
             self->setImage(blurred);
@@ -208,28 +223,40 @@ void UIAsyncImageView::LoadImage(const QString &url, FinishedBlock finishedBlock
                 finishedBlock(blurred);
             self->started_ = false;
         };
-        LoadImageIfCached(url, showBlurred, [self, url, showBlurred, failed]() {
+        queryCache(url, load, showBlurred, [self, url, showBlurred, failed]() {
             if (self)
                 self->imageView_->setImageWithURL(url, self->placeholderImage(), showBlurred, failed);
         });
         return;
     }
-    loadPlain(url, placeholderImage(), finishedBlock, failedBlock, (m_type & StyleIndicator) != 0);
+    loadPlain(url, load, placeholderImage(), finishedBlock, failedBlock, (m_type & StyleIndicator) != 0);
 }
 
 void UIAsyncImageView::LoadImageIfCached(const QString &url, FinishedBlock foundBlock,
                                          std::function<void()> notFoundBlock) {
+    const bool had = hasImage_;
+    const quint64 load = beginLoad(url);
+    hasImage_ = had;
+    started_ = false;
+    queryCache(url, load, std::move(foundBlock), std::move(notFoundBlock));
+}
+
+void UIAsyncImageView::queryCache(const QString &url, quint64 load, FinishedBlock foundBlock,
+                                  std::function<void()> notFoundBlock) {
     m_url = url;
     if (!hasImage_)
         setDefaultImage();
     QPointer<UIAsyncImageView> self(this);
     ImageCache::sharedImageCache().queryDiskCacheForKey(
-        url, this, [foundBlock](const ui::Image &img) {
+        url, this,
+        [self, load, foundBlock](const ui::Image &img) {
+            if (!self || self->loadGeneration_ != load)
+                return;
             if (foundBlock)
                 foundBlock(img);
         },
-        [self, notFoundBlock]() {
-            if (!self)
+        [self, load, notFoundBlock]() {
+            if (!self || self->loadGeneration_ != load)
                 return;
             self->setDefaultImage();
             if (notFoundBlock)

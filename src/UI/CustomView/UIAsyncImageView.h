@@ -5,6 +5,9 @@
 // portrait, circle, square clip, shadow, blur, crop to the view's aspect, loading indicator,
 // grow-in animation). Being a control it takes touches and brightens its picture while pressed.
 //
+// A view that is rebound (a reused table row given another address) drops whatever an earlier
+// load of it still delivers: only the picture of the latest load is shown.
+//
 // Class operations load pictures without a view (lists that load lazily while scrolling), ask
 // and fill the cache, and cancel those class-level downloads.
 
@@ -83,7 +86,8 @@ public:
     MyUIImageView *m_pImageView() const { return imageView_; }
     bool m_isStarted() const { return started_; }
     QString url() const { return m_url; }
-    void setUrl(const QString &u) { m_url = u; }
+    // Another address (an empty one to forget it) drops what an earlier load still delivers.
+    void setUrl(const QString &u);
     bool hasImage() const { return hasImage_; }
     bool animation() const { return animation_; }
     void setAnimation(bool a) { animation_ = a; }
@@ -109,7 +113,11 @@ public:
 
 private:
     void commonInit();
-    void loadPlain(const QString &url, const ui::Image &placeholder, const FinishedBlock &finished,
+    // Starts a load of `url`: earlier loads of this view no longer count. Returns the load's
+    // number, which its answers compare with loadGeneration_ before they touch the view.
+    quint64 beginLoad(const QString &url);
+    void queryCache(const QString &url, quint64 load, FinishedBlock foundBlock, std::function<void()> notFoundBlock);
+    void loadPlain(const QString &url, quint64 load, const ui::Image &placeholder, const FinishedBlock &finished,
                    const FailedBlock &failed, bool indicator);
     ui::Image placeholderImage() const;
     void startIndicator();
@@ -130,4 +138,5 @@ private:
     ui::Image _defaultImage;
     std::optional<ui::Image> loadPlaceholder_;   // the current load's own placeholder, when it gave one
     ui::View *indicator_ = nullptr;
+    quint64 loadGeneration_ = 0;
 };

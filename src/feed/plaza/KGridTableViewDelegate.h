@@ -4,7 +4,7 @@
 
 #include "KTableDelegate.h"
 
-#include "Value.h"
+#include "AnimationInfo.h"
 
 namespace ui {
 class Control;
@@ -21,11 +21,12 @@ public:
     virtual void onWeiboClick(ui::Control *) {}
     virtual void onRoomClick(ui::Control *) {}
     virtual void onAddPlayListIconClicked(ui::Control *) {}
-    // The show-all operations get the fly-out animation of the tapped block header.
-    virtual void showAllTopWeiboes(const fnd::Value &) {}
-    virtual void showAllTopUsers(const fnd::Value &) {}
-    virtual void showAllLastUploadWeiboes(const fnd::Value &) {}
-    virtual void showAllTopRooms(const fnd::Value &) {}
+    // The show-all operations get the fly-out animation of the tapped block header, its picture
+    // included.
+    virtual void showAllTopWeiboes(const AnimationInfo &) {}
+    virtual void showAllTopUsers(const AnimationInfo &) {}
+    virtual void showAllLastUploadWeiboes(const AnimationInfo &) {}
+    virtual void showAllTopRooms(const AnimationInfo &) {}
     // Answers whether a listener handles the back header at all.
     virtual bool handlesBackButton() const { return false; }
     virtual void onBackButtonClick(ui::Control *) {}

@@ -34,6 +34,8 @@
 #include "UIAsyncImageView.h"
 #include "UserRelation.h"
 #include "ViewChat.h"
+
+#include <QHash>
 #include "WeiBo.h"
 #include "WeiboTableViewController.h"
 #include "iVelum.h"
@@ -48,6 +50,16 @@
 namespace {
 
 int kRelationContext = 0;
+
+// The page's texts by their keys (a key without a text shows as it is).
+QString detailText(const QString &key) {
+    static const QHash<QString, QString> texts = {
+        {QStringLiteral("Anonymous cannot do this"), QStringLiteral("匿名用户不能操作")},
+        {QStringLiteral("Operatioin failed"), QStringLiteral("操作失败")},
+        {QStringLiteral("Post failed"), QStringLiteral("发布失败")},
+    };
+    return texts.value(key, key);
+}
 int kLikeContext = 0;
 int kSongContext = 0;
 int kAlbumContext = 0;
@@ -221,7 +233,7 @@ void WeiboDetailViewControllerV2::initView() {
 
     // The post bubble, with its chorus guide under the text.
     wRectView_ = new ui::View(QRectF(10, 110, w - 20, 70));
-    wRectView_->setBackgroundColor(QColor(255, 255, 255, 40));
+    wRectView_->setBackgroundColor(Qt::transparent);
     root->addSubview(wRectView_);
     wRectView_->addGestureRecognizer(new ui::TapGestureRecognizer(wRectView_, [self](ui::GestureRecognizer *tap) {
         // The chorus guide inside the bubble answers its own taps (it lists the takes).
@@ -237,7 +249,7 @@ void WeiboDetailViewControllerV2::initView() {
     hiddenButton_->addTarget(this, &WeiboDetailViewControllerV2::onButtonClick, ui::ControlEventTouchUpInside);
     wRectView_->addSubview(hiddenButton_);
     hcGuideBGView_ = new ui::View(QRectF(10, 36, w - 60, 24));
-    hcGuideBGView_->setBackgroundColor(QColor(233, 84, 107, 160));
+    hcGuideBGView_->setBackgroundColor(Qt::transparent);
     wRectView_->addSubview(hcGuideBGView_);
     hcGuideLabel_ = detailLabel(QRectF(6, 3, w - 72, 18), 12);
     hcGuideBGView_->addSubview(hcGuideLabel_);
@@ -543,8 +555,10 @@ void WeiboDetailViewControllerV2::adjustWeiboFrame(const WeiBo &post) {
     if (!guided && weibo_ && weibo_->replyTo() && weibo_->replyTo()->isInvited())
         guided = weibo_->replyTo().get();
     hcGuideBGView_->setHidden(!guided);
-    if (guided)
+    if (guided) {
         hcGuideLabel_->setText(chorusGuideText(*guided));
+        Chat::addChatImage(hcGuideBGView_, ui::Image::named(QStringLiteral("wbdetail_hcbg")), QPointF(8, 24));
+    }
     const double guideTop = wLabel_->frame().bottom() + 6;
     hcGuideBGView_->setFrame(QRectF(QPointF(hcGuideBGView_->frame().x(), guideTop), hcGuideBGView_->frame().size()));
     const double bottom = guided ? hcGuideBGView_->frame().bottom() + 8 : wLabel_->frame().bottom() + 8;
@@ -554,6 +568,7 @@ void WeiboDetailViewControllerV2::adjustWeiboFrame(const WeiBo &post) {
     bubble.setHeight(oldHeight + grown);
     bubble.moveTop(bubble.top() - grown / 2);
     wRectView_->setFrame(bubble);
+    Chat::addChatImage(wRectView_, ui::Image::named(QStringLiteral("wbdetail_m_bg")), QPointF(15, 16));
     wRectView_->setHidden(false);
     // The bubble goes after a while; a later layout or a hide outdates this one.
     const int generation = ++bubbleGeneration_;
@@ -693,7 +708,7 @@ void WeiboDetailViewControllerV2::onForwardStatus(int status) {
     if (status == 3)
         toast(PostMessageViewController::localizedText(QStringLiteral("Post Successfully")));
     else if (status == 4)
-        toast(PostMessageViewController::localizedText(QStringLiteral("Post failed")));
+        toast(detailText(QStringLiteral("Post failed")));
 }
 
 // ---- playing ----
@@ -929,7 +944,7 @@ void WeiboDetailViewControllerV2::onWeiboRectClick() {
 void WeiboDetailViewControllerV2::onBottomButtonClick(ui::Control *control) {
     const int tag = control ? control->tag() : 0;
     if (tag != Like && Session::sharedSession()->isAnonymous()) {
-        toast(QStringLiteral("Anonymous cannot do this"));
+        toast(detailText(QStringLiteral("Anonymous cannot do this")));
         return;
     }
     switch (tag) {
@@ -1066,7 +1081,7 @@ void WeiboDetailViewControllerV2::onLikeStatus(int status) {
     // Not counted after all: the count goes back and the user may try again.
     if (w)
         favoriteCount_->setText(w->likedCount().isEmpty() ? QString() : w->likedCount());
-    toast(QStringLiteral("Operatioin failed"));
+    toast(detailText(QStringLiteral("Operatioin failed")));
 }
 
 void WeiboDetailViewControllerV2::forwardWork() {

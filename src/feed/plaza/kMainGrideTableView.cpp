@@ -7,6 +7,7 @@
 #include "ImageView.h"
 #include "KGridTableViewDelegate.h"
 #include "Label.h"
+#include "MyUIImageView.h"
 #include "Room.h"
 #include "UIAsyncImageView.h"
 #include "WeiBo.h"
@@ -161,7 +162,7 @@ void kMainGrideTableView::showDefaultCell(BigImageCell *cell, const ui::IndexPat
     }
 }
 
-void kMainGrideTableView::showAll(ui::Control *view, void (KGridTableViewDelegate::*operation)(const fnd::Value &)) {
+void kMainGrideTableView::showAll(ui::Control *view, void (KGridTableViewDelegate::*operation)(const AnimationInfo &)) {
     if (KGridTableViewDelegate *l = listener())
         (l->*operation)(animationInfoForView(view));
 }
@@ -191,7 +192,7 @@ void kMainGrideTableView::onAddPlayListIconClicked(ui::Control *view) {
         l->onAddPlayListIconClicked(view);
 }
 
-fnd::Value kMainGrideTableView::animationInfoForView(ui::View *view) const {
+AnimationInfo kMainGrideTableView::animationInfoForView(ui::View *view) const {
     if (!view)
         return {};
     const QPointF origin = view->convertPointToView(QPointF(0, 0), nullptr);
@@ -201,7 +202,13 @@ fnd::Value kMainGrideTableView::animationInfoForView(ui::View *view) const {
     row = row ? row->superview() : nullptr;
     QPointF inRow = row ? view->convertPointToView(QPointF(0, 0), row) : QPointF();
     const QPointF inWindow = superview() ? superview()->convertPointToView(inRow, nullptr) : inRow;
-    return fnd::Value{{"type", 3},          {"x0", origin.x()},           {"y0", origin.y()},
-                      {"x1", inWindow.x()}, {"y1", inWindow.y()},         {"width", view->bounds().width()},
-                      {"height", view->bounds().height()}};
+    AnimationInfo info(fnd::Value{{"type", 3},          {"x0", origin.x()},           {"y0", origin.y()},
+                                  {"x1", inWindow.x()}, {"y1", inWindow.y()},         {"width", view->bounds().width()},
+                                  {"height", view->bounds().height()}});
+    // The picture that flies out: the tile's own.
+    if (auto *tile = qobject_cast<UIAsyncImageView *>(view))
+        info.image = tile->image().isNull() ? tile->m_pImageView()->image() : tile->image();
+    else if (auto *picture = qobject_cast<ui::ImageView *>(view))
+        info.image = picture->image();
+    return info;
 }

@@ -6,6 +6,7 @@
 
 #include "KGrideTableView.h"
 
+#include "AnimationInfo.h"
 #include "Value.h"
 
 class BigImageView;
@@ -31,7 +32,7 @@ public:
     virtual void onAddPlayListIconClicked(ui::Control *view);
     // The fly-out dictionary of a tapped tile: "type" 3, its origin in the window ("x0", "y0"),
     // its place in its row taken into the window ("x1", "y1"), "width", "height".
-    fnd::Value animationInfoForView(ui::View *view) const;
+    AnimationInfo animationInfoForView(ui::View *view) const;
 
 protected:
     // Tile contents shared with the detail grid. `lazy`: the picture waits while the list moves.
@@ -40,6 +41,6 @@ protected:
     void fillRoom(BigImageView *tile, const GridItem &room);
     // Block 0 top works, 1 top singers, 2 latest uploads: its picture, tapped to show it all.
     void showBlockHeader(BigImageView *tile, int block);
-    void showAll(ui::Control *view, void (KGridTableViewDelegate::*operation)(const fnd::Value &));
+    void showAll(ui::Control *view, void (KGridTableViewDelegate::*operation)(const AnimationInfo &));
     static void resetTile(BigImageView *tile);
 };

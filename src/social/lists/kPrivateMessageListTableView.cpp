@@ -86,6 +86,8 @@ void kPrivateMessageListTableView::didSelectRowAtIndexPath(ui::TableView *, cons
 
 void kPrivateMessageListTableView::scrollViewDidScroll(ui::ScrollView *scrollView) {
     UITableViewCustomer::scrollViewDidScroll(scrollView);
+    if (KTableDelegate *owner = tableOwner())
+        owner->newsScrollViewDidScroll(this, this);
     if (pyxView_)
         pyxView_->pyxRefreshScrollViewDidScroll(this);
     const double contentHeight = contentSize().height();
