@@ -187,12 +187,25 @@ TEST_F(RoomChatTest, MicChangeLinesByActionAndRoomKind) {
             }
         }
     }
-    // Action 3 during my count-down closes it and keeps me listening.
-    room->setCountDownNumber(9);
-    room->doSocketMessage(decode(R"({"cmd":"server","type":"changemic","action":3,"down":{"uid":"12","name":"me"}})"));
-    EXPECT_EQ(room->countDownNumber(), 15);
+    // Action 3 during my count-down closes its panel and keeps me listening: its tick gives no
+    // turn back later (the mic is the next singer's by then).
+    room->videoRoom()->roomtype = QStringLiteral("user");
+    room->doSocketMessage(decode(R"({"cmd":"server","type":"openmic","user":{"uid":"12","name":"me"},"mid":"m12"})"));
+    ASSERT_TRUE(waitFor([&] {
+        steps(0.05);
+        return room->countDownView() != nullptr;
+    }));
+    steps(3.0);
+    ASSERT_EQ(room->countDownNumber(), 12);
+    room->doSocketMessage(decode(R"({"cmd":"server","type":"changemic","action":3,"down":{"uid":"12","name":"me"},)"
+                                 R"("up":{"uid":"13","name":"听众乙","mid":"m13"},"mid":"m13"})"));
+    EXPECT_TRUE(waitFor([&] { return room->countDownView() == nullptr && room->countDownNumber() == 15; }));
     EXPECT_EQ(room->mode(), 1);
     EXPECT_TRUE(media_->calls.contains(QStringLiteral("setEngineMode -2 1")));
+    steps(20.0);
+    fnd::drainMainQueue();
+    EXPECT_TRUE(linesOf("cancelmic").isEmpty());
+    EXPECT_TRUE(linesOf("media").isEmpty());
 }
 
 TEST_F(RoomChatTest, ServerOrdersEndTheVisitAndDropTheRestOfTheBatch) {

@@ -7,6 +7,8 @@
 #include "ChatTableView.h"
 #include "Dispatch.h"
 #include "KBaseViewController.h"
+#include "KPlayer.h"
+#include "MoviePlayer.h"
 #include "LiveRoomPasswords.h"
 #include "NavigationController.h"
 #include "Room.h"
@@ -15,9 +17,16 @@
 #include "SocketUser.h"
 #include "TextField.h"
 #include "UserDefaults.h"
+#include "TestSupport.h"
 #include "VideoLivingViewController.h"
+#include "WavFile.h"
 
 #include <QJsonArray>
+#include <QUrl>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
 
 using namespace roomtest;
 
@@ -167,6 +176,63 @@ TEST_F(RoomEntryTest, RefusedJoinsLeaveOrStayByCode) {
         }
         fnd::drainMainQueue();
     }
+}
+
+TEST_F(RoomEntryTest, TheBottomButtonsWaitForTheJoinAndGoOffWithTheConnection) {
+    loginAs(QStringLiteral("12"));
+    VideoLivingViewController *room = open(QStringLiteral("1001"));
+    ASSERT_NE(room, nullptr);
+    auto enabled = [room] {
+        QList<bool> out;
+        for (int tag = 1; tag <= 6; ++tag)
+            out << room->bottomButton(tag)->isEnabled();
+        return out;
+    };
+    // Only the invitations work before the join.
+    EXPECT_EQ(enabled(), QList<bool>({false, false, false, false, false, true}));
+    ASSERT_TRUE(waitJoined(room));
+    EXPECT_EQ(enabled(), QList<bool>({true, true, true, true, true, true}));
+    sig_->closeClients(QStringLiteral("12"));
+    ASSERT_TRUE(waitFor([&] {
+        steps(0.25);
+        return alertWith(QStringLiteral("断开连接了, 是否要重连")) != nullptr;
+    }));
+    EXPECT_EQ(enabled(), QList<bool>({false, false, false, false, false, true}));
+}
+
+TEST_F(RoomEntryTest, ARefusalUnderAPanelLeavesTheRoomNotOnlyThePanel) {
+    QJsonArray rooms = fixture_.value("rooms").toArray();
+    for (int i = 0; i < rooms.size(); ++i) {
+        QJsonObject r = rooms[i].toObject();
+        if (r.value("rid") == "1003")
+            r["maxuser"] = "0";
+        rooms[i] = r;
+    }
+    fixture_["rooms"] = rooms;
+    loginAs(QStringLiteral("12"));
+    QPointer<VideoLivingViewController> room = open(QStringLiteral("1003"));
+    ASSERT_NE(room, nullptr);
+    // A screen opened over the room before its join is answered.
+    room->navigationController()->pushViewController(new KBaseViewController, false);
+    ASSERT_TRUE(waitFor([&] { return !tips_.isEmpty(); }));
+    EXPECT_TRUE(waitFor([&] { return !VideoLivingViewController::isRunning(); }));
+    EXPECT_TRUE(waitFor([&] { return nav_.nav->topViewController() == nav_.root; }));
+    EXPECT_EQ(nav_.nav->viewControllers().size(), 1);
+}
+
+TEST_F(RoomEntryTest, OpeningTheRoomStopsTheSharedPlayer) {
+    const QString wav = sv::test::tempDir() + QStringLiteral("/room-tone.wav");
+    std::vector<std::int16_t> samples(44100 * 4);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = std::int16_t(8000 * std::sin(double(i) * 0.05));
+    ASSERT_TRUE(media::WavFile::write(wav.toStdString(), samples.data(), samples.size(), 1, 44100));
+    KPlayer *shared = KPlayer::defaultPlayer();
+    shared->play(QUrl::fromLocalFile(wav));
+    ASSERT_TRUE(sv::test::waitUntil([&] { return shared->player()->playbackState() == 1; }, 30));
+    loginAs(QStringLiteral("12"));
+    ASSERT_NE(open(QStringLiteral("1001")), nullptr);
+    EXPECT_TRUE(sv::test::waitUntil([&] { return shared->player()->playbackState() == 0; }, 30));
+    KPlayer::resetForTests();
 }
 
 }  // namespace

@@ -121,6 +121,13 @@ ui::Button *VideoLivingViewController::bottomButton(int tag) const {
     return tag >= 1 && tag <= 6 ? bottomButtons_[size_t(tag - 1)] : nullptr;
 }
 
+void VideoLivingViewController::forbiddenBottomButton(bool enabled) {
+    // The invitations (tag 6) need no room behind them.
+    for (int tag = 1; tag <= 5; ++tag)
+        if (ui::Button *b = bottomButton(tag))
+            b->setEnabled(enabled);
+}
+
 void VideoLivingViewController::buttomButtonPressed(int tag) {
     if (tag == 6) {
         showShareView();

@@ -41,6 +41,7 @@
 #include "RoomGiftStage.h"
 #include "RoomInvitation.h"
 #include "RoomLyricView.h"
+#include "RoomSingingView.h"
 #include "RequestObj.h"
 #include "RoomTonePanel.h"
 #include "RoomMenu.h"
@@ -115,7 +116,7 @@ void VideoLivingViewController::initFace() {
     titleView_ = new ui::View(QRectF(0, 0, 320, 62));
     titleView_->setBackgroundColor(QColor(0, 0, 0, 90));
     content->insertSubviewBelow(titleView_, roomNameLabel_);
-    for (ui::View *v : std::initializer_list<ui::View *>{roomNameLabel_, songTimeLabel_, micTimeLabel_})
+    for (ui::View *v : std::initializer_list<ui::View *>{roomNameLabel_, songTimeLabel_})
         titleView_->addSubview(v);
     roomUserInfoView_ = new ui::View(QRectF(60, 44, 200, 16));
     titleView_->addSubview(roomUserInfoView_);
@@ -136,6 +137,35 @@ void VideoLivingViewController::initFace() {
             self->toRankViewController();
     }, ui::ControlEventTouchUpInside);
     userBar_->showSinger(nullptr, false, hasVideoOpen_, false);
+    // While I sing, my own bar takes the user bar's place (with the time of my turn).
+    singingView_ = new RoomSingingView(userBar_->frame());
+    singingView_->setHidden(true);
+    singingView_->onButton = [self](int tag) {
+        if (self)
+            self->showToneView(tag);
+    };
+    content->insertSubviewAbove(singingView_, userBar_);
+    micTimeLabel_ = singingView_->timeLabel();
+    // The live mark over the video area comes and goes with the title.
+    auto *tag = new ui::Label(QRectF(8, titleView_->frame().bottom() + 6, 36, 16));
+    tag->setText(QStringLiteral("直播"));
+    tag->setFont(ui::Font::systemFontOfSize(11));
+    tag->setTextColor(Qt::white);
+    tag->setTextAlignment(ui::TextAlignment::Center);
+    tag->setBackgroundColor(QColor(230, 60, 90, 200));
+    tagIconView_ = tag;
+    content->insertSubviewAbove(tagIconView_, titleView_);
+    loadingView_ = new ui::View(QRectF(0, 0, 120, 30));
+    loadingView_->setBackgroundColor(QColor(0, 0, 0, 150));
+    loadingView_->layer()->setCornerRadius(4);
+    loadingView_->setCenter(QPointF(content->bounds().width() / 2, videoLivingView_->frame().height() / 2 - 5));
+    loadingLabel_ = new ui::Label(loadingView_->bounds());
+    loadingLabel_->setTextColor(Qt::white);
+    loadingLabel_->setFont(ui::Font::systemFontOfSize(14));
+    loadingLabel_->setTextAlignment(ui::TextAlignment::Center);
+    loadingView_->addSubview(loadingLabel_);
+    loadingView_->setHidden(true);
+    content->insertSubviewAbove(loadingView_, tagIconView_);
     userBar_->userHeadImageView()->setUserInteractionEnabled(true);
     userBar_->userHeadImageView()->addGestureRecognizer(new ui::TapGestureRecognizer(this, [self](ui::GestureRecognizer *) {
         if (self)
@@ -185,8 +215,7 @@ void VideoLivingViewController::toRankViewController() {
 void VideoLivingViewController::updateUserInfoView() {
     if (!titleView_ || iHoldTheMic())
         return;
-    titleView_->setHidden(false);
-    userBar_->setHidden(false);
+    showSingingView(false);
     tonePanel_->isTongViewShow(false);
     roomNameLabel_->setText(videoRoom_->name);
     roomIdLabel_->setText(QStringLiteral("ID:%1").arg(roomId()));
@@ -205,6 +234,7 @@ void VideoLivingViewController::hiddenTitleInfo(bool hide) {
                 return;
             self->titleView_->setTransform(QTransform::fromTranslate(0, -up));
             self->userBar_->setTransform(QTransform::fromTranslate(0, down));
+            self->tagIconView_->setAlpha(0);
         }, [self](bool) {
             if (!self)
                 return;
@@ -212,16 +242,22 @@ void VideoLivingViewController::hiddenTitleInfo(bool hide) {
             // Out of sight, not lying over the chat tabs below the video area.
             self->titleView_->setHidden(true);
             self->userBar_->setHidden(true);
+            self->tagIconView_->setHidden(true);
         });
         return;
     }
+    // My own bar stays while I sing: the room's bars do not come back over it.
+    if (isSingingViewShown())
+        return;
     titleView_->setHidden(false);
     userBar_->setHidden(false);
+    tagIconView_->setHidden(false);
     ui::View::animate(0.5, [self] {
         if (!self)
             return;
         self->titleView_->setTransform(QTransform());
         self->userBar_->setTransform(QTransform());
+        self->tagIconView_->setAlpha(1);
     }, [self](bool) {
         if (!self)
             return;
@@ -236,6 +272,42 @@ void VideoLivingViewController::hiddenTitleInfo(bool hide) {
 }
 
 void VideoLivingViewController::handleTap() { hiddenTitleInfo(!titleHasHidden_); }
+
+void VideoLivingViewController::showLoadingView(const QString &text) {
+    if (!loadingView_)
+        return;
+    loadingLabel_->setText(text);
+    loadingView_->setHidden(false);
+}
+
+void VideoLivingViewController::hideLoadingView() {
+    if (loadingView_)
+        loadingView_->setHidden(true);
+}
+
+QString VideoLivingViewController::loadingText() const {
+    return loadingView_ && !loadingView_->isHidden() ? loadingLabel_->text() : QString();
+}
+
+bool VideoLivingViewController::isSingingViewShown() const { return singingView_ && !singingView_->isHidden(); }
+
+void VideoLivingViewController::showSingingView(bool show) {
+    if (!singingView_)
+        return;
+    if (show) {
+        fnd::Scheduler::instance().cancelPrevious(this, QStringLiteral("hideTitle"));
+        titleHasHidden_ = true;
+    }
+    titleView_->setHidden(show);
+    userBar_->setHidden(show);
+    tagIconView_->setHidden(show);
+    singingView_->setHidden(!show);
+    if (!show)
+        tonePanel_->isTongViewShow(false);
+    // A singer queues again only in a show room, where the turn goes on across songs.
+    if (ui::Button *queue = bottomButton(3))
+        queue->setHidden(show && !isShowRoom());
+}
 
 void VideoLivingViewController::setScreenWithUser(const std::shared_ptr<SocketUser> &user) {
     const QString title = QStringLiteral("现场秀 - %1").arg(videoRoom_->name);
@@ -317,9 +389,9 @@ void VideoLivingViewController::removePhotoAsyImgages() {
         photoShow_->clear();
 }
 
-void VideoLivingViewController::loadLyricByBzid(const QString &bzid) {
+void VideoLivingViewController::loadLyricByBzid(const QString &bzid, int type) {
     if (lyricView_)
-        lyricView_->loadLyricByBzid(bzid);
+        lyricView_->loadLyricByBzid(bzid, type);
 }
 
 // ---------------------------------------------------------------- the face: gifts

@@ -162,12 +162,14 @@ void VideoLivingViewController::onJoinAnswer(const SVSocketMessage &msg) {
         LiveRoomPasswords::store(myUid(), answerRoom->rid.isEmpty() ? roomId() : answerRoom->rid, tempPassword_);
     takeStreamUrls(msg, msg.rtmpUrlaud);
     onMicUser_ = answerRoom->anchorSocketUser;
-    mediaType_ = onMicUser_ && onMicUser_->isVideo() ? 1 : 2;
-    const bool showVideo3G = Session::sharedSession()->cacheMemValue(QStringLiteral("showVideo3G")).toBool();
-    if (mediaType_ == 1 && isCameraGranted_ && !LiveMediaPlan::isWifiOff(showVideo3G, netStatus_))
+    const bool videoShow = onMicUser_ && onMicUser_->isVideo();
+    if (videoShow && isCameraGranted_ && !isWifiOff())
         uninstallTips(QStringLiteral("在2G/3G网络环境下，暂不支持视频功能"));
+    // A video show this listener cannot play is heard as an audio turn, with the singer's photos.
+    mediaType_ = videoShow && canPlayVideo() ? 1 : 2;
     videoParameter_ = msg.mediaParameter ? msg.mediaParameter : std::make_shared<MediaParameter>();
     initLiveStream();
+    forbiddenBottomButton(true);
 
     heartBeatInterval_ = std::max(0, answerRoom->heartBeatInterval);
     // The join answer's room replaces the one we opened with (it carries the owner and settings).
@@ -213,11 +215,12 @@ void VideoLivingViewController::onJoinAnswer(const SVSocketMessage &msg) {
     if (onMicUser_ && !onMicUser_->uid.isEmpty()) {
         startTimer();
         loadLyricByBzid(onMicUser_->banzou ? onMicUser_->banzou->bzid : QString());
-        isVideoNow_ = false;
-        if (mediaType_ != 1) {
-            mediaType_ = 2;
+        isVideoNow_ = mediaType_ == 1;
+        setVideoViewHidden(!isVideoNow_);
+        if (isVideoNow_)
+            removePhotoAsyImgages();
+        else
             getCurrentAnchorPhotoes();
-        }
     }
     updateUserInfoView();
     isSocketConnect_ = true;
@@ -368,6 +371,8 @@ void VideoLivingViewController::cancelPerformAndLeave() {
         giftStage_->leave();
     if (feedBack_)
         feedBack_->cancelRequest();
+    // A panel over the room goes with it: popping only the top would leave a dead room below.
+    common::popToSelf(this, false);
     common::popView(this);
 }
 

@@ -156,7 +156,8 @@ void VideoLivingViewController::checkRTMPConnect() {
     if (!media_)
         return;
     for (bool backup : {false, true}) {
-        if (backup && connectionStatus_ != 2)
+        // The video has a connection of its own whenever there is a second stream (1 or 2).
+        if (backup && connectionStatus_ == 0)
             break;
         if (media_->isConnected(backup))
             continue;
@@ -180,6 +181,19 @@ void VideoLivingViewController::transformToAudienceMode() {
     shutDownRTMP(2);
     if (media_)
         media_->setEngineMode(aport_, 1);
+    listenAtFullVolume();
+}
+
+void VideoLivingViewController::listenAtFullVolume() {
+    if (!media_)
+        return;
+    media_->setVolume(0, 1.0f);
+    media_->setVolume(1, 1.0f);
+}
+
+void VideoLivingViewController::setVideoViewHidden(bool hidden) {
+    if (ui::View *video = media_ ? media_->videoView() : nullptr)
+        video->setHidden(hidden);
 }
 
 void VideoLivingViewController::closeVideoMode() {

@@ -41,6 +41,7 @@
 #include "RoomGiftStage.h"
 #include "RoomInvitation.h"
 #include "RoomLyricView.h"
+#include "RoomSingingView.h"
 #include "RequestObj.h"
 #include "RoomTonePanel.h"
 #include "RoomMenu.h"
@@ -98,7 +99,7 @@ void VideoLivingViewController::SendReqMic(const std::shared_ptr<Song> &song) {
         // A show-room singer keeps the mic and only changes the song.
         common::popToSelf(this, false);
         song_ = song;
-        loadLyricByBzid(song->bzid());
+        loadLyricByBzid(song->bzid(), 2);
         if (media_)
             media_->attachSong(song);
         SocketClient::sendChangeSongBanzouMessage(myUid(), roomId(), song->bzid(), onMicUser_->mid);
@@ -220,8 +221,9 @@ void VideoLivingViewController::startCountDown() {
             return;
         }
     }
-    // Time is up: the turn goes back once.
-    cancelMicWithAction(1);
+    // Time is up: the turn goes back once (only a turn that is still mine).
+    if (iHoldTheMic())
+        cancelMicWithAction(1);
     removeCountDownView();
 }
 
@@ -242,20 +244,27 @@ void VideoLivingViewController::countDownBtnPress(int tag) {
 }
 
 void VideoLivingViewController::EnterAudioModel() {
-    if (canPublishVideo() && isWifiOff())
-        SocketClient::sendVideoMessage(myUid(), roomId(), netWord());
-    else
-        SocketClient::sendAudionMessage(myUid(), roomId(), netWord());
+    // A turn that went meanwhile (cut, given back) is announced no more.
+    if (iHoldTheMic()) {
+        if (canPublishVideo() && isWifiOff())
+            SocketClient::sendVideoMessage(myUid(), roomId(), netWord());
+        else
+            SocketClient::sendAudionMessage(myUid(), roomId(), netWord());
+    }
     removeCountDownView();
 }
 
 void VideoLivingViewController::EnterVideoModel() {
-    SocketClient::sendVideoMessage(myUid(), roomId(), netWord());
+    if (iHoldTheMic())
+        SocketClient::sendVideoMessage(myUid(), roomId(), netWord());
     removeCountDownView();
 }
 
+bool VideoLivingViewController::isCountDownRunning() const { return countDownView_ || countDownNumber_ <= 14; }
+
 void VideoLivingViewController::cancelLiving() {
-    cancelMicWithAction(1);
+    if (iHoldTheMic())
+        cancelMicWithAction(1);
     removeCountDownView();
 }
 
@@ -285,8 +294,10 @@ void VideoLivingViewController::startSinging() {
     // The server took my media: the turn is confirmed, whichever way the command went.
     if (countDownView_)
         removeCountDownView();
-    micTimeLabel_->setHidden(false);
-    loadLyricByBzid(song_ ? song_->bzid() : QString());
+    showSingingView(true);
+    // My own song's lyric comes from its file.
+    if (lyricView_)
+        lyricView_->loadLyricFromLocal(song_ ? song_->getLyrcURL() : QString(), song_ ? song_->bzid() : QString());
     initDarevizozu();
     if (media_ && canPublishVideo() && isWifiOff()) {
         // Stills of the camera go to the host the API's URL table names for them.
@@ -298,13 +309,17 @@ void VideoLivingViewController::startSinging() {
                              QStringLiteral("rid=%1&uid=%2&nickname=%3&usercount=%4")
                                  .arg(roomId(), onMicUser_ ? onMicUser_->uid : myUid(), me ? me->nickName() : QString())
                                  .arg(videoRoom_->userCount));
+        setVideoViewHidden(false);
         startCapture(true);
         isVideoNow_ = true;
         removePhotoAsyImgages();
+        singingView_->setCameraSwitchShown(true);
     } else {
         isVideoNow_ = false;
         if (media_)
             media_->stopCamera();
+        setVideoViewHidden(true);
+        singingView_->setCameraSwitchShown(false);
     }
 }
 
@@ -330,13 +345,42 @@ void VideoLivingViewController::SendMusicFinish() {
 }
 
 void VideoLivingViewController::showToneView(int tag) {
-    if (tag == 2) {
+    switch (tag) {
+    case RoomSingingView::kTone:
+        tonePanel_->isTongViewShow(!tonePanel_->isToneViewHasShown());
+        break;
+    case RoomSingingView::kLeaveMic: {
         auto *alert = new ui::AlertView(QString(), QStringLiteral("确定下麦吗"), this, QStringLiteral("确定"), {QStringLiteral("取消")});
         alert->setTag(kAlertLeaveMic);
         alert->show();
-    } else if (tag == 4 && isVideoNow_) {
-        startCapture(!cameraFront_);
+        break;
     }
+    case RoomSingingView::kSongRequest:
+        common::pushView(this, ScreenFactory::create(QStringLiteral("VideoDiangeViewController"),
+                                                     fnd::Value{{"nib", QString("VideoDiangeViewController")}, {"room", videoRoom_->toDict()}}));
+        break;
+    case RoomSingingView::kCameraSwitch: {
+        ui::Button *button = singingView_->button(RoomSingingView::kCameraSwitch);
+        if (!isVideoNow_ || !button->isEnabled())
+            break;
+        // The camera takes a moment to turn: one switch at a time.
+        button->setEnabled(false);
+        startCapture(!cameraFront_);
+        QPointer<VideoLivingViewController> self(this);
+        fnd::Scheduler::instance().afterDelay(this, 2.0, [self] {
+            if (self)
+                self->enableCameraBtn();
+        }, QStringLiteral("enableCameraBtn"));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void VideoLivingViewController::enableCameraBtn() {
+    if (singingView_)
+        singingView_->button(RoomSingingView::kCameraSwitch)->setEnabled(true);
 }
 
 void VideoLivingViewController::startCapture(bool front) {

@@ -14,6 +14,7 @@
 #include "ContextError.h"
 #include "DeviceAccess.h"
 #include "DeviceInformation.h"
+#include "Dispatch.h"
 #include "FeedBack.h"
 #include "GiftAnimationView.h"
 #include "GiftBannerView.h"
@@ -109,6 +110,21 @@ void VideoLivingViewController::addNotificationObserver() {
         s->SendReqMic(held ? held : song ? song->copy() : nullptr);
     });
     on("notif_music_end", [](VideoLivingViewController *s, const fnd::Notification &) { s->SendMusicFinish(); });
+    // The engine tells of its buffer from its own thread: the panel changes on the main thread.
+    auto onMain = [&](const char *name, std::function<void(VideoLivingViewController *)> f) {
+        center.addObserver(this, QLatin1String(name), [self, f](const fnd::Notification &) {
+            fnd::mainAsync([self, f] {
+                if (self && !self->isLeaveRoom_)
+                    f(self);
+            });
+        });
+    };
+    onMain("notif_buffering", [](VideoLivingViewController *s) {
+        // A listener hearing someone else's audio turn waits for the sound.
+        if (s->onMicUser_ && !s->onMicUser_->uid.isEmpty() && !s->iHoldTheMic() && s->mediaType_ == 2)
+            s->showLoadingView(QStringLiteral("加载中..."));
+    });
+    onMain("notif_buffer_recieved", [](VideoLivingViewController *s) { s->hideLoadingView(); });
 }
 
 void VideoLivingViewController::receiveNotification(const fnd::Notification &n) {
@@ -412,8 +428,10 @@ void VideoLivingViewController::onChangeMic(const std::shared_ptr<SVSocketMessag
     case 3:
         text = show ? withScore(QStringLiteral("管理员让%1下麦了").arg(name), QStringLiteral("管理员让%1下麦了, %2").arg(name, score))
                     : withScore(QStringLiteral("管理员结束了%1的演唱").arg(name), QStringLiteral("管理员结束了%1的演唱, %2").arg(name, score));
-        if (countDownNumber_ <= 14) {
-            countDownNumber_ = 15;
+        // The admin took the mic during my count-down: the panel goes with its tick (which would
+        // give back the next singer's turn) and the room keeps listening.
+        if (isCountDownRunning() && !(up && up->uid == myUid())) {
+            removeCountDownView();
             transformToAudienceMode();
         }
         break;
@@ -447,6 +465,7 @@ void VideoLivingViewController::onChangeMic(const std::shared_ptr<SVSocketMessag
     }
 
     if (onMicUser_ && onMicUser_->uid == myUid()) {
+        hideLoadingView();
         if (mode_ != 0)
             closeTimer();
         return;
@@ -455,13 +474,18 @@ void VideoLivingViewController::onChangeMic(const std::shared_ptr<SVSocketMessag
     shutDownRTMP(1);
     closeTimer();
     removePhotoAsyImgages();
+    // The last show's picture goes with it: no frozen frame over the next turn.
+    setVideoViewHidden(true);
     isVideoNow_ = false;
+    // The room's bars come back (mine went with my turn) and show who is next.
+    updateUserInfoView();
     if (onMicUser_) {
+        showLoadingView(QStringLiteral("等待表演者"));
         takeStreamUrls(*msg, msg->rtmpUrlaud);
         videoParameter_ = msg->mediaParameter ? msg->mediaParameter : std::make_shared<MediaParameter>();
         loadLyricByBzid(msg->socketBanzou()->bzid);
     } else {
-        updateUserInfoView();
+        hideLoadingView();
     }
 }
 
@@ -497,14 +521,23 @@ void VideoLivingViewController::onSingerMedia(const SVSocketMessage &msg) {
         return;
     if (onMicUser_->uid != myUid()) {
         startTimer();
-        mediaType_ = msg.isVideo() ? 1 : 2;
-        isVideoNow_ = false;
         if (media_)
             media_->startEngine(aport_, 1);
+        // A video show this listener cannot play is heard as an audio turn, with the photos.
+        isVideoNow_ = msg.isVideo() && canPlayVideo();
+        mediaType_ = isVideoNow_ ? 1 : 2;
+        if (isVideoNow_) {
+            setVideoViewHidden(false);
+            removePhotoAsyImgages();
+        }
         createNetConnection();
+        hideLoadingView();
+        listenAtFullVolume();
     }
-    if (!isVideoNow_)
+    if (!isVideoNow_) {
+        setVideoViewHidden(true);
         getCurrentAnchorPhotoes();
+    }
 }
 
 void VideoLivingViewController::onRoomUpdate(const SVSocketMessage &msg) {

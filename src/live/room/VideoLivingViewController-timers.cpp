@@ -116,6 +116,7 @@ void VideoLivingViewController::receiveNetException() {
         return;
     isSocketConnect_ = false;
     common::popToSelf(this, false);
+    forbiddenBottomButton(false);
     if (iHoldTheMic())
         cancelMicWithAction(1);
     removeNotificationObservers();
@@ -161,8 +162,8 @@ void VideoLivingViewController::reconnection() {
 
 void VideoLivingViewController::receiveEnterBackGroundException() {
     if (iHoldTheMic()) {
-        if (countDownNumber_ <= 14)
-            countDownNumber_ = 15;
+        if (isCountDownRunning())
+            removeCountDownView();
         cancelMicWithAction(1);
     } else if (isVideoNow_ && media_) {
         // Nobody sees the pictures now: the video stream and the display stop, the sound goes on.

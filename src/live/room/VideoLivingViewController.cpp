@@ -21,6 +21,7 @@
 #include "GiftShowRule.h"
 #include "Image.h"
 #include "ImageView.h"
+#include "KPlayer.h"
 #include "Label.h"
 #include "LiveCountDownView.h"
 #include "LiveMicSong.h"
@@ -86,6 +87,9 @@ VideoLivingViewController::VideoLivingViewController(QObject *parent)
     : KBaseViewController(parent), tableViewTimer_(std::make_unique<fnd::Timer>()), roomTimer_(std::make_unique<fnd::Timer>()),
       rtmpTimer_(std::make_unique<fnd::Timer>()), lyricTimer_(std::make_unique<fnd::Timer>()) {
     videoRoom_ = new Room(this);
+    // No work plays over a live show.
+    if (KPlayer::exists())
+        KPlayer::defaultPlayer()->stop();
 }
 
 VideoLivingViewController::~VideoLivingViewController() {
@@ -192,10 +196,6 @@ void VideoLivingViewController::viewDidLoad() {
     songTimeLabel_ = new ui::Label(QRectF(250, 24, 64, 16));
     songTimeLabel_->setTextColor(QColor(200, 200, 200));
     content->addSubview(songTimeLabel_);
-    micTimeLabel_ = new ui::Label(QRectF(6, 24, 64, 16));
-    micTimeLabel_->setTextColor(QColor(200, 200, 200));
-    micTimeLabel_->setHidden(true);
-    content->addSubview(micTimeLabel_);
     // The way out of the room, under the title (leaving asks first).
     backButton_ = new ui::Button(QRectF(4, 62, 44, 36));
     backButton_->setTitle(QStringLiteral("‹"));
@@ -215,6 +215,8 @@ void VideoLivingViewController::viewDidLoad() {
             self->updateTableView();
     });
     isFirstTime_ = true;
+    // Nothing to ask of a room not joined yet.
+    forbiddenBottomButton(false);
     initialised_ = true;
 }
 
