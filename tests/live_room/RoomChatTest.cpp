@@ -8,11 +8,15 @@
 #include "Dispatch.h"
 #include "HatRefreshHeadView.h"
 #include "Label.h"
+#include "NavigationController.h"
+#include "ScrollView.h"
+#include "UserHeadViewController.h"
 #include "NotificationCenter.h"
 #include "Room.h"
 #include "SVSocketMessage.h"
 #include "Scheduler.h"
 #include "Screenshot.h"
+#include "Button.h"
 #include "Window.h"
 #include "SocketClient.h"
 #include "SocketUser.h"
@@ -291,6 +295,34 @@ TEST_F(RoomChatTest, RoomSettingsFollowTheServer) {
     EXPECT_EQ(fnd::UserDefaults::standard().objectForKey(QStringLiteral("isLivingVC")).toInt64(), 2);
     room->doSocketMessage(decode(R"({"cmd":"server","type":"toast","msg":"hello room"})"));
     EXPECT_TRUE(tips_.contains(QStringLiteral("hello room")));
+}
+
+TEST_F(RoomChatTest, SwipingThePagerSelectsItsTabAndTheCardsWhisperUsesTheRoomsInput) {
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    // A private line while the public tab shows: a badge; a swipe to the private page selects
+    // its tab, clears the badge and shows the line.
+    ASSERT_TRUE(peer_.enter(sig_->port(), sig_->livesig(), QStringLiteral("13"), QStringLiteral("1001")));
+    ASSERT_FALSE(peer_.command(QStringLiteral("cmd=talkto&uid=13&room=1001&touid=12&msg=psst").toUtf8()).isEmpty());
+    ASSERT_TRUE(waitFor([&] { return room->privateBadgeNumber() == 1; }));
+    ui::ScrollView *pager = room->chatPager();
+    pager->setContentOffset(QPointF(pager->frame().width(), 0), false);
+    room->scrollViewDidEndDecelerating(pager);
+    EXPECT_EQ(room->hatView()->selectIndex(), 1);
+    EXPECT_EQ(room->privateBadgeNumber(), 0);
+    pager->setContentOffset(QPointF(pager->frame().width() * 2, 0), false);
+    room->scrollViewDidEndDragging(pager, false);
+    EXPECT_EQ(room->hatView()->selectIndex(), 2);
+
+    // The card's whisper: the room's own input on the private tab, addressed to the card's user.
+    room->showHeadView(QStringLiteral("13"));
+    ASSERT_NE(room->userHeadVC(), nullptr);
+    room->userHeadVC()->button(4)->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    fnd::drainMainQueue();
+    EXPECT_EQ(nav_.nav->topViewController(), room);
+    ASSERT_NE(room->inputView(), nullptr);
+    EXPECT_EQ(room->messageToUserID(), QStringLiteral("13"));
+    EXPECT_EQ(room->hatView()->selectIndex(), 1);
 }
 
 }  // namespace

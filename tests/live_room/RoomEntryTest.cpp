@@ -235,4 +235,34 @@ TEST_F(RoomEntryTest, OpeningTheRoomStopsTheSharedPlayer) {
     KPlayer::resetForTests();
 }
 
+TEST_F(RoomEntryTest, LoggingInFromTheRoomsAlertRejoinsAsTheUser) {
+    VideoLivingViewController *room = open(QStringLiteral("1001"));
+    ASSERT_NE(room, nullptr);
+    ASSERT_TRUE(waitJoined(room));
+    EXPECT_NE(lastArg("join", QStringLiteral("uid")), "12");   // an anonymous visitor
+    room->buttomButtonPressed(1);
+    ui::AlertView *ask = alertWith(QStringLiteral("您还没有登录，不能进行任何操作，去登录"));
+    ASSERT_NE(ask, nullptr);
+    ask->dismissWithClickedButtonIndex(0, false);
+    ASSERT_TRUE(waitFor([&] { return nav_.nav->topViewController() != room; }));
+    auto *login = qobject_cast<KBaseViewController *>(nav_.nav->topViewController());
+    ASSERT_NE(login, nullptr);
+    const int joins = linesOf("join").size();
+    auto familyAsks = [&] {
+        int n = 0;
+        for (const auto &r : api_->requests())
+            n += r.path.contains(QLatin1String("family")) ? 1 : 0;
+        return n;
+    };
+    const int asked = familyAsks();
+    loginAs(QStringLiteral("12"));
+    login->runAction();
+    ASSERT_TRUE(waitFor([&] { return linesOf("join").size() == joins + 1 && room->isSocketConnect(); }));
+    EXPECT_EQ(nav_.nav->topViewController(), room);
+    EXPECT_EQ(lastArg("join", QStringLiteral("uid")), "12");
+    EXPECT_TRUE(room->bottomButton(1)->isEnabled());
+    // The family relation of the new user is asked too.
+    EXPECT_TRUE(waitFor([&] { return familyAsks() > asked; }));
+}
+
 }  // namespace

@@ -63,11 +63,18 @@ TEST_F(RoomTimersTest, OnlyTheSingerSendsHeartbeats) {
 TEST_F(RoomTimersTest, AListenerSeesTheSongTimeLeft) {
     VideoLivingViewController *room = joined(QStringLiteral("12"));
     ASSERT_NE(room, nullptr);
-    // The singer's media: 225000 ms of song, just started.
+    // A new singer with his stream, then his media: 225000 ms of song, just started.
+    room->doSocketMessage(decode(R"({"cmd":"server","type":"changemic","action":0,"mid":"900","mt":"audio",)"
+                                 R"("up":{"uid":"13","name":"peer","mid":"900","mt":"audio"},)"
+                                 R"("rtmp":{"urls":[{"a":"rtmp://h/live/a900"}]},"banzou":{"bzid":"5","bztime":"225000"}})"));
+    media_->plans.clear();
     room->doSocketMessage(decode(R"({"cmd":"media","type":"media","flag":"broadcast","uid":"13","mt":"audio",)"
                                  R"("banzou":{"bzid":"5","name":"Song","bztime":"225000"}})"));
     ASSERT_TRUE(room->isTimerRunning());
-    EXPECT_TRUE(media_->calls.contains(QStringLiteral("connect")) || media_->plans.empty());
+    // The listener plays the singer's stream.
+    ASSERT_EQ(media_->plans.size(), 1u);
+    EXPECT_EQ(media_->plans.back().mode, 1);
+    EXPECT_EQ(media_->plans.back().audioName, QStringLiteral("a900"));
     steps(1.0);
     EXPECT_EQ(room->songTimeLabel()->text(), QStringLiteral("03:44"));
     steps(300.0);

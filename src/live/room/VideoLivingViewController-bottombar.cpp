@@ -16,6 +16,7 @@
 #include "DeviceInformation.h"
 #include "FeedBack.h"
 #include "GiftAnimationView.h"
+#include "GiftBannerQueue.h"
 #include "GiftBannerView.h"
 #include "GiftShowRule.h"
 #include "Image.h"
@@ -121,6 +122,8 @@ ui::Button *VideoLivingViewController::bottomButton(int tag) const {
     return tag >= 1 && tag <= 6 ? bottomButtons_[size_t(tag - 1)] : nullptr;
 }
 
+int VideoLivingViewController::freeGiftInterval() const { return giftStage_ ? giftStage_->queue()->showFreeGiftLimt : 0; }
+
 void VideoLivingViewController::forbiddenBottomButton(bool enabled) {
     // The invitations (tag 6) need no room behind them.
     for (int tag = 1; tag <= 5; ++tag)
@@ -156,7 +159,7 @@ void VideoLivingViewController::buttomButtonPressed(int tag) {
         break;
     case 2: {
         fnd::Value setup{{"nib", QString("SendGiftViewController")}, {"userID", onMicUser_ ? onMicUser_->uid : QString()},
-                         {"roomId", roomId()}, {"giftTimeLimit", showFreeGiftLimt_}};
+                         {"roomId", roomId()}, {"giftTimeLimit", freeGiftInterval()}};
         if (onMicUser_ && isPositiveNumber(onMicUser_->uid)) {
             setup.set(QStringLiteral("userName"), onMicUser_->name);
             setup.set(QStringLiteral("giftBanzouID"), onMicUser_->banzou ? onMicUser_->banzou->bzid : QString());

@@ -62,6 +62,7 @@
 #include "SocketResult.h"
 #include "SocketUser.h"
 #include "Song.h"
+#include "SwipeGestureRecognizer.h"
 #include "TapGestureRecognizer.h"
 #include "TextField.h"
 #include "Window.h"
@@ -184,6 +185,15 @@ void VideoLivingViewController::initFace() {
         if (self)
             self->hideKeyBord();
     }));
+    for (unsigned direction : {ui::SwipeGestureRecognizer::Right, ui::SwipeGestureRecognizer::Left, ui::SwipeGestureRecognizer::Up,
+                               ui::SwipeGestureRecognizer::Down}) {
+        auto *swipe = new ui::SwipeGestureRecognizer(this, [self](ui::GestureRecognizer *) {
+            if (self)
+                self->hideKeyBord();
+        });
+        swipe->setDirection(direction);
+        keybordBackview_->addGestureRecognizer(swipe);
+    }
     content->addSubview(keybordBackview_);
     // The singer's tone panel below the screen's bottom edge, sliding up over a dimmed room.
     m_volumeBackView = new ui::View(content->bounds());
@@ -411,6 +421,13 @@ void VideoLivingViewController::removeAllGiftQueue() {
 // ---------------------------------------------------------------- the face: chat input
 
 RoomChatInput *VideoLivingViewController::inputView() const { return static_cast<RoomChatInput *>(inputBar_.data()); }
+
+void VideoLivingViewController::showPrivateTextTo(const QString &uid, const QString &placeHolder) {
+    if (uid.isEmpty())
+        return;
+    messageToUserID_ = uid;
+    showTextView(QString(), placeHolder, true);
+}
 
 void VideoLivingViewController::showTextView(const QString &text, const QString &placeHolder, bool isPrivate) {
     const int tab = isPrivate ? 1 : 0;

@@ -270,6 +270,22 @@ void VideoLivingViewController::alertActionPwd() {
     prompt->show();
 }
 
+void VideoLivingViewController::rejoinAfterLogin() {
+    common::popToSelf(this, false);
+    if (isLeaveRoom_)
+        return;
+    // The visit so far was anonymous: the room joins again as the user who just logged in.
+    removeNotificationObservers();
+    disconnectAll();
+    isSocketConnect_ = false;
+    isDisconnect_ = true;
+    tempPassword_.clear();
+    forbiddenBottomButton(false);
+    addNotificationObserver();
+    getSocketInitInfo();
+    getFamilyRelationShipWithUid(myUid());
+}
+
 void VideoLivingViewController::hasNotLogin() {
     auto *alert = new ui::AlertView(QString(), QStringLiteral("您还没有登录，不能进行任何操作，去登录"), this, QStringLiteral("确定"),
                                     {QStringLiteral("取消")});
@@ -301,8 +317,13 @@ void VideoLivingViewController::clickedButtonAtIndex(ui::AlertView *alert, int b
         return;
     switch (alert->tag()) {
     case kAlertLogin:
-        if (buttonIndex == 0)
-            pushLoginView();
+        if (buttonIndex == 0) {
+            QPointer<VideoLivingViewController> self(this);
+            pushLoginView([self] {
+                if (self)
+                    self->rejoinAfterLogin();
+            });
+        }
         break;
     case kAlertLeaveMic:
         if (buttonIndex == 0 && iHoldTheMic()) {

@@ -17,6 +17,7 @@
 #include "Dispatch.h"
 #include "FeedBack.h"
 #include "GiftAnimationView.h"
+#include "GiftBannerQueue.h"
 #include "GiftBannerView.h"
 #include "GiftShowRule.h"
 #include "Image.h"
@@ -580,8 +581,10 @@ void VideoLivingViewController::onRoomParam(const SVSocketMessage &msg) {
         return;
     // A free-gift change sets the free-gift interval only; the talk interval is its own setting.
     if (msg.giftShowRule->giftFreeRestrictChange) {
-        showFreeGiftLimt_ = msg.giftShowRule->freeGiftLimit;
-        videoRoom_->freeGiftFreq = QString::number(showFreeGiftLimt_);
+        // The gift rule keeps the interval the send-gift screen is given.
+        if (giftStage_)
+            giftStage_->queue()->showFreeGiftLimt = msg.giftShowRule->freeGiftLimit;
+        videoRoom_->freeGiftFreq = QString::number(msg.giftShowRule->freeGiftLimit);
     }
     if (giftStage_)
         giftStage_->applyRule(*msg.giftShowRule);

@@ -40,6 +40,7 @@
 #include "RQAlertPrompt.h"
 #include "Room.h"
 #include "RoomChatInput.h"
+#include "RoomGiftCatalogue.h"
 #include "RoomGiftStage.h"
 #include "RoomInvitation.h"
 #include "RoomLyricView.h"
@@ -244,7 +245,12 @@ void VideoLivingViewController::viewWillAppear(bool animated) {
 
 void VideoLivingViewController::viewDidAppear(bool animated) { KBaseViewController::viewDidAppear(animated); }
 
-void VideoLivingViewController::viewWillDisappear(bool animated) { KBaseViewController::viewWillDisappear(animated); }
+void VideoLivingViewController::viewWillDisappear(bool animated) {
+    KBaseViewController::viewWillDisappear(animated);
+    // No gift plays on over a screen that is not the room.
+    if (giftStage_ && giftStage_->catalogue())
+        giftStage_->catalogue()->stopAllGiftSounds();
+}
 
 void VideoLivingViewController::viewDidDisappear(bool animated) {
     KBaseViewController::viewDidDisappear(animated);
@@ -288,6 +294,7 @@ void VideoLivingViewController::initScrollview() {
     chatScroll_ = new ui::ScrollView(QRectF(0, 306, 320, 220));
     chatScroll_->setContentSize(QSizeF(320 * 3, 220));
     chatScroll_->setPagingEnabled(true);
+    chatScroll_->setDelegate(this);
     for (ChatTableView *list : lists_)
         chatScroll_->addSubview(list);
     view()->addSubview(chatScroll_);
@@ -311,6 +318,19 @@ void VideoLivingViewController::HatRefreshHeadButtonClicked(HatRefreshHeadView *
     ChatTableView *list = lists_[size_t(index)];
     list->reloadData();
     list->scrollToBottom(false);
+}
+
+void VideoLivingViewController::scrollViewDidEndDecelerating(ui::ScrollView *scrollView) {
+    if (scrollView != chatScroll_ || chatScroll_->frame().width() <= 0)
+        return;
+    const int page = int(std::lround(chatScroll_->contentOffset().x() / chatScroll_->frame().width()));
+    if (page != hatView_->selectIndex())
+        HatRefreshHeadButtonClicked(hatView_, std::clamp(page, 0, 2));
+}
+
+void VideoLivingViewController::scrollViewDidEndDragging(ui::ScrollView *scrollView, bool decelerate) {
+    if (!decelerate)
+        scrollViewDidEndDecelerating(scrollView);
 }
 
 QString VideoLivingViewController::badgeText(int tab) const {

@@ -14,6 +14,7 @@
 #include "HatRefreshHeadView.h"
 #include "KBaseViewController.h"
 #include "LiveCountDownView.h"
+#include "ScrollViewDelegate.h"
 
 #include <QPointer>
 #include <QString>
@@ -59,7 +60,8 @@ class ScrollView;
 class VideoLivingViewController : public KBaseViewController,
                                   public ui::AlertViewDelegate,
                                   public ChatTableViewDelegate,
-                                  public HatRefreshHeadDelegate {
+                                  public HatRefreshHeadDelegate,
+                                  public ui::ScrollViewDelegate {
     Q_OBJECT
 public:
     explicit VideoLivingViewController(QObject *parent = nullptr);
@@ -85,6 +87,8 @@ public:
     void initRommInfo();
     void alertActionPwd();
     void hasNotLogin();
+    // After a login from the room's alert: back to the room, which joins again as the user.
+    void rejoinAfterLogin();
 
     // ---- signalling ----
     void receiveNotification(const fnd::Notification &n);
@@ -178,7 +182,13 @@ public:
     void sendMessage();
     bool canSendMessage();
     void scrollToEnd();
+    // The user card's whisper: my own input, on the private tab, addressed to `uid`.
+    Q_INVOKABLE void showPrivateTextTo(const QString &uid, const QString &placeHolder);
     RoomChatInput *inputView() const;
+    ui::ScrollView *chatPager() const { return chatScroll_; }
+    // A swipe of the chat pager selects the tab of the page it rests on.
+    void scrollViewDidEndDecelerating(ui::ScrollView *scrollView) override;
+    void scrollViewDidEndDragging(ui::ScrollView *scrollView, bool decelerate) override;
     QString messageToUserID() const { return messageToUserID_; }
 
     // ---- bottom bar, room menu, reports, family ----
@@ -210,6 +220,8 @@ public:
     ui::ActionSheet *menuSheet() const;
     ui::ActionSheet *reportSheet() const;
     ui::Button *bottomButton(int tag) const;
+    // The free-gift interval of the room's gift rule (asked at entry, or pushed since), in seconds.
+    int freeGiftInterval() const;
     // The chat, gift, queue, audience and more buttons together: off before the join and after a
     // lost signalling connection.
     void forbiddenBottomButton(bool enabled);
@@ -383,7 +395,6 @@ private:
     int heartBeatInterval_ = 0;
     int stage_ = 0;
     int countDownNumber_ = 15;
-    int showFreeGiftLimt_ = 0;
     qint64 escapeMs_ = 0;
     double leftMs_ = 0;
     qint64 expireMs_ = 0;
