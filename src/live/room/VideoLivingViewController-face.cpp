@@ -148,7 +148,8 @@ void VideoLivingViewController::initFace() {
     content->insertSubviewAbove(singingView_, userBar_);
     micTimeLabel_ = singingView_->timeLabel();
     // The live mark over the video area comes and goes with the title.
-    auto *tag = new ui::Label(QRectF(8, titleView_->frame().bottom() + 6, 36, 16));
+    // Top right of the video area: the back button holds the left.
+    auto *tag = new ui::Label(QRectF(content->bounds().width() - 44, titleView_->frame().bottom() + 6, 36, 16));
     tag->setText(QStringLiteral("直播"));
     tag->setFont(ui::Font::systemFontOfSize(11));
     tag->setTextColor(Qt::white);

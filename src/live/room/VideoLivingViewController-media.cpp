@@ -103,9 +103,9 @@ LiveRoomMedia &VideoLivingViewController::ensureMedia() {
 void VideoLivingViewController::initLiveStream() {
     mode_ = 1;
     ensureMedia().startEngine(aport_, mode_);
-    // The singer's pictures (or my camera) show over the video area, under the room's labels.
+    // The singer's pictures (or my camera) fill the video area, under the lyrics.
     if (ui::View *video = media_->videoView(); video && !video->superview() && initialised_)
-        view()->insertSubview(video, 1);
+        videoLivingView_->insertSubview(video, 0);
     createNetConnection();
 }
 

@@ -295,6 +295,15 @@ void VideoLivingViewController::startSinging() {
     if (countDownView_)
         removeCountDownView();
     showSingingView(true);
+    // My turn's clock: the whole song from now (the server tells the others, not me).
+    if (onMicUser_) {
+        const qint64 now = nowMs();
+        leftMs_ = banzouMs(onMicUser_->banzou);
+        if (leftMs_ <= 0 && song_)
+            leftMs_ = clampMs(song_->timeInfo().toDouble());
+        expireMs_ = now + qint64(leftMs_);
+        escapeMs_ = now;
+    }
     // My own song's lyric comes from its file.
     if (lyricView_)
         lyricView_->loadLyricFromLocal(song_ ? song_->getLyrcURL() : QString(), song_ ? song_->bzid() : QString());
