@@ -150,14 +150,7 @@ TEST_F(RoomEntryTest, RefusedJoinsLeaveOrStayByCode) {
     };
     // 1003 is full (its one place taken), 1004 closed, 1999 unknown to the server (501): a toast,
     // and the room stays open, not joined.
-    QJsonArray rooms = fixture_.value("rooms").toArray();
-    for (int i = 0; i < rooms.size(); ++i) {
-        QJsonObject r = rooms[i].toObject();
-        if (r.value("rid") == "1003")
-            r["maxuser"] = "0";
-        rooms[i] = r;
-    }
-    fixture_["rooms"] = rooms;
+    makeRoomFull(QStringLiteral("1003"));
     loginAs(QStringLiteral("12"));
     for (const Case &c : {Case{"1003", "房间已满", true}, Case{"1004", "房间被封", true}, Case{"1999", nullptr, false}}) {
         SCOPED_TRACE(c.rid);
@@ -192,23 +185,12 @@ TEST_F(RoomEntryTest, TheBottomButtonsWaitForTheJoinAndGoOffWithTheConnection) {
     EXPECT_EQ(enabled(), QList<bool>({false, false, false, false, false, true}));
     ASSERT_TRUE(waitJoined(room));
     EXPECT_EQ(enabled(), QList<bool>({true, true, true, true, true, true}));
-    sig_->closeClients(QStringLiteral("12"));
-    ASSERT_TRUE(waitFor([&] {
-        steps(0.25);
-        return alertWith(QStringLiteral("断开连接了, 是否要重连")) != nullptr;
-    }));
+    ASSERT_TRUE(loseSignalling(QStringLiteral("12")));
     EXPECT_EQ(enabled(), QList<bool>({false, false, false, false, false, true}));
 }
 
 TEST_F(RoomEntryTest, ARefusalUnderAPanelLeavesTheRoomNotOnlyThePanel) {
-    QJsonArray rooms = fixture_.value("rooms").toArray();
-    for (int i = 0; i < rooms.size(); ++i) {
-        QJsonObject r = rooms[i].toObject();
-        if (r.value("rid") == "1003")
-            r["maxuser"] = "0";
-        rooms[i] = r;
-    }
-    fixture_["rooms"] = rooms;
+    makeRoomFull(QStringLiteral("1003"));
     loginAs(QStringLiteral("12"));
     QPointer<VideoLivingViewController> room = open(QStringLiteral("1003"));
     ASSERT_NE(room, nullptr);
@@ -248,12 +230,7 @@ TEST_F(RoomEntryTest, LoggingInFromTheRoomsAlertRejoinsAsTheUser) {
     auto *login = qobject_cast<KBaseViewController *>(nav_.nav->topViewController());
     ASSERT_NE(login, nullptr);
     const int joins = linesOf("join").size();
-    auto familyAsks = [&] {
-        int n = 0;
-        for (const auto &r : api_->requests())
-            n += r.path.contains(QLatin1String("family")) ? 1 : 0;
-        return n;
-    };
+    auto familyAsks = [&] { return requestsTo(QStringLiteral("/api/content/family/relation_family")); };
     const int asked = familyAsks();
     loginAs(QStringLiteral("12"));
     login->runAction();

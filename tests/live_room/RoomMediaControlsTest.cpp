@@ -167,12 +167,7 @@ TEST_P(RoomUnplayableVideoTest, AVideoShowThisListenerCannotPlayIsHeardWithTheSi
     fnd::UserDefaults::standard().setObject(fnd::Value(c.videoModel), QStringLiteral("VideoModel"));
     VideoLivingViewController *room = joined(QStringLiteral("12"));
     ASSERT_NE(room, nullptr);
-    auto albumAsks = [&] {
-        int n = 0;
-        for (const auto &r : api_->requests())
-            n += r.path == QLatin1String("/api/content/album/user_album") ? 1 : 0;
-        return n;
-    };
+    auto albumAsks = [&] { return requestsTo(QStringLiteral("/api/content/album/user_album")); };
     const int before = albumAsks();
     videoTurn(room);
     EXPECT_EQ(room->mediaType(), 2);
@@ -309,11 +304,7 @@ TEST_F(RoomMediaControlsTest, TheTonePanelReachesTheMediaAndSurvivesAReconnectio
     EXPECT_EQ(media_->calls.last(), QStringLiteral("enableEffect 0"));
 
     // The signalling drops and the room rejoins: the engine keeps the singer's tone.
-    sig_->closeClients(QStringLiteral("12"));
-    ASSERT_TRUE(waitFor([&] {
-        steps(0.25);
-        return alertWith(QStringLiteral("断开连接了, 是否要重连")) != nullptr;
-    }));
+    ASSERT_TRUE(loseSignalling(QStringLiteral("12")));
     const int joins = linesOf("join").size();
     alertWith(QStringLiteral("断开连接了, 是否要重连"))->dismissWithClickedButtonIndex(0, false);
     ASSERT_TRUE(waitFor([&] { return linesOf("join").size() == joins + 1 && room->isSocketConnect(); }));

@@ -25,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonArray>
 #include <QUrlQuery>
 
 
@@ -151,6 +152,33 @@ ui::AlertView *RoomTest::alertWith(const QString &text) {
         if (a->title() == text || a->message() == text)
             return a;
     return nullptr;
+}
+
+int RoomTest::requestsTo(const QString &path) const {
+    int n = 0;
+    for (const auto &r : api_->requests())
+        n += r.path == path ? 1 : 0;
+    return n;
+}
+
+bool RoomTest::loseSignalling(const QString &uid) {
+    sig_->closeClients(uid);
+    // The connection reports its end a moment later (on the scheduler's clock).
+    return waitFor([&] {
+        steps(0.25);
+        return alertWith(QStringLiteral("断开连接了, 是否要重连")) != nullptr;
+    });
+}
+
+void RoomTest::makeRoomFull(const QString &rid) {
+    QJsonArray rooms = fixture_.value("rooms").toArray();
+    for (int i = 0; i < rooms.size(); ++i) {
+        QJsonObject r = rooms[i].toObject();
+        if (r.value("rid").toString() == rid)
+            r["maxuser"] = "0";
+        rooms[i] = r;
+    }
+    fixture_["rooms"] = rooms;
 }
 
 void RoomTest::steps(double seconds) {

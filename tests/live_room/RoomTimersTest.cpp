@@ -85,20 +85,10 @@ TEST_F(RoomTimersTest, LostSignallingAsksToReconnectAndRejoins) {
     VideoLivingViewController *room = joined(QStringLiteral("12"));
     ASSERT_NE(room, nullptr);
     // The room's face asks for its own pictures and catalogue at entry: only address asks count.
-    auto addressAsked = [&] {
-        int n = 0;
-        for (const auto &r : api_->requests())
-            n += r.path == QLatin1String("/api/content/live/sigserver") ? 1 : 0;
-        return n;
-    };
+    auto addressAsked = [&] { return requestsTo(QStringLiteral("/api/content/live/sigserver")); };
     const int addressAsks = addressAsked();
     const int joins = linesOf("join").size();
-    sig_->closeClients(QStringLiteral("12"));
-    // The connection reports its end a moment later (on the scheduler's clock).
-    ASSERT_TRUE(waitFor([&] {
-        steps(0.25);
-        return alertWith(QStringLiteral("断开连接了, 是否要重连")) != nullptr;
-    }));
+    ASSERT_TRUE(loseSignalling(QStringLiteral("12")));
     EXPECT_FALSE(room->isSocketConnect());
     EXPECT_TRUE(media_->calls.contains(QStringLiteral("shutDown 3")));
 
@@ -107,12 +97,7 @@ TEST_F(RoomTimersTest, LostSignallingAsksToReconnectAndRejoins) {
     EXPECT_EQ(addressAsked(), addressAsks);   // the known address, not asked again
 
     // Lost again, and this time the user gives up: the room is left.
-    sig_->closeClients(QStringLiteral("12"));
-    // The connection reports its end a moment later (on the scheduler's clock).
-    ASSERT_TRUE(waitFor([&] {
-        steps(0.25);
-        return alertWith(QStringLiteral("断开连接了, 是否要重连")) != nullptr;
-    }));
+    ASSERT_TRUE(loseSignalling(QStringLiteral("12")));
     alertWith(QStringLiteral("断开连接了, 是否要重连"))->dismissWithClickedButtonIndex(1, false);
     EXPECT_TRUE(waitFor([] { return !VideoLivingViewController::isRunning(); }));
 }
