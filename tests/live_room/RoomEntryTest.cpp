@@ -234,7 +234,9 @@ TEST_F(RoomEntryTest, LoggingInFromTheRoomsAlertRejoinsAsTheUser) {
     const int asked = familyAsks();
     loginAs(QStringLiteral("12"));
     login->runAction();
-    ASSERT_TRUE(waitFor([&] { return linesOf("join").size() == joins + 1 && room->isSocketConnect(); }));
+    // Waits on the room alone: the server's line list is read once it has the join.
+    ASSERT_TRUE(waitFor([&] { return room->isSocketConnect() && !room->isDisconnect(); }));
+    EXPECT_EQ(linesOf("join").size(), joins + 1);
     EXPECT_EQ(nav_.nav->topViewController(), room);
     EXPECT_EQ(lastArg("join", QStringLiteral("uid")), "12");
     EXPECT_TRUE(room->bottomButton(1)->isEnabled());

@@ -133,7 +133,9 @@ bool RoomTest::waitJoined(VideoLivingViewController *room) {
 
 QList<QByteArray> RoomTest::linesOf(const QByteArray &cmd) const {
     QList<QByteArray> out;
-    for (const auto &l : sig_->lines())
+    // A const copy: iterating it never detaches it from the server's list.
+    const auto lines = sig_->lines();
+    for (const auto &l : lines)
         if (l.text.startsWith("cmd=" + cmd + "&"))
             out << l.text;
     return out;
