@@ -17,6 +17,8 @@
 #include "Scheduler.h"
 #include "Screenshot.h"
 #include "Button.h"
+// The sheet view of the UI layer (the model has a class of the same name).
+#include "../../src/platform/ui/ActionSheet.h"
 #include "Window.h"
 #include "SocketClient.h"
 #include "SocketUser.h"
@@ -323,6 +325,22 @@ TEST_F(RoomChatTest, SwipingThePagerSelectsItsTabAndTheCardsWhisperUsesTheRoomsI
     ASSERT_NE(room->inputView(), nullptr);
     EXPECT_EQ(room->messageToUserID(), QStringLiteral("13"));
     EXPECT_EQ(room->hatView()->selectIndex(), 1);
+}
+
+TEST_F(RoomChatTest, ADeputyAppointedOnTheCardIsTheRooms) {
+    VideoLivingViewController *room = joined(QStringLiteral("10"));   // the owner of 1001
+    ASSERT_NE(room, nullptr);
+    ASSERT_FALSE(room->videoRoom()->isDeputyAdmin(QStringLiteral("13")));
+    room->showHeadView(QStringLiteral("13"));
+    UserHeadViewController *card = room->userHeadVC();
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(waitFor([&] { return card->button(UserHeadViewController::More)->isEnabled(); }));
+    card->buttonPressed(UserHeadViewController::More);
+    const auto sheets = ui::ActionSheet::visibleSheets();
+    ASSERT_EQ(sheets.size(), 1);
+    ASSERT_EQ(sheets[0]->buttonTitleAtIndex(1), QStringLiteral("添加副管理员"));
+    sheets[0]->dismissWithClickedButtonIndex(1, false);
+    EXPECT_TRUE(waitFor([&] { return room->videoRoom()->isDeputyAdmin(QStringLiteral("13")); }));
 }
 
 }  // namespace

@@ -447,7 +447,9 @@ void VideoLivingViewController::showHeadView(const QString &uid) {
     }
     if (uid.isEmpty())
         return;
-    UserHeadViewController::showOver(this, std::shared_ptr<Room>(videoRoom_->copy()), uid);
+    // The card works on the room itself (it is this screen's child and goes with it), so a
+    // deputy it appoints or removes is the room's at once.
+    UserHeadViewController::showOver(this, std::shared_ptr<Room>(videoRoom_, [](Room *) {}), uid);
 }
 
 void VideoLivingViewController::kickUserFromRoom(const QString &uid) {
