@@ -63,6 +63,19 @@ QByteArray SigPeer::waitForPush(const QString &type) {
     }
 }
 
+QByteArray SigPeer::waitForBroadcast(const QString &cmd) {
+    if (fd_ < 0)
+        return {};
+    for (;;) {
+        const QByteArray line = readLine();
+        if (line.isEmpty())
+            return {};
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (o.value("flag").toString() == QLatin1String("broadcast") && o.value("cmd").toString() == cmd)
+            return line;
+    }
+}
+
 QByteArray SigPeer::readLine() {
     while (!buffer_.contains('\n')) {
         char buf[4096];

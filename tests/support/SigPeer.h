@@ -20,6 +20,9 @@ public:
     // Reads until the server pushes a line of that "type" ("cmd":"server"); that line, or empty
     // when the connection ends or 10 s pass without a line.
     QByteArray waitForPush(const QString &type);
+    // Reads until another user's command of that name is relayed ("flag":"broadcast"); that line,
+    // or empty as above.
+    QByteArray waitForBroadcast(const QString &cmd);
 
 private:
     QByteArray readLine();

@@ -36,6 +36,16 @@ public:
     bool putRoom(const QJsonObject &record) const;
     // Closes a room: the users in it are told their family was dissolved.
     bool dissolveRoom(const QString &rid) const;
+    // Tells who a user is: `account` as the API sends it (uid, nickname, level, levelname,
+    // gender); the signalling server then names him so in every room.
+    bool putUser(const QJsonObject &account) const;
+    // Tells the library's songs (bzid -> {name, singer, bztime}), a few lines of them at a time.
+    bool putSongs(const QHash<QString, QJsonObject> &songs) const;
+    // A gift bought in room `rid`: every user in it hears of it.
+    struct RoomGift {
+        QString rid, uid, touid, gid, count, text, experience;
+    };
+    bool announceGift(const RoomGift &gift) const;
     // How many users are in each room it knows (rooms without users count 0); nothing when off or
     // unreachable.
     std::optional<QHash<QString, qint64>> memberCounts() const;

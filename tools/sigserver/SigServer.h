@@ -10,7 +10,12 @@
 // asks, by the live signature, for a room's queue ("getmics") and for who is in it ("getusers"). Rooms, users and passwords come from a fixture; login checks the live
 // signature (error 500 when wrong) that the API server hands out with the server's address.
 // The API server, by that signature, makes and updates rooms ("putroom"), dissolves them
-// ("dissolve": their users get "family_dissolve") and asks how full each is ("roomcounts").
+// ("dissolve": their users get "family_dissolve") and asks how full each is ("roomcounts"). It
+// also tells who its users are ("putuser": the nickname and level it holds, over the fixture's),
+// which songs its library has ("putsongs": a "reqmic" naming only the accompaniment id is relayed
+// with the song's name, singer and length) and which gifts were bought in a room ("roomgift":
+// every user of the room gets the "gift" push with sender, addressee, gift id, words and
+// experience).
 //
 // Every received line is recorded. Fault hooks: withhold the ack of a command, write every line in
 // small pieces, send raw bytes (junk, half or huge lines), close a client mid-line, and stall (the
