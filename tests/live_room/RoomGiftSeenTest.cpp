@@ -21,17 +21,17 @@
 #include <QJsonDocument>
 #include <QUrl>
 
+#include <algorithm>
+
 using namespace roomtest;
 
 namespace {
 
 class RoomGiftSeenTest : public RoomTest {
 protected:
-    static QStringList texts(const ChatTableView *list) {
-        QStringList out;
-        for (const auto &l : list->chatArray())
-            out << l->text;
-        return out;
+    static bool lists(const ChatTableView *list, const QString &text) {
+        const auto &lines = list->chatArray();
+        return std::any_of(lines.begin(), lines.end(), [&](const auto &l) { return l->text == text; });
     }
     QString dataDir_ = sv::test::tempDir() + QStringLiteral("/giftstate");
 };
@@ -63,8 +63,7 @@ TEST_F(RoomGiftSeenTest, AGiftBoughtForTheSingerShowsOnTheListenersScreenAndReac
     const auto line = room->giftTableView()->chatArray().front();
     EXPECT_EQ(line->gid, "2");
     EXPECT_EQ(line->text, QStringLiteral("送给 %1 一件礼物, 转换为10经验").arg(singerName));
-    ASSERT_TRUE(waitFor([&] { return texts(room->publicChatTableView()).contains(QStringLiteral("送给 %1 一个掌声").arg(singerName)); }))
-        << texts(room->publicChatTableView()).join(u'|').toStdString();
+    ASSERT_TRUE(waitFor([&] { return lists(room->publicChatTableView(), QStringLiteral("送给 %1 一个掌声").arg(singerName)); }));
     ASSERT_TRUE(waitFor([&] { return stage->queue()->bannersShown() == 1; }));
     steps(1.1);   // the public list's redraw
     ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_gift_bought.png")));

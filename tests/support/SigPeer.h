@@ -3,7 +3,10 @@
 // (the app's own connection is one per process), so a room holds other people too.
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
+
+#include <functional>
 
 class SigPeer {
 public:
@@ -25,6 +28,7 @@ public:
     QByteArray waitForBroadcast(const QString &cmd);
 
 private:
+    QByteArray waitForLine(const std::function<bool(const QJsonObject &)> &wanted);
     QByteArray readLine();
     int fd_ = -1;
     int tag_ = 0;

@@ -68,26 +68,6 @@ void drawPoster(const QString &path, QSizeF size, int n, const QString &title, c
     });
 }
 
-// A wrapped box with a ribbon and a bow: a gift the server has no picture of.
-void paintGiftBox(QPainter &p) {
-    const QColor accent(233, 84, 107), gold(244, 180, 42);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(250, 226, 232));
-    p.drawRoundedRect(QRectF(16, 38, 48, 34), 4, 4);
-    p.setBrush(accent);
-    p.drawRoundedRect(QRectF(12, 28, 56, 13), 3, 3);
-    p.setBrush(gold);
-    p.drawRect(QRectF(36, 28, 8, 44));
-    p.setPen(QPen(gold, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    QPainterPath bow;
-    bow.moveTo(40, 28);
-    bow.cubicTo(27, 8, 16, 20, 40, 28);
-    bow.moveTo(40, 28);
-    bow.cubicTo(53, 8, 64, 20, 40, 28);
-    p.drawPath(bow);
-}
-
 // 鲜花: three blossoms on stems in a paper cone.
 void paintFlowers(QPainter &p) {
     p.setPen(QPen(QColor(70, 150, 70), 2.5, Qt::SolidLine, Qt::RoundCap));
@@ -218,6 +198,25 @@ void paintCrown(QPainter &p) {
 
 }  // namespace
 
+void paintGiftBox(QPainter &p) {
+    const QColor accent(233, 84, 107), gold(244, 180, 42);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(250, 226, 232));
+    p.drawRoundedRect(QRectF(12, 30, 46, 32), 4, 4);
+    p.setBrush(accent);
+    p.drawRoundedRect(QRectF(9, 22, 52, 12), 3, 3);
+    p.setBrush(gold);
+    p.drawRect(QRectF(31, 22, 8, 40));
+    p.setPen(QPen(gold, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath bow;
+    bow.moveTo(35, 22);
+    bow.cubicTo(24, 6, 14, 16, 35, 22);
+    bow.moveTo(35, 22);
+    bow.cubicTo(46, 6, 56, 16, 35, 22);
+    p.drawPath(bow);
+}
+
 void drawGiftPicture(const QString &path, int gid) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     Canvas2x::save(path, {80, 80}, [gid](QPainter &p) {
@@ -227,7 +226,10 @@ void drawGiftPicture(const QString &path, int gid) {
         case 3: paintRose(p); break;
         case 4: paintSportsCar(p); break;
         case 5: paintCrown(p); break;
-        default: paintGiftBox(p); break;
+        default:
+            p.translate(5, 5);   // the 70-point box in the middle
+            paintGiftBox(p);
+            break;
         }
     });
 }

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+class QPainter;
+
 // Faces ("face42.jpg", "faces/N.jpg"), gifts ("gifts/GID.png", "gifts/default.png"), banners, album thumbnails and the default cover, under
 // `staticDir` (the server answers them below "/static/").
 void drawServerPictures(const QString &staticDir);
@@ -14,3 +16,6 @@ void drawLevelBadge(const QString &path);
 // gid gets a wrapped box.
 inline constexpr int kDrawnGifts = 5;
 void drawGiftPicture(const QString &path, int gid);
+// A wrapped box with a ribbon and a bow in a 70 x 70 point square: a gift without a picture of
+// its own (the app's placeholder and the server's picture of an unknown gift).
+void paintGiftBox(QPainter &p);

@@ -46,6 +46,11 @@ QJsonObject userJson(const QJsonObject &fixtureUser, const QString &uid) {
     return u;
 }
 
+QString argOf(const std::map<QString, QString> &args, const char *key) {
+    auto it = args.find(QLatin1String(key));
+    return it == args.end() ? QString() : it->second;
+}
+
 std::map<QString, QString> parseCommand(const QByteArray &line) {
     std::map<QString, QString> out;
     for (const QByteArray &pair : line.split('&')) {
@@ -256,7 +261,8 @@ struct SigServer::Impl {
         toRoom(r, o);
     }
 
-    // The API server's room changes, by the live signature: "putroom" makes or updates a room
+    // The API server's room changes (its commands carry the live signature, checked before):
+    // "putroom" makes or updates a room
     // from its "record" (the fields a join answers; a room's queue and users stay), "dissolve"
     // closes one and tells its users their family is gone, "roomcounts" answers how many users
     // each room holds. True when `cmd` was one of them (and answered).
@@ -264,14 +270,7 @@ struct SigServer::Impl {
     bool roomLifecycle(const QString &cmd, const std::map<QString, QString> &args, QJsonObject &ack, Answer &answer) {
         if (cmd != QLatin1String("putroom") && cmd != QLatin1String("dissolve") && cmd != QLatin1String("roomcounts"))
             return false;
-        auto arg = [&](const char *k) {
-            auto it = args.find(QLatin1String(k));
-            return it == args.end() ? QString() : it->second;
-        };
-        if (arg("livesig") != livesig) {
-            answer(500);
-            return true;
-        }
+        auto arg = [&](const char *k) { return argOf(args, k); };
         if (cmd == QLatin1String("roomcounts")) {
             QJsonObject counts;
             for (const auto &[rid, r] : rooms)
@@ -325,22 +324,15 @@ struct SigServer::Impl {
         return true;
     }
 
-    // What the API server tells, by the live signature: who a user is ("putuser": his "record"
+    // What the API server tells (by the live signature, checked before): who a user is ("putuser": his "record"
     // with the nickname, level and gender the API server holds), which songs its library has
     // ("putsongs": "songs", bzid to {name, singer, bztime}) and a gift bought in a room
     // ("roomgift": every user of "room" hears of it). True when `cmd` was one of them.
     template <class Answer>
-    bool apiNews(const QString &cmd, const std::map<QString, QString> &args, QJsonObject &ack, Answer &answer) {
+    bool apiNews(const QString &cmd, const std::map<QString, QString> &args, Answer &answer) {
         if (cmd != QLatin1String("putuser") && cmd != QLatin1String("putsongs") && cmd != QLatin1String("roomgift"))
             return false;
-        auto arg = [&](const char *k) {
-            auto it = args.find(QLatin1String(k));
-            return it == args.end() ? QString() : it->second;
-        };
-        if (arg("livesig") != livesig) {
-            answer(500);
-            return true;
-        }
+        auto arg = [&](const char *k) { return argOf(args, k); };
         static const QRegularExpression id(QStringLiteral("^[0-9]{1,12}$"));
         if (cmd == QLatin1String("putuser")) {
             const QJsonObject record = QJsonDocument::fromJson(arg("record").toUtf8()).object();
@@ -404,8 +396,15 @@ struct SigServer::Impl {
             if (!withheld.count(cmd))
                 sendJson(c, ack);
         };
-        if (roomLifecycle(cmd, args, ack, answer) || apiNews(cmd, args, ack, answer))
+        static const std::set<QString> fromApiServer{QStringLiteral("putroom"), QStringLiteral("dissolve"), QStringLiteral("roomcounts"),
+                                                     QStringLiteral("putuser"), QStringLiteral("putsongs"), QStringLiteral("roomgift")};
+        if (fromApiServer.count(cmd)) {
+            if (arg("livesig") != livesig)
+                return answer(500);
+            if (!roomLifecycle(cmd, args, ack, answer))
+                apiNews(cmd, args, answer);
             return;
+        }
         if (cmd == "getmics") {   // the API server's view of a queue, by the live signature
             if (arg("livesig") != livesig)
                 return answer(500);
