@@ -17,10 +17,13 @@ namespace {
 
 class RoomGiftSignalTest : public ApiStateFixture {
 protected:
+    static inline const QString kApiSig = QStringLiteral("api-server-only");
     void SetUp() override {
         ApiStateFixture::SetUp();
+        // As the run script starts them: the API server's commands carry a signature of their own.
+        sig.setApiSig(kApiSig);
         ASSERT_TRUE(sig.start());
-        installLiveSignalRoutes(*server, QStringLiteral("127.0.0.1"), sig.port(), sig.livesig());
+        installLiveSignalRoutes(*server, QStringLiteral("127.0.0.1"), sig.port(), sig.livesig(), kApiSig);
     }
     static QJsonObject json(const QByteArray &line) { return QJsonDocument::fromJson(line).object(); }
     QString nickname(const char *uid) {
@@ -138,19 +141,25 @@ TEST_F(RoomGiftSignalTest, EveryGiftHasAPictureOfItsOwn) {
     }
 }
 
+// An app holds the live signature (it logs in with it); that must not let it rename people,
+// announce gifts nobody bought or read the room's people as the API server does.
 TEST_F(RoomGiftSignalTest, OnlyTheApiServerNamesPeopleAndAnnouncesGifts) {
-    SigPeer stranger;
-    ASSERT_TRUE(stranger.enter(sig.port(), sig.livesig(), "12", "1001"));
+    SigPeer app;
+    ASSERT_TRUE(app.enter(sig.port(), sig.livesig(), "12", "1001"));
+    const QByteArray live = "&livesig=" + QUrl::toPercentEncoding(sig.livesig());
     const QByteArray record = QUrl::toPercentEncoding(QStringLiteral(R"({"uid":"13","name":"冒名"})"));
-    for (const QByteArray &line : {"cmd=putuser&record=" + record + "&livesig=wrong",
-                                   QByteArray("cmd=roomgift&room=1001&uid=12&touid=13&gid=2&livesig=wrong"),
-                                   QByteArray("cmd=putsongs&songs=%7B%7D")}) {
+    for (const QByteArray &line : {"cmd=putuser&record=" + record + live, "cmd=roomgift&room=1001&uid=12&touid=13&gid=2" + live,
+                                   "cmd=putsongs&songs=%7B%7D" + live, "cmd=getusers&room=1001" + live,
+                                   QByteArray("cmd=roomgift&room=1001&uid=12&touid=13&gid=2")}) {
         SCOPED_TRACE(line.toStdString());
-        EXPECT_EQ(json(stranger.command(line)).value("error").toInt(), 500);
+        EXPECT_EQ(json(app.command(line)).value("error").toInt(), 500);
     }
+    const QJsonObject people = json(app.command("cmd=getusers&room=1001&livesig=" + kApiSig.toUtf8()));
+    EXPECT_EQ(people.value("error").toInt(-1), 0);
+    EXPECT_EQ(people.value("result").toObject().value("users").toArray().at(0).toObject().value("name").toString(), QStringLiteral("听众甲"))
+        << "nobody was renamed";
     // A malformed record from the API server itself is refused, not stored.
-    EXPECT_EQ(json(stranger.command("cmd=putuser&record=%7B%7D&livesig=" + QUrl::toPercentEncoding(sig.livesig()))).value("error").toInt(),
-              502);
+    EXPECT_EQ(json(app.command("cmd=putuser&record=%7B%7D&livesig=" + kApiSig.toUtf8())).value("error").toInt(), 502);
 }
 
 }  // namespace

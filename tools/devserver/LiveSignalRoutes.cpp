@@ -67,10 +67,10 @@ DevServer::Reply json(const QJsonObject &o, int status = 200) {
 }
 }  // namespace
 
-void installLiveSignalRoutes(DevServer &server, const QString &host, int port, const QString &livesig) {
+void installLiveSignalRoutes(DevServer &server, const QString &host, int port, const QString &livesig, const QString &apisig) {
     // The state's room changes reach the same server.
     const std::shared_ptr<SignalLink> link = server.signalLink();
-    link->configure(host, port, livesig);
+    link->configure(host, port, apisig.isEmpty() ? livesig : apisig);
     DevServer *self = &server;
     server.setRoute("*", "/api/content/live/sigserver", [self, host, port, livesig](const DevServer::Request &req) {
         // Who asks is about to join a room there: it learns his name first.

@@ -1,8 +1,9 @@
 #pragma once
 // The API server's line to the room signalling server: one command line out, its one answer line
 // back, on a connection of its own each time ("cmd=NAME&key=value...&livesig=S", values
-// percent-encoded). Every command carries the live signature, so the signalling server takes
-// room changes only from the API server that holds it. Until configure() the link is off and
+// percent-encoded). Every command carries the link's signature (the signalling server's
+// --apisig), which the apps are never given, so the signalling server takes room changes, names
+// and gifts only from the API server. Until configure() the link is off and
 // every ask answers nothing at once, so a server without a signalling server still answers.
 //
 // Thread-safe: configure() may run while requests ask.

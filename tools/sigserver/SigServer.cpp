@@ -92,6 +92,7 @@ struct SigServer::Impl {
     std::map<QString, Song> songs;   // by bzid, as the API server's library names them
     std::map<QString, RoomState> rooms;
     QString livesig;
+    QString apisig;   // the API server's link signature; the live signature when empty
     QString rtmpBase = QStringLiteral("rtmp://127.0.0.1:1935/live");
     std::map<int, Client> clients;   // by fd
     QList<Line> lines;
@@ -261,8 +262,7 @@ struct SigServer::Impl {
         toRoom(r, o);
     }
 
-    // The API server's room changes (its commands carry the live signature, checked before):
-    // "putroom" makes or updates a room
+    // The API server's room changes (its signature checked before): "putroom" makes or updates a room
     // from its "record" (the fields a join answers; a room's queue and users stay), "dissolve"
     // closes one and tells its users their family is gone, "roomcounts" answers how many users
     // each room holds. True when `cmd` was one of them (and answered).
@@ -324,7 +324,7 @@ struct SigServer::Impl {
         return true;
     }
 
-    // What the API server tells (by the live signature, checked before): who a user is ("putuser": his "record"
+    // What the API server tells (its signature checked before): who a user is ("putuser": his "record"
     // with the nickname, level and gender the API server holds), which songs its library has
     // ("putsongs": "songs", bzid to {name, singer, bztime}) and a gift bought in a room
     // ("roomgift": every user of "room" hears of it). True when `cmd` was one of them.
@@ -396,18 +396,16 @@ struct SigServer::Impl {
             if (!withheld.count(cmd))
                 sendJson(c, ack);
         };
-        static const std::set<QString> fromApiServer{QStringLiteral("putroom"), QStringLiteral("dissolve"), QStringLiteral("roomcounts"),
-                                                     QStringLiteral("putuser"), QStringLiteral("putsongs"), QStringLiteral("roomgift")};
-        if (fromApiServer.count(cmd)) {
-            if (arg("livesig") != livesig)
-                return answer(500);
-            if (!roomLifecycle(cmd, args, ack, answer))
-                apiNews(cmd, args, answer);
+        // The API server's own commands carry its link signature, which the apps never see: an
+        // app could otherwise rename people, announce gifts nobody bought or close rooms.
+        static const std::set<QString> fromApiServer{QStringLiteral("putroom"),  QStringLiteral("dissolve"), QStringLiteral("roomcounts"),
+                                                     QStringLiteral("putuser"),  QStringLiteral("putsongs"), QStringLiteral("roomgift"),
+                                                     QStringLiteral("getmics"),  QStringLiteral("getusers")};
+        if (fromApiServer.count(cmd) && arg("livesig") != (apisig.isEmpty() ? livesig : apisig))
+            return answer(500);
+        if (roomLifecycle(cmd, args, ack, answer) || apiNews(cmd, args, answer))
             return;
-        }
-        if (cmd == "getmics") {   // the API server's view of a queue, by the live signature
-            if (arg("livesig") != livesig)
-                return answer(500);
+        if (cmd == "getmics") {   // the API server's view of a queue
             auto it = rooms.find(arg("room"));
             // A room whose fixture refuses the mic says why.
             const QJsonObject room = it == rooms.end() ? QJsonObject() : it->second.fixture;
@@ -417,9 +415,7 @@ struct SigServer::Impl {
             ack["result"] = result;
             return answer(0);
         }
-        if (cmd == "getusers") {   // the API server's view of who is in a room, by the live signature
-            if (arg("livesig") != livesig)
-                return answer(500);
+        if (cmd == "getusers") {   // the API server's view of who is in a room
             auto it = rooms.find(arg("room"));
             if (it == rooms.end())
                 return answer(501);
@@ -762,6 +758,11 @@ QString SigServer::livesig() const {
 void SigServer::setLivesig(const QString &sig) {
     std::lock_guard lock(d->mutex);
     d->livesig = sig;
+}
+
+void SigServer::setApiSig(const QString &sig) {
+    std::lock_guard lock(d->mutex);
+    d->apisig = sig;
 }
 
 void SigServer::setRtmpBase(const QString &url) {
