@@ -2,6 +2,7 @@
 
 #include "Label.h"
 #include "SystemLog.h"
+#include "TableRowMenu.h"
 #include "TableViewDataSource.h"
 #include "TableViewDelegate.h"
 
@@ -99,6 +100,7 @@ TableView::TableView(const QRectF &frame, Style style) : ScrollView(frame), styl
         footerHeight_ = 10;
         separatorColor_ = QColor(200, 200, 200);
     }
+    rowMenu_ = new TableRowMenu(this);
 }
 
 TableView::~TableView() = default;

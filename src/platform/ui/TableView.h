@@ -35,6 +35,7 @@ namespace ui {
 class TableViewDataSource;
 class TableViewDelegate;
 class Label;
+class TableRowMenu;
 
 class TableView : public ScrollView {
     Q_OBJECT
@@ -106,6 +107,9 @@ public:
     void scrollToRowAtIndexPath(const IndexPath &path, ScrollPosition position, bool animated);
     void scrollToTop(bool animated) { setContentOffset(QPointF(0, -contentInset().top), animated); }
 
+    // The long-press edit menu of the rows (shown only for rows the delegate offers one for).
+    TableRowMenu *rowMenu() const { return rowMenu_; }
+
     // The cells made and reused (tests and benchmarks look at these).
     int cellsCreated() const { return created_; }
     int reusePoolSize() const;
@@ -165,6 +169,7 @@ private:
     double contentBottom_ = 0;
     WeakRef<TableViewDataSource> dataSource_;
     WeakRef<TableViewDelegate> tableDelegate_;
+    TableRowMenu *rowMenu_ = nullptr;   // child
 };
 
 }  // namespace ui
