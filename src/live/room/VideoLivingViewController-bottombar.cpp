@@ -122,7 +122,7 @@ ui::Button *VideoLivingViewController::bottomButton(int tag) const {
     return tag >= 1 && tag <= 6 ? bottomButtons_[size_t(tag - 1)] : nullptr;
 }
 
-int VideoLivingViewController::freeGiftInterval() const { return giftStage_ ? giftStage_->queue()->showFreeGiftLimt : 0; }
+int VideoLivingViewController::freeGiftInterval() const { return giftStage_ ? giftStage_->freeGiftInterval() : 0; }
 
 void VideoLivingViewController::forbiddenBottomButton(bool enabled) {
     // The invitations (tag 6) need no room behind them.

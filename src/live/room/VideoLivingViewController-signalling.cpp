@@ -580,12 +580,9 @@ void VideoLivingViewController::onRoomParam(const SVSocketMessage &msg) {
     if (!msg.giftShowRule)
         return;
     // A free-gift change sets the free-gift interval only; the talk interval is its own setting.
-    if (msg.giftShowRule->giftFreeRestrictChange) {
-        // The gift rule keeps the interval the send-gift screen is given.
-        if (giftStage_)
-            giftStage_->queue()->showFreeGiftLimt = msg.giftShowRule->freeGiftLimit;
+    if (msg.giftShowRule->giftFreeRestrictChange)
         videoRoom_->freeGiftFreq = QString::number(msg.giftShowRule->freeGiftLimit);
-    }
+    // The gift rule keeps the interval the send-gift screen is given.
     if (giftStage_)
         giftStage_->applyRule(*msg.giftShowRule);
 }
