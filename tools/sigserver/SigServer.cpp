@@ -771,8 +771,15 @@ void SigServer::setRtmpBase(const QString &url) {
 }
 
 QList<SigServer::Line> SigServer::lines() const {
+    // A copy that shares no data with the server's list: the server thread appends to it (and
+    // so detaches it) while the caller reads, and the thread checker cannot see through Qt's
+    // uninstrumented reference counts.
     std::lock_guard lock(d->mutex);
-    return d->lines;
+    QList<Line> copy;
+    copy.reserve(d->lines.size());
+    for (const Line &l : d->lines)
+        copy.append(Line{l.client, QString(l.uid.constData(), l.uid.size()), QByteArray(l.text.constData(), l.text.size())});
+    return copy;
 }
 
 bool SigServer::waitForLines(int count, const QString &cmd, double seconds) const {
