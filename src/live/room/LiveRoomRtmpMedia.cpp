@@ -166,12 +166,14 @@ ui::View *LiveRoomRtmpMedia::videoView() {
 void LiveRoomRtmpMedia::startCamera(int mode, bool front, int width, int height, int fps) {
     videoView();
     view_->stopCapture();
-    QVariantMap setting = view_->setting();
-    setting.insert(QStringLiteral("framerate"), fps > 0 ? fps : 15);
-    setting.insert(QStringLiteral("width"), width > 0 ? width : 320);
-    setting.insert(QStringLiteral("height"), height > 0 ? height : 240);
-    setting.insert(QStringLiteral("camera"), front ? QStringLiteral("front") : QStringLiteral("back"));
-    view_->setMode(mode, setting);
+    // The values go into the view's setting itself: a setting handed to setMode is taken only
+    // when the mode changes, and a new view starts in mode 0, so a singer's camera would run at
+    // its default of 10 frames a second, half the room's rate.
+    view_->setSettingValue(QStringLiteral("framerate"), fps > 0 ? fps : 15);
+    view_->setSettingValue(QStringLiteral("width"), width > 0 ? width : 320);
+    view_->setSettingValue(QStringLiteral("height"), height > 0 ? height : 240);
+    view_->setSettingValue(QStringLiteral("camera"), front ? QStringLiteral("front") : QStringLiteral("back"));
+    view_->setMode(mode, std::nullopt);
     view_->setHidden(false);
     view_->startCapture();
 }
