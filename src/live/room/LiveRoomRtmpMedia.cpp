@@ -83,14 +83,28 @@ void LiveRoomRtmpMedia::stopEngine() {
         return;
     logIfMask4("leave room close songstudio before");
     // The engine answers a stop on its own queue: ask again every 20 ms, but never wait for ever
-    // on an engine that no longer answers.
+    // on an engine that no longer answers. A start still under way (the mic came right after the
+    // listening engine was started) is waited for first, then stopped: stopping before it has
+    // begun would leave it running, and the singer's mode would then be refused as busy.
+    auto busy = [this] {
+        PlayerProtocol *player = engine_->playerDelegate();
+        const int s = player ? player->status() : PlayerProtocol::kIdle;
+        return engine_->isPlaying() || s == PlayerProtocol::kPlaying || s == PlayerProtocol::kRecording ||
+               s == PlayerProtocol::kPaused || s == PlayerProtocol::kSaving;
+    };
     QElapsedTimer waited;
     waited.start();
-    while (engine_->isPlaying() && waited.elapsed() < kStopWaitMs) {
+    while (waited.elapsed() < kStopWaitMs) {
+        if (engine_->pendingEvent() != -1) {
+            QThread::msleep(5);
+            continue;
+        }
+        if (!busy())
+            break;
         engine_->stop();
         QThread::msleep(20);
     }
-    if (engine_->isPlaying())
+    if (busy() || engine_->pendingEvent() != -1)
         appLog(QStringLiteral("the live engine did not stop within %1 ms").arg(kStopWaitMs));
     logIfMask4("leave room close songstudio after");
 }
