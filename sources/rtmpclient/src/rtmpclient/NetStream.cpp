@@ -270,8 +270,7 @@ void NetStream::dispatchEvent(const std::string &name, Variant &event) {
     if (name == "onMetaData") {
         noteMetaData(event);
         f = t.onMetaData;
-    }
-    else if (name == "onImageData")
+    } else if (name == "onImageData")
         f = t.onImageData;
     else if (name == "onPlayStatus")
         f = t.onPlayStatus;
