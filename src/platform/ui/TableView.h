@@ -18,6 +18,9 @@
 //
 // Edit mode (setEditing) shows a red minus circle on each deletable row; tapping it reveals the
 // same "删除" button a left swipe does, and tapping that commits the delete to the data source.
+// It also shows a grip at the right end of each row the data source lets move
+// (canMoveRowAtIndexPath): the row follows a finger that drags the grip, and letting go over
+// another row of its section calls moveRowAtIndexPath(from, to) and reloads the table.
 
 #include "IndexPath.h"
 #include "ScrollView.h"
@@ -106,6 +109,11 @@ public:
     void scrollToRowAtIndexPath(const IndexPath &path, ScrollPosition position, bool animated);
     void scrollToTop(bool animated) { setContentOffset(QPointF(0, -contentInset().top), animated); }
 
+    // The row a grip drag holds (invalid when none) and the row it would drop on.
+    IndexPath reorderingRow() const { return dragFrom_; }
+    IndexPath reorderTarget() const { return dragTo_; }
+    static constexpr double kReorderGripWidth = 40;
+
     // The cells made and reused (tests and benchmarks look at these).
     int cellsCreated() const { return created_; }
     int reusePoolSize() const;
@@ -136,6 +144,10 @@ private:
     void layoutSectionViews(const QRectF &visible);
     void enqueue(TableViewCell *cell);
     bool canDeleteRow(const IndexPath &ip);
+    bool canMoveRow(const IndexPath &ip);
+    void showReorderGrip(TableViewCell *cell, bool shown);
+    bool beginReorder(const QPointF &at);
+    void endReorder(bool drop);
     void showDeleteConfirmation(TableViewCell *cell);
     void hideDeleteConfirmation();
     void toggleDeleteConfirmation(TableViewCell *cell);
@@ -158,6 +170,9 @@ private:
     IndexPath selected_;
     IndexPath pressed_;
     QPointer<TableViewCell> deleting_;
+    IndexPath dragFrom_, dragTo_;
+    QPointer<TableViewCell> dragCell_;
+    double dragGrab_ = 0;   // the finger's distance below the dragged row's top
     bool allowsSelection_ = true, editing_ = false, loaded_ = false, swiped_ = false;
     int updates_ = 0;
     std::unique_ptr<Updates> pending_;
