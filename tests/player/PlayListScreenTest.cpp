@@ -184,7 +184,12 @@ TEST_F(PlayListScreenTest, RowsDraggedByTheirGripKeepTheNewOrderAfterARestart) {
     open();
     PlayListTableView *table = screen->tempListTableView();
     ASSERT_EQ(table->playListArray().size(), 4);
-    screen->editPlayList(1);
+    // The edit button sits inside the window, above its bottom edge, and a tap on it edits.
+    ui::View::flushLayouts();
+    const QRectF edit = screen->editButton()->convertRectToView(screen->editButton()->bounds(), nullptr);
+    EXPECT_LE(edit.bottom(), window->bounds().height());
+    EXPECT_FALSE(screen->editButton()->isHidden());
+    uitest::tapView(screen->editButton());
     ui::View::flushLayouts();
     ASSERT_TRUE(table->isEditing());
     ui::TableViewCell *first = table->ui::TableView::cellForRowAtIndexPath(ui::IndexPath::make(0, 0));
