@@ -78,6 +78,7 @@ void LiveRoomAllowMicSearchUsersViewController::viewDidLoad() {
     auto *magnifier = new ui::ImageView(QRectF(0, 0, 28, 32));
     magnifier->setImage(ui::Image::named(QStringLiteral("FindFriends_searchIcon")));
     magnifier->setContentMode(ui::ContentMode::Center);
+    magnifier->setBackgroundColor(Qt::white);
     searchBar_->setLeftButton(magnifier);
     searchBar_->textField()->setBackgroundColor(Qt::white);
     searchBar_->textField()->setTextColor(Qt::black);

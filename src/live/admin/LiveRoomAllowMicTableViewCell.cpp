@@ -20,7 +20,8 @@ namespace {
 constexpr double kNameX = 64;
 constexpr double kMarkGap = 4;
 constexpr double kButtonX = 246;
-const QColor kButtonText(255, 255, 255);
+// Dark text on the outlined button picture, as on the other people and song rows.
+const QColor kButtonText(106, 102, 107);
 
 KTableViewButton *rowButton(ui::View *in, const QString &title) {
     auto *b = new KTableViewButton(QRectF(kButtonX, 15, 62, 28));
