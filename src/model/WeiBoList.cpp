@@ -1,6 +1,5 @@
 #include "WeiBoList.h"
 
-#include "Account.h"
 #include "BaseAPI.h"
 #include "Dispatch.h"
 #include "Files.h"
@@ -89,30 +88,13 @@ const bool kBoardMaker = [] {
     return true;
 }();
 
-// The signed-in user's favourite post ids. They belong to one session and one user: when the
-// session is replaced or another user signs in, the old list (and a load still running for it)
-// is dropped, so nobody is shown another user's favourites.
 struct Favourites {
     std::optional<QStringList> ids;
     std::shared_ptr<WeiBoList> loader;
-    QPointer<Session> session;
-    QString uid;
 };
-
-QString currentUid() {
-    Account *account = ModelSession::currentAccount();
-    return account ? account->uid() : QString();
-}
 
 Favourites &favourites() {
     static Favourites f;
-    Session *now = ModelSession::session();
-    const QString uid = currentUid();
-    if (f.session != now || f.uid != uid) {
-        f = Favourites{};
-        f.session = now;
-        f.uid = uid;
-    }
     return f;
 }
 

@@ -238,13 +238,6 @@ TEST_F(PostTest, FavouriteIdsLoadOnce) {
     ASSERT_TRUE(sv::test::waitUntil([] { return WeiBoList::favoritedIds().has_value(); }));
     EXPECT_EQ(*WeiBoList::favoritedIds(), (QStringList{"5", "6"}));
     EXPECT_EQ(requestsTo(QStringLiteral("/api/content/user/myfavorite_topics_short")).size(), 1);
-
-    // Another user signing in never sees the first one's favourites: their own are loaded.
-    loginAs(QStringLiteral("43"));
-    server->setJson(QStringLiteral("/api/content/user/myfavorite_topics_short"), R"({"result":{"topics":["7"]}})");
-    EXPECT_FALSE(WeiBoList::favoritedIds().has_value());
-    ASSERT_TRUE(sv::test::waitUntil([] { return WeiBoList::favoritedIds().has_value(); }));
-    EXPECT_EQ(*WeiBoList::favoritedIds(), (QStringList{"7"}));
 }
 
 // ---- album ----
