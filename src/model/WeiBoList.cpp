@@ -338,6 +338,8 @@ std::optional<QStringList> WeiBoList::favoritedIds() {
 
 void WeiBoList::setFavoritedIds(const QStringList &ids) { favourites().ids = ids; }
 
+void WeiBoList::forgetFavoritedIds() { favourites() = Favourites{}; }
+
 fnd::Value WeiBoList::toDict() const {
     fnd::Value d = fnd::Value::dictionary();
     d.set("super", RadioRequestObj::toDict());

@@ -78,6 +78,8 @@ public:
     // one load, sent on the next turn of the event loop (one request however often it is asked).
     static std::optional<QStringList> favoritedIds();
     static void setFavoritedIds(const QStringList &ids);
+    // Forgets the list and any load of it under way, so the next favoritedIds() loads it afresh.
+    static void forgetFavoritedIds();
 
     // The reply step on a decoded reply (parse queue).
     void fillFromReply(const QString &key, const fnd::Value &reply);

@@ -12,6 +12,7 @@
 #include "QVMAPI.h"
 #include "SecretStore.h"
 #include "Session.h"
+#include "WeiBoList.h"
 #include "SignInArea.h"
 #include "SongContext.h"
 #include "SongQueue.h"
@@ -31,6 +32,8 @@ void resetApiState() {
     ParseQueue::waitUntilIdle();
     fnd::drainMainQueue();
     Session::resetSharedSession();
+    // Process-wide state of the old session's user goes with it (tests repeat in one process).
+    WeiBoList::forgetFavoritedIds();
     resetHome();
     SecretStore::useMemoryOnly(true);
     DeviceIdentity::resetForTests();
