@@ -75,7 +75,7 @@ void BM_AlignmentPulseAudio(benchmark::State &state) {
 }  // namespace
 
 BENCHMARK(BM_AlignmentPulseAudio)
-    ->Arg(64)->Arg(128)->Arg(256)->Arg(512)
+    ->ArgsProduct({benchsupport::args({64, 128, 256, 512}, 256)})
     ->Iterations(benchsupport::sized(3))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

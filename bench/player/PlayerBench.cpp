@@ -2,6 +2,7 @@
 // and the same file over loopback HTTP), CPU per second of 480x480 H.264 playback against
 // `ffmpeg -re -i FILE -f null -` on the same file, and resident memory over a 10-minute work.
 // The sound device is the file-backed one (it keeps real time); fixtures are made by ffmpeg.
+// A smoke pass makes shorter fixtures of its own (the 480x480 clip plays for 2 s, not 10).
 
 #include "BenchSmoke.h"
 #include "AudioSession.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <sys/resource.h>
@@ -29,6 +31,9 @@ namespace {
 
 QString g_dir;
 
+// The 480x480 clip's length: it plays in real time, twice.
+const long kClipSeconds = benchsupport::sized(10, 2);
+
 bool ffmpeg(const QStringList &args) {
     QProcess p;
     p.start("ffmpeg", QStringList{"-y", "-hide_banner", "-loglevel", "error"} + args);
@@ -37,14 +42,20 @@ bool ffmpeg(const QStringList &args) {
 
 QString fixture(const QString &name) {
     if (g_dir.isEmpty()) {
-        g_dir = QDir::tempPath() + (benchsupport::smoke() ? QStringLiteral("/sonvela-bench-player-smoke") : QStringLiteral("/sonvela-bench-player"));
+        if (benchsupport::smoke()) {
+            // Made afresh for the run: smoke runs in parallel never share a half-written file.
+            static QTemporaryDir smokeDir;
+            g_dir = smokeDir.path();
+        } else {
+            g_dir = QDir::tempPath() + QStringLiteral("/sonvela-bench-player");
+        }
         QDir().mkpath(g_dir);
     }
     const QString path = g_dir + u'/' + name;
     if (QFile::exists(path)) return path;
     if (name == "clip480.mp4")
-        ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=480x480:rate=20:duration=10", "-f", "lavfi", "-i",
-                "sine=frequency=440:duration=10", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path});
+        ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=480x480:rate=20:duration=" + QString::number(kClipSeconds), "-f", "lavfi", "-i",
+                "sine=frequency=440:duration=" + QString::number(kClipSeconds), "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path});
     else if (name == "song.m4a")
         ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=30", "-c:a", "aac", path});
     else if (name == "work10min.m4a")
@@ -134,12 +145,12 @@ void BM_PlaybackCpu480(benchmark::State &state) {
                 return p.playbackState() == media::MoviePlayer::kStateStopped && p.currentPlaybackTime() > 1;
             },
             60);
-        const double ours = (cpuSeconds(RUSAGE_SELF) - before) / 10.0;
+        const double ours = (cpuSeconds(RUSAGE_SELF) - before) / double(kClipSeconds);
         const double childBefore = cpuSeconds(RUSAGE_CHILDREN);
         QProcess ff;
         ff.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-re", "-i", path, "-f", "null", "-"});
         ff.waitForFinished(60000);
-        const double theirs = (cpuSeconds(RUSAGE_CHILDREN) - childBefore) / 10.0;
+        const double theirs = (cpuSeconds(RUSAGE_CHILDREN) - childBefore) / double(kClipSeconds);
         state.counters["ours_cpu_per_s"] = ours;
         state.counters["ffmpeg_cpu_per_s"] = theirs;
         state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;

@@ -1,6 +1,7 @@
 // Listing a music folder of 2,000 audio files (short MP3s made by ffmpeg, in 20 subfolders):
 //  - the time until the first row reaches the main thread;
 //  - the time until the whole list is there.
+// A smoke pass lists 40 files in the same 20 subfolders, once each way.
 #include "BenchSmoke.h"
 #include "MusicLibrary.h"
 
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr int kFiles = 2000;
+const long kFiles = benchsupport::sized(2000, 40);
 
 const QString &folder() {
     static std::unique_ptr<QTemporaryDir> dir;
@@ -29,7 +30,7 @@ const QString &folder() {
         const QString seed = dir->path() + "/seed.mp3";
         QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-metadata",
                                      "title=Song", "-metadata", "artist=Singer", seed});
-        for (int i = 0; i < kFiles; ++i) {
+        for (long i = 0; i < kFiles; ++i) {
             const QString sub = QString("%1/album%2").arg(root).arg(i % 20);
             QDir().mkpath(sub);
             QFile::copy(seed, QString("%1/track%2.mp3").arg(sub).arg(i));

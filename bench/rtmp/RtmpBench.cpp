@@ -10,6 +10,7 @@
 //   server (`ffmpeg -listen 1`, started afresh for each play, listening before the play starts);
 //   20 plays each, counter median_ms; startup_ms is the median time of a play refused at once
 //   (starting the process and loading its libraries), a part of every median_ms.
+// A smoke pass publishes a 5 s clip, runs the glass-to-glass stream for 2 s and times one start.
 #include "BenchNginx.h"
 #include "BenchSmoke.h"
 #include "BaseOutNetRTMPStream.h"
@@ -36,7 +37,7 @@ const std::string &Clip() {
         path = MakeTempFolder() + "/clip60.mp4";
         int status = -1;
         RunCapture("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:sample_rate=24000 -f lavfi -i "
-                   "testsrc=size=480x480:rate=20 -t 60 -ac 2 -c:a aac -b:a 64k -c:v libx264 -preset veryfast "
+                   "testsrc=size=480x480:rate=20 -t " + std::to_string(benchsupport::sized(60, 5)) + " -ac 2 -c:a aac -b:a 64k -c:v libx264 -preset veryfast "
                    "-b:v 600k -g 20 -pix_fmt yuv420p '" + path + "' 2>&1",
                    &status);
         if (status != 0)
@@ -78,7 +79,7 @@ BENCHMARK_CAPTURE(PublishFast, ffmpeg_copy, false)->UseManualTime()->Iterations(
 
 void GlassToGlass(benchmark::State &state) {
     using Clock = std::chrono::steady_clock;
-    const double runSeconds = 20;
+    const double runSeconds = double(benchsupport::sized(20, 2));
     std::vector<double> delays;
     for (auto _ : state) {
         Layer layer;
@@ -196,7 +197,7 @@ void FirstMediaTag(benchmark::State &state, bool ffmpeg) {
     state.counters["median_ms"] = times[times.size() / 2];
     // The share of starting the process (loading its libraries): a play refused at once.
     std::vector<double> startups;
-    for (int i = 0; i < 5; ++i) {
+    for (long i = 0; i < benchsupport::sized(5); ++i) {
         auto start = std::chrono::steady_clock::now();
         WaitChild(Spawn({SV_RTMP_TOOL, "play", "rtmp://127.0.0.1:1/live/x", "/dev/null"}), 60);
         startups.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());

@@ -6,6 +6,8 @@
 //     one filter keystroke;
 // (3) a chat left open for 60 s against the devserver on loopback (a poll every 5 s): the main
 //     thread's processor time as a share of one core, and the resident memory before and after.
+// A smoke pass runs each once on small lists, and the chat only until its first poll, which the
+// scheduler's test clock brings on at once.
 #include "Account.h"
 #include "ApiTestSupport.h"
 #include "BenchServer.h"
@@ -19,6 +21,7 @@
 #include "NavigationController.h"
 #include "NewChatViewController.h"
 #include "Paths.h"
+#include "Scheduler.h"
 #include "PrivateMessageList.h"
 #include "ScrollBench.h"
 #include "ScreenFactory.h"
@@ -86,7 +89,7 @@ void BM_BubbleTableReloadAndScroll(benchmark::State &state) {
     state.counters["reload_ms"] = reloadMs;
     benchsupport::reportFrames(state, times);
 }
-BENCHMARK(BM_BubbleTableReloadAndScroll)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BubbleTableReloadAndScroll)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::sized(3));
 
 void BM_PickerSortAndFilter(benchmark::State &state) {
     QTemporaryDir home;
@@ -132,7 +135,20 @@ void BM_PickerSortAndFilter(benchmark::State &state) {
     state.counters["show_sorted_ms"] = showMs;
     state.counters["filter_keystroke_ms"] = keystrokeMs;
 }
-BENCHMARK(BM_PickerSortAndFilter)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PickerSortAndFilter)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::sized(3));
+
+// The smoke pass of the open chat: once its opening fetch is answered, the test clock moves on
+// one poll interval and the poll must reach the server. Whether it came.
+bool smokeUntilFirstPoll(const sv::dev::DevServer &server, NewChatViewController *chat) {
+    const auto fetches = [&server] {
+        return sv::test::requestsTo(server, sv::test::apiPath(QStringLiteral("content.pm.getmessage"))).size();
+    };
+    if (!chat || !spin([&] { return fetches() > 0 && !chat->privateMessageList()->isInFlight(); }, 20000))
+        return false;
+    const auto opened = fetches();
+    fnd::Scheduler::instance().advance(NewChatViewController::kPollInterval);
+    return spin([&] { return fetches() > opened; }, 20000);
+}
 
 void BM_ChatOpenAMinute(benchmark::State &state) {
     QTemporaryDir home;
@@ -141,14 +157,22 @@ void BM_ChatOpenAMinute(benchmark::State &state) {
         return;
     SocialScreens::registerAll();
     sv::test::loginAs(QStringLiteral("42"));
-    const int seconds = int(benchsupport::sized(60, 6));
+    const int seconds = 60;
     double cpuShare = 0, before = 0, after = 0;
+    if (benchsupport::smoke())
+        fnd::Scheduler::instance().useTestClock();
     for (auto _ : state) {
         ui::Window window;
         auto *chat = ScreenFactory::create(QStringLiteral("NewChatViewController"),
                                            fnd::Value{{"privateMessageFromID", QString("7")}, {"userName", QString("bella")}});
         auto *nav = new ui::NavigationController(chat);
         window.setRootViewController(nav);
+        if (benchsupport::smoke()) {
+            if (!smokeUntilFirstPoll(*server, qobject_cast<NewChatViewController *>(chat)))
+                state.SkipWithError("the chat never polled");
+            delete nav;
+            continue;
+        }
         spin([] { return false; }, 2000);   // opened and the first page shown
         before = residentMb();
         const double cpu0 = threadCpuSeconds();
@@ -166,6 +190,8 @@ void BM_ChatOpenAMinute(benchmark::State &state) {
     state.counters["rss_before_mb"] = before;
     state.counters["rss_after_mb"] = after;
     state.counters["polls"] = sv::test::requestsTo(*server, sv::test::apiPath(QStringLiteral("content.pm.getmessage"))).size();
+    if (benchsupport::smoke())
+        fnd::Scheduler::instance().useRealClock();
     sv::test::stopApiServer(server.get());
 }
 BENCHMARK(BM_ChatOpenAMinute)->Unit(benchmark::kMillisecond)->Iterations(1);

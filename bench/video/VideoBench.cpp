@@ -1,6 +1,7 @@
 // The video road's costs: per 480 x 480 frame each look with the crop and the watermark
 // overlay, the H.264 encoder, the whole chain at 20 frames a second as a share of one core, and
 // the merge of a 4-minute music video against `ffmpeg -c copy` doing the same in the same run.
+// A smoke pass runs the chain for a second per look and merges a 10-second video.
 
 #include "BenchSmoke.h"
 #include "CameraSource.h"
@@ -125,7 +126,7 @@ void BM_ChainAt20fps(benchmark::State &state) {
         recorder.pauseVideoRecord(false, true);
         const double cpu0 = cpuSeconds();
         const auto wall0 = std::chrono::steady_clock::now();
-        const auto end = wall0 + std::chrono::seconds(5);
+        const auto end = wall0 + std::chrono::seconds(benchsupport::sized(5));
         while (std::chrono::steady_clock::now() < end) {
             QCoreApplication::processEvents();   // the preview's updates, as on the main thread
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -149,23 +150,25 @@ BENCHMARK(BM_ChainAt20fps)->Arg(0)->Arg(1)->Arg(6)->Iterations(benchsupport::siz
 void BM_Merge4Minutes(benchmark::State &state) {
     static QTemporaryDir dir;
     const QString movie = dir.path() + "/temp.mov", sound = dir.path() + "/mixer_tmp.mp4";
+    const long cut = benchsupport::sized(240, 10);   // seconds; the inputs run a little longer
     if (!QFile::exists(movie)) {
-        QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=480x480:r=20", "-t", "240.5",
-                                     "-c:v", "libx264", "-profile:v", "main", "-b:v", "500k", "-g", "30", "-bf", "0",
-                                     "-preset", "ultrafast", "-f", "mov", movie});
-        QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=240.4",
-                                     "-ac", "2", "-c:a", "aac", "-b:a", "64k", sound});
+        QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=480x480:r=20", "-t",
+                                     QString::number(cut) + ".5", "-c:v", "libx264", "-profile:v", "main", "-b:v",
+                                     "500k", "-g", "30", "-bf", "0", "-preset", "ultrafast", "-f", "mov", movie});
+        QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                     "sine=frequency=440:duration=" + QString::number(cut) + ".4", "-ac", "2", "-c:a",
+                                     "aac", "-b:a", "64k", sound});
     }
     const bool ours = state.range(0) == 0;
     const QString out = dir.path() + (ours ? "/ours.mp4" : "/ffmpeg.mp4");
     for (auto _ : state) {
         if (ours) {
-            const auto result = media::MovieMerger::merge(movie.toStdString(), sound.toStdString(), out.toStdString(), 240);
+            const auto result = media::MovieMerger::merge(movie.toStdString(), sound.toStdString(), out.toStdString(), double(cut));
             if (!result.ok())
                 state.SkipWithError(result.error.c_str());
         } else {
             QProcess::execute("ffmpeg", {"-v", "error", "-y", "-i", movie, "-i", sound, "-map", "0:v", "-map", "1:a",
-                                         "-c", "copy", "-t", "240", out});
+                                         "-c", "copy", "-t", QString::number(cut), out});
         }
     }
     state.SetLabel(ours ? "MovieMerger" : "ffmpeg -c copy");

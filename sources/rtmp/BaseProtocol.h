@@ -43,6 +43,10 @@ public:
     // True while the protocol waits for an answer the peer owes (the carrier's read time-out
     // applies then, and a close by the peer is an error).
     virtual bool AwaitingData() const { return false; }
+    // When the wait for what the peer owes began (the oldest answer still owed); the clock's
+    // epoch when nothing is owed. The read time-out counts the peer's silence from there at the
+    // earliest.
+    virtual std::chrono::steady_clock::time_point AwaitingSince() const { return {}; }
     // True while the peer owes a steady flow (a played stream): the read time-out applies then too.
     virtual bool IsReceivingMedia() const { return false; }
     // Why the peer is late at `now` (an answer or media past its deadline), empty while it is not;

@@ -93,6 +93,16 @@ bool BaseRTMPProtocol::AwaitingData() const {
     return false;
 }
 
+BaseRTMPProtocol::Clock::time_point BaseRTMPProtocol::AwaitingSince() const {
+    if (!_handshakeCompleted)
+        return _startedAt;
+    Clock::time_point since = Clock::time_point::max();
+    for (auto &[id, r] : _pendingRequests)
+        if (isAwaitedCommand(r.request))
+            since = std::min(since, r.sent);
+    return since == Clock::time_point::max() ? Clock::time_point{} : since;
+}
+
 std::string BaseRTMPProtocol::OverdueReason(Clock::time_point now) {
     auto overdue = [&](Clock::time_point since, double timeout) {
         return timeout > 0 && std::chrono::duration<double>(now - since).count() > timeout;

@@ -56,6 +56,7 @@ public:
     // An answer is owed: the handshake, or a connect, createStream, publish or play not yet
     // answered (a publish or play is answered by the first onStatus on its stream).
     bool AwaitingData() const override;
+    std::chrono::steady_clock::time_point AwaitingSince() const override;
     // A played stream is open: the server owes a steady flow of messages.
     bool IsReceivingMedia() const override;
     std::string OverdueReason(std::chrono::steady_clock::time_point now) override;

@@ -4,6 +4,7 @@
 #include "IOBuffer.h"
 #include "Logger.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -111,7 +112,12 @@ bool TCPCarrier::CheckTimeouts(Clock::time_point now) {
         _lastRead = now;
         return true;
     }
-    if (std::chrono::duration<double>(now - _lastRead).count() > _readTimeout) {
+    // Silence counts from the last byte, or from when an answer became owed if that is later: a
+    // quiet spell while nothing was owed is not the server's (the last check that saw it may lie
+    // well back on a busy machine). An answer owed that long then meets its own deadline as well,
+    // which is checked first and names what was late.
+    const Clock::time_point since = std::max(_lastRead, _pProtocol->AwaitingSince());
+    if (std::chrono::duration<double>(now - since).count() > _readTimeout) {
         char text[64];
         std::snprintf(text, sizeof text, "the server sent nothing for %g s", _readTimeout);
         return Fail(text);

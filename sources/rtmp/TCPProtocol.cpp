@@ -31,6 +31,10 @@ bool TCPProtocol::SignalInputData(IOBuffer &buffer) {
 
 bool TCPProtocol::AwaitingData() const { return GetNearProtocol() && GetNearProtocol()->AwaitingData(); }
 
+std::chrono::steady_clock::time_point TCPProtocol::AwaitingSince() const {
+    return GetNearProtocol() ? GetNearProtocol()->AwaitingSince() : std::chrono::steady_clock::time_point{};
+}
+
 bool TCPProtocol::IsReceivingMedia() const { return GetNearProtocol() && GetNearProtocol()->IsReceivingMedia(); }
 
 std::string TCPProtocol::OverdueReason(std::chrono::steady_clock::time_point now) {

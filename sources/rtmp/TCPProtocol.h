@@ -18,6 +18,7 @@ public:
     bool SignalInputData(int32_t recvAmount) override;
     bool SignalInputData(IOBuffer &buffer) override;
     bool AwaitingData() const override;
+    std::chrono::steady_clock::time_point AwaitingSince() const override;
     bool IsReceivingMedia() const override;
     std::string OverdueReason(std::chrono::steady_clock::time_point now) override;
 

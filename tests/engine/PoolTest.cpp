@@ -227,8 +227,14 @@ TEST(PoolTest, ReaderHandsWholeBlocksAndFlushesOnStop) {
         for (std::uint32_t i = 0; i < 256; ++i) buf.l[i] = buf.r[i] = std::int32_t(written + i + 1);
         std::uint32_t took = 0;
         ASSERT_EQ(poolWriteFrames(&pool, 0, 256, &buf.list, &took), 0);
-        ASSERT_EQ(took, 256u);
-        written += 256;
+        ASSERT_LE(took, 256u);
+        written += took;
+        if (took < 256) {
+            // The ring is full: on a busy machine the reader has not run yet. Full is far past a
+            // third, so it owes a block.
+            ASSERT_TRUE(sv::test::waitUntil([&] { return received() >= 4608; }, 30));
+            break;
+        }
         if (written > 40000) std::this_thread::sleep_for(1ms);
     }
     ASSERT_GE(received(), 4608u);

@@ -1,6 +1,6 @@
 // Peers that speak RTMP loosely or not at all: commands without transaction ids or with broken
 // values, media on the connection's own stream, too many partly sent messages, and a server that
-// stops taking bytes while we publish.
+// stops taking bytes while we publish; and the read time-out of a connection that waits.
 #include "AMF0Serializer.h"
 #include "BaseOutStream.h"
 #include "IOBuffer.h"
@@ -8,9 +8,13 @@
 #include "ProtocolTypes.h"
 #include "RTMPMessageFactory.h"
 #include "RtmpTestSession.h"
+#include "TCPCarrier.h"
 
 #include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -249,4 +253,26 @@ TEST(OutboundQueue, AServerThatStopsReadingLosesVideoToTheNextKeyFrameThenTheCon
     ASSERT_TRUE(bytes.protocol->SendRawMessage(6, 9, 1, 0, big.data(), uint32_t(big.size())));
     EXPECT_FALSE(bytes.protocol->SendRawMessage(6, 9, 1, 40, big.data(), uint32_t(big.size())));
     EXPECT_NE(bytes.protocol->GetLastError().find("the server stopped reading"), std::string::npos);
+}
+
+// The read time-out counts a server's silence from when an answer became owed: the quiet spell
+// before a request went out (which the last check saw, however long ago on a busy machine) is
+// not the server's. The times are the test's own, so the machine's speed plays no part.
+TEST(Deadlines, SilenceCountsFromWhenAnAnswerBecameOwed) {
+    using Clock = std::chrono::steady_clock;
+    TestEnd end;
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    ::close(fds[1]);
+    TCPCarrier carrier(fds[0], 0.5, 0);
+    carrier.SetProtocol(end.protocol);
+    // Nothing owed: the last check, a second before the request, saw a quiet connection.
+    ASSERT_TRUE(carrier.CheckTimeouts(Clock::now() - std::chrono::seconds(1)));
+    pending(end, "createStream", 0);
+    const Clock::time_point sent = Clock::now();
+    EXPECT_TRUE(carrier.CheckTimeouts(sent + std::chrono::milliseconds(300))) << end.protocol->GetLastError();
+    EXPECT_TRUE(end.protocol->GetLastError().empty()) << end.protocol->GetLastError();
+    EXPECT_FALSE(carrier.CheckTimeouts(sent + std::chrono::milliseconds(600)));
+    EXPECT_EQ(end.protocol->GetLastError(), "the server sent nothing for 0.5 s");
+    carrier.SetProtocol(nullptr);   // the test's end owns its protocol
 }

@@ -2,10 +2,15 @@
 // the owner, the loss of a server and the client's shut-down.
 #include "ClientTestSupport.h"
 #include "NginxServer.h"
+#include "OutboundRTMPProtocol.h"
+#include "ProtocolManager.h"
+#include "RTMPClientApp.h"
 #include "RTMPClientManager.h"
+#include "RTMPMessageQueue.h"
 #include "RTMPMessageFactory.h"
 #include "ScriptServer.h"
 #include "SilentListener.h"
+#include "TCPProtocol.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +61,31 @@ TEST(Connection, IdsCountUpAndARefusedAddressLeavesItFreeToConnect) {
     ASSERT_TRUE(r.connect("rtmp://127.0.0.1:" + std::to_string(silent.port()) + "/live"));
     EXPECT_FALSE(r.connect("rtmp://127.0.0.1:1/live"));
     EXPECT_TRUE(log.contains("netconnection already registered"));
+}
+
+// A connect whose stack died before its session began is reported once, though the dead stack's
+// protocols are each looked at: an owner that connects again from the failure's own callback
+// keeps its new attempt. (The client's loop does not run here: the test looks at the dead stack
+// itself, so no thread can come between.)
+TEST(Connection, AFailedConnectIsReportedOnceSoARetryFromItsCallbackStands) {
+    ConnectionRecorder r;
+    int failures = 0;
+    r.hook = [&](NetConnection *, Variant &event) {
+        if (eventCode(event) == "NetConnection.Connect.Failed" && ++failures == 1)
+            EXPECT_TRUE(r.connect("rtmp://127.0.0.1:1/live"));
+    };
+    ASSERT_TRUE(r.connect("rtmp://127.0.0.1:1/live"));
+    ASSERT_TRUE(NetConnection::isRegistered(&r.connection));
+    auto *tcp = new TCPProtocol;
+    auto *rtmp = new OutboundRTMPProtocol;
+    rtmp->SetFarProtocol(tcp);
+    rtmp->GetCustomParameters()["connectionid"] = r.connection.id();
+    tcp->EnqueueForDelete();
+    app_rtmpclient::checkDeadProtocols();
+    ProtocolManager::CleanupDeadProtocols();
+    EXPECT_EQ(failures, 1);
+    EXPECT_TRUE(NetConnection::isRegistered(&r.connection));
+    app_rtmpclient::RTMPMessageQueue::instance().clear();   // the connects posted to no loop
 }
 
 TEST_F(NginxClient, ConnectsPassesTheServersStatusAndHearsItsLoss) {

@@ -11,6 +11,7 @@
 #include "RTMPAppProtocolHandler.h"
 
 #include <map>
+#include <set>
 
 namespace app_rtmpclient {
 
@@ -75,8 +76,13 @@ void RTMPClientApp::reportConnectFailure(uint32_t connectionId, const std::strin
 
 void checkDeadProtocols() {
     std::map<uint32_t, BaseProtocol *> dead = ProtocolManager::GetDeadProtocols();
+    // Each protocol of a dead stack is in the list, and the walk from its far end meets the
+    // others too: each is looked at once. A second look would tell the connection of a stack
+    // already reported again, by then maybe connecting afresh (its owner may retry from the
+    // callback, or from another thread as soon as it is unregistered), and fail that attempt.
+    std::set<BaseProtocol *> seen;
     for (auto &[id, first] : dead) {
-        for (BaseProtocol *p = first; p; p = p->GetNearProtocol()) {
+        for (BaseProtocol *p = first; p && seen.insert(p).second; p = p->GetNearProtocol()) {
             NetConnection *connection = NetConnection::findByProtocol(p);
             if (!connection) {
                 // A connect that died before its session began (handshake refused, server silent):
