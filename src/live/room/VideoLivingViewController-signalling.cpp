@@ -565,7 +565,7 @@ void VideoLivingViewController::onRoomModify(const SVSocketMessage &msg) {
     if (!msg.hasRoom())
         return;
     const auto r = msg.socketResult()->room();
-    for (Room *target : {family_, videoRoom_}) {
+    for (Room *target : {family_, videoRoom_.get()}) {
         if (!target)
             continue;
         target->allowVideo = r->allowVideo;
