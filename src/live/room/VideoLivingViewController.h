@@ -399,6 +399,8 @@ private:
     qint64 escapeMs_ = 0;
     double leftMs_ = 0;
     qint64 expireMs_ = 0;
+    // When the song being sung began on this device's clock (a listener's lyric runs from it).
+    qint64 songStartMs_ = 0;
     qint64 timeDelta_ = 3000;
     bool initialised_ = false;
     bool isSocketConnect_ = false;
