@@ -109,6 +109,10 @@ int CLyricParser::loadLyricFile(const char *path) {
     std::string buffer(std::size_t(size) + 1, '\0');
     std::size_t got = std::fread(buffer.data(), 1, std::size_t(size), f);
     std::fclose(f);
+    // A lyric fetched by song id is stored as ".lrcx" whatever the server sent: a file without a
+    // single word item is line-timed, and read as word-timed every line would lose its text.
+    if (lrcx && !std::memchr(buffer.data(), '<', got))
+        lrcx = false;
     return parseLyricBuffer(buffer.data(), std::int64_t(got), lrcx);
 }
 

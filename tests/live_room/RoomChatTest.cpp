@@ -4,10 +4,13 @@
 #include "RoomTestEnv.h"
 #include "SigPeer.h"
 
+#include "AudienceViewController.h"
 #include "ChatTableView.h"
 #include "Dispatch.h"
 #include "HatRefreshHeadView.h"
 #include "Label.h"
+#include "LiveUser.h"
+#include "LiverUserList.h"
 #include "NavigationController.h"
 #include "ScrollView.h"
 #include "UserHeadViewController.h"
@@ -24,6 +27,7 @@
 #include "SocketUser.h"
 #include "UserDefaults.h"
 #include "VideoLivingViewController.h"
+#include "WaitMicTableView.h"
 
 #include <QJsonArray>
 
@@ -341,6 +345,38 @@ TEST_F(RoomChatTest, ADeputyAppointedOnTheCardIsTheRooms) {
     ASSERT_EQ(sheets[0]->buttonTitleAtIndex(1), QStringLiteral("添加副管理员"));
     sheets[0]->dismissWithClickedButtonIndex(1, false);
     EXPECT_TRUE(waitFor([&] { return room->videoRoom()->isDeputyAdmin(QStringLiteral("13")); }));
+}
+
+}  // namespace
+
+namespace {
+
+// The audience panel the bottom bar opens changes the room's own deputies, both ways.
+TEST_F(RoomChatTest, ADeputyChangedInTheAudiencePanelIsTheRooms) {
+    VideoLivingViewController *room = joined(QStringLiteral("10"));   // the owner of 1001
+    ASSERT_NE(room, nullptr);
+    ASSERT_TRUE(peer_.enter(sig_->port(), sig_->livesig(), QStringLiteral("13"), QStringLiteral("1001")));
+    room->buttomButtonPressed(4);
+    fnd::drainMainQueue();
+    auto *panel = qobject_cast<AudienceViewController *>(nav_.nav->topViewController());
+    ASSERT_NE(panel, nullptr);
+    auto rowOf13 = [&] {
+        const auto &rows = panel->audienceTableView()->waitMicArray;
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i]->uid == QLatin1String("13"))
+                return int(i);
+        return -1;
+    };
+    for (const bool appoint : {true, false}) {
+        SCOPED_TRACE(appoint);
+        ASSERT_TRUE(waitFor([&] { return rowOf13() >= 0 && !panel->lUserList()->isStarted(); }));
+        panel->audienceTableView()->didSelectRowAtIndexPath(panel->audienceTableView(), ui::IndexPath{0, rowOf13()});
+        const auto sheets = ui::ActionSheet::visibleSheets();
+        ASSERT_EQ(sheets.size(), 1);
+        ASSERT_EQ(sheets[0]->buttonTitleAtIndex(1), appoint ? QStringLiteral("加为副管理员") : QStringLiteral("取消副管理员"));
+        sheets[0]->dismissWithClickedButtonIndex(1, false);
+        EXPECT_TRUE(waitFor([&] { return room->videoRoom()->isDeputyAdmin(QStringLiteral("13")) == appoint; }));
+    }
 }
 
 }  // namespace

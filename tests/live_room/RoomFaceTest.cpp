@@ -19,6 +19,9 @@
 #include "NavigationController.h"
 #include "NowPlaying.h"
 #include "Layer.h"
+#include "LyricScrollView.h"
+#include "LyricSplitedLine.h"
+#include "CLyricLine.h"
 #include "PhotoSlideshow.h"
 #include "Transition.h"
 #include "UIAsyncImageView.h"
@@ -52,6 +55,7 @@
 #include "Window.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 using namespace roomtest;
@@ -454,6 +458,55 @@ TEST_F(RoomFaceTest, LyricsOfTheSingersSongAreTimedOrElseAbsent) {
     lyrics->handleUserTapAction();
     EXPECT_EQ(lyrics->lyricWeb()->isHidden(), wholeShown);
     EXPECT_EQ(lyrics->lyricContainer()->isHidden(), !wholeShown);
+}
+
+// The words the lyric draws now.
+QStringList drawnWords(RoomLyricView *lyrics) {
+    QStringList words;
+    LyricScrollView *view = lyrics->lyricScrollView();
+    for (const auto &item : view->drawPlan().lines)
+        words << QString::fromStdString(view->lyricLines()[std::size_t(item.line)]->lyricLine()->text);
+    return words;
+}
+
+TEST_F(RoomFaceTest, AListenerSeesTheSingersLyricFollowTheSongUntilTheMicIsFree) {
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    const QUrl url(ModelSupport::staticURL(QStringLiteral("content.url.lyric"), fnd::Value{{"bzid", "20001"}}));
+    api_->setRaw(url.path(), 200, QByteArray("[00:01.00]第一句\n[00:04.00]第二句\n[00:07.00]第三句\n"), "text/plain");
+    RoomLyricView *lyrics = room->lyricView();
+    // A song of the device's library comes with its length; one of the singer's downloads
+    // comes without (the signalling server relays what the request held).
+    for (const QString &bztime : {QStringLiteral("60000"), QString()}) {
+        SCOPED_TRACE(bztime.toStdString());
+        const QJsonObject banzou{{"bzid", "20001"}, {"name", "月亮代表我的心"}, {"bztime", bztime}};
+        sig_->push(QStringLiteral("changemic"),
+                   QJsonObject{{"up", QJsonObject{{"uid", "13"}, {"name", "听众甲"}, {"media", "audio"}}}, {"banzou", banzou}, {"action", "0"}});
+        ASSERT_TRUE(waitFor([&] { return room->onMicUser() && room->onMicUser()->uid == "13"; }));
+        ASSERT_TRUE(waitFor([&] { return lyrics->lyricStatus() == 1; })) << lyrics->lyricStatus();
+        // The singer starts: his song runs from now on.
+        room->doSocketMessage(decode(QJsonDocument(QJsonObject{{"cmd", "media"}, {"type", "media"}, {"flag", "broadcast"},
+                                                               {"uid", "13"}, {"mt", "audio"}, {"banzou", banzou}})
+                                         .toJson(QJsonDocument::Compact)));
+        ASSERT_TRUE(room->isTimerRunning());
+        steps(2.0);
+        EXPECT_EQ(drawnWords(lyrics).value(0), QStringLiteral("第一句"));
+        steps(3.0);
+        EXPECT_EQ(drawnWords(lyrics).value(0), QStringLiteral("第二句"));
+        // The lyric lies over the singer's pictures, shown.
+        for (ui::View *v = lyrics; v; v = v->superview())
+            EXPECT_FALSE(v->isHidden());
+        if (!bztime.isEmpty())
+            ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_listener_lyric.png")));
+
+        // He finishes and nobody follows: his lyric goes.
+        sig_->push(QStringLiteral("changemic"), QJsonObject{{"down", QJsonObject{{"uid", "13"}, {"name", "听众甲"}}}, {"action", "7"}});
+        ASSERT_TRUE(waitFor([&] { return !room->onMicUser(); }));
+        steps(1.0);
+        EXPECT_TRUE(drawnWords(lyrics).isEmpty()) << drawnWords(lyrics).join(u'|').toStdString();
+        EXPECT_NE(lyrics->lyricStatus(), 1);
+        EXPECT_TRUE(lyrics->lyricWeb()->isHidden());
+    }
 }
 
 }  // namespace

@@ -291,6 +291,14 @@ TEST(LyricParser, LoadLyricFile) {
             EXPECT_EQ(p.lines[0]->text, c.lrcx ? "AB" : "<0,100>A<100,100>B");
         }
     }
+    // A line-timed file under the word-timed name keeps its texts.
+    {
+        CLyricParser plain;
+        EXPECT_EQ(plain.loadLyricFile(write("plain.lrcx", "[00:01.00]AB\n[00:02.00]CD\n").c_str()), 1);
+        EXPECT_FALSE(plain.isLrcx);
+        ASSERT_EQ(plain.lines.size(), 2u);
+        EXPECT_EQ(plain.lines[1]->text, "CD");
+    }
     QDir().mkpath(dir + "/folder.lrc");
     CLyricParser p;
     EXPECT_EQ(p.loadLyricFile((dir + "/folder.lrc").toStdString().c_str()), 0);

@@ -121,6 +121,17 @@ void RoomLyricView::loadLyric(const QString &url, const QString &bzid) {
     });
 }
 
+void RoomLyricView::clear() {
+    ++generation_;
+    loader_->cancelLoad();
+    setColours(3);
+    setTapToggles(false);
+    // Status 0 drops the parsed lyric too, so no later layout brings its lines back.
+    lyric_->setLyricStatus(kLoading);
+    web_->setHidden(true);
+    container_->setHidden(false);
+}
+
 void RoomLyricView::setSchedule(int ms) { lyric_->setSchedule(ms); }
 
 void RoomLyricView::handleUserTapAction() {

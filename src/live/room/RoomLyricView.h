@@ -29,6 +29,8 @@ public:
     void loadLyricFromLocal(const QString &url, const QString &bzid);
     // The timed lyric at `url`, else the whole-page text of song `bzid`.
     void loadLyric(const QString &url, const QString &bzid);
+    // No song: the running load stops and the view is empty, back in the listeners' white.
+    void clear();
     // The play position in milliseconds.
     void setSchedule(int ms);
     // Toggles the whole-page text and the timed lyric.

@@ -8,6 +8,7 @@
 #include "AlertView.h"
 #include "Application.h"
 #include "AppLog.h"
+#include "AudienceViewController.h"
 #include "Button.h"
 #include "Font.h"
 #include "ChatTableView.h"
@@ -71,6 +72,7 @@
 #include "UIViewBadgeView.h"
 #include "UserDefaults.h"
 #include "VideoLivingSession.h"
+#include "WaitMicViewController.h"
 #include "iVelum.h"
 #include <QPointer>
 #include <algorithm>
@@ -172,7 +174,14 @@ void VideoLivingViewController::buttomButtonPressed(int tag) {
     case 3:
     case 4: {
         const QString name = tag == 3 ? QStringLiteral("WaitMicViewController") : QStringLiteral("AudienceViewController");
-        common::pushController(this, ScreenFactory::create(name, fnd::Value{{"nib", name}, {"room", videoRoom_->toDict()}}), push);
+        KBaseViewController *panel = ScreenFactory::create(name, fnd::Value{{"nib", name}, {"room", videoRoom_->toDict()}});
+        // The panels work on the room itself, not on the copy their set-up made: a deputy appointed
+        // or removed there (or on a card they open) is the room's at once.
+        if (auto *audience = qobject_cast<AudienceViewController *>(panel))
+            audience->setCurrentRoom(videoRoom_);
+        else if (auto *queue = qobject_cast<WaitMicViewController *>(panel))
+            queue->setCurrentRoom(videoRoom_);
+        common::pushController(this, panel, push);
         break;
     }
     case 5:
@@ -447,9 +456,8 @@ void VideoLivingViewController::showHeadView(const QString &uid) {
     }
     if (uid.isEmpty())
         return;
-    // The card works on the room itself (it is this screen's child and goes with it), so a
-    // deputy it appoints or removes is the room's at once.
-    UserHeadViewController::showOver(this, std::shared_ptr<Room>(videoRoom_, [](Room *) {}), uid);
+    // The card works on the room itself, so a deputy it appoints or removes is the room's at once.
+    UserHeadViewController::showOver(this, videoRoom_, uid);
 }
 
 void VideoLivingViewController::kickUserFromRoom(const QString &uid) {

@@ -203,6 +203,7 @@ void VideoLivingViewController::onJoinAnswer(const SVSocketMessage &msg) {
     escapeMs_ = now - qint64(wireMs(msg.totalEscape));
     leftMs_ = std::max(0.0, banzouMs(onMicUser_ ? onMicUser_->banzou : nullptr) - wireMs(msg.escape));
     expireMs_ = now + qint64(leftMs_);
+    songStartMs_ = now - qint64(wireMs(msg.escape));
 
     if (!family_)
         family_ = new Room(this);

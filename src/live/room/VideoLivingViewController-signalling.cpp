@@ -308,6 +308,7 @@ void VideoLivingViewController::doSocketMessage(const std::shared_ptr<SVSocketMe
             onMicUser_->banzou = msg->socketBanzou();
             leftMs_ = std::max(0.0, banzouMs(msg->socketBanzou()) - wireMs(msg->escape));
             expireMs_ = nowMs() + qint64(leftMs_);
+            songStartMs_ = nowMs() - qint64(wireMs(msg->escape));
             updateUserInfoView();
             loadLyricByBzid(msg->socketBanzou()->bzid);
         }
@@ -406,6 +407,9 @@ void VideoLivingViewController::onChangeMic(const std::shared_ptr<SVSocketMessag
         leftMs_ = 0;
     }
     expireMs_ = 0;
+    // The last song's lyric goes with its turn; the next singer's loads below.
+    if (lyricView_)
+        lyricView_->clear();
     if (videoRoom_->isMatchRoom() && down && !down->uid.isEmpty() && down->uid == myUid())
         getRoomScoreInfo(myUid());
 
@@ -518,6 +522,7 @@ void VideoLivingViewController::onSingerMedia(const SVSocketMessage &msg) {
     const qint64 now = nowMs();
     expireMs_ = now + qint64(leftMs_);
     escapeMs_ = now;
+    songStartMs_ = now;
     if (onMicUser_->uid.isEmpty())
         return;
     if (onMicUser_->uid != myUid()) {
@@ -565,7 +570,7 @@ void VideoLivingViewController::onRoomModify(const SVSocketMessage &msg) {
     if (!msg.hasRoom())
         return;
     const auto r = msg.socketResult()->room();
-    for (Room *target : {family_, videoRoom_}) {
+    for (Room *target : {family_, videoRoom_.get()}) {
         if (!target)
             continue;
         target->allowVideo = r->allowVideo;

@@ -104,9 +104,14 @@ void VideoLivingViewController::onTimerUpdate() {
         micTimeLabel_->setText(text);
     if (stage_ % 5 == 0 && mediaType_ == 2 && photoShow_)
         photoShow_->performTransition();
-    // A listener's lyric follows the song's elapsed time.
-    if (lyricView_ && !iHoldTheMic() && onMicUser_)
-        lyricView_->setSchedule(int(std::max<qint64>(0, qint64(banzouMs(onMicUser_->banzou)) - std::max<qint64>(0, expireMs_ - now))));
+    // A listener's lyric follows the time since the song began. Not its length less the time left:
+    // a song from the singer's downloads comes without a length, and its lyric would stand still.
+    if (lyricView_ && !iHoldTheMic() && onMicUser_) {
+        qint64 position = std::max<qint64>(0, now - songStartMs_);
+        if (const double length = banzouMs(onMicUser_->banzou); length > 0)
+            position = std::min(position, qint64(length));
+        lyricView_->setSchedule(int(position));
+    }
 }
 
 // ---------------------------------------------------------------- connection loss

@@ -87,7 +87,7 @@ bool VideoLivingViewController::running_ = false;
 VideoLivingViewController::VideoLivingViewController(QObject *parent)
     : KBaseViewController(parent), tableViewTimer_(std::make_unique<fnd::Timer>()), roomTimer_(std::make_unique<fnd::Timer>()),
       rtmpTimer_(std::make_unique<fnd::Timer>()), lyricTimer_(std::make_unique<fnd::Timer>()) {
-    videoRoom_ = new Room(this);
+    videoRoom_ = ModelSupport::makeModel<Room>();
     // No work plays over a live show.
     if (KPlayer::exists())
         KPlayer::defaultPlayer()->stop();

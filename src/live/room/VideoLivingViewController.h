@@ -243,7 +243,7 @@ public:
     ui::View *videoLivingView() const { return videoLivingView_; }
 
     // ---- what tests and the room's panels read ----
-    Room *videoRoom() const { return videoRoom_; }
+    Room *videoRoom() const { return videoRoom_.get(); }
     std::shared_ptr<SocketUser> onMicUser() const { return onMicUser_; }
     std::shared_ptr<SocketUser> roomOwnerUser() const { return roomOwnerUser_; }
     LiveServer *liveServer() const { return liveServer_; }
@@ -358,7 +358,8 @@ private:
 
     static bool running_;
 
-    Room *videoRoom_ = nullptr;     // owned
+    // Shared with the panels and cards laid over the room, so what they change is the room's.
+    std::shared_ptr<Room> videoRoom_;
     Room *family_ = nullptr;        // owned
     LiveServer *liveServer_ = nullptr;   // owned
     std::shared_ptr<SocketUser> onMicUser_, roomOwnerUser_;
@@ -398,6 +399,8 @@ private:
     qint64 escapeMs_ = 0;
     double leftMs_ = 0;
     qint64 expireMs_ = 0;
+    // When the song being sung began on this device's clock (a listener's lyric runs from it).
+    qint64 songStartMs_ = 0;
     qint64 timeDelta_ = 3000;
     bool initialised_ = false;
     bool isSocketConnect_ = false;
