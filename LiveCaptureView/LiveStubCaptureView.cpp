@@ -7,7 +7,9 @@
 #include "StreamParam.h"
 #include "SystemLog.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 
 namespace rtmp = app_rtmpclient;
 
@@ -22,6 +24,7 @@ LiveStubCaptureView::LiveStubCaptureView(const QRectF &frame, rtmp::StreamPacket
 
 LiveStubCaptureView::~LiveStubCaptureView() {
     _shouldThreadStop = true;
+    _stubOut->interrupt();
     if (_stubThread.joinable()) _stubThread.join();
     _isThreadRunning = false;
     finishDeliveries();   // no push runs any more
@@ -37,6 +40,7 @@ int LiveStubCaptureView::startCapture() {
     if (_isThreadRunning.load()) return 0;
     if (_stubThread.joinable()) _stubThread.join();   // one that ended on its own
     _shouldThreadStop = false;
+    _stubOut->resume();
     _isThreadRunning = true;
     try {
         _stubThread = std::thread([this] { displayLoop(); });
@@ -49,6 +53,7 @@ int LiveStubCaptureView::startCapture() {
 void LiveStubCaptureView::stopCapture() {
     if (mode() == 1) {
         _shouldThreadStop = true;
+        _stubOut->interrupt();
         if (_stubThread.joinable()) _stubThread.join();
         _isThreadRunning = false;
         _stubOut->clearPackets();   // a restart does not draw old pictures
@@ -99,11 +104,33 @@ bool LiveStubCaptureView::displayOnce(rtmp::StreamAVPacket &packet) {
                           packet.pts() / 1000);
 }
 
+LiveStubCaptureView::DisplayWait LiveStubCaptureView::nextDisplayWait() const {
+    const std::chrono::microseconds pause(displayPauseMicros());
+    const auto period = 5 * pause;
+    // Read first: a picture queued from here on ends a wait for one.
+    const std::uint64_t taken = _stubOut->packetsTaken();
+    double next = 0;
+    if (!_stubOut->nextPullMs(next)) return {period, true, taken};
+    LiveCaptureViewDelegate *d = delegate();
+    if (!d || !d->isAudioOn()) return {period, true, taken};   // one that did not decode: wait for more
+    const double a = d->audioTimestamp();
+    if (a < kMinAudioClock) return {pause, false, taken};
+    // The clock moves a sound buffer at a time, so near the picture's time it is read again
+    // every pause, as often as it always was.
+    const auto ahead = std::chrono::microseconds(std::int64_t((next - a * 1000) * 1000));
+    if (ahead <= pause) return {pause, false, taken};
+    return {std::min(ahead, period), false, taken};
+}
+
+void LiveStubCaptureView::waitForNextPicture() {
+    const DisplayWait w = nextDisplayWait();
+    _stubOut->waitFor(w.timeout, w.arrival, w.taken);
+}
+
 void LiveStubCaptureView::displayLoop() {
     rtmp::StreamAVPacket packet(rtmp::kTypeYUV420P);
-    const auto pause = std::chrono::microseconds(displayPauseMicros());
     while (!_shouldThreadStop.load()) {
-        if (!displayOnce(packet)) std::this_thread::sleep_for(pause);
+        if (!displayOnce(packet)) waitForNextPicture();
     }
     _isThreadRunning = false;
 }

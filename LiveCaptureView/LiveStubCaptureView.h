@@ -5,13 +5,18 @@
 // pushed under key 16, where the hub turns it into H.264 for the publishing stream.
 // Display (mode 1): a display thread pulls pictures under key 17 at the audio clock (or, without
 // it, the next one), already decoded and scaled to YUV 4:2:0 by the hub, and draws them at the
-// size of the pair they came through; between pictures it pauses a fifth of a frame period.
+// size of the pair they came through. Between pictures it sleeps until the audio clock should
+// reach the next queued picture (a frame period at most), or until one arrives when none is
+// queued; within a fifth of a frame period of it, and while the clock has not started, it tries
+// again every fifth of a frame period.
 //
 // Both endpoints are attached from creation to destruction, in either mode.
 
 #include "LiveCaptureView.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <thread>
 
 class LiveVideoStreamStub;
@@ -46,6 +51,17 @@ public:
     int displayPauseMicros() const;
     // One pass of the display thread: true when a picture was drawn.
     bool displayOnce(app_rtmpclient::StreamAVPacket &packet);
+
+    // How the display thread waits after a pass that drew nothing: `arrival` when a picture
+    // coming in ends the wait early (nothing is queued), `taken` the stub's count to wait from.
+    struct DisplayWait {
+        std::chrono::microseconds timeout;
+        bool arrival;
+        std::uint64_t taken;
+    };
+    DisplayWait nextDisplayWait() const;
+    // Sleeps as nextDisplayWait says; stopCapture ends the sleep.
+    void waitForNextPicture();
 
 private:
     void displayLoop();

@@ -41,5 +41,35 @@ void LiveVideoStreamStub::getParam(app_rtmpclient::StreamParam &param) {
 bool LiveVideoStreamStub::enqueue(app_rtmpclient::StreamAVPacket *packet) {
     const bool taken = StreamStub::enqueue(packet);
     if (taken && !producer_ && !packet->isHeader()) ++arrived_;
+    if (taken) {
+        {
+            std::lock_guard lock(waitLock_);
+            ++taken_;
+        }
+        woken_.notify_all();
+    }
     return taken;
+}
+
+std::uint64_t LiveVideoStreamStub::packetsTaken() const {
+    std::lock_guard lock(waitLock_);
+    return taken_;
+}
+
+void LiveVideoStreamStub::waitFor(std::chrono::microseconds timeout, bool orArrival, std::uint64_t taken) {
+    std::unique_lock lock(waitLock_);
+    woken_.wait_for(lock, timeout, [&] { return interrupted_ || (orArrival && taken_ != taken); });
+}
+
+void LiveVideoStreamStub::interrupt() {
+    {
+        std::lock_guard lock(waitLock_);
+        interrupted_ = true;
+    }
+    woken_.notify_all();
+}
+
+void LiveVideoStreamStub::resume() {
+    std::lock_guard lock(waitLock_);
+    interrupted_ = false;
 }

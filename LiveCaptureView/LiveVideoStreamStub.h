@@ -10,8 +10,11 @@
 #include "StreamStub.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 class LiveCaptureSetting;
 class LiveStubCaptureView;
@@ -36,6 +39,15 @@ public:
     // as late for the audio clock, or still waits.
     std::uint64_t picturesArrived() const { return arrived_.load(); }
 
+    // Packets of any kind the queue took in so far: read before looking at the queue, then
+    // handed to waitFor, so one that comes in between is not missed.
+    std::uint64_t packetsTaken() const;
+    // Waits until `timeout` passed, a packet came in after `taken` (when `orArrival`) or
+    // interrupt() was called. interrupt() holds until resume().
+    void waitFor(std::chrono::microseconds timeout, bool orArrival, std::uint64_t taken);
+    void interrupt();
+    void resume();
+
 private:
     LiveVideoStreamStub(LiveStubCaptureView *view, std::shared_ptr<LiveCaptureSetting> setting, bool producer);
     ~LiveVideoStreamStub() override;
@@ -45,4 +57,8 @@ private:
     bool producer_;
     std::atomic<int> pairWidth_{0}, pairHeight_{0};
     std::atomic<std::uint64_t> arrived_{0};
+    mutable std::mutex waitLock_;
+    std::condition_variable woken_;
+    std::uint64_t taken_ = 0;   // waitLock_
+    bool interrupted_ = false;   // waitLock_
 };

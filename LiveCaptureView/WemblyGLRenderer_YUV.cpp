@@ -1,6 +1,8 @@
 #include "WemblyGLRenderer_YUV.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 const char *const WemblyGLRenderer_YUV::kFragmentShader =
     "varying highp vec2 v_texcoord; uniform sampler2D s_texture_y; uniform sampler2D s_texture_u; uniform "
@@ -11,23 +13,24 @@ const char *const WemblyGLRenderer_YUV::kFragmentShader =
 
 namespace {
 
-// Rounded half away from zero and clamped to a byte, as std::lround would give, without its call
-// (the display converts every pixel of every picture).
-inline std::uint8_t toByte(double x) {
-    x *= 255.0;
-    if (!(x > 0)) return 0;
-    return x >= 255.0 ? 255 : std::uint8_t(x + 0.5);
-}
+// The matrix's terms in fixed point, 2^-20 of a byte, worked out once per component value
+// (0..255): the display converts every pixel of every picture, and integers round it as the
+// doubles did but for a handful of values that sit on a half. The chroma terms carry the half
+// that rounds to nearest.
+constexpr int kShift = 20;
+constexpr double kOne = double(1 << kShift);
 
-// The matrix's terms of one component value (0..255), worked out once.
+// 1.1643 in fixed point: the luma's term is a product, so the pass over the pixels needs no table.
+constexpr std::int32_t kLuma = 1220859;
+
 struct Terms {
-    double y[256], ur[256], ug[256], ub[256], vr[256], vg[256], vb[256];
+    std::int32_t ur[256], ug[256], ub[256], vr[256], vg[256], vb[256];
     Terms() {
+        const auto fixed = [](double k, int i) { return std::int32_t(std::llround(k * (i / 255.0 - 0.5) * 255.0 * kOne)); };
+        const std::int32_t half = 1 << (kShift - 1);
         for (int i = 0; i < 256; ++i) {
-            const double c = i / 255.0 - 0.5;
-            y[i] = 1.1643 * i / 255.0;
-            ur[i] = -0.00093 * c, ug[i] = -0.3437 * c, ub[i] = 1.77216 * c;
-            vr[i] = 1.401687 * c, vg[i] = -0.71417 * c, vb[i] = 0.00099 * c;
+            ur[i] = fixed(-0.00093, i) + half, ug[i] = fixed(-0.3437, i) + half, ub[i] = fixed(1.77216, i) + half;
+            vr[i] = fixed(1.401687, i), vg[i] = fixed(-0.71417, i), vb[i] = fixed(0.00099, i);
         }
     }
 };
@@ -36,15 +39,20 @@ const Terms &terms() {
     return t;
 }
 
+inline std::uint32_t toByte(std::int32_t x) {
+    x >>= kShift;
+    return std::uint32_t(std::clamp(x, 0, 255));
+}
+
 }  // namespace
 
 void WemblyGLRenderer_YUV::yuvToRgb(int y, int u, int v, std::uint8_t *rgb) {
     const Terms &t = terms();
-    const double yy = t.y[std::clamp(y, 0, 255)];
+    const std::int32_t yy = std::clamp(y, 0, 255) * kLuma;
     u = std::clamp(u, 0, 255), v = std::clamp(v, 0, 255);
-    rgb[0] = toByte(yy + t.ur[u] + t.vr[v]);
-    rgb[1] = toByte(yy + t.ug[u] + t.vg[v]);
-    rgb[2] = toByte(yy + t.ub[u] + t.vb[v]);
+    rgb[0] = std::uint8_t(toByte(yy + t.ur[u] + t.vr[v]));
+    rgb[1] = std::uint8_t(toByte(yy + t.ug[u] + t.vg[v]));
+    rgb[2] = std::uint8_t(toByte(yy + t.ub[u] + t.vb[v]));
 }
 
 std::size_t WemblyGLRenderer_YUV::frameBytes(int width, int height) {
@@ -57,22 +65,30 @@ bool WemblyGLRenderer_YUV::setFrame(const std::uint8_t *bytes, std::size_t lengt
     if (length < frameBytes(width, height)) return false;
     const int cw = width / 2, ch = height / 2;
     const std::uint8_t *yp = bytes, *up = bytes + std::size_t(width) * height, *vp = up + std::size_t(cw) * ch;
-    QImage out(width, height, QImage::Format_RGB888);
+    // 32-bit pixels: what the view blends without converting the picture first.
+    QImage out(width, height, QImage::Format_RGB32);
     const Terms &t = terms();
+    // The chroma's terms of a row pair, spread over its pixels (an odd width's last pixel takes
+    // the last pair's), so the pass over the pixels is one straight run the compiler vectorises.
+    std::vector<std::int32_t> chroma(3 * std::size_t(width));
+    std::int32_t *kr = chroma.data(), *kg = kr + width, *kb = kg + width;
+    int chromaRow = -1;
     for (int r = 0; r < height; ++r) {
-        std::uint8_t *line = out.scanLine(r);
-        const std::uint8_t *ys = yp + std::size_t(r) * width;
         const int cr = std::min(r / 2, ch - 1);
-        const std::uint8_t *us = up + std::size_t(cr) * cw, *vs = vp + std::size_t(cr) * cw;
+        if (cr != chromaRow) {
+            chromaRow = cr;
+            const std::uint8_t *us = up + std::size_t(cr) * cw, *vs = vp + std::size_t(cr) * cw;
+            for (int c = 0; c < width; ++c) {
+                const int cc = std::min(c / 2, cw - 1);
+                const int u = us[cc], v = vs[cc];
+                kr[c] = t.ur[u] + t.vr[v], kg[c] = t.ug[u] + t.vg[v], kb[c] = t.ub[u] + t.vb[v];
+            }
+        }
+        auto *line = reinterpret_cast<std::uint32_t *>(out.scanLine(r));
+        const std::uint8_t *ys = yp + std::size_t(r) * width;
         for (int c = 0; c < width; ++c) {
-            // The chroma's three terms are shared by the two pixels of a pair.
-            const int cc = std::min(c / 2, cw - 1);
-            const int u = us[cc], v = vs[cc];
-            const double yy = t.y[ys[c]];
-            std::uint8_t *px = line + c * 3;
-            px[0] = toByte(yy + t.ur[u] + t.vr[v]);
-            px[1] = toByte(yy + t.ug[u] + t.vg[v]);
-            px[2] = toByte(yy + t.ub[u] + t.vb[v]);
+            const std::int32_t yy = std::int32_t(ys[c]) * kLuma;
+            line[c] = 0xff000000u | toByte(yy + kr[c]) << 16 | toByte(yy + kg[c]) << 8 | toByte(yy + kb[c]);
         }
     }
     image_ = std::move(out);

@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 namespace rtmp = app_rtmpclient;
 
@@ -361,6 +362,66 @@ TEST(LiveStubView, TheDisplayThreadDrawsThePictureAtTheAudioClockAtThePairsSize)
     clock.on = false;
     EXPECT_TRUE(view.displayOnce(packet));
     EXPECT_DOUBLE_EQ(packet.pts(), 2600);
+    hub.unattachInStub(producer.get());
+    view.setDelegate(nullptr);
+}
+
+// Between pictures the display thread sleeps until the audio clock should reach the next queued
+// one, a frame period at most, or until one arrives; near it, and before the clock starts, it
+// looks every fifth of a frame period.
+TEST(LiveStubView, TheDisplayThreadSleepsUntilTheNextPicturesTime) {
+    rtmp::StreamPacketHub hub;
+    LiveStubCaptureView view(QRectF(0, 0, 320, 240), &hub);
+    view.setMode(1, QVariantMap{{"framerate", 20}, {"width", 64}, {"height", 48}});
+    auto producer = hubtest::stub(hubtest::videoParam(rtmp::kTypeYUV420P, 64, 48, 20));
+    ASSERT_TRUE(hub.attachInStub(17, producer.get()));
+    Clock clock;
+    view.setDelegate(&clock);
+    using us = std::chrono::microseconds;
+    auto wait = view.nextDisplayWait();
+    EXPECT_EQ(wait.timeout, us(50000));   // nothing queued: until one arrives
+    EXPECT_TRUE(wait.arrival);
+    const auto pic = flat(64, 48, 235, 128, 128);
+    std::unique_ptr<rtmp::StreamAVPacket> p(hubtest::makePacket(rtmp::kTypeYUV420P, int(pic.size()), 1200));
+    p->data()->write(0, pic.data(), int(pic.size()));
+    producer->push(p.get());
+    EXPECT_NE(view.stubOut()->packetsTaken(), wait.taken);
+    const struct {
+        double clock;
+        bool on;
+        long micros;
+        bool arrival;
+    } cases[] = {
+        {0.0, true, 10000, false},    // the clock has not started
+        {1.0, true, 50000, false},    // far ahead: a frame period
+        {1.17, true, 30000, false},   // until the clock reaches it
+        {1.195, true, 10000, false},  // near it: every pause
+        {1.3, true, 10000, false},    // late: pulled (and passed over) at the next pass
+        {1.0, false, 50000, true},    // no clock: it would have been pulled; wait for more
+    };
+    for (const auto &c : cases) {
+        clock.seconds = c.clock;
+        clock.on = c.on;
+        wait = view.nextDisplayWait();
+        EXPECT_EQ(wait.timeout, us(c.micros)) << c.clock;
+        EXPECT_EQ(wait.arrival, c.arrival) << c.clock;
+    }
+    // A picture that arrives ends a wait for one; stopping ends any wait.
+    clock.on = true;
+    view.stubOut()->clearPackets();
+    wait = view.nextDisplayWait();
+    ASSERT_TRUE(wait.arrival);
+    std::atomic<bool> woke{false};
+    std::thread waiter([&] {
+        view.stubOut()->waitFor(std::chrono::hours(1), true, wait.taken);
+        woke = true;
+    });
+    producer->push(p.get());
+    waiter.join();
+    EXPECT_TRUE(woke.load());
+    view.stubOut()->interrupt();
+    view.stubOut()->waitFor(std::chrono::hours(1), false, 0);   // returns at once
+    view.stubOut()->resume();
     hub.unattachInStub(producer.get());
     view.setDelegate(nullptr);
 }

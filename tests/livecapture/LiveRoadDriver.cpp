@@ -28,6 +28,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QThread>
 
 #include <algorithm>
@@ -57,7 +59,15 @@ private:
     bool singer_;
 };
 
+// Runs the event loop for `seconds`, or until `until` holds (looked at every 5 ms). Without
+// `until` the loop sleeps between events, as the app's does: the listener's CPU is the app's.
 bool runFor(double seconds, const std::function<bool()> &until = {}) {
+    if (!until) {
+        QEventLoop loop;
+        QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+        loop.exec();
+        return true;
+    }
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < qint64(seconds * 1000)) {
@@ -192,7 +202,7 @@ int listen(const std::string &url, const std::string &name, double seconds, cons
                         first = false;
                         statLine("picture %.6f %.6f\n", wallNow(), packet.pts() / 1000);
                     } else {
-                        std::this_thread::sleep_for(std::chrono::microseconds(view.displayPauseMicros()));
+                        view.waitForNextPicture();
                     }
                 }
             });

@@ -79,7 +79,11 @@ int FileSoundDevice::start() {
 }
 
 int FileSoundDevice::stop() {
-    stopRequested_ = true;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopRequested_ = true;
+    }
+    pace_.notify_all();
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
     running_ = false;
     return kAudioNoErr;
@@ -139,11 +143,9 @@ void FileSoundDevice::run() {
         if (speed_ > 0) {
             auto due = begin + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                    std::chrono::duration<double>(double(done) / config_.sampleRate / speed_));
-            while (!stopRequested_.load() && std::chrono::steady_clock::now() < due) {
-                auto step = std::min(due - std::chrono::steady_clock::now(),
-                                     std::chrono::steady_clock::duration(std::chrono::milliseconds(20)));
-                std::this_thread::sleep_for(step);
-            }
+            // One wake-up a buffer, at its time; stop() ends the wait.
+            std::unique_lock<std::mutex> lock(mutex_);
+            pace_.wait_until(lock, due, [&] { return stopRequested_.load(); });
         }
     }
     {

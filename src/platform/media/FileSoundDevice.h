@@ -68,6 +68,7 @@ private:
     bool opened_ = false;
     std::mutex mutex_;
     std::condition_variable progress_;
+    std::condition_variable pace_;   // the clock's wait for a buffer's time, ended by stop()
 };
 
 }  // namespace media

@@ -100,11 +100,17 @@ void checkLookups() {
     }
 }
 
+// How long a pass waits for its sockets. Messages and posted tasks wake it, so the wait only
+// bounds how late a time-out (seconds long) is noticed; an answer to a name look-up is not a
+// socket event and is looked for more often.
+constexpr int32_t kIdlePulseMs = 100;
+constexpr int32_t kLookupPulseMs = 20;
+
 void listenLoop() {
     for (;;) {
         if (!RTMPMessageQueue::instance().handleAll(&HandleMessage))
             break;
-        if (!IOHandlerManager::Pulse(20)) {
+        if (!IOHandlerManager::Pulse(state().lookups.empty() ? kIdlePulseMs : kLookupPulseMs)) {
             INFO("listenLoop no Event on IOHandler\n");
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             continue;

@@ -86,6 +86,14 @@ std::list<StreamAVPacket *> StreamPacketQueue::popUntil(double ms) {
 
 std::list<StreamAVPacket *> StreamPacketQueue::popAll() { return popUntil(-1); }
 
+bool StreamPacketQueue::frontDts(double &dts) const {
+    std::lock_guard lock(_lock);
+    if (_queue.empty())
+        return false;
+    dts = _queue.front()->dts();
+    return true;
+}
+
 std::size_t StreamPacketQueue::size() const {
     std::lock_guard lock(_lock);
     return _queue.size();

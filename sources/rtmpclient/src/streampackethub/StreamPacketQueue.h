@@ -32,6 +32,8 @@ public:
     // ms below 0: every packet; otherwise the leading packets whose dts is at or before ms.
     std::list<StreamAVPacket *> popUntil(double ms);
     std::list<StreamAVPacket *> popAll();
+    // The dts of the first packet into `dts`; false when the queue is empty.
+    bool frontDts(double &dts) const;
     std::size_t size() const;
     std::size_t bytes() const;
     double window() const { return _duration; }

@@ -130,6 +130,15 @@ bool StreamStub::pullAt(StreamAVPacket *out, double ms) {
     return convertInto(last.get(), out);
 }
 
+bool StreamStub::nextPullMs(double &ms) const {
+    std::lock_guard lock(_hubLock);
+    if (!_streamPacketBuffer.empty()) {
+        ms = 0;
+        return true;
+    }
+    return _streamPacketQueue.frontDts(ms);
+}
+
 void StreamStub::setHub(StreamPacketHub *hub, bool) {
     StreamPacketHub *old;
     int32_t key;

@@ -39,6 +39,10 @@ public:
     virtual bool enqueue(StreamAVPacket *packet);
     virtual bool pull(StreamAVPacket *out);
     virtual bool pullAt(StreamAVPacket *out, double ms);
+    // When a pullAt could next give a picture: 0 when a converted one is ready now, else the dts
+    // (ms) of the first queued packet; false when nothing is queued. A consumer that waits for
+    // that time instead of pulling again and again takes the same pictures.
+    bool nextPullMs(double &ms) const;
 
     // Null detaches the stub from its hub; a hub attaches it there under its key and side.
     // `hubLocked` is kept for callers of the older interface: the hub never lends its mutex out.
