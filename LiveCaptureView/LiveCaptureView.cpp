@@ -236,19 +236,33 @@ void LiveCaptureView::captureOutput(const media::CameraFrame &frame) {
     QImage preview(frame.rgb.data(), w, h, w * 3, QImage::Format_RGB888);
     present(frontCamera_.load() ? preview.mirrored(true, false) : preview.copy(), false);
     if (pending_.load() >= kMaxPendingFrames) return;   // the delivery side cannot keep up: drop
-    yuv444_.resize(std::size_t(w) * std::size_t(h) * 4);
-    nv12_.resize(std::size_t(w) * std::size_t(h) * 3 / 2);
-    media::YuvConverter::rgbToYuv444Packed(frame.rgb.data(), w * 3, 3, yuv444_.data(), w, h);
-    media::YuvConverter::yuv444PackedToNV12(yuv444_.data(), nv12_.data(), 0, 1, 2, w, h);
-    NV12Planes planes;
-    planes.base[0] = nv12_.data();
-    planes.base[1] = nv12_.data() + std::size_t(w) * std::size_t(h);
-    planes.width[0] = w;
-    planes.height[0] = h;
-    planes.width[1] = w / 2;
-    planes.height[1] = h / 2;
-    planes.bytesPerRow[0] = planes.bytesPerRow[1] = w;
-    std::vector<std::uint8_t> bytes = cutFrame(planes);
+    // Only the rows the cut keeps are converted (360 of a portrait camera's 640) when the cut of
+    // the two planes lines up on whole chroma rows, as it does for the camera's sizes; the whole
+    // picture is converted and cut otherwise.
+    const int keepY = std::min(w * 3 / 4, h), firstY = (h - keepY) / 2;
+    const int keepUV = std::min(w / 2 * 3 / 4, h / 2), firstUV = (h / 2 - keepUV) / 2;
+    const bool aligned = keepY == 2 * keepUV && firstY == 2 * firstUV;
+    const int rows = aligned ? keepY : h;
+    const std::uint8_t *rgb = frame.rgb.data() + (aligned ? std::size_t(firstY) * std::size_t(w) * 3 : 0);
+    yuv444_.resize(std::size_t(w) * std::size_t(rows) * 4);
+    media::YuvConverter::rgbToYuv444Packed(rgb, w * 3, 3, yuv444_.data(), w, rows);
+    std::vector<std::uint8_t> bytes;
+    if (aligned) {
+        bytes.resize(std::size_t(w) * std::size_t(rows) * 3 / 2);
+        media::YuvConverter::yuv444PackedToNV12(yuv444_.data(), bytes.data(), 0, 1, 2, w, rows);
+    } else {
+        nv12_.resize(std::size_t(w) * std::size_t(h) * 3 / 2);
+        media::YuvConverter::yuv444PackedToNV12(yuv444_.data(), nv12_.data(), 0, 1, 2, w, h);
+        NV12Planes planes;
+        planes.base[0] = nv12_.data();
+        planes.base[1] = nv12_.data() + std::size_t(w) * std::size_t(h);
+        planes.width[0] = w;
+        planes.height[0] = h;
+        planes.width[1] = w / 2;
+        planes.height[1] = h / 2;
+        planes.bytesPerRow[0] = planes.bytesPerRow[1] = w;
+        bytes = cutFrame(planes);
+    }
     if (bytes.empty()) return;
     const double queuedAt = monotonicNow();
     ++pending_;

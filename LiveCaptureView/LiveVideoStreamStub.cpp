@@ -1,6 +1,7 @@
 #include "LiveVideoStreamStub.h"
 
 #include "LiveCaptureView.h"
+#include "StreamAVPacket.h"
 #include "StreamParam.h"
 
 LiveVideoStreamStub *LiveVideoStreamStub::alloc(LiveStubCaptureView *view, std::shared_ptr<LiveCaptureSetting> setting,
@@ -37,4 +38,8 @@ void LiveVideoStreamStub::getParam(app_rtmpclient::StreamParam &param) {
     }
 }
 
-bool LiveVideoStreamStub::enqueue(app_rtmpclient::StreamAVPacket *packet) { return StreamStub::enqueue(packet); }
+bool LiveVideoStreamStub::enqueue(app_rtmpclient::StreamAVPacket *packet) {
+    const bool taken = StreamStub::enqueue(packet);
+    if (taken && !producer_ && !packet->isHeader()) ++arrived_;
+    return taken;
+}

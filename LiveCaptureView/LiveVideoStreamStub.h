@@ -10,6 +10,7 @@
 #include "StreamStub.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 class LiveCaptureSetting;
@@ -31,6 +32,9 @@ public:
     // The picture size of the last format answered (0 x 0 before the hub asked).
     int pairWidth() const { return pairWidth_.load(); }
     int pairHeight() const { return pairHeight_.load(); }
+    // Pictures (not codec headers) the display's queue took in: what was drawn, was passed over
+    // as late for the audio clock, or still waits.
+    std::uint64_t picturesArrived() const { return arrived_.load(); }
 
 private:
     LiveVideoStreamStub(LiveStubCaptureView *view, std::shared_ptr<LiveCaptureSetting> setting, bool producer);
@@ -40,4 +44,5 @@ private:
     std::shared_ptr<LiveCaptureSetting> setting_;
     bool producer_;
     std::atomic<int> pairWidth_{0}, pairHeight_{0};
+    std::atomic<std::uint64_t> arrived_{0};
 };

@@ -56,11 +56,11 @@ void RechargeListViewController::onStatus(bool first, int status) {
         return;
     isLoading = false;
     common::hideActvityIndicator(this);
+    table_->setTableFooterView(nullptr);
     if (status == 4) {
         AccountUi::toast(ContextError::errorString(list_->error().code()));
         return;
     }
-    table_->setTableFooterView(nullptr);
     if (first)
         table_->purchaseList = list_->presents;
     else

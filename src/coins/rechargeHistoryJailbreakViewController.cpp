@@ -124,12 +124,13 @@ void rechargeHistoryJailbreakViewController::onStatus(bool purchases, bool first
     isLoading = false;
     common::hideActvityIndicator(this);
     AlixPayOrderSonvelaList &list = purchases ? *purchaseList_ : *rechargeList_;
+    RechargeListTableView *table = purchases ? purchaseTable_ : rechargeTable_;
+    // The "more" spinner goes with every answer: a failed page leaves nothing loading.
+    table->setTableFooterView(nullptr);
     if (status == 4) {
         AccountUi::toast(ContextError::errorString(list.error().code()));
         return;
     }
-    RechargeListTableView *table = purchases ? purchaseTable_ : rechargeTable_;
-    table->setTableFooterView(nullptr);
     if (purchases) {
         if (first)
             table->purchaseList.clear();

@@ -73,22 +73,27 @@ void AlixPayOrderSonvelaList::getUserOrdersRefresh() {
 
 void AlixPayOrderSonvelaList::getUserOrdersMore() {
     action = 0;
+    orders.clear();
     doAPI(kOrders);
 }
 
 void AlixPayOrderSonvelaList::getUserPurchasesRefresh() {
     action = 1;
+    orders.clear();
     presents.clear();
     doAPI(kPresents);
 }
 
 void AlixPayOrderSonvelaList::getUserPurchasesMore() {
     action = 0;
+    orders.clear();
+    presents.clear();
     doAPI(kPresents);
 }
 
 void AlixPayOrderSonvelaList::getTradeMoney() {
-    action = 1;
+    // The offers are one list: asked as a next page from `page_next`, "0" on a new list.
+    action = 0;
     orders.clear();
     doAPI(kMoney);
 }

@@ -1,5 +1,7 @@
 #pragma once
-// The user's Alipay orders, gift purchases and the coin offers.
+// The user's Alipay orders, gift purchases and the coin offers. Every call empties the lists
+// before it asks, so after an answer they hold only the page just received: the screens collect
+// the pages.
 
 #include "PresentHistoryOne.h"
 #include "RequestObj.h"

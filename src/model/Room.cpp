@@ -259,7 +259,23 @@ fnd::Value Room::toDictWithFamily() const {
     fnd::Value d = toDict();
     if (!fid.isEmpty())
         d.set(QStringLiteral("fid"), fid);
+    if (!admins.isEmpty()) {
+        fnd::Value list = fnd::Value::array();
+        for (const QString &uid : admins)
+            list.append(uid);
+        d.set(QStringLiteral("admins"), list);
+    }
     return d;
+}
+
+QStringList Room::adminsOfFamilyDict(const fnd::Value &d) {
+    QStringList out;
+    for (const fnd::Value &e : d.arrayForKey(QStringLiteral("admins")).items()) {
+        const QString uid = e.isDictionary() ? e.QVMStringForKey("uid") : (e.isString() || e.isNumber()) ? e.description() : QString();
+        if (!uid.isEmpty())
+            out << uid;
+    }
+    return out;
 }
 
 void Room::fromDict(const fnd::Value &d) {

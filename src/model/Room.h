@@ -68,9 +68,11 @@ public:
 
     fnd::Value toDict() const override;
     void fromDict(const fnd::Value &d) override;
-    // The cache form and the family id it leaves out ("fid"), for the screens a family's room
-    // opens on its family.
+    // The cache form with what it leaves out of a family, for the screens a family's room opens
+    // on its family: the family id ("fid") and the deputy admins' uids ("admins").
     fnd::Value toDictWithFamily() const;
+    // The deputy admins a family form names (uids, or user records with "uid").
+    static QStringList adminsOfFamilyDict(const fnd::Value &d);
     // A stored room: its cache form, or the room record of a reply, which account records of
     // earlier versions kept in its place.
     void fromStoredDict(const fnd::Value &d);

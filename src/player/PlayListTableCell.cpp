@@ -64,6 +64,13 @@ QString PlayListTableCell::percentText(float progress) {
 
 void PlayListTableCell::setShowsShadow(bool shows) { shadow_->setHidden(!shows); }
 
+void PlayListTableCell::setEditing(bool editing, bool animated) {
+    ui::TableViewCell::setEditing(editing, animated);
+    // Transparent rather than hidden: the download state keeps deciding which of the two shows.
+    button_->setAlpha(editing ? 0 : 1);
+    progress_->setAlpha(editing ? 0 : 1);
+}
+
 void PlayListTableCell::setPlayItem(const PlayItem &item) {
     item_ = item;
     progress_->setValue(0);

@@ -27,6 +27,9 @@ public:
     void setPlayItem(const PlayItem &item);
     PlayItem playItem() const { return item_; }
     void setShowsShadow(bool shows);
+    // While editing, the download button and its bar give their place to the reorder grip.
+    void setEditing(bool editing, bool animated) override;
+    using ui::TableViewCell::setEditing;
     void initPlayListCell();
     void onDownload();
     void deleteItem();

@@ -28,6 +28,11 @@ public:
     int numberOfRowsInSection(ui::TableView *, int) override;
     ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) override;
     bool canEditRowAtIndexPath(ui::TableView *, const ui::IndexPath &) override { return true; }
+    // Every row can be dragged by its grip in edit mode; a drop is a moveRow.
+    bool canMoveRowAtIndexPath(ui::TableView *, const ui::IndexPath &) override { return true; }
+    void moveRowAtIndexPath(ui::TableView *, const ui::IndexPath &from, const ui::IndexPath &to) override {
+        moveRow(from.row, to.row);
+    }
     void commitEditingStyle(ui::TableView *, ui::TableViewCellEditingStyle style, const ui::IndexPath &indexPath) override;
     double heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) override;
     double heightForHeaderInSection(ui::TableView *, int) override { return 0; }

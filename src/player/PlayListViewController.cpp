@@ -49,6 +49,9 @@ void PlayListViewController::viewDidLoad() {
     online_ = new PlayListTableView(tableFrame);
     local_ = new PlayListTableView(tableFrame);
     for (PlayListTableView *t : {online_, local_}) {
+        // The navigation fits the view below its bar: the lists take the height left and the
+        // buttons stay along the bottom.
+        t->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
         t->setPlaylistTableDelegate(this);
         root->addSubview(t);
     }
@@ -90,6 +93,8 @@ void PlayListViewController::viewDidLoad() {
     loop_->setTitle(QStringLiteral("循环"));
     loop_->setTitle(QStringLiteral("单曲"), ui::ControlStateSelected);
     loop_->addTarget(this, [this](ui::Control *) { isLoopPlay(); }, ui::ControlEventTouchUpInside);
+    edit_->setAutoresizingMask(ui::FlexibleTopMargin | ui::FlexibleLeftMargin);
+    loop_->setAutoresizingMask(ui::FlexibleTopMargin | ui::FlexibleRightMargin);
     root->addSubview(edit_);
     root->addSubview(loop_);
 

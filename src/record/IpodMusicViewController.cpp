@@ -1,6 +1,8 @@
 #include "IpodMusicViewController.h"
 
 #include "ActionSheet.h"
+#include "Paths.h"
+#include "ViewControllerCustom.h"
 #include "Application.h"
 #include "Image.h"
 #include "KTableViewButton.h"
@@ -15,6 +17,11 @@
 #include "SystemLog.h"
 #include "TableView.h"
 #include "Window.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -118,6 +125,66 @@ ui::TableViewCell *IpodMusicViewController::cellForRowAtIndexPath(ui::TableView 
     cell->diangeButton()->indexPath = indexPath;
     return cell;
 }
+
+// ---- the exported copy ----
+
+QString IpodMusicViewController::getLocalMusicDirectory() { return fnd::paths::documents() + QStringLiteral("/LocalMusic"); }
+
+QString IpodMusicViewController::getQueryString() const { return selected_ ? exportPathFor(selected_->assetURL) : QString(); }
+
+QString IpodMusicViewController::exportPathFor(const QUrl &assetURL) {
+    // The name comes from outside (the item's address): nothing in it may reach another folder.
+    QString name = assetURL.query(QUrl::FullyDecoded).remove(QStringLiteral("id="));
+    name.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")));
+    if (name.isEmpty())
+        name = QString::fromLatin1(QCryptographicHash::hash(assetURL.toEncoded(), QCryptographicHash::Md5).toHex());
+    return getLocalMusicDirectory() + QLatin1Char('/') + name.left(64) + QStringLiteral(".caf");
+}
+
+QUrl IpodMusicViewController::exportURLForMediaItem() const {
+    const QUrl url = QUrl::fromLocalFile(getQueryString());
+    fnd::systemLogf("url is %s", qPrintable(url.toString()));
+    return url;
+}
+
+bool IpodMusicViewController::checkFileIsExist() const {
+    const QString path = getQueryString();
+    if (!path.isEmpty() && QFileInfo::exists(path))
+        return true;
+    QDir().mkpath(getLocalMusicDirectory());
+    return false;
+}
+
+void IpodMusicViewController::setMediaExporter(std::unique_ptr<DCMediaExporter> exporter) {
+    mediaExporter_ = std::move(exporter);
+    if (mediaExporter_)
+        mediaExporter_->setDelegate(this);
+}
+
+void IpodMusicViewController::selectMediaItem(int row) {
+    if (row >= 0 && row < int(mediaItems_.size()))
+        selected_ = mediaItems_[size_t(row)];
+}
+
+void IpodMusicViewController::pushRecordRoom() {
+    if (!selected_)
+        return;
+    auto song = ModelFactory::make<Song>();
+    song->setFileURL(exportURLForMediaItem());
+    song->setUid(QStringLiteral("-1"));
+    song->setName(selected_->title);
+    fnd::systemLogf("exporterCompleted");
+    fnd::Value setup = song->toDict();
+    setup.set(QStringLiteral("fileURL"), song->fileURL().toString());
+    KBaseViewController::pushRecordRoom(setup);
+}
+
+void IpodMusicViewController::exporterCompleted(DCMediaExporter *) {
+    pushRecordRoom();
+    vccustom::removeSimpleHUD(this);
+}
+
+void IpodMusicViewController::exporterError(DCMediaExporter *) { vccustom::removeSimpleHUD(this); }
 
 void IpodMusicViewController::dealWithMediaItem(ui::Control *sender) {
     auto *button = qobject_cast<KTableViewButton *>(sender);

@@ -4,7 +4,12 @@
 // an accompaniment the engine plays straight from the file. Outside a live room the user picks
 // video singing, audio singing or a chorus invitation; inside one the song goes to the room
 // ("notif_reqmic") to wait for the mic.
+//
+// The screen is also the delegate of a media exporter: a copy of the chosen file exported to
+// Documents/LocalMusic/<name>.caf is sung from that copy. Nothing in the app starts an export;
+// whoever does hands the exporter over with setMediaExporter.
 
+#include "DCMediaExporter.h"
 #include "KBaseViewController.h"
 #include "MusicLibraryItem.h"
 #include "TableViewDataSource.h"
@@ -24,7 +29,10 @@ class Control;
 class TableView;
 }
 
-class IpodMusicViewController : public KBaseViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
+class IpodMusicViewController : public KBaseViewController,
+                                public ui::TableViewDataSource,
+                                public ui::TableViewDelegate,
+                                public DCMediaExporterDelegate {
     Q_OBJECT
 public:
     explicit IpodMusicViewController(QObject *parent = nullptr);
@@ -46,6 +54,25 @@ public:
     ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *table, const ui::IndexPath &indexPath) override;
     double heightForRowAtIndexPath(ui::TableView *table, const ui::IndexPath &indexPath) override;
 
+    // ---- the exported copy ----
+    static QString getLocalMusicDirectory();
+    // Where the selected item's copy goes: the LocalMusic folder and a name taken from the
+    // item's address (its query without "id=", letters, digits, '-' and '_' only; the address's
+    // digest when that leaves nothing) with ".caf". Empty without a selected item.
+    QString getQueryString() const;
+    static QString exportPathFor(const QUrl &assetURL);
+    QUrl exportURLForMediaItem() const;
+    // True when the copy exists; otherwise makes the folder and answers false.
+    bool checkFileIsExist() const;
+    void setMediaExporter(std::unique_ptr<DCMediaExporter> exporter);
+    DCMediaExporter *mediaExporter() const { return mediaExporter_.get(); }
+    void selectMediaItem(int row);
+    // Opens the recording screen on the exported copy.
+    using KBaseViewController::pushRecordRoom;
+    void pushRecordRoom();
+    void exporterCompleted(DCMediaExporter *exporter) override;
+    void exporterError(DCMediaExporter *exporter) override;
+
     void dealWithMediaItem(ui::Control *sender);
     void clickedButtonAtIndex(ui::ActionSheet *sheet, int buttonIndex) override;
 
@@ -55,5 +82,6 @@ private:
     std::unique_ptr<media::MusicLibrary> library_;
     std::vector<media::MusicLibraryItem> mediaItems_;
     std::optional<media::MusicLibraryItem> selected_;
+    std::unique_ptr<DCMediaExporter> mediaExporter_;
     bool freshQuery_ = false;
 };

@@ -1,7 +1,6 @@
 #include "RankViewController.h"
 
 #include "ContextError.h"
-#include "Dispatch.h"
 #include "Image.h"
 #include "ImageView.h"
 #include "KSongTableView.h"
@@ -37,14 +36,17 @@ void RankViewController::viewWillAppear(bool animated) {
     KBaseViewController::viewWillAppear(animated);
     common::hideNavBar(this, false);
     common::hideTabBar(this, false);
-    // The stored board first, then a refresh. The cache read is a small plist and the session's
-    // store belongs to the main thread, so it runs there, on the next turn of the loop.
+    // The stored board first, read on the session's cache queue (the store is locked), then a
+    // refresh on the main thread.
+    if (!square_)
+        return;
     QPointer<RankViewController> self(this);
-    fnd::mainAsync([self] {
+    Session::sharedSession()->readCachedEntry(kCacheSlot, square_->uid(), this, [self](const fnd::Value &stored) {
         if (!self || !self->square_)
             return;
         Square &board = *self->square_;
-        Session::sharedSession()->fillWithCache(kCacheSlot, board);
+        if (stored.isDictionary())
+            board.fromDict(stored);
         self->rankArray_ = board.items;
         if (self->rankTableView_)
             self->rankTableView_->reloadData();

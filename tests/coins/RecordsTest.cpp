@@ -135,3 +135,105 @@ TEST(RecordCells, StatesAndAnUnknownTypeShowAsTheyShould) {
 }
 
 }  // namespace
+
+namespace {
+
+// 45 records page by 20 through the devserver: each page adds only its own rows, the spinner goes
+// when a page arrives and when one fails, and the end of the list removes the footer.
+class RecordPagesTest : public RecordsTest {
+protected:
+    // Scrolls the table to its end as a finger would; answers whether a next page was asked.
+    bool scrollToEnd(rechargeHistoryJailbreakViewController *screen, RechargeListTableView *table) {
+        ui::View::flushLayouts();
+        const double end = std::max(0.0, table->contentSize().height() - table->frame().height());
+        table->setContentOffset(QPointF(0, end), false);
+        screen->scrollViewDidScroll(table);
+        return screen->isLoading;
+    }
+    void waitIdle(rechargeHistoryJailbreakViewController *screen) {
+        waitUntil([&] { return !screen->isLoading; });
+        fnd::drainMainQueue();
+    }
+};
+
+TEST_F(RecordPagesTest, FortyFiveRecordsPageToTheirEndWithoutARepeat) {
+    for (int i = 0; i < 45; ++i) {
+        raw("/api/content/live/trade_pay?uid=42&total_fee=6&subject=a&body=b");
+        raw("/api/content/live/buygift?uid=42&touid=7&gid=3&giftcount=" + std::to_string(i % 2 + 1));
+    }
+    rechargeHistoryJailbreakViewController *screen = open();
+    ASSERT_TRUE(screen);
+    RechargeListTableView *orders = screen->rechargeListTableView();
+    ASSERT_EQ(orders->rechargeList.size(), 20u);
+
+    // Page 2 fails: a toast, the spinner goes and the rows stay.
+    const QString path = sv::test::apiPath(QStringLiteral("content.live.trade_get_user_order"));
+    server()->setJson(path, R"({"error":"1","code":"500","errmsg":"busy"})");
+    ASSERT_TRUE(scrollToEnd(screen, orders));
+    EXPECT_NE(orders->tableFooterView(), nullptr);
+    waitIdle(screen);
+    EXPECT_EQ(toasts.size(), 1);
+    EXPECT_EQ(orders->tableFooterView(), nullptr);
+    EXPECT_EQ(orders->rechargeList.size(), 20u);
+    server()->removeRoute(QStringLiteral("*"), path);
+
+    // Pages 2 and 3, then the end: 45 distinct orders, newest first, no footer left.
+    for (int page : {2, 3}) {
+        ASSERT_TRUE(scrollToEnd(screen, orders)) << page;
+        waitIdle(screen);
+        EXPECT_EQ(last(QStringLiteral("content.live.trade_get_user_order")).queryValue("page"), QString::number(page));
+        EXPECT_EQ(orders->tableFooterView(), nullptr);
+    }
+    shoot(QStringLiteral("records_paged_end"));
+    EXPECT_FALSE(scrollToEnd(screen, orders));
+    EXPECT_EQ(orders->tableFooterView(), nullptr);
+    ASSERT_EQ(orders->rechargeList.size(), 45u);
+    QStringList ids;
+    for (const auto &o : orders->rechargeList)
+        ids << o->payId;
+    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), 45);
+    EXPECT_GT(ids.first().toLongLong(), ids.last().toLongLong());
+
+    // The purchases tab pages the same way: 45 rows, each gift count as bought.
+    screen->hatView()->buttonClicked(screen->hatView()->items()[1]);
+    waitIdle(screen);
+    RechargeListTableView *bought = screen->purchaseListTableView();
+    while (scrollToEnd(screen, bought))
+        waitIdle(screen);
+    ASSERT_EQ(bought->purchaseList.size(), 45u);
+    for (size_t i = 0; i < bought->purchaseList.size(); ++i)
+        EXPECT_EQ(bought->purchaseList[i].giftcount, QString::number((44 - int(i)) % 2 + 1)) << i;
+    EXPECT_EQ(bought->tableFooterView(), nullptr);
+}
+
+// The older single purchase list appends only the page that came, and drops its spinner on a
+// failed page.
+TEST_F(RecordPagesTest, TheSinglePurchaseListPagesWithoutARepeat) {
+    for (int i = 0; i < 45; ++i)
+        raw("/api/content/live/buygift?uid=42&touid=7&gid=3&giftcount=1");
+    auto *screen = qobject_cast<RechargeListViewController *>(pushScreen(QStringLiteral("RechargeListViewController")));
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitUntil([&] { return !screen->isLoading; }));
+    fnd::drainMainQueue();
+    RechargeListTableView *table = screen->rechargeListTableView();
+    auto toEnd = [&] {
+        ui::View::flushLayouts();
+        table->setContentOffset(QPointF(0, std::max(0.0, table->contentSize().height() - table->frame().height())), false);
+        screen->scrollViewDidScroll(table);
+        const bool asked = screen->isLoading;
+        waitUntil([&] { return !screen->isLoading; });
+        fnd::drainMainQueue();
+        return asked;
+    };
+    server()->setJson(sv::test::apiPath(QStringLiteral("content.live.trade_get_user_present")), R"({"error":"1","code":"500","errmsg":"busy"})");
+    EXPECT_TRUE(toEnd());
+    EXPECT_EQ(table->tableFooterView(), nullptr);
+    EXPECT_EQ(table->purchaseList.size(), 20u);
+    server()->removeRoute(QStringLiteral("*"), sv::test::apiPath(QStringLiteral("content.live.trade_get_user_present")));
+    while (toEnd()) {
+    }
+    EXPECT_EQ(table->purchaseList.size(), 45u);
+    EXPECT_EQ(table->tableFooterView(), nullptr);
+}
+
+}  // namespace

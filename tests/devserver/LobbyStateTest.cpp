@@ -191,5 +191,30 @@ TEST_F(LobbyStateTest, FamilyMembersPage) {
     }
 }
 
+// A family room's deputy admin (the rooms file's "admins") may expel an ordinary member, not the
+// owner; a plain member may expel nobody.
+TEST_F(LobbyStateTest, ADeputyExpelsOrdinaryMembersOnly) {
+    auto as = [this](const std::string &user, const std::string &duid) {
+        return !call("/api/content/user/login?duid=" + duid, "__API__%5Busername%5D=" + user + "&__API__%5Bpassword%5D=x")
+                    .contains("error");
+    };
+    auto members = [this] {
+        return ids(result("/api/content/family/list_member?fid=501").value("users").toObject().value("users").toArray(), "uid");
+    };
+    // 13 applies to family 501 and its owner (10) takes him in; 12 is the deputy.
+    ASSERT_TRUE(as("user13", "d13"));
+    ASSERT_FALSE(call("/api/content/family/add_apply?fid=501&duid=d13").contains("error"));
+    ASSERT_TRUE(as("user10", "d10"));
+    ASSERT_FALSE(call("/api/content/family/add_member?fid=501&touid=13&duid=d10").contains("error"));
+    ASSERT_TRUE(members().contains("13"));
+    ASSERT_TRUE(as("user12", "d12"));
+    EXPECT_TRUE(call("/api/content/family/del_member?fid=501&touid=10&duid=d12").contains("error"));
+    EXPECT_TRUE(call("/api/content/family/del_member?fid=501&touid=13&duid=d13x").contains("error"));   // the default caller
+    // A plain member expels nobody; the deputy expels the plain member.
+    EXPECT_TRUE(call("/api/content/family/del_member?fid=501&touid=12&duid=d13").contains("error"));
+    EXPECT_FALSE(call("/api/content/family/del_member?fid=501&touid=13&duid=d12").contains("error"));
+    EXPECT_FALSE(members().contains("13"));
+}
+
 }  // namespace
 }  // namespace sv::dev::test

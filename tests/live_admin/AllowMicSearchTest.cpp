@@ -4,6 +4,11 @@
 // row showed, users without an id left out.
 
 #include "AdminFormSupport.h"
+#include "ImageView.h"
+#include "KTableViewButton.h"
+#include "Label.h"
+#include "LiveRoomAllowMicTableView.h"
+#include "LiveRoomAllowMicTableViewCell.h"
 #include "Account.h"
 #include "Dispatch.h"
 #include "LiveRoomAllowMicSearchUsersViewController.h"
@@ -80,6 +85,28 @@ TEST_F(AllowMicSearchTest, ResultsPagesAndAdds) {
     EXPECT_EQ(labelled, 2);
     screen_->peopleTableView()->layoutIfNeeded();
     ui::Screenshot::save(nav_.window, artifact(QStringLiteral("allow_mic_search.png")));
+    // The rows of the people lists: a listed user's row shows the whole in-list label where the
+    // others have the add button; the bar has its magnifier and a cancel button.
+    LiveRoomAllowMicTableView *table = screen_->peopleTableView();
+    for (int r = 0; r < 20; ++r) {
+        auto *cell = qobject_cast<LiveRoomAllowMicTableViewCell *>(table->cellForRowAtIndexPath(table, ui::IndexPath::make(r, 0)));
+        ASSERT_NE(cell, nullptr) << r;
+        const bool listed = screen_->isListed(screen_->rows().at(size_t(r))->uid());
+        EXPECT_EQ(cell->addButton()->isHidden(), listed) << r;
+        EXPECT_TRUE(cell->deleteButton()->isHidden()) << r;
+        EXPECT_EQ(cell->alreadyInWhiteList()->isHidden(), !listed) << r;
+        EXPECT_EQ(cell->nickName()->text(), screen_->rows().at(size_t(r))->nickName()) << r;
+        EXPECT_EQ(cell->shadowImage()->isHidden(), r != 19) << r;
+        if (listed) {
+            ui::Label *label = cell->alreadyInWhiteList();
+            EXPECT_GE(label->width(), label->font().sizeOfText(label->text(), QSizeF(1e6, 1e6), 1).width()) << r;
+            EXPECT_LE(label->frame().right(), cell->width()) << r;
+        }
+        EXPECT_LE(cell->nickName()->frame().right(), cell->genderImage()->frame().left()) << r;
+    }
+    EXPECT_GT(screen_->searchBar()->leftWidth(), 0);
+    ASSERT_NE(screen_->cancelBtn(), nullptr);
+    EXPECT_FALSE(screen_->cancelBtn()->isHidden());
 
     // Page 2 appends; all shown, the footer goes and nothing more is asked.
     scrollToEnd();

@@ -3,6 +3,12 @@
 // tapped row showed even when the list reloaded meanwhile, "取消" sending nothing.
 
 #include "AdminFormSupport.h"
+#include "ImageView.h"
+#include "KTableViewButton.h"
+#include "Label.h"
+#include "LiveRoomAllowMicTableView.h"
+#include "LiveRoomAllowMicTableViewCell.h"
+#include "PYXHatRefreshTableHeaderView.h"
 #include "AlertView.h"
 #include "Button.h"
 #include "Dispatch.h"
@@ -65,6 +71,27 @@ TEST_F(AllowMicWhiteListTest, PagesTitleAndRemovalKeyedByTheTappedUser) {
     EXPECT_EQ(screen->rows().size(), 23u);
     screen->whiteListTableView()->layoutIfNeeded();
     ui::Screenshot::save(nav_.window, artifact(QStringLiteral("allow_mic_list.png")));
+    // People rows with a delete button each, the shadow under the last one, and the header that
+    // reloads the list when pulled.
+    LiveRoomAllowMicTableView *table = screen->whiteListTableView();
+    for (int r : {0, 22}) {
+        auto *cell = qobject_cast<LiveRoomAllowMicTableViewCell *>(table->cellForRowAtIndexPath(table, ui::IndexPath::make(r, 0)));
+        ASSERT_NE(cell, nullptr) << r;
+        EXPECT_FALSE(cell->deleteButton()->isHidden()) << r;
+        EXPECT_TRUE(cell->addButton()->isHidden()) << r;
+        EXPECT_TRUE(cell->alreadyInWhiteList()->isHidden()) << r;
+        EXPECT_EQ(cell->nickName()->text(), screen->rows().at(size_t(r))->name) << r;
+        EXPECT_EQ(cell->shadowImage()->isHidden(), r != 22) << r;
+    }
+    ASSERT_NE(screen->pyxView(), nullptr);
+    EXPECT_EQ(table->pyxView(), screen->pyxView());
+    const int asked = countAt(QStringLiteral("/api/content/live/whitelist"));
+    screen->pyxRefreshTableHeaderDidTriggerRefresh(screen->pyxView());
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(countAt(QStringLiteral("/api/content/live/whitelist")), asked + 1);
+    EXPECT_EQ(screen->rows().size(), 20u);
+    screen->loadNextPage();
+    ASSERT_TRUE(waitIdle());
 
     // "取消" sends nothing.
     screen->deleteButtonTapped(1);

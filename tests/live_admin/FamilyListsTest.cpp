@@ -5,6 +5,7 @@
 // PNGs in build/test-artifacts/live.
 
 #include "AdminFormSupport.h"
+#include "ActivityIndicatorView.h"
 #include "Dispatch.h"
 #include "FamilyApplyViewController.h"
 #include "FamilyMemberViewController.h"
@@ -55,12 +56,13 @@ protected:
         return fid;
     }
     template <class Screen>
-    Screen *open(const QString &fid) {
-        // As the room's menu opens them: the family's room in its cache form.
+    Screen *open(const QString &fid, const QStringList &admins = {}) {
+        // As the room's menu opens them: the family's room in its family form.
         Room family;
         family.rid = QStringLiteral("60001");
         family.name = QStringLiteral("FamRoom");
         family.fid = fid;
+        family.admins = admins;
         auto *screen = qobject_cast<Screen *>(ScreenFactory::create(QString::fromLatin1(Screen::staticMetaObject.className()),
                                                                     fnd::Value{{"currentRoom", family.toDictWithFamily()}}));
         if (!screen)
@@ -84,6 +86,21 @@ protected:
         fnd::drainMainQueue();
     }
     QString uidAt(int row) const { return screen_->tableView()->waitMicArray.at(size_t(row))->uid; }
+    // What closes the rows: 0 nothing, 1 the "more" spinner, 2 the end-of-list picture.
+    static int footerKind(ui::TableView *table) {
+        ui::View *footer = table->tableFooterView();
+        if (!footer || footer->subviews().isEmpty())
+            return 0;
+        if (qobject_cast<ui::ActivityIndicatorView *>(footer->subviews().front()))
+            return 1;
+        return qobject_cast<ui::ImageView *>(footer->subviews().front()) ? 2 : 0;
+    }
+    // Drags the list to its end as a finger would, which asks the next page when there is one.
+    static void scrollToEnd(WaitMicTableView *table) {
+        table->layoutIfNeeded();
+        table->setContentOffset(QPointF(0, std::max(0.0, table->contentSize().height() - table->bounds().height()) +
+                                               WaitMicTableView::kMoreDistance), false);
+    }
 
     QPointer<FamilyListViewController> screen_;
     QStringList applicants_;
@@ -97,13 +114,17 @@ TEST_F(FamilyListsTest, ApplicationsPageAndDecisionsFollowTheTappedUser) {
     ASSERT_NE(screen, nullptr);
     ASSERT_EQ(screen->tableView()->waitMicArray.size(), 20u);
     EXPECT_EQ(screen->title(), QString::fromUtf8("成员申请(20人)"));
+    EXPECT_EQ(footerKind(screen->tableView()), 2);
     const QString first = uidAt(0);
     ASSERT_TRUE(screen->needMore(screen->tableView()));
-    screen->doMore(screen->tableView());
+    scrollToEnd(screen->tableView());
+    EXPECT_EQ(footerKind(screen->tableView()), 1);
     ASSERT_TRUE(waitIdle());
     ASSERT_EQ(screen->tableView()->waitMicArray.size(), 25u);
     EXPECT_EQ(uidAt(0), first);
     EXPECT_FALSE(screen->needMore(screen->tableView()));
+    // The page that came replaces the spinner with the end of the list.
+    EXPECT_EQ(footerKind(screen->tableView()), 2);
 
     // Accept: the tapped row's user, though the list reloaded before the choice.
     screen->didSelectIndex(ui::IndexPath::make(1, 0));
@@ -153,6 +174,7 @@ TEST_F(FamilyListsTest, MemberSheetsByRoleMuteLocallyAndExpel) {
     ASSERT_EQ(screen->tableView()->waitMicArray.size(), 5u);
     EXPECT_EQ(uidAt(0), "42");
     EXPECT_EQ(screen->title(), QString::fromUtf8("家族成员(5人)"));
+    EXPECT_EQ(footerKind(screen->tableView()), 2);
     screen->tableView()->layoutIfNeeded();
     ui::Screenshot::save(nav_.window, artifact(QStringLiteral("family_members.png")));
     // A member row has no song line: the name sits level with the face, and the role badge
@@ -188,7 +210,10 @@ TEST_F(FamilyListsTest, MemberSheetsByRoleMuteLocallyAndExpel) {
 
     // A deputy: the view sheet on the owner and on another deputy, management on the others.
     const QString deputy = uidAt(2), otherDeputy = uidAt(3);
-    screen->currentRoom()->admins = {deputy, otherDeputy};
+    nav_.nav->popToRootViewControllerAnimated(false);
+    screen = open<FamilyMemberViewController>(fid, {deputy, otherDeputy});
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->currentRoom()->admins, QStringList({deputy, otherDeputy}));
     lobbytest::loginAs(deputy);
     struct Case {
         int row;

@@ -159,8 +159,15 @@ TEST_F(NewManageRoomFormTest, RestrictionListsBecomeOptions) {
 
 TEST_F(NewManageRoomFormTest, SaveRulesAndWhatReachesTheServer) {
     lobbytest::loginAs(QStringLiteral("42"));
+    // A show room: turning the show off below is a mode change, which must be confirmed.
+    const QString rid = call("/api/content/live/getrid").value("result").toObject().value("rid").toString();
+    ASSERT_FALSE(rid.isEmpty());
+    call("/api/content/live/edit?rid=" + rid.toStdString() + "&type=show");
+    const int setUp = countAt(kEdit);
     NewManageRoomViewController *screen = open(1);
     ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->room()->isShowRoom());
+    ASSERT_TRUE(screen->showItem()->value);
     // Name rules: nothing is sent for a refused name.
     struct NameCase {
         QString name;
@@ -171,7 +178,7 @@ TEST_F(NewManageRoomFormTest, SaveRulesAndWhatReachesTheServer) {
         clearToasts();
         screen->saveSetting();
         EXPECT_EQ(lastToast(), QString::fromUtf8(n.toast));
-        EXPECT_EQ(countAt(kEdit), 0);
+        EXPECT_EQ(countAt(kEdit), setUp);
     }
     // Password on and empty: its placeholder, nothing sent.
     screen->nameItem()->value = QString(20, u'歌');
@@ -180,29 +187,40 @@ TEST_F(NewManageRoomFormTest, SaveRulesAndWhatReachesTheServer) {
     clearToasts();
     screen->saveSetting();
     EXPECT_EQ(lastToast(), QString::fromUtf8("请输入房间密码"));
-    EXPECT_EQ(countAt(kEdit), 0);
+    EXPECT_EQ(countAt(kEdit), setUp);
 
     // 20 characters, password, followed-only mode with the show off, 5 s, level 5.
     screen->passwordItem()->value = QStringLiteral("1234");
-    const bool wasShow = screen->showItem()->value;
     screen->showItem()->flip(false);
     screen->modeItem()->setValue(QString::fromUtf8("仅允许我关注的人点歌"));
     screen->chatRestrictItem()->setValue(QString::fromUtf8("5秒"));
     screen->giftRestrictItem()->setValue(QString::fromUtf8("无限制"));
     screen->levelRestrictItem()->setValue(QString::fromUtf8("5级"));
     screen->longfieldItem()->value = QString::fromUtf8("欢迎来唱歌 🎤");
-    clearToasts();
-    screen->saveSetting();
-    if (wasShow) {
-        // A flipped show switch asks first; "取消" sends nothing.
-        ASSERT_FALSE(ui::AlertView::visibleAlerts().isEmpty());
-        EXPECT_EQ(ui::AlertView::visibleAlerts().last()->message(), QString::fromUtf8("切换房间模式后, 所有排麦将被清空"));
-        tapAlert(1);
-        EXPECT_EQ(countAt(kEdit), 0);
+    // A flipped show switch asks first, every time until the server took the new mode: "取消"
+    // sends nothing, and a save the server refused leaves the mode as it was.
+    const QString warning = QString::fromUtf8("切换房间模式后, 所有排麦将被清空");
+    auto asks = [&] {
+        const int alerts = int(ui::AlertView::visibleAlerts().size());
         screen->saveSetting();
-        tapAlert(0);
-    }
-    ASSERT_TRUE(waitRequests(kEdit, 1));
+        return int(ui::AlertView::visibleAlerts().size()) == alerts + 1 &&
+               ui::AlertView::visibleAlerts().last()->message() == warning;
+    };
+    ASSERT_TRUE(asks());
+    tapAlert(1);
+    EXPECT_EQ(countAt(kEdit), setUp);
+    ASSERT_TRUE(asks());
+    server_->setJson(kEdit, R"({"error":"1","code":"500","errmsg":"busy"})");
+    tapAlert(0);
+    ASSERT_TRUE(waitRequests(kEdit, setUp + 1));
+    ASSERT_TRUE(sv::test::waitUntil([this] { fnd::drainMainQueue(); return !lastToast().isEmpty(); }, 5));
+    server_->removeRoute(QStringLiteral("*"), kEdit);
+    const QJsonObject held = call("/api/content/live/getrid").value("result").toObject();
+    EXPECT_EQ(held.value(held.contains("type") ? "type" : "roomtype").toString(), "show");
+    clearToasts();
+    ASSERT_TRUE(asks());
+    tapAlert(0);
+    ASSERT_TRUE(waitRequests(kEdit, setUp + 2));
     const auto sent = lastAt(kEdit);
     EXPECT_EQ(param(sent, "roomname"), QString(20, u'歌'));
     EXPECT_EQ(param(sent, "allowmic"), "2");

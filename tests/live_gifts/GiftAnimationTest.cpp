@@ -7,6 +7,9 @@
 #include "Scheduler.h"
 #include "Window.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+
 namespace {
 
 class GiftAnimationTest : public GiftTestFixture {
@@ -124,14 +127,20 @@ TEST_F(GiftAnimationTest, APictureAsLargeAsItsLayerOrLargerIsPlacedAtZeroNeverOn
 }
 
 TEST_F(GiftAnimationTest, ClosingTheRoomMidAnimationLeavesNothingScheduledToRun) {
+    auto &scheduler = fnd::Scheduler::instance();
+    const int before = scheduler.pendingCount();
     for (int i = 0; i < 3; ++i) {
         auto g = gift(60, 60, 5, i % 2);
         view->showGiftAnimation(*g, QStringLiteral("a"), QString(), false);
     }
+    ASSERT_EQ(scheduler.pendingCount(), before + 3) << "each gift waits for its removal";
+    QPointer<GiftAnimationView> closing(view);
     view->removeFromSuperviewAndDelete();
     view = nullptr;
-    fnd::Scheduler::instance().advance(10);
-    SUCCEED();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);   // the room's view goes
+    ASSERT_TRUE(closing.isNull());
+    EXPECT_EQ(scheduler.pendingCount(), before) << "the removals went with the view";
+    EXPECT_EQ(scheduler.advance(10), 0);
 }
 
 }  // namespace

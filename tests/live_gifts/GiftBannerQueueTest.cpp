@@ -53,6 +53,25 @@ TEST_F(GiftBannerQueueTest, TheRoomsRuleComesFromTheServerAndSetsTheFreeGiftInte
     EXPECT_EQ(queue->getGiftShowRule()->moneyLimit, 10);
     EXPECT_FLOAT_EQ(queue->getGiftShowRule()->showTime, 3.0f);
     EXPECT_EQ(param(last(QStringLiteral("content.live.roomparam")), "rid"), "9001");
+    EXPECT_EQ(queue->freeGiftInterval(), 60) << "what the send-gift screen is given";
+
+    // A "roomparam" push changes what it carries and nothing else.
+    GiftShowRule pushed;
+    pushed.giftFreeRestrictChange = true;
+    pushed.freeGiftLimit = 90;
+    pushed.ruleType = 0;   // not a display change: the mode stays
+    queue->applyPushedRule(pushed);
+    EXPECT_EQ(queue->freeGiftInterval(), 90);
+    EXPECT_TRUE(queue->isQueueMode());
+    GiftShowRule display;
+    display.giftShowRestrictChange = true;
+    display.ruleType = 0;
+    display.moneyLimit = 5;
+    display.showTime = 2;
+    queue->applyPushedRule(display);
+    EXPECT_FALSE(queue->isQueueMode());
+    EXPECT_EQ(queue->getGiftShowRule()->moneyLimit, 5);
+    EXPECT_EQ(queue->freeGiftInterval(), 90);
 }
 
 TEST_F(GiftBannerQueueTest, BannersFollowEachOtherShowTimePlusHalfASecondApart) {

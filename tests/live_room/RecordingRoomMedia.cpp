@@ -1,6 +1,7 @@
 #include "RecordingRoomMedia.h"
 
 #include "Song.h"
+#include "View.h"
 
 void RecordingRoomMedia::startEngine(int port, int mode) { record_->calls << QStringLiteral("startEngine %1 %2").arg(port).arg(mode); }
 void RecordingRoomMedia::setEngineMode(int port, int mode) {
@@ -42,6 +43,13 @@ void RecordingRoomMedia::setEffectParam(const SingingSettings::ReverbPreset &pre
 RecordingRoomMedia::~RecordingRoomMedia() {
     if (record_->last == this)
         record_->last = nullptr;
+    delete view_.data();
+}
+
+ui::View *RecordingRoomMedia::videoView() {
+    if (!view_)
+        view_ = new ui::View(QRectF(0, 0, 320, 270));
+    return view_;
 }
 
 void RecordingRoomMedia::install(const std::shared_ptr<Record> &record) {

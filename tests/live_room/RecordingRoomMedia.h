@@ -3,6 +3,7 @@
 
 #include "LiveRoomMedia.h"
 
+#include <QPointer>
 #include <QStringList>
 
 #include <memory>
@@ -38,6 +39,8 @@ public:
     void enableEffect(bool on) override;
     void setEffectParam(const SingingSettings::ReverbPreset &preset) override;
     double currentTime() const override { return record_->currentTime; }
+    // A plain view standing for the pictures, so tests see the room show and hide it.
+    ui::View *videoView() override;
 
     // What the real media would report, as a test makes it happen (queued for the main thread).
     void fireEngineStatus(int status) { postEngineStatus(status); }
@@ -48,4 +51,5 @@ public:
 
 private:
     std::shared_ptr<Record> record_;
+    QPointer<ui::View> view_;   // the room's view hierarchy takes it; deleted here if it did not
 };

@@ -8,11 +8,17 @@
 #include "Dispatch.h"
 #include "HatRefreshHeadView.h"
 #include "Label.h"
+#include "NavigationController.h"
+#include "ScrollView.h"
+#include "UserHeadViewController.h"
 #include "NotificationCenter.h"
 #include "Room.h"
 #include "SVSocketMessage.h"
 #include "Scheduler.h"
 #include "Screenshot.h"
+#include "Button.h"
+// The sheet view of the UI layer (the model has a class of the same name).
+#include "../../src/platform/ui/ActionSheet.h"
 #include "Window.h"
 #include "SocketClient.h"
 #include "SocketUser.h"
@@ -187,12 +193,25 @@ TEST_F(RoomChatTest, MicChangeLinesByActionAndRoomKind) {
             }
         }
     }
-    // Action 3 during my count-down closes it and keeps me listening.
-    room->setCountDownNumber(9);
-    room->doSocketMessage(decode(R"({"cmd":"server","type":"changemic","action":3,"down":{"uid":"12","name":"me"}})"));
-    EXPECT_EQ(room->countDownNumber(), 15);
+    // Action 3 during my count-down closes its panel and keeps me listening: its tick gives no
+    // turn back later (the mic is the next singer's by then).
+    room->videoRoom()->roomtype = QStringLiteral("user");
+    room->doSocketMessage(decode(R"({"cmd":"server","type":"openmic","user":{"uid":"12","name":"me"},"mid":"m12"})"));
+    ASSERT_TRUE(waitFor([&] {
+        steps(0.05);
+        return room->countDownView() != nullptr;
+    }));
+    steps(3.0);
+    ASSERT_EQ(room->countDownNumber(), 12);
+    room->doSocketMessage(decode(R"({"cmd":"server","type":"changemic","action":3,"down":{"uid":"12","name":"me"},)"
+                                 R"("up":{"uid":"13","name":"听众乙","mid":"m13"},"mid":"m13"})"));
+    EXPECT_TRUE(waitFor([&] { return room->countDownView() == nullptr && room->countDownNumber() == 15; }));
     EXPECT_EQ(room->mode(), 1);
     EXPECT_TRUE(media_->calls.contains(QStringLiteral("setEngineMode -2 1")));
+    steps(20.0);
+    fnd::drainMainQueue();
+    EXPECT_TRUE(linesOf("cancelmic").isEmpty());
+    EXPECT_TRUE(linesOf("media").isEmpty());
 }
 
 TEST_F(RoomChatTest, ServerOrdersEndTheVisitAndDropTheRestOfTheBatch) {
@@ -278,6 +297,50 @@ TEST_F(RoomChatTest, RoomSettingsFollowTheServer) {
     EXPECT_EQ(fnd::UserDefaults::standard().objectForKey(QStringLiteral("isLivingVC")).toInt64(), 2);
     room->doSocketMessage(decode(R"({"cmd":"server","type":"toast","msg":"hello room"})"));
     EXPECT_TRUE(tips_.contains(QStringLiteral("hello room")));
+}
+
+TEST_F(RoomChatTest, SwipingThePagerSelectsItsTabAndTheCardsWhisperUsesTheRoomsInput) {
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    // A private line while the public tab shows: a badge; a swipe to the private page selects
+    // its tab, clears the badge and shows the line.
+    ASSERT_TRUE(peer_.enter(sig_->port(), sig_->livesig(), QStringLiteral("13"), QStringLiteral("1001")));
+    ASSERT_FALSE(peer_.command(QStringLiteral("cmd=talkto&uid=13&room=1001&touid=12&msg=psst").toUtf8()).isEmpty());
+    ASSERT_TRUE(waitFor([&] { return room->privateBadgeNumber() == 1; }));
+    ui::ScrollView *pager = room->chatPager();
+    pager->setContentOffset(QPointF(pager->frame().width(), 0), false);
+    room->scrollViewDidEndDecelerating(pager);
+    EXPECT_EQ(room->hatView()->selectIndex(), 1);
+    EXPECT_EQ(room->privateBadgeNumber(), 0);
+    pager->setContentOffset(QPointF(pager->frame().width() * 2, 0), false);
+    room->scrollViewDidEndDragging(pager, false);
+    EXPECT_EQ(room->hatView()->selectIndex(), 2);
+
+    // The card's whisper: the room's own input on the private tab, addressed to the card's user.
+    room->showHeadView(QStringLiteral("13"));
+    ASSERT_NE(room->userHeadVC(), nullptr);
+    room->userHeadVC()->button(4)->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    fnd::drainMainQueue();
+    EXPECT_EQ(nav_.nav->topViewController(), room);
+    ASSERT_NE(room->inputView(), nullptr);
+    EXPECT_EQ(room->messageToUserID(), QStringLiteral("13"));
+    EXPECT_EQ(room->hatView()->selectIndex(), 1);
+}
+
+TEST_F(RoomChatTest, ADeputyAppointedOnTheCardIsTheRooms) {
+    VideoLivingViewController *room = joined(QStringLiteral("10"));   // the owner of 1001
+    ASSERT_NE(room, nullptr);
+    ASSERT_FALSE(room->videoRoom()->isDeputyAdmin(QStringLiteral("13")));
+    room->showHeadView(QStringLiteral("13"));
+    UserHeadViewController *card = room->userHeadVC();
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(waitFor([&] { return card->button(UserHeadViewController::More)->isEnabled(); }));
+    card->buttonPressed(UserHeadViewController::More);
+    const auto sheets = ui::ActionSheet::visibleSheets();
+    ASSERT_EQ(sheets.size(), 1);
+    ASSERT_EQ(sheets[0]->buttonTitleAtIndex(1), QStringLiteral("添加副管理员"));
+    sheets[0]->dismissWithClickedButtonIndex(1, false);
+    EXPECT_TRUE(waitFor([&] { return room->videoRoom()->isDeputyAdmin(QStringLiteral("13")); }));
 }
 
 }  // namespace

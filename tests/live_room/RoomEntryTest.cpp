@@ -7,6 +7,8 @@
 #include "ChatTableView.h"
 #include "Dispatch.h"
 #include "KBaseViewController.h"
+#include "KPlayer.h"
+#include "MoviePlayer.h"
 #include "LiveRoomPasswords.h"
 #include "NavigationController.h"
 #include "Room.h"
@@ -15,9 +17,16 @@
 #include "SocketUser.h"
 #include "TextField.h"
 #include "UserDefaults.h"
+#include "TestSupport.h"
 #include "VideoLivingViewController.h"
+#include "WavFile.h"
 
 #include <QJsonArray>
+#include <QUrl>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
 
 using namespace roomtest;
 
@@ -141,14 +150,7 @@ TEST_F(RoomEntryTest, RefusedJoinsLeaveOrStayByCode) {
     };
     // 1003 is full (its one place taken), 1004 closed, 1999 unknown to the server (501): a toast,
     // and the room stays open, not joined.
-    QJsonArray rooms = fixture_.value("rooms").toArray();
-    for (int i = 0; i < rooms.size(); ++i) {
-        QJsonObject r = rooms[i].toObject();
-        if (r.value("rid") == "1003")
-            r["maxuser"] = "0";
-        rooms[i] = r;
-    }
-    fixture_["rooms"] = rooms;
+    makeRoomFull(QStringLiteral("1003"));
     loginAs(QStringLiteral("12"));
     for (const Case &c : {Case{"1003", "房间已满", true}, Case{"1004", "房间被封", true}, Case{"1999", nullptr, false}}) {
         SCOPED_TRACE(c.rid);
@@ -167,6 +169,79 @@ TEST_F(RoomEntryTest, RefusedJoinsLeaveOrStayByCode) {
         }
         fnd::drainMainQueue();
     }
+}
+
+TEST_F(RoomEntryTest, TheBottomButtonsWaitForTheJoinAndGoOffWithTheConnection) {
+    loginAs(QStringLiteral("12"));
+    VideoLivingViewController *room = open(QStringLiteral("1001"));
+    ASSERT_NE(room, nullptr);
+    auto enabled = [room] {
+        QList<bool> out;
+        for (int tag = 1; tag <= 6; ++tag)
+            out << room->bottomButton(tag)->isEnabled();
+        return out;
+    };
+    // Only the invitations work before the join.
+    EXPECT_EQ(enabled(), QList<bool>({false, false, false, false, false, true}));
+    ASSERT_TRUE(waitJoined(room));
+    EXPECT_EQ(enabled(), QList<bool>({true, true, true, true, true, true}));
+    ASSERT_TRUE(loseSignalling(QStringLiteral("12")));
+    EXPECT_EQ(enabled(), QList<bool>({false, false, false, false, false, true}));
+}
+
+TEST_F(RoomEntryTest, ARefusalUnderAPanelLeavesTheRoomNotOnlyThePanel) {
+    makeRoomFull(QStringLiteral("1003"));
+    loginAs(QStringLiteral("12"));
+    QPointer<VideoLivingViewController> room = open(QStringLiteral("1003"));
+    ASSERT_NE(room, nullptr);
+    // A screen opened over the room before its join is answered.
+    room->navigationController()->pushViewController(new KBaseViewController, false);
+    ASSERT_TRUE(waitFor([&] { return !tips_.isEmpty(); }));
+    EXPECT_TRUE(waitFor([&] { return !VideoLivingViewController::isRunning(); }));
+    EXPECT_TRUE(waitFor([&] { return nav_.nav->topViewController() == nav_.root; }));
+    EXPECT_EQ(nav_.nav->viewControllers().size(), 1);
+}
+
+TEST_F(RoomEntryTest, OpeningTheRoomStopsTheSharedPlayer) {
+    const QString wav = sv::test::tempDir() + QStringLiteral("/room-tone.wav");
+    std::vector<std::int16_t> samples(44100 * 4);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = std::int16_t(8000 * std::sin(double(i) * 0.05));
+    ASSERT_TRUE(media::WavFile::write(wav.toStdString(), samples.data(), samples.size(), 1, 44100));
+    KPlayer *shared = KPlayer::defaultPlayer();
+    shared->play(QUrl::fromLocalFile(wav));
+    ASSERT_TRUE(sv::test::waitUntil([&] { return shared->player()->playbackState() == 1; }, 30));
+    loginAs(QStringLiteral("12"));
+    ASSERT_NE(open(QStringLiteral("1001")), nullptr);
+    EXPECT_TRUE(sv::test::waitUntil([&] { return shared->player()->playbackState() == 0; }, 30));
+    KPlayer::resetForTests();
+}
+
+TEST_F(RoomEntryTest, LoggingInFromTheRoomsAlertRejoinsAsTheUser) {
+    VideoLivingViewController *room = open(QStringLiteral("1001"));
+    ASSERT_NE(room, nullptr);
+    ASSERT_TRUE(waitJoined(room));
+    EXPECT_NE(lastArg("join", QStringLiteral("uid")), "12");   // an anonymous visitor
+    room->buttomButtonPressed(1);
+    ui::AlertView *ask = alertWith(QStringLiteral("您还没有登录，不能进行任何操作，去登录"));
+    ASSERT_NE(ask, nullptr);
+    ask->dismissWithClickedButtonIndex(0, false);
+    ASSERT_TRUE(waitFor([&] { return nav_.nav->topViewController() != room; }));
+    auto *login = qobject_cast<KBaseViewController *>(nav_.nav->topViewController());
+    ASSERT_NE(login, nullptr);
+    const int joins = linesOf("join").size();
+    auto familyAsks = [&] { return requestsTo(QStringLiteral("/api/content/family/relation_family")); };
+    const int asked = familyAsks();
+    loginAs(QStringLiteral("12"));
+    login->runAction();
+    // Waits on the room alone: the server's line list is read once it has the join.
+    ASSERT_TRUE(waitFor([&] { return room->isSocketConnect() && !room->isDisconnect(); }));
+    EXPECT_EQ(linesOf("join").size(), joins + 1);
+    EXPECT_EQ(nav_.nav->topViewController(), room);
+    EXPECT_EQ(lastArg("join", QStringLiteral("uid")), "12");
+    EXPECT_TRUE(room->bottomButton(1)->isEnabled());
+    // The family relation of the new user is asked too.
+    EXPECT_TRUE(waitFor([&] { return familyAsks() > asked; }));
 }
 
 }  // namespace

@@ -16,7 +16,10 @@
 #include "Session.h"
 #include "SocketClient.h"
 #include "SocketUser.h"
+#include "UserDefaults.h"
 #include "VideoLivingViewController.h"
+
+#include <thread>
 
 using namespace roomtest;
 
@@ -90,6 +93,110 @@ TEST_F(RoomMediaControlsTest, AListenerSwitchesTheSingersVideoOffAndOn) {
     ASSERT_EQ(media_->plans.size(), 1u);
     EXPECT_EQ(media_->plans.back().connectionStatus, 1);
     EXPECT_EQ(media_->plans.back().videoName, QStringLiteral("v900"));
+}
+
+TEST_F(RoomMediaControlsTest, AListenersLiveVideoClosesInTheBackgroundAndADeadVideoConnectionIsNoticed) {
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    videoTurn(room);
+    ASSERT_TRUE(room->isVideoNow());
+    ASSERT_EQ(room->mediaType(), 1);
+    ASSERT_EQ(media_->plans.back().connectionStatus, 1);
+
+    // The video's own connection dies: the watchdog connects again.
+    media_->backupConnected = false;
+    const size_t plans = media_->plans.size();
+    steps(5.0);
+    EXPECT_EQ(media_->plans.size(), plans + 1);
+    media_->backupConnected = true;
+
+    // Nobody sees the pictures in the background: the video stream and the display stop.
+    media_->calls.clear();
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("UIApplicationDidEnterBackgroundNotification"));
+    EXPECT_TRUE(media_->calls.contains(QStringLiteral("closeVideoStream"))) << media_->calls.join(", ").toStdString();
+    EXPECT_TRUE(media_->calls.contains(QStringLiteral("stopCamera")));
+}
+
+TEST_F(RoomMediaControlsTest, BetweenTurnsTheVideoAreaSaysWhatItWaitsForAndKeepsNoFrozenPicture) {
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    ASSERT_NE(media_->last, nullptr);
+    ui::View *pictures = media_->last->videoView();
+    videoTurn(room);
+    EXPECT_FALSE(pictures->isHidden());
+    EXPECT_EQ(room->loadingText(), QString());
+
+    // The video turn ends and the next singer is coming: no last frame, a word instead.
+    room->doSocketMessage(decode(R"({"cmd":"server","type":"changemic","action":7,"mid":"901","mt":"audio",)"
+                                 R"("down":{"uid":"13","name":"peer"},"up":{"uid":"14","name":"next","mid":"901","mt":"audio"},)"
+                                 R"("rtmp":{"urls":[{"a":"rtmp://h/live/a901"}]},"banzou":{"bzid":"6","bztime":"200000"}})"));
+    EXPECT_TRUE(pictures->isHidden());
+    EXPECT_EQ(room->loadingText(), QStringLiteral("等待表演者"));
+    room->doSocketMessage(decode(R"({"cmd":"media","type":"media","flag":"broadcast","uid":"14","mt":"audio",)"
+                                 R"("banzou":{"bzid":"6","name":"Next","bztime":"200000"}})"));
+    EXPECT_EQ(room->loadingText(), QString());
+
+    // The engine buffers the sound (it says so from its own thread).
+    std::thread([] { fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_buffering"), nullptr, fnd::Value(2)); }).join();
+    EXPECT_TRUE(waitFor([&] { return room->loadingText() == QStringLiteral("加载中..."); }));
+    std::thread([] { fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_buffer_recieved")); }).join();
+    EXPECT_TRUE(waitFor([&] { return room->loadingText().isEmpty(); }));
+
+    // Nobody sings any more: nothing to wait for.
+    room->doSocketMessage(decode(R"({"cmd":"server","type":"changemic","action":7,"down":{"uid":"14","name":"next"}})"));
+    EXPECT_EQ(room->loadingText(), QString());
+    EXPECT_TRUE(pictures->isHidden());
+    EXPECT_FALSE(room->userBar()->isHidden());
+}
+
+struct UnplayableCase {
+    const char *name;
+    int network;         // "netWork": 1 cellular, 2 Wi-Fi
+    int videoModel;      // "VideoModel": 0 Wi-Fi only, 1 always, 2 never
+};
+
+void PrintTo(const UnplayableCase &c, std::ostream *os) { *os << c.name; }
+
+class RoomUnplayableVideoTest : public RoomMediaControlsTest, public ::testing::WithParamInterface<UnplayableCase> {};
+
+TEST_P(RoomUnplayableVideoTest, AVideoShowThisListenerCannotPlayIsHeardWithTheSingersPhotos) {
+    const UnplayableCase &c = GetParam();
+    startServers();
+    Session::sharedSession()->setCacheMemValue(QStringLiteral("netWork"), c.network);
+    Session::sharedSession()->setCacheMemValue(QStringLiteral("showVideo3G"), false);
+    fnd::UserDefaults::standard().setObject(fnd::Value(c.videoModel), QStringLiteral("VideoModel"));
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    auto albumAsks = [&] { return requestsTo(QStringLiteral("/api/content/album/user_album")); };
+    const int before = albumAsks();
+    videoTurn(room);
+    EXPECT_EQ(room->mediaType(), 2);
+    EXPECT_FALSE(room->isVideoNow());
+    ASSERT_FALSE(media_->plans.empty());
+    EXPECT_EQ(media_->plans.back().connectionStatus, 0);
+    EXPECT_TRUE(waitFor([&] { return albumAsks() > before; }));
+    fnd::UserDefaults::standard().removeObject(QStringLiteral("VideoModel"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Listeners, RoomUnplayableVideoTest,
+                         ::testing::Values(UnplayableCase{"CellularWithout3G", 1, 1}, UnplayableCase{"VideoSwitchedOff", 2, 2}),
+                         [](const ::testing::TestParamInfo<UnplayableCase> &i) { return std::string(i.param.name); });
+
+TEST_F(RoomMediaControlsTest, AfterMyTurnOtherSingersPlayAtFullVolume) {
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    room->tonePanel()->OnSliderChange(0, 0.4f);
+    SocketClient::sendReqmicMessage(QStringLiteral("12"), QStringLiteral("1001"), QStringLiteral("77"), QStringLiteral("77"),
+                                    QStringLiteral("Song"), QStringLiteral("Singer"), QStringLiteral("225000"), QStringLiteral("audio"));
+    ASSERT_TRUE(waitFor([&] { return room->onMicUser() && room->onMicUser()->uid == "12"; }));
+    SocketClient::sendAudionMessage(QStringLiteral("12"), QStringLiteral("1001"), QStringLiteral("wifi"));
+    ASSERT_TRUE(waitFor([&] { return room->mode() == 0 && room->isTimerRunning(); }));
+    ASSERT_EQ(lastVolume(0), "0.40");
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_music_end"));
+    ASSERT_TRUE(waitFor([&] { return !room->onMicUser(); }));
+    videoTurn(room);
+    EXPECT_EQ(lastVolume(0), "1.00");
+    EXPECT_EQ(lastVolume(1), "1.00");
 }
 
 struct RefusalCase {
@@ -197,11 +304,7 @@ TEST_F(RoomMediaControlsTest, TheTonePanelReachesTheMediaAndSurvivesAReconnectio
     EXPECT_EQ(media_->calls.last(), QStringLiteral("enableEffect 0"));
 
     // The signalling drops and the room rejoins: the engine keeps the singer's tone.
-    sig_->closeClients(QStringLiteral("12"));
-    ASSERT_TRUE(waitFor([&] {
-        steps(0.25);
-        return alertWith(QStringLiteral("断开连接了, 是否要重连")) != nullptr;
-    }));
+    ASSERT_TRUE(loseSignalling(QStringLiteral("12")));
     const int joins = linesOf("join").size();
     alertWith(QStringLiteral("断开连接了, 是否要重连"))->dismissWithClickedButtonIndex(0, false);
     ASSERT_TRUE(waitFor([&] { return linesOf("join").size() == joins + 1 && room->isSocketConnect(); }));

@@ -2,6 +2,7 @@
 // starts the turn, the song's end and the watchdog, against the in-process signalling server.
 
 #include "RoomTestEnv.h"
+#include "SigPeer.h"
 
 #include "AlertView.h"
 // The sheet view of the UI layer (the model has a class of the same name).
@@ -9,7 +10,14 @@
 #include "Button.h"
 #include "DeviceAccess.h"
 #include "DeviceInformation.h"
+#include "Label.h"
 #include "LiveCountDownView.h"
+#include "LyricScrollView.h"
+#include "NavigationController.h"
+#include "RoomLyricView.h"
+#include "RoomSingingView.h"
+#include "RoomTonePanel.h"
+#include "RoomUserBar.h"
 #include "NotificationCenter.h"
 #include "Screenshot.h"
 #include "Session.h"
@@ -164,6 +172,79 @@ INSTANTIATE_TEST_SUITE_P(Turns, RoomMicMediaTest,
                                            MediaCase{"NoNetworkReported", 1, 0, false, "audio", "wifi"}),
                          [](const ::testing::TestParamInfo<MediaCase> &i) { return std::string(i.param.name); });
 
+TEST_F(RoomMicTest, TheSingingViewCarriesTheTurnsButtons) {
+    setNetwork(2, false);
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    auto song = downloaded(QStringLiteral("73"));
+    song->setLyrcPath(api_->baseUrl() + QStringLiteral("/static/lyric73.lrc"));
+    SongQueue::shared().addDownloadSong(song);
+    queue(room, song, 0);
+    ASSERT_TRUE(waitCountDown(room));
+    room->countDownView()->buttonWithTag(2)->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_TRUE(waitFor([&] { return room->mode() == 0 && room->isVideoNow(); }));
+
+    // My own bar instead of the room's bars, which a tap on the video area does not bring back.
+    RoomSingingView *bar = room->singingView();
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_TRUE(room->titleView()->isHidden());
+    EXPECT_TRUE(room->userBar()->isHidden());
+    EXPECT_TRUE(room->tagIconView()->isHidden());
+    room->handleTap();
+    EXPECT_TRUE(room->titleView()->isHidden());
+    steps(1.0);
+    EXPECT_EQ(bar->timeLabel()->text(), room->songTimeLabel()->text());
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_singing_view.png")));
+    // My lyric comes from my song's own file, highlighted as my own.
+    EXPECT_EQ(room->lyricView()->lyricScrollView()->type(), 2);
+    EXPECT_TRUE(waitFor([&] {
+        for (const auto &r : api_->requests())
+            if (r.path == QLatin1String("/static/lyric73.lrc"))
+                return true;
+        return false;
+    }));
+
+    auto tap = [&](int tag) { bar->button(tag)->sendActionsForControlEvents(ui::ControlEventTouchUpInside); };
+    tap(RoomSingingView::kTone);
+    EXPECT_TRUE(room->tonePanel()->isToneViewHasShown());
+    tap(RoomSingingView::kTone);
+    EXPECT_FALSE(room->tonePanel()->isToneViewHasShown());
+
+    // The camera turns, and its button rests 2 s on the room's clock.
+    ASSERT_FALSE(bar->button(RoomSingingView::kCameraSwitch)->isHidden());
+    media_->calls.clear();
+    tap(RoomSingingView::kCameraSwitch);
+    EXPECT_EQ(media_->calls.filter(QStringLiteral("startCamera")), QStringList({QStringLiteral("startCamera 0 back")}));
+    EXPECT_FALSE(bar->button(RoomSingingView::kCameraSwitch)->isEnabled());
+    tap(RoomSingingView::kCameraSwitch);
+    EXPECT_EQ(media_->calls.filter(QStringLiteral("startCamera")).size(), 1);
+    steps(1.9);
+    EXPECT_FALSE(bar->button(RoomSingingView::kCameraSwitch)->isEnabled());
+    steps(0.2);
+    EXPECT_TRUE(bar->button(RoomSingingView::kCameraSwitch)->isEnabled());
+    tap(RoomSingingView::kCameraSwitch);
+    EXPECT_EQ(media_->calls.filter(QStringLiteral("startCamera")).last(), QStringLiteral("startCamera 0 front"));
+
+    // The song request panel opens over the room.
+    tap(RoomSingingView::kSongRequest);
+    ASSERT_TRUE(waitFor([&] { return nav_.nav->topViewController() != room; }));
+    EXPECT_STREQ(nav_.nav->topViewController()->metaObject()->className(), "VideoDiangeViewController");
+    nav_.nav->popViewControllerAnimated(false);
+    fnd::drainMainQueue();
+
+    // Leaving the mic asks first; "确定" gives the turn back and the room's bars return.
+    tap(RoomSingingView::kLeaveMic);
+    ui::AlertView *ask = alertWith(QStringLiteral("确定下麦吗"));
+    ASSERT_NE(ask, nullptr);
+    ask->dismissWithClickedButtonIndex(0, false);
+    ASSERT_TRUE(waitFor([&] { return linesOf("cancelmic").size() == 1; }));
+    EXPECT_EQ(lastArg("cancelmic", QStringLiteral("action")), "1");
+    EXPECT_EQ(room->mode(), 1);
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_FALSE(room->titleView()->isHidden());
+    EXPECT_FALSE(room->userBar()->isHidden());
+}
+
 TEST_F(RoomMicTest, AVideoTurnOnCellularWithoutVideoThereAnnouncesAudio) {
     // Queued for video while video over cellular was allowed; the setting is off by the turn.
     setNetwork(1, true);
@@ -192,6 +273,38 @@ TEST_F(RoomMicTest, GivingUpInTheCountDownAndAnAdminCutReturnToListening) {
     ASSERT_TRUE(waitFor([&] { return linesOf("cancelmic").size() == 1; }));
     EXPECT_EQ(lastArg("cancelmic", QStringLiteral("action")), "1");
     EXPECT_EQ(room->countDownView(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return !room->onMicUser(); }));
+
+    // Given the mic again, and the room's admin cuts the turn during the count-down: the panel
+    // goes and nothing more is sent for the turn, however long the room waits.
+    queueAndGetTheMic(room, QStringLiteral("78"));
+    steps(2.0);
+    const QString mid = room->onMicUser()->mid;
+    SigPeer admin;
+    ASSERT_TRUE(admin.enter(sig_->port(), sig_->livesig(), QStringLiteral("10"), QStringLiteral("1001")));
+    ASSERT_FALSE(admin.command(QStringLiteral("cmd=cancelmic&uid=10&room=1001&mid=%1&touid=12&action=3").arg(mid).toUtf8()).isEmpty());
+    ASSERT_TRUE(waitFor([&] { return !room->onMicUser(); }));
+    EXPECT_TRUE(waitFor([&] { return room->countDownView() == nullptr && room->countDownNumber() == 15; }));
+    EXPECT_EQ(room->mode(), 1);
+    steps(20.0);
+    fnd::drainMainQueue();
+    EXPECT_EQ(linesOf("cancelmic").size(), 2);   // the give-up and the admin's cut
+    EXPECT_TRUE(linesOf("media").isEmpty());
+}
+
+TEST_F(RoomMicTest, GoingToTheBackgroundDuringTheCountDownGivesTheTurnBackOnceAndClosesIt) {
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    queueAndGetTheMic(room);
+    steps(2.0);
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("UIApplicationDidEnterBackgroundNotification"));
+    ASSERT_TRUE(waitFor([&] { return linesOf("cancelmic").size() == 1; }));
+    EXPECT_EQ(lastArg("cancelmic", QStringLiteral("action")), "1");
+    EXPECT_TRUE(waitFor([&] { return room->countDownView() == nullptr; }));
+    steps(20.0);
+    fnd::drainMainQueue();
+    EXPECT_EQ(linesOf("cancelmic").size(), 1);
+    EXPECT_TRUE(linesOf("media").isEmpty());
 }
 
 TEST_F(RoomMicTest, AShowRoomSingerChangesTheSongAndKeepsTheMic) {
@@ -208,6 +321,7 @@ TEST_F(RoomMicTest, AShowRoomSingerChangesTheSongAndKeepsTheMic) {
     fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_reqmic"), next.get());
     ASSERT_TRUE(waitFor([&] { return linesOf("banzou").size() == 1; }));
     EXPECT_EQ(lastArg("banzou", QStringLiteral("bzid")), "88");
+    EXPECT_EQ(room->lyricView()->lyricScrollView()->type(), 2);
     EXPECT_EQ(lastArg("banzou", QStringLiteral("mid")), room->onMicUser()->mid);
     EXPECT_EQ(int(linesOf("reqmic").size()), asked);
     // The song's end keeps the singer on the mic without a song.

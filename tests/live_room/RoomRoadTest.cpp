@@ -148,6 +148,8 @@ TEST_F(RoomRoadTest, ASingersVideoTurnPublishesTheMixAndTheCamera) {
     room->countDownView()->buttonWithTag(1)->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     ASSERT_TRUE(waitFor([&] { return room->mode() == 0 && mediaOf(room); }));
     LiveRoomRtmpMedia *media = mediaOf(room);
+    // The engine took the singer's mode: a listening engine would make no mix to publish.
+    EXPECT_TRUE(media->engine() && media->engine()->mode() == 0);
     // A video turn: the camera runs, and both streams publish (the mix on key 0, the camera on 16).
     EXPECT_TRUE(room->isVideoNow());
     ASSERT_NE(media->captureView(), nullptr);

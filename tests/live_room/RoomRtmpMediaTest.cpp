@@ -5,11 +5,13 @@
 #include "DareVizozu.h"
 #include "Dispatch.h"
 #include "LiveRoomRtmpMedia.h"
+#include "LiveStubCaptureView.h"
 #include "PlayerTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -49,6 +51,38 @@ TEST(RoomRtmpMediaTest, TheRoomHearsTheStatusOfEveryEngineItMakes) {
     statuses.clear();
     fnd::drainMainQueue();
     EXPECT_TRUE(statuses.empty());
+}
+
+// The mic comes to this member right after its listening engine started: the stop must wait for
+// the start under way, or the engine is still listening when the singer's mode is asked for and
+// refuses it, and the turn's mix is never made.
+TEST(RoomRtmpMediaTest, AStopRightAfterTheStartLetsTheSingersModeIn) {
+    playertest::installFileDevice("", sv::test::tempDir().toStdString() + "/heard.wav", 1.0);
+    LiveRoomRtmpMedia media;
+    media.startEngine(-2, 1);
+    ASSERT_NE(media.engine(), nullptr);
+    media.stopEngine();
+    EXPECT_FALSE(media.engine()->isPlaying());
+    media.setEngineMode(-2, 0);
+    EXPECT_EQ(media.engine()->mode(), 0);
+    media.shutDown(3);
+}
+
+// A singer's camera takes the room's picture rate: the view is new, so already in the capture
+// mode, and the rate must reach its setting all the same (else the camera runs at its default 10).
+TEST(RoomRtmpMediaTest, TheSingersCameraRunsAtTheRoomsPictureRate) {
+    setenv("SV_CAMERA", "synthetic", 1);
+    {
+        LiveRoomRtmpMedia media;
+        media.startCamera(0, true, 320, 240, 20);
+        ASSERT_NE(media.captureView(), nullptr);
+        EXPECT_TRUE(media.captureView()->isCapturing());
+        const QVariantMap setting = media.captureView()->setting();
+        EXPECT_EQ(setting.value("framerate").toInt(), 20);
+        EXPECT_EQ(setting.value("camera").toString(), "front");
+        media.stopCamera();
+    }
+    unsetenv("SV_CAMERA");
 }
 
 }  // namespace

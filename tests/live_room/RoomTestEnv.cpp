@@ -25,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonArray>
 #include <QUrlQuery>
 
 
@@ -132,7 +133,9 @@ bool RoomTest::waitJoined(VideoLivingViewController *room) {
 
 QList<QByteArray> RoomTest::linesOf(const QByteArray &cmd) const {
     QList<QByteArray> out;
-    for (const auto &l : sig_->lines())
+    // A const copy: iterating it never detaches it from the server's list.
+    const auto lines = sig_->lines();
+    for (const auto &l : lines)
         if (l.text.startsWith("cmd=" + cmd + "&"))
             out << l.text;
     return out;
@@ -151,6 +154,33 @@ ui::AlertView *RoomTest::alertWith(const QString &text) {
         if (a->title() == text || a->message() == text)
             return a;
     return nullptr;
+}
+
+int RoomTest::requestsTo(const QString &path) const {
+    int n = 0;
+    for (const auto &r : api_->requests())
+        n += r.path == path ? 1 : 0;
+    return n;
+}
+
+bool RoomTest::loseSignalling(const QString &uid) {
+    sig_->closeClients(uid);
+    // The connection reports its end a moment later (on the scheduler's clock).
+    return waitFor([&] {
+        steps(0.25);
+        return alertWith(QStringLiteral("断开连接了, 是否要重连")) != nullptr;
+    });
+}
+
+void RoomTest::makeRoomFull(const QString &rid) {
+    QJsonArray rooms = fixture_.value("rooms").toArray();
+    for (int i = 0; i < rooms.size(); ++i) {
+        QJsonObject r = rooms[i].toObject();
+        if (r.value("rid").toString() == rid)
+            r["maxuser"] = "0";
+        rooms[i] = r;
+    }
+    fixture_["rooms"] = rooms;
 }
 
 void RoomTest::steps(double seconds) {

@@ -56,6 +56,12 @@ protected:
     // The visible alert (or prompt) with this title or message, or null.
     static ui::AlertView *alertWith(const QString &text);
     void steps(double seconds);
+    // How many requests the API server took at `path` ("/api/content/live/sigserver").
+    int requestsTo(const QString &path) const;
+    // Lets the signalling connection end and waits for the room's reconnect question.
+    bool loseSignalling(const QString &uid);
+    // The fixture's room `rid` takes nobody (call before the servers start).
+    void makeRoomFull(const QString &rid);
     // Opens a room as `uid` and waits for the join.
     VideoLivingViewController *joined(const QString &uid, const QString &rid = QStringLiteral("1001"));
 

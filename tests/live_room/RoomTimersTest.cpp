@@ -63,11 +63,18 @@ TEST_F(RoomTimersTest, OnlyTheSingerSendsHeartbeats) {
 TEST_F(RoomTimersTest, AListenerSeesTheSongTimeLeft) {
     VideoLivingViewController *room = joined(QStringLiteral("12"));
     ASSERT_NE(room, nullptr);
-    // The singer's media: 225000 ms of song, just started.
+    // A new singer with his stream, then his media: 225000 ms of song, just started.
+    room->doSocketMessage(decode(R"({"cmd":"server","type":"changemic","action":0,"mid":"900","mt":"audio",)"
+                                 R"("up":{"uid":"13","name":"peer","mid":"900","mt":"audio"},)"
+                                 R"("rtmp":{"urls":[{"a":"rtmp://h/live/a900"}]},"banzou":{"bzid":"5","bztime":"225000"}})"));
+    media_->plans.clear();
     room->doSocketMessage(decode(R"({"cmd":"media","type":"media","flag":"broadcast","uid":"13","mt":"audio",)"
                                  R"("banzou":{"bzid":"5","name":"Song","bztime":"225000"}})"));
     ASSERT_TRUE(room->isTimerRunning());
-    EXPECT_TRUE(media_->calls.contains(QStringLiteral("connect")) || media_->plans.empty());
+    // The listener plays the singer's stream.
+    ASSERT_EQ(media_->plans.size(), 1u);
+    EXPECT_EQ(media_->plans.back().mode, 1);
+    EXPECT_EQ(media_->plans.back().audioName, QStringLiteral("a900"));
     steps(1.0);
     EXPECT_EQ(room->songTimeLabel()->text(), QStringLiteral("03:44"));
     steps(300.0);
@@ -78,20 +85,10 @@ TEST_F(RoomTimersTest, LostSignallingAsksToReconnectAndRejoins) {
     VideoLivingViewController *room = joined(QStringLiteral("12"));
     ASSERT_NE(room, nullptr);
     // The room's face asks for its own pictures and catalogue at entry: only address asks count.
-    auto addressAsked = [&] {
-        int n = 0;
-        for (const auto &r : api_->requests())
-            n += r.path == QLatin1String("/api/content/live/sigserver") ? 1 : 0;
-        return n;
-    };
+    auto addressAsked = [&] { return requestsTo(QStringLiteral("/api/content/live/sigserver")); };
     const int addressAsks = addressAsked();
     const int joins = linesOf("join").size();
-    sig_->closeClients(QStringLiteral("12"));
-    // The connection reports its end a moment later (on the scheduler's clock).
-    ASSERT_TRUE(waitFor([&] {
-        steps(0.25);
-        return alertWith(QStringLiteral("断开连接了, 是否要重连")) != nullptr;
-    }));
+    ASSERT_TRUE(loseSignalling(QStringLiteral("12")));
     EXPECT_FALSE(room->isSocketConnect());
     EXPECT_TRUE(media_->calls.contains(QStringLiteral("shutDown 3")));
 
@@ -100,12 +97,7 @@ TEST_F(RoomTimersTest, LostSignallingAsksToReconnectAndRejoins) {
     EXPECT_EQ(addressAsked(), addressAsks);   // the known address, not asked again
 
     // Lost again, and this time the user gives up: the room is left.
-    sig_->closeClients(QStringLiteral("12"));
-    // The connection reports its end a moment later (on the scheduler's clock).
-    ASSERT_TRUE(waitFor([&] {
-        steps(0.25);
-        return alertWith(QStringLiteral("断开连接了, 是否要重连")) != nullptr;
-    }));
+    ASSERT_TRUE(loseSignalling(QStringLiteral("12")));
     alertWith(QStringLiteral("断开连接了, 是否要重连"))->dismissWithClickedButtonIndex(1, false);
     EXPECT_TRUE(waitFor([] { return !VideoLivingViewController::isRunning(); }));
 }

@@ -71,6 +71,30 @@ void pushPcm(rtmp::StreamStub *producer, const std::vector<std::int16_t> &pcm, d
     }
 }
 
+// The amplitude of the `freq` tone on channel 0 of the played clock's frames [from, from + frames),
+// heard only in the blocks that arrived: packets are laid out at their times (512 frames a block),
+// and the tone is fitted by least squares over the frames present, so blocks a slow machine lost
+// neither shift the phase of what follows nor count as silence.
+double toneLevelAtTimes(const std::vector<hubtest::RecordingStub::Delivery> &packets, double freq, std::size_t from,
+                        std::size_t frames) {
+    const double w = 2 * M_PI * freq / 44100;
+    double cc = 0, ss = 0, cs = 0, xc = 0, xs = 0;
+    for (const auto &d : packets) {
+        const auto first = std::size_t(std::llround(d.pts * 44100 / 512000)) * 512;
+        const auto *s = reinterpret_cast<const std::int16_t *>(d.bytes.data());
+        for (std::size_t k = 0; k < d.bytes.size() / 4; ++k) {
+            const std::size_t t = first + k;
+            if (t < from || t >= from + frames) continue;
+            const double x = s[2 * k] / 32768.0, c = std::cos(w * double(t)), n = std::sin(w * double(t));
+            cc += c * c, ss += n * n, cs += c * n, xc += x * c, xs += x * n;
+        }
+    }
+    const double det = cc * ss - cs * cs;
+    if (det <= 0) return 0;
+    const double a = (xc * ss - xs * cs) / det, b = (xs * cc - xc * cs) / det;
+    return std::sqrt(a * a + b * b);
+}
+
 // `seconds` of a tone at a quarter of full scale.
 void pushTone(rtmp::StreamStub *producer, double seconds, double startMs, double freq = 1000) {
     pushPcm(producer, hubtest::tone(int(seconds * 44100), 44100, freq, std::int64_t(startMs * 44.1), 0.25), startMs);
@@ -281,7 +305,6 @@ TEST_F(LivePlayer, OnTheMicTheMixLeavesAsPcmPacketsAndTheEndIsAnnounced) {
     EXPECT_EQ(ends.count(), 1);
     EXPECT_EQ(buffering.count(), 0);   // slot 2 is not pulled on the mic
 
-    std::vector<float> mix;
     ASSERT_FALSE(packets.empty());
     EXPECT_LE(packets[0].pts, 100.0);
     for (std::size_t i = 0; i < packets.size(); ++i) {
@@ -297,12 +320,10 @@ TEST_F(LivePlayer, OnTheMicTheMixLeavesAsPcmPacketsAndTheEndIsAnnounced) {
             EXPECT_GE(d.pts - packets[i - 1].pts, 512000.0 / 44100 - 1e-6) << i;
         }
         EXPECT_NEAR(d.duration, 512000.0 / 44100, 1e-9);
-        const auto *s = reinterpret_cast<const std::int16_t *>(d.bytes.data());
-        for (std::size_t k = 0; k < 1024; ++k) mix.push_back(s[k] / 32768.0f);
     }
     // Both the accompaniment and the voice are in the packets; the speaker has only the former.
-    EXPECT_GT(toneLevel(mix, 0, 440, 44100, 11025, 33075), 0.1);
-    EXPECT_GT(toneLevel(mix, 0, 1000, 44100, 11025, 33075), 0.05);
+    EXPECT_GT(toneLevelAtTimes(packets, 440, 11025, 33075), 0.1);
+    EXPECT_GT(toneLevelAtTimes(packets, 1000, 11025, 33075), 0.05);
     const auto speaker = readWav(dir + "/speaker.wav");
     ASSERT_GT(speaker.size(), std::size_t(44100));
     EXPECT_GT(toneLevel(speaker, 0, 440, 44100, 11025, 33075), 0.05);

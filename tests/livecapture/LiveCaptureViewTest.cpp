@@ -7,6 +7,8 @@
 #include "LiveVideoStreamStub.h"
 #include "MovieGLRender.h"
 #include "WemblyGLRenderer_YUV.h"
+#include "YuvConverter.h"
+#include "CameraSource.h"
 
 #include "Dispatch.h"
 #include "HubTestSupport.h"
@@ -269,6 +271,34 @@ TEST(LiveStubView, BothKeysAreAttachedInEitherModeAndCameraFramesBecomeNv12Packe
     LiveStubCaptureView view(QRectF(0, 0, 320, 240), &hub);
     EXPECT_EQ(view.stubIn()->hub(), &hub);
     EXPECT_EQ(view.stubOut()->hub(), &hub);
+}
+
+// A portrait camera picture is converted only in the rows the cut keeps: the bytes sent are the
+// ones converting the whole picture and cutting it gives.
+TEST(LiveStubView, ThePictureSentIsTheMiddleOfTheWholeConvertedPicture) {
+    rtmp::StreamPacketHub hub;
+    LiveStubCaptureView view(QRectF(0, 0, 320, 240), &hub);
+    auto consumer = hubtest::stub(hubtest::videoParam(rtmp::kTypeNV12, 480, 360, 20));
+    ASSERT_TRUE(hub.attachOutStub(16, consumer.get()));
+    media::CameraFrame frame;
+    frame.width = 480;
+    frame.height = 640;
+    frame.rgb.resize(std::size_t(480) * 640 * 3);
+    for (std::size_t i = 0; i < frame.rgb.size(); ++i) frame.rgb[i] = std::uint8_t((i * 7919) >> 5);
+    view.captureOutput(frame);   // time 0: kept back
+    view.captureOutput(frame);
+    ASSERT_TRUE(sv::test::waitUntil([&] { return consumer->deliveryCount() >= 1; }, 20));
+
+    std::vector<std::uint8_t> yuv(std::size_t(480) * 640 * 4), nv12(std::size_t(480) * 640 * 3 / 2);
+    media::YuvConverter::rgbToYuv444Packed(frame.rgb.data(), 480 * 3, 3, yuv.data(), 480, 640);
+    media::YuvConverter::yuv444PackedToNV12(yuv.data(), nv12.data(), 0, 1, 2, 480, 640);
+    LiveCaptureView::NV12Planes planes;
+    planes.base[0] = nv12.data();
+    planes.base[1] = nv12.data() + std::size_t(480) * 640;
+    planes.width[0] = 480, planes.height[0] = 640, planes.width[1] = 240, planes.height[1] = 320;
+    planes.bytesPerRow[0] = planes.bytesPerRow[1] = 480;
+    EXPECT_TRUE(consumer->deliveries().front().bytes == LiveCaptureView::cutFrame(planes));
+    hub.unattachOutStub(consumer.get());
 }
 
 TEST(LiveStubView, TheCameraPushesStampedPicturesThroughTheHub) {

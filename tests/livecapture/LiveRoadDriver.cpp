@@ -5,7 +5,8 @@
 //   live-road sing   <rtmp url> <stream> <seconds> <accompaniment.wav> <voice.wav> <speaker.wav> [stats]
 //   live-road listen <rtmp url> <stream> <seconds> <speaker.wav> <picture.png> [stats]
 //
-// The listener prints "pictures N" (pictures drawn) and "buffered 1" once its pre-roll was
+// The listener prints "pictures N" (pictures drawn), "arrived M" (pictures its display queue took
+// in; the rest came too late for the audio clock) and "buffered 1" once its pre-roll was
 // reached. The sound card is the file-backed device (voice in, speaker out).
 //
 // With "stats" (the latency benchmark) both tell where their clocks stood on the wall clock
@@ -19,6 +20,7 @@
 #include "HubTestSupport.h"
 #include "LiveCaptureViewDelegate.h"
 #include "LiveStubCaptureView.h"
+#include "LiveVideoStreamStub.h"
 #include "PlayerTestSupport.h"
 #include "StreamPacketHub.h"
 #include "StreamAVPacket.h"
@@ -89,7 +91,8 @@ int sing(const std::string &url, const std::string &name, double seconds, const 
     player.setIsHeadphone(true);   // the speaker file then carries the whole mix
     player.attachAudio(0, std::make_shared<EngineSong>(acc));
     LiveStubCaptureView view(QRectF(0, 0, 320, 240));
-    view.setMode(0, videoSetting());
+    // A new view is already in mode 0, where setMode would not take the setting.
+    for (auto [key, value] : videoSetting().asKeyValueRange()) view.setSettingValue(key, value);
     EngineClock clock(player, true);
     view.setDelegate(&clock);
 
@@ -228,7 +231,8 @@ int listen(const std::string &url, const std::string &name, double seconds, cons
         }
     }
     view.setDelegate(nullptr);
-    std::printf("pictures %llu\nbuffered %d\n", (unsigned long long)view.picturesShown(), buffered ? 1 : 0);
+    std::printf("pictures %llu\narrived %llu\nbuffered %d\n", (unsigned long long)view.picturesShown(),
+                (unsigned long long)view.stubOut()->picturesArrived(), buffered ? 1 : 0);
     std::fflush(stdout);
     return 0;
 }

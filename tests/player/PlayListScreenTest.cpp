@@ -172,3 +172,60 @@ TEST_F(PlayListScreenTest, ClearingTheDownloadsDeletesWorksAndPartialsButNotAcco
 }
 
 }  // namespace
+
+namespace {
+
+// Edit mode shows a grip on each row; dragging the first row's grip onto the third exchanges the
+// two, the play list is saved so, and after a restart the screen shows the new order.
+TEST_F(PlayListScreenTest, RowsDraggedByTheirGripKeepTheNewOrderAfterARestart) {
+    uitest::Instant instant;
+    PlayList::defaultPlayList()->replaceByList(0, {post("1", "甜蜜蜜"), post("2", "月亮代表我的心"), post("3", "小城故事"),
+                                                   post("4", "我只在乎你")});
+    open();
+    PlayListTableView *table = screen->tempListTableView();
+    ASSERT_EQ(table->playListArray().size(), 4);
+    // The edit button sits inside the window, above its bottom edge, and a tap on it edits.
+    ui::View::flushLayouts();
+    const QRectF edit = screen->editButton()->convertRectToView(screen->editButton()->bounds(), nullptr);
+    EXPECT_LE(edit.bottom(), window->bounds().height());
+    EXPECT_FALSE(screen->editButton()->isHidden());
+    uitest::tapView(screen->editButton());
+    ui::View::flushLayouts();
+    ASSERT_TRUE(table->isEditing());
+    ui::TableViewCell *first = table->ui::TableView::cellForRowAtIndexPath(ui::IndexPath::make(0, 0));
+    ASSERT_NE(first, nullptr);
+    ui::View *grip = nullptr;
+    for (ui::View *v : first->subviews())
+        if (v->objectName() == QStringLiteral("TableViewReorderGrip"))
+            grip = v;
+    ASSERT_NE(grip, nullptr);
+    EXPECT_FALSE(grip->isHidden());
+    ui::Screenshot::save(window.window, pt::artifact(QStringLiteral("playlist_reorder_edit.png")));
+
+    // A drag that starts beside the grip moves nothing.
+    const QRectF third = table->rectForRowAtIndexPath(ui::IndexPath::make(2, 0));
+    auto inWindow = [&](const QPointF &p) { return table->convertPointToView(p - table->contentOffset(), nullptr); };
+    uitest::drag(window.window, inWindow(QPointF(60, 30)), inWindow(QPointF(60, third.center().y())));
+    EXPECT_EQ(table->playListArray().value(0)->playUid(), post("1", "")->playUid());
+
+    const QPointF from = inWindow(QPointF(table->width() - ui::TableView::kReorderGripWidth / 2, 30));
+    const QPointF to = inWindow(QPointF(table->width() - ui::TableView::kReorderGripWidth / 2, third.center().y()));
+    uitest::drag(window.window, from, to);
+    EXPECT_FALSE(table->reorderingRow().isValid());
+    QStringList order;
+    for (const PlayItem &item : table->playListArray())
+        order << item->songName();
+    EXPECT_EQ(order, QStringList({"小城故事", "月亮代表我的心", "甜蜜蜜", "我只在乎你"}));
+    screen->editPlayList(3);
+
+    // A restart reads the saved order.
+    window->setRootViewController(nullptr);
+    PlayList::resetForTests();
+    open();
+    order.clear();
+    for (const PlayItem &item : screen->tempListTableView()->playListArray())
+        order << item->songName();
+    EXPECT_EQ(order, QStringList({"小城故事", "月亮代表我的心", "甜蜜蜜", "我只在乎你"}));
+}
+
+}  // namespace

@@ -21,8 +21,10 @@
 #include "TableView.h"
 #include "TestSupport.h"
 #include "ActionSheet.h"
+#include "DCMediaExporter.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -218,3 +220,53 @@ TEST_F(PickerTest, InsideALiveRoomTheSongGoesToTheMic) {
     EXPECT_EQ(bzid, "-1");
     EXPECT_TRUE(ui::ActionSheet::visibleSheets().isEmpty());
 }
+
+namespace {
+
+// An export of the chosen file: the copy lands in Documents/LocalMusic under a name made only of
+// safe characters, and the recording screen opens on that copy.
+TEST_F(PickerTest, AnExportedCopyIsSungFromDocuments) {
+    ASSERT_GT(screen->mediaItems().size(), 0u);
+    screen->selectMediaItem(0);
+    const QString target = screen->getQueryString();
+    EXPECT_TRUE(target.startsWith(IpodMusicViewController::getLocalMusicDirectory() + "/"));
+    EXPECT_TRUE(target.endsWith(".caf"));
+    EXPECT_FALSE(screen->checkFileIsExist());
+    EXPECT_TRUE(QFileInfo(IpodMusicViewController::getLocalMusicDirectory()).isDir());
+
+    auto exporter = std::make_unique<DCMediaExporter>(screen->mediaItems()[0].assetURL.toString().toStdString(),
+                                                      target.toStdString(), nullptr);
+    DCMediaExporter *started = exporter.get();
+    screen->setMediaExporter(std::move(exporter));
+    ASSERT_TRUE(started->startExporting());
+    ASSERT_TRUE(sv::test::waitUntil([&] { return StudioTestEnv::pushed() != nullptr; }, 60));
+    EXPECT_TRUE(screen->checkFileIsExist());
+    auto *room = qobject_cast<RecordRoomViewControllerV5 *>(StudioTestEnv::pushed());
+    ASSERT_NE(room, nullptr);
+    room->view();
+    ASSERT_TRUE(room->song());
+    EXPECT_EQ(room->song()->fileURL().toLocalFile(), target);
+    EXPECT_EQ(room->song()->name(), screen->mediaItems()[0].title);
+}
+
+TEST(MusicExportName, AnAddressCannotLeadTheCopyElsewhere) {
+    // The query of a library address names the copy; what is not a letter, digit, '-' or '_'
+    // is dropped, and an address without a usable query is named by its digest.
+    const struct {
+        const char *url;
+        const char *name;
+    } cases[] = {{"ipod-library://item/item.mp3?id=12345", "12345.caf"},
+                 {"ipod-library://item/item.mp3?id=../../etc/passwd", "etcpasswd.caf"},
+                 {"file:///music/a.mp3", nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.url);
+        const QString path = IpodMusicViewController::exportPathFor(QUrl(QString::fromLatin1(c.url)));
+        EXPECT_EQ(QFileInfo(path).absolutePath(), IpodMusicViewController::getLocalMusicDirectory());
+        if (c.name)
+            EXPECT_EQ(QFileInfo(path).fileName(), QString::fromLatin1(c.name));
+        else
+            EXPECT_EQ(QFileInfo(path).fileName().size(), 32 + 4);
+    }
+}
+
+}  // namespace

@@ -144,9 +144,10 @@ TEST(Helpers, FilterGraphs) {
 
     StreamParam nv12 = hubtest::videoParam(kTypeNV12, 480, 360, 15);
     nv12.pixelFormat = AV_PIX_FMT_NV12;
-    EXPECT_EQ(videoSourceArgs(nv12), "time_base=1/15:width=480:height=360:pix_fmt=nv12:frame_rate=15");
+    // Pictures enter the graph with their times in milliseconds, never rounded to a frame period.
+    EXPECT_EQ(videoSourceArgs(nv12), "time_base=1/1000:width=480:height=360:pix_fmt=nv12:frame_rate=15");
     nv12.frameRate = 0;
-    EXPECT_EQ(videoSourceArgs(nv12), "time_base=1/20:width=480:height=360:pix_fmt=nv12:frame_rate=20");
+    EXPECT_EQ(videoSourceArgs(nv12), "time_base=1/1000:width=480:height=360:pix_fmt=nv12:frame_rate=20");
     StreamParam h264 = hubtest::videoParam(kTypeH264, 480, 360, 15);
     h264.pixelFormat = AV_PIX_FMT_YUV420P;
     Graph video;

@@ -51,14 +51,25 @@ QByteArray SigPeer::command(const QByteArray &line) {
 }
 
 QByteArray SigPeer::waitForPush(const QString &type) {
+    return waitForLine([&](const QJsonObject &o) {
+        return o.value("cmd").toString() == QLatin1String("server") && o.value("type").toString() == type;
+    });
+}
+
+QByteArray SigPeer::waitForBroadcast(const QString &cmd) {
+    return waitForLine([&](const QJsonObject &o) {
+        return o.value("flag").toString() == QLatin1String("broadcast") && o.value("cmd").toString() == cmd;
+    });
+}
+
+QByteArray SigPeer::waitForLine(const std::function<bool(const QJsonObject &)> &wanted) {
     if (fd_ < 0)
         return {};
     for (;;) {
         const QByteArray line = readLine();
         if (line.isEmpty())
             return {};
-        const QJsonObject o = QJsonDocument::fromJson(line).object();
-        if (o.value("cmd").toString() == QLatin1String("server") && o.value("type").toString() == type)
+        if (wanted(QJsonDocument::fromJson(line).object()))
             return line;
     }
 }

@@ -3,7 +3,10 @@
 // (the app's own connection is one per process), so a room holds other people too.
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
+
+#include <functional>
 
 class SigPeer {
 public:
@@ -20,8 +23,12 @@ public:
     // Reads until the server pushes a line of that "type" ("cmd":"server"); that line, or empty
     // when the connection ends or 10 s pass without a line.
     QByteArray waitForPush(const QString &type);
+    // Reads until another user's command of that name is relayed ("flag":"broadcast"); that line,
+    // or empty as above.
+    QByteArray waitForBroadcast(const QString &cmd);
 
 private:
+    QByteArray waitForLine(const std::function<bool(const QJsonObject &)> &wanted);
     QByteArray readLine();
     int fd_ = -1;
     int tag_ = 0;

@@ -1,5 +1,8 @@
 // The movie writer read back with ffprobe: the track it always makes, frames dropped (never
 // waited for) when its queue is full, the completion run once, cancel and unwritable files.
+#include "MediaTestTools.h"
+#include "MovieFrameReader.h"
+#include "MovieMerger.h"
 #include "MovieWriter.h"
 #include "TestSupport.h"
 #include "VideoTestTools.h"
@@ -7,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonArray>
 
 #include <atomic>
 #include <condition_variable>
@@ -81,6 +85,47 @@ TEST(MovieWriter, WritesTheH264TrackOfTheMovie) {
         EXPECT_LT(sinceKey, 30);
     }
     EXPECT_TRUE(list[0].key);
+}
+
+// A take cut short: the file as it stands while the writer is still open (what a killed process
+// leaves, no trailer) plays its whole seconds, and the frame reader and the merger read it.
+TEST(MovieWriter, AnAbandonedMovieKeepsItsFirstSeconds) {
+    const QString dir = sv::test::tempDir();
+    const QString path = dir + "/temp.mov";
+    const QString copy = dir + "/killed.mov";
+    media::MovieWriter writer(path.toStdString(), 96, 96);
+    writer.setQueueLimit(1000);
+    ASSERT_EQ(writer.startRecording(), media::MovieWriter::Ok);
+    const int frames = 70;   // 3.5 s at 20 frames a second
+    for (int i = 0; i < frames; ++i)
+        ASSERT_TRUE(append(writer, vt::patternFrame(96, 96, i), i * 50));
+    ASSERT_TRUE(sv::test::waitUntil([&] { return writer.framesWritten() == std::uint64_t(frames); }, 60));
+    ASSERT_TRUE(QFile::copy(path, copy));
+    writer.cancelRecording();
+
+    // Three whole one-second fragments at least, each frame at its time.
+    const auto list = vt::packets(copy, "v:0");
+    ASSERT_GE(int(list.size()), 60);
+    ASSERT_LE(int(list.size()), frames);
+    for (size_t i = 0; i < list.size(); ++i)
+        EXPECT_EQ(list[i].pts, std::int64_t(i) * 50) << i;
+    const QJsonObject info = vt::probe(copy);
+    const QJsonObject v = info.value("streams").toArray()[0].toObject();
+    EXPECT_EQ(v.value("codec_name").toString(), "h264");
+    EXPECT_GE(info.value("format").toObject().value("duration").toString().toDouble(), 2.9);
+
+    media::MovieFrameReader reader;
+    ASSERT_TRUE(reader.open(copy.toStdString()));
+    EXPECT_GE(reader.duration(), 2.9);
+    std::vector<std::uint8_t> rgb;
+    EXPECT_TRUE(reader.frameAt(2.5, &rgb));
+    EXPECT_EQ(rgb.size(), size_t(96 * 96 * 3));
+
+    const QString sound = dir + "/mixer_tmp.mp4";
+    ASSERT_TRUE(mt::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-c:a", "aac", sound}));
+    const auto merged = media::MovieMerger::merge(copy.toStdString(), sound.toStdString(), (dir + "/out.mp4").toStdString(), 2);
+    ASSERT_TRUE(merged.ok()) << merged.error;
+    EXPECT_NEAR(vt::probe(dir + "/out.mp4").value("streams").toArray()[0].toObject().value("duration").toString().toDouble(), 2.0, 0.001);
 }
 
 TEST(MovieWriter, DropsFramesWhenTheQueueIsFull) {

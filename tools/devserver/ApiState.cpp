@@ -320,7 +320,9 @@ bool ApiState::Impl::createAreas(const QString &fixturesDir) {
     areas.push_back(std::move(messages));
     areas.push_back(std::make_unique<AlbumArea>(*context));
     areas.push_back(std::make_unique<BindingArea>(*context, fixturesDir));
-    areas.push_back(std::make_unique<GiftArea>(*context, fixturesDir + QStringLiteral("/api/content/live/giftlist.json")));
+    const QString seed = LibraryArea::defaultSeedDir();
+    areas.push_back(std::make_unique<GiftArea>(*context, fixturesDir + QStringLiteral("/api/content/live/giftlist.json"),
+                                               seed.isEmpty() ? QString() : seed + QStringLiteral("/static")));
     areas.push_back(std::make_unique<NoticeArea>(*context));
     auto signIn = std::make_unique<SignInArea>(*context);
     this->signIn = signIn.get();
@@ -334,8 +336,7 @@ bool ApiState::Impl::createAreas(const QString &fixturesDir) {
     areas.push_back(std::move(rooms));
     areas.push_back(std::move(roomAdmin));
     areas.push_back(std::move(families));
-    auto library = std::make_unique<LibraryArea>(
-        *context, LibraryArea::defaultSeedDir().isEmpty() ? QString() : LibraryArea::defaultSeedDir() + QStringLiteral("/static"));
+    auto library = std::make_unique<LibraryArea>(*context, seed.isEmpty() ? QString() : seed + QStringLiteral("/static"));
     this->library = library.get();
     areas.push_back(std::move(library));
     areas.push_back(std::make_unique<ProfileArea>(*context));
@@ -885,6 +886,27 @@ QString ApiState::dataDir() const {
 
 QString ApiState::databasePath() const {
     return d->dataDir + QStringLiteral("/devserver.sqlite");
+}
+
+void ApiState::introduceCaller(const DevServer::Request &request) {
+    if (!d->signalLink->isConfigured())
+        return;
+    const qint64 signedIn = d->signIn->signedInUser(request);
+    const qint64 caller = signedIn ? signedIn : d->caller(request);
+    QJsonObject account;
+    QHash<QString, QJsonObject> songs;
+    {
+        auto lock = d->db.lock();
+        account = d->userObject(caller);
+        const auto rows = d->db.query("SELECT s.bzid, s.name, s.artist, l.duration_ms FROM songs s"
+                                      " LEFT JOIN library_songs l ON l.bzid = s.bzid");
+        for (const auto &c : rows)
+            songs.insert(cellText(c[0]), QJsonObject{{"name", cellText(c[1])}, {"singer", cellText(c[2])}, {"bztime", cellText(c[3])}});
+    }
+    // Without the lock: the signalling server may be slow to answer.
+    if (!account.isEmpty())
+        d->signalLink->putUser(account);
+    d->signalLink->putSongs(songs);
 }
 
 SignInArea &ApiState::signIn() {

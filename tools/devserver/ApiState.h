@@ -47,6 +47,10 @@ public:
     // The reply of a key this state answers; nothing for every other path.
     std::optional<DevServer::Reply> answer(const DevServer::Request &request);
 
+    // Tells the room signalling server (when there is one) who the caller of `request` is and
+    // which songs the library holds, so its rooms name both as this server does.
+    void introduceCaller(const DevServer::Request &request);
+
     // Captchas, tokens and the check of "sig" (see SignInArea).
     SignInArea &signIn();
 

@@ -2,17 +2,20 @@
 
 #include "ApiReplies.h"
 #include "DevDatabase.h"
+#include "SignalLink.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 namespace sv::dev {
 
 using namespace api;
 
-GiftArea::GiftArea(ApiContext &context, const QString &catalogueFile) : c_(context) {
+GiftArea::GiftArea(ApiContext &context, const QString &catalogueFile, QString picturesDir)
+    : c_(context), pictures_(std::move(picturesDir)) {
     QFile f(catalogueFile);
     if (f.size() > 1024 * 1024 || !f.open(QIODevice::ReadOnly))
         return;
@@ -54,6 +57,7 @@ void GiftArea::install(const Register &on) {
             return std::optional(databaseError());
         return std::optional(okReply(QJsonObject{{"gid", QString::number(me)}, {"balance", QString::number(now)}}));
     });
+    on("content.live.giftimg", [this](const DevServer::Request &r, qint64) { return picture(r); });
     on("content.live.buygift", [this](const DevServer::Request &r, qint64 me) { return std::optional(buy(r, me)); });
     on("content.live.recentgift", [this](const DevServer::Request &r, qint64 me) {
         return std::optional(received(r, me));
@@ -85,24 +89,50 @@ DevServer::Reply GiftArea::buy(const DevServer::Request &r, qint64 me) {
     if (mesg.size() > 280)
         return apiError(513, QStringLiteral("内容太多"));
     const qint64 cost = gift->value("price").toVariant().toLongLong() * count;
-    auto lock = c_.db.lock();
-    const qint64 left = balance(me) - cost;
-    if (left < 0)
-        return apiError(621, QStringLiteral("悦币余额不足"));
-    const bool done = c_.db.transaction([&] {
-        return c_.db.run("INSERT OR REPLACE INTO balances(uid, balance) VALUES(?, ?)", {me, left}) &&
-               c_.db.run("INSERT INTO gift_records(gid, uid, touid, giftcount, mesg, rid, recvtime)"
-                         " VALUES(?, ?, ?, ?, ?, ?, ?)",
-                         {gid, me, to, count, mesg, requestParam(r, "rid").left(64), QDateTime::currentSecsSinceEpoch()});
-    });
-    if (!done)
-        return databaseError();
+    const QString rid = requestParam(r, "rid").trimmed().left(64);
+    qint64 left = 0;
+    {
+        auto lock = c_.db.lock();
+        left = balance(me) - cost;
+        if (left < 0)
+            return apiError(621, QStringLiteral("悦币余额不足"));
+        const bool done = c_.db.transaction([&] {
+            return c_.db.run("INSERT OR REPLACE INTO balances(uid, balance) VALUES(?, ?)", {me, left}) &&
+                   c_.db.run("INSERT INTO gift_records(gid, uid, touid, giftcount, mesg, rid, recvtime)"
+                             " VALUES(?, ?, ?, ?, ?, ?, ?)",
+                             {gid, me, to, count, mesg, rid, QDateTime::currentSecsSinceEpoch()});
+        });
+        if (!done)
+            return databaseError();
+    }
+    // A gift bought in a room is seen there: the room hears of it by the names this server holds.
+    // The purchase stands whether or not the signalling server is reached.
+    if (!rid.isEmpty() && c_.signalLink.isConfigured()) {
+        c_.signalLink.putUser(c_.userObject(me));
+        c_.signalLink.putUser(c_.userObject(to));
+        c_.signalLink.announceGift({rid, QString::number(me), QString::number(to), gid, QString::number(count),
+                                    mesg, QString::number(cost)});
+    }
     QJsonObject o = *gift;
     o["giftcount"] = QString::number(count);
     o["touid"] = QString::number(to);
     o["uid"] = QString::number(me);
     o["balance"] = QString::number(left);
     return okReply(o);
+}
+
+std::optional<DevServer::Reply> GiftArea::picture(const DevServer::Request &r) const {
+    if (pictures_.isEmpty())
+        return std::nullopt;
+    // One picture a gift serves every size; a gift without one shows a wrapped box.
+    static const QRegularExpression id(QStringLiteral("^[0-9]{1,9}$"));
+    const QString gid = requestParam(r, "gid").trimmed();
+    QFile f(pictures_ + QStringLiteral("/gifts/%1.png").arg(id.match(gid).hasMatch() ? gid : QStringLiteral("default")));
+    if (!f.exists())
+        f.setFileName(pictures_ + QStringLiteral("/gifts/default.png"));
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return DevServer::fileReply(f.readAll(), "image/png");
 }
 
 DevServer::Reply GiftArea::received(const DevServer::Request &r, qint64 me) {

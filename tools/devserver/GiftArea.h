@@ -5,7 +5,8 @@
 // their price off the sender's balance (621 when it is too low). "content.live.recentgift" pages
 // the gifts a user received (newest first, id cursors), "content.live.getgiftbyuser" pages the
 // people who sent them (uid, nickname, face and "giftvalue", the coins spent, most first) and
-// "content.live.getmygiftgroup" sums them by gift. The catalogue is the fixture's gift list; "content.live.giftlist" stays the fixture.
+// "content.live.getmygiftgroup" sums them by gift, "content.live.giftimg" answers a gift's
+// picture by "gid". A gift bought in a room ("rid") is announced to the room's signalling server. The catalogue is the fixture's gift list; "content.live.giftlist" stays the fixture.
 
 #include "ApiArea.h"
 
@@ -19,8 +20,9 @@ public:
     static constexpr int kMaxGiftCount = 9999;
     static constexpr qint64 kMaxRecharge = 1000000;
 
-    // `catalogueFile` is the gift list reply whose "result"."gifts" can be bought.
-    GiftArea(ApiContext &context, const QString &catalogueFile);
+    // `catalogueFile` is the gift list reply whose "result"."gifts" can be bought; the gifts'
+    // pictures are "gifts/GID.png" under `picturesDir` (none answered when it is empty).
+    GiftArea(ApiContext &context, const QString &catalogueFile, QString picturesDir = QString());
 
     const char *schema() const override;
     void install(const Register &on) override;
@@ -28,6 +30,7 @@ public:
     qint64 balance(qint64 uid) const;
 
 private:
+    std::optional<DevServer::Reply> picture(const DevServer::Request &r) const;
     DevServer::Reply buy(const DevServer::Request &r, qint64 me);
     DevServer::Reply received(const DevServer::Request &r, qint64 me);
     DevServer::Reply receivedByGift(const DevServer::Request &r, qint64 me);
@@ -35,6 +38,7 @@ private:
 
     ApiContext &c_;
     QHash<QString, QJsonObject> catalogue_;   // gid -> the gift's fields
+    QString pictures_;
 };
 
 }  // namespace sv::dev

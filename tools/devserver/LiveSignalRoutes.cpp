@@ -1,6 +1,7 @@
 #include "LiveSignalRoutes.h"
 
 #include "ApiReplies.h"
+#include "ApiState.h"
 #include "DevServer.h"
 #include "RoomPeopleArea.h"
 #include "SignalLink.h"
@@ -66,11 +67,15 @@ DevServer::Reply json(const QJsonObject &o, int status = 200) {
 }
 }  // namespace
 
-void installLiveSignalRoutes(DevServer &server, const QString &host, int port, const QString &livesig) {
+void installLiveSignalRoutes(DevServer &server, const QString &host, int port, const QString &livesig, const QString &apisig) {
     // The state's room changes reach the same server.
     const std::shared_ptr<SignalLink> link = server.signalLink();
-    link->configure(host, port, livesig);
-    server.setRoute("*", "/api/content/live/sigserver", [host, port, livesig](const DevServer::Request &) {
+    link->configure(host, port, apisig.isEmpty() ? livesig : apisig);
+    DevServer *self = &server;
+    server.setRoute("*", "/api/content/live/sigserver", [self, host, port, livesig](const DevServer::Request &req) {
+        // Who asks is about to join a room there: it learns his name first.
+        if (const std::shared_ptr<ApiState> state = self->state())
+            state->introduceCaller(req);
         return json(QJsonObject{{"result", QJsonObject{{"addr", host}, {"port", QString::number(port)}, {"livesig", livesig}}}});
     });
     server.setRoute("*", "/api/content/live/getmics", [link](const DevServer::Request &req) {

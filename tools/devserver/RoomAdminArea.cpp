@@ -407,6 +407,19 @@ std::optional<DevServer::Reply> RoomAdminArea::storeRoom(const DevServer::Reques
     return std::nullopt;
 }
 
+bool RoomAdminArea::isFamilyDeputy(qint64 fid, qint64 uid) const {
+    // The deputies are those the rooms file names for the family's room.
+    for (const QJsonValue &v : rooms_.rooms()) {
+        const QJsonObject room = v.toObject();
+        if (room.value("fid").toString().toLongLong() != fid)
+            continue;
+        for (const QJsonValue &a : room.value("admins").toArray())
+            if (a.toVariant().toLongLong() == uid)
+                return true;
+    }
+    return false;
+}
+
 std::optional<DevServer::Reply> RoomAdminArea::ownedFamily(const DevServer::Request &r, qint64 caller, OwnedFamily *out) {
     qint64 fid = requestId(r, "fid");
     adoptFileFamily(fid, caller);
@@ -652,8 +665,16 @@ DevServer::Reply RoomAdminArea::decide(const DevServer::Request &r, qint64 calle
         return apiError(102, QStringLiteral("ID为空"));
     auto lock = c_.db.lock();
     OwnedFamily family;
-    if (auto refused = ownedFamily(r, caller, &family))
-        return *refused;
+    if (auto refused = ownedFamily(r, caller, &family)) {
+        // A deputy admin of the family may expel its ordinary members: not the owner, nor
+        // another deputy.
+        const qint64 asked = requestId(r, "fid");
+        const QVariant owner = c_.db.value("SELECT owner FROM families WHERE fid = ? AND dissolved = 0", {asked});
+        if (decision != Decision::Expel || owner.isNull() || !isFamilyDeputy(asked, caller) || isFamilyDeputy(asked, uid) ||
+            owner.toLongLong() == uid)
+            return *refused;
+        family.fid = asked;
+    }
     const qint64 fid = family.fid;
     bool done = false;
     switch (decision) {

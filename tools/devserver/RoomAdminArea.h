@@ -60,6 +60,7 @@ private:
     };
     // The family the request names (else the caller's own), when the caller owns it.
     std::optional<DevServer::Reply> ownedFamily(const DevServer::Request &r, qint64 caller, OwnedFamily *out);
+    bool isFamilyDeputy(qint64 fid, qint64 uid) const;
     // A reply and the room it made or changed (0 when none).
     struct Changed {
         Changed(DevServer::Reply r, qint64 id = 0) : reply(std::move(r)), rid(id) {}

@@ -102,6 +102,50 @@ bool SignalLink::dissolveRoom(const QString &rid) const {
     return !answer.isEmpty() && answer.value("error").toInt(-1) == 0;
 }
 
+namespace {
+bool accepted(const QJsonObject &answer) { return !answer.isEmpty() && answer.value("error").toInt(-1) == 0; }
+QString compact(const QJsonObject &o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
+}  // namespace
+
+bool SignalLink::putUser(const QJsonObject &account) const {
+    const QJsonObject record{{"uid", account.value("uid").toVariant().toString()},
+                             {"name", account.value("nickname").toString()},
+                             {"level", account.value("level").toVariant().toString()},
+                             {"levelname", account.value("levelname").toString()},
+                             {"gender", account.value("gender").toVariant().toString()}};
+    return accepted(ask(QStringLiteral("putuser"), {{QStringLiteral("record"), compact(record)}}));
+}
+
+bool SignalLink::putSongs(const QHash<QString, QJsonObject> &songs) const {
+    // The signalling server takes lines of 64 KiB at most: a hundred songs, percent-encoded, stay
+    // well below.
+    constexpr int kSongsPerLine = 100;
+    QJsonObject batch;
+    bool ok = true;
+    auto flush = [&] {
+        if (!batch.isEmpty())
+            ok = accepted(ask(QStringLiteral("putsongs"), {{QStringLiteral("songs"), compact(batch)}})) && ok;
+        batch = QJsonObject();
+    };
+    for (auto it = songs.begin(); it != songs.end() && ok; ++it) {
+        batch[it.key()] = it.value();
+        if (batch.size() >= kSongsPerLine)
+            flush();
+    }
+    flush();
+    return ok;
+}
+
+bool SignalLink::announceGift(const RoomGift &g) const {
+    return accepted(ask(QStringLiteral("roomgift"), {{QStringLiteral("room"), g.rid},
+                                                     {QStringLiteral("uid"), g.uid},
+                                                     {QStringLiteral("touid"), g.touid},
+                                                     {QStringLiteral("gid"), g.gid},
+                                                     {QStringLiteral("count"), g.count},
+                                                     {QStringLiteral("text"), g.text},
+                                                     {QStringLiteral("content"), g.experience}}));
+}
+
 std::optional<QHash<QString, qint64>> SignalLink::memberCounts() const {
     const QJsonObject answer = ask(QStringLiteral("roomcounts"));
     if (answer.isEmpty() || answer.value("error").toInt(-1) != 0)

@@ -1,11 +1,12 @@
 // sonvela-devserver: the local API server for runs of the app and for tests.
 //   sonvela-devserver [--port N] [--fixtures DIR] [--data DIR] [--token-days N] [--library DIR]
-//                     [--sigserver HOST:PORT --livesig TOKEN]
+//                     [--sigserver HOST:PORT --livesig TOKEN [--apisig TOKEN]]
 // The API's state (posts, comments, likes, follows, accounts, uploaded works) lives in DIR
 // (--data; else $SV_DEVSERVER_DATA; else $XDG_DATA_HOME/sonvela-devserver, by default
 // ~/.local/share/sonvela-devserver) and lasts across restarts; a new folder is a fresh state.
 // With --sigserver, "content.live.sigserver" and "content.live.getmics" come from that room
-// signalling server (sonvela-sigserver), which checks the same live signature.
+// signalling server (sonvela-sigserver), which checks the same live signature; the API server's
+// own commands to it carry --apisig (the live signature when not given), which no app is given.
 // Calls for a signed-in user need a token from the captcha sign-in; a token lasts --token-days
 // days (30 by default).
 // With --library, the songs are those of DIR (audio files with their lyrics beside them,
@@ -40,7 +41,7 @@ int usage(const char *message) {
     if (message)
         std::fprintf(stderr, "sonvela-devserver: %s\n", message);
     std::fprintf(stderr, "usage: sonvela-devserver [--port N (0: any free port)] [--fixtures DIR] "
-                         "[--data DIR] [--token-days N] [--library DIR] [--sigserver HOST:PORT --livesig TOKEN]\n");
+                         "[--data DIR] [--token-days N] [--library DIR] [--sigserver HOST:PORT --livesig TOKEN [--apisig TOKEN]]\n");
     return 2;
 }
 
@@ -49,7 +50,7 @@ int usage(const char *message) {
 int main(int argc, char **argv) {
     int port = sv::dev::DevServer::kFixturePort;
     QString fixtures = QString::fromUtf8(SV_DEVSERVER_FIXTURES);
-    QString sigHost, livesig, library;
+    QString sigHost, livesig, apisig, library;
     QString dataDir = qEnvironmentVariable("SV_DEVSERVER_DATA");
     if (dataDir.isEmpty())
         dataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
@@ -66,10 +67,11 @@ int main(int argc, char **argv) {
         const bool isFixtures = std::strcmp(arg, "--fixtures") == 0;
         const bool isSig = std::strcmp(arg, "--sigserver") == 0;
         const bool isLivesig = std::strcmp(arg, "--livesig") == 0;
+        const bool isApisig = std::strcmp(arg, "--apisig") == 0;
         const bool isData = std::strcmp(arg, "--data") == 0;
         const bool isTokenDays = std::strcmp(arg, "--token-days") == 0;
         const bool isLibrary = std::strcmp(arg, "--library") == 0;
-        if (!isPort && !isFixtures && !isSig && !isLivesig && !isData && !isTokenDays && !isLibrary)
+        if (!isPort && !isFixtures && !isSig && !isLivesig && !isApisig && !isData && !isTokenDays && !isLibrary)
             return usage("unknown option");
         if (i + 1 >= argc)
             return usage("an option is missing its value");
@@ -83,6 +85,8 @@ int main(int argc, char **argv) {
             sigHost = value.left(colon);
         } else if (isLivesig) {
             livesig = value;
+        } else if (isApisig) {
+            apisig = value;
         } else if (isData) {
             dataDir = value;
         } else if (isTokenDays) {
@@ -118,7 +122,7 @@ int main(int argc, char **argv) {
     sv::dev::DevServer server(fixtures);
     server.setRecording(false);   // a run may last for days: keep neither requests nor uploads
     if (!sigHost.isEmpty())
-        sv::dev::installLiveSignalRoutes(server, sigHost, sigPort, livesig);
+        sv::dev::installLiveSignalRoutes(server, sigHost, sigPort, livesig, apisig);
     server.setLogSink([](const QString &line) {
         std::fprintf(stderr, "devserver: %s\n", qPrintable(line));
         std::fflush(stderr);

@@ -3,6 +3,7 @@
 // own at scale 2 into images/gifts/.
 
 #include "Canvas2x.h"
+#include "ServerPictures.h"
 
 #include <QDir>
 #include <QPainter>
@@ -15,23 +16,7 @@ void drawGiftImages(const QString &imagesDir) {
     const QColor gold(244, 180, 42);
 
     // A wrapped box with a ribbon and a bow, 70 x 70 points (the grid's picture size).
-    Canvas2x::save(dir + "/purcharse_gift_default@2x.png", {70, 70}, [&](QPainter &p) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(250, 226, 232));
-        p.drawRoundedRect(QRectF(12, 30, 46, 32), 4, 4);
-        p.setBrush(accent);
-        p.drawRoundedRect(QRectF(9, 22, 52, 12), 3, 3);
-        p.setBrush(gold);
-        p.drawRect(QRectF(31, 22, 8, 40));
-        p.setPen(QPen(gold, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(Qt::NoBrush);
-        QPainterPath bow;
-        bow.moveTo(35, 22);
-        bow.cubicTo(24, 6, 14, 16, 35, 22);
-        bow.moveTo(35, 22);
-        bow.cubicTo(46, 6, 56, 16, 35, 22);
-        p.drawPath(bow);
-    });
+    Canvas2x::save(dir + "/purcharse_gift_default@2x.png", {70, 70}, paintGiftBox);
 
     // A gold coin with a darker rim, 14 x 14 points.
     Canvas2x::save(dir + "/gift_coin@2x.png", {14, 14}, [&](QPainter &p) {

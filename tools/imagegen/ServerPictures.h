@@ -3,10 +3,19 @@
 
 #include <QString>
 
-// Faces ("face42.jpg", "faces/N.jpg"), banners, album thumbnails and the default cover, under
+class QPainter;
+
+// Faces ("face42.jpg", "faces/N.jpg"), gifts ("gifts/GID.png", "gifts/default.png"), banners, album thumbnails and the default cover, under
 // `staticDir` (the server answers them below "/static/").
 void drawServerPictures(const QString &staticDir);
 // One song's cover: its title and singer on a poster whose colours follow `index`.
 void drawSongCover(const QString &path, int index, const QString &title, const QString &singer);
 // The level badge the server answers for every level, written to `path` (a PNG).
 void drawLevelBadge(const QString &path);
+// A gift of the server's catalogue (gid 1 to kDrawnGifts) at 80 x 80 points, a PNG; any other
+// gid gets a wrapped box.
+inline constexpr int kDrawnGifts = 5;
+void drawGiftPicture(const QString &path, int gid);
+// A wrapped box with a ribbon and a bow in a 70 x 70 point square: a gift without a picture of
+// its own (the app's placeholder and the server's picture of an unknown gift).
+void paintGiftBox(QPainter &p);

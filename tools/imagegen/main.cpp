@@ -275,6 +275,11 @@ int main(int argc, char **argv) {
         drawLevelBadge(QString::fromLocal8Bit(argv[2]));
         return 0;
     }
+    // "giftpicture FILE": the local server's picture of a gift it has none of.
+    if (argc > 2 && QByteArray(argv[1]) == "giftpicture") {
+        drawGiftPicture(QString::fromLocal8Bit(argv[2]), 0);
+        return 0;
+    }
     // "desktopicon DIR": the icon the desktop shows in its menus and launchers.
     if (argc > 2 && QByteArray(argv[1]) == "desktopicon") {
         drawDesktopIcons(QString::fromLocal8Bit(argv[2]));

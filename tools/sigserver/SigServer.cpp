@@ -41,7 +41,14 @@ QJsonObject userJson(const QJsonObject &fixtureUser, const QString &uid) {
     u["level"] = fixtureUser.value("level").toString("1");
     u["levelname"] = fixtureUser.value("levelname").toString();
     u["gender"] = fixtureUser.value("gender").toString("1");
+    if (!fixtureUser.value("auth").toString().isEmpty())
+        u["auth"] = fixtureUser.value("auth").toString();
     return u;
+}
+
+QString argOf(const std::map<QString, QString> &args, const char *key) {
+    auto it = args.find(QLatin1String(key));
+    return it == args.end() ? QString() : it->second;
 }
 
 std::map<QString, QString> parseCommand(const QByteArray &line) {
@@ -68,6 +75,9 @@ struct SigServer::Impl {
     struct Mic {
         QString mid, uid, bzid, name, singer, bztime, media, cdata;
     };
+    struct Song {
+        QString name, singer, bztime;
+    };
     struct RoomState {
         QJsonObject fixture;
         std::vector<Mic> queue;
@@ -78,9 +88,11 @@ struct SigServer::Impl {
 
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
-    QJsonObject users;
+    QJsonObject users;   // the fixture's, then who the API server says they are
+    std::map<QString, Song> songs;   // by bzid, as the API server's library names them
     std::map<QString, RoomState> rooms;
     QString livesig;
+    QString apisig;   // the API server's link signature; the live signature when empty
     QString rtmpBase = QStringLiteral("rtmp://127.0.0.1:1935/live");
     std::map<int, Client> clients;   // by fd
     QList<Line> lines;
@@ -250,7 +262,7 @@ struct SigServer::Impl {
         toRoom(r, o);
     }
 
-    // The API server's room changes, by the live signature: "putroom" makes or updates a room
+    // The API server's room changes (its signature checked before): "putroom" makes or updates a room
     // from its "record" (the fields a join answers; a room's queue and users stay), "dissolve"
     // closes one and tells its users their family is gone, "roomcounts" answers how many users
     // each room holds. True when `cmd` was one of them (and answered).
@@ -258,14 +270,7 @@ struct SigServer::Impl {
     bool roomLifecycle(const QString &cmd, const std::map<QString, QString> &args, QJsonObject &ack, Answer &answer) {
         if (cmd != QLatin1String("putroom") && cmd != QLatin1String("dissolve") && cmd != QLatin1String("roomcounts"))
             return false;
-        auto arg = [&](const char *k) {
-            auto it = args.find(QLatin1String(k));
-            return it == args.end() ? QString() : it->second;
-        };
-        if (arg("livesig") != livesig) {
-            answer(500);
-            return true;
-        }
+        auto arg = [&](const char *k) { return argOf(args, k); };
         if (cmd == QLatin1String("roomcounts")) {
             QJsonObject counts;
             for (const auto &[rid, r] : rooms)
@@ -319,6 +324,61 @@ struct SigServer::Impl {
         return true;
     }
 
+    // What the API server tells (its signature checked before): who a user is ("putuser": his "record"
+    // with the nickname, level and gender the API server holds), which songs its library has
+    // ("putsongs": "songs", bzid to {name, singer, bztime}) and a gift bought in a room
+    // ("roomgift": every user of "room" hears of it). True when `cmd` was one of them.
+    template <class Answer>
+    bool apiNews(const QString &cmd, const std::map<QString, QString> &args, Answer &answer) {
+        if (cmd != QLatin1String("putuser") && cmd != QLatin1String("putsongs") && cmd != QLatin1String("roomgift"))
+            return false;
+        auto arg = [&](const char *k) { return argOf(args, k); };
+        static const QRegularExpression id(QStringLiteral("^[0-9]{1,12}$"));
+        if (cmd == QLatin1String("putuser")) {
+            const QJsonObject record = QJsonDocument::fromJson(arg("record").toUtf8()).object();
+            const QString uid = record.value("uid").toVariant().toString();
+            if (!id.match(uid).hasMatch()) {
+                answer(502);
+                return true;
+            }
+            QJsonObject known;
+            for (const char *k : {"name", "level", "levelname", "gender", "auth"})
+                if (record.value(k).isString())
+                    known[k] = record.value(k).toString().left(kMaxTalk);
+            users[uid] = known;
+            answer(0);
+            return true;
+        }
+        if (cmd == QLatin1String("putsongs")) {
+            const QJsonObject given = QJsonDocument::fromJson(arg("songs").toUtf8()).object();
+            for (auto it = given.begin(); it != given.end(); ++it) {
+                const QJsonObject o = it.value().toObject();
+                songs[it.key()] = Song{o.value("name").toString().left(kMaxTalk), o.value("singer").toString().left(kMaxTalk),
+                                       o.value("bztime").toVariant().toString().left(12)};
+            }
+            answer(0);
+            return true;
+        }
+        // "roomgift": "uid" gave "count" of gift "gid" to "touid" with the words "text"; "content"
+        // is the experience it converts to.
+        auto room = rooms.find(arg("room"));
+        if (room == rooms.end()) {
+            answer(501);
+            return true;
+        }
+        if (!id.match(arg("uid")).hasMatch() || !id.match(arg("touid")).hasMatch() || !id.match(arg("gid")).hasMatch()) {
+            answer(502);
+            return true;
+        }
+        QJsonObject push{{"cmd", "server"}, {"type", "gift"}, {"error", 0}, {"uid", arg("uid")}, {"from", userOf(arg("uid"))},
+                         {"to", userOf(arg("touid"))}, {"gid", arg("gid")}, {"count", arg("count")}, {"content", arg("content")}};
+        if (!arg("text").isEmpty())
+            push["text"] = arg("text").left(280);
+        toRoom(room->second, push);
+        answer(0);
+        return true;
+    }
+
     void handle(Client &c, const QByteArray &line) {
         auto args = parseCommand(line);
         auto arg = [&](const char *k) {
@@ -336,11 +396,16 @@ struct SigServer::Impl {
             if (!withheld.count(cmd))
                 sendJson(c, ack);
         };
-        if (roomLifecycle(cmd, args, ack, answer))
+        // The API server's own commands carry its link signature, which the apps never see: an
+        // app could otherwise rename people, announce gifts nobody bought or close rooms.
+        static const std::set<QString> fromApiServer{QStringLiteral("putroom"),  QStringLiteral("dissolve"), QStringLiteral("roomcounts"),
+                                                     QStringLiteral("putuser"),  QStringLiteral("putsongs"), QStringLiteral("roomgift"),
+                                                     QStringLiteral("getmics"),  QStringLiteral("getusers")};
+        if (fromApiServer.count(cmd) && arg("livesig") != (apisig.isEmpty() ? livesig : apisig))
+            return answer(500);
+        if (roomLifecycle(cmd, args, ack, answer) || apiNews(cmd, args, answer))
             return;
-        if (cmd == "getmics") {   // the API server's view of a queue, by the live signature
-            if (arg("livesig") != livesig)
-                return answer(500);
+        if (cmd == "getmics") {   // the API server's view of a queue
             auto it = rooms.find(arg("room"));
             // A room whose fixture refuses the mic says why.
             const QJsonObject room = it == rooms.end() ? QJsonObject() : it->second.fixture;
@@ -350,9 +415,7 @@ struct SigServer::Impl {
             ack["result"] = result;
             return answer(0);
         }
-        if (cmd == "getusers") {   // the API server's view of who is in a room, by the live signature
-            if (arg("livesig") != livesig)
-                return answer(500);
+        if (cmd == "getusers") {   // the API server's view of who is in a room
             auto it = rooms.find(arg("room"));
             if (it == rooms.end())
                 return answer(501);
@@ -445,10 +508,18 @@ struct SigServer::Impl {
                 return answer(529);
             Mic m{QString::number(r.nextMid++), c.uid, arg("bzid"), arg("name"), arg("singer"), arg("bztime"),
                   arg("media").isEmpty() ? QStringLiteral("audio") : arg("media"), arg("cdata")};
+            // A song of the library comes by its id alone: the library names it.
+            if (m.name.isEmpty()) {
+                if (auto known = songs.find(m.bzid); known != songs.end()) {
+                    m.name = known->second.name;
+                    m.singer = known->second.singer;
+                    m.bztime = known->second.bztime;
+                }
+            }
             r.queue.push_back(m);
             ack["mid"] = m.mid;
             answer(0);
-            relay["banzou"] = QJsonObject{{"bzid", m.bzid}, {"name", m.name}, {"singer", m.singer}, {"bztime", m.bztime}};
+            relay["banzou"] = banzouJson(m);
             relay["mid"] = m.mid;
             broadcast(c, relay);
             if (r.onMic.isEmpty())
@@ -689,14 +760,26 @@ void SigServer::setLivesig(const QString &sig) {
     d->livesig = sig;
 }
 
+void SigServer::setApiSig(const QString &sig) {
+    std::lock_guard lock(d->mutex);
+    d->apisig = sig;
+}
+
 void SigServer::setRtmpBase(const QString &url) {
     std::lock_guard lock(d->mutex);
     d->rtmpBase = url;
 }
 
 QList<SigServer::Line> SigServer::lines() const {
+    // A copy that shares no data with the server's list: the server thread appends to it (and
+    // so detaches it) while the caller reads, and the thread checker cannot see through Qt's
+    // uninstrumented reference counts.
     std::lock_guard lock(d->mutex);
-    return d->lines;
+    QList<Line> copy;
+    copy.reserve(d->lines.size());
+    for (const Line &l : d->lines)
+        copy.append(Line{l.client, QString(l.uid.constData(), l.uid.size()), QByteArray(l.text.constData(), l.text.size())});
+    return copy;
 }
 
 bool SigServer::waitForLines(int count, const QString &cmd, double seconds) const {

@@ -6,11 +6,17 @@
 // the mic, "changemic" to the room at every turn change (who went up with his song, media and
 // stream addresses, who came down, the action), "closemic" to a singer someone else cut, "leave"
 // to a kicked user, and any line a test asks for. The join answer carries the current turn's
-// stream addresses and how far its song is ("escaped", "t_escaped", milliseconds). The API server
-// asks, by the live signature, for a room's queue ("getmics") and for who is in it ("getusers"). Rooms, users and passwords come from a fixture; login checks the live
-// signature (error 500 when wrong) that the API server hands out with the server's address.
-// The API server, by that signature, makes and updates rooms ("putroom"), dissolves them
-// ("dissolve": their users get "family_dissolve") and asks how full each is ("roomcounts").
+// stream addresses and how far its song is ("escaped", "t_escaped", milliseconds). Rooms, users
+// and passwords come from a fixture; login and join check the live signature (error 500 when
+// wrong) that the API server hands out with the server's address.
+// The API server's own commands carry its own signature (setApiSig), never handed to the apps:
+// it asks for a room's queue ("getmics") and for who is in it ("getusers"), makes and updates rooms ("putroom"), dissolves them
+// ("dissolve": their users get "family_dissolve") and asks how full each is ("roomcounts"). It
+// also tells who its users are ("putuser": the nickname and level it holds, over the fixture's),
+// which songs its library has ("putsongs": a "reqmic" naming only the accompaniment id is relayed
+// with the song's name, singer and length) and which gifts were bought in a room ("roomgift":
+// every user of the room gets the "gift" push with sender, addressee, gift id, words and
+// experience).
 //
 // Every received line is recorded. Fault hooks: withhold the ack of a command, write every line in
 // small pieces, send raw bytes (junk, half or huge lines), close a client mid-line, and stall (the
@@ -50,6 +56,9 @@ public:
     int port() const;
     QString livesig() const;
     void setLivesig(const QString &sig);
+    // The signature the API server's own commands (rooms, queues, people, songs, gifts) carry
+    // instead of the live signature the apps hold; until set, the live signature.
+    void setApiSig(const QString &sig);
     // Where mic turns publish and play: "rtmp://127.0.0.1:1935/live" unless set.
     void setRtmpBase(const QString &url);
 

@@ -1,8 +1,9 @@
 // sonvela-sigserver: the local room signalling server for runs of the app.
-//   sonvela-sigserver [--port N] [--fixture FILE] [--livesig TOKEN] [--rtmp URL]
+//   sonvela-sigserver [--port N] [--fixture FILE] [--livesig TOKEN] [--apisig TOKEN] [--rtmp URL]
 // Prints "sigserver listening on 127.0.0.1:PORT" when it accepts connections and exits on SIGINT
 // or SIGTERM. The API server hands out the same address and live signature
-// (sonvela-devserver --sigserver 127.0.0.1:PORT --livesig TOKEN).
+// (sonvela-devserver --sigserver 127.0.0.1:PORT --livesig TOKEN); --apisig is the signature of
+// the API server's own commands, which the apps never see (the live signature when not given).
 
 #include "SigServer.h"
 
@@ -16,7 +17,7 @@ namespace {
 int usage(const char *message) {
     if (message)
         std::fprintf(stderr, "sonvela-sigserver: %s\n", message);
-    std::fprintf(stderr, "usage: sonvela-sigserver [--port N] [--fixture FILE] [--livesig TOKEN] [--rtmp URL]\n");
+    std::fprintf(stderr, "usage: sonvela-sigserver [--port N] [--fixture FILE] [--livesig TOKEN] [--apisig TOKEN] [--rtmp URL]\n");
     return 2;
 }
 }  // namespace
@@ -24,7 +25,7 @@ int usage(const char *message) {
 int main(int argc, char **argv) {
     int port = 8643;
     QString fixture = sv::sig::SigServer::defaultFixturePath();
-    QString livesig, rtmp;
+    QString livesig, apisig, rtmp;
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
@@ -43,6 +44,8 @@ int main(int argc, char **argv) {
             fixture = value;
         } else if (std::strcmp(arg, "--livesig") == 0) {
             livesig = value;
+        } else if (std::strcmp(arg, "--apisig") == 0) {
+            apisig = value;
         } else if (std::strcmp(arg, "--rtmp") == 0) {
             rtmp = value;
         } else {
@@ -65,6 +68,8 @@ int main(int argc, char **argv) {
     sv::sig::SigServer server(rooms);
     if (!livesig.isEmpty())
         server.setLivesig(livesig);
+    if (!apisig.isEmpty())
+        server.setApiSig(apisig);
     if (!rtmp.isEmpty())
         server.setRtmpBase(rtmp);
     if (!server.start(port)) {

@@ -41,6 +41,8 @@ void FamilyApplyViewController::viewWillDisappear(bool animated) {
 void FamilyApplyViewController::listLoaded(bool ok) {
     if (!ok)
         return;
+    // The end-of-list picture closes the rows (and replaces a "more" spinner).
+    table_->setTailViewWithStyle(1);
     showDecisions();
     AccountUi::installBar(this, QStringLiteral("成员申请(%1人)").arg(table_->waitMicArray.size()));
 }

@@ -38,9 +38,11 @@ void FamilyListViewController::viewDidLoad() {
     const fnd::Value given = screenSetup().value(QStringLiteral("currentRoom"));
     if (given.isDictionary()) {
         currentRoom_->fromStoredDict(given);
-        // The room's cache form leaves the family out: the opener names it with "fid".
+        // The room's cache form leaves the family out: the opener names it with "fid" and its
+        // deputy admins with "admins".
         if (!given.QVMStringForKey("fid").isEmpty())
             currentRoom_->fid = given.QVMStringForKey("fid");
+        currentRoom_->admins = Room::adminsOfFamilyDict(given);
     }
     table_ = new WaitMicTableView(view()->bounds());
     table_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
@@ -104,6 +106,9 @@ void FamilyListViewController::onListStatus(int status) {
         for (const auto &u : list_->userList)
             if (u && !u->uid.isEmpty())
                 table_->waitMicArray.push_back(u);
+    } else {
+        // A failed next page leaves no spinner turning under the rows.
+        table_->setTailViewWithStyle(-1);
     }
     listLoaded(status == requeststatus::kFinished);
     table_->reloadData();

@@ -41,9 +41,14 @@ void FamilyMemberViewController::viewWillDisappear(bool animated) {
 }
 
 void FamilyMemberViewController::listLoaded(bool ok) {
+    if (!ok)
+        return;
+    // A page with users ends the rows with the spinner while more are to come, else with the
+    // end-of-list picture.
+    if (!list()->userList.empty())
+        table_->setTailViewWithStyle(needMore(table_) ? 0 : 1);
     // The owner is not counted among the members.
-    if (ok)
-        AccountUi::installBar(this, QStringLiteral("家族成员(%1人)").arg(list()->total + 1));
+    AccountUi::installBar(this, QStringLiteral("家族成员(%1人)").arg(list()->total + 1));
 }
 
 bool FamilyMemberViewController::hasForbidden(const QString &uid) { return VideoLivingSession::isForbidden(uid); }

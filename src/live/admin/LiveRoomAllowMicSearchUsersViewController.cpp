@@ -12,8 +12,11 @@
 #include "RequestStatus.h"
 #include "Room.h"
 #include "ScreenCommon.h"
-#include "TableView.h"
-#include "TableViewCell.h"
+#include "Image.h"
+#include "ImageView.h"
+#include "KTableViewButton.h"
+#include "Layer.h"
+#include "LiveRoomAllowMicTableView.h"
 #include "TextField.h"
 #include "UserList.h"
 #include "iVelum.h"
@@ -48,26 +51,46 @@ void LiveRoomAllowMicSearchUsersViewController::viewDidLoad() {
         if (!uid.toString().isEmpty())
             listed_.insert(uid.toString());
     const QRectF bounds = view()->bounds();
-    // A white framed field on a grey strip, with black text, like the other searches for people.
+    // A strip with the cancel button and the framed field with its magnifier, black text on
+    // white, like the other searches for people.
     auto *strip = new ui::View(QRectF(0, 0, bounds.width(), 44));
     strip->setAutoresizingMask(ui::FlexibleWidth);
     strip->setBackgroundColor(QColor(244, 244, 247));
+    strip->layer()->setBorderWidth(1.0);
+    strip->layer()->setBorderColor(QColor(217, 216, 224));
     view()->addSubview(strip);
-    searchBar_ = new kUISearchBar(QRectF(6, 6, bounds.width() - 12, 32));
+    cancelBtn_ = new KTableViewButton(QRectF(bounds.width() - 54, 7, 48, 30));
+    cancelBtn_->setAutoresizingMask(ui::FlexibleLeftMargin);
+    cancelBtn_->setTitle(QStringLiteral("取消"));
+    cancelBtn_->setTitleColor(QColor(188, 38, 173));
+    cancelBtn_->setFont(ui::Font::systemFontOfSize(15));
+    QPointer<LiveRoomAllowMicSearchUsersViewController> self(this);
+    cancelBtn_->addTarget(this, [self](ui::Control *) {
+        if (self)
+            common::popView(self);
+    }, ui::ControlEventTouchUpInside);
+    strip->addSubview(cancelBtn_);
+    searchBar_ = new kUISearchBar(QRectF(6, 6, bounds.width() - 66, 32));
     searchBar_->setAutoresizingMask(ui::FlexibleWidth);
     searchBar_->layer()->setBorderWidth(0.5);
     searchBar_->layer()->setBorderColor(QColor(192, 194, 207));
     searchBar_->setBackgroundColor(Qt::white);
+    auto *magnifier = new ui::ImageView(QRectF(0, 0, 28, 32));
+    magnifier->setImage(ui::Image::named(QStringLiteral("FindFriends_searchIcon")));
+    magnifier->setContentMode(ui::ContentMode::Center);
+    magnifier->setBackgroundColor(Qt::white);
+    searchBar_->setLeftButton(magnifier);
     searchBar_->textField()->setBackgroundColor(Qt::white);
     searchBar_->textField()->setTextColor(Qt::black);
     searchBar_->textField()->setFont(ui::Font::systemFontOfSize(14));
     searchBar_->setPlaceholder(QStringLiteral("输入名字找好友"));
     searchBar_->setDelegate(this);
     strip->addSubview(searchBar_);
-    table_ = new ui::TableView(QRectF(0, 44, bounds.width(), bounds.height() - 44));
+    table_ = new LiveRoomAllowMicTableView(QRectF(0, 44, bounds.width(), bounds.height() - 44));
     table_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    table_->setDataSource(this);
-    table_->setDelegate(this);
+    table_->liveRoomAllowMicTableViewType = 0;
+    table_->setLiveRoomAllowMicTableViewdelegate(this);
+    table_->alreadyInWhiteListPeople = listed_;
     view()->addSubview(table_);
     AccountUi::installBar(this, QStringLiteral("添加用户"), nullptr);
     searchBar_->becomeFirstResponder();
@@ -105,7 +128,7 @@ void LiveRoomAllowMicSearchUsersViewController::textDidChange(ui::SearchBar *, c
         return;
     rows_.clear();
     table_->setTableFooterView(nullptr);
-    table_->reloadData();
+    showRows();
 }
 
 void LiveRoomAllowMicSearchUsersViewController::setSearch(const QString &text) {
@@ -151,7 +174,7 @@ void LiveRoomAllowMicSearchUsersViewController::onSearchStatus(int status) {
             rows_.push_back(user);
     if (rows_.empty())
         iVelum::makeText(QStringLiteral("搜索结果为空"))->show();
-    table_->reloadData();
+    showRows();
     // A new search starts at its first row.
     if (firstPage && !rows_.empty())
         table_->scrollToTop(true);
@@ -176,37 +199,12 @@ void LiveRoomAllowMicSearchUsersViewController::scrollViewDidScroll(ui::ScrollVi
 
 // ---- rows ----
 
-int LiveRoomAllowMicSearchUsersViewController::numberOfRowsInSection(ui::TableView *, int section) {
-    return section == 0 ? int(rows_.size()) : 0;
-}
-
-ui::TableViewCell *LiveRoomAllowMicSearchUsersViewController::cellForRowAtIndexPath(ui::TableView *tableView,
-                                                                                 const ui::IndexPath &indexPath) {
-    static const QString kId = QStringLiteral("LiveRoomAllowMicTableViewCell");
-    auto *cell = tableView->dequeueReusableCellWithIdentifier(kId);
-    if (!cell) {
-        cell = new ui::TableViewCell(ui::TableViewCell::StyleDefault, kId);
-        cell->setSelectionStyle(ui::TableViewCell::SelectionStyleNone);
-        // Wide enough for the in-list label, which replaces the add button's title.
-        auto *add = new ui::Button(QRectF(0, 0, 110, 30));
-        QPointer<LiveRoomAllowMicSearchUsersViewController> self(this);
-        add->addTarget(this, [self, add](ui::Control *) {
-            if (self)
-                self->addButtonTapped(add->tag());
-        }, ui::ControlEventTouchUpInside);
-        cell->setAccessoryView(add);
-    }
-    const std::shared_ptr<Account> &user = rows_.at(size_t(indexPath.row));
-    cell->textLabel()->setText(user->nickName().isEmpty() ? user->uid() : user->nickName());
-    // A listed user's row shows the in-list label where the add button sits.
-    const bool listed = listed_.contains(user->uid());
-    if (auto *add = qobject_cast<ui::Button *>(cell->accessoryView())) {
-        add->setTag(indexPath.row);
-        add->setEnabled(!listed);
-        add->setTitle(listed ? QStringLiteral("已在名单中") : QStringLiteral("添加"), ui::ControlStateNormal);
-        add->setTitleColor(listed ? QColor(128, 128, 128) : QColor(188, 38, 173), ui::ControlStateNormal);
-    }
-    return cell;
+void LiveRoomAllowMicSearchUsersViewController::allowMicCellButtonClicked(const fnd::Value &event) {
+    const QString type = event.QVMStringForKey("type");
+    if (type == QLatin1String("add"))
+        addButtonTapped(int(event.integerForKey("row")));
+    else if (type == QLatin1String("del"))
+        appLog(QStringLiteral("allowMicCellButtonClicked del"));
 }
 
 // ---- adding ----
@@ -247,5 +245,11 @@ void LiveRoomAllowMicSearchUsersViewController::onAddStatus(int status) {
         return;
     }
     listed_.insert(uid);
+    showRows();
+}
+
+void LiveRoomAllowMicSearchUsersViewController::showRows() {
+    table_->searchRows = rows_;
+    table_->alreadyInWhiteListPeople = listed_;
     table_->reloadData();
 }

@@ -4,10 +4,9 @@
 // listed (or added here) show the in-list label, the others an add button that puts the user
 // the row showed on the room's white list.
 
+#include "AllowMicCellDelegate.h"
 #include "KBaseViewController.h"
 #include "SearchBarDelegate.h"
-#include "TableViewDataSource.h"
-#include "TableViewDelegate.h"
 
 #include <QSet>
 
@@ -15,18 +14,16 @@
 #include <vector>
 
 class Account;
+class KTableViewButton;
+class LiveRoomAllowMicTableView;
 class LiveUser;
 class Room;
 class UserList;
 class kUISearchBar;
-namespace ui {
-class TableView;
-}
 
 class LiveRoomAllowMicSearchUsersViewController : public KBaseViewController,
                                                   public ui::SearchBarDelegate,
-                                                  public ui::TableViewDataSource,
-                                                  public ui::TableViewDelegate {
+                                                  public AllowMicCellDelegate {
     Q_OBJECT
 public:
     explicit LiveRoomAllowMicSearchUsersViewController(QObject *parent = nullptr);
@@ -43,7 +40,8 @@ public:
 
     Room *room() const { return room_.get(); }
     kUISearchBar *searchBar() const { return searchBar_; }
-    ui::TableView *peopleTableView() const { return table_; }
+    LiveRoomAllowMicTableView *peopleTableView() const { return table_; }
+    KTableViewButton *cancelBtn() const { return cancelBtn_; }
     const std::vector<std::shared_ptr<Account>> &rows() const { return rows_; }
     bool isListed(const QString &uid) const { return listed_.contains(uid); }
     bool isNeedSearch() const { return isNeedSearch_; }
@@ -52,15 +50,14 @@ public:
     void searchBarSearchButtonClicked(ui::SearchBar *bar) override;
     void searchBarCancelButtonClicked(ui::SearchBar *bar) override;
     void textDidChange(ui::SearchBar *bar, const QString &text) override;
-    int numberOfSectionsInTableView(ui::TableView *) override { return 1; }
-    int numberOfRowsInSection(ui::TableView *, int section) override;
-    ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
-    double heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) override { return 58; }
-    void scrollViewDidScroll(ui::ScrollView *scrollView) override;
+    void allowMicCellButtonClicked(const fnd::Value &event) override;
+    void allowMicListDidScroll(ui::ScrollView *scrollView) override { scrollViewDidScroll(scrollView); }
+    void scrollViewDidScroll(ui::ScrollView *scrollView);
 
 private:
     void onSearchStatus(int status);
     void onAddStatus(int status);
+    void showRows();
 
     std::unique_ptr<Room> room_;
     std::unique_ptr<UserList> searchUserList_;
@@ -70,5 +67,6 @@ private:
     QString searchKeywords_, addingUid_;
     bool isNeedSearch_ = false;
     kUISearchBar *searchBar_ = nullptr;
-    ui::TableView *table_ = nullptr;
+    LiveRoomAllowMicTableView *table_ = nullptr;
+    KTableViewButton *cancelBtn_ = nullptr;
 };

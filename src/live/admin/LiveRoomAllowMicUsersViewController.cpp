@@ -13,8 +13,8 @@
 #include "Room.h"
 #include "ScreenCommon.h"
 #include "ScreenFactory.h"
-#include "TableView.h"
-#include "TableViewCell.h"
+#include "LiveRoomAllowMicTableView.h"
+#include "PYXHatRefreshTableHeaderView.h"
 #include "iVelum.h"
 
 namespace {
@@ -40,11 +40,15 @@ void LiveRoomAllowMicUsersViewController::viewDidLoad() {
     const fnd::Value given = screenSetup().value(QStringLiteral("room"));
     if (given.isDictionary())
         room_->fromDict(given);
-    table_ = new ui::TableView(view()->bounds());
+    table_ = new LiveRoomAllowMicTableView(view()->bounds());
     table_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    table_->setDataSource(this);
-    table_->setDelegate(this);
+    table_->liveRoomAllowMicTableViewType = 1;
+    table_->setLiveRoomAllowMicTableViewdelegate(this);
     view()->addSubview(table_);
+    pyxView_ = new PYXHatRefreshTableHeaderView(QRectF(0, -150, 320, 150));
+    pyxView_->setDelegate(this);
+    pyxView_->reinitWithFrame(QRectF(0, -480, 320, 480));
+    table_->setPyxView(pyxView_);
     searchButton_ = AccountUi::barButton(QStringLiteral("搜索"));
     searchButton_->addTarget(this, &LiveRoomAllowMicUsersViewController::onButtonClicked, ui::ControlEventTouchUpInside);
     AccountUi::installBar(this, QStringLiteral("允许排麦"), searchButton_);
@@ -94,6 +98,7 @@ void LiveRoomAllowMicUsersViewController::onListStatus(int status) {
     if (status != requeststatus::kFinished && status != requeststatus::kFailed)
         return;
     common::hideActvityIndicator(this);
+    pyxView_->pyxRefreshScrollViewDataSourceDidFinishedLoading(table_);
     if (status == requeststatus::kFailed) {
         // The rows shown stay; the next page may be asked again.
         iVelum::makeText(ContextError::errorStringFromError(list_->error()))->show();
@@ -107,6 +112,7 @@ void LiveRoomAllowMicUsersViewController::onListStatus(int status) {
             rows_.push_back(u);
     total_ = std::max(list_->total, int(rows_.size()));
     morePages_ = list_->page_next > list_->page && int(rows_.size()) < list_->total && !list_->userList.empty();
+    table_->whiteListRows = rows_;
     table_->reloadData();
     updateTitle();
 }
@@ -115,36 +121,18 @@ void LiveRoomAllowMicUsersViewController::updateTitle() {
     AccountUi::installBar(this, QStringLiteral("允许排麦(%1)").arg(total_), searchButton_);
 }
 
-void LiveRoomAllowMicUsersViewController::scrollViewDidScroll(ui::ScrollView *scrollView) {
+void LiveRoomAllowMicUsersViewController::allowMicListDidScroll(ui::ScrollView *scrollView) {
     if (scrollView->contentOffset().y() + scrollView->bounds().height() >= scrollView->contentSize().height() - 1)
         loadNextPage();
 }
 
-int LiveRoomAllowMicUsersViewController::numberOfRowsInSection(ui::TableView *, int section) {
-    return section == 0 ? int(rows_.size()) : 0;
+QDateTime LiveRoomAllowMicUsersViewController::pyxRefreshTableHeaderDataSourceLastUpdated(PYXRefreshTableHeaderView *) {
+    return QDateTime::currentDateTime();
 }
 
-ui::TableViewCell *LiveRoomAllowMicUsersViewController::cellForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {
-    static const QString kId = QStringLiteral("LiveRoomAllowMicTableViewCell");
-    auto *cell = tableView->dequeueReusableCellWithIdentifier(kId);
-    if (!cell) {
-        cell = new ui::TableViewCell(ui::TableViewCell::StyleDefault, kId);
-        cell->setSelectionStyle(ui::TableViewCell::SelectionStyleNone);
-        auto *del = new ui::Button(QRectF(0, 0, 60, 30));
-        del->setTitle(QStringLiteral("删除"), ui::ControlStateNormal);
-        del->setTitleColor(QColor(188, 38, 173), ui::ControlStateNormal);
-        cell->setAccessoryView(del);
-        QPointer<LiveRoomAllowMicUsersViewController> self(this);
-        del->addTarget(this, [self, del](ui::Control *) {
-            if (self)
-                self->deleteButtonTapped(del->tag());
-        }, ui::ControlEventTouchUpInside);
-    }
-    const std::shared_ptr<LiveUser> &user = rows_.at(size_t(indexPath.row));
-    cell->textLabel()->setText(user->name.isEmpty() ? user->uid : user->name);
-    if (auto *del = qobject_cast<ui::Button *>(cell->accessoryView()))
-        del->setTag(indexPath.row);
-    return cell;
+void LiveRoomAllowMicUsersViewController::allowMicCellButtonClicked(const fnd::Value &event) {
+    if (event.QVMStringForKey("type") == QLatin1String("del"))
+        deleteButtonTapped(int(event.integerForKey("row")));
 }
 
 void LiveRoomAllowMicUsersViewController::deleteButtonTapped(int row) {

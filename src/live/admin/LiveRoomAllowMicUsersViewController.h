@@ -2,29 +2,31 @@
 // The allow-mic white list of a room: its users a page at a time (further pages as the list
 // reaches its end), titled with the server's total; a row's delete asks first and then removes
 // the user the row showed when it was tapped (kept by uid, so a reload meanwhile cannot make it
-// remove someone else); the search button opens the user search with the listed uids.
+// remove someone else); the search button opens the user search with the listed uids. Pulling
+// the list down reloads it.
 
 #include "AlertViewDelegate.h"
+#include "AllowMicCellDelegate.h"
 #include "KBaseViewController.h"
-#include "TableViewDataSource.h"
-#include "TableViewDelegate.h"
+#include "PYXRefreshTableHeaderView.h"
 
 #include <QPointer>
 
 #include <memory>
 #include <vector>
 
+class LiveRoomAllowMicTableView;
 class LiveUser;
 class LiverUserList;
+class PYXHatRefreshTableHeaderView;
 class Room;
 namespace ui {
 class Button;
-class TableView;
 }
 
 class LiveRoomAllowMicUsersViewController : public KBaseViewController,
-                                            public ui::TableViewDataSource,
-                                            public ui::TableViewDelegate,
+                                            public AllowMicCellDelegate,
+                                            public PYXRefreshTableHeaderDelegate,
                                             public ui::AlertViewDelegate {
     Q_OBJECT
 public:
@@ -32,7 +34,8 @@ public:
     ~LiveRoomAllowMicUsersViewController() override;
 
     Room *room() const { return room_.get(); }
-    ui::TableView *whiteListTableView() const { return table_; }
+    LiveRoomAllowMicTableView *whiteListTableView() const { return table_; }
+    PYXHatRefreshTableHeaderView *pyxView() const { return pyxView_; }
     ui::Button *searchButton() const { return searchButton_; }
     const std::vector<std::shared_ptr<LiveUser>> &rows() const { return rows_; }
     bool isLoading() const;
@@ -50,11 +53,11 @@ public:
     void delFromWhiteList(const QString &uid);
     void onButtonClicked();
 
-    int numberOfSectionsInTableView(ui::TableView *) override { return 1; }
-    int numberOfRowsInSection(ui::TableView *, int section) override;
-    ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
-    double heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) override { return 58; }
-    void scrollViewDidScroll(ui::ScrollView *scrollView) override;
+    void allowMicCellButtonClicked(const fnd::Value &event) override;
+    void allowMicListDidScroll(ui::ScrollView *scrollView) override;
+    void pyxRefreshTableHeaderDidTriggerRefresh(PYXRefreshTableHeaderView *) override { getWhiteList(); }
+    bool pyxRefreshTableHeaderDataSourceIsLoading(PYXRefreshTableHeaderView *) override { return isLoading(); }
+    QDateTime pyxRefreshTableHeaderDataSourceLastUpdated(PYXRefreshTableHeaderView *) override;
     void clickedButtonAtIndex(ui::AlertView *alert, int buttonIndex) override;
 
 private:
@@ -70,6 +73,7 @@ private:
     bool morePages_ = false;
     QString pendingUid_;
     QPointer<ui::AlertView> confirm_;
-    ui::TableView *table_ = nullptr;
+    LiveRoomAllowMicTableView *table_ = nullptr;
+    PYXHatRefreshTableHeaderView *pyxView_ = nullptr;
     ui::Button *searchButton_ = nullptr;
 };

@@ -225,6 +225,7 @@ void NewManageRoomViewController::onRoomStatus(int status) {
             return;
         }
         hasLoadRoomInfo_ = true;
+        serverShowRoom_ = room_->isShowRoom();
         updateRoomView();
         // A room just made is announced.
         if (managerType_ == 0)
@@ -239,6 +240,7 @@ void NewManageRoomViewController::onRoomStatus(int status) {
             toast(error);
             return;
         }
+        serverShowRoom_ = room_->isShowRoom();
         if (managerType_ == 3) {
             toast(QStringLiteral("更新家族信息成功"));
             common::popViewWithoutAnimation(this);
@@ -539,7 +541,7 @@ void NewManageRoomViewController::saveSetting() {
     if (longfieldItem_)
         room_->welcome = longfieldItem_->value;
     if (showItem_) {
-        isModeChange_ = showItem_->value != room_->isShowRoom();
+        isModeChange_ = showItem_->value != serverShowRoom_;
         if (showItem_->value) {
             room_->roomtype = QStringLiteral("show");
         } else {

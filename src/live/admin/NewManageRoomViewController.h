@@ -126,6 +126,9 @@ private:
     Task task_ = Task::None;
     bool hasLoadRoomInfo_ = false, hasLoadConfig_ = false, built_ = false, isModeChange_ = false;
     bool roomLoading_ = false, configLoading_ = false;
+    // The show mode the server holds (loaded, then each saved one): a save is a mode change
+    // against it, not against the record, which an unconfirmed or refused save already changed.
+    bool serverShowRoom_ = false;
 
     ManageTableView *manageTableView_ = nullptr;
     TFTableViewManager *manager_ = nullptr;

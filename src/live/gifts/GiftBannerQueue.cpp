@@ -52,6 +52,19 @@ void GiftBannerQueue::doAPIGiftShowRule(const QString &rid) {
     rule->getGiftShowRule();
 }
 
+void GiftBannerQueue::applyPushedRule(const GiftShowRule &pushed) {
+    GiftShowRule *rule = getGiftShowRule();
+    if (pushed.giftShowRestrictChange) {
+        rule->ruleType = pushed.ruleType;
+        rule->showTime = pushed.showTime;
+        rule->moneyLimit = pushed.moneyLimit;
+    }
+    if (pushed.giftFreeRestrictChange) {
+        rule->freeGiftLimit = pushed.freeGiftLimit;
+        showFreeGiftLimt = pushed.freeGiftLimit;
+    }
+}
+
 void GiftBannerQueue::offerGift(const Gift &gift, const QString &senderNickname) {
     if (!isQueueMode() || gift.price.toInt() < rule_->moneyLimit)
         return;

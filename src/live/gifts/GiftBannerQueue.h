@@ -30,6 +30,11 @@ public:
     void doAPIGiftShowRule(const QString &rid);
     GiftShowRule *getGiftShowRule();
     bool isQueueMode();
+    // The changes a "roomparam" push carries: the display rule (money limit, show time, mode)
+    // and the free-gift interval, each only when the push changes it.
+    void applyPushedRule(const GiftShowRule &pushed);
+    // Seconds between two free gifts, for the send-gift screen: the room's rule, then its pushes.
+    int freeGiftInterval() const { return showFreeGiftLimt; }
 
     // The room's rule for a gift to the singer in queue mode: one priced at least moneyLimit is
     // copied with the sender's name and queued; the first one starts the loop.

@@ -1,6 +1,8 @@
 #pragma once
 // One line of a room chat list: the sender's avatar, nickname and the line's text. System lines
-// (uid "-67453") are drawn in the system colour. A tap on the avatar opens the sender's card.
+// (uid "-67453") are drawn in the system colour. A join line shows the newcomer's level badge
+// (and his verified badge), a gift line ("ChatGiftCell") the gift's picture. A tap on the avatar
+// opens the sender's card.
 
 #include "TableViewCell.h"
 
@@ -10,6 +12,7 @@
 class SVSocketMessage;
 class UIAsyncImageView;
 namespace ui {
+class ImageView;
 class Label;
 }
 
@@ -26,6 +29,13 @@ public:
     std::shared_ptr<SVSocketMessage> currentSocket() const { return line_; }
     ui::Label *userNameLabel() const { return name_; }
     ui::Label *chatContent() const { return content_; }
+    UIAsyncImageView *levelImageView() const { return level_; }
+    ui::ImageView *authImageView() const { return auth_; }
+    UIAsyncImageView *giftImageView() const { return gift_; }   // null outside gift lines
+
+    static constexpr double kNameWidth = 267;
+    static constexpr double kNameWidthWithLevel = 244;
+    static constexpr double kNameWidthWithBadges = 211;
 
 private:
     std::shared_ptr<SVSocketMessage> line_;
@@ -33,4 +43,7 @@ private:
     UIAsyncImageView *head_ = nullptr;
     ui::Label *name_ = nullptr;
     ui::Label *content_ = nullptr;
+    UIAsyncImageView *level_ = nullptr;
+    ui::ImageView *auth_ = nullptr;
+    UIAsyncImageView *gift_ = nullptr;
 };

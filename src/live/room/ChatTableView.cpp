@@ -7,6 +7,7 @@
 #include "Account.h"
 #include "Session.h"
 #include "SVSocketMessage.h"
+#include "TableRowMenu.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -130,6 +131,19 @@ void ChatTableView::didSelectRowAtIndexPath(ui::TableView *, const ui::IndexPath
         return;
     if (ChatTableViewDelegate *d = chatTableDelegate())
         d->didSelectIndex(this, path);
+}
+
+bool ChatTableView::shouldShowMenuForRowAtIndexPath(ui::TableView *, const ui::IndexPath &path) {
+    return path.section == 0 && shouldShowMenuForRow(path.row);
+}
+
+bool ChatTableView::canPerformAction(ui::TableView *, const QString &action, const ui::IndexPath &) {
+    return action == ui::TableRowMenu::kCopy;
+}
+
+void ChatTableView::performAction(ui::TableView *, const QString &action, const ui::IndexPath &path) {
+    if (action == ui::TableRowMenu::kCopy && path.section == 0)
+        copyLine(path.row);
 }
 
 void ChatTableView::scrollViewDidScroll(ui::ScrollView *) {

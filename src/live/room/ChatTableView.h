@@ -65,6 +65,10 @@ public:
     double heightForHeaderInSection(ui::TableView *, int) override { return 0; }
     double heightForFooterInSection(ui::TableView *, int) override { return 0; }
     void didSelectRowAtIndexPath(ui::TableView *, const ui::IndexPath &path) override;
+    // A long press offers the copy menu of shouldShowMenuForRow; copy is its only action.
+    bool shouldShowMenuForRowAtIndexPath(ui::TableView *, const ui::IndexPath &path) override;
+    bool canPerformAction(ui::TableView *, const QString &action, const ui::IndexPath &path) override;
+    void performAction(ui::TableView *, const QString &action, const ui::IndexPath &path) override;
     void scrollViewDidScroll(ui::ScrollView *) override;
     void scrollViewDidEndDragging(ui::ScrollView *, bool decelerate) override;
     void scrollViewDidEndDecelerating(ui::ScrollView *) override;

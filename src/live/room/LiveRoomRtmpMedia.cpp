@@ -83,14 +83,28 @@ void LiveRoomRtmpMedia::stopEngine() {
         return;
     logIfMask4("leave room close songstudio before");
     // The engine answers a stop on its own queue: ask again every 20 ms, but never wait for ever
-    // on an engine that no longer answers.
+    // on an engine that no longer answers. A start still under way (the mic came right after the
+    // listening engine was started) is waited for first, then stopped: stopping before it has
+    // begun would leave it running, and the singer's mode would then be refused as busy.
+    auto busy = [this] {
+        PlayerProtocol *player = engine_->playerDelegate();
+        const int s = player ? player->status() : PlayerProtocol::kIdle;
+        return engine_->isPlaying() || s == PlayerProtocol::kPlaying || s == PlayerProtocol::kRecording ||
+               s == PlayerProtocol::kPaused || s == PlayerProtocol::kSaving;
+    };
     QElapsedTimer waited;
     waited.start();
-    while (engine_->isPlaying() && waited.elapsed() < kStopWaitMs) {
+    while (waited.elapsed() < kStopWaitMs) {
+        if (engine_->pendingEvent() != -1) {
+            QThread::msleep(5);
+            continue;
+        }
+        if (!busy())
+            break;
         engine_->stop();
         QThread::msleep(20);
     }
-    if (engine_->isPlaying())
+    if (busy() || engine_->pendingEvent() != -1)
         appLog(QStringLiteral("the live engine did not stop within %1 ms").arg(kStopWaitMs));
     logIfMask4("leave room close songstudio after");
 }
@@ -166,12 +180,14 @@ ui::View *LiveRoomRtmpMedia::videoView() {
 void LiveRoomRtmpMedia::startCamera(int mode, bool front, int width, int height, int fps) {
     videoView();
     view_->stopCapture();
-    QVariantMap setting = view_->setting();
-    setting.insert(QStringLiteral("framerate"), fps > 0 ? fps : 15);
-    setting.insert(QStringLiteral("width"), width > 0 ? width : 320);
-    setting.insert(QStringLiteral("height"), height > 0 ? height : 240);
-    setting.insert(QStringLiteral("camera"), front ? QStringLiteral("front") : QStringLiteral("back"));
-    view_->setMode(mode, setting);
+    // The values go into the view's setting itself: a setting handed to setMode is taken only
+    // when the mode changes, and a new view starts in mode 0, so a singer's camera would run at
+    // its default of 10 frames a second, half the room's rate.
+    view_->setSettingValue(QStringLiteral("framerate"), fps > 0 ? fps : 15);
+    view_->setSettingValue(QStringLiteral("width"), width > 0 ? width : 320);
+    view_->setSettingValue(QStringLiteral("height"), height > 0 ? height : 240);
+    view_->setSettingValue(QStringLiteral("camera"), front ? QStringLiteral("front") : QStringLiteral("back"));
+    view_->setMode(mode, std::nullopt);
     view_->setHidden(false);
     view_->startCapture();
 }

@@ -76,14 +76,9 @@ std::shared_ptr<SVSocketMessage> RoomGiftStage::onGift(const SVSocketMessage &ms
     return line;
 }
 
-void RoomGiftStage::applyRule(const GiftShowRule &pushed) {
-    if (!pushed.giftShowRestrictChange)
-        return;
-    GiftShowRule *rule = queue_->getGiftShowRule();
-    rule->ruleType = pushed.ruleType;
-    rule->showTime = pushed.showTime;
-    rule->moneyLimit = pushed.moneyLimit;
-}
+void RoomGiftStage::applyRule(const GiftShowRule &pushed) { queue_->applyPushedRule(pushed); }
+
+int RoomGiftStage::freeGiftInterval() const { return queue_->freeGiftInterval(); }
 
 void RoomGiftStage::removeAllGiftQueue() { queue_->removeAllGiftQueue(); }
 

@@ -34,8 +34,11 @@ public:
     // A gift message (already made the gift list's line). Answers the public line to add, or
     // null when the gift is not for the singer or not shown.
     std::shared_ptr<SVSocketMessage> onGift(const SVSocketMessage &msg, const std::shared_ptr<SocketUser> &singer);
-    // A display rule the server pushed ("roomparam").
+    // A rule the server pushed ("roomparam"): the display rule and the free-gift interval.
     void applyRule(const GiftShowRule &pushed);
+    // Seconds between two free gifts as the room's rule and its pushes set it: what the
+    // send-gift screen is given ("giftTimeLimit").
+    int freeGiftInterval() const;
     // A new turn on the mic or leaving: queued banners go; leaving also stops every sound.
     void removeAllGiftQueue();
     void leave();

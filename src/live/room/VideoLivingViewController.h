@@ -14,6 +14,7 @@
 #include "HatRefreshHeadView.h"
 #include "KBaseViewController.h"
 #include "LiveCountDownView.h"
+#include "ScrollViewDelegate.h"
 
 #include <QPointer>
 #include <QString>
@@ -34,6 +35,7 @@ class Room;
 class RoomChatInput;
 class RoomGiftStage;
 class RoomLyricView;
+class RoomSingingView;
 class RoomTonePanel;
 class RoomUserBar;
 class SNSCenter;
@@ -58,7 +60,8 @@ class ScrollView;
 class VideoLivingViewController : public KBaseViewController,
                                   public ui::AlertViewDelegate,
                                   public ChatTableViewDelegate,
-                                  public HatRefreshHeadDelegate {
+                                  public HatRefreshHeadDelegate,
+                                  public ui::ScrollViewDelegate {
     Q_OBJECT
 public:
     explicit VideoLivingViewController(QObject *parent = nullptr);
@@ -84,6 +87,8 @@ public:
     void initRommInfo();
     void alertActionPwd();
     void hasNotLogin();
+    // After a login from the room's alert: back to the room, which joins again as the user.
+    void rejoinAfterLogin();
 
     // ---- signalling ----
     void receiveNotification(const fnd::Notification &n);
@@ -131,14 +136,21 @@ public:
     void EnterVideoModel();
     void cancelLiving();
     void removeCountDownView();
+    // My confirmation count-down is up (its panel shows, or its counter runs).
+    bool isCountDownRunning() const;
     void startSinging();
     void initDarevizozu();
     void SendMusicFinish();
-    // Singing view buttons: 2 asks to leave the mic, 4 switches the camera.
+    // Singing view buttons: 1 the tone panel, 2 asks to leave the mic, 3 the song request panel,
+    // 4 switches the camera (the button rests 2 s).
     void showToneView(int tag);
+    void enableCameraBtn();
     // Video at all on this device (more than one processor core), and for my turn.
     bool hasVideoPermisson() const { return deviceCores_ > 1; }
     bool canPublishVideo() const { return hasVideoPermisson() && mediaType_ == 1; }
+    // This listener may see the singer's video now: the device can, the user wants it, the
+    // network allows it and the app is in front.
+    bool canPlayVideo() const { return hasVideoPermisson() && hasVideoOpen_ && isWifiOff() && !isInBackground_; }
     bool isWifiOff() const;
     // The network word of the media command: "cellular", "wifi" or empty.
     QString netWord() const;
@@ -146,7 +158,8 @@ public:
     // ---- the room's face: header, photos, lyrics, gifts ----
     void updateUserInfoView();
     void ajustUserInfoView();
-    void loadLyricByBzid(const QString &bzid);
+    // Type 3 another singer's song, 2 my own (a show-room song change).
+    void loadLyricByBzid(const QString &bzid, int type = 3);
     // The now-playing information of the device: the room with the singer (or the owner).
     void setScreenWithUser(const std::shared_ptr<SocketUser> &user);
     void showMoreButtonBadge();
@@ -169,7 +182,13 @@ public:
     void sendMessage();
     bool canSendMessage();
     void scrollToEnd();
+    // The user card's whisper: my own input, on the private tab, addressed to `uid`.
+    Q_INVOKABLE void showPrivateTextTo(const QString &uid, const QString &placeHolder);
     RoomChatInput *inputView() const;
+    ui::ScrollView *chatPager() const { return chatScroll_; }
+    // A swipe of the chat pager selects the tab of the page it rests on.
+    void scrollViewDidEndDecelerating(ui::ScrollView *scrollView) override;
+    void scrollViewDidEndDragging(ui::ScrollView *scrollView, bool decelerate) override;
     QString messageToUserID() const { return messageToUserID_; }
 
     // ---- bottom bar, room menu, reports, family ----
@@ -201,6 +220,11 @@ public:
     ui::ActionSheet *menuSheet() const;
     ui::ActionSheet *reportSheet() const;
     ui::Button *bottomButton(int tag) const;
+    // The free-gift interval of the room's gift rule (asked at entry, or pushed since), in seconds.
+    int freeGiftInterval() const;
+    // The chat, gift, queue, audience and more buttons together: off before the join and after a
+    // lost signalling connection.
+    void forbiddenBottomButton(bool enabled);
     ui::Button *moreButton2() const { return moreButton2_; }
     RoomUserBar *userBar() const { return userBar_; }
     ui::View *titleView() const { return titleView_; }
@@ -209,6 +233,13 @@ public:
     UIAsyncImageView *songBackgroundView() const { return songBackgroundView_; }
     RoomLyricView *lyricView() const { return lyricView_; }
     RoomTonePanel *tonePanel() const { return tonePanel_; }
+    RoomSingingView *singingView() const { return singingView_; }
+    ui::View *tagIconView() const { return tagIconView_; }
+    // The small panel over the video area between turns ("等待表演者") and while a listener's
+    // sound buffers ("加载中..."); its text, empty while it is hidden.
+    void showLoadingView(const QString &text);
+    void hideLoadingView();
+    QString loadingText() const;
     ui::View *videoLivingView() const { return videoLivingView_; }
 
     // ---- what tests and the room's panels read ----
@@ -304,6 +335,10 @@ private:
     // The video button and the tone panel speak to the media.
     void wireMediaControls();
     void updateSchedule();
+    // Listening plays the singer's mix as it comes: both buses at full, whatever my turn left.
+    void listenAtFullVolume();
+    // The camera or the singer's pictures over the video area, shown or hidden.
+    void setVideoViewHidden(bool hidden);
     void createNetConnection();
     void checkRTMPConnect();
     bool iHoldTheMic() const;
@@ -313,6 +348,9 @@ private:
     void setNetStatusFromCache();
     void showReconnectAlert();
     void initFace();
+    // The singer's bar instead of the title and user bars (and back).
+    void showSingingView(bool show);
+    bool isSingingViewShown() const;
     void addBottomBar();
     void initFamily();
     void familyRequest(int kind);
@@ -357,7 +395,6 @@ private:
     int heartBeatInterval_ = 0;
     int stage_ = 0;
     int countDownNumber_ = 15;
-    int showFreeGiftLimt_ = 0;
     qint64 escapeMs_ = 0;
     double leftMs_ = 0;
     qint64 expireMs_ = 0;
@@ -382,6 +419,10 @@ private:
     RoomUserBar *userBar_ = nullptr;
     RoomLyricView *lyricView_ = nullptr;
     RoomTonePanel *tonePanel_ = nullptr;
+    RoomSingingView *singingView_ = nullptr;
+    ui::View *tagIconView_ = nullptr;
+    ui::View *loadingView_ = nullptr;
+    ui::Label *loadingLabel_ = nullptr;
     ui::View *m_volumeBackView = nullptr;
     UIAsyncImageView *songBackgroundView_ = nullptr;
     PhotoSlideshow *photoShow_ = nullptr;    // a view of the video area

@@ -115,8 +115,14 @@ int MovieWriter::startRecording() {
         fail(OpenFailed, path_ + ": " + writerAvText(rc));
         return OpenFailed;
     }
+    // One-second movie fragments, each written through to the file as it closes: a take cut
+    // short (a crash, a kill) leaves a movie that plays up to its last whole fragment, where a
+    // plain movie would have no index without its trailer.
+    codec->format->flags |= AVFMT_FLAG_FLUSH_PACKETS;
     AVDictionary *options = nullptr;
     av_dict_set(&options, "video_track_timescale", "1000", 0);
+    av_dict_set(&options, "movflags", "empty_moov+default_base_moof", 0);
+    av_dict_set(&options, "frag_duration", std::to_string(kFragmentMicroseconds).c_str(), 0);
     rc = avformat_write_header(codec->format, &options);
     av_dict_free(&options);
     if (rc < 0) {

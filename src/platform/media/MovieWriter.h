@@ -3,7 +3,8 @@
 // packed RGB frames fed in real time. Whatever the caller asks, the track is H.264 Main level
 // 3.1 at the given size, about 500 kbit/s, a key frame at least every 30 frames, square pixels,
 // time base 1/1000 (frame times are whole milliseconds). The first appended frame is the movie's
-// zero point.
+// zero point. The movie is written in fragments of one second, each flushed to the file, so a
+// writer that never finished (the process died mid-take) still leaves its first seconds readable.
 //
 // appendFrame() only copies the picture into a bounded queue and returns: an encoder thread of
 // the writer's own converts, encodes and writes. When the queue is full the frame is dropped
@@ -32,6 +33,7 @@ public:
     static constexpr int kBitRate = 500000;
     static constexpr int kKeyInterval = 30;
     static constexpr int kDefaultQueueLimit = 8;
+    static constexpr int kFragmentMicroseconds = 1000000;
 
     // The movie file and the picture size (even numbers; odd ones are rounded down).
     MovieWriter(std::string path, int width, int height);

@@ -7,6 +7,16 @@ namespace media {
 
 namespace {
 
+// BT.601 with coefficients of three decimals, worked in thousandths: exact, rounded half up (each
+// sum is positive), and without a floating-point call per component; the camera converts every
+// pixel of every picture.
+inline void toYuv(int r, int g, int b, std::uint8_t *y, std::uint8_t *u, std::uint8_t *v) {
+    *y = std::uint8_t((257 * r + 504 * g + 98 * b + 16500) / 1000);
+    *u = std::uint8_t((-148 * r - 291 * g + 439 * b + 128500) / 1000);
+    *v = std::uint8_t((439 * r - 368 * g - 71 * b + 128500) / 1000);
+}
+
+// Rounded half away from zero and clamped to a byte.
 std::uint8_t clampByte(double x) { return std::uint8_t(std::clamp(std::lround(x), 0L, 255L)); }
 
 // The mean of a 2 x 2 block of one component, rounded down.
@@ -23,9 +33,7 @@ void copyLuma(const std::uint8_t *in, std::uint8_t *y, int yOffset, int width, i
 }  // namespace
 
 void YuvConverter::rgbToYuv(int r, int g, int b, std::uint8_t *y, std::uint8_t *u, std::uint8_t *v) {
-    *y = clampByte(0.257 * r + 0.504 * g + 0.098 * b + 16);
-    *u = clampByte(-0.148 * r - 0.291 * g + 0.439 * b + 128);
-    *v = clampByte(0.439 * r - 0.368 * g - 0.071 * b + 128);
+    toYuv(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255), y, u, v);
 }
 
 void YuvConverter::rgbToYuv444Packed(const std::uint8_t *rgb, int stride, int bytesPerPixel, std::uint8_t *out,
@@ -34,7 +42,7 @@ void YuvConverter::rgbToYuv444Packed(const std::uint8_t *rgb, int stride, int by
         const std::uint8_t *p = rgb + std::size_t(row) * stride;
         std::uint8_t *o = out + std::size_t(row) * width * 4;
         for (int x = 0; x < width; ++x, p += bytesPerPixel, o += 4) {
-            rgbToYuv(p[0], p[1], p[2], o, o + 1, o + 2);
+            toYuv(p[0], p[1], p[2], o, o + 1, o + 2);
             o[3] = 255;
         }
     }

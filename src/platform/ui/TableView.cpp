@@ -1,7 +1,9 @@
 #include "TableView.h"
 
 #include "Label.h"
+#include "PanGestureRecognizer.h"
 #include "SystemLog.h"
+#include "TableRowMenu.h"
 #include "TableViewDataSource.h"
 #include "TableViewDelegate.h"
 
@@ -75,6 +77,29 @@ void note(QMap<K, TableView::RowAnimation> &changes, const QList<K> &keys, Table
         changes.insert(k, animation);
 }
 
+// The reorder grip of a row in edit mode: three grey bars. It takes the touches on its part of
+// the row (rather than a button under it) and hands them up to the table.
+class ReorderGrip : public View {
+public:
+    ReorderGrip() : View(QRectF()) {
+        setBackgroundColor(Qt::transparent);
+        setAutoresizingMask(FlexibleLeftMargin | FlexibleHeight);
+        setObjectName(QStringLiteral("TableViewReorderGrip"));
+    }
+    void drawRect(QPainter *p, const QRectF &rect) override {
+        const double w = 18, x = rect.center().x() - w / 2, mid = rect.center().y();
+        for (double dy : {-5.0, 0.0, 5.0})
+            p->fillRect(QRectF(x, mid + dy - 1, w, 2), QColor(170, 170, 176));
+    }
+};
+
+ReorderGrip *gripOf(TableViewCell *cell) {
+    for (View *v : cell->subviews())
+        if (auto *g = dynamic_cast<ReorderGrip *>(v))
+            return g;
+    return nullptr;
+}
+
 }  // namespace
 
 // What a batch of updates changes. Deletes and reloads name rows and sections as they were,
@@ -94,11 +119,17 @@ double TableView::Section::bottom() const {
 TableView::TableView(const QRectF &frame, Style style) : ScrollView(frame), style_(style) {
     setBackgroundColor(style == Grouped ? QColor(239, 239, 244) : QColor(Qt::white));
     setAlwaysBounceVertical(true);
+    // A finger that holds a row's grip drags the row, not the table.
+    PanGestureRecognizer *pan = panGestureRecognizer();
+    pan->beginTest = [this, scrolls = pan->beginTest](const QPointF &d) {
+        return !dragFrom_.isValid() && (!scrolls || scrolls(d));
+    };
     if (style == Grouped) {
         headerHeight_ = 10;
         footerHeight_ = 10;
         separatorColor_ = QColor(200, 200, 200);
     }
+    rowMenu_ = new TableRowMenu(this);
 }
 
 TableView::~TableView() = default;
@@ -659,6 +690,7 @@ TableViewCell *TableView::makeCell(const IndexPath &ip) {
     QPointer<TableViewCell> c(cell);
     cell->setEditingControlHandler([this, c] { toggleDeleteConfirmation(c); });
     cell->setEditing(editing_ && canDeleteRow(ip), false);
+    showReorderGrip(cell, editing_ && canMoveRow(ip));
     return cell;
 }
 
@@ -746,10 +778,66 @@ bool TableView::canDeleteRow(const IndexPath &ip) {
 }
 
 void TableView::setEditing(bool editing, bool animated) {
+    if (!editing)
+        endReorder(false);
     editing_ = editing;
     hideDeleteConfirmation();
-    for (auto it = visible_.begin(); it != visible_.end(); ++it)
+    for (auto it = visible_.begin(); it != visible_.end(); ++it) {
         it.value()->setEditing(editing && canDeleteRow(it.key()), animated);
+        showReorderGrip(it.value(), editing && canMoveRow(it.key()));
+    }
+}
+
+bool TableView::canMoveRow(const IndexPath &ip) {
+    TableViewDataSource *ds = dataSource();
+    return ds && ip.isValid() && ds->canMoveRowAtIndexPath(this, ip);
+}
+
+void TableView::showReorderGrip(TableViewCell *cell, bool shown) {
+    ReorderGrip *grip = gripOf(cell);
+    if (!shown) {
+        if (grip)
+            grip->setHidden(true);
+        return;
+    }
+    if (!grip) {
+        grip = new ReorderGrip;
+        cell->addSubview(grip);
+    }
+    grip->setFrame(QRectF(cell->width() - kReorderGripWidth, 0, kReorderGripWidth, cell->height()));
+    grip->setHidden(false);
+    cell->bringSubviewToFront(grip);
+}
+
+bool TableView::beginReorder(const QPointF &at) {
+    const IndexPath ip = indexPathForRowAtPoint(at);
+    TableViewCell *cell = ip.isValid() ? cellForRowAtIndexPath(ip) : nullptr;
+    if (!cell || !canMoveRow(ip) || at.x() < width() - kReorderGripWidth)
+        return false;
+    dragFrom_ = dragTo_ = ip;
+    dragCell_ = cell;
+    dragGrab_ = at.y() - cell->frame().top();
+    bringSubviewToFront(cell);
+    return true;
+}
+
+void TableView::endReorder(bool drop) {
+    if (!dragFrom_.isValid())
+        return;
+    const IndexPath from = dragFrom_, to = dragTo_;
+    dragFrom_ = dragTo_ = IndexPath();
+    TableViewCell *cell = dragCell_;
+    dragCell_ = nullptr;
+    TableViewDataSource *ds = dataSource();
+    if (drop && ds && to.isValid() && to != from) {
+        ds->moveRowAtIndexPath(this, from, to);
+        reloadData();
+        return;
+    }
+    // Nothing moved: the row goes back to its place.
+    const IndexPath now = cell ? indexPathForCell(cell) : IndexPath();
+    if (now.isValid())
+        placeCell(cell, now);
 }
 
 void TableView::showDeleteConfirmation(TableViewCell *cell) {
@@ -838,7 +926,12 @@ void TableView::touchesBegan(const Touch &touch) {
         hideDeleteConfirmation();
         return;
     }
-    if (!allowsSelection_ || editing_)
+    if (editing_) {
+        endReorder(false);
+        beginReorder(touch.locationInView(this));
+        return;
+    }
+    if (!allowsSelection_)
         return;
     const QPointF at = touch.locationInView(this);
     for (const Section &sec : sections_)
@@ -853,6 +946,21 @@ void TableView::touchesBegan(const Touch &touch) {
 }
 
 void TableView::touchesMoved(const Touch &touch) {
+    if (dragFrom_.isValid()) {
+        // The held row follows the finger inside its section; the row under the finger is where
+        // it would land.
+        const QPointF at = touch.locationInView(this);
+        const QRectF section = rectForSection(dragFrom_.section);
+        if (dragCell_) {
+            QRectF r = dragCell_->frame();
+            r.moveTop(std::clamp(at.y() - dragGrab_, section.top(), std::max(section.top(), section.bottom() - r.height())));
+            dragCell_->setFrame(r);
+        }
+        const IndexPath over = indexPathForRowAtPoint(QPointF(width() / 2, std::clamp(at.y(), section.top(), section.bottom() - 1)));
+        if (over.isValid() && over.section == dragFrom_.section)
+            dragTo_ = over;
+        return;
+    }
     if (!pressed_.isValid())
         return;
     const QPointF d = touch.locationInView(this) - touch.previousLocationInView(this);
@@ -873,6 +981,10 @@ void TableView::touchesMoved(const Touch &touch) {
 }
 
 void TableView::touchesEnded(const Touch &) {
+    if (dragFrom_.isValid()) {
+        endReorder(true);
+        return;
+    }
     const IndexPath ip = pressed_;
     pressed_ = IndexPath();
     if (!ip.isValid())
@@ -900,6 +1012,7 @@ void TableView::touchesEnded(const Touch &) {
 }
 
 void TableView::touchesCancelled(const Touch &) {
+    endReorder(false);
     if (pressed_.isValid())
         if (TableViewCell *c = cellForRowAtIndexPath(pressed_))
             c->setHighlighted(false, false);

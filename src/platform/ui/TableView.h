@@ -18,6 +18,9 @@
 //
 // Edit mode (setEditing) shows a red minus circle on each deletable row; tapping it reveals the
 // same "删除" button a left swipe does, and tapping that commits the delete to the data source.
+// It also shows a grip at the right end of each row the data source lets move
+// (canMoveRowAtIndexPath): the row follows a finger that drags the grip, and letting go over
+// another row of its section calls moveRowAtIndexPath(from, to) and reloads the table.
 
 #include "IndexPath.h"
 #include "ScrollView.h"
@@ -35,6 +38,7 @@ namespace ui {
 class TableViewDataSource;
 class TableViewDelegate;
 class Label;
+class TableRowMenu;
 
 class TableView : public ScrollView {
     Q_OBJECT
@@ -106,6 +110,13 @@ public:
     void scrollToRowAtIndexPath(const IndexPath &path, ScrollPosition position, bool animated);
     void scrollToTop(bool animated) { setContentOffset(QPointF(0, -contentInset().top), animated); }
 
+    // The long-press edit menu of the rows (shown only for rows the delegate offers one for).
+    TableRowMenu *rowMenu() const { return rowMenu_; }
+    // The row a grip drag holds (invalid when none) and the row it would drop on.
+    IndexPath reorderingRow() const { return dragFrom_; }
+    IndexPath reorderTarget() const { return dragTo_; }
+    static constexpr double kReorderGripWidth = 40;
+
     // The cells made and reused (tests and benchmarks look at these).
     int cellsCreated() const { return created_; }
     int reusePoolSize() const;
@@ -136,6 +147,10 @@ private:
     void layoutSectionViews(const QRectF &visible);
     void enqueue(TableViewCell *cell);
     bool canDeleteRow(const IndexPath &ip);
+    bool canMoveRow(const IndexPath &ip);
+    void showReorderGrip(TableViewCell *cell, bool shown);
+    bool beginReorder(const QPointF &at);
+    void endReorder(bool drop);
     void showDeleteConfirmation(TableViewCell *cell);
     void hideDeleteConfirmation();
     void toggleDeleteConfirmation(TableViewCell *cell);
@@ -158,6 +173,9 @@ private:
     IndexPath selected_;
     IndexPath pressed_;
     QPointer<TableViewCell> deleting_;
+    IndexPath dragFrom_, dragTo_;
+    QPointer<TableViewCell> dragCell_;
+    double dragGrab_ = 0;   // the finger's distance below the dragged row's top
     bool allowsSelection_ = true, editing_ = false, loaded_ = false, swiped_ = false;
     int updates_ = 0;
     std::unique_ptr<Updates> pending_;
@@ -165,6 +183,7 @@ private:
     double contentBottom_ = 0;
     WeakRef<TableViewDataSource> dataSource_;
     WeakRef<TableViewDelegate> tableDelegate_;
+    TableRowMenu *rowMenu_ = nullptr;   // child
 };
 
 }  // namespace ui

@@ -1,5 +1,5 @@
 #pragma once
-// What a table asks of its data source: counts, cells, section titles, editing.
+// What a table asks of its data source: counts, cells, section titles, editing, reordering.
 
 #include "IndexPath.h"
 
@@ -23,6 +23,10 @@ public:
     virtual QString titleForFooterInSection(TableView *, int) { return {}; }
     virtual bool canEditRowAtIndexPath(TableView *, const IndexPath &) { return false; }
     virtual void commitEditingStyle(TableView *, TableViewCellEditingStyle, const IndexPath &) {}
+    // Reordering in edit mode: a row that can move shows a grip at its right end; dragging the
+    // grip and letting go over another row of the same section asks the data source to move it.
+    virtual bool canMoveRowAtIndexPath(TableView *, const IndexPath &) { return false; }
+    virtual void moveRowAtIndexPath(TableView *, const IndexPath &, const IndexPath &) {}
     virtual QStringList sectionIndexTitlesForTableView(TableView *) { return {}; }
     virtual int sectionForSectionIndexTitle(TableView *, const QString &, int index) { return index; }
 };

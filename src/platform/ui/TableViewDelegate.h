@@ -33,6 +33,11 @@ public:
     virtual QString titleForDeleteConfirmationButtonForRowAtIndexPath(TableView *, const IndexPath &) {
         return QString::fromUtf8("删除");
     }
+    // The edit menu of a long-pressed row (TableRowMenu): offered for the row, with the actions
+    // ("copy") the delegate can perform; the chosen one is performed here.
+    virtual bool shouldShowMenuForRowAtIndexPath(TableView *, const IndexPath &) { return false; }
+    virtual bool canPerformAction(TableView *, const QString & /*action*/, const IndexPath &) { return false; }
+    virtual void performAction(TableView *, const QString & /*action*/, const IndexPath &) {}
 };
 
 }  // namespace ui

@@ -12,6 +12,8 @@
 #include "StreamAVPacket.h"
 #include "StreamPacketHub.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace app_rtmpclient {
@@ -265,9 +267,10 @@ void NetStream::dropStub(bool audio) { releaseStub(audio ? _audioStub : _videoSt
 void NetStream::dispatchEvent(const std::string &name, Variant &event) {
     const Client &t = *_callbacks;
     Client::Function f = nullptr;
-    if (name == "onMetaData")
+    if (name == "onMetaData") {
+        noteMetaData(event);
         f = t.onMetaData;
-    else if (name == "onImageData")
+    } else if (name == "onImageData")
         f = t.onImageData;
     else if (name == "onPlayStatus")
         f = t.onPlayStatus;
@@ -283,6 +286,29 @@ void NetStream::dispatchEvent(const std::string &name, Variant &event) {
         f = t.onCodecData;
     if (f)
         f(this, event);
+}
+
+void NetStream::noteMetaData(const Variant &meta) {
+    // Numbers a publisher may write as numbers or as text; anything else, or a value no stream
+    // has (negative, absurdly large), reads as not said.
+    auto number = [&meta](const char *key, double limit) -> double {
+        if (!meta.IsMap() || !meta.HasKey(key))
+            return 0;
+        const Variant &v = meta[key];
+        double d = 0;
+        if (v.IsNumeric())
+            d = double(v);
+        else if (v.IsString())
+            d = std::atof(std::string(v).c_str());
+        return d > 0 && d <= limit ? d : 0;
+    };
+    double fps = number("framerate", 1000);
+    if (fps == 0)
+        fps = number("fps", 1000);
+    // Whole frames a second, as the stubs carry them; a rate under one frame a second is kept at 1.
+    _metaFrameRate.store(fps > 0 ? std::max(1, int32_t(fps)) : 0);
+    // FLV metadata gives data rates in kilobits a second.
+    _metaAudioBitRate.store(int32_t(number("audiodatarate", 100000) * 1000));
 }
 
 void NetStream::reset() {

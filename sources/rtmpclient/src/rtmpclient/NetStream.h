@@ -68,6 +68,10 @@ public:
     // Drops the stub of one kind (the played stream lost that kind).
     void dropStub(bool audio);
     void dispatchEvent(const std::string &name, Variant &event);
+    // What the played stream's metadata said (0 when it said nothing): whole frames a second, and
+    // the audio's bits a second. The codec notices put them into the stubs' formats.
+    int32_t metaFrameRate() const { return _metaFrameRate.load(); }
+    int32_t metaAudioBitRate() const { return _metaAudioBitRate.load(); }
     void reset();
 
     void setUserData(void *data) { _userData.store(data); }
@@ -101,6 +105,10 @@ private:
     // The connection an attach was posted to, while the RTMP thread has not run it yet.
     std::atomic<NetConnection *> _attaching{nullptr};
     std::shared_ptr<NetStream *> _self;
+    std::atomic<int32_t> _metaFrameRate{0};
+    std::atomic<int32_t> _metaAudioBitRate{0};
+
+    void noteMetaData(const Variant &meta);
 };
 
 }  // namespace app_rtmpclient

@@ -132,6 +132,8 @@ void OutLocalRTMPStream::SignalAudioStreamCapabilitiesChanged(StreamCapabilities
     param.channels = capabilities->GetAudioChannels();
     param.bitsPerSample = 16; // AAC carries no sample size: decoders give 16-bit samples
     param.sampleRate = int32_t(capabilities->GetAudioSampleRate());
+    // The codec header carries no bit rate: the stream's metadata tells it, when it came first.
+    param.bitRate = stream->metaAudioBitRate();
     stream->setStreamParam(param);
     Variant event;
     event["isaudio"] = true;
@@ -154,6 +156,9 @@ void OutLocalRTMPStream::SignalVideoStreamCapabilitiesChanged(StreamCapabilities
     param.type = codec == CODEC_VIDEO_AVC ? kTypeH264 : 0;
     param.width = int32_t(capabilities->GetVideoWidth());
     param.height = int32_t(capabilities->GetVideoHeight());
+    // The picture rate from the stream's metadata (0 when it sent none: the decoder then takes
+    // its times as they come).
+    param.frameRate = stream->metaFrameRate();
     stream->setStreamParam(param);
     Variant event;
     event["isaudio"] = false;

@@ -283,9 +283,7 @@ bool AVConvert::emit(AVPacket *packet, StreamAVPacket *out) {
 }
 
 bool AVConvert::toEncoder(AVFrame *frame, AVRational timeBase, AVPacket *packet) {
-    const AVRational encoderBase =
-        _outParam.isAudio() ? AVRational{1, std::max(1, _outParam.sampleRate)}
-                            : AVRational{1, ffmpegutils::frameRateOf(_outParam)};
+    const AVRational encoderBase{1, ffmpegutils::encoderTimeScaleOf(_outParam)};
     if (frame->pts != AV_NOPTS_VALUE)
         frame->pts = av_rescale_q(frame->pts, timeBase, encoderBase);
     if (_outParam.isVideo()) {
@@ -318,7 +316,7 @@ bool AVConvert::routeDecoded(AVFrame *frame, AVPacket *packet) {
         c.graphInput = actual;
     }
     const AVRational decoderBase = _inParam.isAudio() ? AVRational{1, std::max(1, frame->sample_rate)}
-                                                      : AVRational{1, ffmpegutils::frameRateOf(_inParam)};
+                                                      : AVRational{1, ffmpegutils::decoderTimeScaleOf(_inParam)};
     if (_inParam.isAudio() && _inParam.sampleRate > 0 && frame->pts != AV_NOPTS_VALUE)
         frame->pts = av_rescale_q(frame->pts, AVRational{1, _inParam.sampleRate}, decoderBase);
     if (c.graph.graph) {

@@ -83,10 +83,9 @@ const AVCodec *findCodecForParam(StreamParam &param, bool isEncoder) {
 
 const char *layoutName(int channels) { return channels == 1 ? "mono" : channels == 2 ? "stereo" : nullptr; }
 
-AVRational timeBaseOf(const StreamParam &param) {
-    if (param.isAudio())
-        return AVRational{1, std::max(1, param.sampleRate)};
-    return AVRational{1, frameRateOf(param)};
+bool isRawVideoType(int32_t type) {
+    const int32_t kind = type & 0xFF0;
+    return kind == kTypeYUV420P || kind == kTypeNV21 || kind == kTypeNV12;
 }
 
 bool linkChecked(AVFilterContext *a, AVFilterContext *b) {
@@ -138,6 +137,14 @@ const char *presetName(int index) { return kPresets[std::clamp(index, 0, 9)]; }
 
 int frameRateOf(const StreamParam &param) { return param.frameRate > 0 ? param.frameRate : 20; }
 
+int decoderTimeScaleOf(const StreamParam &param) { return param.isAudio() ? std::max(1, param.sampleRate) : 1000; }
+
+int encoderTimeScaleOf(const StreamParam &param) {
+    if (param.isAudio())
+        return std::max(1, param.sampleRate);
+    return isRawVideoType(param.type) ? 1000 : frameRateOf(param);
+}
+
 bool createCodecContext(CodecHolder &holder, StreamParam &param, bool isEncoder, bool &hasHeader,
                         const uint8_t *extradata, int extradataSize) {
     holder.close();
@@ -185,18 +192,18 @@ bool openCodecContext(AVCodecContext *context, StreamParam &param, const AVCodec
         if (param.channels > 0)
             av_channel_layout_default(&context->ch_layout, param.channels);
         if (!isEncoder)
-            context->pkt_timebase = timeBaseOf(param);
+            context->pkt_timebase = AVRational{1, decoderTimeScaleOf(param)};
     } else {
         const int rate = frameRateOf(param);
         if (isEncoder) {
             context->bit_rate = param.bitRate;
-            context->time_base = AVRational{1, rate};
+            context->time_base = AVRational{1, encoderTimeScaleOf(param)};
             context->framerate = AVRational{rate, 1};
             // A listener who joins mid-stream starts at a key frame: one every two seconds keeps
             // that wait short (x264's own default, 250 frames, is 12 s at the room's rate).
             context->gop_size = 2 * rate;
         } else {
-            context->pkt_timebase = AVRational{1, rate};
+            context->pkt_timebase = AVRational{1, decoderTimeScaleOf(param)};
         }
         // A converter serves one live key on one thread: frame threads would only add delay.
         context->thread_count = 1;
@@ -239,7 +246,8 @@ std::string audioSinkArgs(const StreamParam &out) {
 
 std::string videoSourceArgs(const StreamParam &in) {
     const int rate = frameRateOf(in);
-    return Logger::Format("time_base=1/%d:width=%d:height=%d:pix_fmt=%s:frame_rate=%d", rate, in.width, in.height,
+    return Logger::Format("time_base=1/%d:width=%d:height=%d:pix_fmt=%s:frame_rate=%d", decoderTimeScaleOf(in),
+                          in.width, in.height,
                           av_get_pix_fmt_name(AVPixelFormat(in.pixelFormat)) ?: "yuv420p", rate);
 }
 
@@ -395,7 +403,7 @@ void fromAVPacket(const AVPacket *packet, StreamAVPacket &out, const StreamParam
     StreamAVPacket::AVData *data = StreamAVPacket::AVData::alloc();
     data->init(1, packet->size);
     data->write(0, packet->data, packet->size);
-    const AVRational tb = timeBaseOf(outParam), ms{1, 1000};
+    const AVRational tb{1, encoderTimeScaleOf(outParam)}, ms{1, 1000};
     const auto rnd = AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX);
     const int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts != AV_NOPTS_VALUE ? packet->dts : 0;
     const int64_t dts = packet->dts != AV_NOPTS_VALUE ? packet->dts : pts;
@@ -432,7 +440,7 @@ void toAVPacket(const StreamAVPacket &packet, AVPacket *out, const StreamParam &
                 std::memcpy(out->data + int64_t(i) * planes + int64_t(c) * bytes, src + i, size_t(bytes));
         }
     }
-    const AVRational tb = timeBaseOf(inParam), ms{1, 1000};
+    const AVRational tb{1, decoderTimeScaleOf(inParam)}, ms{1, 1000};
     out->pts = av_rescale_q(int64_t(packet.pts()), ms, tb);
     out->dts = av_rescale_q(int64_t(packet.dts()), ms, tb);
     out->duration = av_rescale_q(int64_t(packet.duration()), ms, tb);

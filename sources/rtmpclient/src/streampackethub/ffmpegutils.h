@@ -36,6 +36,12 @@ struct GraphHolder {
 
 const char *presetName(int index);   // an index outside 0..9 is clamped
 int frameRateOf(const StreamParam &param);   // 0 or less counts as 20
+// Units a second of the FFmpeg times on either side of a pair. Into a decoder: the sample rate
+// for audio, milliseconds for video (as the hub carries them, so no picture time is rounded to
+// a frame period). Out of an encoder: the sample rate for audio, the frame rate for compressed
+// video (the encoder's clock), milliseconds for raw pictures.
+int decoderTimeScaleOf(const StreamParam &param);
+int encoderTimeScaleOf(const StreamParam &param);
 
 // Opens a decoder or encoder for the param's type (flags ignored) and writes the formats the
 // codec reports back into `param`. `hasHeader`: the encoder has codec configuration to send.

@@ -1,0 +1,404 @@
+// The live room screen, join and lifecycle: the join road, its refusals and alerts, and leaving.
+#include "VideoLivingViewController.h"
+#include "VideoLivingViewController-internal.h"
+
+#include "Account.h"
+#include "ActionSheet.h"
+#include "ActionSheetBadge.h"
+#include "AlertView.h"
+#include "Application.h"
+#include "AppLog.h"
+#include "Button.h"
+#include "Font.h"
+#include "ChatTableView.h"
+#include "ContextError.h"
+#include "DeviceAccess.h"
+#include "DeviceInformation.h"
+#include "FeedBack.h"
+#include "GiftAnimationView.h"
+#include "GiftBannerView.h"
+#include "GiftShowRule.h"
+#include "Image.h"
+#include "ImageView.h"
+#include "Label.h"
+#include "LiveCountDownView.h"
+#include "LiveMicSong.h"
+#include "LiveRoomMedia.h"
+#include "LiveRoomPasswords.h"
+#include "LiveSheetChoice.h"
+#include "LiveUser.h"
+#include "LiveServer.h"
+#include "MediaParameter.h"
+#include "ModelSupport.h"
+#include "Notification.h"
+#include "NotificationCenter.h"
+#include "NowPlaying.h"
+#include "PhotoList.h"
+#include "PhotoSlideshow.h"
+#include "RQAlertPrompt.h"
+#include "Room.h"
+#include "RoomChatInput.h"
+#include "RoomGiftStage.h"
+#include "RoomInvitation.h"
+#include "RoomLyricView.h"
+#include "RequestObj.h"
+#include "RoomTonePanel.h"
+#include "RoomMenu.h"
+#include "RoomTalkRules.h"
+#include "RoomUserBar.h"
+#include "SNSCenter.h"
+#include "SNSContent.h"
+#include "SVSocketMessage.h"
+#include "ScoreShowView.h"
+#include "Scheduler.h"
+#include "ScreenCommon.h"
+#include "ScreenFactory.h"
+#include "ScrollView.h"
+#include "SendGiftViewController.h"
+#include "Session.h"
+#include "SocketBanzou.h"
+#include "SocketClient.h"
+#include "SocketResult.h"
+#include "SocketUser.h"
+#include "Song.h"
+#include "TapGestureRecognizer.h"
+#include "TextField.h"
+#include "Window.h"
+#include "UIAsyncImageView.h"
+#include "UIMenuBar.h"
+#include "UserHeadViewController.h"
+#include "UIViewBadgeView.h"
+#include "UserDefaults.h"
+#include "VideoLivingSession.h"
+#include "iVelum.h"
+#include <QPointer>
+#include <algorithm>
+#include <cmath>
+
+using namespace livingroom;
+
+// ---------------------------------------------------------------- the join road
+
+void VideoLivingViewController::getRoomDetail() {
+    QPointer<VideoLivingViewController> self(this);
+    videoRoom_->initWithObserver(this, [self](const fnd::KeyChange &c) {
+        if (!self)
+            return;
+        const int status = int(c.newValue.toInt64());
+        if (status == kFinished && !self->roomId().isEmpty())
+            self->getSocketInitInfo();
+        else if (status == kFinished)
+            appLog(QStringLiteral("room detail without a room id"));
+        else if (status == kFailed)
+            self->errorTip(self->videoRoom_->error().code());
+    });
+    videoRoom_->refresh();
+}
+
+void VideoLivingViewController::getSocketInitInfo() {
+    if (!liveServer_)
+        liveServer_ = new LiveServer(this);
+    QPointer<VideoLivingViewController> self(this);
+    liveServer_->initWithObserver(this, [self](const fnd::KeyChange &c) {
+        if (!self)
+            return;
+        const int status = int(c.newValue.toInt64());
+        if (status == kFinished) {
+            self->initNetworkConnection();
+        } else if (status == kFailed) {
+            const int code = self->liveServer_->error().code();
+            if (code == 533 || code == 503 || code == 514)
+                self->cancelPerformAndLeave();
+            self->errorTip(code);
+        }
+    });
+    liveServer_->rid = roomId();
+    liveServer_->getLiveServerUrl();
+}
+
+void VideoLivingViewController::initNetworkConnection() {
+    if (!liveServer_)
+        return;
+    SocketClient::getRoomSocket(liveServer_->address, liveServer_->port);
+}
+
+void VideoLivingViewController::loginRoom() {
+    if (!liveServer_ || isLeaveRoom_)
+        return;
+    const bool anonymous = Session::sharedSession()->isAnonymous();
+    SocketClient::sendLoginMessage(myUid(), liveServer_->sig);
+    if (!anonymous && tempPassword_.isEmpty())
+        tempPassword_ = LiveRoomPasswords::passwordFor(myUid(), roomId());
+    sendJoin();
+}
+
+void VideoLivingViewController::sendJoin() {
+    if (Session::sharedSession()->isAnonymous()) {
+        SocketClient::sendJoinRoomMessage(QString(), QString(), roomId(), 0, QString(), tempPassword_, liveServer_->sig);
+        return;
+    }
+    Account *a = Session::sharedSession()->account();
+    SocketClient::sendJoinRoomMessage(myUid(), a->realNickName(), roomId(), a->gender() == 2 ? 2 : 1, a->face(), tempPassword_,
+                                      liveServer_->sig);
+}
+
+void VideoLivingViewController::takeStreamUrls(const SVSocketMessage &msg, const QString &fallback) {
+    streamAudioUrl_ = msg.rtmpUrlAudio;
+    streamVideoUrl_ = msg.rtmpUrlVideo;
+    if (streamAudioUrl_.isEmpty() && streamVideoUrl_.isEmpty())
+        streamAudioUrl_ = fallback;
+}
+
+void VideoLivingViewController::onJoinAnswer(const SVSocketMessage &msg) {
+    if (msg.errorCode != 0) {
+        onJoinRefused(msg.errorCode);
+        return;
+    }
+    setNetStatusFromCache();
+    std::shared_ptr<Room> answerRoom = msg.socketResult()->room();
+    if (!answerRoom)
+        return;
+    if (!tempPassword_.isEmpty() && !Session::sharedSession()->isAnonymous())
+        LiveRoomPasswords::store(myUid(), answerRoom->rid.isEmpty() ? roomId() : answerRoom->rid, tempPassword_);
+    takeStreamUrls(msg, msg.rtmpUrlaud);
+    onMicUser_ = answerRoom->anchorSocketUser;
+    const bool videoShow = onMicUser_ && onMicUser_->isVideo();
+    if (videoShow && isCameraGranted_ && !isWifiOff())
+        uninstallTips(QStringLiteral("在2G/3G网络环境下，暂不支持视频功能"));
+    // A video show this listener cannot play is heard as an audio turn, with the singer's photos.
+    mediaType_ = videoShow && canPlayVideo() ? 1 : 2;
+    videoParameter_ = msg.mediaParameter ? msg.mediaParameter : std::make_shared<MediaParameter>();
+    initLiveStream();
+    forbiddenBottomButton(true);
+
+    heartBeatInterval_ = std::max(0, answerRoom->heartBeatInterval);
+    // The join answer's room replaces the one we opened with (it carries the owner and settings).
+    const QString rid = answerRoom->rid.isEmpty() ? roomId() : answerRoom->rid;
+    Room &r = *videoRoom_;
+    const Room &a = *answerRoom;
+    r.rid = rid;
+    r.name = a.name;
+    r.roomtype = a.roomtype;
+    r.userCount = a.userCount;
+    r.maxUser = a.maxUser;
+    r.fid = a.fid;
+    r.familyOwner = a.familyOwner;
+    r.needPwd = a.needPwd;
+    r.isOnline = a.isOnline;
+    r.allowMic = a.allowMic;
+    r.allowVideo = a.allowVideo;
+    r.heartBeatInterval = a.heartBeatInterval;
+    r.talkFreq = a.talkFreq;
+    r.freeGiftFreq = a.freeGiftFreq;
+    r.levelRestrict = a.levelRestrict;
+    r.admins = a.admins;
+    r.owner = a.owner;
+    r.ownerSocketUser = a.ownerSocketUser;
+    r.anchorSocketUser = a.anchorSocketUser;
+    roomOwnerUser_ = answerRoom->ownerSocketUser;
+    if (onMicUser_)
+        onMicUser_->banzou = msg.socketBanzou();
+
+    const qint64 now = nowMs();
+    escapeMs_ = now - qint64(wireMs(msg.totalEscape));
+    leftMs_ = std::max(0.0, banzouMs(onMicUser_ ? onMicUser_->banzou : nullptr) - wireMs(msg.escape));
+    expireMs_ = now + qint64(leftMs_);
+
+    if (!family_)
+        family_ = new Room(this);
+    if (!answerRoom->fid.isEmpty()) {
+        family_->fid = answerRoom->fid;
+        family_->familyOwner = answerRoom->familyOwner;
+    }
+    family_->admins = answerRoom->admins;
+
+    if (onMicUser_ && !onMicUser_->uid.isEmpty()) {
+        startTimer();
+        loadLyricByBzid(onMicUser_->banzou ? onMicUser_->banzou->bzid : QString());
+        isVideoNow_ = mediaType_ == 1;
+        setVideoViewHidden(!isVideoNow_);
+        if (isVideoNow_)
+            removePhotoAsyImgages();
+        else
+            getCurrentAnchorPhotoes();
+    }
+    updateUserInfoView();
+    isSocketConnect_ = true;
+    initRommInfo();
+    showMoreButtonBadge();
+}
+
+void VideoLivingViewController::onJoinRefused(int code) {
+    if (code == 509) {
+        if (!isFirstTime_)
+            uninstallTips(QStringLiteral("密码错误"));
+        isFirstTime_ = false;
+        alertActionPwd();
+        return;
+    }
+    if (code == 533 || code == 503 || code == 514) {
+        cancelPerformAndLeave();
+        errorTip(code);
+        return;
+    }
+    errorTip(code);
+}
+
+void VideoLivingViewController::initRommInfo() {
+    roomNameLabel_->setText(videoRoom_->name);
+    roomIdLabel_->setText(QStringLiteral("ID:%1").arg(roomId()));
+    userCountLabel_->setText(QStringLiteral("%1人").arg(videoRoom_->userCount));
+    fnd::UserDefaults::standard().setObject(fnd::Value(isShowRoom() ? 2 : 1), QStringLiteral("isLivingVC"));
+    isDisconnect_ = false;
+    setScreenWithUser(onMicUser_ && !onMicUser_->uid.isEmpty() ? onMicUser_ : roomOwnerUser_);
+    ajustUserInfoView();
+    initFamily();
+    if (faceEntered_)
+        return;
+    // Once a visit (a rejoin after a lost connection is the same visit): the background, the
+    // gift catalogue and rule, and a fresh free-gift interval.
+    faceEntered_ = true;
+    getCustomBackgroundImage();
+    SendGiftViewController::clearLastTime();
+    if (giftStage_)
+        giftStage_->enterRoom(roomId());
+}
+
+void VideoLivingViewController::alertActionPwd() {
+    auto *prompt = new RQAlertPrompt(QStringLiteral("请输入房间密码"), this, QStringLiteral("确定"), QStringLiteral("取消"));
+    prompt->setTag(kPromptPassword);
+    prompt->show();
+}
+
+void VideoLivingViewController::rejoinAfterLogin() {
+    common::popToSelf(this, false);
+    if (isLeaveRoom_)
+        return;
+    // The visit so far was anonymous: the room joins again as the user who just logged in.
+    removeNotificationObservers();
+    disconnectAll();
+    isSocketConnect_ = false;
+    isDisconnect_ = true;
+    tempPassword_.clear();
+    forbiddenBottomButton(false);
+    addNotificationObserver();
+    getSocketInitInfo();
+    getFamilyRelationShipWithUid(myUid());
+}
+
+void VideoLivingViewController::hasNotLogin() {
+    auto *alert = new ui::AlertView(QString(), QStringLiteral("您还没有登录，不能进行任何操作，去登录"), this, QStringLiteral("确定"),
+                                    {QStringLiteral("取消")});
+    alert->setTag(kAlertLogin);
+    alert->show();
+}
+
+void VideoLivingViewController::didDismissWithButtonIndex(ui::AlertView *alert, int buttonIndex) {
+    if (alert && alert->tag() == kPromptReport) {
+        ui::TextField *field = alert->textFieldAtIndex(0);
+        if (buttonIndex != alert->cancelButtonIndex() && field)
+            reportUser(field->text());
+        return;
+    }
+    if (!alert || alert->tag() != kPromptPassword)
+        return;
+    if (buttonIndex == 0) {
+        ui::TextField *field = alert->textFieldAtIndex(0);
+        tempPassword_ = field ? field->text() : QString();
+        if (liveServer_)
+            sendJoin();
+    } else {
+        cancelPerformAndLeave();
+    }
+}
+
+void VideoLivingViewController::clickedButtonAtIndex(ui::AlertView *alert, int buttonIndex) {
+    if (!alert)
+        return;
+    switch (alert->tag()) {
+    case kAlertLogin:
+        if (buttonIndex == 0) {
+            QPointer<VideoLivingViewController> self(this);
+            pushLoginView([self] {
+                if (self)
+                    self->rejoinAfterLogin();
+            });
+        }
+        break;
+    case kAlertLeaveMic:
+        if (buttonIndex == 0 && iHoldTheMic()) {
+            cancelMicWithAction(1);
+            onMicUser_.reset();
+            closeTimer();
+            removePhotoAsyImgages();
+            updateUserInfoView();
+        }
+        break;
+    case kAlertReconnect:
+        if (buttonIndex == 0) {
+            reconnection();
+        } else {
+            common::popToSelf(this, false);
+            backToPreview();
+        }
+        break;
+    case kAlertLeaveRoom:
+        if (buttonIndex == 0)
+            backToPreview();
+        break;
+    case kAlertQuitFamily:
+        if (buttonIndex == 0)
+            quitFromFaimly();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- leaving
+
+void VideoLivingViewController::leaveWithTip(const QString &text) {
+    uninstallTips(text);
+    common::popToSelf(this, false);
+    cancelPerformAndLeave();
+}
+
+void VideoLivingViewController::backButtonPressed() {
+    auto *alert = new ui::AlertView(QStringLiteral("温馨提示"), QStringLiteral("确认离开房间吗"), this, QStringLiteral("确定"), {QStringLiteral("取消")});
+    alert->setTag(kAlertLeaveRoom);
+    alert->show();
+}
+
+void VideoLivingViewController::backToPreview() {
+    if (Session::sharedSession()->account() && !roomId().isEmpty())
+        SocketClient::sendLeaveRoomMessage(myUid(), roomId());
+    cancelPerformAndLeave();
+}
+
+void VideoLivingViewController::cancelPerformAndLeave() {
+    if (isLeaveRoom_)
+        return;
+    running_ = false;
+    isLeaveRoom_ = true;
+    tableViewTimer_->invalidate();
+    if (liveServer_)
+        liveServer_->cancelRequest();
+    videoRoom_->cancelRequest();
+    cancelRequest();
+    removeNotificationObservers();
+    disconnectAll();
+    fnd::Scheduler::instance().cancelPrevious(this, QStringLiteral("hideTitle"));
+    if (giftStage_)
+        giftStage_->leave();
+    if (feedBack_)
+        feedBack_->cancelRequest();
+    // A panel over the room goes with it: popping only the top would leave a dead room below.
+    common::popToSelf(this, false);
+    common::popView(this);
+}
+
+const SVSocketMessage *VideoLivingViewController::postedMessage(const fnd::Notification &n) {
+    if (!n.name.startsWith(QLatin1String("kSVSocket")) || n.userInfo.QVMStringForKey(QStringLiteral("msg")) != n.name)
+        return nullptr;
+    return static_cast<const SVSocketMessage *>(n.object);
+}

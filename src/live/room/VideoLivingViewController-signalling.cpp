@@ -1,0 +1,631 @@
+// The live room screen, signalling dispatch: the observed notifications, chat lines and the messages of the room.
+#include "VideoLivingViewController.h"
+#include "VideoLivingViewController-internal.h"
+
+#include "Account.h"
+#include "ActionSheet.h"
+#include "ActionSheetBadge.h"
+#include "AlertView.h"
+#include "Application.h"
+#include "AppLog.h"
+#include "Button.h"
+#include "Font.h"
+#include "ChatTableView.h"
+#include "ContextError.h"
+#include "DeviceAccess.h"
+#include "DeviceInformation.h"
+#include "Dispatch.h"
+#include "FeedBack.h"
+#include "GiftAnimationView.h"
+#include "GiftBannerQueue.h"
+#include "GiftBannerView.h"
+#include "GiftShowRule.h"
+#include "Image.h"
+#include "ImageView.h"
+#include "Label.h"
+#include "LiveCountDownView.h"
+#include "LiveMicSong.h"
+#include "LiveRoomMedia.h"
+#include "LiveRoomPasswords.h"
+#include "LiveSheetChoice.h"
+#include "LiveUser.h"
+#include "LiveServer.h"
+#include "MediaParameter.h"
+#include "ModelSupport.h"
+#include "Notification.h"
+#include "NotificationCenter.h"
+#include "NowPlaying.h"
+#include "PhotoList.h"
+#include "PhotoSlideshow.h"
+#include "RQAlertPrompt.h"
+#include "Room.h"
+#include "RoomChatInput.h"
+#include "RoomGiftStage.h"
+#include "RoomInvitation.h"
+#include "RoomLyricView.h"
+#include "RequestObj.h"
+#include "RoomTonePanel.h"
+#include "RoomMenu.h"
+#include "RoomTalkRules.h"
+#include "RoomUserBar.h"
+#include "SNSCenter.h"
+#include "SNSContent.h"
+#include "SVSocketMessage.h"
+#include "ScoreShowView.h"
+#include "Scheduler.h"
+#include "ScreenCommon.h"
+#include "ScreenFactory.h"
+#include "ScrollView.h"
+#include "SendGiftViewController.h"
+#include "Session.h"
+#include "SocketBanzou.h"
+#include "SocketClient.h"
+#include "SocketResult.h"
+#include "SocketUser.h"
+#include "Song.h"
+#include "TapGestureRecognizer.h"
+#include "TextField.h"
+#include "Window.h"
+#include "UIAsyncImageView.h"
+#include "UIMenuBar.h"
+#include "UserHeadViewController.h"
+#include "UIViewBadgeView.h"
+#include "UserDefaults.h"
+#include "VideoLivingSession.h"
+#include "iVelum.h"
+#include <QPointer>
+#include <algorithm>
+#include <cmath>
+
+using namespace livingroom;
+
+// ---------------------------------------------------------------- notifications
+
+void VideoLivingViewController::removeNotificationObservers() { fnd::NotificationCenter::defaultCenter().removeObserver(this); }
+
+void VideoLivingViewController::addNotificationObserver() {
+    removeNotificationObservers();
+    auto &center = fnd::NotificationCenter::defaultCenter();
+    QPointer<VideoLivingViewController> self(this);
+    auto on = [&](const char *name, std::function<void(VideoLivingViewController *, const fnd::Notification &)> f) {
+        center.addObserver(this, QLatin1String(name), [self, f](const fnd::Notification &n) {
+            if (self)
+                f(self, n);
+        });
+    };
+    on("notif_socket", [](VideoLivingViewController *s, const fnd::Notification &n) { s->receiveNotification(n); });
+    on("socketEndEncountered", [](VideoLivingViewController *s, const fnd::Notification &) { s->receiveNetException(); });
+    on("socketErrorOccurred", [](VideoLivingViewController *s, const fnd::Notification &) { s->receiveNetException(); });
+    on("notif_socketConnected", [](VideoLivingViewController *s, const fnd::Notification &) { s->loginRoom(); });
+    on("UIApplicationDidEnterBackgroundNotification",
+       [](VideoLivingViewController *s, const fnd::Notification &) { s->receiveEnterBackGroundException(); });
+    on("UIApplicationWillEnterForegroundNotification", [](VideoLivingViewController *s, const fnd::Notification &) { s->didBecomeActive(); });
+    on("notif_audio_interrupt", [](VideoLivingViewController *s, const fnd::Notification &n) {
+        s->receiveInteruptException(n.userInfo.boolForKey(QStringLiteral("state")));
+    });
+    on("notif_netWorkChanged", [](VideoLivingViewController *s, const fnd::Notification &) { s->netWorkChanged(); });
+    on("notif_reqmic", [](VideoLivingViewController *s, const fnd::Notification &n) {
+        // The poster's song rides as the object: the room shares it when it is shared, else copies it.
+        auto *song = static_cast<Song *>(const_cast<void *>(n.object));
+        std::shared_ptr<Song> held = song ? song->weak_from_this().lock() : nullptr;
+        s->SendReqMic(held ? held : song ? song->copy() : nullptr);
+    });
+    on("notif_music_end", [](VideoLivingViewController *s, const fnd::Notification &) { s->SendMusicFinish(); });
+    // The engine tells of its buffer from its own thread: the panel changes on the main thread.
+    auto onMain = [&](const char *name, std::function<void(VideoLivingViewController *)> f) {
+        center.addObserver(this, QLatin1String(name), [self, f](const fnd::Notification &) {
+            fnd::mainAsync([self, f] {
+                if (self && !self->isLeaveRoom_)
+                    f(self);
+            });
+        });
+    };
+    onMain("notif_buffering", [](VideoLivingViewController *s) {
+        // A listener hearing someone else's audio turn waits for the sound.
+        if (s->onMicUser_ && !s->onMicUser_->uid.isEmpty() && !s->iHoldTheMic() && s->mediaType_ == 2)
+            s->showLoadingView(QStringLiteral("加载中..."));
+    });
+    onMain("notif_buffer_recieved", [](VideoLivingViewController *s) { s->hideLoadingView(); });
+}
+
+void VideoLivingViewController::receiveNotification(const fnd::Notification &n) {
+    // Copied: a message may leave the room, and the batch must not change under the loop.
+    const SVSocketMessageList batch = SVSocketMessage::messagesIn(n);
+    for (const auto &msg : batch) {
+        if (!msg)
+            continue;
+        doSocketMessage(msg);
+        const QString &t = msg->fullType;
+        if (t == QLatin1String("kSVSocketServerSendleave") || t == QLatin1String("kSVSocketServerSendmuteroom") ||
+            t == QLatin1String("kSVSocketServerSendfamily_dissolve") || t == QLatin1String("kSVSocketServerSenderror") ||
+            isLeaveRoom_)
+            break;
+    }
+}
+
+// ---------------------------------------------------------------- toasts and lines
+
+void VideoLivingViewController::uninstallTips(const QString &text) {
+    if (text.isEmpty())
+        return;
+    iVelum::makeText(text)->show();
+    emit tipShown(text);
+}
+
+void VideoLivingViewController::errorTip(int code) { uninstallTips(ContextError::errorString(code)); }
+
+std::shared_ptr<SVSocketMessage> VideoLivingViewController::systemLine(const QString &text) const {
+    auto line = std::make_shared<SVSocketMessage>();
+    line->uid = QLatin1String(ChatTableView::kSystemUid);
+    line->nickName = QStringLiteral("系统消息");
+    line->text = text;
+    line->cmd = QStringLiteral("server");
+    return line;
+}
+
+void VideoLivingViewController::addMessageToArray(ChatTableView *list, const std::shared_ptr<SVSocketMessage> &line) {
+    if (!list || !line)
+        return;
+    if (list->tag() != hatView_->selectIndex()) {
+        list->appendLine(line);
+        return;
+    }
+    if (!list->isLastCell()) {
+        // The user reads older lines: this list holds the line back until he is at the end again.
+        list->park(line);
+        return;
+    }
+    list->flushParked();
+    list->appendLine(line);
+    if (list == lists_[0]) {
+        isPublicHasData_ = true;
+        return;
+    }
+    list->reloadData();
+    list->scrollToBottom(false);
+}
+
+void VideoLivingViewController::updateTableView() {
+    ChatTableView *list = lists_[0];
+    if (!list || !isPublicHasData_ || !list->isLastCell())
+        return;
+    appLog(QStringLiteral("publicChatTableView reloadData"));
+    list->reloadData();
+    list->scrollToBottom(false);
+    isPublicHasData_ = false;
+}
+
+// ---------------------------------------------------------------- dispatch
+
+void VideoLivingViewController::doSocketMessage(const std::shared_ptr<SVSocketMessage> &msg) {
+    if (!msg || isLeaveRoom_)
+        return;
+    const QString &t = msg->fullType;
+    logIfMask4("%s fullType %s", "doSocketMessage", t.toUtf8().constData());
+    auto post = [&] {
+        // A value tree cannot carry the message: it rides as the object, "msg" names its type.
+        fnd::NotificationCenter::defaultCenter().post(t, msg.get(), fnd::Value{{"msg", t}});
+    };
+    if (t == QLatin1String("socketEndEncountered") || t == QLatin1String("socketErrorOccurred")) {
+        receiveNetException();
+    } else if (t == QLatin1String("kSVSocketClientSendtalk")) {
+        onTalk(msg, false);
+    } else if (t == QLatin1String("kSVSocketClientSendtalkto")) {
+        onTalk(msg, true);
+        post();
+    } else if (t == QLatin1String("kSVSocketClientSendjoin")) {
+        if (msg->uid == myUid() && !msg->isAck())
+            return;
+        if (msg->isBroadCast())
+            onJoinBroadcast(msg);
+        else if (msg->isAck())
+            onJoinAnswer(*msg);
+    } else if (t == QLatin1String("kSVSocketClientSendreqmic")) {
+        if (msg->isBroadCast() && msg->errorCode == 0) {
+            const QString name = msg->sockerUser ? msg->sockerUser->name : msg->nickName;
+            addMessageToArray(lists_[0], systemLine(isShowRoom() ? QStringLiteral("%1开始排麦").arg(name)
+                                                               : QStringLiteral("%1点播了%2").arg(name, msg->socketBanzou()->name)));
+        }
+        post();
+    } else if (t == QLatin1String("kSVSocketClientSendcancelmic")) {
+        if (msg->errorCode != 0) {
+            errorTip(msg->errorCode);
+            updateUserInfoView();
+        } else if (msg->isBroadCast()) {
+            const QString name = msg->sockerUser ? msg->sockerUser->name : msg->nickName;
+            if (msg->socketCancelType == 9)
+                addMessageToArray(lists_[0], systemLine(QStringLiteral("管理员取消了%1的排麦").arg(name)));
+            else if (msg->socketCancelType == 8)
+                addMessageToArray(lists_[0], systemLine(QStringLiteral("%1取消了自己的排麦").arg(name)));
+        }
+        post();
+    } else if (t == QLatin1String("kSVSocketServerSendgift")) {
+        if (msg->errorCode == 0)
+            onGift(msg);
+    } else if (t == QLatin1String("kSVSocketClientSendkick")) {
+        if (msg->isBroadCast() && msg->errorCode == 0) {
+            const QString name = msg->sockerUserTo && !msg->sockerUserTo->name.isEmpty() ? msg->sockerUserTo->name : msg->nickName;
+            addMessageToArray(lists_[0], systemLine(QStringLiteral("%1被管理员请出了房间").arg(name)));
+        }
+    } else if (t == QLatin1String("kSVSocketClientSendleave")) {
+        if (msg->isBroadCast()) {
+            const int count = msg->hasRoom() ? msg->socketResult()->room()->userCount : videoRoom_->userCount;
+            userCountLabel_->setText(QStringLiteral("%1人").arg(count));
+            ajustUserInfoView();
+            if (isPositiveNumber(msg->uid) && roomOwnerUser_ && msg->uid == roomOwnerUser_->uid)
+                addMessageToArray(lists_[0], systemLine(QStringLiteral("管理员离开了房间")));
+            videoRoom_->userCount = count;
+        }
+    } else if (t == QLatin1String("kSVSocketServerSendleave")) {
+        leaveWithTip(QStringLiteral("管理员不让你玩了， 一会儿再来吧"));
+    } else if (t == QLatin1String("kSVSocketServerSendopenmic")) {
+        onOpenMic(*msg);
+    } else if (t == QLatin1String("kSVSocketServerSendchangemic")) {
+        onChangeMic(msg);
+        post();
+    } else if (t == QLatin1String("kSVSocketClientSendmedia")) {
+        if (msg->errorCode != 0) {
+            errorTip(msg->errorCode);
+        } else if (msg->isAck()) {
+            startSinging();
+            startTimer();
+            if (tonePanel_)
+                tonePanel_->startUnmuted();
+        } else {
+            onSingerMedia(*msg);
+        }
+    } else if (t == QLatin1String("kSVSocketServerSendclosemic")) {
+        if (mode_ == 0)
+            transformToAudienceMode();
+        post();
+    } else if (t == QLatin1String("kSVSocketServerSendmuteroom")) {
+        leaveWithTip(QStringLiteral("此房间由于违禁操作，所以被封。"));
+    } else if (t == QLatin1String("kSVSocketServerSendfamily_dissolve")) {
+        leaveWithTip(QStringLiteral("该家族被解散"));
+    } else if (t == QLatin1String("kSVSocketServerSenderror")) {
+        common::popToSelf(this, false);
+        cancelPerformAndLeave();
+        errorTip(msg->errorCode);
+    } else if (t == QLatin1String("kSVSocketServerSendsystem")) {
+        auto line = systemLine(msg->text);
+        line->face = msg->getSystemFace();
+        if (msg->panel == QLatin1String("talkto")) {
+            line->nickName = msg->msgType;
+            addMessageToArray(lists_[1], line);
+            addBadge(1);
+        } else {
+            addMessageToArray(lists_[0], line);
+        }
+    } else if (t == QLatin1String("kSVSocketClientSendadjustmic")) {
+        if (msg->isBroadCast())
+            addMessageToArray(lists_[0], systemLine(msg->text));
+        post();
+    } else if (t == QLatin1String("kSVSocketClientSendbanzou")) {
+        if (msg->isAck()) {
+            if (msg->errorCode != 0)
+                errorTip(msg->errorCode);
+        } else if (onMicUser_ && onMicUser_->uid != myUid()) {
+            onMicUser_->banzou = msg->socketBanzou();
+            leftMs_ = std::max(0.0, banzouMs(msg->socketBanzou()) - wireMs(msg->escape));
+            expireMs_ = nowMs() + qint64(leftMs_);
+            updateUserInfoView();
+            loadLyricByBzid(msg->socketBanzou()->bzid);
+        }
+    } else if (t == QLatin1String("kSVSocketServerSendroomupdate")) {
+        onRoomUpdate(*msg);
+    } else if (t == QLatin1String("kSVSocketServerSendroommodify")) {
+        onRoomModify(*msg);
+    } else if (t == QLatin1String("kSVSocketServerSendfamily")) {
+        onFamily(msg);
+    } else if (t == QLatin1String("kSVSocketServerSendtoast")) {
+        uninstallTips(msg->toastMsg);
+    } else if (t == QLatin1String("kSVSocketServerSendroomparam")) {
+        onRoomParam(*msg);
+    }
+}
+
+void VideoLivingViewController::onTalk(const std::shared_ptr<SVSocketMessage> &msg, bool privateLine) {
+    if (msg->errorCode == 513) {
+        uninstallTips((privateLine ? QStringLiteral("最多能输入%1个字") : QStringLiteral("最多%1个字符")).arg(msg->max));
+        return;
+    }
+    if (msg->errorCode != 0) {
+        errorTip(msg->errorCode);
+        return;
+    }
+    ChatTableView *list = lists_[privateLine ? 1 : 0];
+    const bool addressed = msg->sockerUserTo && !msg->sockerUserTo->uid.isEmpty();
+    const QString toName = addressed ? msg->sockerUserTo->name : QString();
+    if (msg->isAck()) {
+        Account *a = Session::sharedSession()->account();
+        msg->face = a ? a->face() : QString();
+        msg->nickName = addressed || privateLine ? QStringLiteral("我 对 %1 说:").arg(toName) : QStringLiteral("我");
+        msg->uid = myUid();
+        addMessageToArray(list, msg);
+        return;
+    }
+    const QString fromUid = msg->sockerUserFrom && !msg->sockerUserFrom->uid.isEmpty() ? msg->sockerUserFrom->uid : msg->uid;
+    const QString fromName = msg->sockerUserFrom && !msg->sockerUserFrom->name.isEmpty() ? msg->sockerUserFrom->name : msg->nickName;
+    if (!privateLine && !msg->isBroadCast())
+        return;
+    // My own line comes back as a broadcast too: it is listed once, from its acknowledgement.
+    if (VideoLivingSession::isForbidden(fromUid) || fromUid == myUid())
+        return;
+    msg->face = msg->sockerUserFrom && !msg->sockerUserFrom->face.isEmpty() ? msg->sockerUserFrom->face : msg->face;
+    if (privateLine)
+        msg->nickName = QStringLiteral("%1 对 我 说:").arg(fromName);
+    else
+        msg->nickName = addressed ? QStringLiteral("%1 对 %2 说:").arg(fromName, toName) : fromName;
+    msg->uid = fromUid;
+    addMessageToArray(list, msg);
+    if (privateLine)
+        addBadge(1);
+}
+
+void VideoLivingViewController::onJoinBroadcast(const std::shared_ptr<SVSocketMessage> &msg) {
+    if (isPositiveNumber(msg->uid)) {
+        QString text;
+        if (roomOwnerUser_ && msg->uid == roomOwnerUser_->uid)
+            text = QStringLiteral("管理员进入了房间");
+        else if (!msg->levelName.isEmpty())
+            text = QStringLiteral("%1 %2进入了房间").arg(msg->levelName, msg->nickName);
+        else
+            text = QStringLiteral("%1 进入了房间").arg(msg->nickName);
+        msg->text = text;
+        addMessageToArray(lists_[0], msg);
+    }
+    if (msg->hasRoom())
+        userCountLabel_->setText(QStringLiteral("%1人").arg(msg->socketResult()->room()->userCount));
+    ajustUserInfoView();
+}
+
+void VideoLivingViewController::onGift(const std::shared_ptr<SVSocketMessage> &msg) {
+    const QString toName = msg->sockerUserTo ? msg->sockerUserTo->name : QString();
+    if (msg->sockerUserFrom && !msg->sockerUserFrom->uid.isEmpty()) {
+        msg->uid = msg->sockerUserFrom->uid;
+        msg->nickName = msg->sockerUserFrom->name;
+    }
+    msg->text = msg->text.isEmpty() ? QStringLiteral("送给 %1 一件礼物, 转换为%2经验").arg(toName, msg->content)
+                                     : QStringLiteral("送给 %1 一件礼物, %2, 转换为%3经验").arg(toName, msg->text, msg->content);
+    addMessageToArray(lists_[2], msg);
+    onGiftLine(*msg);
+    if (msg->sockerUserTo && msg->sockerUserTo->uid == myUid())
+        addBadge(2);
+}
+
+void VideoLivingViewController::onChangeMic(const std::shared_ptr<SVSocketMessage> &msg) {
+    removeAllGiftQueue();
+    std::shared_ptr<SocketUser> up = msg->sockerUserUp;
+    std::shared_ptr<SocketUser> down = msg->sockerUserDown;
+    if (up && !up->uid.isEmpty()) {
+        up->banzou = msg->socketBanzou();
+        onMicUser_ = up;
+        leftMs_ = banzouMs(msg->socketBanzou());
+    } else {
+        onMicUser_.reset();
+        leftMs_ = 0;
+    }
+    expireMs_ = 0;
+    if (videoRoom_->isMatchRoom() && down && !down->uid.isEmpty() && down->uid == myUid())
+        getRoomScoreInfo(myUid());
+
+    const bool show = isShowRoom();
+    const QString name = down ? down->name : QString();
+    const QString score = down ? down->score : QString();
+    auto withScore = [&](const QString &bare, const QString &scored) { return score.isEmpty() ? bare : scored; };
+    QString text;
+    const int action = msg->socketCancelType;
+    switch (action) {
+    case 0:
+    case 1:
+        if (action == 0 && (!down || down->uid.isEmpty()))
+            break;
+        text = show ? withScore(QStringLiteral("%1下麦了").arg(name), QStringLiteral("%1下麦了, %2").arg(name, score))
+                    : withScore(QStringLiteral("%1结束了自己的演唱").arg(name), QStringLiteral("%1结束了自己的演唱, %2").arg(name, score));
+        break;
+    case 4:
+        text = QStringLiteral("%1上麦失败！").arg(name);
+        break;
+    case 3:
+        text = show ? withScore(QStringLiteral("管理员让%1下麦了").arg(name), QStringLiteral("管理员让%1下麦了, %2").arg(name, score))
+                    : withScore(QStringLiteral("管理员结束了%1的演唱").arg(name), QStringLiteral("管理员结束了%1的演唱, %2").arg(name, score));
+        // The admin took the mic during my count-down: the panel goes with its tick (which would
+        // give back the next singer's turn) and the room keeps listening.
+        if (isCountDownRunning() && !(up && up->uid == myUid())) {
+            removeCountDownView();
+            transformToAudienceMode();
+        }
+        break;
+    case 2:
+        if (msg->uid == myUid()) {
+            text = show ? withScore(QStringLiteral("网络不好，已下麦"), QStringLiteral("网络不好，已下麦, %1").arg(score))
+                        : withScore(QStringLiteral("网络不好，已结束你的演唱"), QStringLiteral("网络不好，已结束你的演唱, %1").arg(score));
+            break;
+        }
+        // Someone else's lost connection reads as actions 5 and 6 do.
+        [[fallthrough]];
+    case 5:
+    case 6:
+        text = show ? withScore(QStringLiteral("表演者连接异常，已下麦"), QStringLiteral("表演者连接异常，已下麦, %1").arg(score))
+                    : withScore(QStringLiteral("表演者连接异常，已结束演唱"), QStringLiteral("表演者连接异常，已结束演唱, %1").arg(score));
+        break;
+    case 7:
+        text = show ? withScore(QStringLiteral("%1已下麦").arg(name), QStringLiteral("%1已下麦, %2").arg(name, score))
+                    : withScore(QStringLiteral("%1完成了演唱").arg(name), QStringLiteral("%1完成了演唱, %2").arg(name, score));
+        break;
+    default:
+        break;
+    }
+    if (!text.isEmpty()) {
+        // The message itself becomes the line (the mic-queue panel gets the same object).
+        msg->uid = QLatin1String(ChatTableView::kSystemUid);
+        msg->nickName = QStringLiteral("系统消息");
+        msg->face = msg->getSystemFace();
+        msg->text = text;
+        addMessageToArray(lists_[0], msg);
+    }
+
+    if (onMicUser_ && onMicUser_->uid == myUid()) {
+        hideLoadingView();
+        if (mode_ != 0)
+            closeTimer();
+        return;
+    }
+    setScreenWithUser(onMicUser_ ? onMicUser_ : roomOwnerUser_);
+    shutDownRTMP(1);
+    closeTimer();
+    removePhotoAsyImgages();
+    // The last show's picture goes with it: no frozen frame over the next turn.
+    setVideoViewHidden(true);
+    isVideoNow_ = false;
+    // The room's bars come back (mine went with my turn) and show who is next.
+    updateUserInfoView();
+    if (onMicUser_) {
+        showLoadingView(QStringLiteral("等待表演者"));
+        takeStreamUrls(*msg, msg->rtmpUrlaud);
+        videoParameter_ = msg->mediaParameter ? msg->mediaParameter : std::make_shared<MediaParameter>();
+        loadLyricByBzid(msg->socketBanzou()->bzid);
+    } else {
+        hideLoadingView();
+    }
+}
+
+void VideoLivingViewController::onOpenMic(const SVSocketMessage &msg) {
+    common::popToSelf(this, true);
+    auto me = msg.sockerUser ? msg.sockerUser : std::make_shared<SocketUser>();
+    me->banzou = msg.socketBanzou();
+    me->mid = msg.mid;
+    onMicUser_ = me;
+    takeStreamUrls(msg, msg.rtmpUrlpub);
+    mediaType_ = msg.isVideo() ? 1 : 2;
+    song_ = LiveMicSong::fromOpenMic(msg.cdata);
+    videoParameter_ = msg.mediaParameter ? msg.mediaParameter : std::make_shared<MediaParameter>();
+    QPointer<VideoLivingViewController> self(this);
+    fnd::Scheduler::instance().afterDelay(this, 0.1, [self] {
+        if (self)
+            self->showCountDownView();
+    });
+}
+
+void VideoLivingViewController::onSingerMedia(const SVSocketMessage &msg) {
+    if (!onMicUser_)
+        onMicUser_ = std::make_shared<SocketUser>();
+    onMicUser_->media = msg.media;
+    onMicUser_->uid = msg.uid;
+    onMicUser_->banzou = msg.socketBanzou();
+    updateUserInfoView();
+    leftMs_ = banzouMs(onMicUser_->banzou);
+    const qint64 now = nowMs();
+    expireMs_ = now + qint64(leftMs_);
+    escapeMs_ = now;
+    if (onMicUser_->uid.isEmpty())
+        return;
+    if (onMicUser_->uid != myUid()) {
+        startTimer();
+        if (media_)
+            media_->startEngine(aport_, 1);
+        // A video show this listener cannot play is heard as an audio turn, with the photos.
+        isVideoNow_ = msg.isVideo() && canPlayVideo();
+        mediaType_ = isVideoNow_ ? 1 : 2;
+        if (isVideoNow_) {
+            setVideoViewHidden(false);
+            removePhotoAsyImgages();
+        }
+        createNetConnection();
+        hideLoadingView();
+        listenAtFullVolume();
+    }
+    if (!isVideoNow_) {
+        setVideoViewHidden(true);
+        getCurrentAnchorPhotoes();
+    }
+}
+
+void VideoLivingViewController::onRoomUpdate(const SVSocketMessage &msg) {
+    for (const fnd::Value &change : msg.roomTypeChanges) {
+        const QString key = change.QVMStringForKey(QStringLiteral("key"));
+        const QString value = change.QVMStringForKey(QStringLiteral("new"));
+        if (key == QLatin1String("type")) {
+            videoRoom_->roomtype = value;
+            if (isShowRoom())
+                song_.reset();
+            fnd::UserDefaults::standard().setObject(fnd::Value(isShowRoom() ? 2 : 1), QStringLiteral("isLivingVC"));
+        } else if (key == QLatin1String("roomname")) {
+            videoRoom_->name = value;
+            roomNameLabel_->setText(value);
+            updateUserInfoView();
+        } else if (key == QLatin1String("allowvideo")) {
+            videoRoom_->allowVideo = change.boolForKey(QStringLiteral("new"));
+            updateUserInfoView();
+        }
+    }
+}
+
+void VideoLivingViewController::onRoomModify(const SVSocketMessage &msg) {
+    if (!msg.hasRoom())
+        return;
+    const auto r = msg.socketResult()->room();
+    for (Room *target : {family_, videoRoom_}) {
+        if (!target)
+            continue;
+        target->allowVideo = r->allowVideo;
+        target->admins = r->admins;
+        target->talkFreq = r->talkFreq;
+        target->freeGiftFreq = r->freeGiftFreq;
+        target->levelRestrict = r->levelRestrict;
+    }
+}
+
+void VideoLivingViewController::onRoomParam(const SVSocketMessage &msg) {
+    if (!msg.giftShowRule)
+        return;
+    // A free-gift change sets the free-gift interval only; the talk interval is its own setting.
+    if (msg.giftShowRule->giftFreeRestrictChange)
+        videoRoom_->freeGiftFreq = QString::number(msg.giftShowRule->freeGiftLimit);
+    // The gift rule keeps the interval the send-gift screen is given.
+    if (giftStage_)
+        giftStage_->applyRule(*msg.giftShowRule);
+}
+
+void VideoLivingViewController::onFamily(const std::shared_ptr<SVSocketMessage> &msg) {
+    const QString op = msg->familyModifyStr;
+    appLog(QStringLiteral("msg.op is %1").arg(op));
+    if (op == QLatin1String("apply")) {
+        showMoreButtonBadge();
+        return;
+    }
+    const bool mine = msg->uid == myUid();
+    QString text;
+    auto relation = [&](int r) {
+        if (mine && family_)
+            family_->familyRelationType = r;
+    };
+    if (op == QLatin1String("apply_result")) {
+        if (msg->familyResult == QLatin1String("allow")) {
+            relation(2);
+        } else if (msg->familyResult == QLatin1String("deny")) {
+            relation(0);
+            text = mine ? QStringLiteral("很抱歉，您未被允许加入 %1 。再去别的家族试试吧").arg(msg->familyName)
+                        : QStringLiteral("%1 没有被管理员允许加入 %2 ").arg(msg->nickName, msg->familyName);
+        }
+    } else if (op == QLatin1String("join")) {
+        relation(2);
+    } else if (op == QLatin1String("leave")) {
+        relation(0);
+        if (msg->familySrc == QLatin1String("user"))
+            text = QStringLiteral("%1 已退出家族").arg(msg->nickName);
+        else if (msg->familySrc == QLatin1String("admin"))
+            text = mine ? QStringLiteral("您被 %1 家族解除了家族关系").arg(msg->familyName)
+                        : QStringLiteral("%1 被 %2 家族解除了家族关系").arg(msg->nickName, msg->familyName);
+    } else if (op == QLatin1String("dissolve")) {
+        relation(3);
+    }
+    auto line = systemLine(text.isEmpty() ? msg->text : text);
+    line->face = msg->getSystemFace();
+    if (msg->panel == QLatin1String("talkto")) {
+        addMessageToArray(lists_[1], line);
+        addBadge(1);
+    } else {
+        addMessageToArray(lists_[0], line);
+    }
+}

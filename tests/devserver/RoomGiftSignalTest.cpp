@@ -1,0 +1,166 @@
+// The API server and the room signalling server together, as two people in a room meet them: a
+// gift bought over HTTP reaches everybody in the room in the shape the app reads, and the room
+// names people and songs as the API server holds them.
+
+#include "ApiStateFixture.h"
+#include "LiveSignalRoutes.h"
+#include "SigPeer.h"
+#include "SigServer.h"
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUrl>
+
+namespace sv::dev::test {
+namespace {
+
+class RoomGiftSignalTest : public ApiStateFixture {
+protected:
+    static inline const QString kApiSig = QStringLiteral("api-server-only");
+    void SetUp() override {
+        ApiStateFixture::SetUp();
+        // As the run script starts them: the API server's commands carry a signature of their own.
+        sig.setApiSig(kApiSig);
+        ASSERT_TRUE(sig.start());
+        installLiveSignalRoutes(*server, QStringLiteral("127.0.0.1"), sig.port(), sig.livesig(), kApiSig);
+    }
+    static QJsonObject json(const QByteArray &line) { return QJsonDocument::fromJson(line).object(); }
+    QString nickname(const char *uid) {
+        return call(std::string("/api/content/user/info?uid=") + uid).value("result").toObject().value("nickname").toString();
+    }
+    // A song of the library: its id and name.
+    std::pair<QString, QString> aSong() {
+        std::pair<QString, QString> found;
+        std::function<void(const QJsonValue &)> look = [&](const QJsonValue &v) {
+            const QJsonObject o = v.toObject();
+            if (found.first.isEmpty() && !o.value("bzid").toString().isEmpty() && !o.value("name").toString().isEmpty())
+                found = {o.value("bzid").toString(), o.value("name").toString()};
+            for (const QJsonValue &e : v.isArray() ? v.toArray() : QJsonArray())
+                look(e);
+            for (const QJsonValue &e : o)
+                look(e);
+        };
+        look(call("/api/content/hot/banzou?rn=10"));
+        return found;
+    }
+
+    sv::sig::SigServer sig{sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath())};
+};
+
+TEST_F(RoomGiftSignalTest, AGiftBoughtInTheRoomReachesTheSingerAndEveryListenerByTheirNames) {
+    const QString buyer = nickname(kMe), singerName = nickname("10");
+    ASSERT_FALSE(buyer.isEmpty());
+    ASSERT_FALSE(singerName.isEmpty());
+    SigPeer singer, listener;
+    ASSERT_TRUE(singer.enter(sig.port(), sig.livesig(), "10", "1001"));
+    ASSERT_TRUE(listener.enter(sig.port(), sig.livesig(), kMe, "1001"));
+
+    const QJsonObject bought = call("/api/content/live/buygift", "touid=10&gid=2&giftcount=1&rid=1001&mesg=" +
+                                                                    QUrl::toPercentEncoding(QStringLiteral("唱得好")).toStdString());
+    ASSERT_FALSE(bought.contains("error")) << QJsonDocument(bought).toJson().toStdString();
+    for (SigPeer *peer : {&singer, &listener}) {
+        const QJsonObject gift = json(peer->waitForPush(QStringLiteral("gift")));
+        ASSERT_FALSE(gift.isEmpty());
+        EXPECT_EQ(gift.value("error").toInt(-1), 0);
+        EXPECT_EQ(gift.value("gid").toString(), "2");
+        EXPECT_EQ(gift.value("uid").toString(), kMe);
+        EXPECT_EQ(gift.value("from").toObject().value("uid").toString(), kMe);
+        EXPECT_EQ(gift.value("from").toObject().value("name").toString(), buyer) << "not \"user42\"";
+        EXPECT_EQ(gift.value("to").toObject().value("uid").toString(), "10");
+        EXPECT_EQ(gift.value("to").toObject().value("name").toString(), singerName);
+        EXPECT_EQ(gift.value("text").toString(), QStringLiteral("唱得好"));
+        EXPECT_EQ(gift.value("content").toString(), "10") << "掌声 costs 10 coins";
+    }
+
+    // A purchase refused (too few coins) tells the room nothing; a gift to a room nobody knows
+    // is still bought.
+    EXPECT_EQ(call("/api/content/live/buygift", "touid=10&gid=4&rid=1001").value("code").toInt(), 621);
+    ASSERT_FALSE(call("/api/content/live/buygift", "touid=10&gid=1&rid=1001").contains("error"));
+    EXPECT_EQ(json(singer.waitForPush(QStringLiteral("gift"))).value("gid").toString(), "1");
+    EXPECT_FALSE(call("/api/content/live/buygift", "touid=10&gid=1&rid=999999").contains("error"));
+}
+
+TEST_F(RoomGiftSignalTest, TheRoomNamesTheSingerAndHisSongAsTheApiServerHoldsThem) {
+    const auto [bzid, song] = aSong();
+    ASSERT_FALSE(bzid.isEmpty());
+    const QString me = nickname(kMe);
+    // Asking for the signalling server's address is how the app enters a room.
+    ASSERT_FALSE(call("/api/content/live/sigserver").value("result").toObject().value("addr").toString().isEmpty());
+    SigPeer listener, singer;
+    ASSERT_TRUE(listener.enter(sig.port(), sig.livesig(), "12", "1001"));
+    ASSERT_TRUE(singer.enter(sig.port(), sig.livesig(), kMe, "1001"));
+    // A song of the library is asked for by its id alone.
+    const QJsonObject ack = json(singer.command("cmd=reqmic&uid=42&room=1001&bzid=" + bzid.toUtf8() + "&cdata=7&media=audio&livesig=" +
+                                                QUrl::toPercentEncoding(sig.livesig())));
+    ASSERT_EQ(ack.value("error").toInt(-1), 0);
+
+    const QJsonObject queued = json(listener.waitForBroadcast(QStringLiteral("reqmic")));
+    EXPECT_EQ(queued.value("user").toObject().value("name").toString(), me) << "what reads \"%1点播了%2\"";
+    EXPECT_EQ(queued.value("banzou").toObject().value("name").toString(), song);
+    EXPECT_EQ(queued.value("banzou").toObject().value("bzid").toString(), bzid);
+    EXPECT_GT(queued.value("banzou").toObject().value("bztime").toString().toLongLong(), 0) << "the song's length";
+    const QJsonObject turn = json(listener.waitForPush(QStringLiteral("changemic")));
+    EXPECT_EQ(turn.value("up").toObject().value("name").toString(), me);
+    EXPECT_EQ(turn.value("banzou").toObject().value("name").toString(), song);
+    const QJsonObject mine = json(singer.waitForPush(QStringLiteral("openmic")));
+    EXPECT_EQ(mine.value("banzou").toObject().value("name").toString(), song);
+}
+
+// The send-gift grid and the chat's gift lines show each gift's own picture, and a gift the
+// server has none of a wrapped box; the catalogue names the same pictures.
+TEST_F(RoomGiftSignalTest, EveryGiftHasAPictureOfItsOwn) {
+    httplib::Client c("127.0.0.1", server->port());
+    auto picture = [&](const std::string &query) {
+        const auto res = c.Get("/api/content/live/giftimg?" + query);
+        EXPECT_TRUE(res && res->status == 200) << query;
+        return res ? QImage::fromData(QByteArray::fromStdString(res->body)) : QImage();
+    };
+    const QImage face = [&] {
+        const auto res = c.Get("/static/face42.jpg");
+        return res ? QImage::fromData(QByteArray::fromStdString(res->body)) : QImage();
+    }();
+    QList<QImage> seen;
+    for (const char *gid : {"1", "2", "3", "4", "5"}) {
+        SCOPED_TRACE(gid);
+        const QImage small = picture(std::string("size=s&gid=") + gid);
+        ASSERT_FALSE(small.isNull());
+        EXPECT_EQ(small, picture(std::string("size=b&gid=") + gid)) << "one picture a gift";
+        EXPECT_NE(small.convertToFormat(QImage::Format_ARGB32), face.convertToFormat(QImage::Format_ARGB32));
+        EXPECT_FALSE(seen.contains(small)) << "each gift its own";
+        seen << small;
+    }
+    const QImage box = picture("size=s&gid=404");
+    ASSERT_FALSE(box.isNull());
+    EXPECT_FALSE(seen.contains(box));
+    EXPECT_EQ(picture("size=s&gid=..%2F..%2Fface42"), box) << "an id is digits, never a path";
+
+    for (const QJsonValue &g : call("/api/content/live/giftlist").value("result").toObject().value("gifts").toArray()) {
+        const QString gid = g.toObject().value("gid").toString();
+        EXPECT_TRUE(g.toObject().value("iconpath_s").toString().endsWith(QStringLiteral("/static/gifts/%1.png").arg(gid))) << gid.toStdString();
+    }
+}
+
+// An app holds the live signature (it logs in with it); that must not let it rename people,
+// announce gifts nobody bought or read the room's people as the API server does.
+TEST_F(RoomGiftSignalTest, OnlyTheApiServerNamesPeopleAndAnnouncesGifts) {
+    SigPeer app;
+    ASSERT_TRUE(app.enter(sig.port(), sig.livesig(), "12", "1001"));
+    const QByteArray live = "&livesig=" + QUrl::toPercentEncoding(sig.livesig());
+    const QByteArray record = QUrl::toPercentEncoding(QStringLiteral(R"({"uid":"13","name":"冒名"})"));
+    for (const QByteArray &line : {"cmd=putuser&record=" + record + live, "cmd=roomgift&room=1001&uid=12&touid=13&gid=2" + live,
+                                   "cmd=putsongs&songs=%7B%7D" + live, "cmd=getusers&room=1001" + live,
+                                   QByteArray("cmd=roomgift&room=1001&uid=12&touid=13&gid=2")}) {
+        SCOPED_TRACE(line.toStdString());
+        EXPECT_EQ(json(app.command(line)).value("error").toInt(), 500);
+    }
+    const QJsonObject people = json(app.command("cmd=getusers&room=1001&livesig=" + kApiSig.toUtf8()));
+    EXPECT_EQ(people.value("error").toInt(-1), 0);
+    EXPECT_EQ(people.value("result").toObject().value("users").toArray().at(0).toObject().value("name").toString(), QStringLiteral("听众甲"))
+        << "nobody was renamed";
+    // A malformed record from the API server itself is refused, not stored.
+    EXPECT_EQ(json(app.command("cmd=putuser&record=%7B%7D&livesig=" + kApiSig.toUtf8())).value("error").toInt(), 502);
+}
+
+}  // namespace
+}  // namespace sv::dev::test
