@@ -650,6 +650,13 @@ void SNSCenter::markAsNew(int type, bool flag) {
     syncToLocal();
 }
 
+void SNSCenter::markBound(int type) {
+    if (const char *key = snsBindKey(type))
+        snsDefaults().setBool(true, QLatin1String(key));
+    markAsNew(type, false);
+    snsDefaults().synchronize();
+}
+
 bool SNSCenter::isBind(int type) const {
     const char *key = snsBindKey(type);
     return key && snsDefaults().boolForKey(QLatin1String(key));
@@ -749,14 +756,11 @@ void SNSCenter::deliverAuth(int type, int kind, const fnd::Value &errorInfo) {
             onOAuth(type, true, QStringLiteral("invalid token"));
             return;
         }
-        QPointer<SNSCenter> self(this);
+        // Saved before anyone hears of it, whatever the platform: every hub made meanwhile (another
+        // screen's, or the one that applies a binding's answer) loads the stored tokens into the
+        // shared clients and would drop a token that is only in memory.
+        syncToLocal();
         onOAuth(type, false, QString());
-        if (!self)
-            return;
-        if (type == SNSPlatformQQ || type == SNSPlatformSinaWeibo)
-            syncToLocal();
-        else if (type == SNSPlatformRenren)
-            syncFromLocal();
         return;
     }
     const QString info = errorInfo.isNull() ? QString() : errorInfo.description();
@@ -1192,10 +1196,13 @@ void SNSCenter::accountAPIFinished(Account *account, const fnd::Value &oAuthDict
             applyServerTokens(oAuthDict);
         } else {
             SNSCenter hub(nullptr);
-            if (account->action() == Account::Bind)
+            if (account->action() == Account::Bind) {
                 hub.addOAuthWithDictionary(oAuthDict);
-            else
+                // The server took the token it was sent, whether or not its answer lists it.
+                hub.markBound(account->account_type());
+            } else {
                 hub.setOAuthWithDictionary(oAuthDict);
+            }
         }
         break;
     default:

@@ -109,6 +109,8 @@ public:
     bool isNew(int type) const;        // the token is not bound to the server account yet
     void markAsNew(int type, bool isNew);
     bool isBind(int type) const;       // the server account holds the token (1 to 3)
+    // The server account took the platform's token: bound (1 to 3) and no longer new.
+    void markBound(int type);
     QString keyOfOAuth(int type) const;   // the platform user id of the current token
     // The disabled flags ("recordInfo"): the user switched the platform's share box off.
     void enable(int type, bool isDisable);

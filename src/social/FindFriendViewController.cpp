@@ -248,7 +248,6 @@ void FindFriendViewController::bindSNS(int platform, const QString &oAuthStr) {
             bindingAccount_->context()->removeObserver(this);
     }
     bindingAccount_ = signedIn->copy();
-    bindingPlatform_ = platform;
     bindingAccount_->allocContext(Session::sharedSession());
     const QPointer<FindFriendViewController> self(this);
     bindingAccount_->context()->addObserver(this, QStringLiteral("status"), [self](const fnd::KeyChange &c) {
@@ -262,14 +261,9 @@ void FindFriendViewController::bindStatusChanged(int status) {
     if ((status != 3 && status != 4) || !bindingAccount_ || bindingAccount_->action() != Account::Bind)
         return;
     common::hideActvityIndicator(this);
-    if (status == 3) {
-        // The token is the account's now: the next touch lists the friends.
-        if (snsCenter_) {
-            snsCenter_->markAsNew(bindingPlatform_, false);
-            snsCenter_->syncToLocal();
-        }
+    // The hub took the binding's answer already: the token reads as bound, the next touch lists.
+    if (status == 3)
         social::toast(AccountUi::localized(QStringLiteral("Bound Success")));
-    }
     else
         social::toast(ContextError::errorString(bindingAccount_->error().code()));
 }

@@ -102,6 +102,5 @@ private:
     std::array<QPointer<ui::Button>, 5> entries_;
     std::unique_ptr<KSNSCenter> snsCenter_;
     std::shared_ptr<Account> bindingAccount_;   // the copy of the session's account that binds
-    int bindingPlatform_ = 0;
 
 };

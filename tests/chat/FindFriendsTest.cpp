@@ -4,6 +4,7 @@
 
 #include "ChatFixture.h"
 
+#include "Account.h"
 #include "Button.h"
 #include "FindFriendViewController.h"
 #include "FriendsSearchViewController.h"
@@ -16,6 +17,8 @@
 #include "UIBadgeView.h"
 #include "UIViewBadgeView.h"
 #include "UserCell.h"
+
+#include <QScopeGuard>
 
 namespace {
 
@@ -89,6 +92,9 @@ TEST_F(FindFriendsTest, SnsEntriesSignInBindAndListAndClearOnlyTheirOwnBadge) {
     SNSScript::reset();
     SNSCenter::resetForTests();
     KSNSCenter(nullptr).logOut();
+    // As the app wires it: the hub takes every answer of the user's own account.
+    Account::setAPIFinishedHook([](Account *a, const fnd::Value &d) { SNSCenter::accountAPIFinished(a, d); });
+    const auto unhook = qScopeGuard([] { Account::setAPIFinishedHook({}); });
     auto scriptAuth = [](int platform, int kind) {
         SNSScriptAuth a;
         a.kind = kind;

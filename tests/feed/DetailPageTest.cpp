@@ -375,6 +375,8 @@ TEST_F(DetailPageTest, TheComposerOpensInItsModeAndADeletedOriginBlocksIt) {
 
 TEST_F(DetailPageTest, TheSummaryCountsFollowsFavouritesAndOpensTheComposer) {
     reply("content.user.relationship", R"({"result":{"source":{"following":"1","followed_by":"0"}}})");
+    // The user's favourites, loaded when they sign in, do not hold the post yet.
+    reply("content.user.myfavorite_topics_short", R"({"result":{"total":"0","topics":[]}})");
     auto w = work("1001", "歌手");
     w->setFavoriteCount("12");
     w->setReplys("3");

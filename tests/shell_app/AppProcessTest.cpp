@@ -37,6 +37,10 @@ QProcessEnvironment appEnvironment(const QString &home, const QString &apiHost, 
     env.insert("SV_API_HOST", apiHost);
     env.insert("QT_QPA_PLATFORM", platform);
     env.remove("DBUS_SESSION_BUS_ADDRESS");   // no desktop bus: media keys stay off
+    // The app leaves normally, so its leak check speaks; a system library's lifetime buffers
+    // (D-Bus under the xcb platform) are not ours and would turn every exit into a failure.
+    if (!env.contains("LSAN_OPTIONS"))
+        env.insert("LSAN_OPTIONS", "suppressions=" + sv::test::sourceDir() + "/tests/lsan.supp");
     return env;
 }
 

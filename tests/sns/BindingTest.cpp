@@ -3,6 +3,7 @@
 
 #include "SnsTestEnv.h"
 
+#include "Account.h"
 #include "Analytics.h"
 #include "Crypto.h"
 #include "Files.h"
@@ -11,6 +12,7 @@
 #include "SNSClient.h"
 #include "SNSContent.h"
 #include "SNSScript.h"
+#include "SecretStore.h"
 #include "Session.h"
 #include "Song.h"
 #include "SongShareGlue.h"
@@ -38,6 +40,13 @@ sv::dev::DevServer::Reply echoBinding(const Request &r) {
     const fnd::Value user{{"uid", "42"}, {"username", "singer"}, {"nickname", "歌手"}, {"authStr", auth}};
     sv::dev::DevServer::Reply reply;
     reply.body = fnd::Value{{"result", user}}.toJson();
+    return reply;
+}
+
+// A server that binds but answers with the account alone, without its copy of the tokens.
+sv::dev::DevServer::Reply bindWithoutTokens(const Request &) {
+    sv::dev::DevServer::Reply reply;
+    reply.body = fnd::Value{{"result", fnd::Value{{"uid", "42"}, {"username", "singer"}, {"nickname", "歌手"}}}}.toJson();
     return reply;
 }
 
@@ -81,6 +90,46 @@ TEST_F(SnsTest, SignInWhileLoggedInBindsBeforeTheListenerHears) {
     EXPECT_TRUE(hub.isBind(3));
     EXPECT_FALSE(hub.isNew(3));
     EXPECT_TRUE(hub.isValid(3));
+}
+
+// Every platform's token is kept from the moment its sign-in succeeds: the hub that applies the
+// binding's answer (and any other screen's hub) reloads the stored tokens into the shared clients.
+// A binding the server took reads as bound and no longer new even when its answer leaves out the
+// tokens, so the next touch does not bind again.
+TEST_F(SnsTest, SignedInTokenIsKeptAndReadsAsBoundOnceTheServerTookIt) {
+    setUser("42");
+    server->setRoute("*", kBind, bindWithoutTokens);
+    const char *storedKeys[] = {"", "qq_login", "qqWeibo", "sina", "", "", "renren"};
+    for (int platform : {1, 2, 3, 6}) {
+        SCOPED_TRACE(platform);
+        scriptAuth(platform, SNSAuthOutcome::Success, "signed", "SIGNEDUID");
+        RecordingListener listener;
+        KSNSCenter hub(&listener);
+        hub.logIn(platform);
+        ASSERT_TRUE(waitFor([&] { return !listener.oauth.isEmpty(); }));
+        EXPECT_FALSE(listener.oauth[0].failed);
+        EXPECT_TRUE(hub.isValid(platform));
+        SNSCenter fresh;
+        EXPECT_TRUE(fresh.isValid(platform));
+        EXPECT_EQ(fnd::Value::fromJson(fresh.OAuthString(platform).toUtf8()).QVMStringForKey("token"), "signed");
+        EXPECT_EQ(fresh.isBind(platform), platform != 6);
+        EXPECT_FALSE(fresh.isNew(platform));
+        EXPECT_TRUE(fnd::Value::fromJson(SecretStore::value("SNSCenter").toUtf8()).value(storedKeys[platform]).isDictionary());
+    }
+
+    // A valid token still new, bound by a screen through the account itself: bound, not new.
+    KSNSCenter hub(nullptr);
+    hub.setOAuth(2, R"({"token":"twtok","expire_in":4000000000,"openid":"OPENTW"})");
+    hub.markAsNew(2, true);
+    fnd::UserDefaults::standard().setBool(false, "Bind_QQWeibo");
+    const std::shared_ptr<Account> account = Session::sharedSession()->account()->copy();
+    account->allocContext(Session::sharedSession());
+    const int before = int(serverRequests(kBind).size());
+    account->bindSNS(hub.keyOfOAuth(2), 2, hub.OAuthString(2));
+    ASSERT_TRUE(waitFor([&] { return !account->isStarted() && int(serverRequests(kBind).size()) == before + 1; }));
+    EXPECT_FALSE(hub.isNew(2));
+    EXPECT_TRUE(hub.isBind(2));
+    EXPECT_TRUE(hub.isValid(2));
 }
 
 TEST_F(SnsTest, RefusedBindingAfterSignInDropsTheToken) {
