@@ -170,8 +170,10 @@ void MainRoad::run(bool video) {
     begin();
     advance(3.0);   // the count-down
     ASSERT_TRUE(waitUntil([&] { return engine->playerDelegate()->status() == PlayerProtocol::kRecording; }));
-    // Three seconds of the five-second song sung by the voice.
-    ASSERT_TRUE(waitUntil([&] { return engine->playerDelegate()->currentTime() >= 3.0; }, 60));
+    // Three and a half seconds of the five-second song sung by the voice: the work of a music
+    // video is cut to the whole seconds of its mix, and the mix ends a few AAC frames short of the
+    // take, so a take stopped right at 3.0 s on a quiet machine made a 2-second work.
+    ASSERT_TRUE(waitUntil([&] { return engine->playerDelegate()->currentTime() >= 3.5; }, 60));
     end("record");
     advance(0.1);
     shot(name(4, "recording"));
