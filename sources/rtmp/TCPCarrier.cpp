@@ -61,6 +61,13 @@ bool TCPCarrier::OnEvent(bool readable, bool writable) {
         if (n < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
                 return true;
+            // A peer that closes with our last bytes unread (FFmpeg's server, once it has sent
+            // its file) ends with a reset instead of a close: the same end, a failure only while
+            // an answer is owed.
+            if (errno == ECONNRESET && _pProtocol->GetLastError().empty() && !_pProtocol->AwaitingData()) {
+                INFO("connection reset by the peer");
+                return false;
+            }
             return Fail(std::string("read failed: ") + std::strerror(errno));
         }
         _lastRead = Clock::now();
