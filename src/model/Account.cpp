@@ -554,7 +554,9 @@ void Account::readUser(const fnd::Value &user) {
     m_favorite_img = text("favorite_img");
     m_follow_img = text("follow_img");
     m_birthday = text("birthday");
-    m_balance = int(user.integerForKey("balance"));
+    // A profile reply carries no balance: the balance the coin service gave stays.
+    if (present("balance"))
+        m_balance = int(user.integerForKey("balance"));
     m_auth = text("auth");
     const fnd::Value likes = user.arrayForKey("recent_like");
     if (likes.isArray() && likes.count() > 0) {

@@ -238,10 +238,18 @@ TEST_F(SoundServer, TheDevicesThreadRunsRealTimeWhereGranted) {
         ASSERT_EQ(device->open(config, callback, &seen), 0) << device->lastError();
         for (int start = 0; start < 2; ++start) {
             seen.policy = -1;
-            const int calls = seen.calls.load();
-            ASSERT_EQ(device->start(), 0) << device->lastError();
-            ASSERT_TRUE(waitUntil([&] { return seen.calls.load() > calls + 2; }, 30));
-            device->stop();
+            // ALSA's bridge to the sound server can fail a capture poll when every core is busy,
+            // and PortAudio then ends its callback thread: such a start is tried again (the
+            // policy is read from callbacks, so a start with none says nothing).
+            bool called = false;
+            for (int attempt = 0; attempt < 3 && !called; ++attempt) {
+                const int calls = seen.calls.load();
+                ASSERT_EQ(device->start(), 0) << device->lastError();
+                ASSERT_TRUE(waitUntil([&] { return seen.calls.load() > calls + 2 || !device->isRunning(); }, 30));
+                called = seen.calls.load() > calls;
+                device->stop();
+            }
+            ASSERT_TRUE(called) << "start " << start << ": no callback in three starts";
             EXPECT_EQ(seen.policy.load() == SCHED_FIFO, granted) << "start " << start << ": policy " << seen.policy.load();
         }
         device->close();

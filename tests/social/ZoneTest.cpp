@@ -866,6 +866,10 @@ TEST_F(ZoneTest, TheOwnZonesMoneyButtonGiftsTileAndNewRoom) {
     EXPECT_FALSE(zone->moneyBtn->currentImage().isNull());
     EXPECT_FALSE(zone->moneyBtn->isHidden());
     ASSERT_TRUE(waitUntil([&] { return !zone->account()->isInFlight(); }));
+    // A later profile reply (a pull to refresh) carries no balance: the one shown stays.
+    zone->refresh();
+    ASSERT_TRUE(waitUntil([&] { return !zone->account()->isInFlight(); }));
+    EXPECT_EQ(zone->account()->balance(), 100);
 
     zone->account()->setLikedCount(QStringLiteral("0"));
     KBaseViewController::lastPushed = nullptr;

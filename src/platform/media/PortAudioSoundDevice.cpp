@@ -158,7 +158,9 @@ int PortAudioSoundDevice::start() {
 
 int PortAudioSoundDevice::stop() {
     if (!stream_) return kAudioNoErr;
-    if (Pa_IsStreamActive(static_cast<PaStream *>(stream_)) == 1) Pa_StopStream(static_cast<PaStream *>(stream_));
+    // A stream whose callback thread ended on its own (ALSA failed a poll) is no longer active
+    // but not stopped either, and PortAudio refuses to start it again until it is.
+    if (Pa_IsStreamStopped(static_cast<PaStream *>(stream_)) == 0) Pa_StopStream(static_cast<PaStream *>(stream_));
     return kAudioNoErr;
 }
 
