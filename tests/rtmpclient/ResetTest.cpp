@@ -7,8 +7,6 @@
 #include "ScriptServer.h"
 #include "TestSupport.h"
 
-#include <QDir>
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -56,37 +54,14 @@ std::vector<Step> playScript(Bytes last) {
             resetAfter("play", std::move(last))};
 }
 
-std::string urlOf(const ScriptServer &server, const std::string &path = "/live") {
-    return "rtmp://127.0.0.1:" + std::to_string(server.port()) + path;
+// The connection's last event once it has ended and left the registry.
+Variant endOf(ConnectionRecorder &recorder) {
+    EXPECT_TRUE(sv::test::waitUntil([&] {
+        return !recorder.events().empty() && !NetConnection::isRegistered(&recorder.connection);
+    }));
+    std::vector<Variant> events = recorder.events();
+    return events.empty() ? Variant() : events.back();
 }
-
-// A connection that creates one stream once connected and plays or publishes it.
-struct Client {
-    explicit Client(bool publish) {
-        connection.hook = [this](NetConnection *c, Variant &event) {
-            if (eventCode(event) == "NetConnection.Connect.Success")
-                stream.create(c);
-        };
-        stream.hook = [publish](NetStream *s, const std::string &name, Variant &) {
-            if (name != "onStreamCreate")
-                return;
-            if (publish)
-                s->publish("cam", "live", false);
-            else
-                s->play("cam", Variant("live"), false);
-        };
-    }
-    // The connection's last event once it has ended and left the registry.
-    Variant ended() {
-        EXPECT_TRUE(sv::test::waitUntil([&] {
-            return !connection.events().empty() && !NetConnection::isRegistered(&connection.connection);
-        }));
-        std::vector<Variant> events = connection.events();
-        return events.empty() ? Variant() : events.back();
-    }
-    ConnectionRecorder connection;
-    StreamRecorder stream;
-};
 
 std::string describe(const Variant &event) {
     return event["description"].IsString() ? std::string(event["description"]) : std::string();
@@ -100,10 +75,10 @@ TEST(PeerReset, AStreamPlayedToItsEndThenResetEndsComplete) {
     for (bool ping : {false, true}) {
         SCOPED_TRACE(ping ? "our answer to a ping unsent" : "the stream's end unread");
         ScriptServer server(playScript(playedToTheEnd(ping)));
-        Client client(false);
-        client.stream.hook = [&server](NetStream *s, const std::string &name, Variant &event) {
-            if (name == "onStreamCreate")
-                s->play("cam", Variant("live"), false);
+        OneStreamClient client(false);
+        client.stream.hook = [&server, play = client.stream.hook](NetStream *s, const std::string &name,
+                                                                  Variant &event) {
+            play(s, name, event);
             const auto bound = std::chrono::steady_clock::now() + sv::test::waitDuration(30);
             while (eventCode(event) == "NetStream.Play.Start" && !server.finished() &&
                    std::chrono::steady_clock::now() < bound)
@@ -111,8 +86,8 @@ TEST(PeerReset, AStreamPlayedToItsEndThenResetEndsComplete) {
         };
         ClientRun run;
         ASSERT_TRUE(run.started);
-        ASSERT_TRUE(client.connection.connect(urlOf(server)));
-        Variant end = client.ended();
+        ASSERT_TRUE(client.connection.connect(liveUrl(server.port())));
+        Variant end = endOf(client.connection);
         EXPECT_TRUE(end.HasKey("islive")) << end.ToString();
         EXPECT_EQ(describe(end), "");
         // Everything the server sent before its reset was read: its last message too.
@@ -140,11 +115,11 @@ TEST(PeerReset, AResetWhileAnAnswerIsOwedFailsWithItsReason) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ScriptServer server(c.steps);
-        Client client(c.publish);
+        OneStreamClient client(c.publish);
         ClientRun run;
         ASSERT_TRUE(run.started);
-        ASSERT_TRUE(client.connection.connect(urlOf(server)));
-        Variant end = client.ended();
+        ASSERT_TRUE(client.connection.connect(liveUrl(server.port())));
+        Variant end = endOf(client.connection);
         EXPECT_TRUE(end.HasKey("islive")) << end.ToString();
         EXPECT_EQ(describe(end), "connection reset by the server");
         EXPECT_EQ(client.connection.countKey("islive"), 1);
@@ -174,9 +149,9 @@ TEST(PeerReset, RtmpToolKeepsARecordingTheServerEndsWithAReset) {
         ScriptServer server(c.steps);
         const std::string out = dir + "/take" + std::to_string(++n) + ".flv";
         int status = -1;
-        std::string error = RunCapture(std::string(SV_RTMP_TOOL) + " play " + urlOf(server, "/live/cam") + " '" +
-                                           out + "' --timeout 30 2>&1 >/dev/null",
-                                       &status);
+        const std::string command = std::string(SV_RTMP_TOOL) + " play " + liveUrl(server.port(), "/live/cam") +
+                                    " '" + out + "' --timeout 30";
+        std::string error = RunCapture(command + " 2>&1 >/dev/null", &status);
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(error, c.error);
         if (c.status != 0)
