@@ -32,8 +32,17 @@ bool TCPCarrier::Fail(const std::string &reason) {
     return false;
 }
 
+// A peer that closes with our last bytes unread (FFmpeg's server, once it has sent its file) ends
+// with a reset instead of a close. Either is the same end: a failure only while an answer is owed.
+bool TCPCarrier::PeerEnded(const char *how) {
+    if (_pProtocol->GetLastError().empty() && _pProtocol->AwaitingData())
+        _pProtocol->SetLastError(std::string("connection ") + how + " by the server");
+    INFO("connection %s by the peer", how);
+    return false;
+}
+
 bool TCPCarrier::WantsWrite() const {
-    if (!_pProtocol)
+    if (!_pProtocol || _peerGone)
         return false;
     IOBuffer *out = _pProtocol->GetOutputBuffer();
     return out && out->GetAvailableBytesCount() > 0;
@@ -52,22 +61,13 @@ bool TCPCarrier::OnEvent(bool readable, bool writable) {
         IOBuffer *in = _pProtocol->GetInputBuffer();
         uint8_t chunk[65536];
         ssize_t n = ::recv(_fd, chunk, sizeof chunk, 0);
-        if (n == 0) {
-            if (_pProtocol->GetLastError().empty() && _pProtocol->AwaitingData())
-                _pProtocol->SetLastError("connection closed by the server");
-            INFO("connection closed by the peer");
-            return false;
-        }
+        if (n == 0)
+            return PeerEnded(_peerGone ? "reset" : "closed");
         if (n < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
                 return true;
-            // A peer that closes with our last bytes unread (FFmpeg's server, once it has sent
-            // its file) ends with a reset instead of a close: the same end, a failure only while
-            // an answer is owed.
-            if (errno == ECONNRESET && _pProtocol->GetLastError().empty() && !_pProtocol->AwaitingData()) {
-                INFO("connection reset by the peer");
-                return false;
-            }
+            if (errno == ECONNRESET)
+                return PeerEnded("reset");
             return Fail(std::string("read failed: ") + std::strerror(errno));
         }
         _lastRead = Clock::now();
@@ -84,7 +84,7 @@ bool TCPCarrier::OnEvent(bool readable, bool writable) {
         if (!_pProtocol || _pProtocol->IsEnqueueForDelete())
             return false;
     }
-    if (writable || readable) {
+    if ((writable || readable) && !_peerGone) {
         IOBuffer *out = _pProtocol->GetOutputBuffer();
         while (out && out->GetAvailableBytesCount() > 0) {
             ssize_t n = ::send(_fd, out->GetPointer(), out->GetAvailableBytesCount(), MSG_NOSIGNAL);
@@ -93,6 +93,14 @@ bool TCPCarrier::OnEvent(bool readable, bool writable) {
                     break;
                 if (errno == EINTR)
                     continue;
+                if (errno == ECONNRESET || errno == EPIPE) {
+                    // The peer has gone, but what it sent before it went is still ours to read (a
+                    // played stream's last frames and its end): nothing more is written, and the
+                    // read side meets the end and judges it.
+                    _peerGone = true;
+                    out->IgnoreAll();
+                    break;
+                }
                 return Fail(std::string("write failed: ") + std::strerror(errno));
             }
             out->Ignore(uint32_t(n));

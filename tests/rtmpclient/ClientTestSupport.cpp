@@ -193,6 +193,21 @@ std::unique_ptr<app_rtmpclient::StreamAVPacket> packetOf(int32_t type, const std
     return packet;
 }
 
+OneStreamClient::OneStreamClient(bool publish) {
+    connection.hook = [this](NetConnection *c, Variant &event) {
+        if (eventCode(event) == "NetConnection.Connect.Success")
+            stream.create(c);
+    };
+    stream.hook = [publish](NetStream *s, const std::string &name, Variant &) {
+        if (name != "onStreamCreate")
+            return;
+        if (publish)
+            s->publish("cam", "live", false);
+        else
+            s->play("cam", Variant("live"), false);
+    };
+}
+
 std::string eventCode(const Variant &event) {
     return event["code"].IsString() ? std::string(event["code"]) : "";
 }

@@ -91,6 +91,13 @@ private:
     std::vector<std::pair<std::string, Variant>> _events;
 };
 
+// A connection that creates one stream once connected and plays or publishes it ("cam", "live").
+struct OneStreamClient {
+    explicit OneStreamClient(bool publish);
+    ConnectionRecorder connection;
+    StreamRecorder stream;
+};
+
 // The event's "code", or "" when it has none.
 std::string eventCode(const Variant &event);
 

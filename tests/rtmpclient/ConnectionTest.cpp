@@ -71,8 +71,9 @@ TEST(Connection, AFailedConnectIsReportedOnceSoARetryFromItsCallbackStands) {
     ConnectionRecorder r;
     int failures = 0;
     r.hook = [&](NetConnection *, Variant &event) {
-        if (eventCode(event) == "NetConnection.Connect.Failed" && ++failures == 1)
+        if (eventCode(event) == "NetConnection.Connect.Failed" && ++failures == 1) {
             EXPECT_TRUE(r.connect("rtmp://127.0.0.1:1/live"));
+        }
     };
     ASSERT_TRUE(r.connect("rtmp://127.0.0.1:1/live"));
     ASSERT_TRUE(NetConnection::isRegistered(&r.connection));

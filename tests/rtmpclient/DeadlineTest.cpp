@@ -22,26 +22,6 @@ using namespace clienttest;
 
 namespace {
 
-// A connection that creates one stream once connected and plays or publishes it.
-struct Client {
-    explicit Client(bool publish) {
-        connection.hook = [this](NetConnection *c, Variant &event) {
-            if (eventCode(event) == "NetConnection.Connect.Success")
-                stream.create(c);
-        };
-        stream.hook = [publish](NetStream *s, const std::string &name, Variant &) {
-            if (name != "onStreamCreate")
-                return;
-            if (publish)
-                s->publish("cam", "live", false);
-            else
-                s->play("cam", Variant("live"), false);
-        };
-    }
-    ConnectionRecorder connection;
-    StreamRecorder stream;
-};
-
 // Deadlines of 0.3 s; the read time-out long, so that only the deadline under test can end it.
 Variant shortDeadlines() {
     Variant parameters;
@@ -53,7 +33,7 @@ Variant shortDeadlines() {
 }
 
 // The reason the connection ended with, once it has ended and left the registry.
-std::string endedWith(Client &client) {
+std::string endedWith(OneStreamClient &client) {
     if (!client.connection.waitKey("islive"))
         return "(still connected)";
     EXPECT_TRUE(sv::test::waitUntil([&] { return !NetConnection::isRegistered(&client.connection.connection); }));
@@ -107,7 +87,7 @@ TEST(Deadlines, AServerThatKeepsAConnectionWaitingEndsItWithAReason) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ScriptServer server(c.steps);
-        Client client(c.publish);
+        OneStreamClient client(c.publish);
         ClientRun run;
         ASSERT_TRUE(run.started);
         ASSERT_TRUE(client.connection.connect("rtmp://127.0.0.1:" + std::to_string(server.port()) + "/live",
@@ -123,7 +103,7 @@ TEST(Deadlines, AServerThatStopsReadingEndsAPublishAfterTheWriteTimeout) {
                          {"createStream", 1, ScriptServer::CreateStreamResult(2, Variant(1.0))},
                          {"publish", 1, ScriptServer::OnStatus(1, ScriptServer::Status("NetStream.Publish.Start")),
                           false, true}});
-    Client client(true);
+    OneStreamClient client(true);
     std::atomic<bool> publishing{false};
     client.stream.hook = [&](NetStream *stream, const std::string &name, Variant &event) {
         if (name == "onStreamCreate")

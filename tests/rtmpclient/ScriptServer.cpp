@@ -100,6 +100,15 @@ void ScriptServer::run() {
                 open = false;
                 break;
             }
+            if (step.reset) {
+                // Lingering off: the close discards what is unsent or unread and sends a reset.
+                linger off{1, 0};
+                ::setsockopt(c, SOL_SOCKET, SO_LINGER, &off, sizeof off);
+                ::close(c);
+                c = -1;
+                open = false;
+                break;
+            }
             if (step.stopReading) {
                 reading = false;
                 break;
@@ -120,7 +129,8 @@ void ScriptServer::run() {
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    ::close(c);
+    if (c >= 0)
+        ::close(c);
 }
 
 std::vector<uint8_t> ScriptServer::Wire(Variant message) {

@@ -1,6 +1,6 @@
 // A scripted RTMP server on a loopback port for the bad-server cases: it completes the simple
 // handshake, then plays its steps in order (wait until the client's bytes hold a text, then answer
-// with prepared bytes, close or go silent) and records every byte the client sent after the
+// with prepared bytes, close, reset or go silent) and records every byte the client sent after the
 // handshake. Replies are made with the layer's own serialiser before the client starts
 // (`Wire`), and the record is decoded after it stopped (`Decode`): the layer's objects belong to
 // one thread at a time.
@@ -25,6 +25,7 @@ public:
         bool close = false;         // then close the connection
         bool stopReading = false;   // then read nothing more (a server that stalls)
         int repeatMs = 0;           // then send the reply again this often until the client goes
+        bool reset = false;         // then reset the connection (a close with lingering off)
     };
 
     // Called on the server's thread with every read of the client's bytes after the handshake
