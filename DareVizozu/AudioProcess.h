@@ -225,6 +225,8 @@ protected:
     std::atomic<int> voiceWriteError_{0};
     std::atomic<std::uint64_t> voiceFramesWritten_{0};
     std::atomic<int> savedSlotsEnded_{0};
+    // Frames of the accompaniment the real-time mix's current pass took from the save pool.
+    std::atomic<std::uint32_t> savePassFrames_{0};
     // Offline mix accumulation: two channels of 2 MiB each and the bytes still free.
     std::vector<std::uint8_t> hugeBuffer_[2];
     std::uint32_t hugeFree_ = 0;
