@@ -14,7 +14,9 @@
 // before touching slots; effects are swapped lock-free and freed on the control queue; the
 // files of a take are written under temporary names (".part") and moved into place only when
 // the take or mix succeeded; a failure is readable through lastError() and a mix write error
-// through mixWriteError().
+// through mixWriteError(). Both mixes hold the whole take: their last pass, rarely a whole one,
+// is kept (the mix written while recording keeps its frames of the take, the offline mix the
+// voice's last frames).
 
 #include "AudioTypes.h"
 #include "Observable.h"
