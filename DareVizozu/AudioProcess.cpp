@@ -15,6 +15,7 @@
 #include "RenderEvents.h"
 #include "SampleFormat.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -860,23 +861,30 @@ int AudioProcess::recordRenderCallback(void *ref, std::uint32_t *flags, const Au
 int AudioProcess::saveInputRealTime(void *ref, std::uint32_t *, const AudioTimeStamp *, std::uint32_t bus,
                                     std::uint32_t frames, AudioBufferList *data) {
     auto *p = static_cast<AudioProcess *>(ref);
-    poolReadFrames(p->savePool_.get(), int(bus), frames, data, nullptr);
+    std::uint32_t got = 0;
+    poolReadFrames(p->savePool_.get(), int(bus), frames, data, &got);
+    if (bus == p->songBus_) p->savePassFrames_.store(got, std::memory_order_relaxed);
     return 0;
 }
 
 int AudioProcess::saverRealTime(void *ref, std::uint32_t *, const AudioTimeStamp *, std::uint32_t,
                                 std::uint32_t frames, AudioBufferList *data) {
     auto *p = static_cast<AudioProcess *>(ref);
-    if (!p->recordEnable_.load() || p->savePool_->isIdle()) return media::kAudioRenderDone;
-    if (p->savedFile_ && p->mixWriteError_.load() == 0) {
-        int err = p->savedFile_->write(frames, data);
+    if (!p->recordEnable_.load()) return media::kAudioRenderDone;
+    // The pool runs dry (idle) in the pass that read the take's last frames, after the drain at
+    // stop. That pass is mostly shorter than a whole one: its frames of the accompaniment are
+    // the take's tail, written before the loop ends, so the mix is as long as the take.
+    const bool last = p->savePool_->isIdle();
+    const std::uint32_t n = last ? std::min(frames, p->savePassFrames_.load(std::memory_order_relaxed)) : frames;
+    if (n > 0 && p->savedFile_ && p->mixWriteError_.load() == 0) {
+        int err = p->savedFile_->write(n, data);
         if (err) {
             engine::engineErrorLog("ExtAudioFileWrite", err);
             int expected = 0;
             p->mixWriteError_.compare_exchange_strong(expected, err);
         }
     }
-    return 0;
+    return last ? media::kAudioRenderDone : 0;
 }
 
 int AudioProcess::readAudio(unsigned slot, std::uint32_t frames, AudioBufferList *list) {
@@ -890,10 +898,23 @@ int AudioProcess::readAudio(unsigned slot, std::uint32_t frames, AudioBufferList
         media::zeroBufferList(list, frames);
         return media::kAudioEndOfStream;
     }
-    if (poolReadFrames(previewPool_.get(), int(slot), frames, list, nullptr) == media::kAudioEndOfStream) {
+    auto ended = [&] {
         engine::engineLog("readAudio bus %d write finished", int(slot));
         endFlag_.fetch_or(bit);
         controlQueue().async([this, slot] { silence(slot); });
+    };
+    // A source rarely ends on a whole pass: its last, shorter pass is mixed (silence after it)
+    // and the slot ends with it, so the mix keeps the source's tail.
+    const std::uint64_t left = poolFramesLeft(previewPool_.get(), int(slot));
+    if (left > 0 && left < frames) {
+        poolReadFrames(previewPool_.get(), int(slot), std::uint32_t(left), list, nullptr);
+        for (std::uint32_t c = 0; c < list->numberBuffers; ++c)
+            std::memset(static_cast<std::uint8_t *>(list->buffers[c].data) + left * 4, 0, std::size_t(frames - left) * 4);
+        ended();
+        return 0;
+    }
+    if (poolReadFrames(previewPool_.get(), int(slot), frames, list, nullptr) == media::kAudioEndOfStream) {
+        ended();
         return media::kAudioEndOfStream;
     }
     return 0;
@@ -902,7 +923,11 @@ int AudioProcess::readAudio(unsigned slot, std::uint32_t frames, AudioBufferList
 int AudioProcess::saveInputOffline(void *ref, std::uint32_t *flags, const AudioTimeStamp *, std::uint32_t bus,
                                    std::uint32_t frames, AudioBufferList *data) {
     auto *p = static_cast<AudioProcess *>(ref);
-    if (bus < unsigned(kSlots) && p->songs_[bus].file) poolAwaitFrames(p->previewPool_.get(), int(bus), frames);
+    if (bus < unsigned(kSlots) && p->songs_[bus].file) {
+        // The last pass waits only for the frames the source still has.
+        const std::uint64_t left = poolFramesLeft(p->previewPool_.get(), int(bus));
+        poolAwaitFrames(p->previewPool_.get(), int(bus), std::uint32_t(std::min<std::uint64_t>(frames, left)));
+    }
     int r = p->readAudio(bus, frames, data);
     if (bus == p->songBus_) p->framePlayed_ += frames;
     if (r) *flags |= media::kRenderOutputIsSilence;

@@ -14,7 +14,9 @@
 // before touching slots; effects are swapped lock-free and freed on the control queue; the
 // files of a take are written under temporary names (".part") and moved into place only when
 // the take or mix succeeded; a failure is readable through lastError() and a mix write error
-// through mixWriteError().
+// through mixWriteError(). Both mixes hold the whole take: their last pass, rarely a whole one,
+// is kept (the mix written while recording keeps its frames of the take, the offline mix the
+// voice's last frames).
 
 #include "AudioTypes.h"
 #include "Observable.h"
@@ -225,6 +227,8 @@ protected:
     std::atomic<int> voiceWriteError_{0};
     std::atomic<std::uint64_t> voiceFramesWritten_{0};
     std::atomic<int> savedSlotsEnded_{0};
+    // Frames of the accompaniment the real-time mix's current pass took from the save pool.
+    std::atomic<std::uint32_t> savePassFrames_{0};
     // Offline mix accumulation: two channels of 2 MiB each and the bytes still free.
     std::vector<std::uint8_t> hugeBuffer_[2];
     std::uint32_t hugeFree_ = 0;

@@ -343,3 +343,10 @@ int poolReadFrames(AudioProcessPool *pool, int bus, std::uint32_t frames, AudioB
     zero(0);
     return -55;
 }
+
+std::uint64_t poolFramesLeft(AudioProcessPool *pool, int bus) {
+    if (!pool || bus < 0 || bus >= AudioProcessPool::kMaxBuses || !pool->busIsOn(bus)) return 0;
+    const SoundStruct &s = pool->sound(bus);
+    const std::uint64_t done = s.sampleFrames.load(std::memory_order_relaxed);
+    return s.framesTotal > done ? s.framesTotal - done : 0;
+}

@@ -71,3 +71,6 @@ void poolAwaitFrames(AudioProcessPool *pool, int bus, std::uint32_t frames);
 // buffers gives zeros and 0. Otherwise zeros and -55 (the end of the bus).
 int poolReadFrames(AudioProcessPool *pool, int bus, std::uint32_t frames, media::AudioBufferList *list,
                    std::uint32_t *outFrames, std::int64_t *outMark = nullptr, std::int32_t *outOffset = nullptr);
+// Frames of the bus that reads have still to take: its total less what was read (0 when the bus
+// is off or read to its end).
+std::uint64_t poolFramesLeft(AudioProcessPool *pool, int bus);

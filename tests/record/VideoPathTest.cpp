@@ -11,6 +11,7 @@
 #include "FotraneSVMovieWriter.h"
 #include "ImageView.h"
 #include "KUISlider.h"
+#include "MediaProbe.h"
 #include "MovieWriter.h"
 #include "MusicVideoRecorder.h"
 #include "RecordRoomNib.h"
@@ -89,6 +90,8 @@ TEST_F(VideoPathTest, TakeIsFilmedAndMergedIntoTheWork) {
     EXPECT_FALSE(video->hasWriter());
     EXPECT_FALSE(video->camera()->isCapturing());
     expectVideoWork();
+    // The work is cut to the whole seconds of its mix: 3 s of the 3.4 s take.
+    EXPECT_NEAR(sv::test::probe(workFile().toStdString()).duration, 3.0, 1024.0 / 24000 + 0.001);
     // The preview page shows the movie, its frame at 0.1 s is the default cover.
     ASSERT_TRUE(sv::test::waitUntil([&] { return !video->defaultCover().isNull(); }, 10));
     EXPECT_EQ(video->defaultCover().size(), QSize(480, 480));

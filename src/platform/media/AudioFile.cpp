@@ -448,7 +448,7 @@ struct AudioFile::Writer {
     int setClient(const AudioStreamFormat &f) {
         if (!clientFormatOk(f)) return kAudioFormatUnsupported;
         swr_free(&swr);
-        AVChannelLayout layout;
+        AVChannelLayout layout{};   // zeroed: copying into it first frees what it holds
         av_channel_layout_copy(&layout, &enc->ch_layout);
         int err = swr_alloc_set_opts2(&swr, &layout, enc->sample_fmt, enc->sample_rate, &layout, AV_SAMPLE_FMT_FLTP,
                                       int(f.sampleRate), 0, nullptr);

@@ -140,7 +140,7 @@ int MediaSource::Impl::openInput() {
     }
     if (adec) {
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        AVChannelLayout in;
+        AVChannelLayout in{};   // zeroed: copying into it first frees what it holds
         if (adec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || adec->ch_layout.nb_channels <= 0)
             av_channel_layout_default(&in, std::max(1, adec->ch_layout.nb_channels));
         else
