@@ -8,6 +8,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 class LrcxLoader;
 class LyricScrollView;
 class wholePageLyricView;
@@ -35,6 +37,11 @@ public:
     void setSchedule(int ms);
     // Toggles the whole-page text and the timed lyric.
     void handleUserTapAction();
+
+    // Called when a timed lyric is shown, with the end of its last line in milliseconds.
+    std::function<void(double endMs)> onTimedLyric;
+    // The end of the shown timed lyric's last line in milliseconds; 0 without one.
+    double lyricEndMs() const;
 
     LyricScrollView *lyricScrollView() const { return lyric_; }
     wholePageLyricView *lyricWeb() const { return web_; }
