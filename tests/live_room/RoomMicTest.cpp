@@ -183,6 +183,7 @@ TEST_F(RoomMicTest, TheSingingViewCarriesTheTurnsButtons) {
     ASSERT_NE(room, nullptr);
     auto song = downloaded(QStringLiteral("73"));
     song->setLyrcPath(api_->baseUrl() + QStringLiteral("/static/lyric73.lrc"));
+    api_->setRaw(QStringLiteral("/static/lyric73.lrc"), 200, "[00:00.50]第一句在左边\n[00:03.00]第二句在右边\n", "text/plain; charset=utf-8");
     SongQueue::shared().addDownloadSong(song);
     queue(room, song, 0);
     ASSERT_TRUE(waitCountDown(room));
@@ -197,6 +198,7 @@ TEST_F(RoomMicTest, TheSingingViewCarriesTheTurnsButtons) {
     EXPECT_TRUE(room->tagIconView()->isHidden());
     room->handleTap();
     EXPECT_TRUE(room->titleView()->isHidden());
+    ASSERT_TRUE(waitFor([&] { return room->lyricView()->lyricStatus() == 1; }));
     steps(1.0);
     EXPECT_EQ(bar->timeLabel()->text(), room->songTimeLabel()->text());
     ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_singing_view.png")));
