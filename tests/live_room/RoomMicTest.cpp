@@ -306,10 +306,14 @@ TEST_F(RoomMicTest, MyTurnsClockComesFromTheSongsFileOrLyricWhenItStatesNoLength
 TEST_F(RoomMicTest, LeavingTheMicAddsTheEndOfSingingLine) {
     VideoLivingViewController *room = joined(QStringLiteral("12"));
     ASSERT_NE(room, nullptr);
+    // The lines the public list draws (it redraws on its 1-second timer).
     auto lines = [&] {
+        steps(0.5);
+        ChatTableView *list = room->publicChatTableView();
         QStringList out;
-        for (const auto &l : room->publicChatTableView()->chatArray())
-            out << l->text;
+        const auto &all = list->chatArray();
+        for (int i = 0; i < list->numberOfRowsInSection(0) && i < int(all.size()); ++i)
+            out << all[std::size_t(i)]->text;
         return out;
     };
     // Another singer's turn, which he gives back himself: I listen.
