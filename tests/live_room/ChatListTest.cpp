@@ -109,6 +109,15 @@ TEST_F(ChatListTest, ChatLinesShowTheSendersFace) {
     ASSERT_NE(other, nullptr);
     ASSERT_TRUE(waitFor([&] { return other->headView()->hasImage(); }));
     EXPECT_NE(other->headView()->image().qimage(), shown);
+    // A system line has the server's system face.
+    auto system = line(QStringLiteral("听众乙结束了自己的演唱"), QStringLiteral("server"));
+    system->uid = QLatin1String(ChatTableView::kSystemUid);
+    system->face = system->getSystemFace();
+    chat->appendLine(system);
+    ChatCell *third = cellAt(chat, 2);
+    ASSERT_NE(third, nullptr);
+    ASSERT_TRUE(waitFor([&] { return third->headView()->hasImage(); }));
+    EXPECT_GT(third->headView()->image().qimage().width(), placeholder.width()) << "the server's placeholder, not the system face";
 }
 
 TEST_F(ChatListTest, JoinLinesShowTheLevelAndVerifiedBadgesAndNarrowTheName) {

@@ -77,6 +77,7 @@ void ProfileArea::install(const Register &on) {
         return missing;
     });
     on("content.user.getface", [this](const DevServer::Request &r, qint64) { return face(requestId(r, "uid")); });
+    on("content.user.getface_sys", [this](const DevServer::Request &, qint64) { return pictureFile(pictures_, QStringLiteral("system.jpg")); });
     on("content.feedback.report", [this](const DevServer::Request &r, qint64 me) -> std::optional<DevServer::Reply> {
         const qint64 to = requestId(r, "toUid");
         if (!to || c_.userObject(to).isEmpty())

@@ -6,8 +6,8 @@
 // "content.user.homeimage" its new background; each change gets new addresses, served by
 // "content.user.profile_picture". "content.user.getface" (a face by uid alone, as the rooms'
 // lines ask for it) answers the account's uploaded face, else its generated one, else the drawn
-// face the rooms give that uid. "content.feedback.report" keeps user reports (an unknown "toUid"
-// is refused).
+// face the rooms give that uid; "content.user.getface_sys" the face of system lines.
+// "content.feedback.report" keeps user reports (an unknown "toUid" is refused).
 
 #include "ApiArea.h"
 
