@@ -326,6 +326,14 @@ TEST_F(RoomMicTest, LeavingTheMicAddsTheEndOfSingingLine) {
     ASSERT_TRUE(waitFor([&] { return room->onMicUser() && room->onMicUser()->uid == QLatin1String("13"); }));
     ASSERT_FALSE(singer.command(QStringLiteral("cmd=cancelmic&uid=13&room=1001&mid=%1&touid=13&action=1").arg(mid).toUtf8()).isEmpty());
     ASSERT_TRUE(waitFor([&] { return lines().contains(QStringLiteral("听众乙结束了自己的演唱")); })) << lines().join(u'|').toStdString();
+    // Each system line (his request too) has the system's face.
+    int systemLines = 0;
+    for (const auto &l : room->publicChatTableView()->chatArray())
+        if (l->uid == QLatin1String(ChatTableView::kSystemUid)) {
+            ++systemLines;
+            EXPECT_EQ(l->face, SVSocketMessage().getSystemFace()) << l->text.toStdString();
+        }
+    EXPECT_EQ(systemLines, 2);
 
     // My own turn, left from the singing view.
     queueAndGetTheMic(room);
