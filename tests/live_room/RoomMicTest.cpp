@@ -339,11 +339,16 @@ TEST_F(RoomMicTest, LeavingTheMicAddsTheEndOfSingingLine) {
     queueAndGetTheMic(room);
     room->countDownView()->buttonWithTag(1)->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     ASSERT_TRUE(waitFor([&] { return room->mode() == 0 && room->isTimerRunning(); }));
+    steps(1.0);
+    EXPECT_FALSE(room->songTimeLabel()->text().isEmpty());
     room->singingView()->button(RoomSingingView::kLeaveMic)->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     ui::AlertView *ask = alertWith(QStringLiteral("确定下麦吗"));
     ASSERT_NE(ask, nullptr);
     ask->dismissWithClickedButtonIndex(0, false);
     ASSERT_TRUE(waitFor([&] { return lines().contains(QStringLiteral("我结束了自己的演唱")); })) << lines().join(u'|').toStdString();
+    // Nobody sings: no time of my turn is left standing in the title.
+    steps(2.0);
+    EXPECT_EQ(room->songTimeLabel()->text(), QString());
     // The others are told who came down.
     QString down;
     for (int i = 0; i < 4 && down.isEmpty(); ++i) {
