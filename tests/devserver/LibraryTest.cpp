@@ -215,6 +215,19 @@ TEST_F(LibraryTest, ImportedSongsAreSearchedListedDownloadedAndTheirLyricsParse)
     EXPECT_EQ(parser.lines[1]->start, 1200);
     EXPECT_EQ(parser.lines[1]->words.size(), 2u);
 
+    // By id, as a room asks for another singer's song: each song its own words, and an id the
+    // library does not hold gets the fixture's lyric.
+    const auto other = search(1, QStringLiteral("星河"))->songs;
+    ASSERT_EQ(other.size(), 1u);
+    auto byId = [&](const QString &bzid) {
+        const auto reply = get(QStringLiteral("/api/content/url/lyric?bzid=") + bzid);
+        return reply && reply->status == 200 ? QString::fromStdString(reply->body) : QString();
+    };
+    EXPECT_EQ(byId(song->bzid()).toUtf8(), kLrcx);
+    EXPECT_TRUE(byId(other.front()->bzid()).contains(QStringLiteral("我们一起唱")));
+    EXPECT_FALSE(byId(QStringLiteral("123")).isEmpty());
+    EXPECT_NE(byId(QStringLiteral("123")).toUtf8(), kLrcx);
+
     // A second import of the same folder keeps every song's id.
     const QString bzid = song->bzid();
     ASSERT_TRUE(server->setLibraryDir(root, &error));

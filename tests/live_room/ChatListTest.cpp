@@ -15,10 +15,12 @@
 #include "UIAsyncImageView.h"
 #include "Button.h"
 #include "Value.h"
+#include "TestSupport.h"
 #include "Window.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QUrlQuery>
 
 using namespace roomtest;
@@ -84,6 +86,38 @@ TEST_F(ChatListTest, GiftLinesShowTheGiftsPictureOrThePlaceholderForAGiftTheCata
     ChatTableView *chat = list(0);
     chat->appendLine(line(QStringLiteral("hi")));
     EXPECT_EQ(cellAt(chat, 0)->giftImageView(), nullptr);
+}
+
+// A line's avatar is its sender's face as the API server has it: a picture of him, not the
+// neutral placeholder the server answers for nobody in particular.
+TEST_F(ChatListTest, ChatLinesShowTheSendersFace) {
+    ASSERT_TRUE(api_->setDataDir(sv::test::tempDir()));
+    ChatTableView *chat = list(0);
+    chat->appendLine(decode(R"({"cmd":"talk","type":"talk","flag":"broadcast","uid":"13","from":{"uid":"13","name":"听众乙"},"text":"hi"})"));
+    ChatCell *cell = cellAt(chat, 0);
+    ASSERT_NE(cell, nullptr);
+    const QUrl face(cell->headView()->url());
+    EXPECT_EQ(QUrlQuery(face).queryItemValue(QStringLiteral("uid")), "13") << face.toString().toStdString();
+    ASSERT_TRUE(waitFor([&] { return cell->headView()->hasImage(); }));
+    const QImage shown = cell->headView()->image().qimage();
+    const QImage placeholder(api_->fixturesDir() + QStringLiteral("/static/images/placeholder.png"));
+    ASSERT_FALSE(placeholder.isNull());
+    EXPECT_GT(shown.width(), placeholder.width()) << "the server's placeholder, not a face";
+    // Two people, two faces.
+    chat->appendLine(decode(R"({"cmd":"talk","type":"talk","flag":"broadcast","uid":"14","from":{"uid":"14","name":"听众丙"},"text":"yo"})"));
+    ChatCell *other = cellAt(chat, 1);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(waitFor([&] { return other->headView()->hasImage(); }));
+    EXPECT_NE(other->headView()->image().qimage(), shown);
+    // A system line has the server's system face.
+    auto system = line(QStringLiteral("听众乙结束了自己的演唱"), QStringLiteral("server"));
+    system->uid = QLatin1String(ChatTableView::kSystemUid);
+    system->face = system->getSystemFace();
+    chat->appendLine(system);
+    ChatCell *third = cellAt(chat, 2);
+    ASSERT_NE(third, nullptr);
+    ASSERT_TRUE(waitFor([&] { return third->headView()->hasImage(); }));
+    EXPECT_GT(third->headView()->image().qimage().width(), placeholder.width()) << "the server's placeholder, not the system face";
 }
 
 TEST_F(ChatListTest, JoinLinesShowTheLevelAndVerifiedBadgesAndNarrowTheName) {

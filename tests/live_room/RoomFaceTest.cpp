@@ -493,6 +493,14 @@ TEST_F(RoomFaceTest, AListenerSeesTheSingersLyricFollowTheSongUntilTheMicIsFree)
         EXPECT_EQ(drawnWords(lyrics).value(0), QStringLiteral("第一句"));
         steps(3.0);
         EXPECT_EQ(drawnWords(lyrics).value(0), QStringLiteral("第二句"));
+        // Both lines, the one against the left and the one against the right, keep clear of the
+        // screen's edges.
+        for (const auto &item : lyrics->lyricScrollView()->drawPlan().lines) {
+            const LyricSplitedLine &line = *lyrics->lyricScrollView()->lyricLines()[std::size_t(item.line)];
+            const QRectF drawn = lyrics->lyricScrollView()->convertRectToView(line.lyricLineDrawingRect(0, item.base, item.align), nullptr);
+            EXPECT_GE(drawn.left(), RoomLyricView::kSideMargin) << line.lyricLine()->text;
+            EXPECT_LE(drawn.right() + LyricSplitedLine::kShadowOffset, 320 - RoomLyricView::kSideMargin / 2) << line.lyricLine()->text;
+        }
         // The lyric lies over the singer's pictures, shown.
         for (ui::View *v = lyrics; v; v = v->superview())
             EXPECT_FALSE(v->isHidden());

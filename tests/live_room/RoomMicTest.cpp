@@ -25,8 +25,13 @@
 #include "Song.h"
 #include "SongQueue.h"
 #include "VideoLivingViewController.h"
+#include "ChatTableView.h"
+#include "RunProgram.h"
+#include "SVSocketMessage.h"
+#include "TestSupport.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -178,6 +183,7 @@ TEST_F(RoomMicTest, TheSingingViewCarriesTheTurnsButtons) {
     ASSERT_NE(room, nullptr);
     auto song = downloaded(QStringLiteral("73"));
     song->setLyrcPath(api_->baseUrl() + QStringLiteral("/static/lyric73.lrc"));
+    api_->setRaw(QStringLiteral("/static/lyric73.lrc"), 200, "[00:00.50]第一句在左边\n[00:03.00]第二句在右边\n", "text/plain; charset=utf-8");
     SongQueue::shared().addDownloadSong(song);
     queue(room, song, 0);
     ASSERT_TRUE(waitCountDown(room));
@@ -192,6 +198,7 @@ TEST_F(RoomMicTest, TheSingingViewCarriesTheTurnsButtons) {
     EXPECT_TRUE(room->tagIconView()->isHidden());
     room->handleTap();
     EXPECT_TRUE(room->titleView()->isHidden());
+    ASSERT_TRUE(waitFor([&] { return room->lyricView()->lyricStatus() == 1; }));
     steps(1.0);
     EXPECT_EQ(bar->timeLabel()->text(), room->songTimeLabel()->text());
     ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_singing_view.png")));
@@ -243,6 +250,115 @@ TEST_F(RoomMicTest, TheSingingViewCarriesTheTurnsButtons) {
     EXPECT_TRUE(bar->isHidden());
     EXPECT_FALSE(room->titleView()->isHidden());
     EXPECT_FALSE(room->userBar()->isHidden());
+}
+
+// A song from my downloads states no length: my turn's clock runs from its accompaniment file,
+// or else until its lyric's last line ends.
+TEST_F(RoomMicTest, MyTurnsClockComesFromTheSongsFileOrLyricWhenItStatesNoLength) {
+    const QString dir = sv::test::tempDir();
+    const QString audio = dir + QStringLiteral("/seven.mp3");
+    ASSERT_EQ(sv::test::runProgram(QStringLiteral("ffmpeg"),
+                                   {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                                    "sine=frequency=440:sample_rate=22050:duration=7", "-c:a", "libmp3lame", "-b:a", "32k", audio}),
+              0);
+    const struct {
+        const char *name;
+        bool file, lyric;
+        const char *label;   // one second into the turn
+    } cases[] = {
+        {"the accompaniment's length", true, false, "00:06"},
+        {"the file before the lyric", true, true, "00:06"},
+        {"the lyric's last line", false, true, "00:11"},
+    };
+    setNetwork(2, false);
+    // The last word ends at 12.5 s.
+    api_->setRaw(QStringLiteral("/static/twelve.lrcx"), 200, "[00:01.00]<0,500>第<500,500>一\n[00:11.00]<0,800>最<800,700>后\n",
+                 "text/plain; charset=utf-8");
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    int turn = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto song = downloaded(QString::number(81 + turn));
+        song->setTimeInfo(QString());
+        if (c.file)
+            song->setFileURL(QUrl::fromLocalFile(audio));
+        if (c.lyric)
+            song->setLyrcPath(api_->baseUrl() + QStringLiteral("/static/twelve.lrcx"));
+        SongQueue::shared().addDownloadSong(song);
+        queue(room, song, 1);
+        ASSERT_TRUE(waitCountDown(room));
+        room->countDownView()->buttonWithTag(1)->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        ASSERT_TRUE(waitFor([&] { return room->mode() == 0 && room->isTimerRunning(); }));
+        if (c.lyric) {
+            ASSERT_TRUE(waitFor([&] { return room->lyricView()->lyricStatus() == 1; }));
+        }
+        steps(1.0);
+        EXPECT_EQ(room->singingView()->timeLabel()->text(), QString::fromLatin1(c.label));
+        // The turn ends; the next case queues again.
+        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_music_end"));
+        ++turn;
+        ASSERT_TRUE(waitFor([&] { return linesOf("cancelmic").size() == turn && !room->onMicUser(); }));
+    }
+}
+
+// Leaving the mic is told in the room's own words, to the singer and to those listening.
+TEST_F(RoomMicTest, LeavingTheMicAddsTheEndOfSingingLine) {
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    // The lines the public list draws (it redraws on its 1-second timer).
+    auto lines = [&] {
+        steps(0.5);
+        ChatTableView *list = room->publicChatTableView();
+        QStringList out;
+        const auto &all = list->chatArray();
+        for (int i = 0; i < list->numberOfRowsInSection(0) && i < int(all.size()); ++i)
+            out << all[std::size_t(i)]->text;
+        return out;
+    };
+    // Another singer's turn, which he gives back himself: I listen.
+    SigPeer singer;
+    ASSERT_TRUE(singer.enter(sig_->port(), sig_->livesig(), QStringLiteral("13"), QStringLiteral("1001")));
+    const QJsonObject ack = QJsonDocument::fromJson(singer.command("cmd=reqmic&uid=13&room=1001&bzid=5&name=Five")).object();
+    const QString mid = ack.value("mid").toString();
+    ASSERT_FALSE(mid.isEmpty());
+    ASSERT_FALSE(singer.waitForPush(QStringLiteral("openmic")).isEmpty());
+    ASSERT_TRUE(waitFor([&] { return room->onMicUser() && room->onMicUser()->uid == QLatin1String("13"); }));
+    ASSERT_FALSE(singer.command(QStringLiteral("cmd=cancelmic&uid=13&room=1001&mid=%1&touid=13&action=1").arg(mid).toUtf8()).isEmpty());
+    ASSERT_TRUE(waitFor([&] { return lines().contains(QStringLiteral("听众乙结束了自己的演唱")); })) << lines().join(u'|').toStdString();
+    // Each system line (his request too) has the system's face.
+    int systemLines = 0;
+    for (const auto &l : room->publicChatTableView()->chatArray())
+        if (l->uid == QLatin1String(ChatTableView::kSystemUid)) {
+            ++systemLines;
+            EXPECT_EQ(l->face, SVSocketMessage().getSystemFace()) << l->text.toStdString();
+        }
+    EXPECT_EQ(systemLines, 2);
+
+    // My own turn, left from the singing view.
+    queueAndGetTheMic(room);
+    room->countDownView()->buttonWithTag(1)->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_TRUE(waitFor([&] { return room->mode() == 0 && room->isTimerRunning(); }));
+    steps(1.0);
+    EXPECT_FALSE(room->songTimeLabel()->text().isEmpty());
+    room->singingView()->button(RoomSingingView::kLeaveMic)->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ui::AlertView *ask = alertWith(QStringLiteral("确定下麦吗"));
+    ASSERT_NE(ask, nullptr);
+    ask->dismissWithClickedButtonIndex(0, false);
+    ASSERT_TRUE(waitFor([&] { return lines().contains(QStringLiteral("我结束了自己的演唱")); })) << lines().join(u'|').toStdString();
+    // Nobody sings: no time of my turn is left standing in the title.
+    steps(2.0);
+    EXPECT_EQ(room->songTimeLabel()->text(), QString());
+    // The others are told who came down.
+    QString down;
+    for (int i = 0; i < 4 && down.isEmpty(); ++i) {
+        const QByteArray told = singer.waitForPush(QStringLiteral("changemic"));
+        ASSERT_FALSE(told.isEmpty());
+        down = QJsonDocument::fromJson(told).object().value("down").toObject().value("uid").toString();
+        if (down == QLatin1String("13"))
+            down.clear();   // his own turn's end, read before mine
+    }
+    EXPECT_EQ(down, QStringLiteral("12"));
 }
 
 TEST_F(RoomMicTest, AVideoTurnOnCellularWithoutVideoThereAnnouncesAudio) {

@@ -56,4 +56,9 @@ QString md5Hex(const QString &s);
 std::optional<DevServer::Reply> refusedPicture(const DevServer::FilePart *part, qint64 maxBytes, const QString &folder,
                                                bool gifToo);
 
+// A generated picture of the folder `dir` by its name inside it ("faces/3.jpg"): letters, digits,
+// '_' and '-' in each segment, ending in ".jpg" or ".png". Nothing for any other name, a missing
+// folder or file.
+std::optional<DevServer::Reply> pictureFile(const QString &dir, const QString &relative);
+
 }  // namespace sv::dev::api

@@ -339,7 +339,7 @@ bool ApiState::Impl::createAreas(const QString &fixturesDir) {
     auto library = std::make_unique<LibraryArea>(*context, seed.isEmpty() ? QString() : seed + QStringLiteral("/static"));
     this->library = library.get();
     areas.push_back(std::move(library));
-    areas.push_back(std::make_unique<ProfileArea>(*context));
+    areas.push_back(std::make_unique<ProfileArea>(*context, seed.isEmpty() ? QString() : seed + QStringLiteral("/static")));
     areas.push_back(std::make_unique<PaymentArea>(*context, fixturesDir));
     areas.push_back(std::make_unique<RoomPeopleArea>(*context, RoomArea::defaultRoomsFile()));
     areas.push_back(std::make_unique<MatchArea>(*context, fixturesDir + QStringLiteral("/api/content/live/matchscores.json")));

@@ -287,32 +287,30 @@ struct LibraryArea::Impl {
             return picture(bzid);
         if (kind == QLatin1String("category"))
             return categoryPicture(bzid);
-        const auto rows = c.db.query("SELECT path, format, lyric FROM library_songs WHERE bzid = ?", {bzid});
+        if (kind == QLatin1String("lyric"))
+            return lyric(bzid);
+        const auto rows = c.db.query("SELECT path, format FROM library_songs WHERE bzid = ?", {bzid});
         if (rows.isEmpty())
             return std::nullopt;
-        if (kind == QLatin1String("lyric")) {
-            if (cellText(rows.front()[2]).isEmpty())
-                return std::nullopt;
-            return DevServer::fileReply(cellText(rows.front()[2]).toUtf8(), "text/plain; charset=utf-8");
-        }
         QFile f(cellText(rows.front()[0]));
         if (!f.open(QIODevice::ReadOnly))
             return apiError(118, QStringLiteral("伴奏文件不存在"));
         return DevServer::fileReply(f.readAll(), audioType(cellText(rows.front()[1])));
     }
 
+    // The song's own lyric text; none for a song outside the library or without a lyric.
+    std::optional<Reply> lyric(qint64 bzid) {
+        const auto rows = c.db.query("SELECT lyric FROM library_songs WHERE bzid = ?", {bzid});
+        if (rows.isEmpty() || cellText(rows.front()[0]).isEmpty())
+            return std::nullopt;
+        return DevServer::fileReply(cellText(rows.front()[0]).toUtf8(), "text/plain; charset=utf-8");
+    }
+
     // A generated picture under "/static/".
-    std::optional<Reply> staticPicture(const Request &r) {
-        if (pictures.isEmpty() || !r.path.startsWith(QLatin1String("/static/")))
+    std::optional<Reply> staticPicture(const Request &r) const {
+        if (!r.path.startsWith(QLatin1String("/static/")))
             return std::nullopt;
-        const QString relative = r.path.mid(8);
-        static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9_\\-]+(/[A-Za-z0-9_\\-]+)*\\.(jpg|png)$"));
-        if (!safe.match(relative).hasMatch())
-            return std::nullopt;
-        QFile f(pictures + u'/' + relative);
-        if (!f.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        return DevServer::fileReply(f.readAll(), imageType(relative));
+        return pictureFile(pictures, r.path.mid(8));
     }
 };
 
@@ -354,6 +352,9 @@ void LibraryArea::install(const Register &on) {
         const QJsonObject song = s->songObject(serverOrigin(r), row);
         return okReply(QJsonObject{{"bzid", song.value("bzid")}, {"lrcpath", song.value("fulllrcpath")}});
     });
+    // The lyric of a song by its id (what a room shows for another singer's song): a library
+    // song's own words; the fixtures answer for songs the library does not hold.
+    on("content.url.lyric", [s](const Request &r, qint64) { return s->lyric(requestId(r, "bzid")); });
     auto picture = [s](const Request &r, qint64) { return s->picture(requestId(r, "bzid")); };
     on("content.url.songpic", picture);
     on("content.url.singerpic", picture);

@@ -3,17 +3,20 @@
 #include "AlbumArea.h"
 #include "ApiReplies.h"
 #include "DevDatabase.h"
+#include "RoomPeopleArea.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QUrl>
 
 namespace sv::dev {
 
 using namespace api;
 
-ProfileArea::ProfileArea(ApiContext &context) : c_(context), folder_(context.dataDir + QStringLiteral("/profile")) {}
+ProfileArea::ProfileArea(ApiContext &context, QString picturesDir)
+    : c_(context), folder_(context.dataDir + QStringLiteral("/profile")), pictures_(std::move(picturesDir)) {}
 
 const char *ProfileArea::schema() const {
     return "CREATE TABLE IF NOT EXISTS profile_pictures("
@@ -67,17 +70,14 @@ void ProfileArea::install(const Register &on) {
         return okReply(user);
     });
     on("content.user.profile_picture", [this](const DevServer::Request &r, qint64) -> std::optional<DevServer::Reply> {
-        const auto rows = c_.db.query("SELECT file FROM profile_pictures WHERE uid = ? AND kind = ?",
-                                      {requestId(r, "uid"), requestParam(r, "kind")});
-        QFile f(rows.isEmpty() ? QString() : folder_ + u'/' + cellText(rows.front()[0]));
-        if (rows.isEmpty() || !f.open(QIODevice::ReadOnly)) {
-            DevServer::Reply missing = apiError(404, QStringLiteral("not found"));
-            missing.status = 404;
-            return missing;
-        }
-        const QByteArray bytes = f.readAll();
-        return DevServer::fileReply(bytes, bytes.startsWith("\x89PNG") ? "image/png" : "image/jpeg");
+        if (auto stored = storedPicture(requestId(r, "uid"), requestParam(r, "kind")))
+            return stored;
+        DevServer::Reply missing = apiError(404, QStringLiteral("not found"));
+        missing.status = 404;
+        return missing;
     });
+    on("content.user.getface", [this](const DevServer::Request &r, qint64) { return face(requestId(r, "uid")); });
+    on("content.user.getface_sys", [this](const DevServer::Request &, qint64) { return pictureFile(pictures_, QStringLiteral("system.jpg")); });
     on("content.feedback.report", [this](const DevServer::Request &r, qint64 me) -> std::optional<DevServer::Reply> {
         const qint64 to = requestId(r, "toUid");
         if (!to || c_.userObject(to).isEmpty())
@@ -93,6 +93,28 @@ void ProfileArea::install(const Register &on) {
             return databaseError();
         return okReply(QStringLiteral("ok"));
     });
+}
+
+std::optional<DevServer::Reply> ProfileArea::storedPicture(qint64 uid, const QString &kind) const {
+    const auto rows = c_.db.query("SELECT file FROM profile_pictures WHERE uid = ? AND kind = ?", {uid, kind});
+    QFile f(rows.isEmpty() ? QString() : folder_ + u'/' + cellText(rows.front()[0]));
+    if (rows.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = f.readAll();
+    return DevServer::fileReply(bytes, bytes.startsWith("\x89PNG") ? "image/png" : "image/jpeg");
+}
+
+std::optional<DevServer::Reply> ProfileArea::face(qint64 uid) const {
+    if (uid <= 0)
+        return std::nullopt;   // a guest: the fixtures' neutral face
+    if (auto uploaded = storedPicture(uid, QStringLiteral("face")))
+        return uploaded;
+    // The account's face when it is one of the pictures this server made.
+    const QString path = QUrl(cellText(c_.db.value("SELECT face FROM users WHERE uid = ?", {uid}))).path();
+    if (path.startsWith(QLatin1String("/static/")))
+        if (auto generated = pictureFile(pictures_, path.mid(8)))
+            return generated;
+    return pictureFile(pictures_, QUrl(RoomPeopleArea::faceOf(uid)).path().mid(8));
 }
 
 void ProfileArea::addFields(const DevServer::Request &r, QJsonObject &user) {

@@ -53,7 +53,10 @@ bool ChatTableView::flushParked() {
 }
 
 bool ChatTableView::isLastCell() const {
-    const int rows = int(lines_.size());
+    // The rows drawn now, not the lines held: lines appended since the last reload have no row
+    // yet, and counting them would make the user look scrolled up, so every later line would be
+    // held back and the list would never be redrawn.
+    const int rows = numberOfRowsInSection(0);
     if (rows == 0)
         return true;
     const QList<ui::IndexPath> visible = indexPathsForVisibleRows();

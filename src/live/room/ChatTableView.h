@@ -44,7 +44,7 @@ public:
     void park(const Line &line);
     // The held-back lines go into the list, in arrival order; answers whether there were any.
     bool flushParked();
-    // True when the last row is visible, or when there is no row or no visible cell.
+    // True when the last drawn row is visible, or when no row is drawn or none is visible.
     bool isLastCell() const;
     void scrollToBottom(bool animated);
 

@@ -1,12 +1,17 @@
 #include "LiveMicSong.h"
 
+#include "MovieMerger.h"
 #include "MusicLibrary.h"
 #include "Song.h"
 #include "SongQueue.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+
+#include <algorithm>
+#include <cmath>
 
 QString LiveMicSong::musicFileFor(const QString &cdata) {
     QString text = QUrl::fromPercentEncoding(cdata.toUtf8());
@@ -42,4 +47,20 @@ std::shared_ptr<Song> LiveMicSong::fromOpenMic(const QString &cdata) {
         if (s)
             return s;
     return nullptr;
+}
+
+double LiveMicSong::lengthMs(Song &song) {
+    // Longer than a day is no song: nonsense there would overflow the room's timers.
+    constexpr double kMostMs = 24.0 * 3600 * 1000;
+    bool ok = false;
+    const double stated = song.timeInfo().toDouble(&ok);
+    if (ok && std::isfinite(stated) && stated > 0)
+        return std::min(stated, kMostMs);
+    QUrl file = song.songURL();
+    if (!file.isLocalFile())
+        file = song.ipodSongURL();
+    if (!file.isLocalFile() || !QFileInfo(file.toLocalFile()).isFile())
+        return 0;
+    const double seconds = media::MovieMerger::durationOf(QFile::encodeName(file.toLocalFile()).toStdString());
+    return std::isfinite(seconds) && seconds > 0 ? std::min(seconds * 1000, kMostMs) : 0;
 }

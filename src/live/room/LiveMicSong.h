@@ -16,4 +16,7 @@ public:
     static std::shared_ptr<Song> fromOpenMic(const QString &cdata);
     // The canonical path of a file URL (or "ipod" URL) inside the music folder, else empty.
     static QString musicFileFor(const QString &cdata);
+    // The song's length in milliseconds: its stated time when it has one, else the length of its
+    // accompaniment file on this device (a downloaded song states none); 0 when neither says.
+    static double lengthMs(Song &song);
 };

@@ -1,5 +1,7 @@
 #include "RoomLyricView.h"
 
+#include "CLyricLine.h"
+#include "CLyricParser.h"
 #include "LrcxLoader.h"
 #include "LyricScrollView.h"
 #include "ModelSupport.h"
@@ -9,6 +11,8 @@
 #include "wholePageLyricView.h"
 
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 constexpr int kTimedLyric = 1;
@@ -22,7 +26,7 @@ RoomLyricView::RoomLyricView(const QRectF &frame) : ui::View(frame) {
     container_->setBackgroundColor(Qt::transparent);
     container_->setUserInteractionEnabled(false);
     addSubview(container_);
-    lyric_ = new LyricScrollView(container_->bounds());
+    lyric_ = new LyricScrollView(container_->bounds().adjusted(kSideMargin, 0, -kSideMargin, 0));
     lyric_->initExtraData();
     lyric_->setLineHeight(36);
     lyric_->setSeekEnabled(false);
@@ -52,6 +56,16 @@ RoomLyricView::RoomLyricView(const QRectF &frame) : ui::View(frame) {
 RoomLyricView::~RoomLyricView() { loader_->cancelLoad(); }
 
 int RoomLyricView::lyricStatus() const { return lyric_->lyricStatus(); }
+
+double RoomLyricView::lyricEndMs() const {
+    const CLyricParser *parser = lyric_->lyricParser();
+    if (!parser || lyric_->lyricStatus() != 1)
+        return 0;
+    double end = 0;
+    for (const auto &line : parser->lines)
+        end = std::max(end, double(line->end()));
+    return end;
+}
 
 void RoomLyricView::setColours(int type) {
     lyric_->setTextColorHighlighted(type == 3 ? QColor(Qt::white) : QColor::fromRgbF(1.0, 127 / 255.0, 244 / 255.0));
@@ -92,6 +106,8 @@ void RoomLyricView::loadLyric(const QString &url, const QString &bzid) {
         self->lyric_->setActive(true);
         self->web_->setHidden(true);
         self->container_->setHidden(false);
+        if (const double end = self->lyricEndMs(); end > 0 && self->onTimedLyric)
+            self->onTimedLyric(end);
     }, [self, generation, bzid] {
         if (!self || generation != self->generation_)
             return;

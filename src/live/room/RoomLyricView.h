@@ -8,6 +8,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 class LrcxLoader;
 class LyricScrollView;
 class wholePageLyricView;
@@ -19,6 +21,9 @@ public:
     static constexpr int kLoading = 0;
     static constexpr int kNoLyric = 4;
     static constexpr int kWholePage = 5;
+    // Room kept free at each side: sing mode puts a line against the view's left or right edge,
+    // where its first or last character (and its shadow) would touch the screen's edge.
+    static constexpr double kSideMargin = 10;
 
     explicit RoomLyricView(const QRectF &frame);
     ~RoomLyricView() override;
@@ -35,6 +40,11 @@ public:
     void setSchedule(int ms);
     // Toggles the whole-page text and the timed lyric.
     void handleUserTapAction();
+
+    // Called when a timed lyric is shown, with the end of its last line in milliseconds.
+    std::function<void(double endMs)> onTimedLyric;
+    // The end of the shown timed lyric's last line in milliseconds; 0 without one.
+    double lyricEndMs() const;
 
     LyricScrollView *lyricScrollView() const { return lyric_; }
     wholePageLyricView *lyricWeb() const { return web_; }

@@ -300,13 +300,22 @@ void VideoLivingViewController::startSinging() {
         const qint64 now = nowMs();
         leftMs_ = banzouMs(onMicUser_->banzou);
         if (leftMs_ <= 0 && song_)
-            leftMs_ = clampMs(song_->timeInfo().toDouble());
+            leftMs_ = LiveMicSong::lengthMs(*song_);
         expireMs_ = now + qint64(leftMs_);
         escapeMs_ = now;
     }
-    // My own song's lyric comes from its file.
-    if (lyricView_)
+    // My own song's lyric comes from its file. A song whose length nothing told runs until its
+    // lyric's last line ends.
+    if (lyricView_) {
+        QPointer<VideoLivingViewController> self(this);
+        lyricView_->onTimedLyric = [self](double endMs) {
+            if (!self || !self->iHoldTheMic() || self->leftMs_ > 0)
+                return;
+            self->leftMs_ = clampMs(endMs);
+            self->expireMs_ = self->escapeMs_ + qint64(self->leftMs_);
+        };
         lyricView_->loadLyricFromLocal(song_ ? song_->getLyrcURL() : QString(), song_ ? song_->bzid() : QString());
+    }
     initDarevizozu();
     if (media_ && canPublishVideo() && isWifiOff()) {
         // Stills of the camera go to the host the API's URL table names for them.

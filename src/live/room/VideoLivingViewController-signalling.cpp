@@ -154,12 +154,17 @@ void VideoLivingViewController::uninstallTips(const QString &text) {
 
 void VideoLivingViewController::errorTip(int code) { uninstallTips(ContextError::errorString(code)); }
 
+void VideoLivingViewController::becomeSystemLine(SVSocketMessage &line, const QString &text) {
+    line.uid = QLatin1String(ChatTableView::kSystemUid);
+    line.nickName = QStringLiteral("系统消息");
+    line.face = line.getSystemFace();
+    line.text = text;
+}
+
 std::shared_ptr<SVSocketMessage> VideoLivingViewController::systemLine(const QString &text) const {
     auto line = std::make_shared<SVSocketMessage>();
-    line->uid = QLatin1String(ChatTableView::kSystemUid);
-    line->nickName = QStringLiteral("系统消息");
-    line->text = text;
     line->cmd = QStringLiteral("server");
+    becomeSystemLine(*line, text);
     return line;
 }
 
@@ -288,7 +293,6 @@ void VideoLivingViewController::doSocketMessage(const std::shared_ptr<SVSocketMe
         errorTip(msg->errorCode);
     } else if (t == QLatin1String("kSVSocketServerSendsystem")) {
         auto line = systemLine(msg->text);
-        line->face = msg->getSystemFace();
         if (msg->panel == QLatin1String("talkto")) {
             line->nickName = msg->msgType;
             addMessageToArray(lists_[1], line);
@@ -462,10 +466,7 @@ void VideoLivingViewController::onChangeMic(const std::shared_ptr<SVSocketMessag
     }
     if (!text.isEmpty()) {
         // The message itself becomes the line (the mic-queue panel gets the same object).
-        msg->uid = QLatin1String(ChatTableView::kSystemUid);
-        msg->nickName = QStringLiteral("系统消息");
-        msg->face = msg->getSystemFace();
-        msg->text = text;
+        becomeSystemLine(*msg, text);
         addMessageToArray(lists_[0], msg);
     }
 
@@ -626,7 +627,6 @@ void VideoLivingViewController::onFamily(const std::shared_ptr<SVSocketMessage> 
         relation(3);
     }
     auto line = systemLine(text.isEmpty() ? msg->text : text);
-    line->face = msg->getSystemFace();
     if (msg->panel == QLatin1String("talkto")) {
         addMessageToArray(lists_[1], line);
         addBadge(1);

@@ -90,7 +90,11 @@ void VideoLivingViewController::startTimer() {
     });
 }
 
-void VideoLivingViewController::closeTimer() { roomTimer_->invalidate(); }
+void VideoLivingViewController::closeTimer() {
+    roomTimer_->invalidate();
+    // The time of a turn that no longer runs would stand still in the title.
+    songTimeLabel_->setText(QString());
+}
 
 void VideoLivingViewController::onTimerUpdate() {
     ++stage_;

@@ -317,6 +317,8 @@ private:
     void leaveWithTip(const QString &text);
     void errorTip(int code);
     std::shared_ptr<SVSocketMessage> systemLine(const QString &text) const;
+    // Makes `line` a system line with this text: the system's uid, name and face.
+    static void becomeSystemLine(SVSocketMessage &line, const QString &text);
     void addBadge(int tab);
     void onTalk(const std::shared_ptr<SVSocketMessage> &msg, bool privateLine);
     void onJoinBroadcast(const std::shared_ptr<SVSocketMessage> &msg);

@@ -112,6 +112,8 @@ int main(int argc, char **argv) {
     const QString out = QFile::decodeName(argv[1]);
     QFile::remove(out + QStringLiteral("/stamp"));
     drawServerPictures(out + QStringLiteral("/static"));
+    // The face of the rooms' system lines.
+    drawSongCover(out + QStringLiteral("/static/system.jpg"), 5, QStringLiteral("系统"), QString());
 
     struct Job {
         QStringList args;
