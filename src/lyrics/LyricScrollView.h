@@ -45,6 +45,10 @@ public:
     static constexpr double kRedrawInterval = 0.05;   // seconds
     static constexpr int kMaskBand = 8;               // points of fade at the top and bottom
     static constexpr int kMinLayoutWidth = 60;        // narrower text widths show the status text
+    // Sing mode sets its lines against the view's left and right edges: a view as wide as the
+    // screen stands this far in from each side, so no first or last character (nor its shadow)
+    // touches the screen's edge.
+    static constexpr double kSingSideMargin = 10;
 
     // What one redraw draws (drawRect paints exactly this).
     struct DrawItem {

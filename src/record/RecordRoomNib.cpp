@@ -96,7 +96,8 @@ RecordRoomNib::RecordRoomNib(ui::View *rootView) : root(rootView) {
 
     m_lyricBackgroundView = new ui::View(QRectF(0, kCameraTop + 320, 320, 110));
     m_lyricBackgroundView->setBackgroundColor(QColor(0, 0, 0, 70));
-    m_lyricView = new LyricScrollView(QRectF(0, 0, 320, 110));
+    constexpr double side = LyricScrollView::kSingSideMargin;
+    m_lyricView = new LyricScrollView(QRectF(side, 0, 320 - 2 * side, 110));
     m_lyricBackgroundView->addSubview(m_lyricView);
 
     recordControls = new ui::View(QRectF(0, h - 90, 320, 90));

@@ -112,7 +112,8 @@ void RecordRoomViewController::buildViews() {
     }
     stateImage = new ui::ImageView(QRectF(w - 40, 46, 24, 24));
     root->addSubview(stateImage);
-    m_lyricView = new LyricScrollView(QRectF(0, 80, w, 220));
+    constexpr double side = LyricScrollView::kSingSideMargin;
+    m_lyricView = new LyricScrollView(QRectF(side, 80, w - 2 * side, 220));
     m_lyricView->setHidden(true);
     root->addSubview(m_lyricView);
     countDownView = new ui::ImageView(QRectF((w - 100) / 2, 140, 100, 100));

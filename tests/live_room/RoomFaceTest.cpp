@@ -498,8 +498,8 @@ TEST_F(RoomFaceTest, AListenerSeesTheSingersLyricFollowTheSongUntilTheMicIsFree)
         for (const auto &item : lyrics->lyricScrollView()->drawPlan().lines) {
             const LyricSplitedLine &line = *lyrics->lyricScrollView()->lyricLines()[std::size_t(item.line)];
             const QRectF drawn = lyrics->lyricScrollView()->convertRectToView(line.lyricLineDrawingRect(0, item.base, item.align), nullptr);
-            EXPECT_GE(drawn.left(), RoomLyricView::kSideMargin) << line.lyricLine()->text;
-            EXPECT_LE(drawn.right() + LyricSplitedLine::kShadowOffset, 320 - RoomLyricView::kSideMargin / 2) << line.lyricLine()->text;
+            EXPECT_GE(drawn.left(), LyricScrollView::kSingSideMargin) << line.lyricLine()->text;
+            EXPECT_LE(drawn.right() + LyricSplitedLine::kShadowOffset, 320 - LyricScrollView::kSingSideMargin / 2) << line.lyricLine()->text;
         }
         // The lyric lies over the singer's pictures, shown.
         for (ui::View *v = lyrics; v; v = v->superview())

@@ -18,7 +18,9 @@
 #include "NotificationCenter.h"
 #include "KUISlider.h"
 #include "Label.h"
+#include "CLyricLine.h"
 #include "LyricScrollView.h"
+#include "LyricSplitedLine.h"
 #include "ModalButtonView.h"
 #include "NavigationController.h"
 #include "RecordRoomNib.h"
@@ -82,6 +84,36 @@ TEST_F(RecordScreenTest, CountDownShowsThreeTwoOneThenRecordsAndTheLabelsTick) {
     EXPECT_DOUBLE_EQ(n.recordSliderView->value(), 0.25);
     EXPECT_EQ(n.m_lyricView->schedule(), 1050);
     ui::Screenshot::save(screen->view(), artifact("record_recording.png"));
+}
+
+// The sung lines, one set against the left and one against the right, keep clear of the
+// screen's edges (characters and their shadows).
+TEST_F(RecordScreenTest, TheSungLinesKeepClearOfTheScreensEdges) {
+    server->setRaw(QStringLiteral("/lyrics/123.lrcx"), 200,
+                   QStringLiteral("[00:00.50]你问我爱你有多深\n[00:02.50]我爱你有几分\n").toUtf8(),
+                   "text/plain");
+    song = accompaniment();
+    song->setLyrcPath(server->baseUrl() + QStringLiteral("/lyrics/123.lrcx"));
+    open();
+    LyricScrollView *lyric = screen->nib()->m_lyricView;
+    ASSERT_TRUE(sv::test::waitUntil([&] { return lyric->lyricStatus() == 1 || lyric->lyricStatus() == 4; }, 20));
+    ASSERT_EQ(lyric->lyricStatus(), 1);
+    step(3.0);
+    announce(PlayerProtocol::kRecording);
+    for (const double at : {1.05, 2.6}) {
+        player->time = at;
+        step(0.15);
+        const LyricScrollView::DrawPlan plan = lyric->drawPlan();
+        ASSERT_FALSE(plan.lines.empty()) << at;
+        for (const auto &item : plan.lines) {
+            const LyricSplitedLine &line = *lyric->lyricLines()[std::size_t(item.line)];
+            const QRectF drawn = lyric->convertRectToView(line.lyricLineDrawingRect(0, item.base, item.align), nullptr);
+            EXPECT_GE(drawn.left(), LyricScrollView::kSingSideMargin) << line.lyricLine()->text;
+            EXPECT_LE(drawn.right() + LyricSplitedLine::kShadowOffset, 320 - LyricScrollView::kSingSideMargin / 2)
+                << line.lyricLine()->text;
+        }
+    }
+    ui::Screenshot::save(screen->view(), artifact("record_sung_lines.png"));
 }
 
 TEST_F(RecordScreenTest, LeavingDuringTheCountDownPopsAtOnceAndNeverRecords) {

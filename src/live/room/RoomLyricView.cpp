@@ -26,7 +26,7 @@ RoomLyricView::RoomLyricView(const QRectF &frame) : ui::View(frame) {
     container_->setBackgroundColor(Qt::transparent);
     container_->setUserInteractionEnabled(false);
     addSubview(container_);
-    lyric_ = new LyricScrollView(container_->bounds().adjusted(kSideMargin, 0, -kSideMargin, 0));
+    lyric_ = new LyricScrollView(container_->bounds().adjusted(LyricScrollView::kSingSideMargin, 0, -LyricScrollView::kSingSideMargin, 0));
     lyric_->initExtraData();
     lyric_->setLineHeight(36);
     lyric_->setSeekEnabled(false);

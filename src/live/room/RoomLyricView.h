@@ -21,9 +21,6 @@ public:
     static constexpr int kLoading = 0;
     static constexpr int kNoLyric = 4;
     static constexpr int kWholePage = 5;
-    // Room kept free at each side: sing mode puts a line against the view's left or right edge,
-    // where its first or last character (and its shadow) would touch the screen's edge.
-    static constexpr double kSideMargin = 10;
 
     explicit RoomLyricView(const QRectF &frame);
     ~RoomLyricView() override;
