@@ -244,15 +244,13 @@ void LiveCaptureView::captureOutput(const media::CameraFrame &frame) {
     const bool aligned = keepY == 2 * keepUV && firstY == 2 * firstUV;
     const int rows = aligned ? keepY : h;
     const std::uint8_t *rgb = frame.rgb.data() + (aligned ? std::size_t(firstY) * std::size_t(w) * 3 : 0);
-    yuv444_.resize(std::size_t(w) * std::size_t(rows) * 4);
-    media::YuvConverter::rgbToYuv444Packed(rgb, w * 3, 3, yuv444_.data(), w, rows);
     std::vector<std::uint8_t> bytes;
     if (aligned) {
         bytes.resize(std::size_t(w) * std::size_t(rows) * 3 / 2);
-        media::YuvConverter::yuv444PackedToNV12(yuv444_.data(), bytes.data(), 0, 1, 2, w, rows);
+        media::YuvConverter::rgbToNV12(rgb, w * 3, 3, bytes.data(), w, rows);
     } else {
         nv12_.resize(std::size_t(w) * std::size_t(h) * 3 / 2);
-        media::YuvConverter::yuv444PackedToNV12(yuv444_.data(), nv12_.data(), 0, 1, 2, w, h);
+        media::YuvConverter::rgbToNV12(rgb, w * 3, 3, nv12_.data(), w, h);
         NV12Planes planes;
         planes.base[0] = nv12_.data();
         planes.base[1] = nv12_.data() + std::size_t(w) * std::size_t(h);

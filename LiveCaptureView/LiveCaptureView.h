@@ -153,7 +153,7 @@ private:
     std::atomic<int> pending_{0};
     std::mutex cameraLock_;
     std::unique_ptr<media::CameraSource> camera_;
-    std::vector<std::uint8_t> yuv444_, nv12_;   // capture thread scratch
+    std::vector<std::uint8_t> nv12_;   // capture thread scratch
     std::shared_ptr<Handoff> handoff_;
     std::atomic<std::uint64_t> shown_{0};
     ui::View *loadingView_ = nullptr;

@@ -7,9 +7,10 @@
 //   picture_median_ms, picture_p95_ms and av_ms (picture less sound, medians); default 1.0 s
 //   pre-roll; goals: under pre-roll + 0.5 s, |av_ms| under 80.
 // - Cpu: CPU seconds per live second of the singer (camera, engine, H.264 and AAC encoding,
-//   publishing) against ffmpeg publishing the same pattern and a tone at the same settings, and
-//   of the listener against ffmpeg reading the stream (-f null); counters singer_cpu, ffmpeg_pub,
-//   ratio (goal <= 1.0), listener_cpu, ffmpeg_play, listen_ratio.
+//   publishing) against ffmpeg publishing the same pattern and a tone at the same settings at the
+//   same time (both meet the same load), and of the listener against ffmpeg reading the stream
+//   (-f null); counters singer_cpu, ffmpeg_pub, ratio (goal <= 1.0), listener_cpu, ffmpeg_play,
+//   listen_ratio.
 // - Memory: both ends' resident memory after the first minute and at the end of ten minutes
 //   (a smoke pass: seconds), and a listener joining halfway: seconds from its start to its first
 //   sound and first picture (goal under 2.5 s).
@@ -182,9 +183,17 @@ void BM_Cpu(benchmark::State &state) {
     const double seconds = double(benchsupport::sized(30, 4));
     const std::string secs = std::to_string(int(seconds));
     for (auto _ : state) {
-        // Ours: a singer and a listener; ffmpeg reads the same stream alongside.
+        // Ours: a singer and a listener; ffmpeg reads the same stream alongside, and ffmpeg
+        // publishes the camera's size of pattern and a tone at the room's settings at the same
+        // time as the singer, so that both meet the same load of the machine.
         Child listen(listener("cpu", seconds, false));
         Child sing(singer("cpu", seconds, false));
+        Child publish({"/usr/bin/env", "ffmpeg", "-nostdin", "-v", "error", "-re", "-f", "lavfi", "-i", "testsrc=size=480x640:rate=20",
+                       "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", secs, "-vf",
+                       "crop=480:360,scale=320:240", "-c:v", "libx264", "-preset", "veryfast", "-b:v", "240k", "-g",
+                       "20", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ar", "24000", "-ac", "2", "-f", "flv",
+                       url() + "/ref"},
+                      false);
         // ffmpeg gives up on a stream nobody publishes yet (its probe finds no streams and it
         // decodes nothing): it joins once ffprobe sees the singer's video and reads what is left
         // of the singer's time, ending by itself so that its CPU is counted; per second read.
@@ -203,13 +212,6 @@ void BM_Cpu(benchmark::State &state) {
         if (sing.wait(seconds + 90) != 0 || listen.wait(seconds + 90) != 0) return fail(state, "a road end failed");
         if (play.wait(30) != 0) return fail(state, "ffmpeg could not read the stream");
         const double played = left;
-        // ffmpeg publishing the camera's size of pattern and a tone at the room's settings.
-        Child publish({"/usr/bin/env", "ffmpeg", "-nostdin", "-v", "error", "-re", "-f", "lavfi", "-i", "testsrc=size=480x640:rate=20",
-                       "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", secs, "-vf",
-                       "crop=480:360,scale=320:240", "-c:v", "libx264", "-preset", "veryfast", "-b:v", "240k", "-g",
-                       "20", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ar", "24000", "-ac", "2", "-f", "flv",
-                       url() + "/ref"},
-                      false);
         if (publish.wait(seconds + 60) != 0) return fail(state, "ffmpeg could not publish");
         state.counters["singer_cpu"] = sing.cpu() / seconds;
         state.counters["ffmpeg_pub"] = publish.cpu() / seconds;

@@ -10,8 +10,10 @@
 #include <QImage>
 
 #include <condition_variable>
+#include <cstring>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -64,6 +66,80 @@ TEST(Yuv, ConversionArithmeticAndLayouts) {
     const std::vector<std::uint8_t> expected = {235, 235, 82, 82, 235, 235, 82, 82, 128, 128, 90, 240};
     EXPECT_EQ(got, expected);
     EXPECT_EQ(frames, 1);
+}
+
+// The row conversion the camera runs on every picture gives, for every colour, exactly the bytes
+// of the formula in thousandths (rgbToYuv, checked against whole values above), at every width
+// (the part of a row that does not fill a group of pixels), for three- and four-byte pixels and
+// for rows with padding; each row is read within its own bytes.
+TEST(Yuv, PackedRowsGiveTheFormulaForEveryColourAndWidth) {
+    auto expectFormula = [](const std::uint8_t *rgb, int stride, int bytesPerPixel, const std::uint8_t *out, int width,
+                            int height) {
+        for (int row = 0; row < height; ++row)
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t *p = rgb + std::size_t(row) * std::size_t(stride) + std::size_t(x * bytesPerPixel);
+                const std::uint8_t *o = out + (std::size_t(row) * std::size_t(width) + std::size_t(x)) * 4;
+                std::uint8_t y, u, v;
+                media::YuvConverter::rgbToYuv(p[0], p[1], p[2], &y, &u, &v);
+                if (o[0] != y || o[1] != u || o[2] != v || o[3] != 255) {
+                    ADD_FAILURE() << "width " << width << " bytes " << bytesPerPixel << " pixel " << x << "," << row
+                                  << " rgb " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]) << ": got "
+                                  << int(o[0]) << "," << int(o[1]) << "," << int(o[2]) << "," << int(o[3]) << " not "
+                                  << int(y) << "," << int(u) << "," << int(v) << ",255";
+                    return;
+                }
+            }
+    };
+    // Every colour, rows of 4096 three-byte pixels.
+    constexpr int kRow = 4096;
+    std::vector<std::uint8_t> rgb(std::size_t(kRow) * 3), out(std::size_t(kRow) * 4);
+    for (std::uint32_t first = 0; first < (1u << 24) && !HasFailure(); first += kRow) {
+        for (int x = 0; x < kRow; ++x) {
+            const std::uint32_t c = first + std::uint32_t(x);
+            rgb[std::size_t(x) * 3] = std::uint8_t(c >> 16);
+            rgb[std::size_t(x) * 3 + 1] = std::uint8_t(c >> 8);
+            rgb[std::size_t(x) * 3 + 2] = std::uint8_t(c);
+        }
+        media::YuvConverter::rgbToYuv444Packed(rgb.data(), kRow * 3, 3, out.data(), kRow, 1);
+        expectFormula(rgb.data(), kRow * 3, 3, out.data(), kRow, 1);
+    }
+    // Widths 1..33, three rows, pixels of 3 and 4 bytes, rows padded by 0 or 5 bytes; each buffer
+    // holds exactly its bytes, so a read or write past a row's end is caught.
+    std::uint32_t seed = 12345;
+    for (int bytesPerPixel : {3, 4})
+        for (int pad : {0, 5})
+            for (int width = 1; width <= 33; ++width) {
+                const int height = 3, stride = width * bytesPerPixel + pad;
+                std::vector<std::uint8_t> in(std::size_t(stride) * (height - 1) + std::size_t(width * bytesPerPixel));
+                for (auto &b : in)
+                    b = std::uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+                std::vector<std::uint8_t> packed(std::size_t(width) * height * 4);
+                media::YuvConverter::rgbToYuv444Packed(in.data(), stride, bytesPerPixel, packed.data(), width, height);
+                expectFormula(in.data(), stride, bytesPerPixel, packed.data(), width, height);
+            }
+}
+
+// Straight to NV12 gives the bytes of the two steps it stands for, odd last rows and columns
+// included, and writes nothing past the picture's planes.
+TEST(Yuv, RgbToNV12IsThePackedPictureInNV12) {
+    std::uint32_t seed = 777;
+    for (int bytesPerPixel : {3, 4})
+        for (int pad : {0, 3})
+            for (int height = 1; height <= 4; ++height)
+                for (int width = 1; width <= 35; ++width) {
+                    const int stride = width * bytesPerPixel + pad;
+                    std::vector<std::uint8_t> in(std::size_t(stride) * std::size_t(height - 1) +
+                                                 std::size_t(width * bytesPerPixel));
+                    for (auto &b : in)
+                        b = std::uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+                    std::vector<std::uint8_t> packed(std::size_t(width) * std::size_t(height) * 4);
+                    const std::size_t planes = std::size_t(width) * std::size_t(height + height / 2);
+                    std::vector<std::uint8_t> twoSteps(planes, 7), direct(planes, 7);
+                    media::YuvConverter::rgbToYuv444Packed(in.data(), stride, bytesPerPixel, packed.data(), width, height);
+                    media::YuvConverter::yuv444PackedToNV12(packed.data(), twoSteps.data(), 0, 1, 2, width, height);
+                    media::YuvConverter::rgbToNV12(in.data(), stride, bytesPerPixel, direct.data(), width, height);
+                    ASSERT_EQ(direct, twoSteps) << width << "x" << height << ", " << bytesPerPixel << " bytes a pixel, pad " << pad;
+                }
 }
 
 // Holds a delivery until released.

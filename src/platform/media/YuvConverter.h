@@ -20,6 +20,11 @@ public:
     // Packed RGBA / RGB (bytesPerPixel 4 or 3) rows to packed 4:4:4 YUV (Y, U, V, 255).
     static void rgbToYuv444Packed(const std::uint8_t *rgb, int stride, int bytesPerPixel, std::uint8_t *out,
                                   int width, int height);
+    // The same rows straight to NV12: the bytes of rgbToYuv444Packed then yuv444PackedToNV12 (Y, U,
+    // V at offsets 0, 1, 2) without the packed picture between them. An odd last row or column
+    // has luma only.
+    static void rgbToNV12(const std::uint8_t *rgb, int stride, int bytesPerPixel, std::uint8_t *nv12, int width,
+                          int height);
 
     static void yuv444PackedToNV12(const std::uint8_t *in, std::uint8_t *nv12, int yOffset, int uOffset,
                                    int vOffset, int width, int height);

@@ -27,13 +27,11 @@ void FotraneYUVOutput::processData() {
         if (rgb.format() != QImage::Format_RGB888)
             rgb = rgb.convertToFormat(QImage::Format_RGB888);
         input_ = QImage();   // drawn: the picture is released
-        const size_t bytes = size_t(w) * h * 4;
-        if (packed_.size() != bytes) {
-            packed_.assign(bytes, 0);
+        // Readers take w * h * 3 / 2 bytes, rounded up for an odd size.
+        const size_t bytes = (size_t(w) * size_t(h) * 3 + 1) / 2;
+        if (nv12_.size() != bytes)
             nv12_.assign(bytes, 0);
-        }
-        media::YuvConverter::rgbToYuv444Packed(rgb.constBits(), int(rgb.bytesPerLine()), 3, packed_.data(), w, h);
-        media::YuvConverter::yuv444PackedToNV12(packed_.data(), nv12_.data(), 0, 1, 2, w, h);
+        media::YuvConverter::rgbToNV12(rgb.constBits(), int(rgb.bytesPerLine()), 3, nv12_.data(), w, h);
         if (block_)
             block_(nv12_.data(), w, h);
     });

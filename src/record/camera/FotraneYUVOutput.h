@@ -35,5 +35,5 @@ private:
     QSize imageSize_;
     bool enabled_ = true;
     QImage input_;
-    std::vector<std::uint8_t> packed_, nv12_;   // 4:4:4 read-back and NV12, allocated on first use
+    std::vector<std::uint8_t> nv12_;   // the NV12 read-back, allocated on first use
 };
