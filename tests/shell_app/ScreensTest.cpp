@@ -30,6 +30,7 @@
 #include "TabBar.h"
 #include "TextField.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -49,8 +50,11 @@ struct Guide : ::testing::Test {
     ShellAppEnv env;
     uitest::ShownWindow window;
     void SetUp() override {
+        // A bundle of its own for the guide lists, with the real pictures: the pages, the close
+        // button and the navigation bar draw what a user sees.
         const QString bundle = sv::test::tempDir();
-        fnd::Value list{{"GuidedScreen", fnd::ValueArray{QString("g1"), QString("g2")}}};
+        QFile::link(sv::test::sourceDir() + "/resources/images", bundle + "/images");
+        fnd::Value list{{"GuidedScreen", fnd::ValueArray{QString("guide_studio_i5_1"), QString("guide_studio_i5_2")}}};
         fnd::files::writeAtomically(bundle + "/guide_i5.plist", list.toPlist());
         fnd::files::writeAtomically(bundle + "/guide.plist", list.toPlist());
         fnd::paths::setBundle(bundle);
@@ -66,7 +70,7 @@ TEST_F(Guide, ShowsOncePerVersionAndClosesOnTheLastPage) {
     fnd::drainMainQueue();
     BrisaTableViewController *guide = screen->guideController();
     ASSERT_NE(guide, nullptr);
-    EXPECT_EQ(guide->arrImages(), QStringList({"g1", "g2"}));
+    EXPECT_EQ(guide->arrImages(), QStringList({"guide_studio_i5_1", "guide_studio_i5_2"}));
     const fnd::Value cache = fnd::Value::fromPlist(fnd::files::readAll(KBaseViewController::guideCachePath()));
     EXPECT_TRUE(cache.dictionaryForKey(KVersion::currentVersion()).boolForKey("GuidedScreen"));
     EXPECT_TRUE(cache.dictionaryForKey(KVersion::currentVersion()).boolForKey("isPlaylistRemove"));
@@ -91,7 +95,7 @@ TEST_F(Guide, ShowsOncePerVersionAndClosesOnTheLastPage) {
 
 TEST_F(Guide, ATapOnTheLastPageCloses) {
     BrisaTableViewController pager;
-    pager.setArrImages({"only"});
+    pager.setArrImages({"guide_studio_i5_1"});
     pager.view()->setFrame(QRectF(0, 0, 320, 568));
     window->addSubview(pager.view());
     uitest::tap(window.window, QPointF(100, 300));
