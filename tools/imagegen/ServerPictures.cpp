@@ -85,13 +85,9 @@ void paintFlowers(QPainter &p) {
         p.setBrush(QColor(255, 240, 150));
         p.drawEllipse(centres[i], 4, 4);
     }
-    QPainterPath cone;
-    cone.moveTo(24, 44);
-    cone.lineTo(56, 44);
-    cone.lineTo(40, 76);
-    cone.closeSubpath();
+    const QPolygonF cone({{24, 44}, {56, 44}, {40, 76}});
     p.setBrush(QColor(120, 190, 235));
-    p.drawPath(cone);
+    p.drawPolygon(cone);
     p.setBrush(QColor(233, 84, 107));
     p.drawEllipse(QPointF(40, 52), 4, 3);
 }
@@ -139,27 +135,13 @@ void paintRose(QPainter &p) {
 
 // 跑车: a low red car with two wheels.
 void paintSportsCar(QPainter &p) {
-    QPainterPath body;
-    body.moveTo(6, 52);
-    body.lineTo(10, 42);
-    body.lineTo(26, 38);
-    body.lineTo(36, 28);
-    body.lineTo(54, 28);
-    body.lineTo(64, 38);
-    body.lineTo(74, 42);
-    body.lineTo(75, 52);
-    body.closeSubpath();
+    const QPolygonF body({{6, 52}, {10, 42}, {26, 38}, {36, 28}, {54, 28}, {64, 38}, {74, 42}, {75, 52}});
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(220, 40, 50));
-    p.drawPath(body);
+    p.drawPolygon(body);
     p.setBrush(QColor(170, 220, 250));
-    QPainterPath glass;
-    glass.moveTo(30, 38);
-    glass.lineTo(38, 31);
-    glass.lineTo(52, 31);
-    glass.lineTo(59, 38);
-    glass.closeSubpath();
-    p.drawPath(glass);
+    const QPolygonF glass({{30, 38}, {38, 31}, {52, 31}, {59, 38}});
+    p.drawPolygon(glass);
     p.setBrush(QColor(255, 230, 120));
     p.drawEllipse(QPointF(71, 45), 2.5, 2);
     for (double x : {22.0, 60.0}) {
@@ -172,18 +154,10 @@ void paintSportsCar(QPainter &p) {
 
 // 皇冠: a gold crown with three jewels.
 void paintCrown(QPainter &p) {
-    QPainterPath crown;
-    crown.moveTo(12, 60);
-    crown.lineTo(10, 26);
-    crown.lineTo(26, 42);
-    crown.lineTo(40, 18);
-    crown.lineTo(54, 42);
-    crown.lineTo(70, 26);
-    crown.lineTo(68, 60);
-    crown.closeSubpath();
+    const QPolygonF crown({{12, 60}, {10, 26}, {26, 42}, {40, 18}, {54, 42}, {70, 26}, {68, 60}});
     p.setPen(QPen(QColor(200, 130, 20), 1.5));
     p.setBrush(QColor(244, 190, 50));
-    p.drawPath(crown);
+    p.drawPolygon(crown);
     p.drawRoundedRect(QRectF(11, 58, 58, 9), 3, 3);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(230, 60, 90));
