@@ -29,8 +29,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// How often a cancelled tool that has not ended yet is interrupted again.
-constexpr milliseconds kReinterruptPeriod{1000};
 // Without a process descriptor (an old kernel) the end of the tool is looked for this often.
 constexpr milliseconds kFallbackPoll{50};
 // The tool's own hard exit after more than three interrupts.
@@ -42,13 +40,6 @@ bool g_cancelled = false;
 int g_wake = -1;   // eventfd of the run under way: a cancel wakes the run's wait with it
 milliseconds g_grace{5000};
 
-// The tool stops its work at the first interrupt and breaks off blocking reads and writes at the
-// second.
-void interrupt(pid_t child) {
-    kill(child, SIGINT);
-    kill(child, SIGINT);
-}
-
 // Starts the tool with its standard input on /dev/null, SIGINT and SIGQUIT at their defaults and
 // no signal blocked, whatever the calling process ignores or its thread blocks: a process started
 // in the background by a shell without job control ignores SIGINT, its children inherit that,
@@ -58,6 +49,9 @@ int spawnTool(pid_t *child, char **argv) {
     posix_spawn_file_actions_init(&actions);
     // The tool reads keys from its standard input; it has none here.
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // It keeps nothing else of ours: a socket or pipe the app holds open without close-on-exec
+    // would stay open in the tool, and its peer would not see the app close it until the tool ends.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
@@ -76,8 +70,10 @@ int spawnTool(pid_t *child, char **argv) {
 }
 
 // Cancel handling of one run on the run's own thread, the only thread that signals the tool, and
-// only before it is reaped: once a cancel has come the tool is interrupted, interrupted again
-// every period while it runs, and killed once the grace period is over.
+// only before it is reaped: once a cancel has come the tool is interrupted once, and killed once
+// the grace period is over. One interrupt only: at the first the tool stops its work and finishes
+// its files, a second would break off the writes that finish them, and at the fourth it exits at
+// once, leaving them cut.
 class CancelSteps {
 public:
     explicit CancelSteps(pid_t child) : m_child(child) {}
@@ -89,20 +85,17 @@ public:
             return std::nullopt;
         if (!m_since) {
             m_since = now;
-            m_nextInterrupt = now + kReinterruptPeriod;
-            interrupt(m_child);
+            kill(m_child, SIGINT);
+            av_log(nullptr, AV_LOG_INFO, "ffmpeg_run: ffmpeg interrupted, %lld ms to end its work\n",
+                   static_cast<long long>(m_grace.count()));
         } else if (!m_killed && now >= *m_since + m_grace) {
             av_log(nullptr, AV_LOG_WARNING, "ffmpeg_run: ffmpeg did not end after a cancel, killing it\n");
             kill(m_child, SIGKILL);
             m_killed = true;
-        } else if (!m_killed && now >= m_nextInterrupt) {
-            kill(m_child, SIGINT);
-            m_nextInterrupt = now + kReinterruptPeriod;
         }
         if (m_killed)
             return std::nullopt;   // only its end is left to wait for
-        const Clock::time_point next = std::min(m_nextInterrupt, *m_since + m_grace);
-        return std::max(milliseconds(0), std::chrono::ceil<milliseconds>(next - now));
+        return std::max(milliseconds(0), std::chrono::ceil<milliseconds>(*m_since + m_grace - now));
     }
 
     bool cancelled() const { return m_since.has_value(); }
@@ -114,7 +107,6 @@ private:
         return g_grace;
     }();
     std::optional<Clock::time_point> m_since;
-    Clock::time_point m_nextInterrupt;
     bool m_killed = false;
 };
 

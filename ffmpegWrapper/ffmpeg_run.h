@@ -11,8 +11,8 @@ extern "C" {
 // option) and waits for it. -1 when it could not start, or while another run is under way: the
 // tool's state is one per process in its own design, and so one run at a time here.
 int ffmpeg_run(int argc, char **argv);
-// Stops the run under way (it returns 255); nothing when none is. The tool is interrupted, again
-// while it has not ended, and killed once it has had the grace period to end its work cleanly.
+// Stops the run under way (it returns 255); nothing when none is. The tool is interrupted once,
+// and killed only if it has not ended when the grace period to end its work cleanly is over.
 void ffmpeg_cancel(void);
 // The grace period of a cancel, in milliseconds (5000 unless set); for the runs that follow.
 void ffmpeg_set_cancel_grace(int milliseconds);

@@ -10,6 +10,7 @@
 #include "NotificationCenter.h"
 #include "Paths.h"
 #include "SVSocketMessage.h"
+#include "LiveTicket.h"
 #include "SigServer.h"
 #include "SocketClient.h"
 #include "SocketDecodeContext.h"
@@ -65,9 +66,11 @@ void connectMain() {
         return;
     const int before = g_posts;
     SocketClient::getRoomSocket(QStringLiteral("127.0.0.1"), QString::number(g_sig->port()));
-    SocketClient::sendLoginMessage(QStringLiteral("12"), g_sig->livesig());
+    // A login is the uid of its live ticket, made with the server's key.
+    const QString ticket = sv::sig::LiveTicket::make(g_sig->livesig(), QStringLiteral("12"));
+    SocketClient::sendLoginMessage(QStringLiteral("12"), ticket);
     SocketClient::sendJoinRoomMessage(QStringLiteral("12"), QStringLiteral("me"), QStringLiteral("1001"), 1, QString(),
-                                      QString(), g_sig->livesig());
+                                      QString(), ticket);
     while (g_posts == before || g_received < 2)
         fnd::drainMainQueue();
 }
@@ -154,9 +157,10 @@ void chatter(int uid, std::atomic<bool> *stop, std::atomic<int> *ready) {
         ++*ready;
         return;
     }
-    const QByteArray hello = "cmd=login&uid=" + QByteArray::number(uid) + "&livesig=" + g_sig->livesig().toUtf8() +
+    const QByteArray ticket = sv::sig::LiveTicket::make(g_sig->livesig(), QString::number(uid)).toUtf8();
+    const QByteArray hello = "cmd=login&uid=" + QByteArray::number(uid) + "&livesig=" + ticket +
                              "&tag=0\ncmd=join&uid=" + QByteArray::number(uid) + "&room=1001&name=x&gender=1&livesig=" +
-                             g_sig->livesig().toUtf8() + "&tag=1\n";
+                             ticket + "&tag=1\n";
     ::send(s, hello.constData(), size_t(hello.size()), MSG_NOSIGNAL);
     ++*ready;
     char buf[65536];

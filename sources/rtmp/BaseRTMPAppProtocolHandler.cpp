@@ -55,7 +55,7 @@ bool BaseRTMPAppProtocolHandler::ProcessInvokeGeneric(BaseRTMPProtocol *pFrom, V
 bool BaseRTMPAppProtocolHandler::ProcessInvokeResult(BaseRTMPProtocol *pFrom, Variant &response) {
     uint32_t id = uint32_t(M_INVOKE_ID(response));
     Variant request;
-    if (!pFrom->TakePendingRequest(id, request)) {
+    if (!pFrom->TakePendingRequest(id, std::string(M_INVOKE_FUNCTION(response)) == "_error", request)) {
         WARN("Answer to unknown transaction %u ignored", id);
         return true;
     }

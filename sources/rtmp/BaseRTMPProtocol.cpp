@@ -657,6 +657,13 @@ bool BaseRTMPProtocol::SendRawMessage(uint32_t channelId, uint32_t messageType, 
             return false;
         if (drop)
             return true;
+    } else if (uint64_t(_outputBuffer.GetAvailableBytesCount()) + length > _maxQueueBytes) {
+        // Commands and control messages are never dropped, but a server can call for answers (its
+        // pings, our acknowledgements of its bytes) faster than it reads them.
+        char text[120];
+        std::snprintf(text, sizeof text, "the server reads too slowly: %u bytes wait to be sent",
+                      _outputBuffer.GetAvailableBytesCount());
+        return Fail(text);
     }
     uint32_t before = _outputBuffer.GetAvailableBytesCount();
     OutChannel &c = _outChannels[channelId];
@@ -712,10 +719,17 @@ void BaseRTMPProtocol::AddPendingRequest(uint32_t id, const Variant &request) {
     _pendingRequests[id] = {request, Clock::now()};
 }
 
-bool BaseRTMPProtocol::TakePendingRequest(uint32_t id, Variant &request) {
+bool BaseRTMPProtocol::TakePendingRequest(uint32_t id, bool isError, Variant &request) {
     auto it = _pendingRequests.find(id);
-    if (it == _pendingRequests.end())
+    if (it == _pendingRequests.end() || it->second.resultSeen)
         return false;
+    const std::string fn = functionOf(it->second.request);
+    if (!isError && (fn == "play" || fn == "publish")) {
+        // Some servers answer these with a "_result" as well: what they owe is still the status.
+        request = it->second.request;
+        it->second.resultSeen = true;
+        return true;
+    }
     request = std::move(it->second.request);
     _pendingRequests.erase(it);
     return true;

@@ -9,11 +9,14 @@
 // written spans more than "maxQueueSeconds" (connection parameter, 3 s), video is dropped up to
 // the next key frame that finds the queue below that again (counted, and logged once per run);
 // when it spans twice that, or the queue holds more than "maxQueueBytes" (32 MB), the connection
-// ends with a reason. Commands and control messages are never dropped.
+// ends with a reason. Commands and control messages are never dropped, but they count in the same
+// bound: one that would take the queue past "maxQueueBytes" ends the connection with a reason (a
+// server that pings without end while it reads a trickle).
 //
 // Deadlines, each a connection parameter in seconds: the handshake and every answer to connect,
 // createStream, publish and play must come within "answerTimeout" (10 s) of the request, however
-// many pings or notifications the server sends meanwhile; a played stream must bring its first
+// many pings or notifications the server sends meanwhile (the answer to a publish or play is its
+// status, the first onStatus on its stream: a "_result" does not do); a played stream must bring its first
 // media within "mediaTimeout" (10 s) of its start, and media whose timestamps move on within as
 // long of the last. A deadline that passes ends the connection with a one-line reason.
 #pragma once
@@ -86,7 +89,9 @@ public:
     uint32_t GetNextInvokeId() const { return _nextInvokeId; }
     uint32_t TakeInvokeId() { return _nextInvokeId++; }
     void AddPendingRequest(uint32_t id, const Variant &request);
-    bool TakePendingRequest(uint32_t id, Variant &request);
+    // The request that a "_result" or "_error" (`isError`) with `id` answers; false when none is
+    // owed. A play or publish answered by a "_result" stays owed until its status comes.
+    bool TakePendingRequest(uint32_t id, bool isError, Variant &request);
     bool HasPendingRequest(const std::string &functionName) const;
 
     // Stream slots.
@@ -112,6 +117,7 @@ private:
     struct PendingRequest {
         Variant request;
         Clock::time_point sent;
+        bool resultSeen = false;   // a play or publish answered by a "_result", its status still owed
     };
     // A played stream's media clock: since when the stream has waited for media that moves on.
     struct MediaClock {

@@ -2,6 +2,7 @@
 #include "ffmpegWrapper.h"
 #include "ffmpeg_run.h"
 
+#include "MediaProbe.h"
 #include "TestSupport.h"
 
 extern "C" {
@@ -24,7 +25,12 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,7 +38,7 @@ std::mutex g_logLock;
 std::string g_log;
 
 void capture(void *, int level, const char *format, va_list args) {
-    if (level > AV_LOG_WARNING)
+    if (level > AV_LOG_INFO)
         return;
     char line[512];
     std::vsnprintf(line, sizeof line, format, args);
@@ -45,6 +51,11 @@ std::string takeLog() {
     std::string log;
     log.swap(g_log);
     return log;
+}
+
+bool logHas(const std::string &text) {
+    std::lock_guard lock(g_logLock);
+    return g_log.find(text) != std::string::npos;
 }
 
 const std::vector<std::string> kShortRun = {"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=duration=0.5",
@@ -66,6 +77,29 @@ std::vector<pid_t> childProcesses() {
 }
 
 bool hasChildProcess() { return !childProcesses().empty(); }
+
+// A child runs the program `name` (it has started it, not only been made to).
+bool hasChildNamed(const std::string &name) {
+    for (pid_t pid : childProcesses()) {
+        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+        std::string running;
+        if (comm >> running && running == name)
+            return true;
+    }
+    return false;
+}
+
+// A child of the test waits in a read from a pipe (what the system says it sleeps in).
+bool childWaitsOnAPipe() {
+    for (pid_t pid : childProcesses())
+        for (const auto &task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+            std::ifstream wchan(task.path() / "wchan");
+            std::string where;
+            if (wchan >> where && where.find("pipe_read") != std::string::npos)
+                return true;
+        }
+    return false;
+}
 
 // Waits (bounded) until `done`; polls without an event loop, which these runs do not need.
 bool waitFor(const std::function<bool()> &done, double seconds) {
@@ -183,6 +217,21 @@ TEST_F(FfmpegWrapper, OneCancelWhileTheToolStartsEndsTheRun) {
     EXPECT_EQ(run.awaitEnd(10), 255);
 }
 
+// The tool holds none of the app's files: a pipe the app closes reads as closed to its peer while
+// the tool still runs, even one opened without close-on-exec.
+TEST_F(FfmpegWrapper, TheToolKeepsNoneOfTheCallersFilesOpen) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);   // no close-on-exec on either end
+    BackgroundRun run(kEndless);
+    ASSERT_TRUE(waitFor([] { return hasChildNamed("ffmpeg"); }, 10));
+    close(ends[1]);
+    pollfd reader{ends[0], POLLIN, 0};
+    EXPECT_EQ(poll(&reader, 1, 0), 1) << "the tool holds the pipe's write end";
+    EXPECT_TRUE(reader.revents & POLLHUP);
+    close(ends[0]);
+    EXPECT_EQ(cancelUntilEnded(run), 255);
+}
+
 TEST_F(FfmpegWrapper, ASecondRunAtOnceIsRefused) {
     BackgroundRun run(kEndless);
     // Once the first run's tool process exists, a second run is refused at once.
@@ -205,17 +254,7 @@ TEST_F(FfmpegWrapper, AToolThatIgnoresInterruptsIsKilledAfterTheGracePeriod) {
     ffmpeg_set_cancel_grace(300);
     BackgroundRun run({"ffmpeg"});
     // Once the script sleeps it has set its interrupts aside.
-    ASSERT_TRUE(waitFor(
-        [] {
-            for (pid_t pid : childProcesses()) {
-                std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-                std::string name;
-                if (comm >> name && name == "sleep")
-                    return true;
-            }
-            return false;
-        },
-        10));
+    ASSERT_TRUE(waitFor([] { return hasChildNamed("sleep"); }, 10));
     setenv("PATH", path.c_str(), 1);
     EXPECT_EQ(cancelUntilEnded(run), 255);
 }
@@ -229,4 +268,50 @@ TEST_F(FfmpegWrapper, AToolThatCannotBeWaitedForIsAFailure) {
     const int code = ffmpegWrapper::runWith(kShortRun);
     sigaction(SIGCHLD, &saved, nullptr);
     EXPECT_EQ(code, -1);
+}
+
+// A cancelled tool finishes what it writes: the tool is interrupted once and given the whole grace
+// period. Here the tool needs it: once interrupted it still waits for the end of its input (a pipe
+// this test holds open) before it writes the end of its file. Any further interrupt would make it
+// abandon the writes that finish the file, and the fourth would end it at once.
+TEST_F(FfmpegWrapper, ACancelledToolHasItsGracePeriodToFinishItsFile) {
+    const std::filesystem::path dir = sv::test::tempDir().toStdString();
+    const std::string input = (dir / "sound.pcm").string(), output = (dir / "sound.m4a").string();
+    ASSERT_EQ(mkfifo(input.c_str(), 0600), 0);
+    // Read and write: opening never blocks, and the tool (which must not inherit it) meets the end
+    // of its input once it is closed.
+    const int pipe = open(input.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(pipe, 0);
+    ffmpeg_set_cancel_grace(600000);
+    av_log_set_callback(capture);
+    takeLog();
+    BackgroundRun run({"ffmpeg", "-v", "error", "-f", "s16le", "-ar", "8000", "-ac", "1", "-i", input, "-c:a", "aac",
+                       output});
+    // Twenty seconds of silence, all of it taken by the tool, which then waits for more: it is
+    // well into its work, and what it has read is in its file once it ends.
+    const std::vector<char> silence(20 * 8000 * 2, 0);
+    size_t written = 0;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const ssize_t n = write(pipe, silence.data() + written, silence.size() - written);
+            written += n > 0 ? size_t(n) : 0;
+            int unread = -1;
+            return written == silence.size() && ioctl(pipe, FIONREAD, &unread) == 0 && unread == 0 &&
+                   childWaitsOnAPipe();
+        },
+        30));
+    ffmpegWrapper::cancel();
+    ASSERT_TRUE(waitFor([] { return logHas("ffmpeg_run: ffmpeg interrupted"); }, 10));
+    // Long enough for interrupts repeated every second to do their harm; a bound on an end that must
+    // not come, so it is not stretched for a loaded machine.
+    const auto hold = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+    while (!run.ended() && std::chrono::steady_clock::now() < hold)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(run.ended()) << "the tool was ended within its grace period";
+    close(pipe);
+    EXPECT_EQ(run.awaitEnd(30), 255);
+    av_log_set_callback(av_log_default_callback);
+    const sv::test::MediaInfo file = sv::test::probe(output);
+    EXPECT_EQ(file.codec, "aac");
+    EXPECT_NEAR(file.duration, 20.0, 0.1);
 }

@@ -69,13 +69,13 @@ NetConnection::Client ConnectionRecorder::client() {
 
 void ConnectionRecorder::callback(NetConnection *connection, Variant &event) {
     auto *self = static_cast<ConnectionRecorder *>(connection->userData());
-    {
-        std::lock_guard lock(self->_lock);
-        self->_events.push_back(event);
-        self->_threads.push_back(std::this_thread::get_id());
-    }
+    // As for streams: counted once the hook has run, kept as it arrived.
+    Variant arrived = event;
     if (self->hook)
         self->hook(connection, event);
+    std::lock_guard lock(self->_lock);
+    self->_events.push_back(std::move(arrived));
+    self->_threads.push_back(std::this_thread::get_id());
 }
 
 bool ConnectionRecorder::connect(const std::string &url, Variant parameters) {
@@ -146,12 +146,13 @@ void StreamRecorder::create(NetConnection *connection) {
 }
 
 void StreamRecorder::record(const std::string &name, NetStream *s, Variant &event) {
-    {
-        std::lock_guard lock(_lock);
-        _events.emplace_back(name, event);
-    }
+    // The event is counted only once its hook has run, so a test that waits for it also sees
+    // what the hook did; it is kept as it arrived.
+    Variant arrived = event;
     if (hook)
         hook(s, name, event);
+    std::lock_guard lock(_lock);
+    _events.emplace_back(name, std::move(arrived));
 }
 
 std::vector<std::pair<std::string, Variant>> StreamRecorder::events() const {

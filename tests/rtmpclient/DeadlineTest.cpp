@@ -1,6 +1,7 @@
 // Servers that keep a connection waiting: silent after the handshake, pinging or notifying without
 // answering connect, createStream, play or publish, a played stream without media or with media
-// whose timestamps stand still, and a server that stops reading while we publish. Each ends the
+// whose timestamps stand still, a server that stops reading while we publish, and one that calls
+// for answers faster than it reads them. Each ends the
 // connection with a one-line reason once its deadline (made small here) has passed, and the
 // connection is then no longer connected: the room's watchdog connects again.
 #include "ClientTestSupport.h"
@@ -13,6 +14,12 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cstdlib>
+#include <filesystem>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 using app_rtmpclient::NetConnection;
 using app_rtmpclient::NetStream;
@@ -33,13 +40,32 @@ Variant shortDeadlines() {
 }
 
 // The reason the connection ended with, once it has ended and left the registry.
-std::string endedWith(OneStreamClient &client) {
-    if (!client.connection.waitKey("islive"))
+std::string endedWith(ConnectionRecorder &connection) {
+    if (!connection.waitKey("islive"))
         return "(still connected)";
-    EXPECT_TRUE(sv::test::waitUntil([&] { return !NetConnection::isRegistered(&client.connection.connection); }));
-    EXPECT_FALSE(client.connection.connection.isConnected());
-    Variant ended = client.connection.events().back();
+    EXPECT_TRUE(sv::test::waitUntil([&] { return !NetConnection::isRegistered(&connection.connection); }));
+    EXPECT_FALSE(connection.connection.isConnected());
+    Variant ended = connection.events().back();
     return ended["description"].IsString() ? std::string(ended["description"]) : ended.ToString();
+}
+
+std::string endedWith(OneStreamClient &client) { return endedWith(client.connection); }
+
+// Our socket to the server on `port` holds a few kilobytes at most, as on a slow link, instead of
+// the megabytes the system grows it to: what the server does not read then piles up in the
+// connection's own queue within seconds. False when no such socket is open.
+bool shrinkSendBuffer(uint16_t port) {
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length) != 0 || peer.sin_family != AF_INET ||
+            ntohs(peer.sin_port) != port)
+            continue;
+        int size = 4096;
+        return setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size) == 0;
+    }
+    return false;
 }
 
 }  // namespace
@@ -67,6 +93,14 @@ TEST(Deadlines, AServerThatKeepsAConnectionWaitingEndsItWithAReason) {
          "the server did not answer play within 0.3 s"},
         {"publish unanswered", true, {{"connect", 1, ScriptServer::ConnectSuccess()}, {"createStream", 1, created}, chatterOn("")},
          "the server did not answer publish within 0.3 s"},
+        // A "_result" to a play (transaction 4, after FCSubscribe) is no status: the stream has not
+        // started.
+        {"play answered by a result only", false,
+         {{"connect", 1, ScriptServer::ConnectSuccess()},
+          {"createStream", 1, created},
+          {"play", 1, ScriptServer::CreateStreamResult(4, Variant())},
+          chatterOn("")},
+         "the server did not answer play within 0.3 s"},
         {"a played stream without media", false,
          {{"connect", 1, ScriptServer::ConnectSuccess()}, {"createStream", 1, created}, {"play", 1, playing}, chatterOn("")},
          "the played stream brought no media within 0.3 s"},
@@ -133,4 +167,32 @@ TEST(Deadlines, AServerThatStopsReadingEndsAPublishAfterTheWriteTimeout) {
         client.stream.stream->sendMedia(*frame, false);
     }
     EXPECT_EQ(endedWith(client), "the server took no bytes for 0.3 s");
+}
+
+// A server that pings without end while it reads a trickle: our answers to its pings are never
+// dropped, but they are bounded with the rest of what waits to be sent. Its other deadlines are out
+// of reach: a socket that takes a few bytes now and then escapes the write time-out.
+TEST(Deadlines, AServerThatPingsFasterThanItReadsEndsTheConnectionAtTheQueueBound) {
+    std::vector<uint8_t> pings;
+    for (uint32_t i = 0; i < 1000; ++i) {
+        const std::vector<uint8_t> ping = ScriptServer::Ping(i);
+        pings.insert(pings.end(), ping.begin(), ping.end());
+    }
+    ScriptServer::Step flood;
+    flood.reply = pings;
+    flood.flood = true;
+    ScriptServer server({{"connect", 1, ScriptServer::ConnectSuccess()}, flood});
+    ConnectionRecorder connection;
+    ClientRun run;
+    ASSERT_TRUE(run.started);
+    Variant parameters;
+    for (const char *key : {"answerTimeout", "mediaTimeout", "readTimeout", "writeTimeout"})
+        parameters[key] = 600.0;
+    parameters["maxQueueBytes"] = 4096.0;
+    ASSERT_TRUE(connection.connect("rtmp://127.0.0.1:" + std::to_string(server.port()) + "/live", parameters));
+    ASSERT_TRUE(connection.waitCode("NetConnection.Connect.Success"));
+    ASSERT_TRUE(shrinkSendBuffer(server.port()));
+    const std::string reason = endedWith(connection);
+    EXPECT_EQ(reason.rfind("the server reads too slowly: ", 0), 0u) << reason;
+    EXPECT_NE(reason.find(" bytes wait to be sent"), std::string::npos) << reason;
 }

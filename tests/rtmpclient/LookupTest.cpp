@@ -1,6 +1,7 @@
 // Host-name look-ups that do not answer: the connect fails at its time-out, a late answer is
-// dropped, and stopping the client (which the room does on its main thread at every connect and
-// when it leaves) never waits for one.
+// dropped, stopping the client (which the room does on its main thread at every connect and when
+// it leaves) never waits for one, and connects retried meanwhile share the one look-up under way.
+// Each test looks up hosts of its own: a look-up of an earlier test may not have ended yet.
 #include "ClientTestSupport.h"
 #include "RTMPClientManager.h"
 #include "ScriptServer.h"
@@ -103,7 +104,7 @@ TEST_F(StalledLookup, StoppingTheClientNeverWaitsForALookUp) {
     ConnectionRecorder first, second;
     ClientRun run;
     ASSERT_TRUE(run.started);
-    ASSERT_TRUE(first.connect(urlOn("stalled.example", 1935)));
+    ASSERT_TRUE(first.connect(urlOn("held.example", 1935)));
     ASSERT_TRUE(lookUpsWaiting(1));
     // Should ShutDown wait for the look-up, this opens the gate after a bound and the test fails
     // instead of hanging.
@@ -126,9 +127,34 @@ TEST_F(StalledLookup, StoppingTheClientNeverWaitsForALookUp) {
     EXPECT_FALSE(openedByWatchdog) << "ShutDown waited for the look-up";
 
     ASSERT_TRUE(RTMPClientManager::Initialize());
-    ASSERT_TRUE(second.connect(urlOn("stalled.example", 1935)));
+    ASSERT_TRUE(second.connect(urlOn("held-again.example", 1935)));
     EXPECT_TRUE(lookUpsWaiting(2));
     RTMPClientManager::ShutDown();
     EXPECT_EQ(first.events().size(), 0u);
     EXPECT_EQ(second.events().size(), 0u);
+}
+
+// The room's watchdog connects again every few seconds while the resolver hangs: every try fails
+// at its time-out, and all of them together leave one look-up, not one each. Once it has answered,
+// the next connect looks the host up afresh and gets through.
+TEST_F(StalledLookup, RetriedConnectsShareTheLookUpUnderWay) {
+    ScriptServer server({{"connect", 1, ScriptServer::ConnectSuccess()}});
+    ConnectionRecorder tries[4], last;
+    ClientRun run;
+    ASSERT_TRUE(run.started);
+    Variant parameters;
+    parameters["connectTimeout"] = 0.2;
+    for (ConnectionRecorder &attempt : tries) {
+        ASSERT_TRUE(attempt.connect(urlOn("retried.example", server.port()), parameters));
+        ASSERT_TRUE(attempt.waitCode("NetConnection.Connect.Failed"));
+        EXPECT_EQ(std::string(attempt.events().front()["description"]), "Timed out looking up retried.example");
+    }
+    {
+        std::lock_guard lock(gate().mutex);
+        EXPECT_EQ(gate().waiting, 1);
+    }
+    openGate();
+    ASSERT_TRUE(lookUpsWaiting(0));
+    ASSERT_TRUE(last.connect(urlOn("retried.example", server.port())));
+    EXPECT_TRUE(last.waitCode("NetConnection.Connect.Success"));
 }

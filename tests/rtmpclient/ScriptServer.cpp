@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -14,6 +15,12 @@
 ScriptServer::ScriptServer(std::vector<Step> steps, Observer observer)
     : _steps(std::move(steps)), _observer(std::move(observer)) {
     _listen = ::socket(AF_INET, SOCK_STREAM, 0);
+    // A flooding server's side holds little of what the client sends: the client's bytes pile up
+    // on the client's side, where they are looked at, rather than in the socket buffers.
+    if (std::any_of(_steps.begin(), _steps.end(), [](const Step &step) { return step.flood; })) {
+        int small = 4096;
+        ::setsockopt(_listen, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -49,6 +56,30 @@ bool ScriptServer::readSome(int fd) {
     std::lock_guard lock(_lock);
     _received.insert(_received.end(), buffer, buffer + n);
     return true;
+}
+
+// Reads a trickle: a few bytes every 20 ms, so that the client's bytes pile up on its side.
+bool ScriptServer::flood(int fd, const std::vector<uint8_t> &bytes) {
+    size_t offset = 0;
+    auto lastRead = std::chrono::steady_clock::now();
+    while (!_stop) {
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, 20) == 1) {
+            ssize_t n = ::send(fd, bytes.data() + offset, bytes.size() - offset, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                return false;
+            if (n > 0)
+                offset = (offset + size_t(n)) % bytes.size();
+
+        }
+        if (std::chrono::steady_clock::now() - lastRead >= std::chrono::milliseconds(20)) {
+            lastRead = std::chrono::steady_clock::now();
+            uint8_t some[16];
+            if (::recv(fd, some, sizeof some, MSG_DONTWAIT) == 0)
+                return false;
+        }
+    }
+    return false;
 }
 
 namespace {
@@ -107,6 +138,10 @@ void ScriptServer::run() {
                 ::close(c);
                 c = -1;
                 open = false;
+                break;
+            }
+            if (step.flood) {
+                open = flood(c, step.reply);
                 break;
             }
             if (step.stopReading) {

@@ -26,6 +26,8 @@ public:
         bool stopReading = false;   // then read nothing more (a server that stalls)
         int repeatMs = 0;           // then send the reply again this often until the client goes
         bool reset = false;         // then reset the connection (a close with lingering off)
+        bool flood = false;         // then send the reply again and again, as fast as the client
+                                    // takes it, reading a few of its bytes now and then, until it goes
     };
 
     // Called on the server's thread with every read of the client's bytes after the handshake
@@ -61,6 +63,7 @@ public:
 private:
     void run();
     bool readSome(int fd);
+    bool flood(int fd, const std::vector<uint8_t> &bytes);
 
     std::vector<Step> _steps;
     Observer _observer;

@@ -2,11 +2,11 @@
 //   rtmp-tool publish FILE URL [--fast]      publishes the AAC and H.264 of an MP4/FLV file
 //   rtmp-tool play URL OUT.flv [--seconds N] records a stream into an FLV file
 //   --timeout N: every deadline of the connection (connect, read, write, answers, media), 10 s
-//   each unless given
+//   each unless given; the host name's look-up counts in the connect deadline
 // Exit status 0 on success; otherwise one line on standard error saying why.
 #include "ClientApplicationManager.h"
-#include "Logger.h"
 #include "DefaultProtocolFactory.h"
+#include "HostLookup.h"
 #include "IOHandlerManager.h"
 #include "Logger.h"
 #include "OutboundRTMPProtocol.h"
@@ -16,6 +16,8 @@
 #include "ToolApplication.h"
 #include "URI.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -26,6 +28,26 @@ int usage() {
     std::fprintf(stderr, "usage: rtmp-tool publish FILE URL [--fast] | rtmp-tool play URL OUT.flv [--seconds N] "
                          "[--timeout N] [--verbose]\n");
     return 2;
+}
+
+// The address of `host` within `seconds`; on failure `error` says why. The look-up runs on a
+// thread of its own, left behind when it does not answer in time.
+bool lookUp(const std::string &host, double seconds, std::string &ip, std::string &error) {
+    if (HostLookup::IsAddressLiteral(host)) {
+        ip = host;
+        return true;
+    }
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(seconds));
+    HostLookup lookup;
+    switch (lookup.Start(host) ? lookup.WaitUntil(deadline, ip) : HostLookup::State::Failed) {
+    case HostLookup::State::Resolved: return true;
+    case HostLookup::State::Waiting: error = "timed out looking up " + host; return false;
+    case HostLookup::State::Failed: break;
+    }
+    error = "cannot resolve " + host;
+    return false;
 }
 } // namespace
 
@@ -67,11 +89,21 @@ int main(int argc, char **argv) {
         return usage();
     }
     URI uri;
-    if (!URI::FromString(url, true, uri) || uri.scheme() != "rtmp" || uri.document().empty() ||
+    if (!URI::FromString(url, false, uri) || uri.scheme() != "rtmp" || uri.document().empty() ||
         uri.documentPath().size() < 2) {
         std::fprintf(stderr, "rtmp-tool: invalid URL %s (want rtmp://host[:port]/app/stream)\n", url.c_str());
         return 2;
     }
+    // The look-up is the first part of the connect, and its deadline the connect's.
+    const double connectTimeout = timeout > 0 ? timeout : 10;
+    const auto lookupStart = std::chrono::steady_clock::now();
+    std::string ip, error;
+    if (!lookUp(uri.host(), connectTimeout, ip, error)) {
+        std::fprintf(stderr, "rtmp-tool: %s\n", error.c_str());
+        return 1;
+    }
+    const double connectLeft =
+        connectTimeout - std::chrono::duration<double>(std::chrono::steady_clock::now() - lookupStart).count();
     options.streamName = uri.document();
     if (!uri.fullParameters().empty())
         options.streamName += "?" + uri.fullParameters();
@@ -101,7 +133,8 @@ int main(int argc, char **argv) {
     if (timeout > 0)
         for (const char *key : {"connectTimeout", "readTimeout", "writeTimeout", "answerTimeout", "mediaTimeout"})
             params[key] = timeout;
-    if (!OutboundRTMPProtocol::Connect(uri.ip(), uri.port(), params))
+    params["connectTimeout"] = std::max(connectLeft, 0.001);
+    if (!OutboundRTMPProtocol::Connect(ip, uri.port(), params))
         app->Fail("cannot connect to " + uri.host());
     IOHandlerManager::Start();
     while (!app->Finished()) {
@@ -117,7 +150,7 @@ int main(int argc, char **argv) {
     IOHandlerManager::DeleteDeadHandlers();
     ProtocolManager::Shutdown();
     IOHandlerManager::Shutdown();
-    std::string error = app->Error();
+    error = app->Error();
     ClientApplicationManager::Shutdown();
     ProtocolFactoryManager::UnRegisterProtocolFactory(&factory);
     Logger::Free();

@@ -3,6 +3,7 @@
 #include "ClientApplicationManager.h"
 #include "DefaultProtocolFactory.h"
 #include "HandleMessage.h"
+#include "HostLookup.h"
 #include "IOHandlerManager.h"
 #include "Logger.h"
 #include "NetConnection.h"
@@ -16,12 +17,9 @@
 #include "URI.h"
 #include "Variant.h"
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <map>
-#include <memory>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -29,20 +27,10 @@ namespace app_rtmpclient {
 
 namespace {
 
-// What a resolver thread hands back. The thread holds it alone once the client has let go of the
-// look-up, so a look-up that never ends touches nothing else.
-struct LookupAnswer {
-    std::mutex lock;
-    bool done = false;
-    bool ok = false;
-    std::string ip;
-};
-
 // A look-up under way, on the RTMP thread.
 struct PendingLookup {
-    std::shared_ptr<LookupAnswer> answer;
+    HostLookup lookup;
     Variant parameters;
-    std::string host;
     uint16_t port = 0;
     std::chrono::steady_clock::time_point deadline;
 };
@@ -74,25 +62,19 @@ void checkLookups() {
     auto &lookups = state().lookups;
     for (auto it = lookups.begin(); it != lookups.end();) {
         PendingLookup &pending = it->second;
-        bool done, ok;
         std::string ip;
-        {
-            std::lock_guard lock(pending.answer->lock);
-            done = pending.answer->done;
-            ok = pending.answer->ok;
-            ip = pending.answer->ip;
-        }
-        if (!done && now < pending.deadline) {
+        const HostLookup::State answer = pending.lookup.Poll(ip);
+        if (answer == HostLookup::State::Waiting && now < pending.deadline) {
             ++it;
             continue;
         }
         const uint32_t connectionId = it->first;
         PendingLookup finished = std::move(pending);
         it = lookups.erase(it);
-        if (!done || now >= finished.deadline) {
-            RTMPClientApp::reportConnectFailure(connectionId, "Timed out looking up " + finished.host);
-        } else if (!ok) {
-            RTMPClientApp::reportConnectFailure(connectionId, "Unable to resolve " + finished.host);
+        if (answer == HostLookup::State::Waiting || now >= finished.deadline) {
+            RTMPClientApp::reportConnectFailure(connectionId, "Timed out looking up " + finished.lookup.Host());
+        } else if (answer == HostLookup::State::Failed) {
+            RTMPClientApp::reportConnectFailure(connectionId, "Unable to resolve " + finished.lookup.Host());
         } else {
             finished.parameters["connectTimeout"] = std::chrono::duration<double>(finished.deadline - now).count();
             connectNow(finished.parameters, ip, finished.port);
@@ -121,12 +103,6 @@ void listenLoop() {
         ProtocolManager::CleanupDeadProtocols();
     }
     INFO("listenLoop bye\n");
-}
-
-bool isAddressLiteral(const std::string &host) {
-    in6_addr a6;
-    in_addr a4;
-    return inet_pton(AF_INET, host.c_str(), &a4) == 1 || inet_pton(AF_INET6, host.c_str(), &a6) == 1;
 }
 
 void stopLayer() {
@@ -226,30 +202,19 @@ bool RTMPClientManager::startConnect(const Variant &parameters) {
         RTMPClientApp::reportConnectFailure(connectionId, "Invalid URI");
         return false;
     }
-    if (isAddressLiteral(uri.host())) {
+    if (HostLookup::IsAddressLiteral(uri.host())) {
         connectNow(parameters, uri.host(), uri.port());
         return true;
     }
-    auto answer = std::make_shared<LookupAnswer>();
-    const std::string host = uri.host();
-    try {
-        std::thread([answer, host, resolver = state().resolver.load()] {
-            std::string ip;
-            const bool ok = resolver(host, ip) && !ip.empty();
-            std::lock_guard lock(answer->lock);
-            answer->done = true;
-            answer->ok = ok;
-            answer->ip = ip;
-        }).detach();
-    } catch (const std::system_error &) {
-        RTMPClientApp::reportConnectFailure(connectionId, "Unable to resolve " + host);
+    HostLookup lookup;
+    if (!lookup.Start(uri.host(), state().resolver.load())) {
+        RTMPClientApp::reportConnectFailure(connectionId, "Unable to resolve " + uri.host());
         return false;
     }
     const double timeout = TimeoutParameter(parameters, "connectTimeout", 10);
     PendingLookup &pending = state().lookups[connectionId];
-    pending.answer = answer;
+    pending.lookup = std::move(lookup);
     pending.parameters = parameters;
-    pending.host = host;
     pending.port = uri.port();
     pending.deadline = std::chrono::steady_clock::now() +
                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(

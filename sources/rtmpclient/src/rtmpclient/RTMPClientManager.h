@@ -23,7 +23,8 @@ public:
     // literal address is used at once), then the TCP connect starts on the RTMP thread. The
     // look-up counts in the connect time-out ("connectTimeout", 10 s): one that has not answered
     // by then fails the connect, and its late answer is dropped. Nothing ever waits for a
-    // look-up, ShutDown included. Every failure on the way reaches the connection as its failure
+    // look-up, ShutDown included, and a connect to a host whose look-up is still under way (a
+    // watchdog retrying while the resolver hangs) joins it rather than starting another. Every failure on the way reaches the connection as its failure
     // status. False when it failed at once.
     static bool startConnect(const Variant &parameters);
 
