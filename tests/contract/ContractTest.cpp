@@ -266,7 +266,7 @@ std::vector<Row> contract() {
         asks<Account>("content.user.simple_user", "Account", dict({{"uid", me}})),
         row<Account>("content.user.login", "Account", [](Account &m, E) {
             m.initWithUser(QStringLiteral("singer"));
-            m.setPassword(QStringLiteral("pw"));
+            m.setPassword(sv::test::devPassword());
             m.login(Session::sharedSession());
         }, account),
         row<Account>("content.common.register", "Account", [](Account &m, E) {
@@ -374,7 +374,8 @@ std::vector<Row> contract() {
             m.doAPI(QStringLiteral("content.weibo.del"));
         }),
         asks<WeiBo>("content.weibo.collect.chorus", "WeiBo", dict({{"id", "1001"}})),
-        asks<WeiBo>("content.url.fanchang", "WeiBo", fnd::Value(), nullptr),
+        row<WeiBo>("content.url.fanchang", "WeiBo", [](WeiBo &m, E) { m.setFcid(QStringLiteral("502")); m.getVerifyCode(nullptr); },
+                   [](WeiBo &m, E) { return need(m.verifyCode().toLongLong() > 0, "the size of the served file"); }),
 
         // Messages, notices, album.
         row<PrivateMessageList>("content.pm.getmessagelist", "PrivateMessageList", [](PrivateMessageList &m, E) { m.refresh(); },
@@ -553,6 +554,11 @@ protected:
             // of the user's: the rows after it sign in again.
             if (r.key == QLatin1String("content.user.logout")) {
                 EXPECT_FALSE(signIn().isEmpty());
+            }
+            // A registration makes the new account the session's, which counts as signed in only
+            // after its captcha, as in the app: the rows after it act for it.
+            if (r.key == QLatin1String("content.common.register") && status == 3) {
+                EXPECT_FALSE(passCaptcha().isEmpty());
             }
             if (status == 3 && r.check) {
                 const QString missing = r.check(*model, evening);

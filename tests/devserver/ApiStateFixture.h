@@ -146,7 +146,7 @@ protected:
     sv::dev::SignInArea &signIns() { return server->state()->signIn(); }
 
     // Signs `user` in as the app does (see sv::test::signInThroughCaptcha); the session's token.
-    QString signIn(const QString &user = QStringLiteral("singer"), const QString &password = QStringLiteral("pw")) {
+    QString signIn(const QString &user = QStringLiteral("singer"), const QString &password = sv::test::devPassword()) {
         return sv::test::signInThroughCaptcha(*server, user, password);
     }
     QString passCaptcha() { return sv::test::passCaptcha(*server); }

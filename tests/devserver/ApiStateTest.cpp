@@ -37,6 +37,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -59,13 +60,14 @@ TEST_F(ApiStateTest, EveryKeyOfTheUrlTableAnswersWhatTheAppAccepts) {
         "content.weibo.show": {"id": "1001"}, "content.weibo.del": {"id": "1003"},
         "content.weibo.favorite": {"id": "1001"}, "content.weibo.unfavorite": {"id": "1001"},
         "content.weibo.like": {"fcid": "501"}, "content.weibo.new": {"content": "hi"},
+        "content.url.song": {"fcid": "502"}, "content.url.fanchang": {"fcid": "502"},
         "content.weibo.new_comment": {"totid": "1001", "content": "hi"},
         "content.weibo.new_forward": {"totid": "1001", "content": "hi"},
         "content.weibo.new_comment_forward": {"totid": "1001", "content": "hi"},
         "content.weibo.topic_comments": {"id": "1001"}, "content.weibo.topic_forwards": {"id": "1001"},
         "content.user.follownew": {"uid": "7"}, "content.user.followdel": {"uid": "7"},
         "content.user.relationship": {"target_id": "7"}, "content.user.search": {"nickname": "歌"},
-        "content.user.login": {"__API__[username]": "singer"},
+        "content.user.login": {"__API__[username]": "singer", "__API__[password]": "c4ce472aed7f4eccf8cb0d9ecd8a70b4"},
         "content.user.checkusername": {"username": "free"}, "content.user.checknickname": {"nickname": "free"},
         "content.common.register": {"username": "newcomer", "password": "pw"},
         "content.common.validate": {"__API__[username]": "singer", "code": "wrong"},
@@ -213,13 +215,27 @@ TEST_F(ApiStateTest, UploadedWorkBecomesAPostThatOutlivesARestart) {
     };
     checkPresent();
 
-    // Playing fetches the work's file: the same bytes, and one more listen.
+    // Its play information names the file served: its size, type and address.
     auto post = show(tid);
+    const QJsonObject info = call("/api/content/url/fanchang?fcid=" + fcid.toStdString());
+    EXPECT_EQ(info.value("size").toString(), QString::number(bytes.size()));
+    EXPECT_EQ(info.value("type").toString(), "m4a");
+    EXPECT_EQ(QUrlQuery(QUrl(info.value("fullpath").toString())).queryItemValue("fcid"), fcid);
+    // Downloading it (the whole file, no range) is no listen; playing it (a player asks from the
+    // start with a range) is one.
     EXPECT_EQ(post->listenedCount(), "0");
     QNetworkAccessManager nam;
-    const auto played = sv::dev::test::qtSend(nam, "GET", QNetworkRequest(QUrl(post->getSongUrl())));
-    EXPECT_EQ(played.status, 200);
+    const auto downloaded = sv::dev::test::qtSend(nam, "GET", QNetworkRequest(QUrl(post->getSongUrl())));
+    EXPECT_EQ(downloaded.status, 200);
+    EXPECT_EQ(downloaded.body, bytes);
+    EXPECT_EQ(show(tid)->listenedCount(), "0");
+    QNetworkRequest play{QUrl(post->getSongUrl())};
+    play.setRawHeader("Range", "bytes=0-");
+    const auto played = sv::dev::test::qtSend(nam, "GET", play);
     EXPECT_EQ(played.body, bytes);
+    EXPECT_EQ(show(tid)->listenedCount(), "1");
+    play.setRawHeader("Range", "bytes=1000-");   // the player seeking on
+    EXPECT_EQ(sv::dev::test::qtSend(nam, "GET", play).body, bytes.mid(1000));
     EXPECT_EQ(show(tid)->listenedCount(), "1");
 
     restartServer();
@@ -237,6 +253,34 @@ TEST_F(ApiStateTest, UploadedWorkBecomesAPostThatOutlivesARestart) {
     dataDir = sv::test::tempDir() + QStringLiteral("/other-state");
     startServer();
     EXPECT_FALSE(tids(*timeline(4)).contains(tid));
+}
+
+// A deleted work is gone: no file and no play information, and a fetch is no listen. The seeded
+// works' play information names the file this server serves for them.
+TEST_F(ApiStateTest, PlayInformationNamesTheServedFileAndADeletedWorkIsGone) {
+    httplib::Client c("127.0.0.1", server->port());
+    const auto seeded = c.Get("/api/content/url/song?type=bzurl&fcid=501");
+    ASSERT_TRUE(seeded);
+    ASSERT_EQ(seeded->status, 200);
+    const QJsonObject seededInfo = call("/api/content/url/fanchang?fcid=501");
+    EXPECT_EQ(seededInfo.value("size").toString(), QString::number(seeded->body.size()));
+    EXPECT_EQ(seededInfo.value("type").toString(), "mp3");
+    const auto byAddress = c.Get(QUrl(seededInfo.value("fullpath").toString()).toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).toStdString());
+    ASSERT_TRUE(byAddress);
+    EXPECT_EQ(byAddress->body, seeded->body);
+    EXPECT_EQ(call("/api/content/url/fanchang?fcid=99999").value("code").toInt(), 41) << "no work of that id";
+
+    // The own seeded work 501 (post 1001 of the fixtures), deleted by its signed-in author.
+    ASSERT_FALSE(signIn().isEmpty());
+    auto work = show(QStringLiteral("1001"));
+    ASSERT_EQ(work->fcid(), "501");
+    work->doAPI(QStringLiteral("content.weibo.del"));
+    ASSERT_EQ(waitDone(*work), 3);
+    const auto gone = c.Get("/api/content/url/song?type=bzurl&fcid=501", {{"Range", "bytes=0-"}});
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->status, 404);
+    EXPECT_EQ(call("/api/content/url/fanchang?fcid=501").value("code").toInt(), 41);
+    EXPECT_EQ(c.Get("/api/content/url/song?type=bzurl&fcid=502")->status, 200) << "the other work stays";
 }
 
 TEST_F(ApiStateTest, CommentsForwardsLikesFavouritesAndFollowsStick) {
@@ -330,6 +374,30 @@ TEST_F(ApiStateTest, BadRequestsGetTheApisErrorsAndTheServerCarriesOn) {
     });
     EXPECT_EQ(call("/health").value("result").toString(), "ok");
     EXPECT_FALSE(call("/api/content/weibo/show?id=1001").contains("error"));
+}
+
+// A user's posts, as the zone asks for them, hold what the user wrote and forwarded (a text
+// post from the composer is a forward of the work it answers), not his comments on others' posts.
+TEST_F(ApiStateTest, AUsersPostsHoldHisForwardsButNotHisComments) {
+    ASSERT_FALSE(signIn().isEmpty());
+    auto original = show(QStringLiteral("1002"));
+    original->plzfWeiBo(Session::sharedSession(), QStringLiteral("转发一下"), 1, original.get());
+    ASSERT_EQ(waitDone(*original), 3);
+    auto commented = show(QStringLiteral("1002"));
+    commented->plzfWeiBo(Session::sharedSession(), QStringLiteral("评论一下"), 2, commented.get());
+    ASSERT_EQ(waitDone(*commented), 3);
+    for (const int type : {0, 1}) {
+        SCOPED_TRACE(type);
+        auto list = timeline(type, kMe);
+        ASSERT_FALSE(list->weiboList().empty());
+        const auto &newest = list->weiboList().front();
+        EXPECT_EQ(newest->real_content(), "转发一下");
+        ASSERT_TRUE(newest->replyTo());
+        EXPECT_EQ(newest->replyTo()->tid(), "1002");
+        EXPECT_TRUE(newest->isValid()) << "it plays the forwarded work";
+        for (const auto &w : list->weiboList())
+            EXPECT_NE(w->real_content(), "评论一下");
+    }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "DevDatabase.h"
 #include "DevServerProcess.h"
+#include "SignInArea.h"
 #include "TestSupport.h"
 
 #include <httplib.h>
 
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
@@ -19,6 +21,12 @@ namespace {
 // Only a bound against a server that never comes up: the start waits for the server's own
 // "listening" line. Generous, because the ThreadSanitizer build on a busy machine starts slowly.
 constexpr double kStartBound = 120.0;
+
+// The login digest of the seeded "singer" with the development password.
+std::string singerDigest() {
+    auto md5 = [](const QByteArray &s) { return QCryptographicHash::hash(s, QCryptographicHash::Md5).toHex(); };
+    return md5("singer" + md5(sv::dev::SignInArea::kDefaultDevPassword)).toStdString();
+}
 
 TEST(DevServerProcessTest, StartsOnEphemeralPortAndAnswers) {
     DevServerProcess process;
@@ -72,7 +80,9 @@ TEST(DevServerProcessTest, KeepsItsStateAcrossARestart) {
         }));
         db.close();
         const QJsonObject signedIn = replyOf(c.Post("/api/content/common/validate?duid=proc",
-                                                    "__API__[username]=singer&sid=" + sid + "&code=" + code, form));
+                                                    "__API__[username]=singer&__API__[password]=" + singerDigest() + "&sid=" + sid +
+                                                        "&code=" + code,
+                                                    form));
         sig = signedIn.value("result").toObject().value("result").toString().toStdString();
         ASSERT_FALSE(sig.empty()) << QJsonDocument(signedIn).toJson().toStdString();
         auto posted = c.Post("/api/content/weibo/new", "content=still+here&sig=" + sig, form);

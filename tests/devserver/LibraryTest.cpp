@@ -410,7 +410,7 @@ TEST_F(LibraryTest, LobbyRoomsPageSearchAndNameTheirOwnersAndCovers) {
     const struct {
         const char *words;
         QStringList found;
-    } searches[] = {{"1002", {"1002"}}, {"locked", {"1002"}}, {"%E6%88%BF%E4%B8%BB", {"1001", "1003", "1006"}}, {"nothing", {}}};
+    } searches[] = {{"1002", {"1002"}}, {"%E5%AF%86%E5%AE%A4", {"1002"}}, {"%E6%88%BF%E4%B8%BB", {"1001", "1003", "1006"}}, {"nothing", {}}};
     for (const auto &s : searches) {
         SCOPED_TRACE(s.words);
         EXPECT_EQ(rids(call(std::string("/api/content/live/searchroom?keywords=") + s.words).value("result").toObject()), s.found);
@@ -419,6 +419,9 @@ TEST_F(LibraryTest, LobbyRoomsPageSearchAndNameTheirOwnersAndCovers) {
     const QJsonObject room = first.value("rooms").toArray().at(1).toObject();
     EXPECT_EQ(room.value("owner").toObject().value("gender").toString(), "1");   // Owner Two, of the match room
     EXPECT_TRUE(room.value("img_path_m").toString().startsWith(QStringLiteral("http://127.0.0.1:%1/").arg(server->port())));
+    // Each room of the file shows its own cover, and its owner his own face.
+    EXPECT_TRUE(room.value("img_path_m").toString().endsWith(QStringLiteral("/static/rooms/1005.jpg")));
+    EXPECT_TRUE(room.value("owner").toObject().value("face").toString().endsWith(QStringLiteral("/static/faces/12.jpg")));
 }
 
 }  // namespace

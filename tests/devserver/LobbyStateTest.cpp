@@ -8,6 +8,8 @@
 #include "SigPeer.h"
 #include "SigServer.h"
 
+#include <QCryptographicHash>
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -165,7 +167,7 @@ TEST_F(LobbyStateTest, FamiliesAreTheFilesFamilyRoomAndTheOnesMadeHere) {
     const struct {
         const char *words;
         QStringList found;
-    } searches[] = {{"301", {"2001"}}, {"2001", {"2001"}}, {"%E6%AD%8C%E5%8F%8B", {"2001"}}, {"evening", {"2001"}},
+    } searches[] = {{"301", {"2001"}}, {"2001", {"2001"}}, {"%E6%AD%8C%E5%8F%8B", {"2001"}}, {"%E5%A4%9C%E5%90%AC", {"2001"}},
                     {"nothing", {}}};
     for (const auto &s : searches) {
         SCOPED_TRACE(s.words);
@@ -195,7 +197,9 @@ TEST_F(LobbyStateTest, FamilyMembersPage) {
 // owner; a plain member may expel nobody.
 TEST_F(LobbyStateTest, ADeputyExpelsOrdinaryMembersOnly) {
     auto as = [this](const std::string &user, const std::string &duid) {
-        return !call("/api/content/user/login?duid=" + duid, "__API__%5Busername%5D=" + user + "&__API__%5Bpassword%5D=x")
+        const QByteArray password = QCryptographicHash::hash(SignInArea::kDefaultDevPassword, QCryptographicHash::Md5).toHex();
+        const QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(user) + password, QCryptographicHash::Md5).toHex();
+        return !call("/api/content/user/login?duid=" + duid, "__API__%5Busername%5D=" + user + "&__API__%5Bpassword%5D=" + digest.toStdString())
                     .contains("error");
     };
     auto members = [this] {

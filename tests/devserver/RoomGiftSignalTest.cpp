@@ -4,6 +4,7 @@
 
 #include "ApiStateFixture.h"
 #include "LiveSignalRoutes.h"
+#include "LiveTicket.h"
 #include "SigPeer.h"
 #include "SigServer.h"
 
@@ -141,12 +142,12 @@ TEST_F(RoomGiftSignalTest, EveryGiftHasAPictureOfItsOwn) {
     }
 }
 
-// An app holds the live signature (it logs in with it); that must not let it rename people,
+// An app holds a live ticket (it logs in with it); that must not let it rename people,
 // announce gifts nobody bought or read the room's people as the API server does.
 TEST_F(RoomGiftSignalTest, OnlyTheApiServerNamesPeopleAndAnnouncesGifts) {
     SigPeer app;
     ASSERT_TRUE(app.enter(sig.port(), sig.livesig(), "12", "1001"));
-    const QByteArray live = "&livesig=" + QUrl::toPercentEncoding(sig.livesig());
+    const QByteArray live = "&livesig=" + QUrl::toPercentEncoding(sv::sig::LiveTicket::make(sig.livesig(), "12"));
     const QByteArray record = QUrl::toPercentEncoding(QStringLiteral(R"({"uid":"13","name":"冒名"})"));
     for (const QByteArray &line : {"cmd=putuser&record=" + record + live, "cmd=roomgift&room=1001&uid=12&touid=13&gid=2" + live,
                                    "cmd=putsongs&songs=%7B%7D" + live, "cmd=getusers&room=1001" + live,

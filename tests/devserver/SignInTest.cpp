@@ -18,6 +18,12 @@ class SignInTest : public ApiStateFixture {
 protected:
     std::string device(const char *duid) { return std::string("?duid=") + duid; }
 
+    // The seeded "singer" with the development password.
+    static std::string singer() {
+        return "__API__[username]=singer&__API__[password]=" +
+               api::md5Hex(QStringLiteral("singer") + api::md5Hex(sv::test::devPassword())).toStdString();
+    }
+
     // A new challenge for `duid`: its id (the picture must decode).
     QString challenge(const char *duid) {
         const QJsonObject c = call("/api/content/common/validcode" + device(duid)).value("result").toObject();
@@ -27,7 +33,7 @@ protected:
         return c.value("id").toString();
     }
 
-    QJsonObject validate(const char *duid, const QString &sid, const QString &code, const std::string &who = "__API__[username]=singer&__API__[password]=x") {
+    QJsonObject validate(const char *duid, const QString &sid, const QString &code, const std::string &who = singer()) {
         return call("/api/content/common/validate" + device(duid),
                     who + "&sid=" + sid.toStdString() + "&code=" + code.toStdString());
     }
@@ -67,10 +73,16 @@ TEST_F(SignInTest, OnlyTheDevicesPendingCodePassesAndOnlyOnce) {
     EXPECT_TRUE(tokenOf(validate("phone-a", sid3, code3)).isEmpty()) << "a code passes once";
     EXPECT_TRUE(signIns().pendingCode("phone-a").size() == 4) << "the replay got a new challenge";
 
-    // Who signs in: an unknown user or a wrong password is refused before any code is looked at,
-    // and a token names its account.
-    expectApiErrors({{"unknown user", "/api/content/common/validate?duid=phone-a", "__API__[username]=nobody&sid=x&code=y", 15},
-                     {"forged sig", "/api/content/common/validate?duid=phone-a", "sig=forged&sid=x&code=y", 23}});
+    // Who signs in is looked at once the code passed: an unknown user or a forged token is
+    // refused then (before, the answer is the same new challenge for everybody), and a token
+    // names its account.
+    EXPECT_TRUE(tokenOf(validate("phone-a", "x", "y", "__API__[username]=nobody")).isEmpty());
+    auto passed = [&](const std::string &who) {
+        const QString sid = challenge("phone-a");
+        return validate("phone-a", sid, signIns().pendingCode("phone-a"), who).value("code").toInt();
+    };
+    EXPECT_EQ(passed("__API__[username]=nobody"), 15);
+    EXPECT_EQ(passed("sig=forged"), 23);
     const QString sid4 = challenge("phone-a");
     EXPECT_FALSE(tokenOf(validate("phone-a", sid4, signIns().pendingCode("phone-a"), "sig=" + token.toStdString()))
                      .isEmpty());
@@ -88,7 +100,8 @@ TEST_F(SignInTest, CallsForASignedInUserNeedACurrentToken) {
     const QString uid = call("/api/content/common/register", "username=newcomer&password=pw").value("result").toString();
     ASSERT_FALSE(uid.isEmpty());
     const std::string digest = api::md5Hex(QStringLiteral("newcomer") + api::md5Hex(QStringLiteral("pw"))).toStdString();
-    EXPECT_EQ(call("/api/content/common/validate", "__API__[username]=newcomer&__API__[password]=bad&sid=x&code=y")
+    const QString refusedSid = challenge("phone-a");
+    EXPECT_EQ(validate("phone-a", refusedSid, signIns().pendingCode("phone-a"), "__API__[username]=newcomer&__API__[password]=bad")
                   .value("code").toInt(), 15);
     const QString sid = challenge("phone-a");
     const std::string token = tokenOf(validate("phone-a", sid, signIns().pendingCode("phone-a"),

@@ -281,6 +281,31 @@ TEST_F(SocialStateTest, PlatformFriendsAreItsMembersThenItsOutsiders) {
     EXPECT_EQ(call("/api/content/user/followdel?uid=" + bella.toStdString()).value("code").toInt(), 122);
 }
 
+// The people of the rooms start with a few album photos (what a room shows while they sing an
+// audio turn), given once: a restart does not add them again.
+TEST_F(SocialStateTest, RoomPeopleStartWithPhotosGivenOnce) {
+    auto album = [&] {
+        return call("/api/content/album/user_album?duid=x&uid=13").value("result").toObject().value("images").toArray();
+    };
+    QNetworkAccessManager nam;
+    const QJsonArray first = album();
+    ASSERT_EQ(first.size(), 3);
+    for (const QJsonValue &photo : first) {
+        const auto served = sv::dev::test::qtSend(nam, "GET", QNetworkRequest(QUrl(photo.toObject().value("url").toString())));
+        EXPECT_EQ(served.status, 200);
+        EXPECT_EQ(served.contentType, "image/jpeg");
+        EXPECT_TRUE(served.body.startsWith("\xff\xd8\xff"));
+    }
+    auto pids = [](const QJsonArray &photos) {
+        QStringList out;
+        for (const QJsonValue &photo : photos)
+            out << photo.toObject().value("pid").toString();
+        return out;
+    };
+    restartServer();
+    EXPECT_EQ(pids(album()), pids(first));
+}
+
 // The polled counters follow the state: a fan, a comment, a mention and a friend's work each
 // count once, and reading the list that shows them takes the count back to 0.
 TEST_F(SocialStateTest, UnreadCountersFollowTheStateAndClearWhenRead) {

@@ -63,6 +63,10 @@ int finished(RequestObj &model) {
 
 }  // namespace
 
+QString devPassword() {
+    return QString::fromLatin1(sv::dev::SignInArea::kDefaultDevPassword);
+}
+
 QString signInThroughCaptcha(const sv::dev::DevServer &server, const QString &user, const QString &password) {
     Session *session = Session::sharedSession();
     // On the heap, as the app keeps its models: the parse thread writes them.
@@ -155,6 +159,23 @@ void loginAs(const QString &uid) {
     a.checkAndSetName(QStringLiteral("user") + uid);
     a.setVerification(QStringLiteral("tok") + uid);
     Session::sharedSession()->addAccount(&a);
+}
+
+sv::dev::AskingAccount testAskingAccount(const sv::dev::DevServer &server) {
+    return [&server](const sv::dev::DevServer::Request &request) -> qint64 {
+        if (const auto state = server.state())
+            if (const qint64 uid = state->signedInAccount(request))
+                return uid;
+        QString token = request.queryValue(QStringLiteral("sig"));
+        if (token.isNull())
+            token = request.formValue(QStringLiteral("sig"));
+        // A fixture server's captcha sign-in hands this token to its fixture login, user 42.
+        if (token == QLatin1String("fresh-token-0001"))
+            return 42;
+        bool number = false;
+        const qint64 uid = token.startsWith(QLatin1String("tok")) ? token.mid(3).toLongLong(&number) : 0;
+        return number && uid > 0 ? uid : 0;
+    };
 }
 
 void setSessionUser(const QString &uid, const QString &token, const QString &nickname) {

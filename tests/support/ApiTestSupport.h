@@ -4,6 +4,7 @@
 // user in, and reading back what the server was sent.
 
 #include "DevServer.h"
+#include "LiveSignalRoutes.h"
 
 #include <QList>
 #include <QString>
@@ -48,6 +49,11 @@ void writeUrlTable(const sv::dev::DevServer &server, const QStringList &keys);
 // session.
 void loginAs(const QString &uid);
 
+// Who asks for a live ticket on a test's `server`: the account of a token its state issued, else
+// the one a test's own token names ("tok<uid>", as loginAs makes it) or the fixtures' sign-in
+// token (user 42's); 0 for anybody else.
+sv::dev::AskingAccount testAskingAccount(const sv::dev::DevServer &server);
+
 // Makes `uid` the shared session's account: "0" is the anonymous user; a non-empty `token`
 // signs it in; a non-null `nickname` is set.
 void setSessionUser(const QString &uid, const QString &token, const QString &nickname = QString());
@@ -57,6 +63,10 @@ QList<sv::dev::DevServer::Request> requestsTo(const sv::dev::DevServer &server, 
 sv::dev::DevServer::Request lastRequestTo(const sv::dev::DevServer &server, const QString &path);
 // The one request `server` was sent at `path`: fails the test when there is not exactly one.
 sv::dev::DevServer::Request onlyRequestTo(const sv::dev::DevServer &server, const QString &path);
+
+// The password the seeded accounts of a server sign in with (the server's default development
+// password).
+QString devPassword();
 
 // Signs `user` in to the stateful `server` as the app does: the password login, then the
 // captcha, whose code is read from the server's state (not over HTTP). The session's new token;

@@ -1,5 +1,7 @@
 #include "SigPeer.h"
 
+#include "LiveTicket.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
@@ -14,31 +16,50 @@ SigPeer::~SigPeer() {
         ::close(fd_);
 }
 
-bool SigPeer::enter(int port, const QString &livesig, const QString &uid, const QString &room, const QString &password) {
+QByteArray SigPeer::connectAndLogin(int port, const QString &ticket, const QString &uid) {
+    if (fd_ >= 0)
+        ::close(fd_);
+    buffer_.clear();
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0)
-        return false;
+        return {};
     timeval tv{10, 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    if (receiveBuffer_ > 0)
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer_, sizeof receiveBuffer_);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(quint16(port));
     ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
     if (::connect(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
-        return false;
-    const QByteArray sig = QUrl::toPercentEncoding(livesig);
-    const QByteArray login = command("cmd=login&uid=" + uid.toUtf8() + "&livesig=" + sig);
+        return {};
+    return command("cmd=login&uid=" + QUrl::toPercentEncoding(uid) + "&livesig=" + QUrl::toPercentEncoding(ticket));
+}
+
+bool SigPeer::enter(int port, const QString &key, const QString &uid, const QString &room, const QString &password) {
+    const QString ticket = sv::sig::LiveTicket::make(key, uid);
+    const QByteArray login = connectAndLogin(port, ticket, uid);
     const QByteArray join = command("cmd=join&uid=" + uid.toUtf8() + "&room=" + room.toUtf8() + "&name=peer" + uid.toUtf8() +
                                     "&password=" + QUrl::toPercentEncoding(password) +
-                                    "&livesig=" + sig);
+                                    "&livesig=" + QUrl::toPercentEncoding(ticket));
     return QJsonDocument::fromJson(login).object().value("error").toInt(-1) == 0 &&
            QJsonDocument::fromJson(join).object().value("error").toInt(-1) == 0;
 }
 
+bool SigPeer::send(const QByteArray &bytes) {
+    qsizetype sent = 0;
+    while (fd_ >= 0 && sent < bytes.size()) {
+        const ssize_t n = ::send(fd_, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += n;
+    }
+    return fd_ >= 0;
+}
+
 QByteArray SigPeer::command(const QByteArray &line) {
     const QByteArray tag = QByteArray::number(++tag_ + 9000);
-    const QByteArray text = line + "&tag=" + tag + "\n";
-    if (fd_ < 0 || ::send(fd_, text.constData(), size_t(text.size()), MSG_NOSIGNAL) != text.size())
+    if (!send(line + "&tag=" + tag + "\n"))
         return {};
     for (;;) {
         const QByteArray answer = readLine();

@@ -16,7 +16,12 @@ public:
     SigPeer &operator=(const SigPeer &) = delete;
 
     // Connects, logs in as `uid` (named "peer<uid>") and joins `room`; false when any step fails.
-    bool enter(int port, const QString &livesig, const QString &uid, const QString &room, const QString &password = QString());
+    // `key` is the signalling server's ticket key: the peer holds a live ticket made with it for
+    // `uid`, as the API server hands one to a signed-in account.
+    bool enter(int port, const QString &key, const QString &uid, const QString &room, const QString &password = QString());
+    // The first step alone: connects and logs in as `uid` with `ticket`; the login's answer
+    // (empty when the connection failed).
+    QByteArray connectAndLogin(int port, const QString &ticket, const QString &uid);
     // Sends one command ("cmd=NAME&...", without tag and line feed) and answers the JSON line
     // carrying its ack (broadcasts skipped); empty on failure.
     QByteArray command(const QByteArray &line);
@@ -27,10 +32,17 @@ public:
     // or empty as above.
     QByteArray waitForBroadcast(const QString &cmd);
 
+    // Raw bytes out (false when not all went), and the next line in (empty when the connection
+    // ends or 10 s pass without one): for tests that pipeline or misbehave.
+    bool send(const QByteArray &bytes);
+    QByteArray readLine();
+    // The socket's receive buffer for the next connection (the system's default when 0).
+    void limitReceiveBuffer(int bytes) { receiveBuffer_ = bytes; }
+
 private:
     QByteArray waitForLine(const std::function<bool(const QJsonObject &)> &wanted);
-    QByteArray readLine();
     int fd_ = -1;
     int tag_ = 0;
+    int receiveBuffer_ = 0;
     QByteArray buffer_;
 };

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QJsonArray>
 
+#include <cstdio>
+
 namespace sv::dev {
 
 using namespace api;
@@ -130,30 +132,53 @@ std::optional<DevServer::Reply> AlbumArea::store(const DevServer::Request &r, co
     const QString type = pictureType(in.peek(16));
     if (type.isEmpty())
         return apiError(117, QStringLiteral("文件类型错误"));
-    if (!QDir().mkpath(folder_))
-        return databaseError();
+    in.close();
     auto lock = c_.db.lock();
     if (c_.db.value("SELECT COUNT(*) FROM pictures WHERE uid = ?", {uid}).toLongLong() >= kMaxPicturesPerAlbum)
         return apiError(513, QStringLiteral("内容太多"));
-    in.close();
+    if (!addPicture(uid, fcid, part->savedPath, type, part->size))
+        return databaseError();
+    return std::nullopt;
+}
+
+bool AlbumArea::addPicture(qint64 uid, qint64 fcid, const QString &source, const QString &type, qint64 size) {
+    if (!QDir().mkpath(folder_))
+        return false;
+    auto lock = c_.db.lock();
     QString path;
     // The stored name is the picture's id: nothing of the request's file name reaches the disk.
     const bool done = c_.db.transaction([&] {
         if (!c_.db.run("INSERT INTO pictures(uid, fcid, file, type, size, added) VALUES(?, ?, '', ?, ?, ?)",
-                       {uid, fcid, type, qint64(part->size), QDateTime::currentSecsSinceEpoch()}))
+                       {uid, fcid, type, size, QDateTime::currentSecsSinceEpoch()}))
             return false;
         const qint64 pid = c_.db.lastInsertId();
         const QString name = QStringLiteral("%1.%2").arg(pid).arg(type);
         path = folder_ + u'/' + name;
         QFile::remove(path);
-        return c_.db.run("UPDATE pictures SET file = ? WHERE pid = ?", {name, pid}) && QFile::copy(part->savedPath, path);
+        return c_.db.run("UPDATE pictures SET file = ? WHERE pid = ?", {name, pid}) && QFile::copy(source, path);
     });
-    if (!done) {
-        if (!path.isEmpty())
-            QFile::remove(path);
-        return databaseError();
+    if (!done && !path.isEmpty())
+        QFile::remove(path);
+    return done;
+}
+
+void AlbumArea::seedAlbum(qint64 uid, const QStringList &files) {
+    if (files.isEmpty())
+        return;
+    auto lock = c_.db.lock();
+    // Once per data folder: pictures the user deletes stay deleted over a restart.
+    const QString key = QStringLiteral("album_seeded_%1").arg(uid);
+    if (!c_.db.value("SELECT value FROM meta WHERE key = ?", {key}).isNull())
+        return;
+    for (const QString &file : files) {
+        QFile in(file);
+        const QString type = in.open(QIODevice::ReadOnly) ? pictureType(in.peek(16)) : QString();
+        if (type.isEmpty() || !addPicture(uid, 0, file, type, in.size())) {
+            std::fprintf(stderr, "devserver: album picture %s for %lld not added\n", qPrintable(file), uid);
+            return;
+        }
     }
-    return std::nullopt;
+    c_.db.run("INSERT OR REPLACE INTO meta(key, value) VALUES(?, '1')", {key});
 }
 
 DevServer::Reply AlbumArea::remove(const DevServer::Request &r, qint64 me) {

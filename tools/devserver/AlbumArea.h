@@ -10,6 +10,8 @@
 
 #include "ApiArea.h"
 
+#include <QStringList>
+
 namespace sv::dev {
 
 class AlbumArea : public ApiArea {
@@ -25,6 +27,9 @@ public:
     // The address this server serves picture `pid` at, "b" (big) or "s" (small) as the album
     // replies name them; the profile names the newest picture's small one as "album_img".
     static QString pictureUrl(const DevServer::Request &r, qint64 pid, const char *size);
+    // Gives `uid` these picture files as his album, once per data folder (a user who deleted
+    // them does not get them back at the next start).
+    void seedAlbum(qint64 uid, const QStringList &files);
 
 private:
     // The album reply ({"images": [...], "simages": [...]}) of a user or (fcid > 0) of a work.
@@ -33,6 +38,8 @@ private:
     std::optional<DevServer::Reply> store(const DevServer::Request &r, const char *field, qint64 uid, qint64 fcid);
     DevServer::Reply remove(const DevServer::Request &r, qint64 me);
     std::optional<DevServer::Reply> picture(qint64 pid);
+    // Stores a copy of `source` as a picture of `uid` (and work `fcid`).
+    bool addPicture(qint64 uid, qint64 fcid, const QString &source, const QString &type, qint64 size);
 
     ApiContext &c_;
     QString folder_;

@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <variant>
 #include <vector>
 
 namespace sv::dev {
@@ -105,8 +106,21 @@ QString pairSafe(QString s) {
     return s.replace(u'&', u' ').replace(u'=', u' ');
 }
 
+// Characters as a person counts them: a symbol outside the basic plane (an emoji) is one
+// character, not its two UTF-16 halves.
+qsizetype characterCount(const QString &s) {
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+            ++i;
+        ++n;
+    }
+    return n;
+}
+
 bool badText(const QString &s) {
-    return s.size() > kMaxText;
+    // Cheap first: no text of this many UTF-16 units can be short enough.
+    return s.size() > kMaxText && (s.size() > 2 * kMaxText || characterCount(s) > kMaxText);
 }
 
 }  // namespace
@@ -139,7 +153,9 @@ struct ApiState::Impl {
 
     // ---- reading ----
 
-    qint64 caller(const Request &r) {
+    // The account a device names, or else the default account: whom a request acts for on a
+    // server that does not require sign-in (see SignInArea::whoIsAsking).
+    qint64 deviceOrDefault(const Request &r) {
         const QString duid = r.queryValue(QStringLiteral("duid"));
         if (!duid.isEmpty()) {
             const QVariant uid = db.value("SELECT uid FROM devices WHERE duid = ?", {duid});
@@ -149,10 +165,23 @@ struct ApiState::Impl {
         return db.value("SELECT value FROM meta WHERE key = 'default_uid'").toLongLong();
     }
 
+    // Who `r` acts for, or why it is refused: the one decision every answer goes by.
+    SignInArea::Asker asker(const Request &r) {
+        return signIn->whoIsAsking(r, [&] { return deviceOrDefault(r); });
+    }
+    qint64 caller(const Request &r) { return asker(r).uid; }
+
+    // Makes the request's device act as `uid` (on a server that goes by devices): only a device
+    // no account holds yet, or one already this account's, or one whose own account's token
+    // the request carries. Naming another's device never takes it over.
     void bindDevice(const Request &r, qint64 uid) {
         const QString duid = r.queryValue(QStringLiteral("duid"));
-        if (!duid.isEmpty())
-            db.run("INSERT OR REPLACE INTO devices(duid, uid) VALUES(?, ?)", {duid, uid});
+        if (duid.isEmpty())
+            return;
+        const QVariant held = db.value("SELECT uid FROM devices WHERE duid = ?", {duid});
+        if (!held.isNull() && held.toLongLong() != uid && held.toLongLong() != signIn->signedInUser(r))
+            return;
+        db.run("INSERT OR REPLACE INTO devices(duid, uid) VALUES(?, ?)", {duid, uid});
     }
 
     QJsonObject postFromRow(const DevDatabase::Row &c) const {
@@ -275,11 +304,20 @@ struct ApiState::Impl {
 
     Reply writePost(const Request &r, qint64 uid, const QString &type);
     QJsonObject finishUpload(const Request &r, const QString &file, const QString &uploadKey);
-    std::optional<Reply> workFile(const Request &r);
-    std::optional<Reply> workInfo(const Request &r);
+    // The file served for a work and the post that carries it; none when no post that is not
+    // deleted carries the work.
+    struct ServedWork {
+        QString path, ext;
+        QVariant tid;
+    };
+    std::optional<ServedWork> servedWork(qint64 fcid);
+    QString seededWorkFile;   // the fixtures' one recording, served for every seeded work
+    Reply workFile(const Request &r);
+    Reply workInfo(const Request &r);
 };
 
 bool ApiState::Impl::create(const QString &fixturesDir, QString *error) {
+    seededWorkFile = fixturesDir + QStringLiteral("/api/content/url/song");
     if (!QDir().mkpath(dataDir) || !QDir().mkpath(dataDir + QStringLiteral("/works"))) {
         *error = QStringLiteral("cannot make the data folder %1").arg(dataDir);
         return false;
@@ -318,7 +356,9 @@ bool ApiState::Impl::createAreas(const QString &fixturesDir) {
     auto messages = std::make_unique<MessageArea>(*context, *blacklist);
     areas.push_back(std::move(blacklist));
     areas.push_back(std::move(messages));
-    areas.push_back(std::make_unique<AlbumArea>(*context));
+    auto album = std::make_unique<AlbumArea>(*context);
+    AlbumArea &albums = *album;
+    areas.push_back(std::move(album));
     areas.push_back(std::make_unique<BindingArea>(*context, fixturesDir));
     const QString seed = LibraryArea::defaultSeedDir();
     areas.push_back(std::make_unique<GiftArea>(*context, fixturesDir + QStringLiteral("/api/content/live/giftlist.json"),
@@ -341,7 +381,8 @@ bool ApiState::Impl::createAreas(const QString &fixturesDir) {
     areas.push_back(std::move(library));
     areas.push_back(std::make_unique<ProfileArea>(*context, seed.isEmpty() ? QString() : seed + QStringLiteral("/static")));
     areas.push_back(std::make_unique<PaymentArea>(*context, fixturesDir));
-    areas.push_back(std::make_unique<RoomPeopleArea>(*context, RoomArea::defaultRoomsFile()));
+    areas.push_back(std::make_unique<RoomPeopleArea>(*context, RoomArea::defaultRoomsFile(), albums,
+                                                     seed.isEmpty() ? QString() : seed + QStringLiteral("/static/singers")));
     areas.push_back(std::make_unique<MatchArea>(*context, fixturesDir + QStringLiteral("/api/content/live/matchscores.json")));
     for (const auto &area : areas)
         if (!db.execScript(area->schema()))
@@ -472,9 +513,10 @@ QJsonObject ApiState::Impl::finishUpload(const Request &r, const QString &file, 
     if (!done.isNull())
         return postObject(done.toLongLong());
     const QString content = requestParam(r, "content");
-    qint64 uid = requestId(r, "uid");
+    // The account that asks, never the "uid" the form names.
+    const qint64 uid = caller(r);
     if (!userExists(uid))
-        uid = caller(r);
+        return {};
     const QString bzid = requestParam(r, "bzid");
     const bool video = requestParam(r, "media") == QLatin1String("v");
     const QString ext = video ? QStringLiteral("mp4") : QStringLiteral("m4a");
@@ -508,34 +550,55 @@ QJsonObject ApiState::Impl::finishUpload(const Request &r, const QString &file, 
     return postObject(tid);
 }
 
-// "content.url.song": the recording file of a work; each whole fetch (not a resumed range)
-// counts one listen of the work's post. Works that were never uploaded here (the fixtures'
-// own) are left to the fixture file.
-std::optional<Reply> ApiState::Impl::workFile(const Request &r) {
-    const qint64 fcid = requestId(r, "fcid");
-    const auto rows = db.query("SELECT path, ext, tid FROM works WHERE fcid = ?", {fcid});
-    if (rows.isEmpty())
+std::optional<ApiState::Impl::ServedWork> ApiState::Impl::servedWork(qint64 fcid) {
+    const auto rows = db.query("SELECT w.path, w.ext, w.tid, p.deleted FROM works w LEFT JOIN posts p ON p.tid = w.tid"
+                               " WHERE w.fcid = ?",
+                               {fcid});
+    if (!rows.isEmpty()) {
+        if (rows.front()[3].isNull() || rows.front()[3].toInt() != 0)
+            return std::nullopt;
+        return ServedWork{cellText(rows.front()[0]), cellText(rows.front()[1]), rows.front()[2]};
+    }
+    // The seeded works were never uploaded here: their posts name them, and the fixtures' one
+    // recording stands in for each.
+    const QVariant tid = db.value("SELECT MIN(tid) FROM posts WHERE CAST(fcid AS INTEGER) = ? AND deleted = 0", {fcid});
+    if (fcid <= 0 || tid.isNull() || !QFileInfo(seededWorkFile).isFile())
         return std::nullopt;
-    QFile f(cellText(rows.front()[0]));
+    return ServedWork{QFileInfo(seededWorkFile).canonicalFilePath(), QFileInfo(seededWorkFile).canonicalFilePath().section(u'.', -1), tid};
+}
+
+// "content.url.song": the recording file of a work; a deleted work is gone. A play counts one
+// listen of the work's post: a player asks from the start with a Range request (to learn whether
+// it can seek), while the app's downloads ask without one (or resume further on), and a fetch to
+// keep the file is no listen.
+DevServer::Reply ApiState::Impl::workFile(const Request &r) {
+    const auto work = servedWork(requestId(r, "fcid"));
+    if (!work) {
+        Reply gone = apiError(41, QStringLiteral("该作品已不存在"));
+        gone.status = 404;
+        return gone;
+    }
+    QFile f(work->path);
     if (!f.open(QIODevice::ReadOnly))
         return apiError(118, QStringLiteral("上传歌曲不合法"));
     const QString range = r.header(QStringLiteral("Range")).trimmed();
-    if (r.method == QLatin1String("GET") && (range.isEmpty() || range.startsWith(QLatin1String("bytes=0-"))))
-        db.run("UPDATE posts SET listened = listened + 1 WHERE tid = ?", {rows.front()[2]});
-    const QString ext = cellText(rows.front()[1]);
-    return DevServer::fileReply(f.readAll(), ext == QLatin1String("mp4") ? "video/mp4" : "audio/mp4");
+    if (r.method == QLatin1String("GET") && range.startsWith(QLatin1String("bytes=0-")))
+        db.run("UPDATE posts SET listened = listened + 1 WHERE tid = ?", {work->tid});
+    return DevServer::fileReply(f.readAll(), work->ext == QLatin1String("mp4") ? "video/mp4"
+                                             : work->ext == QLatin1String("mp3") ? "audio/mpeg"
+                                                                                 : "audio/mp4");
 }
 
-// "content.url.fanchang": size, type and address of a work's file.
-std::optional<Reply> ApiState::Impl::workInfo(const Request &r) {
+// "content.url.fanchang": size, type and address of the file "content.url.song" serves for a work.
+DevServer::Reply ApiState::Impl::workInfo(const Request &r) {
     const qint64 fcid = requestId(r, "fcid");
-    const auto rows = db.query("SELECT size, ext FROM works WHERE fcid = ?", {fcid});
-    if (rows.isEmpty())
-        return std::nullopt;
+    const auto work = servedWork(fcid);
+    if (!work)
+        return apiError(41, QStringLiteral("该作品已不存在"));
     Reply reply;
-    reply.body = compactJson({{"size", cellText(rows.front()[0])},
-                       {"type", cellText(rows.front()[1])},
-                       {"fullpath", serverOrigin(r) + QStringLiteral("/api/content/url/song?type=bzurl&fcid=%1").arg(fcid)}});
+    reply.body = compactJson({{"size", QString::number(QFileInfo(work->path).size())},
+                              {"type", work->ext},
+                              {"fullpath", serverOrigin(r) + QStringLiteral("/api/content/url/song?type=bzurl&fcid=%1").arg(fcid)}});
     return reply;
 }
 
@@ -609,9 +672,9 @@ void ApiState::Impl::installHandlers() {
         return s.topicList(r, "p.type IN ('first','forward','both')", {}, false);
     });
     on("content.user.recent_topics", [](Impl &s, const Request &r, qint64 me) {
+        // A user's posts, as the zone lists them: what the user wrote and forwarded, not the
+        // comments on other posts.
         const qint64 uid = requestParam(r, "uid").isEmpty() ? me : requestId(r, "uid");
-        if (requestParam(r, "type") == QLatin1String("first"))
-            return s.topicList(r, "p.uid = ? AND p.type = 'first'", {uid}, false);
         return s.topicList(r, "p.uid = ? AND p.type IN ('first','forward','both')", {uid}, false);
     });
     auto friends = [](Impl &s, const Request &r, qint64 me) {
@@ -733,21 +796,19 @@ void ApiState::Impl::installHandlers() {
         return okReply(QStringLiteral("ok"));
     });
     on("content.user.login", [](Impl &s, const Request &r, qint64) {
-        const QString username = requestParam(r, "__API__[username]");
-        const QString digest = requestParam(r, "__API__[password]");
         auto lock = s.db.lock();
-        const auto rows = s.db.query("SELECT uid, passmd5 FROM users WHERE username = ?", {username});
-        // Seeded accounts have no password: any password logs them in.
-        if (rows.isEmpty() || (!rows.front()[1].isNull() && cellText(rows.front()[1]) != digest.toLower()))
-            return apiError(15, QStringLiteral("用户名或密码错误"));
-        const qint64 uid = rows.front()[0].toLongLong();
+        auto checked = s.signIn->checkPassword(r, requestParam(r, "__API__[username]"), requestParam(r, "__API__[password]"));
+        if (auto *refused = std::get_if<Reply>(&checked))
+            return *refused;
+        const qint64 uid = std::get<qint64>(checked);
         s.bindDevice(r, uid);
         return okReply(s.userObject(uid));
     });
-    on("content.user.logout", [](Impl &s, const Request &r, qint64) {
+    on("content.user.logout", [](Impl &s, const Request &r, qint64 me) {
+        // Only the device's own account lets it go.
         const QString duid = r.queryValue(QStringLiteral("duid"));
-        if (!duid.isEmpty())
-            s.db.run("DELETE FROM devices WHERE duid = ?", {duid});
+        if (!duid.isEmpty() && me)
+            s.db.run("DELETE FROM devices WHERE duid = ? AND uid = ?", {duid, me});
         return okReply(QStringLiteral("ok"));
     });
     auto info = [](Impl &s, const Request &r, qint64 me) {
@@ -891,8 +952,7 @@ QString ApiState::databasePath() const {
 void ApiState::introduceCaller(const DevServer::Request &request) {
     if (!d->signalLink->isConfigured())
         return;
-    const qint64 signedIn = d->signIn->signedInUser(request);
-    const qint64 caller = signedIn ? signedIn : d->caller(request);
+    const qint64 caller = d->caller(request);
     QJsonObject account;
     QHash<QString, QJsonObject> songs;
     {
@@ -913,10 +973,11 @@ SignInArea &ApiState::signIn() {
     return *d->signIn;
 }
 
+qint64 ApiState::signedInAccount(const DevServer::Request &request) const {
+    return d->signIn->signedInUser(request);
+}
+
 std::optional<DevServer::Reply> ApiState::answer(const DevServer::Request &request) {
-    // A call for the signed-in user is refused before any part (or fixture) answers it.
-    if (auto refused = d->signIn->refusal(request))
-        return refused;
     const auto it = d->handlers.constFind(request.path);
     if (it == d->handlers.constEnd()) {
         for (const auto &area : d->areas)
@@ -924,12 +985,14 @@ std::optional<DevServer::Reply> ApiState::answer(const DevServer::Request &reque
                 return reply;
         return std::nullopt;
     }
-    const qint64 signedIn = d->signIn->signedInUser(request);
-    const qint64 caller = signedIn ? signedIn : d->caller(request);
-    std::optional<Reply> reply = (*it)(*d, request, caller);
+    // A call the caller may not make is refused before any part answers it.
+    const SignInArea::Asker asker = d->asker(request);
+    if (asker.refusal)
+        return asker.refusal;
+    std::optional<Reply> reply = (*it)(*d, request, asker.uid);
     if (reply)
         for (const auto &area : d->areas)
-            area->afterAnswer(request, caller, *reply);
+            area->afterAnswer(request, asker.uid, *reply);
     return reply;
 }
 

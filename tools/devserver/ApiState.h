@@ -7,10 +7,12 @@
 // platform bindings, coins and gifts, and work out the polled unread counters. Keys no part keeps
 // state for are left to the fixtures.
 //
-// Who is asking: a call carrying a current token ("sig") acts as its account; else a device
-// ("duid" of the common query) that logged in, registered or signed in acts as that account; any
-// other caller acts as the seeded default account (the user of the login fixture). Calls for the
-// signed-in user need a token while sign-in is required (SignInArea).
+// Who is asking (SignInArea::whoIsAsking): the account of a current token ("sig"). While sign-in
+// is required (the server program) nothing else names an account: a call that changes
+// something or reads what is private needs that token, and the public reads answer anyone.
+// A server made in a test that does not require sign-in also trusts the device a request names
+// ("duid", bound when it logged in, registered or signed in) and else acts as the seeded
+// default account (the user of the login fixture).
 
 #include "DevServer.h"
 
@@ -53,6 +55,9 @@ public:
 
     // Captchas, tokens and the check of "sig" (see SignInArea).
     SignInArea &signIn();
+    // The account of the current token `request` carries ("sig"); 0 for everybody else. What
+    // hands out anything bound to an account (a room login ticket) goes by this alone.
+    qint64 signedInAccount(const DevServer::Request &request) const;
 
 private:
     ApiState();

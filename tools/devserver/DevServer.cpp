@@ -1,7 +1,9 @@
 #include "DevServer.h"
 
 #include "ApiState.h"
+#include "ConnectionWatch.h"
 #include "SignalLink.h"
+#include "WorkerPool.h"
 
 #include <httplib.h>
 
@@ -198,44 +200,48 @@ bool readFile(const fs::path &file, QByteArray *out) {
     return true;
 }
 
-// Shuts down every connection this process accepted on `port`. The HTTP library waits on an idle
-// keep-alive connection for seconds and offers no way to reach its sockets; a shut-down socket
-// wakes that wait at once. Each descriptor is examined through a duplicate, so a descriptor
-// closed and reused meanwhile is never touched.
-void shutDownAcceptedConnections(int port) {
-    DIR *dir = opendir("/proc/self/fd");
-    if (!dir)
-        return;
-    std::vector<int> fds;
-    while (dirent *entry = readdir(dir)) {
-        char *end = nullptr;
-        long fd = std::strtol(entry->d_name, &end, 10);
-        if (end != entry->d_name && *end == '\0' && fd >= 0)
-            fds.push_back(int(fd));
-    }
-    closedir(dir);
-    for (int fd : fds) {
-        int dup = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (dup < 0)
-            continue;
-        struct stat st {};
-        int listening = 0;
-        socklen_t optLen = sizeof listening;
-        sockaddr_storage local {};
-        socklen_t localLen = sizeof local;
-        if (fstat(dup, &st) == 0 && S_ISSOCK(st.st_mode) &&
-            getsockopt(dup, SOL_SOCKET, SO_ACCEPTCONN, &listening, &optLen) == 0 && !listening &&
-            getsockname(dup, reinterpret_cast<sockaddr *>(&local), &localLen) == 0) {
-            int localPort = -1;
-            if (local.ss_family == AF_INET)
-                localPort = ntohs(reinterpret_cast<sockaddr_in *>(&local)->sin_port);
-            else if (local.ss_family == AF_INET6)
-                localPort = ntohs(reinterpret_cast<sockaddr_in6 *>(&local)->sin6_port);
-            if (localPort == port)
-                ::shutdown(dup, SHUT_RDWR);
+// Whether `host` (a Host header, or an Origin's host and port) names this server on loopback:
+// a loopback name, and the server's port when it names one. A page whose own name was made to
+// point at the loopback address (DNS rebinding) sends its own name and is refused.
+bool isOwnLoopbackHost(std::string_view host, int port) {
+    std::string_view name = host;
+    std::string_view portText;
+    if (!host.empty() && host.front() == '[') {
+        const size_t close = host.find(']');
+        if (close == std::string_view::npos)
+            return false;
+        name = host.substr(0, close + 1);
+        if (close + 1 < host.size()) {
+            if (host[close + 1] != ':')
+                return false;
+            portText = host.substr(close + 2);
         }
-        ::close(dup);
+    } else if (const size_t colon = host.rfind(':'); colon != std::string_view::npos) {
+        name = host.substr(0, colon);
+        portText = host.substr(colon + 1);
     }
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (lower != "127.0.0.1" && lower != "localhost" && lower != "[::1]")
+        return false;
+    return portText.empty() || portText == std::to_string(port);
+}
+
+// The refusal of a request a browser made for a page of another site, or that names another
+// host; nothing for the app's own requests (which send no Origin) and the same origin's.
+std::optional<DevServer::Reply> refusedByOrigin(const httplib::Request &req, int port) {
+    if (!isOwnLoopbackHost(req.get_header_value("Host"), port))
+        return errorReply(421, "misdirected request", "this server answers only its own loopback address");
+    if (req.has_header("Origin")) {
+        const std::string origin = req.get_header_value("Origin");
+        const std::string scheme = "http://";
+        if (origin.rfind(scheme, 0) != 0 || !isOwnLoopbackHost(std::string_view(origin).substr(scheme.size()), port))
+            return errorReply(403, "forbidden", "requests from another origin are refused");
+    }
+    const std::string site = req.get_header_value("Sec-Fetch-Site");
+    if (!site.empty() && site != "same-origin" && site != "none")
+        return errorReply(403, "forbidden", "requests from another site are refused");
+    return std::nullopt;
 }
 
 struct Route {
@@ -379,6 +385,9 @@ struct DevServer::Impl {
     std::thread thread;
     std::atomic<int> port{0};
     std::atomic<bool> listenEnded{false};
+    // Set before the server thread starts and dropped after it ended.
+    std::unique_ptr<ConnectionWatch> watch;
+    std::atomic<std::int64_t> deadlineMs{kDefaultRequestDeadlineMs};
 
     // Wakes delayed replies when the server stops.
     std::mutex stopMutex;
@@ -403,15 +412,22 @@ struct DevServer::Impl {
 
     void handle(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader *reader);
     bool readBody(const httplib::Request &req, const httplib::ContentReader &reader, Request &record,
-                  Reply *failure);
+                  Reply *failure, std::chrono::steady_clock::time_point deadline);
     Reply dispatch(const Request &record);
     std::optional<Handler> findRoute(const QString &method, const QString &path) const;
     void waitBeforeReply(int delayMs, Reply &reply);
 };
 
 bool DevServer::Impl::readBody(const httplib::Request &req, const httplib::ContentReader &reader,
-                               Request &record, Reply *failure) {
+                               Request &record, Reply *failure, std::chrono::steady_clock::time_point deadline) {
     const std::int64_t limit = maxBodySize.load();
+    // A body that trickles in past the deadline is given up: its client must not keep a worker.
+    bool late = false;
+    auto inTime = [&] {
+        late = late || std::chrono::steady_clock::now() > deadline;
+        return !late;
+    };
+    auto lateReply = [] { return errorReply(408, "request timeout", "the request did not arrive in time"); };
     if (req.has_header("Content-Length")) {
         const uint64_t declared = req.get_header_value<uint64_t>("Content-Length");
         if (declared > uint64_t(limit)) {
@@ -421,9 +437,13 @@ bool DevServer::Impl::readBody(const httplib::Request &req, const httplib::Conte
     }
     if (req.is_multipart_form_data()) {
         MultipartSink sink(record, uploads.isValid() ? uploads.path() : QString(), uploadCounter, limit);
-        bool ok = reader([&](const httplib::MultipartFormData &part) { return sink.header(part); },
-                         [&](const char *data, size_t length) { return sink.content(data, length); });
+        bool ok = reader([&](const httplib::MultipartFormData &part) { return inTime() && sink.header(part); },
+                         [&](const char *data, size_t length) { return inTime() && sink.content(data, length); });
         sink.finishPart();
+        if (late) {
+            *failure = lateReply();
+            return false;
+        }
         if (sink.tooLarge()) {
             *failure = errorReply(413, "payload too large", "the body exceeds the server's limit");
             return false;
@@ -441,6 +461,8 @@ bool DevServer::Impl::readBody(const httplib::Request &req, const httplib::Conte
     std::string body;
     bool tooLarge = false;
     bool ok = reader([&](const char *data, size_t length) {
+        if (!inTime())
+            return false;
         if (std::int64_t(body.size() + length) > limit) {
             tooLarge = true;
             return false;
@@ -451,6 +473,10 @@ bool DevServer::Impl::readBody(const httplib::Request &req, const httplib::Conte
     record.body = QByteArray(body.data(), qsizetype(body.size()));
     if (tooLarge) {
         *failure = errorReply(413, "payload too large", "the body exceeds the server's limit");
+        return false;
+    }
+    if (late) {
+        *failure = lateReply();
         return false;
     }
     if (!ok) {
@@ -529,6 +555,10 @@ void DevServer::Impl::waitBeforeReply(int delayMs, Reply &reply) {
 
 void DevServer::Impl::handle(const httplib::Request &req, httplib::Response &res,
                              const httplib::ContentReader *reader) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs.load());
+    // While this request is answered (its reply written, for a reply that streams) the watch
+    // leaves its connection alone.
+    std::shared_ptr<void> busy = watch ? watch->busy(req.remote_port) : nullptr;
     Request record;
     record.method = QString::fromStdString(req.method).toUpper();
     record.path = QString::fromStdString(req.path);
@@ -540,8 +570,17 @@ void DevServer::Impl::handle(const httplib::Request &req, httplib::Response &res
 
     Reply reply;
     bool bodyOk = true;
-    if (reader) {
-        bodyOk = readBody(req, *reader, record, &reply);
+    std::optional<Reply> refused = refusedByOrigin(req, port.load());
+    if (refused) {
+        reply = *refused;
+        bodyOk = false;
+    } else if (req.method == "OPTIONS") {
+        // No handler runs for a browser's preflight, and it is granted nothing.
+        reply.status = 204;
+        reply.contentType.clear();
+        reply.headers.append({QStringLiteral("Allow"), QStringLiteral("GET, POST, PUT, PATCH, DELETE, OPTIONS")});
+    } else if (reader) {
+        bodyOk = readBody(req, *reader, record, &reply, deadline);
     } else if (!req.body.empty()) {
         record.body = QByteArray::fromStdString(req.body);
         if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
@@ -557,7 +596,7 @@ void DevServer::Impl::handle(const httplib::Request &req, httplib::Response &res
         requestsCv.notify_all();
     }
 
-    if (bodyOk)
+    if (bodyOk && req.method != "OPTIONS")
         reply = dispatch(record);
     if (reply.delayMs > 0)
         waitBeforeReply(reply.delayMs, reply);
@@ -588,7 +627,7 @@ void DevServer::Impl::handle(const httplib::Request &req, httplib::Response &res
         const std::int64_t dropAfter = reply.dropAfterBytes, holdAt = reply.holdAtByte;
         const int holdMs = reply.holdMs;
         res.set_content_provider(size_t(body->size()), reply.contentType.toStdString(),
-                                 [this, body, sent, held, rate, dropAfter, holdAt, holdMs](size_t offset, size_t length,
+                                 [this, body, sent, held, rate, dropAfter, holdAt, holdMs, busy](size_t offset, size_t length,
                                                                                               httplib::DataSink &sink) {
                                      std::size_t chunk = std::min<std::size_t>(length, 4096);
                                      if (dropAfter >= 0) {
@@ -660,6 +699,8 @@ bool DevServer::start(int port, const QString &host) {
     server->Patch(".*", withBody);
     server->Delete(".*", withBody);
     server->set_payload_max_length(size_t(d->maxBodySize.load()));
+    // Workers grow while every one is busy, so a few slow clients leave the rest answered.
+    server->new_task_queue = [] { return new WorkerPool(kWorkerThreads, kMaxWorkerThreads); };
     // The library's default also sets SO_REUSEPORT, which would let a second server share a
     // busy port silently; only SO_REUSEADDR (a quick restart on the same port) is wanted.
     server->set_socket_options([](socket_t sock) {
@@ -681,6 +722,16 @@ bool DevServer::start(int port, const QString &host) {
         d->stopping = false;
     }
     d->listenEnded = false;
+    d->port = bound;
+    d->watch = std::make_unique<ConnectionWatch>(bound, std::chrono::milliseconds(d->deadlineMs.load()), [impl](int peerPort) {
+        LogSink sink;
+        {
+            std::lock_guard lock(impl->configMutex);
+            sink = impl->logSink;
+        }
+        if (sink)
+            sink(QStringLiteral("connection from port %1 cut: no whole request in time").arg(peerPort));
+    });
     httplib::Server *raw = server.get();
     d->thread = std::thread([raw, impl] {
         raw->listen_after_bind();
@@ -691,6 +742,8 @@ bool DevServer::start(int port, const QString &host) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (!raw->is_running()) {
         d->thread.join();
+        d->watch.reset();
+        d->port = 0;
         return false;
     }
     d->server = std::move(server);
@@ -708,8 +761,9 @@ void DevServer::stop() {
     }
     d->stopCv.notify_all();
     d->server->stop();
-    shutDownAcceptedConnections(d->port);
+    ConnectionWatch::shutDownAll(d->port);
     d->thread.join();
+    d->watch.reset();
     d->server.reset();
     d->port = 0;
 }
@@ -781,6 +835,10 @@ bool DevServer::setLibraryDir(const QString &dir, QString *error) {
 QString DevServer::dataDir() const {
     std::lock_guard lock(d->configMutex);
     return d->state ? d->state->dataDir() : QString();
+}
+
+void DevServer::setRequestDeadline(std::chrono::milliseconds deadline) {
+    d->deadlineMs = std::max<std::int64_t>(1, deadline.count());
 }
 
 void DevServer::setMaxBodySize(std::int64_t bytes) {

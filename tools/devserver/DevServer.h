@@ -11,13 +11,21 @@
 // answered, so a test can look at what its client sent. Bodies are limited in size (64 MB by
 // default); file parts go to a temporary upload folder, not to memory.
 //
-// The server runs on its own thread pool; every member may be called from any thread.
+// It answers only requests that name it by its loopback address and port (Host), refuses what a
+// browser sends for a page of another origin (Origin, Sec-Fetch-Site) and answers OPTIONS with
+// no handler. A request must arrive whole (line, headers and body) within the request deadline,
+// or its connection is cut.
+//
+// The server runs on its own thread pool, which grows while every worker is busy; every member
+// may be called from any thread.
 
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -82,6 +90,9 @@ public:
     using LogSink = std::function<void(const QString &line)>;
 
     static constexpr std::int64_t kDefaultMaxBodySize = 64ll * 1024 * 1024;
+    static constexpr std::int64_t kDefaultRequestDeadlineMs = 30'000;
+    static constexpr size_t kWorkerThreads = 8;
+    static constexpr size_t kMaxWorkerThreads = 64;
     // The port the fixtures' own addresses name ("http://127.0.0.1:8642/..."); a server on
     // another port answers them with its own.
     static constexpr int kFixturePort = 8642;
@@ -123,6 +134,10 @@ public:
     // `dir`; each file it skips is told on standard error. False, with `error` set, while
     // stateless or when the folder cannot be read.
     bool setLibraryDir(const QString &dir, QString *error = nullptr);
+
+    // How long a client may take to send a whole request (kDefaultRequestDeadlineMs by
+    // default); set before start().
+    void setRequestDeadline(std::chrono::milliseconds deadline);
 
     // Bodies above this size are refused with 413 (default kDefaultMaxBodySize).
     void setMaxBodySize(std::int64_t bytes);

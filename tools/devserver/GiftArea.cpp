@@ -55,7 +55,9 @@ void GiftArea::install(const Register &on) {
         const qint64 now = balance(me) + amount;
         if (!c_.db.run("INSERT OR REPLACE INTO balances(uid, balance) VALUES(?, ?)", {me, now}))
             return std::optional(databaseError());
-        return std::optional(okReply(QJsonObject{{"gid", QString::number(me)}, {"balance", QString::number(now)}}));
+        // Nothing was paid: the reply says the coins are a development credit.
+        return std::optional(okReply(QJsonObject{{"gid", QString::number(me)}, {"balance", QString::number(now)}},
+                                     {{"credit", "development"}, {"note", QStringLiteral("开发用充值，未付款")}}));
     });
     on("content.live.giftimg", [this](const DevServer::Request &r, qint64) { return picture(r); });
     on("content.live.buygift", [this](const DevServer::Request &r, qint64 me) { return std::optional(buy(r, me)); });

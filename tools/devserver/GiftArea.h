@@ -1,7 +1,7 @@
 #pragma once
 // Coins and gifts: every account has a coin balance (100 to start with);
-// "content.live.getbalance" reads it, "content.gift.recharge" adds "amount" coins (there is no
-// payment here), "content.live.buygift" sends "giftcount" of gift "gid" to "touid" and takes
+// "content.live.getbalance" reads it, "content.gift.recharge" adds "amount" coins to the asking
+// account's (there is no payment here: the reply marks them "credit" "development"), "content.live.buygift" sends "giftcount" of gift "gid" to "touid" and takes
 // their price off the sender's balance (621 when it is too low). "content.live.recentgift" pages
 // the gifts a user received (newest first, id cursors), "content.live.getgiftbyuser" pages the
 // people who sent them (uid, nickname, face and "giftvalue", the coins spent, most first) and

@@ -3,6 +3,7 @@
 #include "ApiReplies.h"
 #include "ApiState.h"
 #include "DevServer.h"
+#include "LiveTicket.h"
 #include "RoomPeopleArea.h"
 #include "SignalLink.h"
 
@@ -59,6 +60,13 @@ QJsonObject audiencePage(const DevServer::Request &req, const QJsonObject &peopl
     return result;
 }
 
+// Who asks for a live ticket: the account of the request's current token; 0 (an anonymous
+// listener) for anybody else, and on a server that keeps no accounts.
+qint64 askingAccount(const DevServer &server, const DevServer::Request &req) {
+    const std::shared_ptr<ApiState> state = server.state();
+    return state ? state->signedInAccount(req) : 0;
+}
+
 DevServer::Reply json(const QJsonObject &o, int status = 200) {
     DevServer::Reply r;
     r.status = status;
@@ -67,16 +75,20 @@ DevServer::Reply json(const QJsonObject &o, int status = 200) {
 }
 }  // namespace
 
-void installLiveSignalRoutes(DevServer &server, const QString &host, int port, const QString &livesig, const QString &apisig) {
+void installLiveSignalRoutes(DevServer &server, const QString &host, int port, const QString &livesig, const QString &apisig,
+                             const AskingAccount &whoAsks) {
     // The state's room changes reach the same server.
     const std::shared_ptr<SignalLink> link = server.signalLink();
     link->configure(host, port, apisig.isEmpty() ? livesig : apisig);
     DevServer *self = &server;
-    server.setRoute("*", "/api/content/live/sigserver", [self, host, port, livesig](const DevServer::Request &req) {
+    server.setRoute("*", "/api/content/live/sigserver", [self, host, port, livesig, whoAsks](const DevServer::Request &req) {
         // Who asks is about to join a room there: it learns his name first.
         if (const std::shared_ptr<ApiState> state = self->state())
             state->introduceCaller(req);
-        return json(QJsonObject{{"result", QJsonObject{{"addr", host}, {"port", QString::number(port)}, {"livesig", livesig}}}});
+        // His ticket lets him log in as himself (or listen anonymously), never as anybody else.
+        const qint64 uid = whoAsks ? whoAsks(req) : askingAccount(*self, req);
+        const QString ticket = sig::LiveTicket::make(livesig, QString::number(std::max<qint64>(uid, 0)));
+        return json(QJsonObject{{"result", QJsonObject{{"addr", host}, {"port", QString::number(port)}, {"livesig", ticket}}}});
     });
     server.setRoute("*", "/api/content/live/getmics", [link](const DevServer::Request &req) {
         const QJsonObject answer = link->ask(QStringLiteral("getmics"), {{QStringLiteral("room"), param(req, QStringLiteral("rid"))}});

@@ -1,20 +1,28 @@
 #pragma once
 // The API keys of a live room that come from its signalling server: "content.live.sigserver"
-// answers the server's address and the live signature that login and join must carry;
-// "content.live.getmics" answers the room's mic queue, asked of the signalling server itself
-// ("cmd=getmics&room=R&livesig=S"), so both views of the queue are one; "content.live.getusers"
-// pages who is in the room now ("cmd=getusers"), 20 a page from page 0. Installing them also
-// links the server's state to that signalling server (DevServer::signalLink), whose commands
-// carry `apisig` (the signalling server's --apisig; the live signature when empty), a signature
-// the apps are never given.
+// answers the server's address and a live ticket (the "livesig" login and join carry) made for
+// the asking account under `livesig`, the key the signalling server holds too (its --livesig,
+// never handed out): the account of the request's current token, or an anonymous listener for
+// anybody else; "content.live.getmics" answers the room's mic queue, asked of the signalling
+// server itself ("cmd=getmics&room=R&livesig=S"), so both views of the queue are one;
+// "content.live.getusers" pages who is in the room now ("cmd=getusers"), 20 a page from page 0.
+// Installing them also links the server's state to that signalling server
+// (DevServer::signalLink), whose commands carry `apisig` (the signalling server's --apisig; the
+// key when empty), a signature the apps are never given.
+
+#include "DevServer.h"
 
 #include <QString>
 
+#include <functional>
+
 namespace sv::dev {
 
-class DevServer;
+// Who asks for a ticket (0: nobody signed in). Given, it stands in for the token lookup of the
+// server's state, for servers that keep no accounts of their own.
+using AskingAccount = std::function<qint64(const DevServer::Request &)>;
 
 void installLiveSignalRoutes(DevServer &server, const QString &host, int port, const QString &livesig,
-                             const QString &apisig = QString());
+                             const QString &apisig = QString(), const AskingAccount &whoAsks = AskingAccount());
 
 }  // namespace sv::dev

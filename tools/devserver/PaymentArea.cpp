@@ -60,8 +60,10 @@ PaymentArea::PaymentArea(ApiContext &context, const QString &fixturesDir) : c_(c
         const QJsonObject o = p.toObject();
         const QString id = o.value("productID").toString();
         const qint64 coins = o.value("productCoinCount").toVariant().toLongLong();
-        if (!id.isEmpty() && coins > 0)
+        if (!id.isEmpty() && coins > 0) {
             productCoins_.insert(id, coins);
+            productCents_.insert(id, cents(o.value("productPrice").toVariant().toString()));
+        }
     }
     for (const QJsonValue &p : readResult(live + QStringLiteral("trade_get_trade_money.json")).toArray()) {
         const QJsonObject o = p.toObject();
@@ -86,7 +88,9 @@ const char *PaymentArea::schema() const {
            "CREATE TABLE IF NOT EXISTS pay_orders(id INTEGER PRIMARY KEY AUTOINCREMENT, uid INTEGER NOT NULL,"
            " subject TEXT NOT NULL, body TEXT NOT NULL, total_fee TEXT NOT NULL, amount INTEGER NOT NULL,"
            " status INTEGER NOT NULL, time INTEGER NOT NULL);"
-           "CREATE INDEX IF NOT EXISTS pay_orders_uid ON pay_orders(uid);";
+           "CREATE INDEX IF NOT EXISTS pay_orders_uid ON pay_orders(uid);"
+           // The platform of an order that was not made through the payment app (a store purchase).
+           "CREATE TABLE IF NOT EXISTS pay_order_platforms(order_id INTEGER PRIMARY KEY, platform TEXT NOT NULL);";
 }
 
 QByteArray PaymentArea::storeKey() {
@@ -120,6 +124,17 @@ std::optional<DevServer::Reply> PaymentArea::answerPath(const DevServer::Request
     if (r.path == QLatin1String("/dev/payapp/notify"))
         return notify(r);
     return std::nullopt;
+}
+
+// A credited store purchase is a paid order like those of the payment app, so the records list
+// shows every purchase whichever way it was paid.
+bool PaymentArea::recordPurchase(qint64 uid, const QString &product, qint64 coins) {
+    const qint64 fee = productCents_.value(product, -1);
+    const QString feeText = fee > 0 ? QString::number(double(fee) / 100, 'f', 2) : QString();
+    const QString text = QStringLiteral("%1Sonvela币").arg(coins);
+    return c_.db.run("INSERT INTO pay_orders(uid, subject, body, total_fee, amount, status, time) VALUES(?, ?, ?, ?, ?, ?, ?)",
+                     {uid, text, text, feeText, coins, Paid, QDateTime::currentSecsSinceEpoch()}) &&
+           c_.db.run("INSERT INTO pay_order_platforms(order_id, platform) VALUES(?, 'appStore')", {c_.db.lastInsertId()});
 }
 
 bool PaymentArea::credit(qint64 uid, qint64 coins) {
@@ -179,7 +194,8 @@ DevServer::Reply PaymentArea::checkReceipt(const DevServer::Request &r, qint64 m
         const bool done = left > 0 ? c_.db.run("UPDATE iap_checks SET polls_left = ? WHERE id = ?", {left - 1, sid})
                                    : c_.db.transaction([&] {
                                          return credit(me, rows[0][1].toLongLong()) &&
-                                                c_.db.run("UPDATE iap_checks SET status = 1 WHERE id = ?", {sid});
+                                                c_.db.run("UPDATE iap_checks SET status = 1 WHERE id = ?", {sid}) &&
+                                                recordPurchase(me, product, rows[0][1].toLongLong());
                                      });
         if (!done)
             return databaseError();
@@ -211,7 +227,10 @@ DevServer::Reply PaymentArea::makeOrder(const DevServer::Request &r, qint64 me) 
 
 DevServer::Reply PaymentArea::orderStatus(const DevServer::Request &r, qint64 me) {
     const qint64 id = requestId(r, "id");
-    const auto rows = c_.db.query("SELECT status, total_fee, subject, body, time, amount FROM pay_orders WHERE id = ? AND uid = ?", {id, me});
+    const auto rows = c_.db.query("SELECT o.status, o.total_fee, o.subject, o.body, o.time, o.amount,"
+                                  " COALESCE(p.platform, 'alixPay') FROM pay_orders o"
+                                  " LEFT JOIN pay_order_platforms p ON p.order_id = o.id WHERE o.id = ? AND o.uid = ?",
+                                  {id, me});
     if (id <= 0 || rows.isEmpty())
         return apiError(633, QStringLiteral("订单不存在"));
     const int record = rows[0][0].toInt();
@@ -222,7 +241,7 @@ DevServer::Reply PaymentArea::orderStatus(const DevServer::Request &r, qint64 me
                              {"balance", QString::number(balance.isNull() ? GiftArea::kStartBalance : balance.toLongLong())},
                              {"uid", QString::number(me)},
                              {"total_fee", cellText(rows[0][1])},
-                             {"pay_platform", "alixPay"},
+                             {"pay_platform", cellText(rows[0][6])},
                              {"subject", cellText(rows[0][2])},
                              {"body", cellText(rows[0][3])},
                              {"time", cellText(rows[0][4])},
@@ -235,8 +254,10 @@ DevServer::Reply PaymentArea::orders(const DevServer::Request &r, qint64 me) {
     const int count = pageSize(r);
     const int page = pageNumber(r);
     const qint64 total = c_.db.value("SELECT COUNT(*) FROM pay_orders WHERE uid = ?", {me}).toLongLong();
-    const auto rows = c_.db.query("SELECT id, status, total_fee, subject, body, time, amount FROM pay_orders WHERE uid = ?"
-                                  " ORDER BY id DESC LIMIT ? OFFSET ?",
+    const auto rows = c_.db.query("SELECT o.id, o.status, o.total_fee, o.subject, o.body, o.time, o.amount,"
+                                  " COALESCE(p.platform, 'alixPay') FROM pay_orders o"
+                                  " LEFT JOIN pay_order_platforms p ON p.order_id = o.id WHERE o.uid = ?"
+                                  " ORDER BY o.id DESC LIMIT ? OFFSET ?",
                                   {me, count, qint64(page - 1) * count});
     QJsonArray list;
     for (const auto &c : rows) {
@@ -248,7 +269,7 @@ DevServer::Reply PaymentArea::orders(const DevServer::Request &r, qint64 me) {
                                 {"time", cellText(c[5])},
                                 {"amount", cellText(c[6])},
                                 {"uid", QString::number(me)},
-                                {"pay_platform", "alixPay"},
+                                {"pay_platform", cellText(c[7])},
                                 {"text", cellText(c[4])}});
     }
     return okReply(pageObject(total, count, page, "orders", list));

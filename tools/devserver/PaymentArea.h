@@ -8,7 +8,8 @@
 // for the first N polls of a check (SV_DEVSERVER_IAP_PENDING, 2 when unset), then credits the
 // product's coins once and answers 1. A receipt sent again while its check is pending answers the
 // same check (an app restarted mid-poll); one sent again after its check settled is a replay and
-// gets a check that answers 2 and credits nothing.
+// gets a check that answers 2 and credits nothing. A credited purchase is also a paid order record
+// (platform "appStore"), so the records list holds every purchase.
 //
 // "content.live.trade_pay" makes an order for one of the offered amounts
 // ("content.live.trade_get_trade_money" fixture, matched by "total_fee") and answers the signed
@@ -51,9 +52,11 @@ private:
     DevServer::Reply presents(const DevServer::Request &r, qint64 me);
     DevServer::Reply notify(const DevServer::Request &r);
     bool credit(qint64 uid, qint64 coins);
+    bool recordPurchase(qint64 uid, const QString &product, qint64 coins);
 
     ApiContext &c_;
     QHash<QString, qint64> productCoins_;   // product id -> coins
+    QHash<QString, qint64> productCents_;   // product id -> price in cents (-1 when it has none)
     QHash<QString, qint64> offerCoins_;     // fee in cents ("600") -> coins
     QHash<QString, QString> giftName_;      // gid -> name, of the gift catalogue
     QHash<QString, qint64> giftPrice_;      // gid -> coins

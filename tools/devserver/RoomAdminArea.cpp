@@ -85,7 +85,7 @@ void RoomAdminArea::install(const Register &on) {
             rid = ownRid(me, true);
             if (!rid)
                 return databaseError();
-            reply = okReply(roomRecord(r, rid));
+            reply = okReply(roomRecord(r, rid, me));
         }
         // A room made at this ask can be joined at once.
         announce(rid);
@@ -97,7 +97,7 @@ void RoomAdminArea::install(const Register &on) {
         // Without a stored room the rooms file's answer stands (or the offer to create one).
         if (!rid)
             return rooms_.ownRoom(me);
-        return okReply(QJsonObject{{"room", roomRecord(r, rid)}});
+        return okReply(QJsonObject{{"room", roomRecord(r, rid, me)}});
     });
     on("content.live.edit", [this](const DevServer::Request &r, qint64 me) { return announced(edit(r, me), &RoomAdminArea::announce); });
     on("content.live.roomcover", [this](const DevServer::Request &r, qint64) { return cover(r); });
@@ -107,7 +107,7 @@ void RoomAdminArea::install(const Register &on) {
         adoptFileFamily(fid, me);
         if (!fid)
             fid = c_.db.value("SELECT fid FROM families WHERE owner = ? AND dissolved = 0", {me}).toLongLong();
-        const QJsonObject family = fid ? familyRecord(r, fid) : QJsonObject();
+        const QJsonObject family = fid ? familyRecord(r, fid, me) : QJsonObject();
         if (family.isEmpty())
             return apiError(103, QStringLiteral("家族不存在"));
         return okReply(family);
@@ -201,7 +201,7 @@ void RoomAdminArea::adoptFileFamily(qint64 fid, qint64 owner) {
         std::fprintf(stderr, "devserver: family %lld not stored: %s\n", familyId, qPrintable(c_.db.lastError()));
 }
 
-QJsonObject RoomAdminArea::roomRecord(const DevServer::Request &r, qint64 rid) {
+QJsonObject RoomAdminArea::roomRecord(const DevServer::Request &r, qint64 rid, qint64 viewer) {
     const QByteArray sql = QByteArray("SELECT ") + kRoomColumns + " FROM own_rooms WHERE rid = ? AND closed = 0";
     const auto rows = c_.db.query(sql.constData(), {rid});
     if (rows.isEmpty())
@@ -217,9 +217,15 @@ QJsonObject RoomAdminArea::roomRecord(const DevServer::Request &r, qint64 rid) {
                            {"talk_freq", cellText(row[10])},   {"freegift_freq", cellText(row[11])},
                            {"level_restrict", cellText(row[12])}, {"owner", owner}};
     QJsonObject o = rooms_.roomFrom(fixtureResult(fixturesDir_, "live/getrid.json"), room);
-    // The owner reads his own password back, also while it is switched off.
+    // The owner reads his own password back, also while it is switched off; so do the members of
+    // the room's family. Nobody else reads it.
+    const qint64 ownerUid = row[1].toLongLong();
+    const qint64 fid = row[2].toLongLong();
+    const bool insider = viewer > 0 && (viewer == ownerUid ||
+                                        (fid && !c_.db.value("SELECT uid FROM family_members WHERE fid = ? AND uid = ?",
+                                                             {fid, viewer}).isNull()));
     o["needpwd"] = cellText(row[7]);
-    o["password"] = cellText(row[8]);
+    o["password"] = insider ? cellText(row[8]) : QString();
     o["creator"] = cellText(row[1]);
     o = RoomArea::withOrigin(o, r);
     if (!cellText(row[13]).isEmpty()) {
@@ -230,11 +236,11 @@ QJsonObject RoomAdminArea::roomRecord(const DevServer::Request &r, qint64 rid) {
     return o;
 }
 
-QJsonObject RoomAdminArea::familyRecord(const DevServer::Request &r, qint64 fid) {
+QJsonObject RoomAdminArea::familyRecord(const DevServer::Request &r, qint64 fid, qint64 viewer) {
     const auto rows = c_.db.query("SELECT rid, owner, family_name, qqgroup FROM families WHERE fid = ? AND dissolved = 0", {fid});
     if (rows.isEmpty())
         return {};
-    QJsonObject o = roomRecord(r, rows.front()[0].toLongLong());
+    QJsonObject o = roomRecord(r, rows.front()[0].toLongLong(), viewer);
     o["fid"] = QString::number(fid);
     o["family_name"] = cellText(rows.front()[2]);
     o["family_owner"] = cellText(rows.front()[1]);
@@ -450,7 +456,7 @@ RoomAdminArea::Changed RoomAdminArea::edit(const DevServer::Request &r, qint64 c
         return *refused;
     if (!changed)
         return apiError(622, QStringLiteral("房间信息没有修改"));
-    return {okReply(roomRecord(r, rid)), rid};
+    return {okReply(roomRecord(r, rid, caller)), rid};
 }
 
 DevServer::Reply RoomAdminArea::whiteList(const DevServer::Request &r) {
@@ -522,7 +528,7 @@ RoomAdminArea::Changed RoomAdminArea::addFamily(const DevServer::Request &r, qin
     });
     if (refused)
         return *refused;
-    return {okReply(familyRecord(r, fid)), rid};
+    return {okReply(familyRecord(r, fid, caller)), rid};
 }
 
 RoomAdminArea::Changed RoomAdminArea::editFamily(const DevServer::Request &r, qint64 caller) {
@@ -546,7 +552,7 @@ RoomAdminArea::Changed RoomAdminArea::editFamily(const DevServer::Request &r, qi
         return *refused;
     if (!changed)
         return apiError(622, QStringLiteral("家族信息没有修改"));
-    return {okReply(familyRecord(r, fid)), family.rid};
+    return {okReply(familyRecord(r, fid, caller)), family.rid};
 }
 
 RoomAdminArea::Changed RoomAdminArea::delFamily(const DevServer::Request &r, qint64 caller) {

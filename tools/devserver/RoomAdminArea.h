@@ -44,9 +44,10 @@ private:
     // The caller's room id, made when he has none (`create`); 0 without one.
     qint64 ownRid(qint64 caller, bool create);
     void adoptFileFamily(qint64 fid, qint64 owner);
-    // The stored room as a reply's room record; empty when there is none.
-    QJsonObject roomRecord(const DevServer::Request &r, qint64 rid);
-    QJsonObject familyRecord(const DevServer::Request &r, qint64 fid);
+    // The stored room (the family) as a reply's record; empty when there is none. Its password
+    // only when `viewer` is the owner or one of the family's members.
+    QJsonObject roomRecord(const DevServer::Request &r, qint64 rid, qint64 viewer);
+    QJsonObject familyRecord(const DevServer::Request &r, qint64 fid, qint64 viewer);
     // Applies the request's settings to room `rid`: an error reply, or nothing when stored.
     // `changed` tells whether anything differed.
     std::optional<DevServer::Reply> applySettings(const DevServer::Request &r, qint64 rid, bool *changed);

@@ -99,6 +99,15 @@ QJsonObject RoomArea::roomFrom(const QJsonObject &pattern, const QJsonObject &ro
         patternOwner.remove("gender");
     else
         patternOwner["gender"] = gender;
+    // A room of the file shows its own cover and its owner his own face (pictures the server
+    // draws, named by their place under "/static/"); the fixture's stand for the others.
+    const QString fixtureStatic = QStringLiteral("http://127.0.0.1:%1/static/").arg(DevServer::kFixturePort);
+    if (const QString cover = room.value("cover").toString(); !cover.isEmpty())
+        for (const char *key : {"img_path_s", "img_path_m", "img_path_o"})
+            if (o.contains(QLatin1String(key)))
+                o[QLatin1String(key)] = fixtureStatic + cover;
+    if (const QString face = room.value("owner_face").toString(); !face.isEmpty() && patternOwner.contains("face"))
+        patternOwner["face"] = fixtureStatic + face;
     o["owner"] = patternOwner;
     if (o.contains("creator"))
         o["creator"] = owner.value("uid").toString();

@@ -3,7 +3,8 @@
 // (tools/sigserver/fixtures/rooms.json), so every room a list shows can be joined there. The
 // room lists ("content.live.hotroom", "tuijian_room", "xxx", "searchroom", "followroom") and
 // the single-room replies ("content.live.myroom", "getrid") keep their fixture's shape, with
-// the fixture's first room as the pattern each room of the file fills in. Closed rooms
+// the fixture's first room as the pattern each room of the file fills in; a room's "cover" and
+// "owner_face" (pictures below "/static/") are its own cover and its owner's face. Closed rooms
 // ("banned") are not listed. The lists page by "count" and "page": the hot rooms by their
 // "audience" (most first), the followed rooms are those whose owner the caller follows, the
 // room search matches a room's id, or its name or owner's name holding the "keywords".

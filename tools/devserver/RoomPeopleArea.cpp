@@ -1,10 +1,13 @@
 #include "RoomPeopleArea.h"
 
+#include "AlbumArea.h"
 #include "DevDatabase.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace sv::dev {
@@ -37,7 +40,19 @@ void RoomPeopleArea::install(const Register &) {
                         std::max<qlonglong>(1, p.value("level").toString().toLongLong()), p.value("levelname").toString(),
                         faceOf(uid)}))
             std::fprintf(stderr, "devserver: room person %lld not made: %s\n", uid, qPrintable(c_.db.lastError()));
+        else
+            album_.seedAlbum(uid, photosFor(uid));
     }
+}
+
+QStringList RoomPeopleArea::photosFor(qint64 uid) const {
+    if (photosDir_.isEmpty())
+        return {};
+    QStringList all = QDir(photosDir_).entryList({QStringLiteral("photo*.jpg")}, QDir::Files, QDir::Name);
+    QStringList picked;
+    for (int k = 0; k < std::min<qsizetype>(3, all.size()); ++k)
+        picked << photosDir_ + u'/' + all[int((uid + k * 2) % all.size())];
+    return picked;
 }
 
 }  // namespace sv::dev

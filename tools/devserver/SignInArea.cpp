@@ -22,20 +22,51 @@ using namespace api;
 
 namespace {
 
-// The calls that act for the signed-in user.
-const QSet<QString> &signedInPaths() {
-    static const QSet<QString> paths = [] {
-        QSet<QString> out;
-        for (const char *key : {"content.upload.upload_request2", "content.upload.upload2", "content.weibo.new",
-                                "content.weibo.new_forward", "content.weibo.new_comment_forward",
-                                "content.weibo.new_comment", "content.weibo.like", "content.user.follownew",
-                                "content.user.followdel", "content.pm.add", "content.pm.delete",
-                                "content.album.user_addimage", "content.album.user_delimage",
-                                "content.album.user_delimages", "content.album.fc_addcover", "content.live.buygift",
-                                "content.user.bind", "content.user.unbind"})
-            out.insert(QStringLiteral("/api/") + QString::fromLatin1(key).replace(u'.', u'/'));
-        return out;
-    }();
+QSet<QString> apiPaths(std::initializer_list<const char *> keys) {
+    QSet<QString> out;
+    for (const char *key : keys)
+        out.insert(QStringLiteral("/api/") + QString::fromLatin1(key).replace(u'.', u'/'));
+    return out;
+}
+
+// The calls anyone may make without signing in: signing in itself, and the reads of what is
+// public (posts, people, songs, rooms, pictures). A read of "mine" made this way reads as nobody.
+// Every other call the state answers needs a current token while sign-in is required.
+const QSet<QString> &publicReads() {
+    static const QSet<QString> paths = apiPaths({
+        "content.common.register", "content.common.validcode", "content.common.validate", "content.user.login",
+        "content.user.logout", "content.user.checkusername", "content.user.checknickname",
+        // Posts and timelines.
+        "content.weibo.show", "content.weibo.recent_topics", "content.weibo.hechang_topics",
+        "content.weibo.topic_comments", "content.weibo.topic_forwards", "content.weibo.combined_topics",
+        "content.user.recent_topics", "content.user.hechang_topics", "content.user.myfriend_topics",
+        "content.user.myfriend_topics_filter", "content.user.commentme_topics", "content.user.mycomment",
+        "content.user.atme_topics", "content.user.atme_topics_filter", "content.user.myfavorite_topics",
+        "content.user.myfavorite_topics_short", "content.hot.today_topics", "content.hot.history_topics",
+        // People.
+        "content.user.info", "content.user.simple_user_info", "content.user.relationship", "content.user.fans",
+        "content.user.follow", "content.user.search", "content.user.recent_like", "content.user.user_friends",
+        "content.user.getface", "content.user.getface_sys", "content.user.profile_picture",
+        "content.notify.notify2",
+        // Works, songs and pictures.
+        "content.url.song", "content.url.fanchang", "content.url.lyric", "content.url.netlyric",
+        "content.url.singerpic", "content.url.songpic", "content.category.aod_live", "content.category.aod_yq",
+        "content.common.banzou_detail", "content.hot.banzou", "content.search.search_all", "content.search.singer",
+        "content.search.song", "content.album.fc_cover", "content.album.fc_cover_data", "content.album.picture",
+        "content.album.user_album",
+        // Rooms and families.
+        "content.live.hotroom", "content.live.tuijian_room", "content.live.xxx", "content.live.searchroom",
+        "content.live.followroom", "content.live.followplay", "content.live.myroom", "content.live.roomrank",
+        "content.live.songscore", "content.live.checkinwhitelist", "content.live.giftimg", "content.live.recentgift",
+        "content.live.getgiftbyuser", "content.family.search_family", "content.family.get_family",
+        "content.family.list_member", "content.family.my_family",
+    });
+    return paths;
+}
+
+// Public only as a GET: the same key stores a new picture when posted.
+const QSet<QString> &publicGets() {
+    static const QSet<QString> paths = apiPaths({"content.live.roomcover"});
     return paths;
 }
 
@@ -174,20 +205,87 @@ qint64 SignInArea::signedInUser(const DevServer::Request &r) const {
     return tokenState(requestParam(r, "sig"), &uid) == TokenState::Current ? uid : 0;
 }
 
-std::optional<DevServer::Reply> SignInArea::refusal(const DevServer::Request &r) const {
-    if (!required_ || !signedInPaths().contains(r.path))
-        return std::nullopt;
-    switch (tokenState(requestParam(r, "sig"), nullptr)) {
-    case TokenState::Current: return std::nullopt;
-    case TokenState::Expired: return apiError(24, QStringLiteral("sig过期"));
-    case TokenState::None: break;
+bool SignInArea::isPublicRead(const DevServer::Request &r) {
+    return publicReads().contains(r.path) ||
+           (r.method == QLatin1String("GET") && r.files.isEmpty() && publicGets().contains(r.path));
+}
+
+SignInArea::Asker SignInArea::whoIsAsking(const DevServer::Request &r, const std::function<qint64()> &fallback) const {
+    qint64 uid = 0;
+    const TokenState token = tokenState(requestParam(r, "sig"), &uid);
+    if (token == TokenState::Current)
+        return {uid, std::nullopt};
+    if (!required_)
+        return {fallback ? fallback() : 0, std::nullopt};
+    // A token that is not current names nobody: its reader is anonymous.
+    if (isPublicRead(r))
+        return {0, std::nullopt};
+    return {0, token == TokenState::Expired ? apiError(24, QStringLiteral("sig过期")) : apiError(23, QStringLiteral("sig无效"))};
+}
+
+void SignInArea::setDevPassword(const QString &password) {
+    std::lock_guard lock(guessMutex_);
+    devPassword_ = password;
+}
+
+QString SignInArea::devPassword() const {
+    std::lock_guard lock(guessMutex_);
+    return devPassword_;
+}
+
+qint64 SignInArea::waitUntil(const QString &key) const {
+    std::lock_guard lock(guessMutex_);
+    return guesses_.value(key).until;
+}
+
+void SignInArea::noteWrong(const QString &key, qint64 now) {
+    std::lock_guard lock(guessMutex_);
+    // Names and devices nobody uses again must not pile up: the rows whose wait is over go first.
+    if (guesses_.size() > 10000)
+        guesses_.removeIf([now](const auto &i) { return i.value().until <= now; });
+    Guesses &g = guesses_[key];
+    ++g.wrong;
+    if (g.wrong >= kFreeGuesses) {
+        const int doubling = std::min(g.wrong - kFreeGuesses, 20);
+        g.until = now + std::min<qint64>(kFirstGuessWaitSeconds << doubling, kMaxGuessWaitSeconds);
     }
-    return apiError(23, QStringLiteral("sig无效"));
+}
+
+std::variant<qint64, DevServer::Reply> SignInArea::checkPassword(const DevServer::Request &r, const QString &username,
+                                                                 const QString &digest) {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QString accountKey = QStringLiteral("u:") + username;
+    const QString device = deviceOf(r);
+    const QString deviceKey = device.isEmpty() ? QString() : QStringLiteral("d:") + device;
+    const qint64 until = std::max(waitUntil(accountKey), deviceKey.isEmpty() ? 0 : waitUntil(deviceKey));
+    if (until > now) {
+        const QString message = QStringLiteral("尝试次数过多，请%1秒后再试").arg(until - now);
+        DevServer::Reply wait;
+        wait.body = compactJson({{"error", message}, {"code", 16}, {"errmsg", message}, {"wait", QString::number(until - now)}});
+        return wait;
+    }
+    const auto rows = c_.db.query("SELECT uid, passmd5 FROM users WHERE username = ?", {username});
+    QString expected;
+    if (!rows.isEmpty())
+        expected = rows.front()[1].isNull() ? md5Hex(username + md5Hex(devPassword())) : cellText(rows.front()[1]);
+    if (rows.isEmpty() || expected.isEmpty() || expected != digest.trimmed().toLower()) {
+        noteWrong(accountKey, now);
+        if (!deviceKey.isEmpty())
+            noteWrong(deviceKey, now);
+        return apiError(15, QStringLiteral("用户名或密码错误"));
+    }
+    std::lock_guard lock(guessMutex_);
+    guesses_.remove(accountKey);
+    if (!deviceKey.isEmpty())
+        guesses_.remove(deviceKey);
+    return rows.front()[0].toLongLong();
 }
 
 QJsonObject SignInArea::newChallenge(const DevServer::Request &r) {
     const QString sid = randomHex(8);
     const QString code = randomCode(4);
+    // Challenges nobody answered in time go, so they do not pile up.
+    c_.db.run("DELETE FROM challenges WHERE expires <= ?", {QDateTime::currentSecsSinceEpoch()});
     c_.db.run("INSERT OR REPLACE INTO challenges(duid, sid, code, expires) VALUES(?, ?, ?, ?)",
               {deviceOf(r), sid, code, QDateTime::currentSecsSinceEpoch() + kChallengeSeconds});
     return QJsonObject{{"id", sid}, {"img", QString::fromLatin1(drawCode(code).toBase64())}};
@@ -200,6 +298,16 @@ DevServer::Reply SignInArea::challenge(const DevServer::Request &r) {
 
 DevServer::Reply SignInArea::validate(const DevServer::Request &r) {
     auto lock = c_.db.lock();
+    // The code first: a try without the right code learns nothing of the password or the token.
+    const QString duid = deviceOf(r);
+    const auto pending = c_.db.query("SELECT sid, code, expires FROM challenges WHERE duid = ?", {duid});
+    const bool passed = !pending.isEmpty() && cellText(pending.front()[0]) == requestParam(r, "sid") &&
+                        pending.front()[2].toLongLong() > QDateTime::currentSecsSinceEpoch() &&
+                        cellText(pending.front()[1]).compare(requestParam(r, "code").trimmed(), Qt::CaseInsensitive) == 0;
+    if (!passed)
+        return okReply(QJsonObject{}, {{"status", "error"}, {"vc", newChallenge(r)}});
+    // A right code is used up whatever follows.
+    c_.db.run("DELETE FROM challenges WHERE duid = ?", {duid});
     // Who is signing in: the account of a token issued here (an expired one is how a user comes
     // back), else a user name with its password digest.
     qint64 uid = 0;
@@ -208,27 +316,18 @@ DevServer::Reply SignInArea::validate(const DevServer::Request &r) {
         if (tokenState(sig, &uid) == TokenState::None)
             return apiError(23, QStringLiteral("sig无效"));
     } else {
-        const auto rows = c_.db.query("SELECT uid, passmd5 FROM users WHERE username = ?",
-                                      {requestParam(r, "__API__[username]")});
-        // Seeded accounts have no password: any digest names them, as at login.
-        if (rows.isEmpty() || (!rows.front()[1].isNull() &&
-                               cellText(rows.front()[1]) != requestParam(r, "__API__[password]").toLower()))
-            return apiError(15, QStringLiteral("用户名或密码错误"));
-        uid = rows.front()[0].toLongLong();
+        auto checked = checkPassword(r, requestParam(r, "__API__[username]"), requestParam(r, "__API__[password]"));
+        if (auto *refused = std::get_if<DevServer::Reply>(&checked))
+            return *refused;
+        uid = std::get<qint64>(checked);
     }
-    const QString duid = deviceOf(r);
-    const auto pending = c_.db.query("SELECT sid, code, expires FROM challenges WHERE duid = ?", {duid});
-    const bool passed = !pending.isEmpty() && cellText(pending.front()[0]) == requestParam(r, "sid") &&
-                        pending.front()[2].toLongLong() > QDateTime::currentSecsSinceEpoch() &&
-                        cellText(pending.front()[1]).compare(requestParam(r, "code").trimmed(), Qt::CaseInsensitive) == 0;
-    if (!passed)
-        return okReply(QJsonObject{}, {{"status", "error"}, {"vc", newChallenge(r)}});
-    c_.db.run("DELETE FROM challenges WHERE duid = ?", {duid});
     const QString token = randomHex(16);
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     if (!c_.db.run("INSERT INTO tokens(digest, uid, duid, issued, expires) VALUES(?, ?, ?, ?, ?)",
                    {tokenDigest(token), uid, duid, now, now + tokenSeconds_.load()}))
         return databaseError();
+    // A signed-in device is the account's from now on (what a server that does not require
+    // sign-in goes by).
     if (!duid.isEmpty())
         c_.db.run("INSERT OR REPLACE INTO devices(duid, uid) VALUES(?, ?)", {duid, uid});
     return okReply(QJsonObject{{"result", token}}, {{"status", "ok"}});

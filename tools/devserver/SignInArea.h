@@ -7,18 +7,31 @@
 // answers once: a right code uses it up, a wrong one replaces it with a new challenge
 // ("status" "error", "vc"), so an old code never passes again.
 //
-// The calls that act for a signed-in user (uploads, posts, comments, likes, follows, messages,
-// album changes, gifts, bindings) are refused while sign-in is required unless their "sig" is
-// a token issued here: error 23 for a missing or unknown one, 24 for an expired one. Sign-in is
-// required by the server program; a server made in a test asks for it with setRequired(true),
-// otherwise such calls act as the device's or the default account, as before.
+// Who is asking (whoIsAsking, the one place every answer takes its caller from): while sign-in
+// is required, only the account of a current token ("sig"). Every call that changes something
+// and every read of what is private to an account is then refused without one: error 23 for a
+// missing or unknown token, 24 for an expired one; the reads of what is public (isPublicRead)
+// answer an anonymous reader as nobody (uid 0). Sign-in is required by the server program; a
+// server made in a test that does not ask for it (setRequired) trusts the device a request names
+// ("duid") and else acts as the default account, so screen tests need not sign in.
+//
+// Passwords: an account made by registering has its own; the seeded accounts share the
+// development password (setDevPassword; kDefaultDevPassword unless the server is told another).
+// Wrong passwords are counted per account and per device: from kFreeGuesses in a row on, the next
+// try must wait (kFirstGuessWaitSeconds, twice as long after each further wrong one, up to
+// kMaxGuessWaitSeconds), answered at once with error 16 and the seconds to wait ("wait"), never
+// by holding a worker.
 
 #include "ApiArea.h"
 
+#include <QHash>
 #include <QString>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <variant>
 
 namespace sv::dev {
 
@@ -26,6 +39,16 @@ class SignInArea : public ApiArea {
 public:
     static constexpr qint64 kDefaultTokenSeconds = 30ll * 24 * 3600;
     static constexpr qint64 kChallengeSeconds = 10 * 60;
+    static constexpr const char *kDefaultDevPassword = "sonvela";
+    static constexpr int kFreeGuesses = 5;
+    static constexpr qint64 kFirstGuessWaitSeconds = 30;
+    static constexpr qint64 kMaxGuessWaitSeconds = 15 * 60;
+
+    // The account a request acts for, or why it is refused.
+    struct Asker {
+        qint64 uid = 0;                          // 0: an anonymous reader
+        std::optional<DevServer::Reply> refusal; // set: the call must not be answered
+    };
 
     explicit SignInArea(ApiContext &context) : c_(context) {}
 
@@ -34,15 +57,25 @@ public:
 
     void setRequired(bool required) { required_ = required; }
     bool required() const { return required_; }
+    void setDevPassword(const QString &password);
+    QString devPassword() const;
     // How long a token issued from now on lasts (at least one second).
     void setTokenLifetime(qint64 seconds);
     qint64 tokenLifetime() const { return tokenSeconds_; }
 
     // The account whose current token the request carries as "sig"; 0 when none.
     qint64 signedInUser(const DevServer::Request &r) const;
-    // The refusal of a call that needs a signed-in user and does not carry a current token;
-    // nothing for every other call.
-    std::optional<DevServer::Reply> refusal(const DevServer::Request &r) const;
+    // Who `r` acts for (see above). `fallback` gives the device's or the default account when
+    // sign-in is not required.
+    Asker whoIsAsking(const DevServer::Request &r, const std::function<qint64()> &fallback) const;
+    // Whether `r` only reads what anyone may read.
+    static bool isPublicRead(const DevServer::Request &r);
+
+    // The account `username` when `digest` (MD5 of the name and the password's MD5) is its
+    // password's; else the refusal (15 wrong, 16 too many wrong tries of the account or of
+    // the request's device). Counts the wrong tries. Call with the database locked.
+    std::variant<qint64, DevServer::Reply> checkPassword(const DevServer::Request &r, const QString &username,
+                                                         const QString &digest);
 
     // For tests: the code of the challenge waiting for `duid` (empty when none), and a token
     // made to have expired (false when it is no token issued here).
@@ -58,7 +91,18 @@ private:
     // A new challenge for the request's device: {"id", "img"}.
     QJsonObject newChallenge(const DevServer::Request &r);
 
+    struct Guesses {
+        int wrong = 0;
+        qint64 until = 0;   // no try before this second
+    };
+    // The second before which `key` may not try again (0: now).
+    qint64 waitUntil(const QString &key) const;
+    void noteWrong(const QString &key, qint64 now);
+
     ApiContext &c_;
+    mutable std::mutex guessMutex_;
+    QHash<QString, Guesses> guesses_;   // "u:<name>", "d:<device>"
+    QString devPassword_ = QString::fromLatin1(kDefaultDevPassword);
     std::atomic<bool> required_{false};
     std::atomic<qint64> tokenSeconds_{kDefaultTokenSeconds};
 };

@@ -143,8 +143,10 @@ DevServer::Reply UploadBank::Impl::block(const DevServer::Request &r) {
     const DevServer::FilePart *part = r.file(QStringLiteral("upfile"));
     DevServer::Reply bad = error(115, QStringLiteral("参数错误"));
     bad.delayMs = delayMs;
-    if (!ok1 || !ok2 || !ok3 || !ok4 || blocks < 1 || blockLength < 1 || index < 0 || index >= blocks ||
-        (blocks - 1) * blockLength >= size || blocks * blockLength < size)
+    // The count is checked before anything is made of it: each block costs a file and a
+    // character of every bank, so a huge count of tiny blocks is refused at once.
+    if (!ok1 || !ok2 || !ok3 || !ok4 || blocks < 1 || blocks > kMaxBlocks || blockLength < 1 || size > kMaxWorkBytes ||
+        index < 0 || index >= blocks || (blocks - 1) * blockLength >= size || blocks * blockLength < size)
         return bad;
     if (!part)
         return error(116, QStringLiteral("缺少上传文件"));

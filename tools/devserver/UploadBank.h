@@ -24,6 +24,11 @@ namespace sv::dev {
 
 class UploadBank {
 public:
+    // An upload of more blocks, or of a bigger file, is refused (115): a work of 1 GB in the
+    // app's 64 KB blocks is 16384 of them.
+    static constexpr qint64 kMaxBlocks = 16384;
+    static constexpr qint64 kMaxWorkBytes = 2ll * 1024 * 1024 * 1024;
+
     explicit UploadBank(const QString &folder);
     ~UploadBank();
     UploadBank(const UploadBank &) = delete;

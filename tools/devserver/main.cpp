@@ -1,14 +1,16 @@
 // sonvela-devserver: the local API server for runs of the app and for tests.
 //   sonvela-devserver [--port N] [--fixtures DIR] [--data DIR] [--token-days N] [--library DIR]
-//                     [--sigserver HOST:PORT --livesig TOKEN [--apisig TOKEN]]
+//                     [--dev-password TEXT] [--sigserver HOST:PORT --livesig KEY [--apisig TOKEN]]
 // The API's state (posts, comments, likes, follows, accounts, uploaded works) lives in DIR
 // (--data; else $SV_DEVSERVER_DATA; else $XDG_DATA_HOME/sonvela-devserver, by default
 // ~/.local/share/sonvela-devserver) and lasts across restarts; a new folder is a fresh state.
 // With --sigserver, "content.live.sigserver" and "content.live.getmics" come from that room
-// signalling server (sonvela-sigserver), which checks the same live signature; the API server's
-// own commands to it carry --apisig (the live signature when not given), which no app is given.
-// Calls for a signed-in user need a token from the captcha sign-in; a token lasts --token-days
-// days (30 by default).
+// signalling server (sonvela-sigserver), which holds the same key: each signed-in account is
+// handed a live ticket for its own uid made with it (anybody else an anonymous one); the API
+// server's own commands to it carry --apisig (the key when not given), which no app is given.
+// Calls that change something or read what is private to an account need a token from the
+// captcha sign-in; a token lasts --token-days days (30 by default). The seeded accounts sign in
+// with the development password: --dev-password, else $SV_DEV_PASSWORD, else "sonvela".
 // With --library, the songs are those of DIR (audio files with their lyrics beside them,
 // subfolders as categories) instead of the ones the build made; files it cannot read are named
 // on stderr and skipped.
@@ -41,7 +43,7 @@ int usage(const char *message) {
     if (message)
         std::fprintf(stderr, "sonvela-devserver: %s\n", message);
     std::fprintf(stderr, "usage: sonvela-devserver [--port N (0: any free port)] [--fixtures DIR] "
-                         "[--data DIR] [--token-days N] [--library DIR] [--sigserver HOST:PORT --livesig TOKEN [--apisig TOKEN]]\n");
+                         "[--data DIR] [--token-days N] [--library DIR] [--dev-password TEXT] [--sigserver HOST:PORT --livesig KEY [--apisig TOKEN]]\n");
     return 2;
 }
 
@@ -51,6 +53,7 @@ int main(int argc, char **argv) {
     int port = sv::dev::DevServer::kFixturePort;
     QString fixtures = QString::fromUtf8(SV_DEVSERVER_FIXTURES);
     QString sigHost, livesig, apisig, library;
+    QString devPassword = qEnvironmentVariable("SV_DEV_PASSWORD");
     QString dataDir = qEnvironmentVariable("SV_DEVSERVER_DATA");
     if (dataDir.isEmpty())
         dataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
@@ -71,7 +74,9 @@ int main(int argc, char **argv) {
         const bool isData = std::strcmp(arg, "--data") == 0;
         const bool isTokenDays = std::strcmp(arg, "--token-days") == 0;
         const bool isLibrary = std::strcmp(arg, "--library") == 0;
-        if (!isPort && !isFixtures && !isSig && !isLivesig && !isApisig && !isData && !isTokenDays && !isLibrary)
+        const bool isDevPassword = std::strcmp(arg, "--dev-password") == 0;
+        if (!isPort && !isFixtures && !isSig && !isLivesig && !isApisig && !isData && !isTokenDays && !isLibrary &&
+            !isDevPassword)
             return usage("unknown option");
         if (i + 1 >= argc)
             return usage("an option is missing its value");
@@ -96,6 +101,10 @@ int main(int argc, char **argv) {
                 return usage("--token-days takes a number of days from 1 to 3650");
         } else if (isLibrary) {
             library = value;
+        } else if (isDevPassword) {
+            if (value.isEmpty())
+                return usage("--dev-password takes a password");
+            devPassword = value;
         } else if (isPort) {
             bool ok = false;
             port = value.toInt(&ok);
@@ -138,6 +147,8 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "devserver: state in %s\n", qPrintable(server.dataDir()));
     server.state()->signIn().setRequired(true);
     server.state()->signIn().setTokenLifetime(qint64(tokenDays) * 24 * 3600);
+    if (!devPassword.isEmpty())
+        server.state()->signIn().setDevPassword(devPassword);
     if (!library.isEmpty() && !server.setLibraryDir(library, &stateError)) {
         std::fprintf(stderr, "sonvela-devserver: %s\n", qPrintable(stateError));
         return 1;

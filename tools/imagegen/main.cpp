@@ -1,5 +1,5 @@
 // Draws the bundle's pictures at scale 2 ("@2x") with QPainter: simple flat shapes of our own.
-// Usage: sv_imagegen RESOURCES_DIR [looks|studio|tabbar|feed|zones|home|plaza|player|account|browser|gifts]   (writes RESOURCES_DIR/images/... and
+// Usage: sv_imagegen RESOURCES_DIR [looks|studio|tabbar|feed|zones|home|plaza|player|account|browser|gifts|findfriends]   (writes RESOURCES_DIR/images/... and
 // the guide lists; with "looks" only the camera looks' textures and pictures, with "studio" only the
 // studio's, with "tabbar" only the tab bar's; "sv_imagegen levelbadge FILE" draws the local
 // server's level badge; "sv_imagegen desktopicon DIR" the desktop's icon in DIR/sonvela-N.png)
@@ -28,6 +28,7 @@ void drawPlayerImages(const QString &imagesDir);   // PlayerImages.cpp
 void drawAccountImages(const QString &imagesDir);   // AccountImages.cpp
 void drawBrowserImages(const QString &imagesDir);   // BrowserImages.cpp
 void drawGiftImages(const QString &imagesDir);   // GiftImages.cpp
+void drawFindFriendImages(const QString &imagesDir);   // FindFriendImages.cpp
 
 namespace {
 
@@ -341,6 +342,10 @@ int main(int argc, char **argv) {
         drawGiftImages(g_images);
         return 0;
     }
+    if (argc > 2 && QByteArray(argv[2]) == "findfriends") {
+        drawFindFriendImages(g_images);
+        return 0;
+    }
     // "tabbar": only the tab-button bar's pictures.
     if (argc > 2 && QByteArray(argv[2]) == "tabbar") {
         drawTabBarImages(g_images);
@@ -360,6 +365,7 @@ int main(int argc, char **argv) {
     drawPlayerImages(g_images);
     drawAccountImages(g_images);
     drawBrowserImages(g_images);
+    drawFindFriendImages(g_images);
     // The guide lists name the pages per screen class, one list per screen height.
     for (int tall = 0; tall < 2; ++tall) {
         QFile list(QString::fromLocal8Bit(argv[1]) + (tall ? "/guide_i5.plist" : "/guide.plist"));

@@ -1,5 +1,7 @@
 #include "SigServer.h"
 
+#include "LiveTicket.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,8 +20,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <cstdio>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -33,6 +38,23 @@ namespace sv::sig {
 namespace {
 constexpr int kMaxTalk = 100;            // characters of one chat line
 constexpr qsizetype kMaxInput = 1 << 16; // a client line longer than this ends the client
+// Output waiting for a client that does not read: past this the client is dropped, so one
+// reader that stopped cannot make the server hold without end what the room says.
+constexpr qsizetype kMaxQueued = 1 << 20;
+// How long a kicked user stays out: the kick's own time, 24 hours when it gives none, at most 30 days.
+constexpr qint64 kDefaultKick = 24 * 3600;
+constexpr qint64 kMaxKick = 30 * 24 * 3600;
+// The received lines kept for lines() and waitForLines(): the newest, up to this many bytes.
+constexpr qsizetype kMaxLinesKept = 16 << 20;
+// Room passwords: a few wrong guesses are free, then each waits a growing delay (the first one
+// here, doubling, at most kMaxGuessDelay), and at kCutOffGuesses wrong ones in a row a
+// connection guesses no more and its uid none for kUidCutOff.
+constexpr int kFreeGuesses = 3;
+constexpr int kCutOffGuesses = 10;
+constexpr std::chrono::seconds kFirstGuessDelay{5};
+constexpr std::chrono::seconds kMaxGuessDelay{300};
+constexpr std::chrono::minutes kUidCutOff{30};
+const QString kAnonymous = QStringLiteral("0");
 
 QJsonObject userJson(const QJsonObject &fixtureUser, const QString &uid) {
     QJsonObject u;
@@ -64,13 +86,24 @@ std::map<QString, QString> parseCommand(const QByteArray &line) {
 }  // namespace
 
 struct SigServer::Impl {
+    using Clock = std::chrono::steady_clock;
+    // Wrong room passwords in a row, and when the next guess may come.
+    struct Guesses {
+        int wrong = 0;
+        Clock::time_point notBefore{};
+        bool cutOff = false;   // no further guess at all
+    };
     struct Client {
         int fd = -1;
         int number = 0;
         QByteArray in, out;
+        qsizetype outSent = 0;   // how much of `out` went already
+        qsizetype unsent() const { return out.size() - outSent; }
         QString uid, rid, name;
         bool loggedIn = false;
         bool closeAfterWrite = false;
+        QString dropReason;   // set: the client goes at the end of this round, told nothing more
+        Guesses guesses;
     };
     struct Mic {
         QString mid, uid, bzid, name, singer, bztime, media, cdata;
@@ -84,6 +117,7 @@ struct SigServer::Impl {
         QString onMic;   // uid singing now
         std::chrono::steady_clock::time_point turnStart;   // when the mic passed to onMic
         int nextMid = 1;
+        std::map<QString, Clock::time_point> kickedUntil;   // by uid: who may not come back before then
     };
 
     mutable std::mutex mutex;
@@ -95,7 +129,12 @@ struct SigServer::Impl {
     QString apisig;   // the API server's link signature; the live signature when empty
     QString rtmpBase = QStringLiteral("rtmp://127.0.0.1:1935/live");
     std::map<int, Client> clients;   // by fd
-    QList<Line> lines;
+    std::deque<Line> lines;   // a queue: the oldest go as new ones come
+    qsizetype linesBytes = 0;
+    qint64 linesDropped = 0;   // how many of the oldest lines went
+    std::map<QString, Guesses> guessesByUid;
+    std::optional<Clock::time_point> frozenAt;   // the tests' clock
+    Clock::duration skew{};
     std::set<QString> withheld;
     int pieceBytes = 0;
     bool stalled = false;
@@ -114,7 +153,39 @@ struct SigServer::Impl {
     }
 
     // ---- under the mutex ----
-    void queueBytes(Client &c, const QByteArray &bytes) { c.out += bytes; }
+    Clock::time_point now() const { return frozenAt.value_or(Clock::now()) + skew; }
+    static void log(const Client &c, const QString &what) {
+        std::fprintf(stderr, "sigserver: client %d (uid %s): %s\n", c.number, qPrintable(c.uid.isEmpty() ? QStringLiteral("-") : c.uid),
+                     qPrintable(what));
+    }
+    void dropLater(Client &c, const QString &reason) {
+        if (!c.dropReason.isEmpty())
+            return;
+        c.dropReason = reason;
+        c.out.clear();
+        c.outSent = 0;
+        log(c, QStringLiteral("dropped: ") + reason);
+    }
+    void queueBytes(Client &c, const QByteArray &bytes) {
+        if (!c.dropReason.isEmpty())
+            return;
+        // A client is slow when what it has not read yet would pass the bound; one message
+        // larger than the bound, on a queue the client has read to its end, is still sent.
+        if (c.unsent() > 0 && c.unsent() + bytes.size() > kMaxQueued) {
+            dropLater(c, QStringLiteral("more than %1 bytes of output unread").arg(kMaxQueued));
+            return;
+        }
+        c.out += bytes;
+    }
+    void keepLine(const Client &c, const QByteArray &text) {
+        lines.push_back(Line{c.number, c.uid, text});
+        linesBytes += text.size();
+        while (linesBytes > kMaxLinesKept && !lines.empty()) {
+            linesBytes -= lines.front().text.size();
+            lines.pop_front();
+            ++linesDropped;
+        }
+    }
     void sendJson(Client &c, const QJsonObject &o) {
         queueBytes(c, QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
     }
@@ -129,11 +200,49 @@ struct SigServer::Impl {
                 (onlyUid.isEmpty() || c.uid == onlyUid))
                 sendJson(c, o);
     }
+    // People in a room: one a uid however many connections he has, and each anonymous
+    // listener.
     int usersIn(const QString &rid) const {
-        int n = 0;
+        std::set<QString> people;
+        int anonymous = 0;
         for (const auto &[fd, c] : clients)
-            n += c.rid == rid ? 1 : 0;
-        return n;
+            if (c.rid == rid)
+                c.uid == kAnonymous ? void(++anonymous) : void(people.insert(c.uid));
+        return int(people.size()) + anonymous;
+    }
+    bool isInRoom(const QString &rid, const QString &uid, int exceptFd = -1) const {
+        for (const auto &[fd, c] : clients)
+            if (fd != exceptFd && c.loggedIn && c.rid == rid && c.uid == uid)
+                return true;
+        return false;
+    }
+
+    // Room roles: the administrator is the room's owner or its family's owner; a deputy is a uid
+    // of its "admins". Both manage the room; a deputy may not act on the administrators or on
+    // another deputy.
+    static bool isAdministrator(const RoomState &r, const QString &uid) {
+        const QString familyOwner = r.fixture.value("family_owner").toString();
+        return uid == r.fixture.value("owner").toObject().value("uid").toString() || (!familyOwner.isEmpty() && uid == familyOwner);
+    }
+    static bool isDeputy(const RoomState &r, const QString &uid) {
+        return r.fixture.value("admins").toArray().contains(QJsonValue(uid));
+    }
+    static bool manages(const RoomState &r, const QString &uid) { return isAdministrator(r, uid) || isDeputy(r, uid); }
+    static bool mayActOn(const RoomState &r, const QString &actor, const QString &target) {
+        return isAdministrator(r, actor) || (isDeputy(r, actor) && !manages(r, target));
+    }
+
+    // A guess waits while its delay runs, and never comes after the cut-off.
+    static bool mayGuess(const Guesses &g, Clock::time_point at) { return !g.cutOff && at >= g.notBefore; }
+    static void guessedWrong(Guesses &g, Clock::time_point at, bool cutOffForGood) {
+        ++g.wrong;
+        if (g.wrong >= kCutOffGuesses) {
+            g.cutOff = cutOffForGood;
+            g.notBefore = at + kUidCutOff;
+        } else if (g.wrong >= kFreeGuesses) {
+            const auto delay = std::min<Clock::duration>(kFirstGuessDelay * (1 << (g.wrong - kFreeGuesses)), kMaxGuessDelay);
+            g.notBefore = at + delay;
+        }
     }
     QJsonObject userOf(const QString &uid) const { return userJson(users.value(uid).toObject(), uid); }
 
@@ -262,6 +371,26 @@ struct SigServer::Impl {
         toRoom(r, o);
     }
 
+    // A connection of `uid` no longer counts in room `rid` (it left, was kicked, went to another
+    // room or identity, or closed). Once none of his connections is there, his places in the
+    // queue go and a turn he was singing ends: nobody waits for a singer who is not there.
+    void leftRoom(const QString &rid, const QString &uid, int fd) {
+        auto it = rooms.find(rid);
+        if (rid.isEmpty() || uid == kAnonymous || it == rooms.end() || isInRoom(rid, uid, fd))
+            return;
+        RoomState &r = it->second;
+        QJsonObject down;
+        if (r.onMic == uid) {
+            down = userOf(uid);
+            if (const Mic *m = micOf(r, uid))
+                down["mid"] = m->mid;
+            r.onMic.clear();
+        }
+        std::erase_if(r.queue, [&](const Mic &m) { return m.uid == uid; });
+        if (!down.isEmpty())
+            changeMic(r, down, 0);
+    }
+
     // The API server's room changes (its signature checked before): "putroom" makes or updates a room
     // from its "record" (the fields a join answers; a room's queue and users stay), "dissolve"
     // closes one and tells its users their family is gone, "roomcounts" answers how many users
@@ -386,7 +515,7 @@ struct SigServer::Impl {
             return it == args.end() ? QString() : it->second;
         };
         const QString cmd = arg("cmd");
-        lines.append(Line{c.number, c.uid, line});
+        keepLine(c, line);
         changed.notify_all();
         QJsonObject ack{{"cmd", cmd}, {"type", cmd}, {"flag", "ack"}, {"error", 0}};
         if (args.count(QStringLiteral("tag")))
@@ -422,10 +551,20 @@ struct SigServer::Impl {
             ack["result"] = peopleJson(it->second);
             return answer(0);
         }
+        // Who logs in is who his ticket names (or an anonymous listener): a uid is never taken
+        // on the client's word.
         if (cmd == "login") {
-            if (arg("livesig") != livesig)
+            const QString claimed = arg("uid").isEmpty() ? kAnonymous : arg("uid");
+            const std::optional<QString> holder = LiveTicket::holder(livesig, arg("livesig"));
+            if (!holder || !LiveTicket::allows(*holder, claimed))
                 return answer(500);
-            c.uid = arg("uid").isEmpty() ? QStringLiteral("0") : arg("uid");
+            // A connection moving to another identity leaves its room first.
+            if (c.loggedIn && c.uid != claimed) {
+                const QString was = c.rid;
+                c.rid.clear();
+                leftRoom(was, c.uid, c.fd);
+            }
+            c.uid = claimed;
             c.loggedIn = true;
             return answer(0);
         }
@@ -433,7 +572,8 @@ struct SigServer::Impl {
             return answer(500);
         const QString rid = arg("room");
         if (cmd == "join") {
-            if (arg("livesig") != livesig)
+            const std::optional<QString> holder = LiveTicket::holder(livesig, arg("livesig"));
+            if (!holder || !LiveTicket::allows(*holder, c.uid))
                 return answer(500);
             auto it = rooms.find(rid);
             if (it == rooms.end())
@@ -441,13 +581,38 @@ struct SigServer::Impl {
             RoomState &r = it->second;
             if (r.fixture.value("banned").toBool())
                 return answer(533);
+            if (auto kicked = r.kickedUntil.find(c.uid); kicked != r.kickedUntil.end()) {
+                if (now() < kicked->second)
+                    return answer(503);
+                r.kickedUntil.erase(kicked);
+            }
             const QString password = r.fixture.value("password").toString();
-            if (!password.isEmpty() && arg("password") != password && c.uid != r.fixture.value("owner").toObject().value("uid").toString())
-                return answer(509);
-            if (usersIn(rid) >= r.fixture.value("maxuser").toString().toInt() && c.rid != rid)
+            if (!password.isEmpty() && c.uid != r.fixture.value("owner").toObject().value("uid").toString()) {
+                // Guesses are counted on the connection and on the uid, so neither a new
+                // connection nor another room starts the count again.
+                const Clock::time_point at = now();
+                Guesses &byUid = guessesByUid[c.uid];
+                if (!mayGuess(c.guesses, at) || !mayGuess(byUid, at))
+                    return answer(534);
+                if (arg("password") != password) {
+                    guessedWrong(c.guesses, at, true);
+                    guessedWrong(byUid, at, false);
+                    if (c.guesses.wrong == kCutOffGuesses || byUid.wrong == kCutOffGuesses)
+                        log(c, QStringLiteral("cut off after %1 wrong passwords in a row").arg(kCutOffGuesses));
+                    return answer(509);
+                }
+                c.guesses = Guesses();
+                guessesByUid.erase(c.uid);
+            }
+            // A uid already in the room holds his place for another connection.
+            const bool holdsPlace = c.rid == rid || (c.uid != kAnonymous && isInRoom(rid, c.uid, c.fd));
+            if (!holdsPlace && usersIn(rid) >= r.fixture.value("maxuser").toString().toInt())
                 return answer(514);
+            const QString was = c.rid;
             c.rid = rid;
             c.name = arg("name");
+            if (was != rid)
+                leftRoom(was, c.uid, c.fd);
             ack["room"] = roomJson(r);
             // The current turn's stream addresses and how far its song is.
             const Mic *turn = r.onMic.isEmpty() ? nullptr : micOf(r, r.onMic);
@@ -466,6 +631,12 @@ struct SigServer::Impl {
         if (c.rid.isEmpty() || c.rid != rid)
             return answer(507);
         RoomState &r = rooms[rid];
+        // An anonymous listener listens: what he could say or do would be nobody's.
+        static const std::set<QString> bySomebody{QStringLiteral("talk"),   QStringLiteral("talkto"),    QStringLiteral("reqmic"),
+                                                  QStringLiteral("cancelmic"), QStringLiteral("media"),  QStringLiteral("banzou"),
+                                                  QStringLiteral("kick"),   QStringLiteral("adjustmic"), QStringLiteral("gift")};
+        if (c.uid == kAnonymous && bySomebody.count(cmd))
+            return answer(523);
         QJsonObject relay{{"cmd", cmd}, {"type", cmd}, {"flag", "broadcast"}, {"uid", c.uid}, {"user", userOf(c.uid)}};
         if (cmd == "leave") {
             answer(0);
@@ -474,6 +645,7 @@ struct SigServer::Impl {
             c.rid = rid;
             broadcast(c, relay);
             c.rid.clear();
+            leftRoom(rid, c.uid, c.fd);
             return;
         }
         if (cmd == "talk" || cmd == "talkto") {
@@ -487,6 +659,9 @@ struct SigServer::Impl {
             const QString to = arg("touid");
             if (cmd == "talkto" && to.isEmpty())
                 return answer(511);
+            // A whisper nobody in the room would get is not sent.
+            if (cmd == "talkto" && !isInRoom(rid, to, c.fd))
+                return answer(508);
             if (!to.isEmpty())
                 ack["to"] = userOf(to);
             // The sender lists his own line from this answer.
@@ -531,6 +706,9 @@ struct SigServer::Impl {
             auto at = std::find_if(r.queue.begin(), r.queue.end(), [&](const Mic &m) { return m.mid == mid; });
             if (at == r.queue.end())
                 return answer(517);
+            // Somebody else's turn or place is the room managers' to take away.
+            if (at->uid != c.uid && !manages(r, c.uid))
+                return answer(506);
             const bool wasSinging = at->uid == r.onMic;
             const QString singer = at->uid;
             QJsonObject down;
@@ -555,6 +733,9 @@ struct SigServer::Impl {
             return;
         }
         if (cmd == "media") {
+            // Only the turn's singer says how he sings.
+            if (r.onMic != c.uid)
+                return answer(506);
             answer(0);
             relay["mt"] = arg("media");
             for (const Mic &m : r.queue)
@@ -565,10 +746,41 @@ struct SigServer::Impl {
         }
         if (cmd == "heartbeat")
             return answer(0);
-        if (cmd == "kick" || cmd == "adjustmic" || cmd == "banzou" || cmd == "gift") {
+        // Gifts are announced by the API server, which sold them ("roomgift"), never by a user.
+        if (cmd == "gift")
+            return answer(506);
+        if (cmd == "kick" && (arg("touid").isEmpty() || arg("touid") == c.uid || !mayActOn(r, c.uid, arg("touid"))))
+            return answer(506);
+        if (cmd == "adjustmic") {
+            if (!manages(r, c.uid))
+                return answer(506);
+            auto at = std::find_if(r.queue.begin(), r.queue.end(), [&](const Mic &m) { return m.mid == arg("mid"); });
+            if (at == r.queue.end())
+                return answer(517);
+            if (at->uid == r.onMic)
+                return answer(528);
+            // To the top of the waiting entries, just after the turn being sung.
+            const Mic moved = *at;
+            r.queue.erase(at);
+            const bool singing = !r.queue.empty() && r.queue.front().uid == r.onMic && !r.onMic.isEmpty();
+            r.queue.insert(r.queue.begin() + (singing ? 1 : 0), moved);
+        }
+        // A song is changed by whoever queued it.
+        if (cmd == "banzou") {
+            const Mic *own = micOf(r, c.uid);
+            if (!own || own->mid != arg("mid"))
+                return answer(506);
+        }
+        if (cmd == "kick" || cmd == "adjustmic" || cmd == "banzou") {
             answer(0);
             if (cmd == "kick" && !arg("touid").isEmpty()) {
-                // The kicked user is told to go and is out of the room.
+                // The kicked user is told to go and is out of the room, and stays out for the
+                // kick's time (24 hours unless it says another).
+                bool good = false;
+                const qint64 seconds = arg("time").toLongLong(&good);
+                // Anonymous listeners share one uid: a kick sends one away but bars none of them.
+                if (arg("touid") != kAnonymous)
+                    r.kickedUntil[arg("touid")] = now() + std::chrono::seconds(good && seconds > 0 ? std::min<qint64>(seconds, kMaxKick) : kDefaultKick);
                 forEach(arg("touid"), [&](Client &k) {
                     if (k.rid == rid) {
                         sendJson(k, QJsonObject{{"cmd", "server"}, {"type", "leave"}});
@@ -579,6 +791,8 @@ struct SigServer::Impl {
             if (!arg("touid").isEmpty())
                 relay["to"] = userOf(arg("touid"));
             broadcast(c, relay);
+            if (cmd == "kick")
+                leftRoom(rid, arg("touid"), -1);
             return;
         }
         answer(530);
@@ -586,7 +800,12 @@ struct SigServer::Impl {
 
     void closeClient(int fd) {
         ::close(fd);
-        clients.erase(fd);
+        auto it = clients.find(fd);
+        if (it == clients.end())
+            return;
+        const QString rid = it->second.rid, uid = it->second.uid;
+        clients.erase(it);
+        leftRoom(rid, uid, fd);
         changed.notify_all();
     }
 
@@ -604,7 +823,7 @@ struct SigServer::Impl {
                 if (!stalled) {
                     fds.push_back({listenFd, POLLIN, 0});
                     for (auto &[fd, c] : clients)
-                        fds.push_back({fd, short(c.out.isEmpty() ? POLLIN : POLLIN | POLLOUT), 0});
+                        fds.push_back({fd, short(c.unsent() == 0 ? POLLIN : POLLIN | POLLOUT), 0});
                 }
             }
             if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
@@ -643,28 +862,49 @@ struct SigServer::Impl {
                     } else {
                         c.in.append(buf.data(), n);
                         qsizetype at;
-                        while ((at = c.in.indexOf('\n')) >= 0) {
+                        while (c.dropReason.isEmpty() && (at = c.in.indexOf('\n')) >= 0) {
                             const QByteArray line = c.in.left(at);
                             c.in.remove(0, at + 1);
                             if (!line.isEmpty())
                                 handle(c, line);
                         }
-                        drop = c.in.size() > kMaxInput;
+                        if (c.in.size() > kMaxInput) {
+                            log(c, QStringLiteral("dropped: a line longer than %1 bytes").arg(kMaxInput));
+                            drop = true;
+                        }
                     }
                 }
-                if (!drop && !c.out.isEmpty() && (fds[i].revents & POLLOUT)) {
-                    const qsizetype piece = pieceBytes > 0 ? std::min<qsizetype>(pieceBytes, c.out.size()) : c.out.size();
-                    const ssize_t n = ::send(c.fd, c.out.constData(), size_t(piece), MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (!c.dropReason.isEmpty())
+                    continue;
+                if (!drop && c.unsent() > 0 && (fds[i].revents & POLLOUT)) {
+                    const qsizetype piece = pieceBytes > 0 ? std::min<qsizetype>(pieceBytes, c.unsent()) : c.unsent();
+                    const ssize_t n = ::send(c.fd, c.out.constData() + c.outSent, size_t(piece), MSG_NOSIGNAL | MSG_DONTWAIT);
                     if (n > 0)
-                        c.out.remove(0, n);
+                        c.outSent += n;
+                    // What went is let go of all at once, not a few bytes at a time off the front
+                    // of a long queue.
+                    if (c.outSent == c.out.size()) {
+                        c.out.clear();
+                        c.outSent = 0;
+                    } else if (c.outSent > (1 << 16) && c.outSent > c.out.size() / 2) {
+                        c.out.remove(0, c.outSent);
+                        c.outSent = 0;
+                    }
                     else if (n < 0 && errno != EAGAIN && errno != EINTR)
                         drop = true;
                 }
-                if (!drop && c.closeAfterWrite && c.out.isEmpty())
+                if (!drop && c.closeAfterWrite && c.unsent() == 0)
                     drop = true;
                 if (drop)
                     closeClient(c.fd);
             }
+            // Clients whose output outgrew its bound while others were served.
+            std::vector<int> doomed;
+            for (const auto &[fd, c] : clients)
+                if (!c.dropReason.isEmpty())
+                    doomed.push_back(fd);
+            for (int fd : doomed)
+                closeClient(fd);
         }
     }
 };
@@ -755,9 +995,9 @@ QString SigServer::livesig() const {
     return d->livesig;
 }
 
-void SigServer::setLivesig(const QString &sig) {
+void SigServer::setLivesig(const QString &key) {
     std::lock_guard lock(d->mutex);
-    d->livesig = sig;
+    d->livesig = key;
 }
 
 void SigServer::setApiSig(const QString &sig) {
@@ -776,7 +1016,7 @@ QList<SigServer::Line> SigServer::lines() const {
     // uninstrumented reference counts.
     std::lock_guard lock(d->mutex);
     QList<Line> copy;
-    copy.reserve(d->lines.size());
+    copy.reserve(qsizetype(d->lines.size()));
     for (const Line &l : d->lines)
         copy.append(Line{l.client, QString(l.uid.constData(), l.uid.size()), QByteArray(l.text.constData(), l.text.size())});
     return copy;
@@ -785,10 +1025,17 @@ QList<SigServer::Line> SigServer::lines() const {
 bool SigServer::waitForLines(int count, const QString &cmd, double seconds) const {
     std::unique_lock lock(d->mutex);
     const QByteArray prefix = "cmd=" + cmd.toUtf8() + '&';
+    const QByteArray whole = prefix.chopped(1);
+    // Each wake-up looks only at the lines that came since the last one.
+    int n = 0;
+    qint64 next = d->linesDropped;
     return d->changed.wait_for(lock, std::chrono::duration<double>(seconds), [&] {
-        int n = 0;
-        for (const Line &l : d->lines)
-            n += cmd.isEmpty() || (l.text + '&').startsWith(prefix) ? 1 : 0;
+        const qint64 end = d->linesDropped + qint64(d->lines.size());
+        for (qint64 seq = std::max(next, d->linesDropped); seq < end; ++seq) {
+            const QByteArray &text = d->lines[size_t(seq - d->linesDropped)].text;
+            n += cmd.isEmpty() || text.startsWith(prefix) || text == whole ? 1 : 0;
+        }
+        next = end;
         return n >= count;
     });
 }
@@ -845,6 +1092,16 @@ void SigServer::setStalled(bool on) {
     std::lock_guard lock(d->mutex);
     d->stalled = on;
     d->wakeUp();
+}
+
+void SigServer::freezeClock() {
+    std::lock_guard lock(d->mutex);
+    d->frozenAt = Impl::Clock::now();
+}
+
+void SigServer::advanceClock(double seconds) {
+    std::lock_guard lock(d->mutex);
+    d->skew += std::chrono::duration_cast<Impl::Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 }  // namespace sv::sig

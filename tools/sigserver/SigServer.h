@@ -7,8 +7,19 @@
 // stream addresses, who came down, the action), "closemic" to a singer someone else cut, "leave"
 // to a kicked user, and any line a test asks for. The join answer carries the current turn's
 // stream addresses and how far its song is ("escaped", "t_escaped", milliseconds). Rooms, users
-// and passwords come from a fixture; login and join check the live signature (error 500 when
-// wrong) that the API server hands out with the server's address.
+// and passwords come from a fixture.
+//
+// What it checks: login and join carry a live ticket (LiveTicket) the API server made under the
+// key both hold (livesig(); never handed out): a client is the uid his ticket names or an
+// anonymous listener ("0"), error 500 otherwise; an anonymous listener says and does nothing
+// (523). Kicking, moving queue entries and taking away somebody else's queue entry or turn are
+// the room managers' (its owner, its family's owner, its deputies "admins"; a deputy acts on
+// neither those nor another deputy), changing a song is its queuer's, the media announcement
+// the turn's singer's (506 otherwise); gifts are announced only by the API server. Wrong room
+// passwords wait a growing delay after a few and stop at a cut-off, counted per connection and
+// per uid (534 meanwhile). A room holds "maxuser" people, one a uid. A whisper to nobody in the
+// room is refused (508). A client with a line over 64 KiB or with more than 1 MiB of output
+// unread is dropped, and why is logged on standard error.
 // The API server's own commands carry its own signature (setApiSig), never handed to the apps:
 // it asks for a room's queue ("getmics") and for who is in it ("getusers"), makes and updates rooms ("putroom"), dissolves them
 // ("dissolve": their users get "family_dissolve") and asks how full each is ("roomcounts"). It
@@ -18,7 +29,7 @@
 // every user of the room gets the "gift" push with sender, addressee, gift id, words and
 // experience).
 //
-// Every received line is recorded. Fault hooks: withhold the ack of a command, write every line in
+// The received lines are recorded (the newest 16 MiB of them). Fault hooks: withhold the ack of a command, write every line in
 // small pieces, send raw bytes (junk, half or huge lines), close a client mid-line, and stall (the
 // server stops reading and writing).
 //
@@ -54,8 +65,9 @@ public:
     bool start(int port = 0, const QString &host = QStringLiteral("127.0.0.1"));
     void stop();
     int port() const;
+    // The key live tickets are made with (the fixture's "livesig" until set).
     QString livesig() const;
-    void setLivesig(const QString &sig);
+    void setLivesig(const QString &key);
     // The signature the API server's own commands (rooms, queues, people, songs, gifts) carry
     // instead of the live signature the apps hold; until set, the live signature.
     void setApiSig(const QString &sig);
@@ -79,6 +91,9 @@ public:
     void closeClients(const QString &uid = QString());
     // While stalled the server neither reads nor writes; queued output waits.
     void setStalled(bool on);
+    // The server's clock (password retry delays) stops, and moves only by advanceClock().
+    void freezeClock();
+    void advanceClock(double seconds);
 
 private:
     struct Impl;

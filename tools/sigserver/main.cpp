@@ -1,9 +1,11 @@
 // sonvela-sigserver: the local room signalling server for runs of the app.
-//   sonvela-sigserver [--port N] [--fixture FILE] [--livesig TOKEN] [--apisig TOKEN] [--rtmp URL]
+//   sonvela-sigserver [--port N] [--fixture FILE] [--livesig KEY] [--apisig TOKEN] [--rtmp URL]
 // Prints "sigserver listening on 127.0.0.1:PORT" when it accepts connections and exits on SIGINT
-// or SIGTERM. The API server hands out the same address and live signature
-// (sonvela-devserver --sigserver 127.0.0.1:PORT --livesig TOKEN); --apisig is the signature of
-// the API server's own commands, which the apps never see (the live signature when not given).
+// or SIGTERM; dropped clients and password cut-offs are logged on standard error. The API server
+// hands out the same address and, to each asking account, a live ticket made with the same key
+// (sonvela-devserver --sigserver 127.0.0.1:PORT --livesig KEY); the key itself is never handed
+// out. --apisig is the signature of the API server's own commands, which the apps never see
+// (the key when not given).
 
 #include "SigServer.h"
 
@@ -17,7 +19,7 @@ namespace {
 int usage(const char *message) {
     if (message)
         std::fprintf(stderr, "sonvela-sigserver: %s\n", message);
-    std::fprintf(stderr, "usage: sonvela-sigserver [--port N] [--fixture FILE] [--livesig TOKEN] [--apisig TOKEN] [--rtmp URL]\n");
+    std::fprintf(stderr, "usage: sonvela-sigserver [--port N] [--fixture FILE] [--livesig KEY] [--apisig TOKEN] [--rtmp URL]\n");
     return 2;
 }
 }  // namespace

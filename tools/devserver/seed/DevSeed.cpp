@@ -5,7 +5,9 @@
 // OUTDIR/library/<category>/cover.jpg, OUTDIR/static/... and, when everything is made,
 // OUTDIR/stamp. The build runs it once.
 
+#include "RoomPictures.h"
 #include "ServerPictures.h"
+#include "SingerPhotos.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,8 +114,11 @@ int main(int argc, char **argv) {
     const QString out = QFile::decodeName(argv[1]);
     QFile::remove(out + QStringLiteral("/stamp"));
     drawServerPictures(out + QStringLiteral("/static"));
+    drawRoomPictures(out + QStringLiteral("/static"));
     // The face of the rooms' system lines.
     drawSongCover(out + QStringLiteral("/static/system.jpg"), 5, QStringLiteral("系统"), QString());
+    // The room people's album photos (the server gives each of them some).
+    drawSingerPhotos(out + QStringLiteral("/static/singers"));
 
     struct Job {
         QStringList args;

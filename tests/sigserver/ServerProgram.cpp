@@ -1,0 +1,95 @@
+#include "ServerProgram.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+// A server on a busy machine under the sanitizers starts slowly; only a bound for one that never does.
+constexpr double kStartBound = 120.0;
+}  // namespace
+
+ServerProgram::~ServerProgram() { stop(); }
+
+bool ServerProgram::start(const QString &binary, const QStringList &args) {
+    stop();
+    folder_ = sv::test::tempDir() + QStringLiteral("/program-") + QString::number(quintptr(this), 16);
+    QDir().mkpath(folder_);
+    const QByteArray out = QFile::encodeName(folder_ + QStringLiteral("/stdout"));
+    const QByteArray err = QFile::encodeName(folder_ + QStringLiteral("/stderr"));
+    std::vector<QByteArray> words{QFile::encodeName(binary)};
+    for (const QString &a : args)
+        words.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const pid_t parent = ::getpid();
+    pid_ = ::fork();
+    if (pid_ < 0)
+        return false;
+    if (pid_ == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+        const int o = ::open(out.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int e = ::open(err.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0)
+            ::_exit(127);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    static const QRegularExpression ready(QStringLiteral("listening on \\S*127\\.0\\.0\\.1:(\\d+)"));
+    bool exited = false;
+    const bool up = sv::test::waitUntil([&] {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            exited = true;
+            return true;
+        }
+        const QRegularExpressionMatch m = ready.match(QString::fromUtf8(read("stdout")));
+        port_ = m.hasMatch() ? m.captured(1).toInt() : 0;
+        return port_ > 0;
+    }, kStartBound);
+    if (exited)
+        pid_ = -1;
+    if (!up || exited) {
+        stop();
+        return false;
+    }
+    return true;
+}
+
+void ServerProgram::stop() {
+    if (pid_ <= 0)
+        return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    if (!sv::test::waitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, 10)) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+    }
+    pid_ = -1;
+    port_ = 0;
+}
+
+QByteArray ServerProgram::read(const char *name) const {
+    QFile f(folder_ + u'/' + QLatin1String(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray ServerProgram::log() const { return read("stderr"); }
+
+bool ServerProgram::waitForLog(const QByteArray &text) const {
+    return sv::test::waitUntil([&] { return log().contains(text); }, 60);
+}

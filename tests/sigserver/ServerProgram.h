@@ -1,0 +1,34 @@
+#pragma once
+// One of our server programs run as a child of the test, as scripts/run starts it: its standard
+// output and error go to files of a folder of the test, and the test waits for its "listening"
+// line. Started with fork and exec (not QProcess, which blinds the thread checker); a test that
+// dies takes the child with it.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+class ServerProgram {
+public:
+    ServerProgram() = default;
+    ~ServerProgram();   // stop()
+    ServerProgram(const ServerProgram &) = delete;
+    ServerProgram &operator=(const ServerProgram &) = delete;
+
+    // Starts `binary` with `args` and waits for its "... listening on ...:PORT" line; false when
+    // it exits or does not say so in time.
+    bool start(const QString &binary, const QStringList &args);
+    void stop();
+    int port() const { return port_; }
+    // What it wrote on standard error so far; waits until that holds `text`.
+    QByteArray log() const;
+    bool waitForLog(const QByteArray &text) const;
+
+private:
+    QByteArray read(const char *name) const;
+    pid_t pid_ = -1;
+    int port_ = 0;
+    QString folder_;
+};

@@ -1,0 +1,450 @@
+// The room signalling server as scripts/run starts it (the program, with the API server beside it
+// where a test needs tickets handed out): who may log in as whom, what the room roles allow,
+// password guesses, room capacity, whispers and the bounds on what one client makes it hold.
+
+#include "DevDatabase.h"
+#include "LiveTicket.h"
+#include "ServerProgram.h"
+#include "SigPeer.h"
+#include "SigServer.h"
+#include "TestSupport.h"
+
+#include <httplib.h>
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using sv::sig::LiveTicket;
+
+const QString kKey = QStringLiteral("ticket-key-of-this-test");
+const QString kApiSig = QStringLiteral("api-signature-of-this-test");
+
+QJsonObject json(const QByteArray &line) { return QJsonDocument::fromJson(line).object(); }
+int errorOf(const QByteArray &line) { return json(line).value("error").toInt(-1); }
+QByteArray enc(const QString &s) { return QUrl::toPercentEncoding(s); }
+QByteArray ticketArg(const QString &uid) { return "&livesig=" + enc(LiveTicket::make(kKey, uid)); }
+
+class SigProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sig.start(SV_SIGSERVER_BINARY, {"--port", "0", "--livesig", kKey, "--apisig", kApiSig}));
+    }
+
+    // `uid`, logged in with his own ticket, in `room`; null (and the test failed) when refused.
+    std::unique_ptr<SigPeer> member(const QString &uid, const QString &room) {
+        auto peer = std::make_unique<SigPeer>();
+        if (!peer->enter(sig.port(), kKey, uid, room)) {
+            ADD_FAILURE() << uid.toStdString() << " could not enter " << room.toStdString();
+            return nullptr;
+        }
+        return peer;
+    }
+    // The uids of a room's mic queue, in order, as the API server asks for them.
+    QStringList queueOf(const QString &room) {
+        SigPeer api;
+        api.connectAndLogin(sig.port(), QString(), QString());
+        QStringList uids;
+        const QJsonObject answer = json(api.command("cmd=getmics&room=" + room.toUtf8() + "&livesig=" + enc(kApiSig)));
+        for (const QJsonValue &u : answer.value("result").toObject().value("users").toArray())
+            uids << u.toObject().value("uid").toString();
+        return uids;
+    }
+
+    ServerProgram sig;
+};
+
+// The account the API server signs in: registered, then through the captcha, whose code is read
+// where the program keeps it. Its uid and token.
+struct Account {
+    QString uid, token;
+};
+Account signIn(httplib::Client &http, const QString &dataDir) {
+    const char *form = "application/x-www-form-urlencoded";
+    auto result = [](const httplib::Result &r) {
+        return r ? json(QByteArray::fromStdString(r->body)).value("result") : QJsonValue();
+    };
+    const QJsonValue registered = result(http.Post("/api/content/common/register?duid=sig-test", "username=sigtester&password=pw1234", form));
+    const QString uid = registered.toVariant().toString();
+    const QString sid = result(http.Get("/api/content/common/validcode?duid=sig-test")).toObject().value("id").toString();
+    sv::dev::DevDatabase db;
+    QString error;
+    if (uid.isEmpty() || sid.isEmpty() || !db.open(dataDir + QStringLiteral("/devserver.sqlite"), &error))
+        return {};
+    QString code;
+    sv::test::waitUntil([&] {
+        code = db.value("SELECT code FROM challenges WHERE duid = 'sig-test'").toString();
+        return !code.isEmpty();
+    });
+    db.close();
+    const QByteArray digest = QCryptographicHash::hash(
+        "sigtester" + QCryptographicHash::hash("pw1234", QCryptographicHash::Md5).toHex(), QCryptographicHash::Md5).toHex();
+    const QJsonValue token = result(http.Post("/api/content/common/validate?duid=sig-test",
+                                              "__API__[username]=sigtester&__API__[password]=" + digest.toStdString() +
+                                                  "&sid=" + sid.toStdString() + "&code=" + code.toStdString(),
+                                              form));
+    return Account{uid, token.toObject().value("result").toString()};
+}
+
+// The API server hands each account a ticket for its own uid, and anybody else an anonymous one;
+// the signalling server lets nobody log in as another uid, so nobody walks into a password room
+// as its owner.
+TEST_F(SigProgramTest, ALoginIsWhoTheApiServerMadeTheTicketFor) {
+    const QString data = sv::test::tempDir() + QStringLiteral("/api");
+    ServerProgram api;
+    ASSERT_TRUE(api.start(SV_DEVSERVER_BINARY, {"--port", "0", "--fixtures", SV_DEVSERVER_FIXTURES, "--data", data, "--sigserver",
+                                                QStringLiteral("127.0.0.1:%1").arg(sig.port()), "--livesig", kKey, "--apisig", kApiSig}));
+    httplib::Client http("127.0.0.1", api.port());
+    http.set_read_timeout(30, 0);
+    auto ticketFor = [&](const std::string &query) {
+        auto r = http.Get("/api/content/live/sigserver?rid=1002" + query);
+        return r ? json(QByteArray::fromStdString(r->body)).value("result").toObject().value("livesig").toString() : QString();
+    };
+
+    const QString anonymous = ticketFor("&duid=sig-test");
+    ASSERT_FALSE(anonymous.isEmpty());
+    EXPECT_FALSE(anonymous.contains(kKey)) << "the key itself is never handed out";
+    SigPeer listener;
+    EXPECT_EQ(errorOf(listener.connectAndLogin(sig.port(), anonymous, QStringLiteral("11"))), 500);
+    EXPECT_EQ(errorOf(listener.connectAndLogin(sig.port(), anonymous, QStringLiteral("0"))), 0);
+    EXPECT_EQ(errorOf(listener.command("cmd=join&uid=0&room=1001&livesig=" + enc(anonymous))), 0);
+    EXPECT_EQ(errorOf(listener.command("cmd=talk&uid=0&room=1001&msg=hi")), 523) << "an anonymous listener says nothing";
+    EXPECT_EQ(errorOf(listener.command("cmd=join&uid=11&room=1002&livesig=" + enc(anonymous))), 509) << "nor is he the owner";
+
+    const Account me = signIn(http, data);
+    ASSERT_FALSE(me.token.isEmpty());
+    const QString mine = ticketFor("&sig=" + me.token.toStdString());
+    SigPeer self, impostor;
+    EXPECT_EQ(errorOf(self.connectAndLogin(sig.port(), mine, me.uid)), 0);
+    EXPECT_EQ(errorOf(self.command("cmd=join&room=1001&livesig=" + enc(mine))), 0);
+    EXPECT_EQ(errorOf(impostor.connectAndLogin(sig.port(), mine, QStringLiteral("11"))), 500) << "11 owns the password room";
+    EXPECT_EQ(errorOf(impostor.command("cmd=join&uid=11&room=1002&livesig=" + enc(mine))), 500);
+}
+
+TEST_F(SigProgramTest, ForgedOrOldTicketsAreRefused) {
+    const QString good = LiveTicket::make(kKey, QStringLiteral("13"));
+    const struct {
+        const char *what;
+        QString ticket;
+    } cases[] = {
+        {"the key itself", kKey},
+        {"made with another key", LiveTicket::make(QStringLiteral("another key"), QStringLiteral("13"))},
+        {"expired", LiveTicket::make(kKey, QStringLiteral("13"), QDateTime::currentSecsSinceEpoch() - 1)},
+        {"another uid written in", QString(good).replace(0, 2, QStringLiteral("10"))},
+        {"a longer life written in", QString(good).replace(3, 1, QStringLiteral("9"))},
+        {"empty", QString()},
+    };
+    for (const auto &c : cases) {
+        SigPeer peer;
+        EXPECT_EQ(errorOf(peer.connectAndLogin(sig.port(), c.ticket, QStringLiteral("13"))), 500) << c.what;
+        EXPECT_EQ(errorOf(peer.connectAndLogin(sig.port(), c.ticket, QStringLiteral("0"))), 500) << c.what;
+    }
+    SigPeer peer;
+    EXPECT_EQ(errorOf(peer.connectAndLogin(sig.port(), good, QStringLiteral("13"))), 0);
+}
+
+// Kicking, moving and taking away queue entries are the room managers' (owner 10, deputy 12 of
+// room 1001), a song change its queuer's, the media announcement the singer's, and gifts the API
+// server's; refused commands reach nobody.
+TEST_F(SigProgramTest, RoomCommandsFollowTheRoomRoles) {
+    auto owner = member("10", "1001"), deputy = member("12", "1001"), listener = member("13", "1001"),
+         singer = member("11", "1001"), watcher = member("1001", "1001");
+    ASSERT_TRUE(owner && deputy && listener && singer && watcher);
+    auto queue = [](SigPeer &p, const char *uid) {
+        return json(p.command(QByteArray("cmd=reqmic&room=1001&bzid=7&name=song&bztime=60000&uid=") + uid)).value("mid").toString().toUtf8();
+    };
+    const QByteArray mid11 = queue(*singer, "11"), mid13 = queue(*listener, "13"), mid12 = queue(*deputy, "12");
+    ASSERT_EQ(queueOf("1001"), QStringList({"11", "13", "12"}));
+
+    const struct {
+        SigPeer *who;
+        QByteArray line;
+        int error;
+    } refused[] = {
+        {listener.get(), "cmd=kick&room=1001&touid=11&time=86400", 506},
+        {listener.get(), "cmd=cancelmic&room=1001&action=3&mid=" + mid11, 506},
+        {listener.get(), "cmd=cancelmic&room=1001&action=9&mid=" + mid12, 506},
+        {listener.get(), "cmd=adjustmic&room=1001&touid=12&order=1&mid=" + mid12, 506},
+        {listener.get(), "cmd=banzou&room=1001&bzid=9&mid=" + mid11, 506},
+        {listener.get(), "cmd=media&room=1001&media=video", 506},
+        {listener.get(), "cmd=gift&room=1001&touid=11&gift=2", 506},
+        {singer.get(), "cmd=gift&room=1001&touid=13&gift=2", 506},
+        {deputy.get(), "cmd=kick&room=1001&touid=10&time=86400", 506},
+        {owner.get(), "cmd=kick&room=1001&touid=10&time=86400", 506},
+    };
+    for (const auto &c : refused)
+        EXPECT_EQ(errorOf(c.who->command(c.line)), c.error) << c.line.constData();
+    EXPECT_EQ(queueOf("1001"), QStringList({"11", "13", "12"})) << "nothing changed";
+
+    EXPECT_EQ(errorOf(owner->command("cmd=adjustmic&room=1001&touid=12&order=1&mid=" + mid12)), 0);
+    EXPECT_EQ(queueOf("1001"), QStringList({"11", "12", "13"})) << "to the top of those waiting";
+    const struct {
+        SigPeer *who;
+        QByteArray line;
+    } allowed[] = {
+        {listener.get(), "cmd=banzou&room=1001&bzid=9&mid=" + mid13},
+        {singer.get(), "cmd=media&room=1001&media=audio"},
+        {listener.get(), "cmd=cancelmic&room=1001&action=8&mid=" + mid13},
+        {deputy.get(), "cmd=cancelmic&room=1001&action=3&mid=" + mid11},
+        {deputy.get(), "cmd=kick&room=1001&touid=13&time=86400"},
+        {owner.get(), "cmd=talk&room=1001&msg=end"},
+    };
+    for (const auto &c : allowed)
+        EXPECT_EQ(errorOf(c.who->command(c.line)), 0) << c.line.constData();
+    EXPECT_FALSE(singer->waitForPush(QStringLiteral("closemic")).isEmpty());
+    EXPECT_FALSE(listener->waitForPush(QStringLiteral("leave")).isEmpty());
+
+    // What the room heard, up to the owner's last line: the allowed commands alone.
+    QStringList heard;
+    for (QJsonObject o; (o = json(watcher->readLine())).value("cmd").toString() != QLatin1String("talk") && !o.isEmpty();)
+        if (o.value("flag").toString() == QLatin1String("broadcast") && o.value("cmd").toString() != QLatin1String("reqmic"))
+            heard << o.value("cmd").toString() + u':' + o.value("uid").toString();
+    EXPECT_EQ(heard, QStringList({"adjustmic:10", "banzou:13", "media:11", "cancelmic:13", "cancelmic:12", "kick:12"}));
+}
+
+// Somebody who is gone holds no place: a singer whose app closes ends his turn and the next in
+// the queue gets the mic; one who leaves or is kicked loses his place; a second connection of the
+// same person keeps it.
+TEST_F(SigProgramTest, PeopleWhoAreGoneLeaveTheQueueAndTheirTurn) {
+    auto watcher = member("10", "1001"), singer = member("11", "1001"), next = member("13", "1001"),
+         waiting = member("12", "1001"), kicked = member("14", "1001"), secondOf12 = member("12", "1001");
+    ASSERT_TRUE(watcher && singer && next && waiting && kicked && secondOf12);
+    for (auto &[peer, uid] : {std::pair{singer.get(), "11"}, {next.get(), "13"}, {waiting.get(), "12"}, {kicked.get(), "14"}})
+        ASSERT_EQ(errorOf(peer->command(QByteArray("cmd=reqmic&room=1001&bzid=7&name=song&bztime=60000&uid=") + uid)), 0);
+    ASSERT_EQ(queueOf("1001"), QStringList({"11", "13", "12", "14"}));
+
+    singer.reset();   // his app closes mid-turn
+    QJsonObject change;   // the first change, when 11 went up, is passed over
+    while ((change = json(watcher->waitForPush(QStringLiteral("changemic")))).contains("up") && !change.contains("down")) {
+    }
+    EXPECT_EQ(change.value("down").toObject().value("uid").toString(), "11");
+    EXPECT_EQ(change.value("up").toObject().value("uid").toString(), "13");
+    EXPECT_FALSE(next->waitForPush(QStringLiteral("openmic")).isEmpty());
+    EXPECT_EQ(queueOf("1001"), QStringList({"13", "12", "14"}));
+
+    waiting.reset();   // his other connection is still in the room
+    EXPECT_EQ(errorOf(watcher->command("cmd=talk&room=1001&msg=still")), 0);
+    EXPECT_EQ(queueOf("1001"), QStringList({"13", "12", "14"}));
+    EXPECT_EQ(errorOf(secondOf12->command("cmd=leave&room=1001")), 0);
+    EXPECT_EQ(errorOf(watcher->command("cmd=kick&room=1001&touid=14&time=86400")), 0);
+    EXPECT_EQ(queueOf("1001"), QStringList({"13"}));
+}
+
+// A probe of 500 guesses on one connection gets a verdict on a handful; the rest wait.
+TEST_F(SigProgramTest, PasswordGuessesWait) {
+    SigPeer guesser;
+    ASSERT_EQ(errorOf(guesser.connectAndLogin(sig.port(), LiveTicket::make(kKey, QStringLiteral("13")), QStringLiteral("13"))), 0);
+    int checked = 0, waiting = 0;
+    for (int i = 0; i < 500; ++i) {
+        const int e = errorOf(guesser.command("cmd=join&room=1002&password=" + QByteArray::number(i) + ticketArg("13")));
+        checked += e == 509 ? 1 : 0;
+        waiting += e == 534 ? 1 : 0;
+    }
+    EXPECT_LE(checked, 4);
+    EXPECT_EQ(checked + waiting, 500);
+    // The right password waits as well, on another connection of the same uid too; others don't.
+    const QByteArray right = "cmd=join&room=1002&password=" + enc(QStringLiteral("s3cret & more"));
+    EXPECT_EQ(errorOf(guesser.command(right + ticketArg("13"))), 534);
+    SigPeer again, other;
+    again.connectAndLogin(sig.port(), LiveTicket::make(kKey, QStringLiteral("13")), QStringLiteral("13"));
+    EXPECT_EQ(errorOf(again.command(right + ticketArg("13"))), 534);
+    other.connectAndLogin(sig.port(), LiveTicket::make(kKey, QStringLiteral("12")), QStringLiteral("12"));
+    EXPECT_EQ(errorOf(other.command(right + ticketArg("12"))), 0);
+}
+
+// A kicked user stays out for the kick's time (24 hours when it names none), then comes back.
+TEST(SigServerKicks, AKickedUserStaysOutForTheKicksTime) {
+    sv::sig::SigServer server(sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath()));
+    server.setLivesig(kKey);
+    server.freezeClock();
+    ASSERT_TRUE(server.start());
+    SigPeer owner;
+    ASSERT_TRUE(owner.enter(server.port(), kKey, QStringLiteral("10"), QStringLiteral("1001")));
+    const struct {
+        const char *uid;
+        QByteArray kick;
+        double seconds;
+    } cases[] = {{"13", "&time=3600", 3600}, {"14", "", 24 * 3600}, {"15", "&time=junk", 24 * 3600}};
+    std::vector<std::unique_ptr<SigPeer>> kicked;
+    for (const auto &c : cases) {
+        kicked.push_back(std::make_unique<SigPeer>());
+        ASSERT_TRUE(kicked.back()->enter(server.port(), kKey, QLatin1String(c.uid), QStringLiteral("1001")));
+        ASSERT_EQ(errorOf(owner.command("cmd=kick&room=1001&touid=" + QByteArray(c.uid) + c.kick)), 0);
+        EXPECT_FALSE(kicked.back()->waitForPush(QStringLiteral("leave")).isEmpty());
+    }
+    auto rejoin = [&](const char *uid) {
+        SigPeer p;
+        p.connectAndLogin(server.port(), LiveTicket::make(kKey, QLatin1String(uid)), QLatin1String(uid));
+        return errorOf(p.command("cmd=join&room=1001" + ticketArg(QLatin1String(uid))));
+    };
+    double passed = 0;
+    for (const auto &c : cases) {
+        server.advanceClock(c.seconds - 1 - passed);
+        EXPECT_EQ(rejoin(c.uid), 503) << c.uid << " a second before his time is over";
+        server.advanceClock(1);
+        EXPECT_EQ(rejoin(c.uid), 0) << c.uid << " once it is over";
+        passed = c.seconds;
+    }
+}
+
+// The delays grow, a right password starts the count again, and the cut-off ends a connection's
+// guessing for good and its uid's for a while (on the server's clock, which the test moves).
+TEST(SigServerGuesses, DelaysGrowAndCutOff) {
+    sv::sig::SigServer server(sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath()));
+    server.setLivesig(kKey);
+    server.freezeClock();
+    ASSERT_TRUE(server.start());
+    auto login = [&](SigPeer &p, const char *uid) {
+        return errorOf(p.connectAndLogin(server.port(), LiveTicket::make(kKey, QLatin1String(uid)), QLatin1String(uid))) == 0;
+    };
+    auto guess = [&](SigPeer &p, const char *uid, const QString &password) {
+        return errorOf(p.command("cmd=join&room=1002&password=" + enc(password) + ticketArg(QLatin1String(uid))));
+    };
+    const QString right = QStringLiteral("s3cret & more");
+
+    SigPeer first;
+    ASSERT_TRUE(login(first, "12"));
+    EXPECT_EQ(guess(first, "12", "a"), 509);
+    EXPECT_EQ(guess(first, "12", "b"), 509);
+    EXPECT_EQ(guess(first, "12", right), 0);
+    for (const char *wrong : {"c", "d", "e"})
+        EXPECT_EQ(guess(first, "12", QLatin1String(wrong)), 509) << "the count started again";
+
+    SigPeer a;
+    ASSERT_TRUE(login(a, "13"));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(guess(a, "13", QStringLiteral("wrong")), 509);
+    // Then each wrong guess waits longer: 5 s, 10 s, 20 s ... at most 5 minutes.
+    for (int wrong = 3; wrong < 10; ++wrong) {
+        const double delay = std::min(5.0 * (1 << (wrong - 3)), 300.0);
+        server.advanceClock(delay - 1);
+        EXPECT_EQ(guess(a, "13", right), 534) << "after " << wrong << " wrong guesses";
+        server.advanceClock(1);
+        EXPECT_EQ(guess(a, "13", QStringLiteral("wrong")), 509) << "after " << wrong << " wrong guesses";
+    }
+    server.advanceClock(24 * 3600);
+    EXPECT_EQ(guess(a, "13", right), 534) << "this connection guesses no more";
+    SigPeer b;
+    ASSERT_TRUE(login(b, "13"));
+    EXPECT_EQ(guess(b, "13", right), 0) << "the uid's cut-off ended";
+
+    SigPeer d;
+    ASSERT_TRUE(login(d, "1001"));
+    for (int i = 0; i < 10; ++i) {
+        server.advanceClock(400);
+        guess(d, "1001", QStringLiteral("wrong"));
+    }
+    SigPeer e;
+    ASSERT_TRUE(login(e, "1001"));
+    server.advanceClock(29 * 60);
+    EXPECT_EQ(guess(e, "1001", right), 534) << "the uid waits half an hour";
+    server.advanceClock(60);
+    EXPECT_EQ(guess(e, "1001", right), 0);
+}
+
+// One uid with many connections takes one place: the owner still gets into his room, and a
+// one-seat room holds its one person on both his connections and nobody else.
+TEST_F(SigProgramTest, ARoomCountsPeopleNotConnections) {
+    std::vector<std::unique_ptr<SigPeer>> copies;
+    for (int i = 0; i < 55; ++i) {
+        copies.push_back(member("13", "1006"));
+        ASSERT_TRUE(copies.back()) << "connection " << i;
+    }
+    EXPECT_TRUE(member("10", "1006"));
+
+    auto one = member("12", "1003"), same = member("12", "1003");
+    EXPECT_TRUE(one && same);
+    SigPeer another;
+    ASSERT_EQ(errorOf(another.connectAndLogin(sig.port(), LiveTicket::make(kKey, QStringLiteral("13")), QStringLiteral("13"))), 0);
+    EXPECT_EQ(errorOf(another.command("cmd=join&room=1003" + ticketArg("13"))), 514);
+}
+
+TEST_F(SigProgramTest, AWhisperToSomebodyNotInTheRoomIsNotSent) {
+    auto me = member("12", "1001"), elsewhere = member("13", "1006");
+    ASSERT_TRUE(me && elsewhere);
+    for (const char *to : {"13", "99", "12"})
+        EXPECT_EQ(errorOf(me->command(QByteArray("cmd=talkto&room=1001&msg=hi&touid=") + to)), 508) << to;
+    auto here = member("13", "1001");
+    ASSERT_TRUE(here);
+    EXPECT_EQ(errorOf(me->command("cmd=talkto&room=1001&msg=hi&touid=13")), 0);
+    EXPECT_EQ(json(here->waitForBroadcast(QStringLiteral("talkto"))).value("text").toString(), QStringLiteral("hi"));
+}
+
+// A client that sends without reading its answers, and a member who stopped reading the room,
+// are dropped once their unread output passes its bound, with the reason in the log; a line
+// without end is dropped too. The room goes on for the others.
+TEST_F(SigProgramTest, ClientsThatDoNotReadAreDropped) {
+    SigPeer flooder;
+    flooder.limitReceiveBuffer(4096);
+    ASSERT_EQ(errorOf(flooder.connectAndLogin(sig.port(), QString(), QString())), 500);
+    // Each line is answered with its command name twice: more comes out than goes in.
+    const QByteArray burst = ("cmd=" + QByteArray(2000, 'x') + "\n").repeated(64);
+    qint64 sent = 0;
+    constexpr qint64 kGiveUp = 256ll << 20;
+    while (sent < kGiveUp && flooder.send(burst))
+        sent += burst.size();
+    EXPECT_LT(sent, kGiveUp);
+    EXPECT_TRUE(sig.waitForLog("dropped: more than 1048576 bytes of output unread")) << sig.log().right(400).constData();
+
+    SigPeer endless;
+    ASSERT_EQ(errorOf(endless.connectAndLogin(sig.port(), QString(), QString())), 500);
+    endless.send(QByteArray(70000, 'y'));
+    EXPECT_TRUE(endless.readLine().isEmpty()) << "the connection ends";
+    EXPECT_TRUE(sig.waitForLog("dropped: a line longer than 65536 bytes"));
+
+    // The deaf member's own buffer is small, so what piles up is the server's.
+    SigPeer deaf;
+    deaf.limitReceiveBuffer(4096);
+    ASSERT_TRUE(deaf.enter(sig.port(), kKey, QStringLiteral("13"), QStringLiteral("1001")));
+    auto talker = member("12", "1001");
+    ASSERT_TRUE(talker);
+    // A long name makes each line the deaf member is sent a long one.
+    SigPeer api;
+    api.connectAndLogin(sig.port(), QString(), QString());
+    const QString name(100, QChar(0x540d));
+    ASSERT_EQ(errorOf(api.command("cmd=putuser&livesig=" + enc(kApiSig) + "&record=" +
+                                  enc(QStringLiteral(R"({"uid":"12","name":"%1","levelname":"%1"})").arg(name)))),
+              0);
+    const QByteArray line = "cmd=talk&room=1001&msg=" + enc(QString(100, QChar(0x6b4c))) + "\n";
+    bool dropped = false;
+    for (int batch = 0; batch < 400 && !dropped; ++batch) {
+        ASSERT_TRUE(talker->send(line.repeated(200)));
+        for (int answered = 0; answered < 200;)
+            answered += json(talker->readLine()).value("flag").toString() == QLatin1String("ack") ? 1 : 0;
+        dropped = sig.log().contains("(uid 13): dropped: more than 1048576 bytes of output unread");
+    }
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(errorOf(talker->command("cmd=talk&room=1001&msg=still+here")), 0);
+}
+
+// The lines kept for tests are the newest ones, up to a bound.
+TEST(SigServerLines, KeepsTheNewestLines) {
+    sv::sig::SigServer server;
+    ASSERT_TRUE(server.start());
+    SigPeer peer;
+    ASSERT_EQ(errorOf(peer.connectAndLogin(server.port(), QString(), QString())), 500);
+    const QByteArray pad = "cmd=pad&x=" + QByteArray(60000, 'p') + "\n";
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(peer.send(pad.repeated(15)));
+    ASSERT_TRUE(peer.send("cmd=last\n"));
+    ASSERT_TRUE(server.waitForLines(1, QStringLiteral("last")));
+    const auto lines = server.lines();
+    qint64 bytes = 0;
+    for (const auto &l : lines)
+        bytes += l.text.size();
+    EXPECT_LE(bytes, 16 << 20);
+    EXPECT_EQ(lines.last().text, "cmd=last");
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+#pragma once
+// The live signature a user logs in to the signalling server with: a ticket the API server makes
+// for one account, "UID.EXPIRY.MAC", where EXPIRY is the end of its life in seconds since the
+// epoch and MAC the hex HMAC-SHA256 of "UID.EXPIRY" under a key only the two servers hold (the
+// signalling server's --livesig). A ticket lets its holder log in as its uid or as an anonymous
+// listener ("0"), never as anybody else; the anonymous ticket ("0") allows the anonymous login
+// alone.
+
+#include <QString>
+
+#include <optional>
+
+namespace sv::sig {
+
+class LiveTicket {
+public:
+    // How long a ticket made now stays good: a day of room visits and reconnections.
+    static constexpr qint64 kLifetimeSeconds = 24 * 3600;
+
+    // A ticket for `uid` ("0" for an anonymous listener) that stays good until `expiresAt`.
+    static QString make(const QString &key, const QString &uid, qint64 expiresAt);
+    // One that stays good for kLifetimeSeconds from now.
+    static QString make(const QString &key, const QString &uid);
+
+    // The uid `ticket` was made for when it was made under `key` and is good at `now` (seconds
+    // since the epoch); nothing otherwise.
+    static std::optional<QString> holder(const QString &key, const QString &ticket, qint64 now);
+    static std::optional<QString> holder(const QString &key, const QString &ticket);
+
+    // Whether the holder of a good ticket for `holderUid` may log in as `claimedUid`.
+    static bool allows(const QString &holderUid, const QString &claimedUid);
+};
+
+}  // namespace sv::sig
