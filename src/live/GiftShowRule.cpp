@@ -21,30 +21,35 @@ void GiftShowRule::installRow() {
     Q_UNUSED(installed);
 }
 
-void GiftShowRule::fillFromResult(const fnd::Value &r) {
+GiftShowRule::Read GiftShowRule::fill(const fnd::Value &r, bool minMoneyAsNumber) {
+    Read read;
+    if (!r.isDictionary())
+        return read;
     const fnd::Value gift = r.dictionaryForKey(QStringLiteral("gift"));
     if (gift.count() > 0) {
         showTime = float(gift.floatForKey("time"));
         ruleType = int(gift.integerForKey("mode"));
-        moneyLimit = int(gift.integerForKey("minmoney"));
+        moneyLimit = int(minMoneyAsNumber ? gift.floatForKey("minmoney") : double(gift.integerForKey("minmoney")));
+        read.gift = true;
     }
-    const QString freq = r.QVMStringForKey("freegift_freq");
-    if (!freq.isEmpty())
+    if (!r.QVMStringForKey("freegift_freq").isEmpty()) {
         freeGiftLimit = int(r.integerForKey("freegift_freq"));
+        read.freeGift = true;
+    }
+    return read;
 }
 
+void GiftShowRule::fillFromResult(const fnd::Value &r) { fill(r, false); }
+
 void GiftShowRule::fillFromMessage(const fnd::Value &r) {
-    giftShowRestrictChange = r.contains(QStringLiteral("gift"));
-    giftFreeRestrictChange = r.contains(QStringLiteral("freegift_freq"));
-    const fnd::Value gift = r.dictionaryForKey(QStringLiteral("gift"));
-    if (gift.count() > 0) {
-        showTime = float(gift.floatForKey("time"));
-        ruleType = int(gift.integerForKey("mode"));
-        moneyLimit = int(gift.floatForKey("minmoney"));
-    }
-    const QString freq = r.QVMStringForKey("freegift_freq");
-    if (!freq.isEmpty())
-        freeGiftLimit = int(r.integerForKey("freegift_freq"));
+    const Read read = fill(r, true);
+    giftShowRestrictChange = read.gift;
+    giftFreeRestrictChange = read.freeGift;
+}
+
+bool GiftShowRule::messageChangesRule(const fnd::Value &r) {
+    return r.isDictionary() &&
+           (r.dictionaryForKey(QStringLiteral("gift")).count() > 0 || !r.QVMStringForKey("freegift_freq").isEmpty());
 }
 
 void GiftShowRule::getGiftShowRule() { doAPI(QStringLiteral("content.live.roomparam")); }

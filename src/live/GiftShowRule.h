@@ -22,9 +22,16 @@ public:
     void fillFromResult(const fnd::Value &result);
 
     // The "value"."result" of a "roomparam" room message: the same fields (the minimum price is
-    // the integer part of its number) and the two change flags.
+    // the integer part of its number), each change flag set when its part was read.
     void fillFromMessage(const fnd::Value &result);
+    // Whether such a message carries a rule at all ("gift" with entries or a "freegift_freq").
+    static bool messageChangesRule(const fnd::Value &result);
 
 private:
     static void installRow();
+    // The fields from `result`; which parts were read.
+    struct Read {
+        bool gift = false, freeGift = false;
+    };
+    Read fill(const fnd::Value &result, bool minMoneyAsNumber);
 };

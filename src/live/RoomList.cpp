@@ -145,8 +145,17 @@ void RoomList::refresh() {
 
 void RoomList::gotoNextPage() {
     action = 0;
+    pageBeforeNext_ = page;
     page = page_next;
     refresh();
+}
+
+bool RoomList::afterRequest(int status) {
+    // A next page that failed never arrived: the list stays at the page it had, so scrolling to
+    // its end asks for the same page again instead of taking the list for complete.
+    if (status == 4 && action == 0 && accessType == 2)
+        page = pageBeforeNext_;
+    return RadioRequestObj::afterRequest(status);
 }
 
 void RoomList::myFamilyRequest(bool hot) {

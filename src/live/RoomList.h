@@ -61,7 +61,9 @@ public:
     void fillFromReply(const QString &key, const fnd::Value &d);
 
 private:
+    int pageBeforeNext_ = 0;   // the page the list had when it asked for the next one
     static void installRow();
+    bool afterRequest(int status) override;
     void first(int type);
     void more(int type);
     void myFamilyRequest(bool hot);

@@ -230,21 +230,11 @@ void SVSocketMessage::decoderResult(const fnd::Value &d, const SocketDecodeConte
 
     const fnd::Value &value = f.value(kValue);
     const fnd::Value &result = value.isDictionary() ? val(value, QStringLiteral("result")) : fnd::nullValue();
-    const fnd::Value &gift = val(result, QStringLiteral("gift"));
-    if (hasEntries(gift)) {
+    // A "roomparam" push: the room's gift rule is made only when the message changes it.
+    if (GiftShowRule::messageChangesRule(result)) {
         if (!giftShowRule)
             giftShowRule = ModelSupport::makeModel<GiftShowRule>();
-        giftShowRule->giftShowRestrictChange = true;
-        giftShowRule->ruleType = int(gift.integerForKey(QStringLiteral("mode")));
-        giftShowRule->showTime = float(gift.floatForKey(QStringLiteral("time")));
-        giftShowRule->moneyLimit = int(gift.floatForKey(QStringLiteral("minmoney")));
-    }
-    const QString freq = result.isDictionary() ? str(result, QStringLiteral("freegift_freq")) : QString();
-    if (!freq.isEmpty()) {
-        if (!giftShowRule)
-            giftShowRule = ModelSupport::makeModel<GiftShowRule>();
-        giftShowRule->giftFreeRestrictChange = true;
-        giftShowRule->freeGiftLimit = int(result.integerForKey(QStringLiteral("freegift_freq")));
+        giftShowRule->fillFromMessage(result);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "ImagePicker.h"
 #include "LiveSignalRoutes.h"
 #include "Room.h"
+#include "ApiTestSupport.h"
 #include "SigServer.h"
 #include "TestSupport.h"
 #include "iVelum.h"
@@ -113,7 +114,8 @@ sv::sig::SigServer *FormTest::linkSignals() {
     sig_ = std::make_unique<sv::sig::SigServer>(sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath()));
     if (!sig_->start())
         return nullptr;
-    sv::dev::installLiveSignalRoutes(*server_, QStringLiteral("127.0.0.1"), sig_->port(), sig_->livesig());
+    sv::dev::installLiveSignalRoutes(*server_, QStringLiteral("127.0.0.1"), sig_->port(), sig_->livesig(), QString(),
+                                     sv::test::testAskingAccount(*server_));
     return sig_.get();
 }
 

@@ -18,7 +18,10 @@
 #include "Room.h"
 #include "ScreenFactory.h"
 #include "Screenshot.h"
+#include "NavigationBarFake.h"
+#include "ScreenCommon.h"
 #include "TableView.h"
+#include "UiTestSupport.h"
 #include "TestSupport.h"
 #include "Window.h"
 #include "kUISearchBar.h"
@@ -135,6 +138,54 @@ TEST_F(AllowMicSearchTest, ResultsPagesAndAdds) {
     // Emptied text: no rows.
     screen_->textDidChange(screen_->searchBar(), QString());
     EXPECT_TRUE(screen_->rows().empty());
+}
+
+// Opened by its button on the white list, the search is the bar itself (no title, no second
+// back control); Return in a blank field asks nothing, and dragging the empty list then does
+// nothing either.
+TEST_F(AllowMicSearchTest, TheBarIsTheSearchAndABlankSearchAsksNothing) {
+    lobbytest::loginAs(QStringLiteral("42"));
+    const QString rid = roomWithListed(0);
+    ASSERT_FALSE(rid.isEmpty());
+    auto *list = qobject_cast<LiveRoomAllowMicUsersViewController *>(ScreenFactory::create(
+        QStringLiteral("LiveRoomAllowMicUsersViewController"), fnd::Value{{"room", fnd::Value{{"rid", rid}}}}));
+    nav_.nav->pushViewController(list, false);
+    ASSERT_TRUE(sv::test::waitUntil([&] { fnd::drainMainQueue(); return !list->isLoading(); }, 20));
+    uitest::tapView(list->searchButton());
+    fnd::drainMainQueue();
+    screen_ = qobject_cast<LiveRoomAllowMicSearchUsersViewController *>(nav_.nav->topViewController());
+    ASSERT_NE(screen_, nullptr);
+    ui::View::flushLayouts();
+
+    auto *bar = qobject_cast<NavigationBarFake *>(common::navBarItem(screen_));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->titleView(), screen_->searchView());
+    EXPECT_TRUE(bar->title().isEmpty()) << bar->title().toStdString();
+    ASSERT_NE(bar->leftBarButtonItem(), nullptr);
+    EXPECT_TRUE(bar->leftBarButtonItem()->isHidden());
+    EXPECT_TRUE(screen_->searchBar()->isDescendantOfView(bar));
+    EXPECT_TRUE(screen_->cancelBtn()->isDescendantOfView(bar));
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("allow_mic_search_bar.png")));
+
+    const int searches = countAt(QStringLiteral("/api/content/user/search"));
+    for (const char *typed : {"", "   "}) {
+        uitest::tapView(screen_->searchBar());
+        QTest::keyClicks(nav_.window->hostView(), typed);
+        QTest::keyClick(nav_.window->hostView(), Qt::Key_Return);
+        fnd::drainMainQueue();
+        ui::TableView *table = screen_->peopleTableView();
+        const QPointF mid = table->convertPointToView(table->bounds().center(), nullptr);
+        uitest::drag(nav_.window, mid, mid - QPointF(0, 150));
+        uitest::drag(nav_.window, mid, mid + QPointF(0, 150));
+        fnd::drainMainQueue();
+        EXPECT_TRUE(screen_->rows().empty()) << typed;
+    }
+    EXPECT_EQ(countAt(QStringLiteral("/api/content/user/search")), searches);
+    EXPECT_EQ(screen_->peopleTableView()->tableFooterView(), nullptr);
+
+    // The cancel button goes back to the white list.
+    uitest::tapView(screen_->cancelBtn());
+    EXPECT_TRUE(sv::test::waitUntil([&] { fnd::drainMainQueue(); return nav_.nav->topViewController() == list; }, 5));
 }
 
 }  // namespace

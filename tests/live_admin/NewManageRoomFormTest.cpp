@@ -37,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -424,9 +425,11 @@ TEST_F(NewManageRoomFormTest, CoversFromFilesAreCheckedAndSent) {
 // over the first row, a change is stored over a restart, and the file's members stay members.
 TEST_F(NewManageRoomFormTest, AFamilyOfTheRoomsFileIsSetUpByItsOwnerFromTheRoom) {
     lobbytest::loginAs(QStringLiteral("10"));
-    // The server knows this device as his (any password signs in a seeded account).
+    // The server knows this device as his (a seeded account signs in with the development password).
     const std::string duid = DeviceIdentity::uniqueDeviceIdentifier().toStdString();
-    ASSERT_EQ(call("/api/content/user/login?duid=" + duid + "&__API__%5Busername%5D=user10&__API__%5Bpassword%5D=x")
+    auto md5 = [](const QByteArray &s) { return QCryptographicHash::hash(s, QCryptographicHash::Md5).toHex(); };
+    const std::string digest = md5("user10" + md5(sv::test::devPassword().toUtf8())).toStdString();
+    ASSERT_EQ(call("/api/content/user/login?duid=" + duid + "&__API__%5Busername%5D=user10&__API__%5Bpassword%5D=" + digest)
                   .value("result").toObject().value("uid").toVariant().toString(),
               "10");
     NewManageRoomViewController *screen = open(3, true);

@@ -4,6 +4,7 @@
 
 #include "AdminFormSupport.h"
 #include "LiveSignalRoutes.h"
+#include "LiveTicket.h"
 #include "SigPeer.h"
 #include "SigServer.h"
 
@@ -54,7 +55,7 @@ TEST_F(RoomSignalsTest, AMadeRoomIsJoinableWithItsPasswordAndListed) {
     SigPeer inside;
     ASSERT_TRUE(inside.enter(sig->port(), sig->livesig(), "502", rid, "12.3"));
     EXPECT_EQ(QJsonDocument::fromJson(inside.command("cmd=join&room=" + rid.toUtf8() + "&password=12.3&livesig=" +
-                                                     QUrl::toPercentEncoding(sig->livesig())))
+                                                     QUrl::toPercentEncoding(sv::sig::LiveTicket::make(sig->livesig(), "502"))))
                   .object().value("room").toObject().value("name").toString(),
               QString::fromUtf8("新的房间"));
     EXPECT_EQ(call("/api/content/live/searchroom?keywords=" + encoded("新的房间")).value("result").toObject()
@@ -108,7 +109,7 @@ TEST_F(RoomSignalsTest, AFamilysRoomIsJoinableAndItsDissolutionPushed) {
     SigPeer member;
     ASSERT_TRUE(member.enter(sig->port(), sig->livesig(), "801", rid));
     EXPECT_EQ(QJsonDocument::fromJson(member.command("cmd=join&room=" + rid.toUtf8() + "&livesig=" +
-                                                     QUrl::toPercentEncoding(sig->livesig())))
+                                                     QUrl::toPercentEncoding(sv::sig::LiveTicket::make(sig->livesig(), "801"))))
                   .object().value("room").toObject().value("fid").toString(),
               fid);
     EXPECT_TRUE(hotRooms().contains(rid));

@@ -2,8 +2,10 @@
 // confirmation, nobody on the mic, the free-gift interval, the level test, a balance too low, a
 // purchase that moves the server's balance and closes the screen, and leaving with an alert open.
 
+#include "AccountUi.h"
 #include "AlertView.h"
 #include "ApiTestSupport.h"
+#include "Button.h"
 #include "Dispatch.h"
 #include "Gift.h"
 #include "GiftListCell.h"
@@ -26,6 +28,7 @@
 #include "Value.h"
 #include "View.h"
 #include "Window.h"
+#include "iVelum.h"
 
 #include <QPointer>
 
@@ -242,6 +245,28 @@ TEST_F(SendGiftScreenTest, ABalanceTooLowOffersARechargeShowsTheReasonAndLogsThe
     alertWithTag(SendGiftViewController::kRechargeTag)->dismissWithClickedButtonIndex(0, false);
     EXPECT_EQ(nav->topViewController(), static_cast<ui::ViewController *>(KBaseViewController::lastPushed.data()));
     EXPECT_NE(nav->topViewController(), static_cast<ui::ViewController *>(screen));
+}
+
+// The reason's toast comes with the recharge question and stays clear of it: both can be read.
+TEST_F(SendGiftScreenTest, TheLowBalanceToastLeavesTheRechargeQuestionReadable) {
+    AccountUi::toastTap = {};   // the real toasts, on the window
+    iVelum::resetShared();
+    SendGiftViewController *screen = open();
+    buy(screen, 3);   // 跑车, 500 coins
+    ui::AlertView *ask = alertWithTag(SendGiftViewController::kRechargeTag);
+    ASSERT_TRUE(ask);
+    iVelum *toast = iVelum::shared();
+    ASSERT_TRUE(toast && toast->view());
+    EXPECT_EQ(toast->text(), QStringLiteral("悦币余额不足"));
+    ui::View::flushLayouts();
+    QRectF question;
+    for (const ui::View *part : ask->subviews())
+        question |= ask->convertRectToView(part->frame(), nullptr);
+    const QRectF said = toast->view()->convertRectToView(toast->view()->bounds(), nullptr);
+    EXPECT_FALSE(said.intersects(question)) << "the toast covers the alert";
+    EXPECT_TRUE(window->bounds().contains(said));
+    shoot(window, "send_gift_low_balance_readable");
+    iVelum::resetShared();
 }
 
 TEST_F(SendGiftScreenTest, TheSignallingAcknowledgementIsToldAsItCame) {

@@ -28,6 +28,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+
+#include <atomic>
+#include <memory>
 #include <QTemporaryDir>
 
 namespace {
@@ -93,6 +96,49 @@ TEST_F(LobbyTest, AnonymousUsersGetPopularRoomsAndTheLoginPromptOnTheFollowedTab
     auto *pushed = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
     ASSERT_NE(pushed, nullptr);
     EXPECT_TRUE(pushed->screenClassName().contains(QStringLiteral("Login")));
+}
+
+// A next page that fails is not the end of the list: scrolling to the end again asks for the
+// same page, and the rows shown stay; once the last page is in, nothing more is asked.
+TEST_F(LobbyTest, AFailedNextPageIsAskedAgainWhenTheListReachesItsEndAgain) {
+    auto roomsPage = [](int first, int n, int page, int next) {
+        QByteArray rooms;
+        for (int i = 0; i < n; ++i)
+            rooms += (i ? "," : "") + QStringLiteral(R"({"rid":"%1","name":"房间%1","usercount":"3"})").arg(first + i).toUtf8();
+        return R"({"result":{"rooms":[)" + rooms + R"(],"page":")" + QByteArray::number(page) + R"(","page_next":")" +
+               QByteArray::number(next) + R"(","total":"40"}})";
+    };
+    auto secondPages = std::make_shared<std::atomic<int>>(0);
+    server_->setRoute("*", lobbytest::apiPath("content.live.hotroom"), [=](const sv::dev::DevServer::Request &r) {
+        sv::dev::DevServer::Reply reply;
+        const QString page = r.queryValue(QStringLiteral("page")).isNull() ? r.formValue(QStringLiteral("page"))
+                                                                            : r.queryValue(QStringLiteral("page"));
+        if (page != QLatin1String("2"))
+            reply.body = roomsPage(3000, 21, 1, 2);
+        else if (secondPages->fetch_add(1) == 0)
+            reply.body = R"({"error":"busy","code":500,"errmsg":"busy"})";
+        else
+            reply.body = roomsPage(3100, 5, 2, 2);
+        return reply;
+    });
+    LiveRoomViewController *lobby = open();
+    ASSERT_NE(lobby, nullptr);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(lobby->hotTableView()->rooms().size(), 21u);
+    auto scrollToEnd = [&] {
+        ui::TableView *table = lobby->hotTableView();
+        ui::View::flushLayouts();
+        table->setContentOffset(QPointF(0, std::max(0.0, table->contentSize().height() - table->height())));
+        return waitIdle();
+    };
+    ASSERT_TRUE(scrollToEnd());
+    EXPECT_EQ(secondPages->load(), 1);
+    EXPECT_EQ(lobby->hotTableView()->rooms().size(), 21u) << "the rows shown stay";
+    ASSERT_TRUE(scrollToEnd());
+    EXPECT_EQ(secondPages->load(), 2) << "the failed page is asked again";
+    EXPECT_EQ(lobby->hotTableView()->rooms().size(), 26u);
+    ASSERT_TRUE(scrollToEnd());
+    EXPECT_EQ(secondPages->load(), 2) << "the last page is in";
 }
 
 TEST_F(LobbyTest, AnEmptyFollowedListShowsTheBlankNote) {

@@ -283,16 +283,6 @@ TEST(VideoLivingSessionTest, HiddenUsersAndFlags) {
     EXPECT_FALSE(VideoLivingSession::isForbidden("5"));
 }
 
-TEST(GiftShowRuleMessage, SetsChangeFlags) {
-    GiftShowRule rule;
-    rule.fillFromMessage(fnd::Value::fromJson(R"({"gift":{"mode":"1","time":"3","minmoney":"10.7"}})"));
-    EXPECT_TRUE(rule.giftShowRestrictChange);
-    EXPECT_FALSE(rule.giftFreeRestrictChange);
-    EXPECT_EQ(rule.ruleType, 1);
-    EXPECT_FLOAT_EQ(rule.showTime, 3.f);
-    EXPECT_EQ(rule.moneyLimit, 10);
-}
-
 TEST_F(LiveTest, InAppProducts) {
     env.reply("content.live.iap_check", R"({"result":{"status":"2","productID":"p1","produtName":"Coins"}})");
     IAPProduct p;

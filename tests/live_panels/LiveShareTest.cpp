@@ -100,7 +100,7 @@ TEST_F(LiveShareTest, UnitsLinkAndTemplates) {
 
     LivingShareViewController *match = openShare(LivePanels::ShareMatch);
     ASSERT_TRUE(match);
-    EXPECT_EQ(match->shareWords(), QStringLiteral("我在Sonvela的擂台赛歌房(房间号1005)擂台赛中获得了第6名，快来挑战我吧！"));
+    EXPECT_EQ(match->shareWords(), QStringLiteral("我在Sonvela的擂台歌房(房间号1005)擂台赛中获得了第6名，快来挑战我吧！"));
     EXPECT_TRUE(match->shareURL().contains(QStringLiteral("sonvela=")));
     // The link's units come off the 140.
     EXPECT_EQ(match->contentLength(), 140 - LivingShareViewController::weiboCountWord(match->shareURL()));

@@ -3,6 +3,7 @@
 #include "Account.h"
 #include "ActionSheet.h"
 #include "ApiTestSupport.h"
+#include "LiveTicket.h"
 #include "Dispatch.h"
 #include "KBaseViewController.h"
 #include "LiveScreens.h"
@@ -63,7 +64,8 @@ PanelTest::PanelTest(QStringList keys)
 void PanelTest::prepare() {
     sig_ = std::make_unique<sv::sig::SigServer>(fixture());
     ASSERT_TRUE(sig_->start());
-    sv::dev::installLiveSignalRoutes(*server_, QStringLiteral("127.0.0.1"), sig_->port(), sig_->livesig());
+    sv::dev::installLiveSignalRoutes(*server_, QStringLiteral("127.0.0.1"), sig_->port(), sig_->livesig(), QString(),
+                                     sv::test::testAskingAccount(*server_));
     // The people of the rooms have profiles on the API server too (the card asks for them).
     const QJsonObject people = fixture().value("users").toObject();
     server_->setRoute("*", QStringLiteral("/api/content/user/simple_user_info"), [people](const sv::dev::DevServer::Request &r) {
@@ -118,7 +120,7 @@ bool PanelTest::waitFor(const std::function<bool()> &pred) {
 bool PanelTest::enterRoom(const QString &uid, const QString &rid) {
     // The rooms' people are accounts of the API server: what they do there is kept as theirs.
     if (fixture().value("users").toObject().contains(uid)) {
-        if (sv::test::signInThroughCaptcha(*server_, QStringLiteral("user") + uid, QStringLiteral("pw")).isEmpty())
+        if (sv::test::signInThroughCaptcha(*server_, QStringLiteral("user") + uid, sv::test::devPassword()).isEmpty())
             return false;
     } else {
         loginAs(uid);
@@ -135,8 +137,10 @@ bool PanelTest::enterRoom(const QString &uid, const QString &rid) {
     SocketClient::closeRoomSocket();
     SocketClient::getRoomSocket(QStringLiteral("127.0.0.1"), QString::number(sig_->port()));
     const bool up = waitFor([&] { return connected; });
-    SocketClient::sendLoginMessage(uid, sig_->livesig());
-    SocketClient::sendJoinRoomMessage(uid, QStringLiteral("user") + uid, rid, 1, QString(), QString(), sig_->livesig());
+    // The user's live ticket, made as the API server makes it for a signed-in account.
+    const QString ticket = sv::sig::LiveTicket::make(sig_->livesig(), uid);
+    SocketClient::sendLoginMessage(uid, ticket);
+    SocketClient::sendJoinRoomMessage(uid, QStringLiteral("user") + uid, rid, 1, QString(), QString(), ticket);
     const bool in = up && waitFor([&] { return joined; });
     center.removeObserver(&watcher);
     return in;

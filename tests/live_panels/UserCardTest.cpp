@@ -13,18 +13,33 @@
 #include "Button.h"
 #include "ContextError.h"
 #include "Dispatch.h"
+#include "JQPhotoScrollViewController.h"
+#include "PhotoList.h"
+#include "JQPhotoView.h"
+#include "JQThumbView.h"
+#include "JQThumbsView.h"
 #include "KBaseViewController.h"
 #include "Label.h"
 #include "LiveUser.h"
+#include "NavigationBarFake.h"
 #include "NavigationController.h"
+#include "PhotoViewController.h"
 #include "Room.h"
 #include "ScreenCommon.h"
+#include "Session.h"
+#include "SocialScreens.h"
 #include "Screenshot.h"
 #include "UserHeadViewController.h"
 #include "UserList.h"
 #include "VideoLivingSession.h"
 #include "View.h"
 #include "Window.h"
+
+#include <algorithm>
+#include <QBuffer>
+#include <QGraphicsView>
+#include <QImage>
+#include <QTest>
 
 namespace {
 
@@ -37,7 +52,7 @@ protected:
         : PanelTest({"content.user.simple_user_info", "content.user.relationship", "content.user.blacklistcheck",
                      "content.user.blacklistadd", "content.user.blacklistdel", "content.user.follownew", "content.user.followdel",
                      "content.live.checkinwhitelist", "content.live.addtowhitelist", "content.live.delfromwhitelist",
-                     "content.room_admin.add_admin", "content.room_admin.del_admin", "content.album.user_album"}) {}
+                     "content.room_admin.add_admin", "content.room_admin.del_admin", "content.album.user_album", "content.album.user_addimage"}) {}
 
     void SetUp() override {
         PanelTest::SetUp();
@@ -229,6 +244,95 @@ TEST_F(UserCardTest, AlbumLoadsOnTheFirstTapAndGiftsCarryNoSong) {
     EXPECT_EQ(gift->screenSetup().stringForKey("giftBanzouID"), "0");
     EXPECT_EQ(gift->screenSetup().stringForKey("userID"), "10");
     EXPECT_EQ(gift->screenSetup().stringForKey("roomId"), "1001");
+}
+
+// The album button as a person taps it, for users with one photo and with two: the grid of the
+// user's own pictures, titled with their count, and a back button on its bar that closes it.
+TEST_F(UserCardTest, AlbumButtonOpensTheUsersPhotos) {
+    SocialScreens::registerAll();
+    // Each user puts his pictures in his album on the API server.
+    // The room's people start with the server's own pictures: one and two of ours come beside them.
+    const QHash<QString, int> ours = {{"10", 1}, {"11", 2}};
+    QHash<QString, int> photosOf = ours;
+    for (auto it = photosOf.begin(); it != photosOf.end(); ++it) {
+        PhotoList held;
+        held.setUid(it.key());
+        held.refresh();
+        ASSERT_TRUE(waitFor([&held] { return held.bimages().has_value(); }));
+        const int seeded = int(held.bimages()->size());
+        ASSERT_FALSE(sv::test::signInThroughCaptcha(*server_, "user" + it.key(), sv::test::devPassword()).isEmpty());
+        Account *me = Session::sharedSession()->account();
+        for (int i = 0; i < it.value(); ++i) {
+            QImage picture(40, 30, QImage::Format_RGB32);
+            picture.fill(i ? Qt::darkMagenta : Qt::darkCyan);
+            QBuffer png;
+            png.open(QIODevice::WriteOnly);
+            picture.save(&png, "PNG");
+            const int before = int(sv::test::requestsTo(*server_, sv::test::apiPath("content.album.user_addimage")).size());
+            me->uploadPhoto(Session::sharedSession(), png.data());
+            ASSERT_TRUE(waitFor([&] {
+                return int(sv::test::requestsTo(*server_, sv::test::apiPath("content.album.user_addimage")).size()) > before && !me->isStarted();
+            }));
+        }
+        it.value() += seeded;
+    }
+
+    ui::Window *window = nav_.window;
+    auto tap = [window](ui::View *v) {
+        ui::View::flushLayouts();
+        const QPointF p = v->convertPointToView(v->bounds().center(), nullptr);
+        QTest::mouseClick(window->hostView()->viewport(), Qt::LeftButton, Qt::NoModifier, window->hostView()->mapFromScene(p));
+    };
+    for (const QString &uid : {QStringLiteral("10"), QStringLiteral("11")}) {
+        SCOPED_TRACE(uid.toStdString());
+        const int count = photosOf.value(uid);
+        if (!card_)
+            openCard("13", "1001", uid);
+        else
+            UserHeadViewController::showOver(host_, room("1001"), uid);
+        ASSERT_TRUE(waitFor([&] { return card_->uid() == uid && card_->button(UserHeadViewController::More)->isEnabled(); }));
+        tap(card_->button(UserHeadViewController::Photos));
+        ASSERT_TRUE(waitFor([this] { return host_->presentedViewController() != nullptr || !toast().isEmpty(); })) << toast().toStdString();
+        auto *shown = qobject_cast<ui::NavigationController *>(host_->presentedViewController());
+        ASSERT_TRUE(shown) << toast().toStdString();
+        auto *album = qobject_cast<PhotoViewController *>(shown->viewControllers().value(0));
+        ASSERT_TRUE(album);
+        ui::View::flushLayouts();
+        EXPECT_EQ(album->numberOfPhotos(), count);
+        EXPECT_EQ(album->title(), QStringLiteral("%1张").arg(count));
+        const QList<JQThumbView *> thumbs = album->thumbsView()->placedThumbs();
+        ASSERT_EQ(int(thumbs.size()), count);
+        // Each tile draws a picture the server keeps, ours among them, not the placeholder.
+        const auto oursShown = [&thumbs] {
+            return int(std::count_if(thumbs.begin(), thumbs.end(), [](JQThumbView *t) { return t->thumbImage().pixelSize() == QSize(40, 30); }));
+        };
+        EXPECT_TRUE(waitFor([&] { return oursShown() == ours.value(uid); })) << oursShown();
+        JQThumbView *mine = nullptr;
+        for (JQThumbView *thumb : thumbs)
+            if (thumb->thumbImage().pixelSize() == QSize(40, 30))
+                mine = thumb;
+        ASSERT_NE(mine, nullptr);
+        auto *bar = qobject_cast<NavigationBarFake *>(common::navBarItem(album));
+        ASSERT_TRUE(bar && bar->leftBarButtonItem()) << "no way back from the album";
+        EXPECT_EQ(bar->title(), QStringLiteral("%1张").arg(count));
+        ui::Screenshot::save(nav_.window, artifact(QStringLiteral("user_card_album_%1.png").arg(count)));
+
+        // A tile opens the paging viewer on that picture.
+        tap(mine);
+        ASSERT_TRUE(waitFor([&] { return album->newController() && shown->topViewController() == album->newController(); }));
+        JQPhotoScrollViewController *viewer = album->newController();
+        EXPECT_EQ(viewer->photoCount(), count);
+        ASSERT_TRUE(waitFor([viewer] {
+            const QList<JQPhotoView *> pages = viewer->loadedPages();
+            return std::any_of(pages.begin(), pages.end(), [](JQPhotoView *p) { return p->underlyingImage().pixelSize() == QSize(40, 30); });
+        }));
+        ui::Screenshot::save(nav_.window, artifact(QStringLiteral("user_card_album_viewer_%1.png").arg(count)));
+        shown->popViewControllerAnimated(false);
+        fnd::drainMainQueue();
+
+        tap(bar->leftBarButtonItem());
+        ASSERT_TRUE(waitFor([this] { return host_->presentedViewController() == nullptr; }));
+    }
 }
 
 TEST_F(UserCardTest, UnknownUserLeavesTheButtonsOff) {

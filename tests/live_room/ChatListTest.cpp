@@ -153,8 +153,9 @@ TEST_F(ChatListTest, JoinLinesShowTheLevelAndVerifiedBadgesAndNarrowTheName) {
             EXPECT_EQ(cell->levelImageView()->url(), SVSocketMessage().getLevelImageUrl(c.level));
             EXPECT_GE(cell->levelImageView()->frame().left(), cell->userNameLabel()->frame().right());
         }
-        if (c.authShown)
+        if (c.authShown) {
             EXPECT_GE(cell->authImageView()->frame().left(), cell->levelImageView()->frame().right());
+        }
     }
 }
 

@@ -4,12 +4,21 @@
 #include "RoomTestEnv.h"
 #include "SigPeer.h"
 
+#include "AccountScreens.h"
+#include "Application.h"
 #include "AudienceViewController.h"
 #include "ChatTableView.h"
 #include "Dispatch.h"
 #include "HatRefreshHeadView.h"
 #include "Label.h"
 #include "LiveUser.h"
+#include "LoginViewController.h"
+#include "RoomChatInput.h"
+#include "ScreenCommon.h"
+#include "Session.h"
+#include "TextField.h"
+#include "UiTestSupport.h"
+#include "VerificationViewController.h"
 #include "LiverUserList.h"
 #include "NavigationController.h"
 #include "ScrollView.h"
@@ -30,6 +39,7 @@
 #include "WaitMicTableView.h"
 
 #include <QJsonArray>
+#include <QTest>
 
 using namespace roomtest;
 
@@ -51,6 +61,42 @@ protected:
     }
     SigPeer peer_;
 };
+
+// Logged in through the login screens (name, password, the captcha, each ended with Return), then
+// into a room: the first 聊天 shows its input above the keyboard. The captcha screen went while
+// its field typed; the keyboard must go with it, or the room's input never hears it come up.
+TEST_F(RoomChatTest, TheFirstChatAfterALoginShowsItsInput) {
+    startServers();
+    AccountScreens::registerAll();
+    auto *login = new LoginViewController;
+    nav_.nav->pushViewController(login, false);
+    ASSERT_TRUE(waitFor([&] { return !common::activityIndicatorBox(login); }));
+    ui::Window *window = nav_.window;
+    uitest::tapView(login->userNameField());
+    QTest::keyClicks(window->hostView(), "singer");
+    uitest::tapView(login->passwordField());
+    QTest::keyClicks(window->hostView(), "pw");
+    QTest::keyClick(window->hostView(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<VerificationViewController *>(nav_.nav->topViewController()); }));
+    auto *captcha = static_cast<VerificationViewController *>(nav_.nav->topViewController());
+    ASSERT_TRUE(waitFor([&] { return captcha->refreshLabel()->text() == QStringLiteral("(点击刷新)"); }));
+    uitest::tapView(captcha->inputField());
+    QTest::keyClicks(window->hostView(), "ab12");
+    QTest::keyClick(window->hostView(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !Session::sharedSession()->isAnonymous() && nav_.nav->topViewController() == nav_.root; }));
+    EXPECT_FALSE(ui::Application::sharedApplication()->isKeyboardOnScreen());
+
+    VideoLivingViewController *room = open(QStringLiteral("1001"));
+    ASSERT_TRUE(room && waitJoined(room));
+    uitest::tapView(room->bottomButton(1));
+    ASSERT_NE(room->inputView(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return ui::Application::sharedApplication()->isKeyboardOnScreen(); }));
+    fnd::drainMainQueue();
+    const QRectF input = room->inputView()->frame();
+    EXPECT_LE(input.bottom(), room->view()->bounds().height() - ui::Application::kKeyboardHeight + 0.5) << "above the keyboard";
+    EXPECT_GE(input.top(), 0);
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_first_chat_after_login.png")));
+}
 
 TEST_F(RoomChatTest, ChatLinesFromOthersAndMyselfReachTheirLists) {
     VideoLivingViewController *room = joined(QStringLiteral("12"));

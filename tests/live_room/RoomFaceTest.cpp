@@ -489,8 +489,11 @@ TEST_F(RoomFaceTest, AListenerSeesTheSingersLyricFollowTheSongUntilTheMicIsFree)
                                                                {"uid", "13"}, {"mt", "audio"}, {"banzou", banzou}})
                                          .toJson(QJsonDocument::Compact)));
         ASSERT_TRUE(room->isTimerRunning());
+        // The lyric stands where the sound the engine plays is.
+        media_->currentTime = 2.0;
         steps(2.0);
         EXPECT_EQ(drawnWords(lyrics).value(0), QStringLiteral("第一句"));
+        media_->currentTime = 5.0;
         steps(3.0);
         EXPECT_EQ(drawnWords(lyrics).value(0), QStringLiteral("第二句"));
         // Both lines, the one against the left and the one against the right, keep clear of the

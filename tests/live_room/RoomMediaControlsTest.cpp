@@ -132,6 +132,15 @@ TEST_F(RoomMediaControlsTest, BetweenTurnsTheVideoAreaSaysWhatItWaitsForAndKeeps
                                  R"("rtmp":{"urls":[{"a":"rtmp://h/live/a901"}]},"banzou":{"bzid":"6","bztime":"200000"}})"));
     EXPECT_TRUE(pictures->isHidden());
     EXPECT_EQ(room->loadingText(), QStringLiteral("等待表演者"));
+    // His count-down: the listening engine finds no sound and says it buffers, then that some
+    // came (the last turn's tail). Nobody sings yet: the word stays.
+    std::thread([] { fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_buffering"), nullptr, fnd::Value(2)); }).join();
+    std::thread([] { fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_buffer_recieved")); }).join();
+    fnd::drainMainQueue();
+    EXPECT_EQ(room->loadingText(), QStringLiteral("等待表演者"));
+    std::thread([] { fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_buffering"), nullptr, fnd::Value(2)); }).join();
+    fnd::drainMainQueue();
+    EXPECT_EQ(room->loadingText(), QStringLiteral("等待表演者"));
     room->doSocketMessage(decode(R"({"cmd":"media","type":"media","flag":"broadcast","uid":"14","mt":"audio",)"
                                  R"("banzou":{"bzid":"6","name":"Next","bztime":"200000"}})"));
     EXPECT_EQ(room->loadingText(), QString());
@@ -141,6 +150,14 @@ TEST_F(RoomMediaControlsTest, BetweenTurnsTheVideoAreaSaysWhatItWaitsForAndKeeps
     EXPECT_TRUE(waitFor([&] { return room->loadingText() == QStringLiteral("加载中..."); }));
     std::thread([] { fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_buffer_recieved")); }).join();
     EXPECT_TRUE(waitFor([&] { return room->loadingText().isEmpty(); }));
+
+    // The mic comes to me after a video turn: no frozen last picture behind my count-down.
+    videoTurn(room);
+    EXPECT_FALSE(pictures->isHidden());
+    room->doSocketMessage(decode(R"({"cmd":"server","type":"changemic","action":7,"mid":"902","mt":"audio",)"
+                                 R"("down":{"uid":"13","name":"peer"},"up":{"uid":"12","name":"me","mid":"902","mt":"audio"},)"
+                                 R"("banzou":{"bzid":"6","bztime":"200000"}})"));
+    EXPECT_TRUE(pictures->isHidden());
 
     // Nobody sings any more: nothing to wait for.
     room->doSocketMessage(decode(R"({"cmd":"server","type":"changemic","action":7,"down":{"uid":"14","name":"next"}})"));
@@ -174,6 +191,8 @@ TEST_P(RoomUnplayableVideoTest, AVideoShowThisListenerCannotPlayIsHeardWithTheSi
     EXPECT_FALSE(room->isVideoNow());
     ASSERT_FALSE(media_->plans.empty());
     EXPECT_EQ(media_->plans.back().connectionStatus, 0);
+    // The video switch shows what plays: no video.
+    EXPECT_EQ(room->userBar()->videoOffButton()->imageForState(ui::ControlStateNormal).name(), QStringLiteral("VideoRoom_openVideo"));
     EXPECT_TRUE(waitFor([&] { return albumAsks() > before; }));
     fnd::UserDefaults::standard().removeObject(QStringLiteral("VideoModel"));
 }

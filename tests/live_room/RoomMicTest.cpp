@@ -5,11 +5,17 @@
 #include "SigPeer.h"
 
 #include "AlertView.h"
+#include "Application.h"
+#include "RoomChatInput.h"
+#include "TextView.h"
+#include "UiTestSupport.h"
+#include "UserHeadViewController.h"
 // The sheet view of the UI layer (the model has a class of the same name).
 #include "../../src/platform/ui/ActionSheet.h"
 #include "Button.h"
 #include "DeviceAccess.h"
 #include "DeviceInformation.h"
+#include "Image.h"
 #include "Label.h"
 #include "LiveCountDownView.h"
 #include "LyricScrollView.h"
@@ -20,6 +26,8 @@
 #include "RoomUserBar.h"
 #include "NotificationCenter.h"
 #include "Screenshot.h"
+#include "Slider.h"
+#include "Window.h"
 #include "Session.h"
 #include "SocketUser.h"
 #include "Song.h"
@@ -34,6 +42,9 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace roomtest;
 
@@ -91,12 +102,65 @@ protected:
             return false;
         }) && room->countDownNumber() == 15;
     }
+    // Joined as 12 on Wi-Fi and singing a video turn, started with a click on the count-down's
+    // video button; null when the turn did not start.
+    VideoLivingViewController *singingVideo() {
+        setNetwork(2, false);
+        VideoLivingViewController *room = joined(QStringLiteral("12"));
+        if (!room)
+            return nullptr;
+        auto song = downloaded(QStringLiteral("73"));
+        SongQueue::shared().addDownloadSong(song);
+        queue(room, song, 0);
+        if (!waitCountDown(room))
+            return nullptr;
+        click(room->countDownView()->buttonWithTag(2));
+        return waitFor([&] { return room->mode() == 0 && room->isVideoNow(); }) ? room : nullptr;
+    }
+    // What `v` looks like on the window now.
+    QImage picture(const ui::View *v) const { return nav_.window->renderImage(2.0).copy(pixelsOf(v)); }
+    static bool near(const QColor &a, const QColor &b, int tolerance) {
+        return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+               std::abs(a.blue() - b.blue()) <= tolerance;
+    }
     // Queued with an audio song and given the mic: the count-down runs.
     void queueAndGetTheMic(VideoLivingViewController *room, const QString &bzid = QStringLiteral("77")) {
         queue(room, downloaded(bzid));
         ASSERT_TRUE(waitCountDown(room));
     }
 };
+
+// My turn comes while I look at an album opened from a user's card, or while I type: the
+// count-down must be what I see, so the album closes and the keyboard goes.
+TEST_F(RoomMicTest, MyTurnClosesTheCardsAlbumOverTheCountDown) {
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    // The album's list as the server sends it (its pictures are not what counts here).
+    api_->setJson(QStringLiteral("/api/content/album/user_album"),
+                  R"({"result":{"images":[{"url":"http://127.0.0.1:9/b.jpg","pid":"1"}],"simages":[{"url":"http://127.0.0.1:9/s.jpg","pid":"1"}]}})");
+    room->showHeadView(QStringLiteral("13"));
+    UserHeadViewController *card = room->userHeadVC();
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(waitFor([&] { return card->button(UserHeadViewController::Photos)->isEnabled(); }));
+    uitest::tapView(card->button(UserHeadViewController::Photos));
+    ASSERT_TRUE(waitFor([&] { return room->presentedViewController() != nullptr; }));
+
+    queueAndGetTheMic(room);
+    EXPECT_EQ(room->presentedViewController(), nullptr);
+    EXPECT_TRUE(waitFor([&] { return room->countDownView()->isShowing(); }));
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_mic_countdown_over_album.png")));
+}
+
+TEST_F(RoomMicTest, MyTurnTakesTheKeyboardAwayFromTheChat) {
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    uitest::tapView(room->bottomButton(1));
+    ASSERT_NE(room->inputView(), nullptr);
+    ASSERT_TRUE(ui::Application::sharedApplication()->isKeyboardOnScreen());
+    queueAndGetTheMic(room);
+    EXPECT_FALSE(ui::Application::sharedApplication()->isKeyboardOnScreen());
+    EXPECT_FALSE(room->inputView() && room->inputView()->textView()->isFirstResponder());
+}
 
 TEST_F(RoomMicTest, TheCountDownGivesTheTurnBackOnceWhenItRunsOut) {
     VideoLivingViewController *room = joined(QStringLiteral("12"));
@@ -250,6 +314,73 @@ TEST_F(RoomMicTest, TheSingingViewCarriesTheTurnsButtons) {
     EXPECT_TRUE(bar->isHidden());
     EXPECT_FALSE(room->titleView()->isHidden());
     EXPECT_FALSE(room->userBar()->isHidden());
+}
+
+// The camera switch rests 2 s after a tap, and looks it: a person sees it takes no tap then.
+TEST_F(RoomMicTest, TheRestingCameraSwitchLooksDisabled) {
+    VideoLivingViewController *room = singingVideo();
+    ASSERT_NE(room, nullptr);
+    ui::Button *camera = room->singingView()->button(RoomSingingView::kCameraSwitch);
+    ASSERT_FALSE(camera->isHidden());
+    const QImage ready = picture(camera);
+    click(camera);
+    ASSERT_FALSE(camera->isEnabled());
+    EXPECT_NE(picture(camera), ready) << "a resting camera switch looks as if it took a tap";
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_camera_resting.png")));
+    steps(2.1);
+    ASSERT_TRUE(camera->isEnabled());
+    EXPECT_EQ(picture(camera), ready);
+}
+
+// The tone panel opened with a click: each slider shows its track and its name, and the room's
+// bottom bar does not show through the panel.
+TEST_F(RoomMicTest, TheTonePanelsSlidersShowTheirTracksAndNamesOverNothingElse) {
+    VideoLivingViewController *room = singingVideo();
+    ASSERT_NE(room, nullptr);
+    click(room->singingView()->button(RoomSingingView::kTone));
+    RoomTonePanel *panel = room->tonePanel();
+    ASSERT_TRUE(panel->isToneViewHasShown());
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_tone_panel.png")));
+    const QImage shot = nav_.window->renderImage(2.0);
+    const QRect panelPixels = pixelsOf(panel);
+    ASSERT_TRUE(shot.rect().contains(panelPixels));
+    const ui::Image track = ui::Image::named(QStringLiteral("DareVizozu_yinxiao_progress_up"));
+    const QColor trackColour = track.qimage().pixelColor(track.qimage().width() / 2, track.qimage().height() / 2);
+    const QStringList names{QStringLiteral("伴奏"), QStringLiteral("人声")};
+    for (int tag = 0; tag < 2; ++tag) {
+        SCOPED_TRACE(tag);
+        ui::Slider *slider = panel->slider(tag);
+        ui::Label *name = panel->sliderName(tag);
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->text(), names[tag]);
+        EXPECT_FALSE(name->isHidden());
+        // The name is on its slider's row, to its left.
+        const QRectF n = name->convertRectToView(name->bounds(), nullptr);
+        const QRectF r = slider->convertRectToView(slider->bounds(), nullptr);
+        EXPECT_LE(n.right(), r.left());
+        EXPECT_TRUE(n.top() < r.center().y() && r.center().y() < n.bottom());
+        // Both volumes are full: the track runs from the slider's left end to the thumb, a bar
+        // of the track picture's colour a few pixels high.
+        const QRect px = pixelsOf(slider);
+        const int x = px.left() + int(slider->thumbRect().left());   // halfway to the thumb (2 pixels a point)
+        int barRows = 0;
+        for (int y = px.center().y() - 8; y <= px.center().y() + 8; ++y)
+            barRows += near(shot.pixelColor(x, y), trackColour, 16) ? 1 : 0;
+        EXPECT_GE(barRows, 6) << "no track to be seen";
+    }
+    // The panel's own ground is all that shows between its controls.
+    QList<QRect> controls;
+    for (const ui::View *v : panel->subviews())
+        controls << pixelsOf(v).adjusted(-2, -2, 2, 2);
+    const QColor ground = panel->backgroundColor();
+    int through = 0;
+    for (int y = panelPixels.top(); y <= panelPixels.bottom(); ++y)
+        for (int x = panelPixels.left(); x <= panelPixels.right(); ++x) {
+            const QPoint at(x, y);
+            if (std::none_of(controls.begin(), controls.end(), [&](const QRect &c) { return c.contains(at); }))
+                through += near(shot.pixelColor(at), ground, 2) ? 0 : 1;
+        }
+    EXPECT_EQ(through, 0) << "what lies under the panel shows through it";
 }
 
 // A song from my downloads states no length: my turn's clock runs from its accompaniment file,

@@ -14,7 +14,11 @@
 #include "NginxServer.h"
 #include "NotificationCenter.h"
 #include "PlayerTestSupport.h"
+#include "RoomLyricView.h"
+#include "LyricScrollView.h"
+#include "Label.h"
 #include "RoomUserBar.h"
+#include "SigPeer.h"
 #include "Session.h"
 #include "SocketClient.h"
 #include "SocketUser.h"
@@ -25,6 +29,8 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <csignal>
 
@@ -72,10 +78,14 @@ protected:
         VideoLivingViewController *room = nullptr;
         LiveRoomRtmpMedia *media = nullptr;
     };
-    Listener listen(const std::string &mid, bool video) {
+    // Member 12's room, listening on the file-backed sound device.
+    VideoLivingViewController *listeningRoom() {
         playertest::installFileDevice("", dir_ + "/heard.wav", 1.0);
+        return joined(QStringLiteral("12"));
+    }
+    Listener listen(const std::string &mid, bool video) {
         Listener l;
-        l.room = joined(QStringLiteral("12"));
+        l.room = listeningRoom();
         if (!l.room)
             return l;
         const std::string audioUrl = nginx_.Url("/live/a" + mid), videoUrl = nginx_.Url("/live/v" + mid);
@@ -184,6 +194,100 @@ TEST_F(RoomRoadTest, ASingersVideoTurnPublishesTheMixAndTheCamera) {
     room->cancelMicWithAction(1);
     EXPECT_EQ(room->mode(), 1);
     EXPECT_FALSE(media->isConnected(false));
+}
+
+// A video turn that begins while the listener is in the room, as the servers run it: the singer
+// queues on the signalling server, ffmpeg publishes his sound and pictures to nginx, he announces
+// the media. The listener's engine, running since the join, goes on (a restart's stop would end
+// the room's clock), so his title counts the turn down and his lyric follows the sound.
+TEST_F(RoomRoadTest, AListenersClockAndLyricRunThroughAVideoTurnBegunWhileHeListens) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "real-time decoders, not run under ThreadSanitizer";
+#endif
+    VideoLivingViewController *room = listeningRoom();
+    ASSERT_NE(room, nullptr);
+    ASSERT_TRUE(waitFor([&] { return mediaOf(room) && mediaOf(room)->engine() && mediaOf(room)->engine()->isPlaying(); }));
+    SigPeer singer;
+    ASSERT_TRUE(singer.enter(sig_->port(), sig_->livesig(), QStringLiteral("13"), QStringLiteral("1001")));
+    const QJsonObject ack =
+        QJsonDocument::fromJson(singer.command("cmd=reqmic&uid=13&room=1001&bzid=5&name=Five&bztime=225000&media=video")).object();
+    const std::string mid = ack.value("mid").toString().toStdString();
+    ASSERT_FALSE(mid.empty());
+    ASSERT_FALSE(singer.waitForPush(QStringLiteral("openmic")).isEmpty());
+    ASSERT_TRUE(waitFor([&] { return room->onMicUser() && room->onMicUser()->uid == QLatin1String("13"); }));
+    ffmpeg_ = Spawn({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-re", "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=44100",
+                     "-f", "lavfi", "-i", "testsrc=size=320x240:rate=20", "-t", "60", "-map", "0:a", "-ac", "2", "-c:a", "aac", "-f",
+                     "flv", nginx_.Url("/live/a" + mid), "-map", "1:v", "-c:v", "libx264", "-preset", "ultrafast", "-g", "20", "-f",
+                     "flv", nginx_.Url("/live/v" + mid)});
+    ASSERT_GT(ffmpeg_, 0);
+    ASSERT_FALSE(singer.command("cmd=media&uid=13&room=1001&media=video").isEmpty());
+    ASSERT_TRUE(waitFor([&] { return room->isVideoNow(); }));
+    LiveRoomRtmpMedia *media = mediaOf(room);
+    ASSERT_NE(media, nullptr);
+    EXPECT_EQ(media->engineStarts(), 1) << "the engine listening since the join is not started again";
+    // The sound and the pictures play, and the engine has been hearing the sound.
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return media->codecAttaches() >= 2 && media->currentTime() > 1.0;
+    }, 60));
+    fnd::drainMainQueue();
+    EXPECT_TRUE(room->isTimerRunning());
+    steps(1.0);
+    EXPECT_FALSE(room->songTimeLabel()->text().isEmpty());
+    EXPECT_EQ(room->userBar()->songTimeLabel()->text(), room->songTimeLabel()->text()) << "the singer's bar counts the turn too";
+    const int first = room->lyricView()->lyricScrollView()->schedule();
+    EXPECT_GT(first, 0);
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return media->currentTime() * 1000 > first + 1000;
+    }, 30));
+    steps(1.0);
+    EXPECT_GT(room->lyricView()->lyricScrollView()->schedule(), first) << "the lyric moves with the sound";
+}
+
+// The singer's sound starts later than the media time-out after the listener's play (nginx
+// answers a play at once, published or not): the connection ends with its reason, the watchdog
+// connects once again, and the listener then plays the sound and stays connected: no reconnect
+// at every check once the sound flows.
+TEST_F(RoomRoadTest, AListenerWhoseSingerStartsLateConnectsAgainOnceAndPlays) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "real-time decoders, not run under ThreadSanitizer";
+#endif
+    VideoLivingViewController *room = listeningRoom();
+    ASSERT_NE(room, nullptr);
+    const std::string url = nginx_.Url("/live/a902");
+    room->doSocketMessage(decode(QStringLiteral(R"({"cmd":"server","type":"changemic","action":0,"mid":"902","mt":"audio",)"
+                                                R"("up":{"uid":"13","name":"peer","mid":"902","mt":"audio"},)"
+                                                R"("rtmp":{"urls":[{"a":"%1"}]},"banzou":{"bzid":"5","bztime":"225000"}})")
+                                     .arg(QString::fromStdString(url))
+                                     .toUtf8()));
+    room->doSocketMessage(decode(R"({"cmd":"media","type":"media","flag":"broadcast","uid":"13","mt":"audio",)"
+                                 R"("banzou":{"bzid":"5","name":"Song","bztime":"225000"}})"));
+    LiveRoomRtmpMedia *media = mediaOf(room);
+    ASSERT_NE(media, nullptr);
+    ASSERT_TRUE(sv::test::waitUntil([&] { return media->isConnected(false); }, 30));
+    // Nothing is published: the media time-out ends the connection.
+    ASSERT_TRUE(sv::test::waitUntil([&] { return !media->isConnected(false); }, 60));
+    const int connects = media->connects();
+    steps(5.0);
+    EXPECT_EQ(media->connects(), connects + 1) << "the watchdog connects again";
+    ffmpeg_ = Spawn({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-re", "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=44100",
+                     "-t", "60", "-ac", "2", "-c:a", "aac", "-f", "flv", url});
+    ASSERT_GT(ffmpeg_, 0);
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return media->codecAttaches() >= 1 && media->isConnected(false);
+    }, 60));
+    for (int check = 0; check < 3; ++check) {
+        const double heard = media->currentTime();
+        ASSERT_TRUE(sv::test::waitUntil([&] {
+            fnd::drainMainQueue();
+            return media->currentTime() > heard + 1.0;
+        }, 30)) << check;
+        steps(5.0);
+        EXPECT_TRUE(media->isConnected(false)) << check;
+    }
+    EXPECT_EQ(media->connects(), connects + 1) << "no reconnect while the sound flows";
 }
 
 TEST_F(RoomRoadTest, AListenerPlaysTheTurnAStreamCarries) {

@@ -21,12 +21,17 @@
 #include "TestSupport.h"
 #include "VideoLivingViewController.h"
 #include "View.h"
+#include "Window.h"
 #include "iVelum.h"
 
 #include <QCoreApplication>
+#include <QGraphicsView>
+#include <QTest>
 #include <QDir>
 #include <QJsonArray>
 #include <QUrlQuery>
+
+#include <cmath>
 
 
 namespace roomtest {
@@ -50,6 +55,21 @@ bool waitFor(const std::function<bool()> &pred) {
         fnd::drainMainQueue();
         return pred();
     }, 20);
+}
+
+void click(ui::View *view) {
+    ui::View::flushLayouts();
+    ui::Window *w = view->window();
+    ASSERT_NE(w, nullptr);
+    const QPointF at = view->convertPointToView(view->bounds().center(), nullptr);
+    QTest::mouseClick(w->hostView()->viewport(), Qt::LeftButton, Qt::NoModifier, w->hostView()->mapFromScene(at));
+    fnd::drainMainQueue();
+}
+
+QRect pixelsOf(const ui::View *view, double scale) {
+    const QRectF r = view->convertRectToView(view->bounds(), nullptr);
+    return QRect(QPoint(int(std::ceil(r.left() * scale)), int(std::ceil(r.top() * scale))),
+                 QPoint(int(std::floor(r.right() * scale)) - 1, int(std::floor(r.bottom() * scale)) - 1));
 }
 
 std::shared_ptr<SVSocketMessage> decode(const QByteArray &json) {
@@ -88,7 +108,8 @@ void RoomTest::startServers() {
     ASSERT_TRUE(sig_->start());
     api_ = sv::test::startApiServer({QStringLiteral("content.live.sigserver")});
     ASSERT_TRUE(api_);
-    sv::dev::installLiveSignalRoutes(*api_, QStringLiteral("127.0.0.1"), sig_->port(), sig_->livesig());
+    sv::dev::installLiveSignalRoutes(*api_, QStringLiteral("127.0.0.1"), sig_->port(), sig_->livesig(), QString(),
+                                     sv::test::testAskingAccount(*api_));
     nav_.openWindow();
     started_ = true;
 }

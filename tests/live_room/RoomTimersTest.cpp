@@ -4,8 +4,19 @@
 #include "RoomTestEnv.h"
 
 #include "AlertView.h"
+#include "ApiTestSupport.h"
+#include "Button.h"
+#include "GiftBannerQueue.h"
+#include "GiftList.h"
+#include "GiftShowRule.h"
+#include "LiveUser.h"
+#include "PhotoList.h"
+#include "RoomGiftCatalogue.h"
+#include "RoomGiftStage.h"
 #include "Dispatch.h"
 #include "Label.h"
+#include "LyricScrollView.h"
+#include "RoomLyricView.h"
 #include "LiveMicSong.h"
 #include "NotificationCenter.h"
 #include "Session.h"
@@ -17,6 +28,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 using namespace roomtest;
 
@@ -31,6 +46,14 @@ protected:
         ASSERT_TRUE(waitFor([&] { return room->onMicUser() && room->onMicUser()->uid == "12"; }));
         SocketClient::sendAudionMessage(QStringLiteral("12"), QStringLiteral("1001"), QStringLiteral("wifi"));
         ASSERT_TRUE(waitFor([&] { return room->isTimerRunning(); }));
+    }
+    // Member 13 takes the mic for an audio turn of 225 s on stream a900, and announces his media.
+    static void audioTurnOfMember13(VideoLivingViewController *room) {
+    room->doSocketMessage(decode(R"({"cmd":"server","type":"changemic","action":0,"mid":"900","mt":"audio",)"
+                                 R"("up":{"uid":"13","name":"peer","mid":"900","mt":"audio"},)"
+                                 R"("rtmp":{"urls":[{"a":"rtmp://h/live/a900"}]},"banzou":{"bzid":"5","bztime":"225000"}})"));
+    room->doSocketMessage(decode(R"({"cmd":"media","type":"media","flag":"broadcast","uid":"13","mt":"audio",)"
+                                 R"("banzou":{"bzid":"5","name":"Song","bztime":"225000"}})"));
     }
 };
 
@@ -79,6 +102,62 @@ TEST_F(RoomTimersTest, AListenerSeesTheSongTimeLeft) {
     EXPECT_EQ(room->songTimeLabel()->text(), QStringLiteral("03:44"));
     steps(300.0);
     EXPECT_EQ(room->songTimeLabel()->text(), QStringLiteral("00:00"));
+}
+
+// A listener's lyric stands where the singer's sound is, not where the wall clock says: sound that
+// waits (a slow stream) holds the lyric. In a show room the turn's clock may have started before
+// the song: a new accompaniment 10 s in, a minute after the turn began, places the lyric 50 s back.
+TEST_F(RoomTimersTest, AListenersLyricFollowsTheSoundItHears) {
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    audioTurnOfMember13(room);
+    auto schedule = [&] { return room->lyricView()->lyricScrollView()->schedule(); };
+    media_->currentTime = 0;
+    steps(5.0);
+    EXPECT_EQ(schedule(), 0) << "no sound yet: the lyric waits";
+    media_->currentTime = 3.25;
+    steps(1.0);
+    EXPECT_EQ(schedule(), 3250);
+
+    room->doSocketMessage(decode(R"({"cmd":"server","type":"roomupdate","propertys":[{"key":"type","new":"show"}]})"));
+    steps(54.0);   // a minute into the turn
+    room->doSocketMessage(decode(R"({"cmd":"banzou","type":"banzou","flag":"broadcast","uid":"13","escaped":"10000",)"
+                                 R"("banzou":{"bzid":"6","name":"Next","bztime":"200000"}})"));
+    media_->currentTime = 75;
+    steps(1.0);
+    EXPECT_EQ(schedule(), 25000);
+}
+
+// Leaving drops what the room still waits for: the singer's photos, the song's score, the gift
+// catalogue and the gift rule (the server holds each answer back here).
+TEST_F(RoomTimersTest, LeavingDropsTheRoomsRequestsUnderWay) {
+    startServers();
+    for (const char *key : {"content.album.user_album", "content.live.songscore", "content.live.giftlist", "content.live.roomparam"})
+        api_->setRoute(QStringLiteral("*"), sv::test::apiPath(QLatin1String(key)), [](const sv::dev::DevServer::Request &) {
+            sv::dev::DevServer::Reply held;
+            held.body = R"({"result":{}})";
+            held.delayMs = 60000;
+            return held;
+        });
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    audioTurnOfMember13(room);
+    room->getRoomScoreInfo(QStringLiteral("13"));
+    const std::vector<std::pair<const char *, std::function<const RequestObj *()>>> requests = {
+        {"photos", [&] { return room->anchorPhotoList(); }},
+        {"score", [&] { return room->roomScore(); }},
+        {"catalogue", [&] { return room->giftStage()->catalogue()->glist(); }},
+        {"rule", [&] { return room->giftStage()->queue()->getGiftShowRule(); }},
+    };
+    for (const auto &[name, request] : requests)
+        ASSERT_TRUE(waitFor([&] { return request() && request()->isStarted(); })) << name;
+    room->backButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ui::AlertView *ask = alertWith(QStringLiteral("确认离开房间吗"));
+    ASSERT_NE(ask, nullptr);
+    ask->dismissWithClickedButtonIndex(0, false);
+    ASSERT_TRUE(room->isLeaveRoom());
+    for (const auto &[name, request] : requests)
+        EXPECT_FALSE(request()->isStarted()) << name;
 }
 
 TEST_F(RoomTimersTest, LostSignallingAsksToReconnectAndRejoins) {

@@ -3,6 +3,7 @@
 
 #include "Dispatch.h"
 #include "LiveServer.h"
+#include "LiveTicket.h"
 #include "MediaParameter.h"
 #include "LiveSignalRoutes.h"
 #include "LiverUserList.h"
@@ -40,14 +41,16 @@ QByteArray lastLine(const sv::sig::SigServer &sig, const QByteArray &cmd) {
 }
 
 TEST_F(Rig, RoadThroughAVisit) {
-    sv::dev::installLiveSignalRoutes(env.server(), QStringLiteral("127.0.0.1"), sig.port(), sig.livesig());
+    // The API server where this device is signed in as 12 hands out a ticket for 12.
+    sv::dev::installLiveSignalRoutes(env.server(), QStringLiteral("127.0.0.1"), sig.port(), sig.livesig(), QString(),
+                                     [](const sv::dev::DevServer::Request &) { return qint64(12); });
     fnd::Scheduler::instance().useRealClock();
     LiveServer server;
     server.rid = QStringLiteral("1001");
     ASSERT_EQ(env.run(server, [&] { server.getLiveServerUrl(); }), 3);
     fnd::Scheduler::instance().useTestClock();
     EXPECT_EQ(server.address, "127.0.0.1");
-    EXPECT_EQ(server.sig, sig.livesig());
+    EXPECT_EQ(sv::sig::LiveTicket::holder(sig.livesig(), server.sig), QStringLiteral("12"));
 
     sv::test::ModelTestEnv::setUser(QStringLiteral("12"), QStringLiteral("me"));
     SocketClient::getRoomSocket(server.address, server.port);
@@ -74,9 +77,10 @@ TEST_F(Rig, RoadThroughAVisit) {
     SocketOperateions other;
     other.initSocket(QStringLiteral("127.0.0.1"), sig.port());
     ASSERT_TRUE(waitFor([&] { return count("notif_socketConnected") == 2; }));
-    other.sendMessages(SocketClient::loginText(QStringLiteral("13"), sig.livesig()));
+    const QString ticket13 = sv::sig::LiveTicket::make(sig.livesig(), QStringLiteral("13"));
+    other.sendMessages(SocketClient::loginText(QStringLiteral("13"), ticket13));
     other.sendMessages(SocketClient::joinText(QStringLiteral("13"), QStringLiteral("乙"), QStringLiteral("1001"), 2,
-                                              QString(), sig.livesig()));
+                                              QString(), ticket13));
     ASSERT_TRUE(waitFor([&] { return find("kSVSocketClientSendjoin", "broadcast") != nullptr; }));
     EXPECT_EQ(find("kSVSocketClientSendjoin", "broadcast")->uid, "13");
     other.sendMessages(SocketClient::chatText("talk", QStringLiteral("13"), QStringLiteral("1001"),
@@ -125,12 +129,13 @@ TEST_F(Rig, JoinErrors) {
     sv::test::ModelTestEnv::setUser(QStringLiteral("12"));
     SocketClient::getRoomSocket(QStringLiteral("127.0.0.1"), QString::number(sig.port()));
     ASSERT_TRUE(waitFor([&] { return count("notif_socketConnected") == 1; }));
-    SocketClient::sendLoginMessage(QStringLiteral("12"), sig.livesig());
+    const QString ticket = sv::sig::LiveTicket::make(sig.livesig(), QStringLiteral("12"));
+    SocketClient::sendLoginMessage(QStringLiteral("12"), ticket);
     for (const auto &c : cases) {
         const size_t before = messages().size();
         SocketClient::sendJoinRoomMessage(QStringLiteral("12"), QStringLiteral("n"), QLatin1String(c.room), 1, QString(),
                                           c.password ? QString::fromUtf8(c.password) : QString(),
-                                          c.sigText ? QLatin1String(c.sigText) : sig.livesig());
+                                          c.sigText ? QLatin1String(c.sigText) : ticket);
         ASSERT_TRUE(waitFor([&] {
             for (size_t i = before; i < messages().size(); ++i)
                 if (messages()[i]->fullType == "kSVSocketClientSendjoin")
@@ -141,13 +146,14 @@ TEST_F(Rig, JoinErrors) {
     }
     // A second client fills the one-seat room.
     SocketClient::sendJoinRoomMessage(QStringLiteral("12"), QStringLiteral("n"), QStringLiteral("1003"), 1, QString(),
-                                      QString(), sig.livesig());
+                                      QString(), ticket);
     ASSERT_TRUE(sig.waitForLines(6, QStringLiteral("join")));
     SocketOperateions other;
     other.initSocket(QStringLiteral("127.0.0.1"), sig.port());
     ASSERT_TRUE(waitFor([&] { return count("notif_socketConnected") == 2; }));
-    other.sendMessages(SocketClient::loginText(QStringLiteral("13"), sig.livesig()));
-    other.sendMessages(SocketClient::joinText(QStringLiteral("13"), "n", QStringLiteral("1003"), 1, QString(), sig.livesig()));
+    const QString ticket13 = sv::sig::LiveTicket::make(sig.livesig(), QStringLiteral("13"));
+    other.sendMessages(SocketClient::loginText(QStringLiteral("13"), ticket13));
+    other.sendMessages(SocketClient::joinText(QStringLiteral("13"), "n", QStringLiteral("1003"), 1, QString(), ticket13));
     ASSERT_TRUE(waitFor([&] { return messages().back()->errorCode == 514; }));
 }
 
@@ -248,7 +254,8 @@ TEST_F(Rig, UnansweredCommandsComeBackOnceAs599) {
     SocketClient::sendReqmicMessage(QStringLiteral("12"), QStringLiteral("1001"), QStringLiteral("1"), QStringLiteral("2"), QString());
     SocketClient::sendHeartBeatMessage(QStringLiteral("12"), QStringLiteral("1001"));
     SocketClient::sendAudionMessage(QStringLiteral("12"), QStringLiteral("1001"), QString());
-    SocketClient::sendJoinRoomMessage(QStringLiteral("12"), "n", QStringLiteral("1001"), 1, QString(), QString(), sig.livesig());
+    SocketClient::sendJoinRoomMessage(QStringLiteral("12"), "n", QStringLiteral("1001"), 1, QString(), QString(),
+                                      sv::sig::LiveTicket::make(sig.livesig(), QStringLiteral("12")));
     ASSERT_TRUE(sig.waitForLines(2, QStringLiteral("join")));
     ASSERT_TRUE(waitFor([&] { return find("kSVSocketServerSendopenmic") != nullptr; }));   // the queue was empty
     batches.clear();

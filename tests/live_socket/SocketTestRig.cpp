@@ -7,6 +7,7 @@
 #include "SocketClient.h"
 #include "SocketOperateions.h"
 #include "SocketOperation.h"
+#include "LiveTicket.h"
 
 #include <chrono>
 #include <thread>
@@ -75,8 +76,10 @@ SocketOperateions *SocketTestRig::enter(const QString &uid, const QString &room)
     const int opened = count("notif_socketConnected");
     SocketOperateions *op = SocketClient::getRoomSocket(QStringLiteral("127.0.0.1"), QString::number(sig.port()));
     EXPECT_TRUE(waitFor([&] { return count("notif_socketConnected") > opened; }));
-    SocketClient::sendLoginMessage(uid, sig.livesig());
-    SocketClient::sendJoinRoomMessage(uid, QStringLiteral("me"), room, 1, QString(), QString(), sig.livesig());
+    // The user's live ticket, made as the API server makes it for a signed-in account.
+    const QString ticket = sv::sig::LiveTicket::make(sig.livesig(), uid);
+    SocketClient::sendLoginMessage(uid, ticket);
+    SocketClient::sendJoinRoomMessage(uid, QStringLiteral("me"), room, 1, QString(), QString(), ticket);
     EXPECT_TRUE(waitFor([&] { return find("kSVSocketClientSendjoin", "ack") != nullptr; }));
     return op;
 }

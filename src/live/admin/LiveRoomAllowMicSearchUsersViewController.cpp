@@ -1,7 +1,6 @@
 #include "LiveRoomAllowMicSearchUsersViewController.h"
 
 #include "Account.h"
-#include "AccountUi.h"
 #include "ActivityIndicatorView.h"
 #include "AppLog.h"
 #include "Button.h"
@@ -17,6 +16,7 @@
 #include "KTableViewButton.h"
 #include "Layer.h"
 #include "LiveRoomAllowMicTableView.h"
+#include "NavigationBarFake.h"
 #include "TextField.h"
 #include "UserList.h"
 #include "iVelum.h"
@@ -51,15 +51,14 @@ void LiveRoomAllowMicSearchUsersViewController::viewDidLoad() {
         if (!uid.toString().isEmpty())
             listed_.insert(uid.toString());
     const QRectF bounds = view()->bounds();
-    // A strip with the cancel button and the framed field with its magnifier, black text on
-    // white, like the other searches for people.
-    auto *strip = new ui::View(QRectF(0, 0, bounds.width(), 44));
-    strip->setAutoresizingMask(ui::FlexibleWidth);
+    // The bar is the search: its title view holds the framed field with its magnifier (black
+    // text on white, like the other searches for people) and the cancel button, which is the way
+    // back; the bar's own back button stays hidden.
+    auto *strip = new ui::View(QRectF(0, 0, bounds.width(), NavigationBarFake::kHeight));
     strip->setBackgroundColor(QColor(244, 244, 247));
     strip->layer()->setBorderWidth(1.0);
     strip->layer()->setBorderColor(QColor(217, 216, 224));
-    view()->addSubview(strip);
-    cancelBtn_ = new KTableViewButton(QRectF(bounds.width() - 54, 7, 48, 30));
+    cancelBtn_ = new KTableViewButton(QRectF(bounds.width() - 54, 5, 48, 30));
     cancelBtn_->setAutoresizingMask(ui::FlexibleLeftMargin);
     cancelBtn_->setTitle(QStringLiteral("取消"));
     cancelBtn_->setTitleColor(QColor(188, 38, 173));
@@ -70,7 +69,7 @@ void LiveRoomAllowMicSearchUsersViewController::viewDidLoad() {
             common::popView(self);
     }, ui::ControlEventTouchUpInside);
     strip->addSubview(cancelBtn_);
-    searchBar_ = new kUISearchBar(QRectF(6, 6, bounds.width() - 66, 32));
+    searchBar_ = new kUISearchBar(QRectF(6, 4, bounds.width() - 66, 32));
     searchBar_->setAutoresizingMask(ui::FlexibleWidth);
     searchBar_->layer()->setBorderWidth(0.5);
     searchBar_->layer()->setBorderColor(QColor(192, 194, 207));
@@ -86,13 +85,19 @@ void LiveRoomAllowMicSearchUsersViewController::viewDidLoad() {
     searchBar_->setPlaceholder(QStringLiteral("输入名字找好友"));
     searchBar_->setDelegate(this);
     strip->addSubview(searchBar_);
-    table_ = new LiveRoomAllowMicTableView(QRectF(0, 44, bounds.width(), bounds.height() - 44));
+    table_ = new LiveRoomAllowMicTableView(bounds);
     table_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     table_->liveRoomAllowMicTableViewType = 0;
     table_->setLiveRoomAllowMicTableViewdelegate(this);
     table_->alreadyInWhiteListPeople = listed_;
     view()->addSubview(table_);
-    AccountUi::installBar(this, QStringLiteral("添加用户"), nullptr);
+    if (auto *bar = qobject_cast<NavigationBarFake *>(common::navBarItem(this))) {
+        auto *back = new ui::Button(QRectF(0, 0, 40, 40));
+        back->setHidden(true);
+        bar->setLeftBarButtonItem(back);
+    }
+    searchView_ = strip;
+    common::setNavBarTitle(this, strip);
     searchBar_->becomeFirstResponder();
 }
 
@@ -182,7 +187,9 @@ void LiveRoomAllowMicSearchUsersViewController::onSearchStatus(int status) {
 }
 
 void LiveRoomAllowMicSearchUsersViewController::scrollViewDidScroll(ui::ScrollView *scrollView) {
-    if (scrollView->contentOffset().y() < scrollView->contentSize().height() - scrollView->bounds().height() || !isNeedSearch_)
+    // No search has run yet (Return in a blank field asks nothing): nothing to page.
+    if (!searchUserList_ || !isNeedSearch_ ||
+        scrollView->contentOffset().y() < scrollView->contentSize().height() - scrollView->bounds().height())
         return;
     if (int(rows_.size()) >= searchUserList_->total || searchUserList_->userList.empty()) {
         table_->setTableFooterView(nullptr);

@@ -42,6 +42,8 @@ public:
     kUISearchBar *searchBar() const { return searchBar_; }
     LiveRoomAllowMicTableView *peopleTableView() const { return table_; }
     KTableViewButton *cancelBtn() const { return cancelBtn_; }
+    // The bar's title view: the field and the cancel button.
+    ui::View *searchView() const { return searchView_; }
     const std::vector<std::shared_ptr<Account>> &rows() const { return rows_; }
     bool isListed(const QString &uid) const { return listed_.contains(uid); }
     bool isNeedSearch() const { return isNeedSearch_; }
@@ -69,4 +71,5 @@ private:
     kUISearchBar *searchBar_ = nullptr;
     LiveRoomAllowMicTableView *table_ = nullptr;
     KTableViewButton *cancelBtn_ = nullptr;
+    ui::View *searchView_ = nullptr;
 };

@@ -247,9 +247,11 @@ void ManageRoomViewController::onStatus(int status) {
     }
     if (task != Task::Save)
         return;
-    if (!ok) {
-        // 622: the server kept the room as it was (nothing changed); the form has nothing to do.
-        if (room_->error().code() == 622)
+    // 622: the server kept the room as it was (nothing changed). A room just made is then
+    // already what the form shows, so creating it still ends in the room.
+    const bool unchanged = !ok && room_->error().code() == 622;
+    if (!ok && !(unchanged && isCreateNewRoom_)) {
+        if (unchanged)
             common::popView(this);
         say(ContextError::errorStringFromError(room_->error()));
         return;

@@ -21,6 +21,10 @@ GiftBannerQueue::GiftBannerQueue(GiftBannerView *banner, RoomGiftCatalogue *soun
 
 GiftBannerQueue::~GiftBannerQueue() {
     fnd::cancelPrevious(this);
+    cancelRequest();
+}
+
+void GiftBannerQueue::cancelRequest() {
     if (rule_) {
         rule_->removeContextObserver(this);
         rule_->cancelRequest();

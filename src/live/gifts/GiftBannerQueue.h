@@ -28,6 +28,8 @@ public:
     // Asks the room's rule ("content.live.roomparam"); on success showFreeGiftLimt takes its
     // free-gift interval, a failure changes nothing.
     void doAPIGiftShowRule(const QString &rid);
+    // Drops the rule request under way (the room is left).
+    void cancelRequest();
     GiftShowRule *getGiftShowRule();
     bool isQueueMode();
     // The changes a "roomparam" push carries: the display rule (money limit, show time, mode)

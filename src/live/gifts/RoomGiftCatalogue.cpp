@@ -42,11 +42,15 @@ fnd::Value bundleGifts() {
 RoomGiftCatalogue::RoomGiftCatalogue(QObject *parent) : QObject(parent) {}
 
 RoomGiftCatalogue::~RoomGiftCatalogue() {
+    cancelRequest();
+    stopAllGiftSounds();
+}
+
+void RoomGiftCatalogue::cancelRequest() {
     if (glist_) {
         glist_->removeContextObserver(this);
         glist_->cancelRequest();
     }
-    stopAllGiftSounds();
 }
 
 void RoomGiftCatalogue::ensureList() {

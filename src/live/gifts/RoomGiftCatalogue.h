@@ -27,6 +27,8 @@ public:
     // Asks the server for room `rid`'s catalogue; a reply is cached and loaded, a failure loads
     // what the cache or the bundle has.
     void getGiftList(const QString &rid);
+    // Drops the catalogue request under way (the room is left).
+    void cancelRequest();
     void loadGiftPic();
     void playGiftSound(const Gift *gift);
     void stopAllGiftSounds();

@@ -12,6 +12,7 @@
 #include "Image.h"
 #include "ImageView.h"
 #include "KBaseViewController.h"
+#include "KNViewController.h"
 #include "Layer.h"
 #include "Label.h"
 #include "LiveUser.h"
@@ -431,24 +432,23 @@ void UserHeadViewController::openAlbum() {
         cardToast(QStringLiteral("相册为空"));
         return;
     }
-    const auto &small = photoList_->simages();
-    fnd::Value photos = fnd::Value::array();
-    for (int i = 0; i < big->size(); ++i) {
-        fnd::Value pair = fnd::Value::array();
-        pair.append(big->at(i).url());
-        pair.append(small && i < small->size() ? small->at(i).url() : QString());
-        photos.append(pair);
-    }
-    fnd::Value setup = fnd::Value::dictionary();
-    setup.set("photos", photos);
-    setup.set("title", QStringLiteral("%1张").arg(big->size()));
     KBaseViewController *host = viewController;
     if (!host)
         return;
-    KBaseViewController *viewer = ScreenFactory::create(QStringLiteral("PhotoViewController"), setup);
-    viewer->setTitle(QStringLiteral("%1张").arg(big->size()));
-    auto *nav = new ui::NavigationController(viewer);
+    // The album grid reads its pairs and its title from these keys; any other name leaves it
+    // empty. It lives in the app's own navigation, whose drawn bar carries the title and the
+    // back button that closes it.
+    KBaseViewController *viewer = ScreenFactory::create(
+        QStringLiteral("PhotoViewController"),
+        fnd::Value{{"imagesArray", photoList_->albumUrlPairs()}, {"titleName", QStringLiteral("%1张").arg(big->size())}});
+    auto *nav = new KNViewController(viewer);
+    photoVC_ = nav;
     host->presentViewController(nav, true);
+}
+
+void UserHeadViewController::dismissPhotoViewController() {
+    if (photoVC_ && photoVC_->presentingViewController())
+        photoVC_->dismissViewControllerAnimated(false);
 }
 
 // ---- room actions ----

@@ -53,6 +53,8 @@ public:
     void showHeadViewForUID(const QString &uid);
     void removeMySelf();
     void cancelRequest();
+    // Closes an album opened from the card, without animation (the user's own turn opens).
+    void dismissPhotoViewController();
     void buttonPressed(int tag);
 
     void clickedButtonAtIndex(ui::ActionSheet *sheet, int buttonIndex) override;
@@ -110,6 +112,7 @@ private:
     int sheetTag_ = 0;
     QPointer<ui::ActionSheet> sheet_;
     QPointer<ui::AlertView> kickAlert_, blackAlert_;
+    QPointer<ui::ViewController> photoVC_;   // the album's navigation, while presented
 
     ui::View *body_ = nullptr;
     UIAsyncImageView *head_ = nullptr;

@@ -21,7 +21,8 @@ class LiveRoomMedia {
 public:
     virtual ~LiveRoomMedia() = default;
 
-    // The engine made (once) or switched to `mode` (0 singing, 1 listening) on `port`, then started.
+    // The engine made (once) or switched to `mode` (0 singing, 1 listening) on `port`, then started;
+    // an engine already running in that mode goes on as it is.
     virtual void startEngine(int port, int mode) = 0;
     virtual void setEngineMode(int port, int mode) = 0;
     // Stops the engine, waiting a bounded time (about 2 s) for it to report stopped.

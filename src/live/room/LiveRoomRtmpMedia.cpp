@@ -25,6 +25,9 @@ namespace rtmp = app_rtmpclient;
 
 namespace {
 
+// The engine's event of a start (its `record`), while it waits for the player's answer.
+constexpr int kRecordEvent = 1;
+
 std::string codeOf(Variant &event) {
     if (!event.HasKey("code"))
         return {};
@@ -62,8 +65,14 @@ void LiveRoomRtmpMedia::startEngine(int port, int mode) {
         }, engine_.get());
         applyTone();
     } else {
+        // An engine already running in this mode goes on: the next singer's sound reaches it
+        // through the hub as it comes. Starting it again would stop it first, and its stop ends
+        // the room's clock.
+        if (engine_->mode() == mode && (engine_->isPlaying() || engine_->pendingEvent() == kRecordEvent))
+            return;
         engine_->setTcpPort(port, mode);
     }
+    engineStarts_.fetch_add(1);
     engine_->record();
 }
 

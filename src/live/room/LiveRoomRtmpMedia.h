@@ -74,6 +74,8 @@ public:
     int videoClosings() const { return videoClosings_.load(); }
     // The room's connects (each one a fresh client and fresh connections).
     int connects() const { return connects_.load(); }
+    // How often the engine was told to start.
+    int engineStarts() const { return engineStarts_.load(); }
 
     // Makes every room's media one of these (the app's start-up).
     static void install();
@@ -111,7 +113,7 @@ private:
     std::atomic<app_rtmpclient::NetStream *> stream_{nullptr}, streamVideo_{nullptr};
     std::atomic<int> mode_{1};
     std::atomic<int> connectionStatus_{0};
-    std::atomic<int> publishStarts_{0}, codecAttaches_{0}, videoClosings_{0}, connects_{0};
+    std::atomic<int> publishStarts_{0}, codecAttaches_{0}, videoClosings_{0}, connects_{0}, engineStarts_{0};
     mutable std::mutex planLock_;   // plan_
     std::mutex streamLock_;         // making a stream: the RTMP thread's connect and the video switch
     LiveMediaPlan plan_;

@@ -37,10 +37,12 @@ GiftBannerView *RoomGiftStage::banner() const { return static_cast<GiftBannerVie
 
 GiftAnimationView *RoomGiftStage::animationView() const { return static_cast<GiftAnimationView *>(animation_.data()); }
 
-void RoomGiftStage::enterRoom(const QString &rid) {
+void RoomGiftStage::loadCatalogue(const QString &rid) {
+    catalogue_->loadGiftPic();
     catalogue_->getGiftList(rid);
-    queue_->doAPIGiftShowRule(rid);
 }
+
+void RoomGiftStage::doAPIGiftShowRule(const QString &rid) { queue_->doAPIGiftShowRule(rid); }
 
 std::shared_ptr<SVSocketMessage> RoomGiftStage::onGift(const SVSocketMessage &msg, const std::shared_ptr<SocketUser> &singer) {
     const auto &to = msg.sockerUserTo;
@@ -81,6 +83,11 @@ void RoomGiftStage::applyRule(const GiftShowRule &pushed) { queue_->applyPushedR
 int RoomGiftStage::freeGiftInterval() const { return queue_->freeGiftInterval(); }
 
 void RoomGiftStage::removeAllGiftQueue() { queue_->removeAllGiftQueue(); }
+
+void RoomGiftStage::cancelRequests() {
+    catalogue_->cancelRequest();
+    queue_->cancelRequest();
+}
 
 void RoomGiftStage::leave() {
     queue_->removeAllGiftQueue();

@@ -29,8 +29,10 @@ public:
     RoomGiftStage(ui::View *screen, ui::View *bannerHost, const QRectF &bannerFrame, QObject *parent = nullptr);
     ~RoomGiftStage() override;
 
-    // At entry: the catalogue and the display rule of room `rid`.
-    void enterRoom(const QString &rid);
+    // At load: the catalogue from the cache or the bundle at once, then room `rid`'s from the server.
+    void loadCatalogue(const QString &rid);
+    // The room's display rule, asked of the server.
+    void doAPIGiftShowRule(const QString &rid);
     // A gift message (already made the gift list's line). Answers the public line to add, or
     // null when the gift is not for the singer or not shown.
     std::shared_ptr<SVSocketMessage> onGift(const SVSocketMessage &msg, const std::shared_ptr<SocketUser> &singer);
@@ -42,6 +44,8 @@ public:
     // A new turn on the mic or leaving: queued banners go; leaving also stops every sound.
     void removeAllGiftQueue();
     void leave();
+    // Drops the catalogue and rule requests under way.
+    void cancelRequests();
 
     RoomGiftCatalogue *catalogue() const { return catalogue_; }
     GiftBannerQueue *queue() const { return queue_; }

@@ -19,6 +19,8 @@ RoomSingingView::RoomSingingView(const QRectF &frame) : ui::View(frame) {
         auto *b = new ui::Button(QRectF(70 + i * width, 6, width - 6, frame.height() - 12));
         b->setTitle(titles[i]);
         b->setTitleColor(Qt::white);
+        // A resting button (the camera switch for 2 s after a turn) shows that it takes no tap.
+        b->setTitleColor(QColor(255, 255, 255, 80), ui::ControlStateDisabled);
         b->setFont(ui::Font::systemFontOfSize(14));
         b->setBackgroundColor(QColor(255, 255, 255, 40));
         b->setTag(i + 1);

@@ -1,7 +1,9 @@
 #include "RoomTonePanel.h"
 
 #include "Button.h"
+#include "Font.h"
 #include "Image.h"
+#include "Label.h"
 #include "Scheduler.h"
 #include "Session.h"
 #include "Slider.h"
@@ -13,10 +15,22 @@ const QString kHideTag = QStringLiteral("hideTonePanel");
 }  // namespace
 
 RoomTonePanel::RoomTonePanel(const QRectF &frame, ui::View *backView) : ui::View(frame), back_(backView) {
-    setBackgroundColor(QColor(30, 26, 40, 230));
+    // Opaque: the panel slides over the bottom bar, whose titles must not show through it.
+    setBackgroundColor(QColor(30, 26, 40));
     QPointer<RoomTonePanel> self(this);
+    // Two rows, each slider named on its left; the mute toggle at the end of the first row.
+    const double sliderX = kNameWidth + 14;
+    const double sliderWidth = frame.width() - sliderX - kButtonWidth - 16;
+    const QStringList names{QStringLiteral("伴奏"), QStringLiteral("人声")};
     for (int i = 0; i < 2; ++i) {
-        auto *s = new ui::Slider(QRectF(60, 10 + i * 44, frame.width() - 80, 44));
+        const double y = 4 + i * kRowHeight;
+        auto *name = new ui::Label(QRectF(10, y, kNameWidth, kRowHeight));
+        name->setText(names[i]);
+        name->setFont(ui::Font::systemFontOfSize(14));
+        name->setTextColor(Qt::white);
+        addSubview(name);
+        names_[size_t(i)] = name;
+        auto *s = new ui::Slider(QRectF(sliderX, y, sliderWidth, kRowHeight));
         s->setMinimumTrackImage(ui::Image::named(QStringLiteral("DareVizozu_yinxiao_progress_up")).stretchable(4, 0));
         s->setMaximumTrackImage(ui::Image::named(QStringLiteral("DareVizozu_yinxiao_progress_down")).stretchable(7, 0));
         s->setThumbImage(ui::Image::named(QStringLiteral("DareVizozu_yinxiao_drag")));
@@ -43,13 +57,14 @@ RoomTonePanel::RoomTonePanel(const QRectF &frame, ui::View *backView) : ui::View
         addSubview(b);
         effects_[size_t(i)] = b;
     }
+    const double right = frame.width() - kButtonWidth - 10;
     const struct {
         int tag;
         const char *title;
-        double x;
-    } buttons[] = {{1, "恢复", 10}, {2, "关闭", frame.width() - 70}, {3, "静音", 10}};
+        QPointF at;
+    } buttons[] = {{1, "恢复", {10, 144}}, {2, "关闭", {right, 144}}, {3, "静音", {right, 4 + (kRowHeight - 30) / 2}}};
     for (const auto &b : buttons) {
-        auto *button = new ui::Button(QRectF(b.x, b.tag == 3 ? 10 : 144, 60, 30));
+        auto *button = new ui::Button(QRectF(b.at, QSizeF(kButtonWidth, 30)));
         button->setTitle(QString::fromUtf8(b.title));
         button->setTitleColor(Qt::white);
         button->setTag(b.tag);

@@ -12,6 +12,7 @@
 
 namespace ui {
 class Button;
+class Label;
 class Slider;
 }
 
@@ -20,6 +21,7 @@ class RoomTonePanel : public ui::View {
 public:
     static constexpr double kAutoHide = 4.0;
     static constexpr double kAnimation = 0.3;
+    static constexpr double kRowHeight = 44, kNameWidth = 36, kButtonWidth = 60;
 
     struct Engine {
         std::function<void(int bus, float volume)> setVolume;
@@ -53,6 +55,8 @@ public:
 
     const SingingSettings &settings() const { return settings_; }
     ui::Slider *slider(int tag) const { return sliders_[size_t(tag)]; }
+    // The name beside slider `tag` ("伴奏", "人声").
+    ui::Label *sliderName(int tag) const { return names_[size_t(tag)]; }
     ui::Button *effectButton(int tag) const { return effects_[size_t(tag)]; }
     ui::Button *silenceButton() const { return silence_; }
 
@@ -64,6 +68,7 @@ private:
 
     SingingSettings settings_;
     std::array<ui::Slider *, 2> sliders_{};
+    std::array<ui::Label *, 2> names_{};
     std::array<ui::Button *, 5> effects_{};
     ui::Button *silence_ = nullptr;
     ui::View *back_ = nullptr;

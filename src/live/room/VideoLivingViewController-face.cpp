@@ -3,76 +3,40 @@
 #include "VideoLivingViewController-internal.h"
 
 #include "Account.h"
-#include "ActionSheet.h"
-#include "ActionSheetBadge.h"
-#include "AlertView.h"
 #include "Application.h"
-#include "AppLog.h"
 #include "Button.h"
 #include "Font.h"
 #include "ChatTableView.h"
-#include "ContextError.h"
-#include "DeviceAccess.h"
-#include "DeviceInformation.h"
-#include "FeedBack.h"
 #include "GiftAnimationView.h"
 #include "GiftBannerView.h"
-#include "GiftShowRule.h"
 #include "Image.h"
 #include "ImageView.h"
 #include "Label.h"
-#include "LiveCountDownView.h"
-#include "LiveMicSong.h"
-#include "LiveRoomMedia.h"
-#include "LiveRoomPasswords.h"
-#include "LiveSheetChoice.h"
-#include "LiveUser.h"
-#include "LiveServer.h"
-#include "MediaParameter.h"
 #include "ModelSupport.h"
-#include "Notification.h"
 #include "NotificationCenter.h"
 #include "NowPlaying.h"
 #include "PhotoList.h"
 #include "PhotoSlideshow.h"
-#include "RQAlertPrompt.h"
 #include "Room.h"
 #include "RoomChatInput.h"
 #include "RoomGiftStage.h"
-#include "RoomInvitation.h"
 #include "RoomLyricView.h"
 #include "RoomSingingView.h"
 #include "RequestObj.h"
 #include "RoomTonePanel.h"
-#include "RoomMenu.h"
 #include "RoomTalkRules.h"
 #include "RoomUserBar.h"
-#include "SNSCenter.h"
-#include "SNSContent.h"
 #include "SVSocketMessage.h"
-#include "ScoreShowView.h"
 #include "Scheduler.h"
 #include "ScreenCommon.h"
 #include "ScreenFactory.h"
 #include "ScrollView.h"
-#include "SendGiftViewController.h"
 #include "Session.h"
-#include "SocketBanzou.h"
 #include "SocketClient.h"
-#include "SocketResult.h"
 #include "SocketUser.h"
-#include "Song.h"
 #include "SwipeGestureRecognizer.h"
 #include "TapGestureRecognizer.h"
-#include "TextField.h"
-#include "Window.h"
 #include "UIAsyncImageView.h"
-#include "UIMenuBar.h"
-#include "UserHeadViewController.h"
-#include "UIViewBadgeView.h"
-#include "UserDefaults.h"
-#include "VideoLivingSession.h"
-#include "iVelum.h"
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
@@ -137,7 +101,7 @@ void VideoLivingViewController::initFace() {
         if (self)
             self->toRankViewController();
     }, ui::ControlEventTouchUpInside);
-    userBar_->showSinger(nullptr, false, hasVideoOpen_, false);
+    userBar_->showSinger(nullptr, false, canPlayVideo(), false);
     // While I sing, my own bar takes the user bar's place (with the time of my turn).
     singingView_ = new RoomSingingView(userBar_->frame());
     singingView_->setHidden(true);
@@ -230,7 +194,7 @@ void VideoLivingViewController::updateUserInfoView() {
     tonePanel_->isTongViewShow(false);
     roomNameLabel_->setText(videoRoom_->name);
     roomIdLabel_->setText(QStringLiteral("ID:%1").arg(roomId()));
-    userBar_->showSinger(onMicUser_, onMicUser_ && onMicUser_->isVideo(), hasVideoOpen_, videoRoom_->isMatchRoom());
+    userBar_->showSinger(onMicUser_, onMicUser_ && onMicUser_->isVideo(), canPlayVideo(), videoRoom_->isMatchRoom());
     hiddenTitleInfo(false);
 }
 

@@ -3,74 +3,29 @@
 #include "VideoLivingViewController-internal.h"
 
 #include "Account.h"
-#include "ActionSheet.h"
-#include "ActionSheetBadge.h"
 #include "AlertView.h"
-#include "Application.h"
 #include "AppLog.h"
-#include "Button.h"
-#include "Font.h"
-#include "ChatTableView.h"
-#include "ContextError.h"
-#include "DeviceAccess.h"
-#include "DeviceInformation.h"
 #include "FeedBack.h"
-#include "GiftAnimationView.h"
-#include "GiftBannerView.h"
-#include "GiftShowRule.h"
-#include "Image.h"
-#include "ImageView.h"
 #include "Label.h"
-#include "LiveCountDownView.h"
-#include "LiveMicSong.h"
-#include "LiveRoomMedia.h"
 #include "LiveRoomPasswords.h"
-#include "LiveSheetChoice.h"
-#include "LiveUser.h"
 #include "LiveServer.h"
 #include "MediaParameter.h"
-#include "ModelSupport.h"
-#include "Notification.h"
 #include "NotificationCenter.h"
-#include "NowPlaying.h"
-#include "PhotoList.h"
-#include "PhotoSlideshow.h"
 #include "RQAlertPrompt.h"
 #include "Room.h"
-#include "RoomChatInput.h"
 #include "RoomGiftStage.h"
-#include "RoomInvitation.h"
-#include "RoomLyricView.h"
 #include "RequestObj.h"
-#include "RoomTonePanel.h"
-#include "RoomMenu.h"
-#include "RoomTalkRules.h"
-#include "RoomUserBar.h"
-#include "SNSCenter.h"
-#include "SNSContent.h"
 #include "SVSocketMessage.h"
-#include "ScoreShowView.h"
 #include "Scheduler.h"
 #include "ScreenCommon.h"
-#include "ScreenFactory.h"
-#include "ScrollView.h"
 #include "SendGiftViewController.h"
 #include "Session.h"
 #include "SocketBanzou.h"
 #include "SocketClient.h"
 #include "SocketResult.h"
 #include "SocketUser.h"
-#include "Song.h"
-#include "TapGestureRecognizer.h"
 #include "TextField.h"
-#include "Window.h"
-#include "UIAsyncImageView.h"
-#include "UIMenuBar.h"
-#include "UserHeadViewController.h"
-#include "UIViewBadgeView.h"
 #include "UserDefaults.h"
-#include "VideoLivingSession.h"
-#include "iVelum.h"
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
@@ -85,9 +40,12 @@ void VideoLivingViewController::getRoomDetail() {
         if (!self)
             return;
         const int status = int(c.newValue.toInt64());
-        if (status == kFinished && !self->roomId().isEmpty())
+        if (status == kFinished && !self->roomId().isEmpty()) {
             self->getSocketInitInfo();
-        else if (status == kFinished)
+            // The appearance that asked had no room id for these.
+            self->getCustomBackgroundImage();
+            self->askGiftShowRule();
+        } else if (status == kFinished)
             appLog(QStringLiteral("room detail without a room id"));
         else if (status == kFailed)
             self->errorTip(self->videoRoom_->error().code());
@@ -163,7 +121,8 @@ void VideoLivingViewController::onJoinAnswer(const SVSocketMessage &msg) {
     takeStreamUrls(msg, msg.rtmpUrlaud);
     onMicUser_ = answerRoom->anchorSocketUser;
     const bool videoShow = onMicUser_ && onMicUser_->isVideo();
-    if (videoShow && isCameraGranted_ && !isWifiOff())
+    // The device could show the picture but the network may not carry it: say why only audio plays.
+    if (videoShow && hasVideoPermisson() && !isWifiOff())
         uninstallTips(QStringLiteral("在2G/3G网络环境下，暂不支持视频功能"));
     // A video show this listener cannot play is heard as an audio turn, with the singer's photos.
     mediaType_ = videoShow && canPlayVideo() ? 1 : 2;
@@ -203,7 +162,6 @@ void VideoLivingViewController::onJoinAnswer(const SVSocketMessage &msg) {
     escapeMs_ = now - qint64(wireMs(msg.totalEscape));
     leftMs_ = std::max(0.0, banzouMs(onMicUser_ ? onMicUser_->banzou : nullptr) - wireMs(msg.escape));
     expireMs_ = now + qint64(leftMs_);
-    songStartMs_ = now - qint64(wireMs(msg.escape));
 
     if (!family_)
         family_ = new Room(this);
@@ -256,13 +214,10 @@ void VideoLivingViewController::initRommInfo() {
     initFamily();
     if (faceEntered_)
         return;
-    // Once a visit (a rejoin after a lost connection is the same visit): the background, the
-    // gift catalogue and rule, and a fresh free-gift interval.
+    // Once a visit (a rejoin after a lost connection is the same visit): a fresh free-gift
+    // interval. The catalogue came at load; the background and the gift rule at each appearance.
     faceEntered_ = true;
-    getCustomBackgroundImage();
     SendGiftViewController::clearLastTime();
-    if (giftStage_)
-        giftStage_->enterRoom(roomId());
 }
 
 void VideoLivingViewController::alertActionPwd() {

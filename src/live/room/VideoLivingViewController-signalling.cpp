@@ -3,73 +3,30 @@
 #include "VideoLivingViewController-internal.h"
 
 #include "Account.h"
-#include "ActionSheet.h"
-#include "ActionSheetBadge.h"
-#include "AlertView.h"
-#include "Application.h"
 #include "AppLog.h"
-#include "Button.h"
-#include "Font.h"
 #include "ChatTableView.h"
 #include "ContextError.h"
-#include "DeviceAccess.h"
-#include "DeviceInformation.h"
 #include "Dispatch.h"
-#include "FeedBack.h"
-#include "GiftAnimationView.h"
-#include "GiftBannerQueue.h"
-#include "GiftBannerView.h"
 #include "GiftShowRule.h"
-#include "Image.h"
-#include "ImageView.h"
 #include "Label.h"
-#include "LiveCountDownView.h"
 #include "LiveMicSong.h"
 #include "LiveRoomMedia.h"
-#include "LiveRoomPasswords.h"
-#include "LiveSheetChoice.h"
-#include "LiveUser.h"
-#include "LiveServer.h"
 #include "MediaParameter.h"
-#include "ModelSupport.h"
 #include "Notification.h"
 #include "NotificationCenter.h"
-#include "NowPlaying.h"
-#include "PhotoList.h"
-#include "PhotoSlideshow.h"
-#include "RQAlertPrompt.h"
 #include "Room.h"
-#include "RoomChatInput.h"
 #include "RoomGiftStage.h"
-#include "RoomInvitation.h"
 #include "RoomLyricView.h"
-#include "RequestObj.h"
 #include "RoomTonePanel.h"
-#include "RoomMenu.h"
-#include "RoomTalkRules.h"
-#include "RoomUserBar.h"
-#include "SNSCenter.h"
-#include "SNSContent.h"
 #include "SVSocketMessage.h"
-#include "ScoreShowView.h"
 #include "Scheduler.h"
 #include "ScreenCommon.h"
-#include "ScreenFactory.h"
-#include "ScrollView.h"
-#include "SendGiftViewController.h"
 #include "Session.h"
 #include "SocketBanzou.h"
-#include "SocketClient.h"
 #include "SocketResult.h"
 #include "SocketUser.h"
 #include "Song.h"
-#include "TapGestureRecognizer.h"
-#include "TextField.h"
-#include "Window.h"
 #include "UIAsyncImageView.h"
-#include "UIMenuBar.h"
-#include "UserHeadViewController.h"
-#include "UIViewBadgeView.h"
 #include "UserDefaults.h"
 #include "VideoLivingSession.h"
 #include "iVelum.h"
@@ -121,11 +78,15 @@ void VideoLivingViewController::addNotificationObserver() {
         });
     };
     onMain("notif_buffering", [](VideoLivingViewController *s) {
-        // A listener hearing someone else's audio turn waits for the sound.
-        if (s->onMicUser_ && !s->onMicUser_->uid.isEmpty() && !s->iHoldTheMic() && s->mediaType_ == 2)
+        // A listener hearing someone else's audio turn waits for the sound; before the singer
+        // announces it (his count-down) the room waits for him, and says so.
+        if (s->onMicUser_ && !s->onMicUser_->uid.isEmpty() && !s->iHoldTheMic() && s->mediaType_ == 2 && s->expireMs_ > 0)
             s->showLoadingView(QStringLiteral("加载中..."));
     });
-    onMain("notif_buffer_recieved", [](VideoLivingViewController *s) { s->hideLoadingView(); });
+    onMain("notif_buffer_recieved", [](VideoLivingViewController *s) {
+        if (s->loadingText() == QStringLiteral("加载中..."))
+            s->hideLoadingView();
+    });
 }
 
 void VideoLivingViewController::receiveNotification(const fnd::Notification &n) {
@@ -219,8 +180,13 @@ void VideoLivingViewController::doSocketMessage(const std::shared_ptr<SVSocketMe
         onTalk(msg, true);
         post();
     } else if (t == QLatin1String("kSVSocketClientSendjoin")) {
-        if (msg->uid == myUid() && !msg->isAck())
+        if (msg->uid == myUid() && !msg->isAck()) {
+            // My own entry (this account on another device too): my avatar may have changed, so
+            // the cached one goes and loads again.
+            if (Account *a = Session::sharedSession()->account(); a && !a->face().isEmpty())
+                UIAsyncImageView::removeCache(a->face());
             return;
+        }
         if (msg->isBroadCast())
             onJoinBroadcast(msg);
         else if (msg->isAck())
@@ -312,7 +278,6 @@ void VideoLivingViewController::doSocketMessage(const std::shared_ptr<SVSocketMe
             onMicUser_->banzou = msg->socketBanzou();
             leftMs_ = std::max(0.0, banzouMs(msg->socketBanzou()) - wireMs(msg->escape));
             expireMs_ = nowMs() + qint64(leftMs_);
-            songStartMs_ = nowMs() - qint64(wireMs(msg->escape));
             updateUserInfoView();
             loadLyricByBzid(msg->socketBanzou()->bzid);
         }
@@ -472,8 +437,12 @@ void VideoLivingViewController::onChangeMic(const std::shared_ptr<SVSocketMessag
 
     if (onMicUser_ && onMicUser_->uid == myUid()) {
         hideLoadingView();
-        if (mode_ != 0)
+        if (mode_ != 0) {
             closeTimer();
+            // The last singer's picture does not stand frozen behind my count-down.
+            setVideoViewHidden(true);
+            isVideoNow_ = false;
+        }
         return;
     }
     setScreenWithUser(onMicUser_ ? onMicUser_ : roomOwnerUser_);
@@ -496,7 +465,11 @@ void VideoLivingViewController::onChangeMic(const std::shared_ptr<SVSocketMessag
 }
 
 void VideoLivingViewController::onOpenMic(const SVSocketMessage &msg) {
+    // The count-down must be seen: nothing of the room stays over it.
     common::popToSelf(this, true);
+    if (UserHeadViewController *card = userHeadVC())
+        card->dismissPhotoViewController();
+    hideKeyBord();
     auto me = msg.sockerUser ? msg.sockerUser : std::make_shared<SocketUser>();
     me->banzou = msg.socketBanzou();
     me->mid = msg.mid;
@@ -523,7 +496,6 @@ void VideoLivingViewController::onSingerMedia(const SVSocketMessage &msg) {
     const qint64 now = nowMs();
     expireMs_ = now + qint64(leftMs_);
     escapeMs_ = now;
-    songStartMs_ = now;
     if (onMicUser_->uid.isEmpty())
         return;
     if (onMicUser_->uid != myUid()) {
@@ -597,6 +569,8 @@ void VideoLivingViewController::onFamily(const std::shared_ptr<SVSocketMessage> 
     const QString op = msg->familyModifyStr;
     appLog(QStringLiteral("msg.op is %1").arg(op));
     if (op == QLatin1String("apply")) {
+        // One more application to the family waits: the room menu's badge counts it.
+        ++Notification::sharedNotification()->intNewApplyFamilyCount;
         showMoreButtonBadge();
         return;
     }

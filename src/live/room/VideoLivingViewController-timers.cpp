@@ -2,75 +2,21 @@
 #include "VideoLivingViewController.h"
 #include "VideoLivingViewController-internal.h"
 
-#include "Account.h"
-#include "ActionSheet.h"
-#include "ActionSheetBadge.h"
 #include "AlertView.h"
-#include "Application.h"
-#include "AppLog.h"
 #include "Button.h"
-#include "Font.h"
-#include "ChatTableView.h"
-#include "ContextError.h"
-#include "DeviceAccess.h"
-#include "DeviceInformation.h"
-#include "FeedBack.h"
-#include "GiftAnimationView.h"
-#include "GiftBannerView.h"
-#include "GiftShowRule.h"
 #include "Image.h"
-#include "ImageView.h"
 #include "Label.h"
-#include "LiveCountDownView.h"
-#include "LiveMicSong.h"
 #include "LiveRoomMedia.h"
-#include "LiveRoomPasswords.h"
-#include "LiveSheetChoice.h"
-#include "LiveUser.h"
 #include "LiveServer.h"
-#include "MediaParameter.h"
-#include "ModelSupport.h"
-#include "Notification.h"
 #include "NotificationCenter.h"
-#include "NowPlaying.h"
-#include "PhotoList.h"
 #include "PhotoSlideshow.h"
-#include "RQAlertPrompt.h"
-#include "Room.h"
-#include "RoomChatInput.h"
-#include "RoomGiftStage.h"
-#include "RoomInvitation.h"
 #include "RoomLyricView.h"
-#include "RequestObj.h"
-#include "RoomTonePanel.h"
-#include "RoomMenu.h"
-#include "RoomTalkRules.h"
 #include "RoomUserBar.h"
-#include "SNSCenter.h"
-#include "SNSContent.h"
-#include "SVSocketMessage.h"
-#include "ScoreShowView.h"
 #include "Scheduler.h"
 #include "ScreenCommon.h"
-#include "ScreenFactory.h"
-#include "ScrollView.h"
-#include "SendGiftViewController.h"
-#include "Session.h"
 #include "SocketBanzou.h"
 #include "SocketClient.h"
-#include "SocketResult.h"
 #include "SocketUser.h"
-#include "Song.h"
-#include "TapGestureRecognizer.h"
-#include "TextField.h"
-#include "Window.h"
-#include "UIAsyncImageView.h"
-#include "UIMenuBar.h"
-#include "UserHeadViewController.h"
-#include "UIViewBadgeView.h"
-#include "UserDefaults.h"
-#include "VideoLivingSession.h"
-#include "iVelum.h"
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
@@ -101,21 +47,48 @@ void VideoLivingViewController::onTimerUpdate() {
     if (heartBeatInterval_ > 0 && stage_ % heartBeatInterval_ == 0 && iHoldTheMic())
         SocketClient::sendHeartBeatMessage(myUid(), roomId());
     const qint64 now = nowMs();
-    qint64 ms = isShowRoom() ? now - escapeMs_ : expireMs_ - now;
+    const qint64 remaining = expireMs_ - now;
+    const qint64 ms = isShowRoom() ? now - escapeMs_ : remaining;
     const QString text = timeText(std::max<qint64>(0, ms / 1000));
     songTimeLabel_->setText(text);
+    // The singer's bar showed the song's length until the turn's clock runs; then it counts too.
+    if (userBar_)
+        userBar_->songTimeLabel()->setText(text);
     if (iHoldTheMic())
         micTimeLabel_->setText(text);
     if (stage_ % 5 == 0 && mediaType_ == 2 && photoShow_)
         photoShow_->performTransition();
-    // A listener's lyric follows the time since the song began. Not its length less the time left:
-    // a song from the singer's downloads comes without a length, and its lyric would stand still.
-    if (lyricView_ && !iHoldTheMic() && onMicUser_) {
-        qint64 position = std::max<qint64>(0, now - songStartMs_);
-        if (const double length = banzouMs(onMicUser_->banzou); length > 0)
-            position = std::min(position, qint64(length));
-        lyricView_->setSchedule(int(position));
+    // A listener's lyric follows the singer's sound as the engine plays it (the packets carry the
+    // song's time), so it waits when the sound waits. A turn whose song came without a length has
+    // no time left to go by, and its lyric still follows the sound.
+    const double length = onMicUser_ ? banzouMs(onMicUser_->banzou) : 0;
+    if (lyricView_ && media_ && mode_ == 1 && onMicUser_ && !iHoldTheMic() && (remaining > 0 || length <= 0)) {
+        double position = media_->currentTime();
+        // A show room's clock counts from the turn's start, which may lie before the song's.
+        if (isShowRoom())
+            position -= double(expireMs_ - qint64(length) - escapeMs_) / 1000.0;
+        lyricView_->setSchedule(int(std::max(0.0, position) * 1000));
     }
+}
+
+// ---------------------------------------------------------------- leaving
+
+void VideoLivingViewController::cancelRequest() {
+    // Every disappearance asks this too (a panel over the room): the room's own requests go only
+    // when the room is left, and then nothing it asked for answers into a room that has gone.
+    if (isLeaveRoom_) {
+        if (videoRoom_)
+            videoRoom_->cancelRequest();
+        if (roomScore_)
+            roomScore_->cancelRequest();
+        if (liveServer_)
+            liveServer_->cancelRequest();
+        if (m_photoList)
+            m_photoList->cancelRequest();
+        if (giftStage_)
+            giftStage_->cancelRequests();
+    }
+    KBaseViewController::cancelRequest();
 }
 
 // ---------------------------------------------------------------- connection loss

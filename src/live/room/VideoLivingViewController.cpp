@@ -4,76 +4,33 @@
 #include "VideoLivingViewController-internal.h"
 
 #include "Account.h"
-#include "ActionSheet.h"
 #include "ActionSheetBadge.h"
-#include "AlertView.h"
-#include "Application.h"
-#include "AppLog.h"
 #include "Button.h"
 #include "Font.h"
 #include "ChatTableView.h"
-#include "ContextError.h"
 #include "DeviceAccess.h"
 #include "DeviceInformation.h"
-#include "FeedBack.h"
-#include "GiftAnimationView.h"
-#include "GiftBannerView.h"
-#include "GiftShowRule.h"
-#include "Image.h"
-#include "ImageView.h"
 #include "KPlayer.h"
 #include "Label.h"
-#include "LiveCountDownView.h"
-#include "LiveMicSong.h"
 #include "LiveRoomMedia.h"
-#include "LiveRoomPasswords.h"
-#include "LiveSheetChoice.h"
-#include "LiveUser.h"
 #include "LiveServer.h"
-#include "MediaParameter.h"
+#include "LiveSheetChoice.h"
 #include "ModelSupport.h"
-#include "Notification.h"
-#include "NotificationCenter.h"
-#include "NowPlaying.h"
-#include "PhotoList.h"
-#include "PhotoSlideshow.h"
-#include "RQAlertPrompt.h"
 #include "Room.h"
-#include "RoomChatInput.h"
 #include "RoomGiftCatalogue.h"
 #include "RoomGiftStage.h"
-#include "RoomInvitation.h"
-#include "RoomLyricView.h"
 #include "RequestObj.h"
 #include "RoomTonePanel.h"
-#include "RoomMenu.h"
-#include "RoomTalkRules.h"
-#include "RoomUserBar.h"
 #include "SNSCenter.h"
-#include "SNSContent.h"
-#include "SVSocketMessage.h"
-#include "ScoreShowView.h"
 #include "Scheduler.h"
 #include "ScreenCommon.h"
 #include "ScreenFactory.h"
 #include "ScrollView.h"
-#include "SendGiftViewController.h"
 #include "Session.h"
-#include "SocketBanzou.h"
-#include "SocketClient.h"
-#include "SocketResult.h"
 #include "SocketUser.h"
-#include "Song.h"
-#include "TapGestureRecognizer.h"
-#include "TextField.h"
-#include "Window.h"
-#include "UIAsyncImageView.h"
-#include "UIMenuBar.h"
-#include "UserHeadViewController.h"
 #include "UIViewBadgeView.h"
 #include "UserDefaults.h"
 #include "VideoLivingSession.h"
-#include "iVelum.h"
 
 #include <QPointer>
 
@@ -209,6 +166,9 @@ void VideoLivingViewController::viewDidLoad() {
     initChatTable();
     initScrollview();
     initFace();
+    // The catalogue at once from the cache or the bundle, so a gift arriving with the join shows
+    // its name and picture; the server's answer replaces it.
+    giftStage_->loadCatalogue(roomId());
     addNotificationObserver();
     QPointer<VideoLivingViewController> self(this);
     tableViewTimer_->start(this, 1.0, true, [self] {
@@ -240,7 +200,14 @@ void VideoLivingViewController::viewWillAppear(bool animated) {
         else
             getRoomDetail();
     }
+    askGiftShowRule();
     showMoreButtonBadge();
+    getCustomBackgroundImage();
+}
+
+void VideoLivingViewController::askGiftShowRule() {
+    if (giftStage_ && !roomId().isEmpty())
+        giftStage_->doAPIGiftShowRule(roomId());
 }
 
 void VideoLivingViewController::viewDidAppear(bool animated) { KBaseViewController::viewDidAppear(animated); }

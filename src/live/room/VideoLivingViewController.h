@@ -110,6 +110,9 @@ public:
     void backButtonPressed();
     void backToPreview();
     void cancelPerformAndLeave();
+    // Once the room is left: its requests (the room, its score, the signalling address, the
+    // singer's photos, the gift catalogue and rule); then the screen's own.
+    void cancelRequest() override;
     // Gives the mic back (cancelmic with my turn's mid) with this action.
     void cancelMicWithAction(int action);
     void transformToAudienceMode();
@@ -167,6 +170,8 @@ public:
     void getCurrentAnchorPhotoes();
     void removePhotoAsyImgages();
     void getCustomBackgroundImage();
+    // The room's gift display rule, asked again at each appearance (once the room has an id).
+    void askGiftShowRule();
     // Slides the title and user bars out (or back in, re-arming the 5-second hide).
     void hiddenTitleInfo(bool hide);
     void handleTap();
@@ -247,6 +252,8 @@ public:
     std::shared_ptr<SocketUser> onMicUser() const { return onMicUser_; }
     std::shared_ptr<SocketUser> roomOwnerUser() const { return roomOwnerUser_; }
     LiveServer *liveServer() const { return liveServer_; }
+    PhotoList *anchorPhotoList() const { return m_photoList.get(); }
+    LiveUser *roomScore() const { return roomScore_.get(); }
     ChatTableView *publicChatTableView() const { return lists_[0]; }
     ChatTableView *privateChatTableView() const { return lists_[1]; }
     ChatTableView *giftTableView() const { return lists_[2]; }
@@ -401,8 +408,6 @@ private:
     qint64 escapeMs_ = 0;
     double leftMs_ = 0;
     qint64 expireMs_ = 0;
-    // When the song being sung began on this device's clock (a listener's lyric runs from it).
-    qint64 songStartMs_ = 0;
     qint64 timeDelta_ = 3000;
     bool initialised_ = false;
     bool isSocketConnect_ = false;

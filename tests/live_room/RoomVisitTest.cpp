@@ -1,0 +1,235 @@
+// What a visit to a room asks of the servers and shows with their answers: the gift catalogue
+// from the first moment, the gift rule again at each appearance, the network's word on video,
+// the singer's album behind an audio turn, a family application counted on the menu, and my own
+// entry from another device refreshing my avatar.
+
+#include "RoomTestEnv.h"
+#include "SigPeer.h"
+
+#include "Account.h"
+#include "ApiTestSupport.h"
+#include "ChatTableView.h"
+#include "DeviceAccess.h"
+#include "DeviceInformation.h"
+#include "Image.h"
+#include "KBaseViewController.h"
+#include "NavigationController.h"
+#include "Notification.h"
+#include "PhotoSlideshow.h"
+#include "Room.h"
+#include "SVSocketMessage.h"
+#include "ScreenCommon.h"
+#include "Screenshot.h"
+#include "Session.h"
+#include "SocketUser.h"
+#include "TestSupport.h"
+#include "UIAsyncImageView.h"
+#include "UIBadgeView.h"
+#include "UIViewBadgeView.h"
+#include "VideoLivingViewController.h"
+#include "Button.h"
+
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+using namespace roomtest;
+
+namespace {
+
+class RoomVisitTest : public RoomTest {
+protected:
+    void TearDown() override {
+        DeviceInformation::setCoreCountOverride(0);
+        RoomTest::TearDown();
+    }
+    static QStringList texts(const ChatTableView *list) {
+        QStringList out;
+        for (const auto &l : list->chatArray())
+            out << l->text;
+        return out;
+    }
+    // The API server keeps its state (accounts, albums) in a folder of this test.
+    void statefulServers() {
+        startServers();
+        ASSERT_TRUE(api_->setDataDir(sv::test::tempDir() + QStringLiteral("/visitstate")));
+    }
+    // Another user takes the mic in room 1001 with an audio song and announces it.
+    static void singsAudio(SigPeer &peer, const QString &uid, QString *mid = nullptr) {
+        const QJsonObject ack = QJsonDocument::fromJson(
+            peer.command(QStringLiteral("cmd=reqmic&uid=%1&room=1001&bzid=20001&cdata=1&media=audio").arg(uid).toUtf8())).object();
+        ASSERT_EQ(ack.value("error").toInt(-1), 0);
+        if (mid)
+            *mid = ack.value("mid").toString();
+        ASSERT_FALSE(peer.waitForPush(QStringLiteral("openmic")).isEmpty());
+        ASSERT_FALSE(peer.command(QStringLiteral("cmd=media&uid=%1&room=1001&media=audio&network=wifi").arg(uid).toUtf8()).isEmpty());
+    }
+};
+
+}  // namespace
+
+// The first room after start: the catalogue comes from the bundle at once, so a gift that
+// arrives before the server's catalogue shows its name.
+TEST_F(RoomVisitTest, AGiftArrivingBeforeTheServersCatalogueShowsItsName) {
+    startServers();
+    {
+        // The server's catalogue does not come while the test runs.
+        sv::dev::DevServer::Reply held;
+        held.status = 503;
+        held.body = "{}";
+        held.delayMs = 60000;   // answered only when the server stops
+        for (const char *method : {"GET", "POST"})
+            api_->setRoute(QString::fromLatin1(method), sv::test::apiPath(QStringLiteral("content.live.giftlist")),
+                           [held](const sv::dev::DevServer::Request &) { return held; });
+    }
+    loginAs(QStringLiteral("13"));
+    VideoLivingViewController *room = open(QStringLiteral("1001"));
+    ASSERT_NE(room, nullptr);
+    // Before any answer: the bundle's catalogue.
+    const fnd::Value known = Session::sharedSession()->cacheMemValue(QStringLiteral("gift_dict"));
+    EXPECT_EQ(known.dictionaryForKey(QStringLiteral("2")).QVMStringForKey(QStringLiteral("name")), QStringLiteral("掌声"));
+    ASSERT_TRUE(waitJoined(room));
+
+    sig_->push(QStringLiteral("changemic"),
+               QJsonObject{{"up", QJsonObject{{"uid", "12"}, {"name", "听众甲"}, {"gender", "1"}, {"media", "audio"}}},
+                           {"banzou", QJsonObject{{"bzid", "20001"}, {"name", "月亮代表我的心"}, {"bztime", "225000"}}},
+                           {"action", "0"}});
+    ASSERT_TRUE(waitFor([&] { return room->onMicUser() && room->onMicUser()->uid == QLatin1String("12"); }));
+    sig_->push(QStringLiteral("gift"), QJsonObject{{"from", QJsonObject{{"uid", "11"}, {"name", "Owner Two"}}},
+                                                   {"to", QJsonObject{{"uid", "12"}, {"name", "听众甲"}}},
+                                                   {"gid", "2"}, {"content", "10"}});
+    ASSERT_TRUE(waitFor([&] {
+        return std::any_of(room->publicChatTableView()->chatArray().begin(), room->publicChatTableView()->chatArray().end(),
+                           [](const auto &l) { return l->gid == QLatin1String("2"); });
+    }));
+    EXPECT_TRUE(texts(room->publicChatTableView()).contains(QStringLiteral("送给 听众甲 一个掌声")))
+        << texts(room->publicChatTableView()).join(u'|').toStdString();
+}
+
+// The gift display rule is asked again whenever the room shows again, not only at entry.
+TEST_F(RoomVisitTest, TheGiftRuleIsAskedAgainAtEachAppearance) {
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    const QString rule = sv::test::apiPath(QStringLiteral("content.live.roomparam"));
+    ASSERT_TRUE(waitFor([&] { return requestsTo(rule) == 1; }));
+    common::pushView(room, new KBaseViewController);
+    ASSERT_TRUE(waitFor([&] { return nav_.nav->topViewController() != room; }));
+    nav_.nav->popViewControllerAnimated(false);
+    ASSERT_TRUE(waitFor([&] { return nav_.nav->topViewController() == room; }));
+    EXPECT_TRUE(waitFor([&] { return requestsTo(rule) == 2; })) << requestsTo(rule);
+}
+
+struct NetworkWordCase {
+    const char *name;
+    bool cameraGranted;
+    int cores;
+    bool told;
+};
+
+void PrintTo(const NetworkWordCase &c, std::ostream *os) { *os << c.name; }
+
+class RoomNetworkWordTest : public RoomVisitTest, public ::testing::WithParamInterface<NetworkWordCase> {};
+
+// A video show joined over a network that may not carry video: a device that could show it is
+// told why only sound plays, whether or not the camera may be used; a device that can show no
+// video at all is not.
+TEST_P(RoomNetworkWordTest, AVideoShowOnACellularNetworkIsExplainedByTheDevicesVideo) {
+    const NetworkWordCase &c = GetParam();
+    DeviceInformation::setCoreCountOverride(c.cores);
+    startServers();
+    Session::sharedSession()->setCacheMemValue(QStringLiteral("netWork"), 1);
+    Session::sharedSession()->setCacheMemValue(QStringLiteral("showVideo3G"), false);
+    SigPeer singer;
+    ASSERT_TRUE(singer.enter(sig_->port(), sig_->livesig(), QStringLiteral("13"), QStringLiteral("1001")));
+    ASSERT_EQ(QJsonDocument::fromJson(singer.command("cmd=reqmic&uid=13&room=1001&bzid=20001&cdata=1&media=video"))
+                  .object().value("error").toInt(-1),
+              0);
+    ASSERT_FALSE(singer.waitForPush(QStringLiteral("openmic")).isEmpty());
+    DeviceAccess::setGranted(c.cameraGranted);
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    ASSERT_TRUE(room->onMicUser() && room->onMicUser()->isVideo());
+    EXPECT_EQ(room->mediaType(), 2);
+    EXPECT_EQ(tips_.contains(QStringLiteral("在2G/3G网络环境下，暂不支持视频功能")), c.told) << tips_.join(u'|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, RoomNetworkWordTest,
+                         ::testing::Values(NetworkWordCase{"CameraRefused", false, 4, true},
+                                           NetworkWordCase{"CameraGranted", true, 4, true},
+                                           NetworkWordCase{"OneCore", true, 1, false}),
+                         [](const ::testing::TestParamInfo<NetworkWordCase> &i) { return std::string(i.param.name); });
+
+// An audio turn shows the singer's album from the API server behind the lyric; a singer with an
+// empty album leaves the plain video area.
+TEST_F(RoomVisitTest, AnAudioTurnShowsTheSingersAlbumOrThePlainAreaWithoutOne) {
+    statefulServers();
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    PhotoSlideshow *show = room->photoShow();
+    {
+        SigPeer singer;
+        ASSERT_TRUE(singer.enter(sig_->port(), sig_->livesig(), QStringLiteral("13"), QStringLiteral("1001")));
+        QString mid;
+        singsAudio(singer, QStringLiteral("13"), &mid);
+        ASSERT_TRUE(waitFor([&] { return room->onMicUser() && room->onMicUser()->uid == QLatin1String("13") && room->mediaType() == 2; }));
+        ASSERT_TRUE(waitFor([&] {
+            const auto views = show->imageViews();
+            return views.size() == 2 && std::all_of(views.begin(), views.end(), [](UIAsyncImageView *v) {
+                       return !v->image().isNull() && !v->image().isPlaceholder();
+                   });
+        })) << show->imageViews().size();
+        ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_audio_turn_photos.png")));
+        ASSERT_FALSE(singer.command(QStringLiteral("cmd=cancelmic&uid=13&room=1001&mid=%1&touid=13&action=1").arg(mid).toUtf8()).isEmpty());
+        ASSERT_TRUE(waitFor([&] { return !room->onMicUser(); }));
+    }
+    const QString album = sv::test::apiPath(QStringLiteral("content.album.user_album"));
+    const int asked = requestsTo(album);
+    SigPeer newcomer;
+    ASSERT_TRUE(newcomer.enter(sig_->port(), sig_->livesig(), QStringLiteral("42"), QStringLiteral("1001")));
+    singsAudio(newcomer, QStringLiteral("42"));
+    ASSERT_TRUE(waitFor([&] { return room->onMicUser() && room->onMicUser()->uid == QLatin1String("42"); }));
+    ASSERT_TRUE(waitFor([&] { return requestsTo(album) > asked; }));
+    steps(0.5);
+    EXPECT_TRUE(show->imageViews().isEmpty());
+}
+
+// An application to the family of the room is counted on the room menu's badge of its admins.
+TEST_F(RoomVisitTest, AFamilyApplicationRaisesTheMenusCount) {
+    Notification::sharedNotification()->intNewApplyFamilyCount = 0;
+    // 12 is a deputy admin of family 501, whose room is 1006.
+    VideoLivingViewController *room = joined(QStringLiteral("12"), QStringLiteral("1006"));
+    ASSERT_NE(room, nullptr);
+    auto badge = [&] {
+        const auto badges = badgeView::badgesOf(room->moreButton2());
+        return badges.isEmpty() ? QString() : badges.last()->badgeString();
+    };
+    EXPECT_EQ(badge(), QString());
+    for (const char *count : {"1", "2"}) {
+        sig_->push(QStringLiteral("family"), QJsonObject{{"op", "apply"}, {"uid", "14"}, {"nickname", "申请人"}});
+        EXPECT_TRUE(waitFor([&] { return badge() == QLatin1String(count); })) << badge().toStdString();
+    }
+    EXPECT_EQ(Notification::sharedNotification()->intNewApplyFamilyCount, 2);
+    Notification::sharedNotification()->intNewApplyFamilyCount = 0;
+}
+
+// My account entering the room from another device: my avatar may have changed there, so the
+// one this device keeps goes and loads again.
+TEST_F(RoomVisitTest, MyOwnEntryFromAnotherDeviceDropsMyCachedAvatar) {
+    startServers();
+    loginAs(QStringLiteral("12"));
+    const QString face = api_->baseUrl() + QStringLiteral("/static/faces/3.jpg");
+    Session::sharedSession()->account()->setFace(face);
+    QImage pixels(8, 8, QImage::Format_ARGB32);
+    pixels.fill(Qt::red);
+    UIAsyncImageView::storeImage(ui::Image(pixels), face, false);
+    VideoLivingViewController *room = open(QStringLiteral("1001"));
+    ASSERT_TRUE(room && waitJoined(room));
+    ASSERT_TRUE(UIAsyncImageView::isCachedForURL(face, false));
+    SigPeer otherDevice;
+    ASSERT_TRUE(otherDevice.enter(sig_->port(), sig_->livesig(), QStringLiteral("12"), QStringLiteral("1001")));
+    EXPECT_TRUE(waitFor([&] { return !UIAsyncImageView::isCachedForURL(face, false); }));
+    // Not a line of its own: I am in the room already.
+    EXPECT_FALSE(texts(room->publicChatTableView()).join(u'|').contains(QStringLiteral("进入了房间")));
+}
