@@ -238,6 +238,16 @@ void HttpClient::setMaxConcurrentOperationCount(int count) {
 
 int HttpClient::operationCount() const { return int(d->pending.size() + d->running.size()); }
 
+int HttpClient::operationCountOnThisThread() {
+    std::lock_guard<std::mutex> lock(g_clientsMutex);
+    int n = 0;
+    for (HttpClient *c : g_clients) {
+        if (c->thread() == QThread::currentThread())
+            n += c->operationCount();
+    }
+    return n;
+}
+
 void HttpClient::startPending() {
     while (!d->pending.empty() && int(d->running.size()) < maxConcurrent_) {
         auto op = d->pending.front();

@@ -45,6 +45,9 @@ public:
     // Cancels every queued and running operation; each ends through its failure with -999.
     void cancel();
     int operationCount() const;   // queued and running
+    // Queued and running operations of every client of the calling thread: a test that steps the
+    // clock waits for this to be 0, so no request outlasts its time-out only because the clock ran.
+    static int operationCountOnThisThread();
 
     static int effectiveTimeout(int timeout) { return timeout <= 0 ? kDefaultTimeout : timeout; }
     // The query text of a parameter dictionary: names and values escaped, in name order.

@@ -254,9 +254,8 @@ void RechargeViewController::checkPurchaseFromServer(int verdict) {
 }
 
 void RechargeViewController::reachabilityChanged() {
-    // Only a lost network is news: the alert does not come back when the network returns.
-    if (Session::sharedSession()->cacheMemValue(QStringLiteral("netWork")).toInt64() != 0)
-        return;
+    // Any change of the network, lost or back, may have cut a store request short: the user is
+    // told to check the connection and the purchase in progress is no longer shown.
     alert(QStringLiteral("温馨提示"), QStringLiteral("无法连接到iTunes Store，请检查网络连接!"), QStringLiteral("好"));
     removeProgress();
 }

@@ -16,6 +16,7 @@
 namespace {
 
 constexpr double kBar = 30;   // the strip under the cover
+constexpr double kCountWidth = 36;
 
 ui::Label *label(ui::View *parent, const QRectF &frame, double size, const QColor &color) {
     auto *l = new ui::Label(frame);
@@ -51,8 +52,10 @@ FlexRoomView::FlexRoomView(const QRectF &frame) : ui::View(frame) {
     levelImage_ = new UIAsyncImageView(QRectF(4, y, 28, 16));
     levelImage_->setUserInteractionEnabled(false);
     addSubview(levelImage_);
-    roomName_ = label(this, QRectF(36, y - 3, w - 100, 22), 13, QColor(60, 60, 60));
-    peopleCount_ = label(this, QRectF(w - 62, y - 3, 58, 22), 11, QColor(150, 150, 150));
+    // The audience count keeps room for four digits at the right; the name has the rest, so a
+    // half-width tile shows five characters of a name (four beside a verified owner's mark).
+    peopleCount_ = label(this, QRectF(w - kCountWidth - 4, y - 3, kCountWidth, 22), 11, QColor(150, 150, 150));
+    roomName_ = label(this, QRectF(36, y - 3, peopleCount_->x() - 2 - 36, 22), 13, QColor(60, 60, 60));
     peopleCount_->setTextAlignment(ui::TextAlignment::Right);
 }
 

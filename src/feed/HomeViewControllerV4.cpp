@@ -34,6 +34,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -257,6 +258,17 @@ void HomeViewControllerV4::viewWillAppear(bool animated) {
     if (loginBtn_)
         loginBtn_->setHidden(!isAnonymous());
     getAccountInfo();
+    // Back from a room (or any screen): its tile still counts the people seen before.
+    if (std::exchange(appeared_, true))
+        refreshShownRooms();
+}
+
+void HomeViewControllerV4::refreshShownRooms() {
+    const int index = segctlView_->selectedSegmentIndex();
+    if (index == 1)
+        APIGetHotRooms(true);
+    else if (index == 0 && hatView_->selectIndex() == 0)
+        APIGetRoomListMyFollow(true);
 }
 
 // ---- cache ----

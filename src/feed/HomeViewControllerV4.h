@@ -141,6 +141,8 @@ private:
     // The values read from the cache slots, put into the lists and tables on the main thread.
     void fillFromCache(const fnd::Value &hotPosts, const fnd::Value &hotRooms, const fnd::Value &friendPosts);
     void loadSelectedSegment();
+    // The room lists on screen asked again: their people change while the user is away.
+    void refreshShownRooms();
     void reloadTable(FlexTableView *table);
     // Footer after a page: none while more can be loaded, else the end picture.
     void setMoreFooter(FlexTableView *table);
@@ -181,4 +183,5 @@ private:
     enum { kHotRooms, kHotPosts, kFriendPosts };
     std::array<bool, 3> replied_{};
     QPointer<LaunchView> launchView_;
+    bool appeared_ = false;
 };

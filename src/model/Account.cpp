@@ -288,10 +288,20 @@ bool Account::afterRequest(int status) {
         break;
     case 4:
     case 5:
-    case ModifyProfile:
+    case ModifyProfile: {
+        // The reply names the user but carries neither his token nor his password digest: the
+        // signed-in user keeps his, or every later call of his would go out unsigned.
+        const Account *current = session->account();
+        if (current && current->uid() == uid()) {
+            if (verification().isEmpty())
+                setVerification(current->verification());
+            if (passMd5().isEmpty())
+                setPassMd5(current->passMd5());
+        }
         session->removeAccount(uid());
         session->addAccount(this);
         break;
+    }
     case UploadPhoto:
         logIfMask4("Account upload photo finished");
         continueUploadPhoto();

@@ -25,6 +25,9 @@ public:
     // None (nullopt) until a reply filled them; a reply without images keeps what was there.
     const std::optional<QList<Photo>> &bimages() const { return bimages_; }
     const std::optional<QList<Photo>> &simages() const { return simages_; }
+    // [[big URL, small URL], ...], as the album screens take it: one pair a big image, the small
+    // address empty where the small list is shorter.
+    fnd::Value albumUrlPairs() const;
     QString uid() const { return uid_; }
     void setUid(const QString &uid) { uid_ = uid; }
     QString pid() const { return pid_; }

@@ -374,7 +374,13 @@ QUrl WeiBo::songURL() {
     if (!local.isEmpty() && fnd::files::exists(local))
         return QUrl::fromLocalFile(local);
     if (WeiBo *p = songPost()) {
-        const QString url = p->getSongUrl();
+        // Built on a bare post of the same recording: asking a static key cancels the running
+        // request of the post it is asked on, and lists ask for this address (to find a saved
+        // copy) while the post fetches its play information for a download.
+        WeiBo bare;
+        bare.setFcid(p->fcid());
+        bare.allocContext(Session::sharedSession());
+        const QString url = bare.getSongUrl();
         if (!url.isEmpty())
             return QUrl(url);
     }
@@ -415,7 +421,9 @@ QString WeiBo::extension() const { return m_media_type.isEmpty() ? QStringLitera
 
 QString WeiBo::localPath() const {
     const QString stem = md5::MD5StringLowercase(playUid());
-    for (const char *ext : {"mp3", "mp4", "aac"}) {
+    // A saved copy takes the media type the server gave ("m4a" for the AAC works); a post read
+    // back from a play list no longer knows that type, so every type a work comes in is looked for.
+    for (const char *ext : {"mp3", "mp4", "aac", "m4a"}) {
         const QString p = ModelSession::path(5, stem + u'.' + QLatin1String(ext));
         if (fnd::files::exists(p))
             return p;

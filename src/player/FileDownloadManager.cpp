@@ -78,6 +78,11 @@ bool FileDownloadManager::isPaused(const PlayItem &item) {
     return hasPartialDownloaded(item);
 }
 
+bool FileDownloadManager::wasPausedByRequest(const PlayItem &item) const {
+    auto *op = operation(item);
+    return op && op->state() == FileDownloadRequestOperation::kPaused;
+}
+
 float FileDownloadManager::progressForItem(const PlayItem &item) {
     auto *op = operation(item);
     return op ? op->currentProgress() : 0.0f;

@@ -30,6 +30,8 @@ public:
 
     bool isDownloading(const PlayItem &item);
     bool isPaused(const PlayItem &item);
+    // YES when the item's transfer stopped because pause() was asked, not because it failed.
+    bool wasPausedByRequest(const PlayItem &item) const;
     bool hasPartialDownloaded(const PlayItem &item);
     float progressForItem(const PlayItem &item);
 

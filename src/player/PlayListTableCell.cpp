@@ -10,6 +10,7 @@
 #include "NotificationCenter.h"
 #include "PlayList.h"
 #include "SVTallyxLog.h"
+#include "iVelum.h"
 
 #include <QFontMetricsF>
 #include <QPointer>
@@ -20,6 +21,7 @@ namespace {
 constexpr double kLabelGap = 8;
 const QColor kDone(193, 127, 191);
 const QColor kRest(209, 188, 209);
+const QString kDownloadFailed = QStringLiteral("下载失败，请重试！");
 
 bool sameItem(const PlayItem &a, const PlayItem &b) { return a && b && (a == b || a->playUid() == b->playUid()); }
 }  // namespace
@@ -132,6 +134,7 @@ void PlayListTableCell::showResume() {
 void PlayListTableCell::showDownloaded() {
     button_->setHidden(false);
     button_->setEnabled(false);
+    button_->setTitle(QStringLiteral("已下载"));
     button_->setBackgroundImage(ui::Image());
     progress_->setHidden(true);
 }
@@ -141,17 +144,30 @@ void PlayListTableCell::onDownload() {
     if (!item_ || m->isDownloading(item_)) return;
     if (!m->isPaused(item_)) fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_PlaylistDownload"));
     showProgress(0);
-    m->download(item_, this);
     SVTallyxLog::mcEvent(3, QStringLiteral("download_click"), QStringLiteral("Playlist_download"));
     PlayList::getList(QStringLiteral("localPlaylist.plist"))->insertItemBelowCurrent(item_);
-    QPointer<ui::View> self(this);
+    // The finished file is checked against the size the verification value gives, so the
+    // transfer starts once that value is known (at once when it already is): a file that
+    // arrived first would be checked against nothing and thrown away.
+    QPointer<PlayListTableCell> self(this);
     PlayItem item = item_;
-    item_->getVerifyCode([self, this, item](PlayItemDelegate *, bool failed) {
-        if (!failed || !self || !sameItem(item_, item)) return;
-        button_->setEnabled(true);
-        FileDownloadManager::sharedManager()->pause(item);
-        showResume();
+    item_->getVerifyCode([self, item](PlayItemDelegate *, bool failed) {
+        if (self) {
+            self->verifyCodeArrived(item, failed);
+        } else if (!failed) {
+            FileDownloadManager::sharedManager()->download(item, nullptr);   // the row went; the download goes on
+        }
     });
+}
+
+void PlayListTableCell::verifyCodeArrived(const PlayItem &item, bool failed) {
+    const bool shown = sameItem(item_, item);   // the row may show another item by now
+    if (failed) {
+        if (shown) showResume();
+        iVelum::makeText(kDownloadFailed)->show();
+        return;
+    }
+    FileDownloadManager::sharedManager()->download(item, shown ? this : nullptr);
 }
 
 void PlayListTableCell::deleteItem() {
@@ -166,6 +182,8 @@ void PlayListTableCell::downloadFinished(FileDownloadManager *, const PlayItem &
     if (sameItem(item, item_)) showDownloaded();
 }
 
-void PlayListTableCell::downloadError(FileDownloadManager *, const PlayItem &item) {
-    if (sameItem(item, item_)) showResume();
+void PlayListTableCell::downloadError(FileDownloadManager *m, const PlayItem &item) {
+    if (!sameItem(item, item_)) return;
+    showResume();
+    if (!m->wasPausedByRequest(item)) iVelum::makeText(kDownloadFailed)->show();
 }

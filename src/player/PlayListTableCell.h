@@ -51,6 +51,7 @@ private:
     void showProgress(float progress);
     void showResume();
     void showDownloaded();
+    void verifyCodeArrived(const PlayItem &item, bool failed);
 
     PlayItem item_;
     ui::Label *songs_ = nullptr;

@@ -389,13 +389,9 @@ void PlayerPostDisplay::openAlbum() {
             page_.toast(QStringLiteral("相册为空"));
             return;
         }
-        const QList<Photo> small = page_.m_photoList->simages().value_or(QList<Photo>());
-        fnd::Value photos = fnd::Value::array();
-        for (int i = 0; i < big.size(); ++i)
-            photos.append(fnd::Value::array({fnd::Value(big[i].url()), fnd::Value(i < small.size() ? small[i].url() : QString())}));
         KBaseViewController *viewer = ScreenFactory::create(
             QStringLiteral("PhotoViewController"),
-            fnd::Value{{"imagesArray", photos}, {"titleName", QStringLiteral("%1张").arg(big.size())}});
+            fnd::Value{{"imagesArray", page_.m_photoList->albumUrlPairs()}, {"titleName", QStringLiteral("%1张").arg(big.size())}});
         KBaseViewController::lastPushed = viewer;
         ui::ViewController *presenter = page_.rootViewController() ? page_.rootViewController() : &page_;
         // The album pushes its viewer: it comes in a navigation of its own.

@@ -8,6 +8,9 @@
 #include "Button.h"
 #include "ContextError.h"
 #include "Font.h"
+#include "Image.h"
+#include "ImageView.h"
+#include "Layer.h"
 #include "KSNSCenter.h"
 #include "Label.h"
 #include "NavController.h"
@@ -22,6 +25,7 @@
 #include "Session.h"
 #include "SongContext.h"
 #include "TableView.h"
+#include "Transition.h"
 #include "UIViewBadgeView.h"
 #include "UserCell.h"
 #include "kUISearchBar.h"
@@ -72,9 +76,14 @@ void FindFriendViewController::viewDidLoad() {
     for (int i = 0; i < 5; ++i) {
         auto *button = new ui::Button(QRectF(10, NicknameSearch::kSearchBarHeight + 12 + i * (kEntryHeight + 8), w - 20, kEntryHeight));
         button->setTag(i + 1);
-        button->setBackgroundColor(Qt::white);
-        button->layer()->setBorderWidth(0.5);
-        button->layer()->setBorderColor(QColor(214, 210, 222));
+        // Every entry on the stretched entry card; the first one's card reaches half a point
+        // higher and a point lower, over the edge of the bar above it.
+        auto *card = new ui::ImageView(i == 0 ? QRectF(0, -0.5, button->width(), button->height() + 2) : button->bounds());
+        card->setImage(ui::Image::named(QStringLiteral("findFriend_searchBack")).stretchable(4, 4));
+        card->setAutoresizingMask(ui::FlexibleWidth);
+        card->setUserInteractionEnabled(false);
+        button->insertSubview(card, 0);
+        entryBackgrounds_[size_t(i)] = card;
         button->setTitle(titles[i]);
         button->setTitleColor(QColor(60, 52, 80));
         button->setAutoresizingMask(ui::FlexibleWidth);
@@ -88,6 +97,8 @@ void FindFriendViewController::viewDidLoad() {
         entries_[size_t(i)] = button;
     }
 
+    // The dark overlay over the entries while an empty box is being edited; a touch on it ends
+    // the editing.
     viewBackground_ = new ui::View(QRectF(0, NicknameSearch::kSearchBarHeight, w, 440));
     viewBackground_->setBackgroundColor(Qt::black);
     viewBackground_->setAlpha(0.5);
@@ -228,8 +239,12 @@ void FindFriendViewController::onOAuth(int platform, bool isFailed) {
     common::hideActvityIndicator(this);
     if (isFailed)
         return;
-    if (platform == SNSPlatformSinaWeibo || platform == SNSPlatformTencentWeibo)
-        pushPlatformFriends(platform);
+    if (platform != SNSPlatformSinaWeibo && platform != SNSPlatformTencentWeibo)
+        return;
+    // The hub bound the new sign-in to the account before telling of it: that is said once,
+    // as a binding of a token already held says it, and then the friends show.
+    social::toast(AccountUi::localized(QStringLiteral("Bound Success")));
+    pushPlatformFriends(platform);
 }
 
 void FindFriendViewController::onSNSAPI(int, const fnd::Value &retValue, bool) {
@@ -281,8 +296,26 @@ void FindFriendViewController::clickedButtonAtIndex(ui::AlertView *alert, int in
 void FindFriendViewController::hidenShaow(bool hide) {
     if (searchView_)
         searchView_->setHidden(!hide);
-    if (viewBackground_)
+    if (viewBackground_) {
+        if (!hide && viewBackground_->isHidden())
+            viewBackground_->layer()->addAnimation(
+                ui::Transition::make(ui::Transition::Reveal, ui::Transition::FromRight, kOverlayRevealSeconds, ui::AnimationCurve::EaseInOut));
         viewBackground_->setHidden(hide);
+    }
+    // The box's cancel button ends the editing while the overlay shows.
+    if (searchBar_)
+        searchBar_->setShowsCancelButton(!hide);
+}
+
+void FindFriendViewController::touchesBegan(const ui::Touch &touch) {
+    // A touch outside the box and the entries (on the overlay) ends the editing.
+    hidenShaow(true);
+    if (searchView_)
+        searchView_->setHidden(true);
+    if (searchBar_)
+        searchBar_->resignFirstResponder();
+    common::hideTabBar(this, false);
+    KBaseViewController::touchesBegan(touch);
 }
 
 void FindFriendViewController::pushBackDoor() {
@@ -331,6 +364,9 @@ void FindFriendViewController::searchAnswered(int result, bool firstPage, int er
 void FindFriendViewController::searchBarCancelButtonClicked(ui::SearchBar *bar) {
     bar->setText(QString());
     hidenShaow(true);
+    // An empty result area would stand over the entries: with nothing found they show again.
+    if (searchView_ && search_->results().empty())
+        searchView_->setHidden(true);
     bar->resignFirstResponder();
 }
 

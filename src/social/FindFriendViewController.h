@@ -3,8 +3,10 @@
 // friends, Tencent Weibo friends, the nickname search screen, room search, family search). The
 // two SNS entries carry badges with their new-friend counters and ask a signed-out user to sign
 // in first; a signed-in user without a token of the platform signs in to it through the SNS hub
-// (which binds the new token to the account) before the friend list opens, and a valid token not
-// yet bound is bound first ("Bound Success"), the list opening on the next touch. A search the server refuses as an API access error (202) says so; the diagnostic file
+// (which binds the new token to the account; "Bound Success" says so) before the friend list
+// opens, and a valid token not yet bound is bound first ("Bound Success"), the list opening on
+// the next touch. Touching the empty search box darkens the entries until a touch outside it,
+// its cancel button or a search ends the editing. A search the server refuses as an API access error (202) says so; the diagnostic file
 // browser opens after it only when the developer setting SV_FILE_BROWSER is 1.
 
 #include "AlertViewDelegate.h"
@@ -25,6 +27,7 @@ class NicknameSearch;
 class kUISearchBar;
 namespace ui {
 class Button;
+class ImageView;
 class Label;
 class TableView;
 class View;
@@ -43,6 +46,8 @@ public:
     static constexpr double kMaxNameWidth = 200;
     // The server's code for a refused API access.
     static constexpr int kApiAccessError = 202;
+    // The overlay comes in with a reveal of this length.
+    static constexpr double kOverlayRevealSeconds = 0.7;
 
     explicit FindFriendViewController(QObject *parent = nullptr);
     ~FindFriendViewController() override;
@@ -54,6 +59,7 @@ public:
     ui::View *overlay() const;
     ui::Label *noResultLabel() const;
     ui::Button *entry(Entry e) const;
+    ui::ImageView *entryBackground(Entry e) const { return entryBackgrounds_[size_t(e) - 1]; }
     // Whether a 202 answer may open the file browser (the developer setting).
     static bool fileBrowserAllowed();
 
@@ -78,6 +84,7 @@ public:
     double heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) override;
     void didSelectRowAtIndexPath(ui::TableView *table, const ui::IndexPath &path) override;
     void scrollViewDidScroll(ui::ScrollView *) override;
+    void touchesBegan(const ui::Touch &touch) override;
 
     // ---- SNS friends ----
     // After a sign-in to the platform (bound to the account by the hub): its friend list.
@@ -100,6 +107,7 @@ private:
     QPointer<ui::TableView> table_;
     QPointer<ui::Label> labelNoResult_;
     std::array<QPointer<ui::Button>, 5> entries_;
+    std::array<QPointer<ui::ImageView>, 5> entryBackgrounds_;
     std::unique_ptr<KSNSCenter> snsCenter_;
     std::shared_ptr<Account> bindingAccount_;   // the copy of the session's account that binds
 

@@ -5,6 +5,7 @@
 #include "ContextError.h"
 #include "Image.h"
 #include "ListTable.h"
+#include "NavigationBarFake.h"
 #include "NicknameSearch.h"
 #include "ScreenCommon.h"
 #include "SocialToast.h"
@@ -51,19 +52,35 @@ void FriendsSearchViewController::viewDidLoad() {
     searchView_->layer()->setBorderWidth(1);
     searchView_->layer()->setBorderColor(QColor(217, 216, 224));
     root->addSubview(searchView_);
-    searchBar_ = new kUISearchBar(QRectF(6, 6, w - 12, NicknameSearch::kSearchBarHeight - 12));
+    searchBar_ = new kUISearchBar(QRectF(6, 4, w - 12, NicknameSearch::kSearchBarHeight - 12));
     searchBar_->setAutoresizingMask(ui::FlexibleWidth);
-    NicknameSearch::styleSearchBar(searchBar_, false);
-    auto *backButton = new ui::Button(QRectF(0, 0, 32, searchBar_->height()));
-    backButton->setImage(ui::Image::named(QStringLiteral("nav_back")));
+    // The box's own back button stands before the magnifier: it is the screen's only way back.
+    backButton_ = new ui::Button(QRectF(0, 0, 32, searchBar_->height()));
+    backButton_->setImage(ui::Image::named(QStringLiteral("nav_back")));
     const QPointer<FriendsSearchViewController> self(this);
-    backButton->addTarget(this, [self](ui::Control *) {
+    backButton_->addTarget(this, [self](ui::Control *) {
         if (self)
             self->back();
     }, ui::ControlEventTouchUpInside);
-    searchBar_->setLeftButton(backButton);
+    NicknameSearch::styleSearchBar(searchBar_, backButton_);
     searchBar_->setDelegate(this);
     searchView_->addSubview(searchBar_);
+}
+
+void FriendsSearchViewController::placeSearchView() {
+    // The box is the drawn bar's title, in the place of the bar's own back button (a hidden
+    // plain one takes that place). Without a drawn bar it stays a strip above the results.
+    auto *bar = qobject_cast<NavigationBarFake *>(common::navBarItem(this));
+    if (!bar || !searchView_ || !table_)
+        return;
+    if (bar->titleView() != searchView_) {
+        auto *hiddenLeft = new ui::Button;
+        hiddenLeft->setHidden(true);
+        bar->setLeftBarButtonItem(hiddenLeft);
+        bar->setTitleView(searchView_);
+    }
+    ui::View *root = table_->superview();
+    table_->setFrame(root->bounds());
 }
 
 void FriendsSearchViewController::viewDidAppear(bool animated) {
@@ -77,6 +94,7 @@ void FriendsSearchViewController::viewWillAppear(bool animated) {
     KBaseViewController::viewWillAppear(animated);
     common::hideNavBar(this, false);
     common::hideTabBar(this, true);
+    placeSearchView();
 }
 
 void FriendsSearchViewController::back() { common::popView(this); }

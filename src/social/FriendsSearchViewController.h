@@ -1,5 +1,6 @@
 #pragma once
-// The nickname search screen: a search box with a back button at the top, paged results below
+// The nickname search screen: a search box with a back button in the navigation bar (the bar's
+// own back button gives way to it), paged results below
 // with each user's level badge and, for verified users, the verified mark; a row opens that
 // user's zone. The box has the keyboard as soon as the screen opens.
 
@@ -13,6 +14,7 @@
 class NicknameSearch;
 class kUISearchBar;
 namespace ui {
+class Button;
 class TableView;
 class View;
 }
@@ -48,7 +50,11 @@ public:
 
 private:
     NicknameSearch *search_ = nullptr;
+    // Moves the search box into the drawn navigation bar.
+    void placeSearchView();
+
     QPointer<kUISearchBar> searchBar_;
+    QPointer<ui::Button> backButton_;
     QPointer<ui::View> searchView_;
     QPointer<ui::TableView> table_;
 };

@@ -7,6 +7,8 @@
 #include "Scheduler.h"
 #include "Touch.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <cmath>
 
@@ -40,6 +42,12 @@ void MyPivotLauncherView::layoutLauncher() {
     layoutItems();
 }
 
+void MyPivotLauncherView::boundsSizeChanged(const QSizeF &oldSize) {
+    ui::View::boundsSizeChanged(oldSize);
+    if (pagesScrollView_)
+        layoutLauncher();
+}
+
 QRectF MyPivotLauncherView::frameFor(int page, int index) const {
     const double pageWidth = pagesScrollView_->frame().width();
     const int column = index % columnCount_, row = index / columnCount_;
@@ -47,6 +55,11 @@ QRectF MyPivotLauncherView::frameFor(int page, int index) const {
 }
 
 void MyPivotLauncherView::layoutItems() {
+    // A device lying on its side shows wider pages of smaller tiles.
+    const bool landscape = width() > height();
+    columnCount_ = landscape ? kLandscapeColumns : kPortraitColumns;
+    rowCount_ = landscape ? kLandscapeRows : kPortraitRows;
+    itemWidth_ = itemHeight_ = landscape ? kLandscapeTile : kPortraitTile;
     const double pageWidth = pagesScrollView_->frame().width();
     pagesScrollView_->setContentSize(QSizeF(pageWidth * pages_.size(), rowCount_ * itemHeight_));
     for (int p = 0; p < pages_.size(); ++p) {
@@ -162,12 +175,28 @@ void MyPivotLauncherView::dragItemTo(const QPointF &pointInView) {
 }
 
 void MyPivotLauncherView::didDeleteItem(MyPivotLauncherItem *item) {
-    for (Page &page : pages_)
-        page.removeAll(item);
     if (item == draggedItem_)
         draggedItem_ = nullptr;
-    item->removeFromSuperviewAndDelete();
-    ui::View::animate(0.3, [this] { layoutItems(); });
+    // The tile leaves the order at once (nothing lays it out again), fades and shrinks to nothing,
+    // and then the rest close up.
+    for (Page &page : pages_)
+        page.removeAll(item);
+    item->setUserInteractionEnabled(false);
+    const QPointer<MyPivotLauncherItem> closing(item);
+    const QPointer<MyPivotLauncherView> self(this);
+    ui::View::animate(kCloseSeconds, [closing] {
+        closing->setAlpha(0);
+        closing->setTransform(QTransform::fromScale(kClosedScale, kClosedScale));
+    }, [self, closing](bool) {
+        if (closing)
+            closing->removeFromSuperviewAndDelete();
+        if (!self)
+            return;
+        ui::View::animate(0.3, [self] {
+            if (self)
+                self->layoutItems();
+        });
+    });
 }
 
 void MyPivotLauncherView::beginEditing() {

@@ -1,6 +1,6 @@
 #pragma once
 // MyPivotLauncherView: the paged grid that arranges the store's pictures: 3 x 3 tiles of 106
-// points a page, side by side. Holding a tile for a second starts editing (close buttons show,
+// points a page (5 x 2 of 96 in landscape), side by side. Holding a tile for a second starts editing (close buttons show,
 // the pager stops); a held tile follows the finger and takes the place under it, except the
 // first two places, which never move. While editing, the movable tiles wobble (neighbours in
 // opposite phase) and the held one is lifted, larger and see-through. Ending editing drops empty pages and writes the new order
@@ -27,6 +27,12 @@ public:
     static constexpr double kWobbleScale = 0.9;
     static constexpr double kLiftScale = 1.4;
     static constexpr double kLiftAlpha = 0.7;
+    // Pages of 3 x 3 tiles of 106 points upright, 5 x 2 of 96 when the view is wider than tall.
+    static constexpr int kPortraitColumns = 3, kPortraitRows = 3, kLandscapeColumns = 5, kLandscapeRows = 2;
+    static constexpr double kPortraitTile = 106, kLandscapeTile = 96;
+    // A closed tile fades and shrinks to nothing in this time before it leaves its page.
+    static constexpr double kCloseSeconds = 0.1;
+    static constexpr double kClosedScale = 0.01;
 
     explicit MyPivotLauncherView(const QRectF &frame);
     ~MyPivotLauncherView() override;
@@ -58,6 +64,9 @@ public:
 
     void touchesMoved(const ui::Touch &touch) override;
 
+protected:
+    void boundsSizeChanged(const QSizeF &oldSize) override;
+
 private:
     void lift(MyPivotLauncherItem *item);
     void wobble();
@@ -68,8 +77,8 @@ private:
     MyPivotLauncherScrollView *pagesScrollView_ = nullptr;
     MyPivotLauncherViewDelegate *delegate_ = nullptr;
     const FileManager *store_ = nullptr;
-    int columnCount_ = 3, rowCount_ = 3;
-    double itemWidth_ = 106, itemHeight_ = 106;
+    int columnCount_ = kPortraitColumns, rowCount_ = kPortraitRows;
+    double itemWidth_ = kPortraitTile, itemHeight_ = kPortraitTile;
     bool editing_ = false;
     bool itemsAdded_ = false;
     bool wobblePhase_ = false;

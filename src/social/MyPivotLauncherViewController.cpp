@@ -8,6 +8,8 @@
 #include "ScreenCommon.h"
 #include "ScreenFactory.h"
 
+#include <QTransform>
+
 MyPivotLauncherViewController::MyPivotLauncherViewController(QObject *parent) : KBaseViewController(parent) {}
 
 void MyPivotLauncherViewController::viewDidLoad() {
@@ -59,17 +61,37 @@ void MyPivotLauncherViewController::launcherViewItemSelected(MyPivotLauncherItem
     overlay_->setBackgroundColor(Qt::black);
     overlay_->setAlpha(0);
     view()->addSubview(overlay_);
-    ui::View::animate(0.3, [o = overlay_] {
-        if (o)
-            o->setAlpha(0.7);
+    // The tile's screen grows out of nothing over the darkening grid.
+    presentViewController(nav, false);
+    ui::View *shown = nav->view();
+    shown->setTransform(QTransform::fromScale(kZoomedOutScale, kZoomedOutScale));
+    const QPointer<ui::View> overlay(overlay_), zoomed(shown);
+    ui::View::animate(kZoomSeconds, [overlay, zoomed] {
+        if (overlay)
+            overlay->setAlpha(kOverlayAlpha);
+        if (zoomed)
+            zoomed->setTransform(QTransform());
     });
-    presentViewController(nav, true);
 }
 
 void MyPivotLauncherViewController::closeView() {
-    if (launcherNavigationController_)
-        dismissViewControllerAnimated(true);
+    ui::ViewController *nav = launcherNavigationController_;
     launcherNavigationController_ = nullptr;
-    if (overlay_)
-        overlay_->removeFromSuperviewAndDelete();
+    const QPointer<ui::View> overlay(overlay_), zoomed(nav && nav->isViewLoaded() ? nav->view() : nullptr);
+    const QPointer<MyPivotLauncherViewController> self(this);
+    // The screen shrinks back to nothing while the overlay clears; then both go.
+    ui::View::animate(kZoomSeconds, [overlay, zoomed] {
+        if (overlay)
+            overlay->setAlpha(0);
+        if (zoomed)
+            zoomed->setTransform(QTransform::fromScale(kZoomedOutScale, kZoomedOutScale));
+    }, [self, overlay, presented = QPointer<ui::ViewController>(nav)](bool) {
+        if (overlay)
+            overlay->removeFromSuperviewAndDelete();
+        if (!self)
+            return;
+        // Dismissing tells the screens it covered (this one among them) that they show again.
+        if (presented && self->presentedViewController() == presented)
+            self->dismissViewControllerAnimated(false);
+    });
 }

@@ -23,7 +23,7 @@ NicknameSearch::NicknameSearch(QObject *parent) : QObject(parent) {}
 
 NicknameSearch::~NicknameSearch() { cancel(); }
 
-void NicknameSearch::styleSearchBar(kUISearchBar *bar, bool withIcon) {
+void NicknameSearch::styleSearchBar(kUISearchBar *bar, ui::View *before) {
     bar->layer()->setBorderWidth(0.5);
     bar->layer()->setBorderColor(QColor(192, 194, 207));
     bar->setBackgroundColor(Qt::white);
@@ -32,12 +32,19 @@ void NicknameSearch::styleSearchBar(kUISearchBar *bar, bool withIcon) {
     field->setBackgroundColor(Qt::white);
     field->setFont(ui::Font::systemFontOfSize(14));
     bar->setPlaceholder(QStringLiteral("输入名字找好友"));
-    if (!withIcon)
-        return;
-    auto *icon = new ui::ImageView(QRectF(0, 0, 24, bar->height()));
+    const double beforeWidth = before ? before->width() : 0;
+    auto *left = new ui::View(QRectF(0, 0, beforeWidth + kSearchIconWidth, bar->height()));
+    left->setBackgroundColor(Qt::transparent);
+    if (before) {
+        before->setFrame(QRectF(0, 0, beforeWidth, bar->height()));
+        left->addSubview(before);
+    }
+    auto *icon = new ui::ImageView(QRectF(beforeWidth, 0, kSearchIconWidth, bar->height()));
     icon->setImage(ui::Image::named(QStringLiteral("FindFriends_searchIcon")));
     icon->setContentMode(ui::ContentMode::Center);
-    bar->setLeftButton(icon);
+    icon->setUserInteractionEnabled(false);
+    left->addSubview(icon);
+    bar->setLeftButton(left);
 }
 
 void NicknameSearch::cancel() {

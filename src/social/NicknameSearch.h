@@ -37,9 +37,10 @@ public:
     explicit NicknameSearch(QObject *parent = nullptr);
 
     // The look of every friend search box: white with a thin border, black 14-point text, the
-    // placeholder "输入名字找好友" and, unless the bar has a button of its own there, the
-    // magnifier on the left.
-    static void styleSearchBar(kUISearchBar *bar, bool withIcon = true);
+    // placeholder "输入名字找好友" and the magnifier on the left, after `before` (a button of the
+    // box's own) when there is one.
+    static void styleSearchBar(kUISearchBar *bar, ui::View *before = nullptr);
+    static constexpr double kSearchIconWidth = 24;
     // A styled box in a shadowed bar across the top of `root`; the bar comes back in `container`.
     static kUISearchBar *addSearchBar(ui::View *root, ui::SearchBarDelegate *delegate, ui::View **container);
     // The spinning footer of a list waiting for its next page.

@@ -3,6 +3,7 @@
 // screen) gets each status, and nothing arrives once the screen is gone.
 
 #include "Session.h"
+#include "SongContext.h"
 
 #include <QPointer>
 

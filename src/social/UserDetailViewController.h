@@ -95,6 +95,7 @@ public:
     virtual void getPost();
     void getFans();
     void getFollowers();
+    void openPeopleList(int type, const QString &titleKey);
     void getFavorite();
     void onHeChangClick();
 
@@ -234,6 +235,9 @@ private:
     // The verification block (text and badge) and the like/listen row below it.
     void drawVerification(const std::shared_ptr<Account> &account);
     void placeAuthBadge();
+    // Places the signature, the verification text and the counts one below the other inside the
+    // header, and the name and level rows above them.
+    void fitTextBlock();
     void onProfileStatus(int status);
     void onPostsStatus(int status, bool firstPage);
     void onAlbumStatus(int status);
@@ -269,6 +273,10 @@ private:
     // The header's first gaps and heights, which later drawings keep.
     double initialLevelGap_ = 0, initialBadgeGap_ = 0, initialAuthGap_ = 0, initialAuthHeight_ = 0, initialAuthLabelHeight_ = 0;
     double initialLikeListenGap_ = 0;
+    // The level row's first bottom and its distance to the signature strip; the name row's views
+    // with their first y, from which they rise when the text block below them grows.
+    double initialLevelBottom_ = 0, initialLevelToSignatureGap_ = 0;
+    std::vector<std::pair<QPointer<ui::View>, double>> nameRowBaseY_;
     std::array<double, 3> initialLikeGaps_{};
     QPointer<ui::View> m_headView;
     QPointer<RQPageControl> pageControl_;

@@ -37,15 +37,17 @@ void UserTotalRankingViewController::configure(const fnd::Value &setup) {
 void UserTotalRankingViewController::viewDidLoad() {
     KBaseViewController::viewDidLoad();
     configure(screenSetup());
-    const QString title = screenSetup().QVMStringForKey("title");
-    if (!title.isEmpty())
-        setTitle(title);
     ui::View *root = view();
     table_ = new UserTotalRankingTableView(root->bounds());
     table_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     table_->setBackgroundColor(QColor(240, 238, 244));
     table_->setKdelegate(this);
     root->addSubview(table_);
+    // Named once its content is in its view: naming it asks for its drawn bar, which wraps the
+    // view it has then, and a table added after that would cover the bar.
+    const QString title = screenSetup().QVMStringForKey("title");
+    if (!title.isEmpty())
+        setTitle(title);
     common::showActivityIndicatorWithTime(this, 10);
     doSearch();
 }

@@ -98,7 +98,7 @@ TEST_F(LoginTest, APasswordLoginSignsInThroughTheServersCaptchaBeforeTheAction) 
     uitest::tapView(screen->userNameField());
     QTest::keyClicks(window->hostView(), "singer");
     uitest::tapView(screen->passwordField());
-    QTest::keyClicks(window->hostView(), "pw");
+    QTest::keyClicks(window->hostView(), QString::fromLatin1(sv::dev::SignInArea::kDefaultDevPassword));
     QTest::keyClick(window->hostView(), Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return topClass() == "VerificationViewController"; }));
     auto *captcha = static_cast<VerificationViewController *>(top());

@@ -14,6 +14,7 @@
 #include "TextField.h"
 #include "TextView.h"
 #include "UserDefaults.h"
+#include "UiTestSupport.h"
 #include "UserModifyViewController.h"
 
 #include <QBuffer>
@@ -206,4 +207,18 @@ TEST_F(ProfileTest, TheNewUserConfirmationGreetsAndAsksThePlatformNotices) {
     show(next);
     next->confirmTap();
     EXPECT_EQ(next->confirmView()->height(), 0);
+}
+
+// From one field straight to the next, as a person edits: the tap that leaves the nickname puts
+// the keyboard in the signature, whose keys then write there.
+TEST_F(ProfileTest, ATapOnTheSignatureWhileTheNicknameEditsMovesTheTyping) {
+    UserModifyViewController *screen = openEditor();
+    ui::Window *window = screen->view()->window();
+    uitest::tapView(screen->nickName());
+    ASSERT_TRUE(screen->nickName()->isFirstResponder());
+    QTest::keyClicks(window->hostView(), "x");
+    uitest::tapView(screen->signTextView());
+    EXPECT_TRUE(screen->signTextView()->isFirstResponder());
+    QTest::keyClicks(window->hostView(), "abc");
+    EXPECT_EQ(screen->signTextView()->text(), QStringLiteral("hiabc"));
 }

@@ -3,6 +3,8 @@
 
 #include "ChatFixture.h"
 
+#include "NavigationBarFake.h"
+#include "UIParentView.h"
 #include "UserTotalRankingTableView.h"
 #include "UserTotalRankingViewController.h"
 
@@ -173,8 +175,14 @@ TEST_F(ChatTest, TwoAccountsFollowingEachOtherSeeEachOtherInTheirLists) {
         SCOPED_TRACE(type);
         auto *list = openScreen<UserTotalRankingViewController>(
             QStringLiteral("UserTotalRankingViewController"),
-            fnd::Value{{"nib", QString("UserTotalRankingTableView")}, {"userList", fnd::Value{{"user_id", QString("42")}, {"type", type}}}});
+            fnd::Value{{"nib", QString("UserTotalRankingTableView")}, {"title", type ? QString("关注") : QString("粉丝")},
+                       {"userList", fnd::Value{{"user_id", QString("42")}, {"type", type}}}});
         ASSERT_TRUE(list);
+        // Named as the zone names it, the list stays under its bar, which shows the name.
+        auto *page = qobject_cast<UIParentView *>(list->view());
+        ASSERT_TRUE(page);
+        EXPECT_EQ(list->tableView()->superview(), page->vcView);
+        EXPECT_EQ(page->navFake->title(), type ? QString("关注") : QString("粉丝"));
         ASSERT_TRUE(sv::test::waitUntil([list] { return !list->isBusy() && !list->userList()->isStarted(); }));
         ASSERT_EQ(list->tableView()->arrMutableUserList.size(), 1u);
         EXPECT_EQ(list->tableView()->arrMutableUserList[0]->uid(), bella);

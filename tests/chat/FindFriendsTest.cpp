@@ -9,6 +9,10 @@
 #include "FindFriendViewController.h"
 #include "FriendsSearchViewController.h"
 #include "KSNSCenter.h"
+#include "Transition.h"
+#include "Screenshot.h"
+#include "Layer.h"
+#include "ImageView.h"
 #include "SNSClient.h"
 #include "SNSScript.h"
 #include "ThirdPlatViewController.h"
@@ -121,10 +125,15 @@ TEST_F(FindFriendsTest, SnsEntriesSignInBindAndListAndClearOnlyTheirOwnBadge) {
     EXPECT_TRUE(sv::test::requestsTo(*server, bindPath).isEmpty());
     EXPECT_EQ(n->intNewSinaWBFriends, 2);
 
-    // Approved: bound to the account, then the list with the server's friends.
+    // Approved: bound to the account, which is said once, then the list with the server's friends.
     scriptAuth(SNSPlatformSinaWeibo, SNSAuthOutcome::Success);
+    iVelum::resetShared();
     uitest::tapView(tab->entry(FindFriendViewController::SinaFriends));
     ASSERT_TRUE(sv::test::waitUntil([&] { return nav->topViewController() != tab; }));
+    fnd::drainMainQueue();
+    EXPECT_EQ(toast(), "绑定成功");
+    ASSERT_TRUE(iVelum::shared());
+    EXPECT_EQ(iVelum::shared()->queueLength(), 1) << "said once";
     const auto bound = sv::test::requestsTo(*server, bindPath);
     ASSERT_EQ(bound.size(), 1);
     EXPECT_EQ(bound[0].queryValue("qvm_uid") + bound[0].formValue("qvm_uid"), "SNS3");
@@ -177,6 +186,53 @@ TEST_F(FindFriendsTest, SnsEntriesSignInBindAndListAndClearOnlyTheirOwnBadge) {
     SNSScript::reset();
 }
 
+// Touching the empty box darkens the entries (revealed in 0.7 s); a touch outside the box, the
+// box's cancel button or a search ends it, and the entries answer again.
+TEST_F(FindFriendsTest, TheOverlayOfAnEmptyBoxGoesWithATouchOutsideOrCancel) {
+    auto *tab = openScreen<FindFriendViewController>(QStringLiteral("FindFriendViewController"));
+    ASSERT_TRUE(tab);
+    for (auto e : {FindFriendViewController::SinaFriends, FindFriendViewController::SearchFamilies}) {
+        ASSERT_TRUE(tab->entryBackground(e));
+        EXPECT_EQ(tab->entryBackground(e)->image().name(), "findFriend_searchBack");
+    }
+    const QRectF sinaCard = tab->entryBackground(FindFriendViewController::SinaFriends)->frame();
+    EXPECT_DOUBLE_EQ(sinaCard.y(), -0.5);
+    EXPECT_DOUBLE_EQ(sinaCard.height(), tab->entry(FindFriendViewController::SinaFriends)->height() + 2);
+
+    auto startEditing = [&] {
+        uitest::tapView(tab->searchBar()->textField());
+        fnd::drainMainQueue();
+        ASSERT_TRUE(tab->searchBar()->textField()->isFirstResponder());
+        ASSERT_FALSE(tab->overlay()->isHidden()) << "an empty box being edited darkens the entries";
+    };
+    startEditing();
+    EXPECT_EQ(tab->overlay()->layer()->lastTransition().type, ui::Transition::Reveal);
+    EXPECT_DOUBLE_EQ(tab->overlay()->layer()->lastTransition().duration, 0.7);
+    EXPECT_TRUE(tab->searchBar()->showsCancelButton());
+    ui::Screenshot::save(window->rootViewController()->view(), artifact("find-friends-overlay.png"));
+
+    // A touch on the darkened entries ends the editing and opens nothing; then they answer.
+    uitest::tapView(tab->entry(FindFriendViewController::SearchFriends));
+    fnd::drainMainQueue();
+    EXPECT_TRUE(tab->overlay()->isHidden());
+    EXPECT_FALSE(tab->searchBar()->textField()->isFirstResponder());
+    EXPECT_EQ(nav->topViewController(), tab);
+    uitest::tapView(tab->entry(FindFriendViewController::SearchFriends));
+    ASSERT_TRUE(sv::test::waitUntil([&] { return nav->topViewController() != tab; }));
+    nav->popViewControllerAnimated(false);
+    fnd::drainMainQueue();
+
+    // The cancel button ends it too.
+    startEditing();
+    uitest::tapView(tab->searchBar()->cancelButton());
+    fnd::drainMainQueue();
+    EXPECT_TRUE(tab->overlay()->isHidden());
+    EXPECT_FALSE(tab->searchBar()->textField()->isFirstResponder());
+    EXPECT_FALSE(tab->searchBar()->showsCancelButton());
+    uitest::tapView(tab->entry(FindFriendViewController::SearchFriends));
+    ASSERT_TRUE(sv::test::waitUntil([&] { return nav->topViewController() != tab; }));
+}
+
 TEST_F(FindFriendsTest, NicknameSearchScreenRowsCutLongNamesAndMarkOnlyVerifiedUsers) {
     const QString longName = QStringLiteral("长长的名字长长的名字长长");   // wider than 160 points
     ASSERT_FALSE(call("/api/content/common/register?duid=long",
@@ -206,6 +262,41 @@ TEST_F(FindFriendsTest, NicknameSearchScreenRowsCutLongNamesAndMarkOnlyVerifiedU
     screen->textDidChange(screen->searchBar(), QString());
     EXPECT_TRUE(screen->search()->results().empty());
     EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 0);
+}
+
+// The nickname search box is the navigation bar's title, with the screen's one back button in it
+// before the magnifier: no second back control shows above or below it.
+TEST_F(FindFriendsTest, TheNicknameSearchBoxIsTheBarWithOneBackButton) {
+    auto *tab = openScreen<FindFriendViewController>(QStringLiteral("FindFriendViewController"));
+    ASSERT_TRUE(tab);
+    uitest::tapView(tab->entry(FindFriendViewController::SearchFriends));
+    ASSERT_TRUE(sv::test::waitUntil([&] { return qobject_cast<FriendsSearchViewController *>(nav->topViewController()); }));
+    auto *screen = qobject_cast<FriendsSearchViewController *>(nav->topViewController());
+    fnd::drainMainQueue();
+    ui::View::flushLayouts();
+    ui::View *shown = window->rootViewController()->view();
+    QList<ui::View *> backs, icons;
+    std::function<void(ui::View *)> walk = [&](ui::View *v) {
+        if (v->isHidden() || v->alpha() <= 0)
+            return;
+        if (auto *b = qobject_cast<ui::Button *>(v); b && b->currentImage().name() == "nav_back")
+            backs << b;
+        if (auto *i = qobject_cast<ui::ImageView *>(v); i && i->image().name() == "FindFriends_searchIcon")
+            icons << i;
+        for (ui::View *c : v->subviews())
+            walk(c);
+    };
+    walk(shown);
+    ASSERT_EQ(backs.size(), 1) << "one back control";
+    EXPECT_EQ(icons.size(), 1) << "the magnifier";
+    const QRectF box = screen->searchBar()->convertRectToView(screen->searchBar()->bounds(), nullptr);
+    const QRectF list = screen->tableView()->convertRectToView(screen->tableView()->bounds(), nullptr);
+    EXPECT_LE(box.bottom(), list.top() + 0.5) << "the box stands above the results";
+    EXPECT_LT(box.top(), 70) << "the box is in the bar at the top";
+    EXPECT_TRUE(backs[0]->convertRectToView(backs[0]->bounds(), nullptr).intersects(box));
+    ui::Screenshot::save(shown, artifact("nickname-search-bar.png"));
+    uitest::tapView(backs[0]);
+    ASSERT_TRUE(sv::test::waitUntil([&] { return nav->topViewController() == tab; }));
 }
 
 // A full page asks the next one under a spinning footer when its last row is made; a failed next

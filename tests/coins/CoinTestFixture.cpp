@@ -4,6 +4,7 @@
 #include "AlertView.h"
 #include "ApiState.h"
 #include "ApiTestSupport.h"
+#include "HttpClient.h"
 #include "IAPProduct.h"
 #include "Dispatch.h"
 #include "KBaseViewController.h"
@@ -102,9 +103,9 @@ bool CoinTestFixture::stepUntil(const std::function<bool()> &done, double step) 
     return sv::test::waitUntil([&] {
         if (done())
             return true;
-        WDPurchase *purchase = WDPurchaseManage::purchaseInstance();
-        IAPProduct *p = purchase ? purchase->product() : nullptr;
-        if (!p || !p->isInFlight())
+        // The clock moves only while no request is out: a reply slow on a busy machine must not
+        // meet a time-out that the stepping itself brought forward.
+        if (HttpClient::operationCountOnThisThread() == 0)
             fnd::Scheduler::instance().advance(step);
         return done();
     });

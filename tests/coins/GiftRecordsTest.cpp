@@ -125,7 +125,7 @@ TEST_F(GiftRecordsTest, SeveralSignedInSendersEachPayAndTheReceiverSeesEach) {
     QHash<QString, qint64> left;
     for (const Sending &s : sendings) {
         SCOPED_TRACE(s.user);
-        ASSERT_FALSE(sv::test::signInThroughCaptcha(*server(), QString::fromLatin1(s.user), QStringLiteral("pw")).isEmpty());
+        ASSERT_FALSE(sv::test::signInThroughCaptcha(*server(), QString::fromLatin1(s.user), sv::test::devPassword()).isEmpty());
         Gift gift;
         gift.SendGiftToUid(QStringLiteral("7"), QString::fromLatin1(s.gid), QStringLiteral("好听"), s.count, QStringLiteral("1001"));
         ASSERT_TRUE(waitUntil([&] { return !gift.isStarted(); }));
@@ -137,7 +137,7 @@ TEST_F(GiftRecordsTest, SeveralSignedInSendersEachPayAndTheReceiverSeesEach) {
     // Each sender's balance as the server reports it to him, and the default caller untouched.
     for (const char *user : {"user10", "user11"}) {
         SCOPED_TRACE(user);
-        ASSERT_FALSE(sv::test::signInThroughCaptcha(*server(), QString::fromLatin1(user), QStringLiteral("pw")).isEmpty());
+        ASSERT_FALSE(sv::test::signInThroughCaptcha(*server(), QString::fromLatin1(user), sv::test::devPassword()).isEmpty());
         Gift balance;
         balance.SendGetMyBalance();
         ASSERT_TRUE(waitUntil([&] { return !balance.isStarted(); }));

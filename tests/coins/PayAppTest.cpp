@@ -125,6 +125,11 @@ TEST_F(PayAppTest, AmountsAndDiscountsAreShown) {
     EXPECT_EQ(screen->coinCount()->text(), QStringLiteral("100"));
     EXPECT_EQ(screen->nickName()->text(), QStringLiteral("歌手"));
     EXPECT_EQ(screen->cheaperTable()->frame().height(), double(screen->cheaperTable()->cheapers.size()) * 66 - 2);
+    // The offered amounts are asked as the next page of a new list: page "0".
+    ASSERT_EQ(count(QStringLiteral("content.live.trade_get_trade_money")), 1);
+    const auto asked = last(QStringLiteral("content.live.trade_get_trade_money"));
+    const QString page = asked.queryValue(QStringLiteral("page"));
+    EXPECT_EQ(page.isNull() ? asked.formValue(QStringLiteral("page")) : page, QStringLiteral("0"));
     shoot(QStringLiteral("payapp_loaded"));
     screen->onRecharge1Clicked();
     ui::View::flushLayouts();

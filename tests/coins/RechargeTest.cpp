@@ -192,13 +192,19 @@ TEST_F(RechargeTest, StoreRefusalsAndTheNetworkAreAnswered) {
         dismissAlerts();
     }
 
-    // The network: the store alert on a loss only.
-    Session::sharedSession()->setCacheMemValue(QStringLiteral("netWork"), 2);
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_netWorkChanged"));
-    EXPECT_TRUE(alertMessages().isEmpty());
-    Session::sharedSession()->setCacheMemValue(QStringLiteral("netWork"), 0);
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_netWorkChanged"));
-    EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("无法连接到iTunes Store，请检查网络连接!")});
+    // The network: the store alert when it is lost and again when it comes back, each time
+    // with the purchase's progress box gone.
+    for (const int network : {0, 2}) {
+        SCOPED_TRACE(network);
+        PaymentQueue::setPolicy(PaymentQueue::Manual);
+        screen->didSelectRowAtIndexPath(screen->iapOrderTableView(), ui::IndexPath(0, 1));
+        ASSERT_TRUE(waitUntil([&] { return !screen->progressText().isEmpty(); }, 10));
+        Session::sharedSession()->setCacheMemValue(QStringLiteral("netWork"), network);
+        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_netWorkChanged"));
+        EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("无法连接到iTunes Store，请检查网络连接!")});
+        EXPECT_TRUE(screen->progressText().isEmpty());
+        dismissAlerts();
+    }
 }
 
 TEST_F(RechargeTest, NoProductsTakeNoRoomAndDiscountsStillCome) {

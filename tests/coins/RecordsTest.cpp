@@ -19,6 +19,10 @@
 #include "View.h"
 #include "Window.h"
 #include "rechargeHistoryJailbreakViewController.h"
+#include "IAPOrderTableViewCell.h"
+#include "PaymentQueue.h"
+#include "TableView.h"
+#include "UiTestSupport.h"
 
 #include <httplib.h>
 
@@ -100,6 +104,45 @@ TEST_F(RecordsTest, OrdersAndPurchasesAreListedWithTheirStates) {
     EXPECT_EQ(row(bought, 0)->amountLabel()->text(), QStringLiteral("消费悦币：20枚"));
     EXPECT_TRUE(row(bought, 0)->stateLabel()->text().isEmpty());
     shoot(QStringLiteral("records_purchases"));
+}
+
+// Coins bought in the store, as a person buys them (a tap on the product, the store approves):
+// each credited purchase is a paid record in the recharge tab, beside the payment app's orders.
+TEST_F(RecordsTest, StorePurchasesAreListedAsPaidRecords) {
+    qputenv("SV_DEVSERVER_IAP_PENDING", "0");
+    PaymentQueue::setPolicy(PaymentQueue::Approve);
+    raw("/api/content/live/trade_pay?uid=42&total_fee=6&subject=a&body=b");
+    root()->pushMyBalance();
+    auto *recharge = qobject_cast<RechargeViewController *>(KBaseViewController::lastPushed.data());
+    ASSERT_TRUE(recharge);
+    (void)recharge->view();
+    ASSERT_TRUE(waitUntil([&] { return recharge->balanceLabel()->text() == QLatin1String("100"); }));
+    ui::TableView *products = recharge->iapOrderTableView();
+    ASSERT_TRUE(waitUntil([&] { return products->numberOfRowsInSection(0) >= 3; }));
+    for (const auto &[productRow, balance] : {std::pair{0, "200"}, std::pair{1, "700"}}) {
+        ui::View::flushLayouts();
+        uitest::tapView(products->cellForRowAtIndexPath(ui::IndexPath(0, productRow)));
+        ASSERT_TRUE(stepUntil([&] { return recharge->balanceLabel()->text() == QLatin1String(balance); }))
+            << recharge->balanceLabel()->text().toStdString() << " alerts " << alertMessages().join(',').toStdString();
+        dismissAlerts();
+    }
+    recharge->rechargeHistoryBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    auto *records = qobject_cast<rechargeHistoryJailbreakViewController *>(KBaseViewController::lastPushed.data());
+    ASSERT_TRUE(records);
+    (void)records->view();
+    ui::View::flushLayouts();
+    ASSERT_TRUE(waitUntil([&] { return !records->isLoading; }));
+    fnd::drainMainQueue();
+    RechargeListTableView *orders = records->rechargeListTableView();
+    ASSERT_EQ(orders->numberOfRowsInSection(orders, 0), 3);
+    EXPECT_TRUE(records->blankView()->isHidden());
+    // Newest first: the two store purchases, then the unpaid order.
+    EXPECT_EQ(row(orders, 0)->stateLabel()->text(), QStringLiteral("支付成功"));
+    EXPECT_EQ(row(orders, 0)->coinLabel()->text(), QStringLiteral("购买悦币：500枚"));
+    EXPECT_EQ(row(orders, 0)->amountLabel()->text(), QStringLiteral("支付金额：30.00元"));
+    EXPECT_EQ(row(orders, 1)->coinLabel()->text(), QStringLiteral("购买悦币：100枚"));
+    EXPECT_EQ(row(orders, 2)->stateLabel()->text(), QStringLiteral("未支付"));
+    shoot(QStringLiteral("records_store_purchases"));
 }
 
 // The older single list of gift purchases: asked each time it appears, a failure told as a toast.

@@ -289,7 +289,7 @@ TEST_F(FlexListTest, PostAndLiveUserCellsCapNamesAndFollowThem) {
     for (int i : {0, 4, 5, 7}) {
         auto user = std::make_shared<LiveUser>();
         user->name = QStringLiteral("Ada");
-        user->room = room("8", "Evening songs", false, 12);
+        user->room = room("8", "夜听歌会", false, 12);
         user->room->needPwd = i == 7;
         cell.setData({FlexCellData::make(user, QStringLiteral("User"), i)});
         EXPECT_EQ(cell.colorImageView()->image().name(), FlexCellUser1::stripImageName(i));

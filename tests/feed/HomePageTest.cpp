@@ -9,10 +9,17 @@
 #include "ApiTestSupport.h"
 #include "Dispatch.h"
 #include "FlexTableView.h"
+#include "SocketUser.h"
+#include "Label.h"
+#include "FlexRoomView.h"
+#include "FlexCellData.h"
+#include "FlexCellRoom2.h"
+#include "FlexCellRoom1.h"
 #include "GroupView.h"
 #include "HomeViewControllerV4.h"
 #include "Image.h"
 #include "ImageCache.h"
+#include "KBaseViewController.h"
 #include "LiverUserList.h"
 #include "NavigationController.h"
 #include "NavigationWindow.h"
@@ -40,9 +47,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetricsF>
+#include <QSet>
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 
 using sv::test::apiPath;
@@ -162,6 +172,58 @@ TEST_F(HomePageTest, PlaceholdersBeforeAnyReplyThenTheServersListsCachedForTheNe
     EXPECT_EQ(again->hotRoomTV()->items()[1]->as<Room>()->rid, "1001");
 }
 
+// The local server's rooms look like rooms: each tile shows the room's own cover (not one
+// picture for all) and its whole name, on the large tile and on both halves of a pair, with a
+// verified owner's mark too.
+TEST_F(HomePageTest, TheLocalServersRoomTilesShowTheirOwnCoversAndWholeNames) {
+    HomeViewControllerV4 *home = open();
+    ASSERT_TRUE(waitIdle());
+    FlexTableView *table = home->hotRoomTV();
+    QList<FlexRoomView *> tiles;
+    for (int row = 1; row < table->rowCount(); ++row) {
+        table->scrollToRowAtIndexPath(ui::IndexPath::make(row, 0), ui::TableView::ScrollPositionTop, false);
+        table->layoutIfNeeded();
+        ui::TableViewCell *cell = static_cast<ui::TableView *>(table)->cellForRowAtIndexPath(ui::IndexPath::make(row, 0));
+        QList<FlexRoomView *> here;
+        if (auto *one = qobject_cast<FlexCellRoom1 *>(cell))
+            here << one->roomCellView();
+        else if (auto *two = qobject_cast<FlexCellRoom2 *>(cell))
+            here << two->roomCellLeft() << two->roomCellRight();
+        tiles << here;
+        for (FlexRoomView *tile : here) {
+            const QString name = tile->roomName()->text();
+            if (name.isEmpty())
+                continue;
+            const double needed = QFontMetricsF(tile->roomName()->font().qfont()).horizontalAdvance(name);
+            EXPECT_LE(needed, tile->roomName()->width()) << name.toStdString() << " is cut on a tile " << tile->width() << " wide";
+            EXPECT_LE(tile->roomName()->frame().right(), tile->peopleCount()->x() + 0.5);
+        }
+    }
+    ASSERT_GE(tiles.size(), 5);
+    QSet<QString> covers;
+    for (FlexRoomView *tile : tiles) {
+        const QString cover = tile->avatar()->url();
+        if (tile->roomName()->text().isEmpty())
+            continue;
+        EXPECT_TRUE(cover.contains(QStringLiteral("/static/rooms/"))) << cover.toStdString();
+        covers << cover;
+    }
+    EXPECT_EQ(covers.size(), qsizetype(std::count_if(tiles.begin(), tiles.end(), [](FlexRoomView *t) { return !t->roomName()->text().isEmpty(); })))
+        << "every room has a cover of its own";
+    // A verified owner's mark leaves a half tile room for a four-character name.
+    FlexCellRoom2 pair;
+    auto verified = std::make_shared<Room>();
+    verified->rid = QStringLiteral("9");
+    verified->name = QStringLiteral("晚风歌房");
+    verified->ownerUser = std::make_shared<SocketUser>();
+    verified->ownerUser->auth = QStringLiteral("认证");
+    pair.setData({FlexCellData::make(verified, QStringLiteral("Room"), 0), FlexCellData::make(verified, QStringLiteral("Room"), 1)});
+    FlexRoomView *half = pair.roomCellLeft();
+    ASSERT_FALSE(half->authIcon()->isHidden());
+    EXPECT_LE(QFontMetricsF(half->roomName()->font().qfont()).horizontalAdvance(verified->name), half->roomName()->width());
+    shot("home_room_tiles.png");
+}
+
 TEST_F(HomePageTest, HotRoomPagesDropTheLastItemAndRoomsOpenTheLiveRoom) {
     server_->setJson(apiPath("content.live.hotroom"), rooms(1, 5, 1, 2));
     HomeViewControllerV4 *home = open();
@@ -188,6 +250,33 @@ TEST_F(HomePageTest, HotRoomPagesDropTheLastItemAndRoomsOpenTheLiveRoom) {
     ASSERT_NE(pushed, nullptr);
     EXPECT_EQ(pushed->screenClassName(), "VideoLivingViewController");
     EXPECT_EQ(pushed->screenSetup().dictionaryForKey("videoRoom").QVMStringForKey("rid"), "6");
+}
+
+// Back on the home tab from a room: the tiles count the people now in the rooms, not those of the
+// last visit.
+TEST_F(HomePageTest, TheRoomTilesCountThePeopleAgainWhenTheTabComesBack) {
+    auto roomsWith = [](int people) {
+        return QStringLiteral(R"({"result":{"rooms":[{"rid":"1001","roomname":"r","usercount":"%1","owner":{"uid":"1"}},)"
+                              R"({"rid":"1002","roomname":"s","usercount":"0","owner":{"uid":"1"}},)"
+                              R"({"rid":"1003","roomname":"t","usercount":"0","owner":{"uid":"1"}}],)"
+                              R"("page":1,"page_next":1,"page_count":1,"limit":21}})")
+            .arg(people)
+            .toUtf8();
+    };
+    server_->setJson(apiPath("content.live.hotroom"), roomsWith(0));
+    HomeViewControllerV4 *home = open();
+    ASSERT_TRUE(waitIdle());
+    ASSERT_GE(home->hotRoomTV()->items().size(), 2);
+    EXPECT_EQ(home->hotRoomTV()->items()[1]->as<Room>()->userCount, 0);
+
+    auto *away = new KBaseViewController;
+    nav_.nav->pushViewController(away, false);
+    server_->setJson(apiPath("content.live.hotroom"), roomsWith(1));
+    nav_.nav->popViewControllerAnimated(false);
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return idle(home) && home->hotRoomTV()->items().size() > 1 && home->hotRoomTV()->items()[1]->as<Room>()->userCount == 1;
+    }, 20));
 }
 
 TEST_F(HomePageTest, FriendsAreaNotesRefreshRulesLogoutAndTaps) {

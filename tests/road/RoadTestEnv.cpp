@@ -72,7 +72,7 @@ void RoadTest::SetUp() {
     // The singer (the account of the server's login fixture) signs in as a user does: the
     // password login, then the captcha; the server asks a token of every call that acts for him.
     server->state()->signIn().setRequired(true);
-    ASSERT_FALSE(sv::test::signInThroughCaptcha(*server, QStringLiteral("singer"), QStringLiteral("pw")).isEmpty());
+    ASSERT_FALSE(sv::test::signInThroughCaptcha(*server, QStringLiteral("singer"), sv::test::devPassword()).isEmpty());
     ASSERT_EQ(Session::sharedSession()->account()->uid(), "42");
 
     SongQueue::shared().resetForTests();

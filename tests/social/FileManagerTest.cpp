@@ -19,6 +19,7 @@
 #include "Value.h"
 
 #include <QImage>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,17 @@ ui::Image storePicture(const QColor &colour) {
 }
 
 QString docs(const QString &rel) { return fnd::paths::documents() + QLatin1Char('/') + rel; }
+
+// `count` tiles without pictures, tagged in order; all but the first two can be closed.
+MyPivotLauncherView::Page plainTiles(int count) {
+    MyPivotLauncherView::Page page;
+    for (int i = 0; i < count; ++i) {
+        auto *item = new MyPivotLauncherItem(QString::number(i), QString(), QString(), i >= 2);
+        item->setTag(MyPivotLauncherItem::kTagBase + i);
+        page << item;
+    }
+    return page;
+}
 
 class FileManagerTest : public ::testing::Test {
 protected:
@@ -225,8 +237,14 @@ TEST_F(FileManagerTest, TheGridMovesHeldTilesPastTheFixedPlacesAndWritesTheOrder
     EXPECT_EQ(grid.draggedItem(), nullptr);
     EXPECT_TRUE(grid.pagesScrollView()->isScrollEnabled());
 
-    page[2]->closeButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    // A closed tile fades and shrinks to nothing before it goes.
+    const QPointer<MyPivotLauncherItem> closed(page[2]);
+    closed->closeButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     EXPECT_EQ(tags(), (QList<int>{0, 1, 4, 3}));
+    ASSERT_TRUE(closed) << "still fading";
+    EXPECT_EQ(closed->alpha(), 0.0);
+    EXPECT_LT(closed->transform().m11(), 0.05);
+    ASSERT_TRUE(sv::test::waitUntil([&] { return !closed; }));
     grid.endEditing();
     EXPECT_EQ(grid.pages().size(), 1) << "the empty page goes";
     const fnd::Value after = store.getPlistInfo();
@@ -237,15 +255,31 @@ TEST_F(FileManagerTest, TheGridMovesHeldTilesPastTheFixedPlacesAndWritesTheOrder
     fnd::Scheduler::instance().useRealClock();
 }
 
+// Upright a page holds 3 x 3 tiles of 106 points; on its side 5 x 2 of 96, and turning the view
+// lays the tiles out again.
+TEST_F(FileManagerTest, TheGridLaysOutFiveByTwoSmallerTilesInLandscape) {
+    MyPivotLauncherView grid(QRectF(0, 0, 320, 400));
+    const MyPivotLauncherView::Page page = plainTiles(11);
+    grid.setPages({page});
+    struct Case {
+        QSizeF size;
+        int columns, rows;
+        double tile;
+    };
+    for (const Case &c : {Case{{480, 300}, 5, 2, 96}, Case{{320, 400}, 3, 3, 106}}) {
+        grid.setFrame(QRectF(QPointF(0, 0), c.size));
+        EXPECT_EQ(grid.columnCount(), c.columns);
+        EXPECT_EQ(grid.rowCount(), c.rows);
+        for (int i : {1, c.columns, c.columns + 1})
+            EXPECT_EQ(page[i]->frame(), QRectF((i % c.columns) * c.tile, (i / c.columns) * c.tile, c.tile, c.tile)) << c.columns << " " << i;
+        EXPECT_EQ(grid.pagesScrollView()->contentSize().height(), c.rows * c.tile);
+    }
+}
+
 TEST_F(FileManagerTest, EditingWobblesTheMovableTilesAndLiftsTheHeldOne) {
     fnd::Scheduler::instance().useTestClock();
     MyPivotLauncherView grid(QRectF(0, 0, 320, 400));
-    MyPivotLauncherView::Page page;
-    for (int i = 0; i < 5; ++i) {
-        auto *item = new MyPivotLauncherItem(QString::number(i), QString(), QString(), i >= 2);
-        item->setTag(MyPivotLauncherItem::kTagBase + i);
-        page << item;
-    }
+    const MyPivotLauncherView::Page page = plainTiles(5);
     grid.setPages({page});
     auto scale = [](MyPivotLauncherItem *item) { return item->transform().m11(); };
     auto scales = [&] {

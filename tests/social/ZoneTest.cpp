@@ -23,12 +23,16 @@
 #include "ImageView.h"
 #include "KUserDetailTableViewV2.h"
 #include "KUserDetailView.h"
+#include "ManageRoomViewController.h"
 #include "KVersion.h"
 #include "RQPageControl.h"
 #include "Room.h"
 #include "UserDefaults.h"
 #include "Label.h"
 #include "MyZoneViewController.h"
+#include "MyPivotLauncherItem.h"
+#include "MyPivotLauncherView.h"
+#include "MyPivotLauncherViewController.h"
 #include "NavigationController.h"
 #include "NotificationCenter.h"
 #include "PhotoAlbum.h"
@@ -44,6 +48,7 @@
 #include "Screenshot.h"
 #include "ScrollView.h"
 #include "Session.h"
+#include "SongContext.h"
 #include "SocialScreens.h"
 #include "TestSupport.h"
 #include "NavigationWindow.h"
@@ -59,6 +64,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QUrl>
@@ -879,20 +885,29 @@ TEST_F(ZoneTest, TheOwnZonesMoneyButtonGiftsTileAndNewRoom) {
     EXPECT_EQ(qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data())->screenSetup().QVMStringForKey("giftUserId"), "42");
     nav->popToViewController(zone, false);
 
-    // No room yet: the room form, which saves the new room on the session's account.
+    // No room yet: the room form makes one on the server; its 立即进入, tapped with nothing
+    // changed, enters the new room (the server answers that nothing changed).
+    ScreenFactory::registerScreen<ManageRoomViewController>();   // the real form, not a stand-in
     zone->account()->setRoom(std::make_shared<Room>());
+    Session::sharedSession()->account()->setRoom(std::make_shared<Room>());
     zone->asyRoom->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
-    auto *form = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
+    QPointer<ManageRoomViewController> form = qobject_cast<ManageRoomViewController *>(KBaseViewController::lastPushed.data());
     ASSERT_TRUE(form);
-    EXPECT_EQ(form->screenClassName(), "ManageRoomViewController");
-    auto made = std::make_shared<Room>();
-    made->setRid(QStringLiteral("7707"));
-    Session::sharedSession()->account()->setRoom(made);
-    nav->popToViewController(zone, false);
-    form->runAction();
-    ASSERT_TRUE(KBaseViewController::lastPushed);
-    EXPECT_EQ(qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data())->screenClassName(), "VideoLivingViewController");
-    EXPECT_EQ(qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data())->screenSetup().value("videoRoom").QVMStringForKey("rid"), "7707");
+    (void)form->view();
+    ui::View::flushLayouts();
+    // The room's fields are written by the parse worker: read them only once its request is over.
+    ASSERT_TRUE(waitUntil([&] { return form && form->room() && !form->room()->isInFlight() && !form->room()->rid.isEmpty(); }));
+    const QString rid = form->room()->rid;
+    EXPECT_EQ(form->confirmButton()->titleForState(ui::ControlStateNormal), "立即进入");
+    KBaseViewController::lastPushed = nullptr;
+    toasts.clear();
+    uitest::tapView(form->confirmButton());
+    ASSERT_TRUE(waitUntil([&] { return KBaseViewController::lastPushed; }));
+    auto *entered = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
+    EXPECT_EQ(entered->screenClassName(), "VideoLivingViewController");
+    EXPECT_EQ(entered->screenSetup().value("videoRoom").QVMStringForKey("rid"), rid);
+    EXPECT_EQ(zone->account()->room()->rid, rid);
+    EXPECT_FALSE(toasts.contains("房间信息没有修改")) << toasts.join('|').toStdString();
 }
 
 // The header of a verified user: the verification text below the signature with its badge after
@@ -954,6 +969,150 @@ TEST_F(ZoneTest, TheHeaderPlacesVerificationCountsAndTheHeadCardShowsGenderAndSi
     ASSERT_TRUE(KBaseViewController::lastPushed);
     EXPECT_EQ(qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data())->screenClassName(), "WeiboTableViewController");
     EXPECT_EQ(KBaseViewController::lastPushed->title(), ZoneText::localized("Posted Message"));
+}
+
+// What a user writes about themselves, through the server as the profile editor sends it.
+void modifyProfileAs(const QString &uid, const fnd::Value &fields) {
+    sv::test::setSessionUser(uid, QStringLiteral("tok") + uid);
+    auto me = std::make_shared<Account>();
+    me->setUid(uid);
+    me->setVerification(QStringLiteral("tok") + uid);
+    me->allocContext(Session::sharedSession());
+    me->modifyProfile(Session::sharedSession(), fields);
+    ASSERT_TRUE(waitUntil([&] { return !me->isInFlight(); }));
+    ASSERT_EQ(me->context()->status(), 3) << me->error().code();
+    sv::test::setSessionUser(QStringLiteral("42"), QStringLiteral("tok42"), QStringLiteral("歌手"));
+}
+
+// The header's text block stays whole and inside the header whatever its texts: the name over the
+// level row, the level row over the signature strip (which grows upwards), the verification
+// text below it and the like and listen counts above the header's bottom.
+TEST_F(ZoneTest, ALongSignatureAndAWrappedVerificationLeaveTheLevelRowAndTheCountsWhole) {
+    const QString longSignature = QStringLiteral("每天都在练歌，喜欢民谣和老歌，欢迎来我的房间一起合唱，").repeated(8).left(280);
+    modifyProfileAs(QStringLiteral("42"), fnd::Value{{"signature", longSignature}});
+    auto *zone = qobject_cast<MyZoneViewController *>(root->getUserDetailController(fnd::Value{{"uid", QString("42")}}));
+    ASSERT_TRUE(zone);
+    show(zone);
+    ASSERT_TRUE(waitUntil([&] { return zone->labelUserDetailViewnearestWeibo->text() == longSignature && !zone->account()->isInFlight(); }));
+    auto a = zone->account();
+    const QString longAuth = QStringLiteral("认证歌手，唱片公司签约艺人，曾获多项音乐大奖，长期活跃于各地演出舞台，").repeated(3);
+    const double headerBottom = zone->headerPager->height();
+    const double shownTop = headerBottom - UserDetailViewController::kBandTop;
+    struct Case {
+        const char *name;
+        bool longSignature, verified;
+    };
+    for (const Case &c : {Case{"short", false, false}, Case{"long signature", true, false}, Case{"long verification", false, true},
+                          Case{"both long", true, true}}) {
+        a->setSignature(c.longSignature ? longSignature : QStringLiteral("你好"));
+        a->setAuth(c.verified ? longAuth : QString());
+        zone->reDraw(a);
+        zone->updateView();
+        ui::View::flushLayouts();
+        const QRectF name = zone->labelUserDetailViewnameLabel->frame(), signature = zone->signatureView->frame();
+        const QRectF likeListen = zone->likeListenView->frame();
+        EXPECT_FALSE(zone->signatureView->isHidden()) << c.name;
+        for (ui::View *level : std::initializer_list<ui::View *>{zone->asyncVLevelImage, zone->levelNumber, zone->levelName}) {
+            EXPECT_LE(level->frame().bottom(), signature.top()) << c.name << ": the strip covers the level row";
+            EXPECT_GE(level->frame().top(), name.bottom()) << c.name;
+        }
+        EXPECT_LE(zone->focusButton->frame().bottom(), signature.top()) << c.name;
+        EXPECT_GE(name.top(), shownTop) << c.name << ": the name rose out of sight";
+        if (c.verified) {
+            EXPECT_GE(zone->authView->y(), signature.bottom()) << c.name;
+            EXPECT_GE(likeListen.top(), zone->authView->frame().bottom()) << c.name;
+            EXPECT_GT(zone->authView->height(), 16) << c.name << ": a wrapped text grows its block";
+        } else {
+            EXPECT_GE(likeListen.top(), signature.bottom()) << c.name;
+        }
+        EXPECT_LE(likeListen.bottom(), headerBottom) << c.name << ": the counts are cut by the header's bottom";
+        if (QByteArray(c.name) == "both long")
+            savePng("zone_long_signature_and_verification");
+    }
+}
+
+// The big head card grows for a name wider than its line and a signature of many lines: nothing
+// is cut and the level stays below the signature, inside the card and the screen.
+TEST_F(ZoneTest, TheHeadCardGrowsForALongNameAndSignature) {
+    const QString longName = QStringLiteral("一个名字非常非常长的歌手朋友们好");
+    const QString longSignature = QStringLiteral("唱歌是我的快乐，").repeated(20);
+    modifyProfileAs(QStringLiteral("42"), fnd::Value{{"nickname", longName}, {"signature", longSignature}});
+    // Seen by someone else, whose tap on the head opens the card.
+    sv::test::setSessionUser(QStringLiteral("43"), QStringLiteral("tok43"));
+    UserDetailViewController *zone = openZone(QStringLiteral("42"));
+    ASSERT_TRUE(zone);
+    ASSERT_TRUE(waitUntil([&] { return zone->labelUserDetailViewnameLabel->text() == longName; }));
+    uitest::tapView(zone->userDetailHeadView);
+    ASSERT_TRUE(zone->headInfoCard());
+    ui::View *back = zone->headInfoCard()->subviews().value(0);
+    ASSERT_TRUE(back);
+    ui::Label *name = nullptr, *sign = nullptr, *level = nullptr;
+    std::function<void(ui::View *)> walk = [&](ui::View *v) {
+        if (auto *l = qobject_cast<ui::Label *>(v)) {
+            if (l->text() == longName)
+                name = l;
+            else if (l->text() == longSignature)
+                sign = l;
+            else if (l->text().contains(QStringLiteral("级")))
+                level = l;
+        }
+        for (ui::View *c : v->subviews())
+            walk(c);
+    };
+    walk(back);
+    ASSERT_TRUE(name && sign && level);
+    const QFont nameFont = name->font().qfont(), signFont = sign->font().qfont();
+    EXPECT_LE(name->width(), 218);
+    EXPECT_GE(name->height() + 0.5, QFontMetricsF(nameFont).boundingRect(QRectF(0, 0, name->width(), 2000), Qt::TextWordWrap, longName).height())
+        << "the name is cut";
+    EXPECT_GE(sign->height() + 0.5, QFontMetricsF(signFont).boundingRect(QRectF(0, 0, sign->width(), 2000), Qt::TextWordWrap, longSignature).height())
+        << "the signature is cut";
+    EXPECT_GT(back->height(), 300);
+    const QRectF signInBack = sign->convertRectToView(sign->bounds(), back);
+    EXPECT_GE(level->y(), signInBack.bottom());
+    EXPECT_LE(level->frame().bottom(), back->height());
+    EXPECT_GE(back->y(), 0);
+    EXPECT_LE(back->frame().bottom(), zone->view()->height());
+    savePng("zone_head_card_long");
+}
+
+// A tile of the arranging grid opens its screen zooming in over a darkening overlay; the
+// screen's launcher button zooms it out while the overlay clears, and the grid's screen is told
+// it shows again.
+TEST_F(ZoneTest, TheLauncherZoomsATilesScreenInAndOutAndTheGridShowsAgain) {
+    struct Launcher : MyPivotLauncherViewController {
+        void viewWillAppear(bool animated) override {
+            MyPivotLauncherViewController::viewWillAppear(animated);
+            ++appeared;
+        }
+        int appeared = 0;
+    };
+    auto *launcher = show(new Launcher);
+    fnd::drainMainQueue();
+    auto *item = new MyPivotLauncherItem(QStringLiteral("找朋友"), QString(), QStringLiteral("FindFriendViewController"), false);
+    item->setTag(MyPivotLauncherItem::kTagBase);
+    launcher->launcherView()->setPages({{item}});
+    ui::View::flushLayouts();
+    const int appearedBefore = launcher->appeared;
+    ui::View::setAnimationsInstant(false);
+    uitest::tapView(item);
+    ui::ViewController *opened = launcher->launcherNavigationController();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(launcher->presentedViewController(), opened);
+    ui::View *overlay = launcher->overlay();
+    ASSERT_TRUE(overlay);
+    const QPointer<ui::View> overlayAlive(overlay);
+    EXPECT_DOUBLE_EQ(overlay->alpha(), MyPivotLauncherViewController::kOverlayAlpha);
+    EXPECT_LT(opened->view()->presentationTransform().m11(), 0.05) << "the screen grows out of nothing";
+    ASSERT_TRUE(waitUntil([&] { return opened->view()->presentationTransform() == QTransform(); }));
+
+    launcher->closeView();
+    EXPECT_DOUBLE_EQ(overlay->alpha(), 0.0) << "the overlay clears";
+    EXPECT_LT(opened->view()->transform().m11(), 0.05) << "the screen zooms out";
+    EXPECT_EQ(launcher->presentedViewController(), opened) << "until the zoom ends";
+    ASSERT_TRUE(waitUntil([&] { return !launcher->presentedViewController() && !overlayAlive; }));
+    EXPECT_EQ(launcher->appeared, appearedBefore + 1) << "told once that it shows again";
+    ui::View::setAnimationsInstant(true);
 }
 
 TEST_F(ZoneTest, ARoadThroughBothZones) {

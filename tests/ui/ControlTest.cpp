@@ -124,3 +124,36 @@ TEST(Control, TextFieldTypingKeyboardAndShouldChange) {
     EXPECT_FALSE(Application::sharedApplication()->isKeyboardOnScreen());
     EXPECT_EQ(notes, (QStringList{kKeyboardWillShowNotification, kKeyboardWillHideNotification}));
 }
+
+// A screen that goes while its field types (a login popped after its last Return) takes the
+// keyboard with it: the next screen's field must hear the keyboard come up again.
+TEST(Control, AFieldLeavingTheWindowTakesTheKeyboardWithIt) {
+    ShownWindow w;
+    QStringList notes;
+    QObject observer;
+    for (const char *n : {kKeyboardWillShowNotification, kKeyboardWillHideNotification})
+        fnd::NotificationCenter::defaultCenter().addObserver(&observer, n, [&](const fnd::Notification &n) { notes << n.name; });
+    for (bool hide : {false, true}) {
+        SCOPED_TRACE(hide ? "hidden" : "removed");
+        notes.clear();
+        auto *screen = new View(w->bounds());
+        w->addSubview(screen);
+        auto *f = new TextField(QRectF(20, 60, 280, 34));
+        screen->addSubview(f);
+        uitest::tapView(f);
+        ASSERT_TRUE(f->isFirstResponder());
+        if (hide)
+            screen->setHidden(true);
+        else
+            screen->removeFromSuperview();
+        EXPECT_FALSE(Application::sharedApplication()->isKeyboardOnScreen());
+        EXPECT_EQ(w->firstResponder(), nullptr);
+        delete screen;
+        auto *next = new TextField(QRectF(20, 60, 280, 34));
+        w->addSubview(next);
+        uitest::tapView(next);
+        EXPECT_EQ(notes, (QStringList{kKeyboardWillShowNotification, kKeyboardWillHideNotification, kKeyboardWillShowNotification}));
+        next->resignFirstResponder();
+        delete next;
+    }
+}

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace ui {
 
 Slider::Slider(const QRectF &frame) : Control(frame) {}
@@ -63,8 +65,14 @@ void Slider::drawRect(QPainter *p, const QRectF &) {
     const QRectF track = trackRect();
     const QRectF thumb = thumbRect();
     const double split = thumb.center().x();
-    const QRectF left(track.left(), track.top(), split - track.left(), track.height());
-    const QRectF right(split, track.top(), track.right() - split, track.height());
+    // A track picture keeps its own height, centred on the track (it carries its bar where it
+    // drew it); squeezed into the drawn track's 4 points a tall picture's bar would vanish.
+    auto strip = [&](const Image &image, double from, double to) {
+        const double h = image.isNull() ? track.height() : std::min(image.size().height(), bounds().height());
+        return QRectF(from, track.center().y() - h / 2, to - from, h);
+    };
+    const QRectF left = strip(minTrack_, track.left(), split);
+    const QRectF right = strip(maxTrack_, split, track.right());
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     if (!maxTrack_.isNull()) maxTrack_.draw(p, right); else p->fillRect(right, maxColor_);

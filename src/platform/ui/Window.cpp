@@ -253,8 +253,11 @@ void Window::viewLeaving(View *view) {
     if (touch_ && touch_->view() && touch_->view()->isDescendantOfView(view)) {
         touch_->view_ = nullptr;
     }
+    // The view may already be out of the window (a removal tells us after the fact), so the
+    // responder cannot resign through its own window: this window lets it go, and the keyboard
+    // state follows. A stale "shown" would keep the next input from hearing the keyboard come up.
     if (firstResponder_ && firstResponder_->isDescendantOfView(view))
-        firstResponder_->resignFirstResponder();
+        setFirstResponder(nullptr);
 }
 
 void Window::deliver(void (View::*method)(const Touch &)) {

@@ -1,5 +1,6 @@
 #include "iVelum.h"
 
+#include "AlertView.h"
 #include "Application.h"
 #include "Button.h"
 #include "Font.h"
@@ -55,6 +56,27 @@ QPointF placement(const iVelumSettings *s, double W, double H, int offsetLeft, i
     default: c = s->postition; break;
     }
     return c + QPointF(offsetLeft, offsetTop);
+}
+
+// A toast shown with an alert open stays clear of the alert's box, below it or, without room
+// there, above it: the toast would otherwise cover the alert's question.
+void clearOfAlerts(ui::View *toast, ui::Window *window) {
+    constexpr double kGap = 8;
+    for (ui::AlertView *alert : ui::AlertView::visibleAlerts()) {
+        if (alert->window() != window)
+            continue;
+        QRectF taken;
+        for (const ui::View *part : alert->subviews())
+            taken |= alert->convertRectToView(part->frame(), nullptr);
+        QRectF f = toast->frame();
+        if (!f.intersects(taken))
+            continue;
+        if (taken.bottom() + kGap + f.height() <= window->height())
+            f.moveTop(taken.bottom() + kGap);
+        else
+            f.moveBottom(taken.top() - kGap);
+        toast->setFrame(f);
+    }
 }
 }  // namespace
 
@@ -143,6 +165,7 @@ void iVelum::show(int type) {
     if (!ui::Screen::mainScreen().isTallMode() && isKeyboardOnScreen())
         c.ry() -= 30;
     box->setCenter(c);
+    clearOfAlerts(box, window);
     timer_ = fnd::afterDelay(this, displayTime(text()), [this] {
         timer_ = 0;
         hideToast();
@@ -162,6 +185,7 @@ void iVelum::showSetting(int type, iVelumSettings *settings) {
         return;
     ui::Button *box = buildBox(text(), lastText_, s->imageForType(type));
     box->setCenter(placement(s, window->width(), window->height(), offsetLeft_, offsetTop_));
+    clearOfAlerts(box, window);
     const int n = int(lastText_.size());
     const double seconds = n <= 20 ? 2.0 : n <= 30 ? 4.0 : 5.0;
     timer_ = fnd::afterDelay(this, seconds, [this] {
