@@ -4,59 +4,23 @@
 #include "UserDetailViewController-internal.h"
 
 #include "Account.h"
-#include "ActionSheet.h"
-#include "AlertView.h"
 #include "AppLog.h"
-#include "Application.h"
 #include "BlackList.h"
 #include "Button.h"
-#include "ContextError.h"
-#include "DateConstellation.h"
-#include "FeedBack.h"
-#include "Gift.h"
 #include "Font.h"
 #include "Image.h"
-#include "ImageCache.h"
 #include "ImageView.h"
-#include "ImagePickerDelegate.h"
-#include "JQPhotoScrollViewController.h"
 #include "KUserDetailTableViewV2.h"
 #include "Label.h"
 #include "Layer.h"
 #include "MyUIImageView.h"
 #include "NavigationController.h"
 #include "NavigationBarFake.h"
-#include "Notification.h"
-#include "RQPageControl.h"
-#include "PYXSimpleRefreshTableHeaderView.h"
-#include "Screen.h"
-#include "Scheduler.h"
-#include "UserDefaults.h"
-#include "Files.h"
-#include "KVersion.h"
-#include "PhotoAlbum.h"
-#include "PhotoList.h"
-#include "PhotoViewController.h"
-#include "RQAlertPrompt.h"
 #include "Room.h"
-#include "SVTallyxLog.h"
 #include "ScreenCommon.h"
-#include "ScreenFactory.h"
 #include "ScrollView.h"
-#include "Session.h"
-#include "SongContext.h"
-#include "StringCustom.h"
 #include "StringFrame.h"
-#include "TextField.h"
 #include "UIAsyncImageView.h"
-#include "UserRelation.h"
-#include "WeiBo.h"
-#include "WeiBoList.h"
-#include "Window.h"
-#include "ZoneText.h"
-
-#include <QDate>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -268,8 +232,6 @@ void UserDetailViewController::buildHeader() {
     initialSignatureY_ = signatureView->y();
     initialSignatureHeight_ = signatureView->height();
     initialSignatureLabelHeight_ = labelUserDetailViewnearestWeibo->height();
-    initialLevelBottom_ = levelNumber->frame().bottom();
-    initialLevelToSignatureGap_ = signatureView->y() - initialLevelBottom_;
     nameRowBaseY_.clear();
     for (ui::View *v : std::initializer_list<ui::View *>{labelUserDetailViewnameLabel, imageViewGender, asyncVLevelImage, levelNumber,
                                                          levelName, authImageView, focusButton})
@@ -294,8 +256,7 @@ void UserDetailViewController::fitTextBlock() {
         for (ui::View *v : {signatureView, authView, likeListenView})
             moveTo(v, v->y() - overflow);
     // The name and level rows stay above the signature strip, rising with it as it grows.
-    const double limit = signatureView->isHidden() ? initialLevelBottom_ : signatureView->y() - initialLevelToSignatureGap_;
-    const double rise = std::max(0.0, initialLevelBottom_ - limit);
+    const double rise = signatureView->isHidden() ? 0 : std::max(0.0, initialSignatureY_ - signatureView->y());
     for (const auto &[v, y] : nameRowBaseY_)
         if (v)
             moveTo(v, y - rise);
