@@ -91,11 +91,11 @@ void PhotoList::fillFromReply(const QString &key, const fnd::Value &d) {
         simages_ = small;
 }
 
-fnd::Value PhotoList::albumUrlPairs() const {
+fnd::Value PhotoList::albumScreenValues() const {
     fnd::Value pairs = fnd::Value::array();
     const QList<Photo> big = bimages_.value_or(QList<Photo>());
     const QList<Photo> small = simages_.value_or(QList<Photo>());
     for (int i = 0; i < big.size(); ++i)
         pairs.append(fnd::Value::array({fnd::Value(big[i].url()), fnd::Value(i < small.size() ? small[i].url() : QString())}));
-    return pairs;
+    return fnd::Value{{"imagesArray", pairs}, {"titleName", QStringLiteral("%1张").arg(big.size())}};
 }

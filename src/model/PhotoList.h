@@ -25,9 +25,10 @@ public:
     // None (nullopt) until a reply filled them; a reply without images keeps what was there.
     const std::optional<QList<Photo>> &bimages() const { return bimages_; }
     const std::optional<QList<Photo>> &simages() const { return simages_; }
-    // [[big URL, small URL], ...], as the album screens take it: one pair a big image, the small
-    // address empty where the small list is shorter.
-    fnd::Value albumUrlPairs() const;
+    // What the album screen ("PhotoViewController") is made with: "imagesArray", [[big URL,
+    // small URL], ...], one pair a big image, the small address empty where the small list is
+    // shorter; and "titleName", the count of pictures. The grid reads only these keys.
+    fnd::Value albumScreenValues() const;
     QString uid() const { return uid_; }
     void setUid(const QString &uid) { uid_ = uid; }
     QString pid() const { return pid_; }

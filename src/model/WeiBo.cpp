@@ -379,7 +379,6 @@ QUrl WeiBo::songURL() {
         // copy) while the post fetches its play information for a download.
         WeiBo bare;
         bare.setFcid(p->fcid());
-        bare.allocContext(Session::sharedSession());
         const QString url = bare.getSongUrl();
         if (!url.isEmpty())
             return QUrl(url);

@@ -389,9 +389,8 @@ void PlayerPostDisplay::openAlbum() {
             page_.toast(QStringLiteral("相册为空"));
             return;
         }
-        KBaseViewController *viewer = ScreenFactory::create(
-            QStringLiteral("PhotoViewController"),
-            fnd::Value{{"imagesArray", page_.m_photoList->albumUrlPairs()}, {"titleName", QStringLiteral("%1张").arg(big.size())}});
+        KBaseViewController *viewer =
+            ScreenFactory::create(QStringLiteral("PhotoViewController"), page_.m_photoList->albumScreenValues());
         KBaseViewController::lastPushed = viewer;
         ui::ViewController *presenter = page_.rootViewController() ? page_.rootViewController() : &page_;
         // The album pushes its viewer: it comes in a navigation of its own.

@@ -307,13 +307,17 @@ void FindFriendViewController::hidenShaow(bool hide) {
         searchBar_->setShowsCancelButton(!hide);
 }
 
-void FindFriendViewController::touchesBegan(const ui::Touch &touch) {
-    // A touch outside the box and the entries (on the overlay) ends the editing.
+void FindFriendViewController::closeSearch(bool keepResults) {
     hidenShaow(true);
-    if (searchView_)
+    if (searchView_ && !keepResults)
         searchView_->setHidden(true);
     if (searchBar_)
         searchBar_->resignFirstResponder();
+}
+
+void FindFriendViewController::touchesBegan(const ui::Touch &touch) {
+    // A touch outside the box and the entries (on the overlay) ends the editing.
+    closeSearch(false);
     common::hideTabBar(this, false);
     KBaseViewController::touchesBegan(touch);
 }
@@ -363,11 +367,8 @@ void FindFriendViewController::searchAnswered(int result, bool firstPage, int er
 
 void FindFriendViewController::searchBarCancelButtonClicked(ui::SearchBar *bar) {
     bar->setText(QString());
-    hidenShaow(true);
     // An empty result area would stand over the entries: with nothing found they show again.
-    if (searchView_ && search_->results().empty())
-        searchView_->setHidden(true);
-    bar->resignFirstResponder();
+    closeSearch(!search_->results().empty());
 }
 
 void FindFriendViewController::searchBarTextDidBeginEditing(ui::SearchBar *bar) {

@@ -71,6 +71,8 @@ public:
     void setNotifications();
     void clearBadge(int counter);
     void hidenShaow(bool hide);
+    // Ends the editing: the overlay goes, and the result area too unless `keepResults`.
+    void closeSearch(bool keepResults);
     void pushBackDoor();
 
     void searchBarSearchButtonClicked(ui::SearchBar *bar) override;

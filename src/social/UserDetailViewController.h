@@ -273,9 +273,8 @@ private:
     // The header's first gaps and heights, which later drawings keep.
     double initialLevelGap_ = 0, initialBadgeGap_ = 0, initialAuthGap_ = 0, initialAuthHeight_ = 0, initialAuthLabelHeight_ = 0;
     double initialLikeListenGap_ = 0;
-    // The level row's first bottom and its distance to the signature strip; the name row's views
-    // with their first y, from which they rise when the text block below them grows.
-    double initialLevelBottom_ = 0, initialLevelToSignatureGap_ = 0;
+    // The name row's views with their first y, from which they rise as the signature strip
+    // rises above its first place.
     std::vector<std::pair<QPointer<ui::View>, double>> nameRowBaseY_;
     std::array<double, 3> initialLikeGaps_{};
     QPointer<ui::View> m_headView;

@@ -170,6 +170,9 @@ void AlbumArea::seedAlbum(qint64 uid, const QStringList &files) {
     const QString key = QStringLiteral("album_seeded_%1").arg(uid);
     if (!c_.db.value("SELECT value FROM meta WHERE key = ?", {key}).isNull())
         return;
+    // Marked first: a picture that cannot be added stops the seeding for good, so the ones added
+    // before it are not added again at every start.
+    c_.db.run("INSERT OR REPLACE INTO meta(key, value) VALUES(?, '1')", {key});
     for (const QString &file : files) {
         QFile in(file);
         const QString type = in.open(QIODevice::ReadOnly) ? pictureType(in.peek(16)) : QString();
@@ -178,7 +181,6 @@ void AlbumArea::seedAlbum(qint64 uid, const QStringList &files) {
             return;
         }
     }
-    c_.db.run("INSERT OR REPLACE INTO meta(key, value) VALUES(?, '1')", {key});
 }
 
 DevServer::Reply AlbumArea::remove(const DevServer::Request &r, qint64 me) {

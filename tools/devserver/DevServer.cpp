@@ -16,12 +16,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -579,6 +574,7 @@ void DevServer::Impl::handle(const httplib::Request &req, httplib::Response &res
         reply.status = 204;
         reply.contentType.clear();
         reply.headers.append({QStringLiteral("Allow"), QStringLiteral("GET, POST, PUT, PATCH, DELETE, OPTIONS")});
+        bodyOk = false;
     } else if (reader) {
         bodyOk = readBody(req, *reader, record, &reply, deadline);
     } else if (!req.body.empty()) {
@@ -596,7 +592,7 @@ void DevServer::Impl::handle(const httplib::Request &req, httplib::Response &res
         requestsCv.notify_all();
     }
 
-    if (bodyOk && req.method != "OPTIONS")
+    if (bodyOk)
         reply = dispatch(record);
     if (reply.delayMs > 0)
         waitBeforeReply(reply.delayMs, reply);

@@ -201,6 +201,10 @@ void RoomAdminArea::adoptFileFamily(qint64 fid, qint64 owner) {
         std::fprintf(stderr, "devserver: family %lld not stored: %s\n", familyId, qPrintable(c_.db.lastError()));
 }
 
+bool RoomAdminArea::isFamilyMember(qint64 fid, qint64 uid) {
+    return !c_.db.value("SELECT uid FROM family_members WHERE fid = ? AND uid = ?", {fid, uid}).isNull();
+}
+
 QJsonObject RoomAdminArea::roomRecord(const DevServer::Request &r, qint64 rid, qint64 viewer) {
     const QByteArray sql = QByteArray("SELECT ") + kRoomColumns + " FROM own_rooms WHERE rid = ? AND closed = 0";
     const auto rows = c_.db.query(sql.constData(), {rid});
@@ -221,9 +225,7 @@ QJsonObject RoomAdminArea::roomRecord(const DevServer::Request &r, qint64 rid, q
     // the room's family. Nobody else reads it.
     const qint64 ownerUid = row[1].toLongLong();
     const qint64 fid = row[2].toLongLong();
-    const bool insider = viewer > 0 && (viewer == ownerUid ||
-                                        (fid && !c_.db.value("SELECT uid FROM family_members WHERE fid = ? AND uid = ?",
-                                                             {fid, viewer}).isNull()));
+    const bool insider = viewer > 0 && (viewer == ownerUid || (fid && isFamilyMember(fid, viewer)));
     o["needpwd"] = cellText(row[7]);
     o["password"] = insider ? cellText(row[8]) : QString();
     o["creator"] = cellText(row[1]);
@@ -577,8 +579,7 @@ DevServer::Reply RoomAdminArea::addApply(const DevServer::Request &r, qint64 cal
     const QVariant owner = c_.db.value("SELECT owner FROM families WHERE fid = ? AND dissolved = 0", {fid});
     if (owner.isNull())
         return apiError(103, QStringLiteral("家族不存在"));
-    if (owner.toLongLong() == caller ||
-        !c_.db.value("SELECT uid FROM family_members WHERE fid = ? AND uid = ?", {fid, caller}).isNull())
+    if (owner.toLongLong() == caller || isFamilyMember(fid, caller))
         return apiError(633, QStringLiteral("您已经是家族成员"));
     if (!c_.db.run("INSERT OR IGNORE INTO family_applies(fid, uid, applied) VALUES(?, ?, ?)",
                    {fid, caller, QDateTime::currentMSecsSinceEpoch()}))
@@ -699,7 +700,7 @@ DevServer::Reply RoomAdminArea::decide(const DevServer::Request &r, qint64 calle
         done = c_.db.run("DELETE FROM family_applies WHERE fid = ? AND uid = ?", {fid, uid});
         break;
     case Decision::Expel:
-        if (c_.db.value("SELECT uid FROM family_members WHERE fid = ? AND uid = ?", {fid, uid}).isNull())
+        if (!isFamilyMember(fid, uid))
             return apiError(635, QStringLiteral("该用户不是家族成员"));
         done = c_.db.run("DELETE FROM family_members WHERE fid = ? AND uid = ?", {fid, uid});
         break;

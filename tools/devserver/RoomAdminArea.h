@@ -47,6 +47,8 @@ private:
     // The stored room (the family) as a reply's record; empty when there is none. Its password
     // only when `viewer` is the owner or one of the family's members.
     QJsonObject roomRecord(const DevServer::Request &r, qint64 rid, qint64 viewer);
+    // Whether `uid` is a member of family `fid` (its owner is not counted).
+    bool isFamilyMember(qint64 fid, qint64 uid);
     QJsonObject familyRecord(const DevServer::Request &r, qint64 fid, qint64 viewer);
     // Applies the request's settings to room `rid`: an error reply, or nothing when stored.
     // `changed` tells whether anything differed.

@@ -5,9 +5,8 @@
 #include "RoomPictures.h"
 
 #include "Canvas2x.h"
+#include "ServerPictures.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,11 +18,6 @@
 namespace {
 
 constexpr QSizeF kCover(320, 200);
-
-void saveJpeg(const QString &path, QSizeF points, const std::function<void(QPainter &)> &paint) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    Canvas2x::save(path, points, paint, Qt::black, "JPG", 88);
-}
 
 // A sky from `top` to `bottom` with soft beams of light falling from the top corners.
 void stage(QPainter &p, QSizeF size, const QColor &top, const QColor &bottom, const QColor &beam) {
@@ -216,9 +210,9 @@ void drawRoomPictures(const QString &staticDir) {
     } covers[] = {{"1001", eveningWind}, {"1002", lockedRoom}, {"1003", fullHouse}, {"1004", closedRoom},
                   {"1005", contest},     {"2001", nightSongs}, {"1006", familyRoom}};
     for (const auto &c : covers)
-        saveJpeg(d + QString::fromLatin1(c.rid) + QStringLiteral(".jpg"), kCover, c.paint);
+        saveServerPicture(d + QString::fromLatin1(c.rid) + QStringLiteral(".jpg"), kCover, c.paint);
     // The home tab's banner, a strip 46 points high: a lit stage with its title.
-    saveJpeg(staticDir + QStringLiteral("/banners/rooms.jpg"), {320, 46}, [](QPainter &p) {
+    saveServerPicture(staticDir + QStringLiteral("/banners/rooms.jpg"), {320, 46}, [](QPainter &p) {
         const QSizeF size(320, 46);
         stage(p, size, QColor(120, 40, 160), QColor(233, 84, 107), QColor(255, 240, 200));
         stars(p, size, 7);

@@ -14,6 +14,11 @@
 
 #include <cmath>
 
+void saveServerPicture(const QString &path, QSizeF points, const std::function<void(QPainter &)> &paint) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    Canvas2x::save(path, points, paint, Qt::white, path.endsWith(QLatin1String(".png")) ? "PNG" : "JPG", 88);
+}
+
 namespace {
 
 // A soft colour from a number, so neighbours differ.
@@ -21,14 +26,10 @@ QColor tone(int n, int saturation = 150, int value = 225) {
     return QColor::fromHsv((n * 47) % 360, saturation, value);
 }
 
-void save(const QString &path, QSizeF points, const std::function<void(QPainter &)> &paint) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    Canvas2x::save(path, points, paint, Qt::white, path.endsWith(QLatin1String(".png")) ? "PNG" : "JPG", 88);
-}
 
 // A head and shoulders on a coloured ground.
 void drawFace(const QString &path, int n) {
-    save(path, {60, 60}, [n](QPainter &p) {
+    saveServerPicture(path, {60, 60}, [n](QPainter &p) {
         p.fillRect(QRectF(0, 0, 60, 60), tone(n, 90, 235));
         p.setPen(Qt::NoPen);
         p.setBrush(tone(n + 3, 170, 170));
@@ -39,7 +40,7 @@ void drawFace(const QString &path, int n) {
 
 // Stripes and a note with a title: banners and covers share it.
 void drawPoster(const QString &path, QSizeF size, int n, const QString &title, const QString &subtitle) {
-    save(path, size, [=](QPainter &p) {
+    saveServerPicture(path, size, [=](QPainter &p) {
         QLinearGradient g(0, 0, size.width(), size.height());
         g.setColorAt(0, tone(n, 160, 240));
         g.setColorAt(1, tone(n + 5, 180, 150));

@@ -1,9 +1,16 @@
 #pragma once
 // The local API server's pictures (ServerPictures.cpp).
 
+#include <QSizeF>
 #include <QString>
 
+#include <functional>
+
 class QPainter;
+
+// Saves what `paint` draws on `points` (at twice the size) to `path`, making its folder: a PNG
+// when the name ends in ".png", else a JPEG.
+void saveServerPicture(const QString &path, QSizeF points, const std::function<void(QPainter &)> &paint);
 
 // Faces ("face42.jpg", "faces/N.jpg"), gifts ("gifts/GID.png", "gifts/default.png"), banners, album thumbnails and the default cover, under
 // `staticDir` (the server answers them below "/static/").

@@ -881,6 +881,8 @@ struct SigServer::Impl {
                     const ssize_t n = ::send(c.fd, c.out.constData() + c.outSent, size_t(piece), MSG_NOSIGNAL | MSG_DONTWAIT);
                     if (n > 0)
                         c.outSent += n;
+                    else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                        drop = true;
                     // What went is let go of all at once, not a few bytes at a time off the front
                     // of a long queue.
                     if (c.outSent == c.out.size()) {
@@ -890,8 +892,6 @@ struct SigServer::Impl {
                         c.out.remove(0, c.outSent);
                         c.outSent = 0;
                     }
-                    else if (n < 0 && errno != EAGAIN && errno != EINTR)
-                        drop = true;
                 }
                 if (!drop && c.closeAfterWrite && c.unsent() == 0)
                     drop = true;

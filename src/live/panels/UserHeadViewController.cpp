@@ -435,12 +435,9 @@ void UserHeadViewController::openAlbum() {
     KBaseViewController *host = viewController;
     if (!host)
         return;
-    // The album grid reads its pairs and its title from these keys; any other name leaves it
-    // empty. It lives in the app's own navigation, whose drawn bar carries the title and the
+    // The album lives in the app's own navigation, whose drawn bar carries the title and the
     // back button that closes it.
-    KBaseViewController *viewer = ScreenFactory::create(
-        QStringLiteral("PhotoViewController"),
-        fnd::Value{{"imagesArray", photoList_->albumUrlPairs()}, {"titleName", QStringLiteral("%1张").arg(big->size())}});
+    KBaseViewController *viewer = ScreenFactory::create(QStringLiteral("PhotoViewController"), photoList_->albumScreenValues());
     auto *nav = new KNViewController(viewer);
     photoVC_ = nav;
     host->presentViewController(nav, true);

@@ -42,9 +42,11 @@ void VideoLivingViewController::getRoomDetail() {
         const int status = int(c.newValue.toInt64());
         if (status == kFinished && !self->roomId().isEmpty()) {
             self->getSocketInitInfo();
-            // The appearance that asked had no room id for these.
+            // The view's load and appearance that asked had no room id for these.
             self->getCustomBackgroundImage();
             self->askGiftShowRule();
+            if (self->giftStage_)
+                self->giftStage_->loadCatalogue(self->roomId());
         } else if (status == kFinished)
             appLog(QStringLiteral("room detail without a room id"));
         else if (status == kFailed)
@@ -337,9 +339,6 @@ void VideoLivingViewController::cancelPerformAndLeave() {
     running_ = false;
     isLeaveRoom_ = true;
     tableViewTimer_->invalidate();
-    if (liveServer_)
-        liveServer_->cancelRequest();
-    videoRoom_->cancelRequest();
     cancelRequest();
     removeNotificationObservers();
     disconnectAll();

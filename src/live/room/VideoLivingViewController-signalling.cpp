@@ -36,6 +36,11 @@
 
 using namespace livingroom;
 
+namespace {
+// What a listener sees while the singer's sound buffers; only this wait ends with the buffer.
+const QString kBufferingText = QStringLiteral("加载中...");
+}  // namespace
+
 // ---------------------------------------------------------------- notifications
 
 void VideoLivingViewController::removeNotificationObservers() { fnd::NotificationCenter::defaultCenter().removeObserver(this); }
@@ -81,10 +86,10 @@ void VideoLivingViewController::addNotificationObserver() {
         // A listener hearing someone else's audio turn waits for the sound; before the singer
         // announces it (his count-down) the room waits for him, and says so.
         if (s->onMicUser_ && !s->onMicUser_->uid.isEmpty() && !s->iHoldTheMic() && s->mediaType_ == 2 && s->expireMs_ > 0)
-            s->showLoadingView(QStringLiteral("加载中..."));
+            s->showLoadingView(kBufferingText);
     });
     onMain("notif_buffer_recieved", [](VideoLivingViewController *s) {
-        if (s->loadingText() == QStringLiteral("加载中..."))
+        if (s->loadingText() == kBufferingText)
             s->hideLoadingView();
     });
 }

@@ -206,7 +206,7 @@ void VideoLivingViewController::viewWillAppear(bool animated) {
 }
 
 void VideoLivingViewController::askGiftShowRule() {
-    if (giftStage_ && !roomId().isEmpty())
+    if (giftStage_ && !isLeaveRoom_ && !roomId().isEmpty())
         giftStage_->doAPIGiftShowRule(roomId());
 }
 

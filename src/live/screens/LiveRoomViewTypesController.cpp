@@ -101,7 +101,6 @@ void LiveRoomViewTypesController::getRoomListPopularMore() {
     if (!roomList_)
         roomList_ = std::make_unique<RoomList>();
     observeList();
-    pageBeforeMore_ = roomList_->page;
     if (!roomList_->directAPIPath().isEmpty())
         roomList_->getDirectUrlMore();
     else
@@ -125,10 +124,8 @@ void LiveRoomViewTypesController::onStatus(int status) {
         shownTable()->reloadData();
         appLog(first ? QStringLiteral("kRoomPopularRefresh finish") : QStringLiteral("kRoomPopularMore finish"));
     } else {
-        // A failure changes no row: it is only logged, and the next pull or scroll tries again.
-        // The next page asked counts as loaded until put back, or the list would end here.
-        if (!first)
-            roomList_->page = pageBeforeMore_;
+        // A failure changes no row: it is only logged, and the next pull or scroll tries again
+        // (the list has put a failed next page back).
         shownTable()->setTailViewWithStyle(-1);
         appLog(first ? QStringLiteral("kRoomPopularRefresh error") : QStringLiteral("kRoomPopularMore error"));
     }

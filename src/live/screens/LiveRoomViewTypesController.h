@@ -68,7 +68,6 @@ private:
 
     std::unique_ptr<RoomList> roomList_;
     bool isLoading_ = false;
-    int pageBeforeMore_ = 0;
     LiveRoomFriendTableView *friendTabelView_ = nullptr;
     LiveRoomGrideTableView *hotTableView_ = nullptr;
     PYXHatRefreshTableHeaderView *pyxTableView_ = nullptr;
