@@ -209,6 +209,9 @@ TEST_F(FindFriendsTest, TheOverlayOfAnEmptyBoxGoesWithATouchOutsideOrCancel) {
     EXPECT_EQ(tab->overlay()->layer()->lastTransition().type, ui::Transition::Reveal);
     EXPECT_DOUBLE_EQ(tab->overlay()->layer()->lastTransition().duration, 0.7);
     EXPECT_TRUE(tab->searchBar()->showsCancelButton());
+    tab->searchBar()->layoutIfNeeded();
+    EXPECT_LE(tab->searchBar()->textField()->frame().right(), tab->searchBar()->cancelButton()->frame().left())
+        << "the box runs under its cancel button";
     ui::Screenshot::save(window->rootViewController()->view(), artifact("find-friends-overlay.png"));
 
     // A touch on the darkened entries ends the editing and opens nothing; then they answer.

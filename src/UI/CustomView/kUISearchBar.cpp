@@ -6,6 +6,8 @@
 #include "SearchBarDelegate.h"
 #include "TextField.h"
 
+#include <algorithm>
+
 kUISearchBar::kUISearchBar(const QRectF &frame) : ui::SearchBar(frame) {
     // The platform bar makes itself 44 high; this bar keeps the frame it is given.
     if (!frame.isNull())
@@ -60,5 +62,8 @@ void kUISearchBar::searchButtonClicked() {
 
 void kUISearchBar::layoutSubviews() {
     ui::SearchBar::layoutSubviews();
-    textField()->setFrame(QRectF(leftWidth_, 0, width() - leftWidth_ - rightWidth_, height()));
+    // The field ends where the cancel button begins while it shows, or its clear button and
+    // its text run under "取消".
+    const double right = showsCancelButton() ? std::max(rightWidth_, width() - cancelButton()->frame().left()) : rightWidth_;
+    textField()->setFrame(QRectF(leftWidth_, 0, width() - leftWidth_ - right, height()));
 }
