@@ -660,7 +660,7 @@ TEST(SigServerLines, KeepsTheNewestLines) {
     }
     ASSERT_TRUE(peer.send("cmd=end\n"));
     ASSERT_TRUE(server.waitForLines(1, QStringLiteral("end")));
-    EXPECT_LE(server.lines().size(), (16 << 20) / 256) << "each line counted with 256 bytes besides its text";
+    EXPECT_LE(server.lines().size(), (16 << 20) / 320) << "each line counted with 320 bytes besides its text";
 }
 
 }  // namespace

@@ -48,9 +48,10 @@ constexpr qint64 kDefaultKick = 24 * 3600;
 constexpr qint64 kMaxKick = 30 * 24 * 3600;
 // The received lines kept for lines() and waitForLines(): the newest, up to this many bytes,
 // each line counted with what keeping it costs besides its text (its entry, the text's own
-// allocation and the allocator's bookkeeping), so a flood of one-byte lines is bounded too.
+// allocation and the allocator's bookkeeping, more under the sanitizers), so a flood of one-byte
+// lines is bounded too.
 constexpr qsizetype kMaxLinesKept = 16 << 20;
-constexpr qsizetype kLineCost = 256;
+constexpr qsizetype kLineCost = 320;
 // What one connection may cost the server's one thread: at most this many of its lines are
 // handled in a turn of the loop (the rest wait, and nothing more is read from it meanwhile), so
 // every other connection is served between.
@@ -179,7 +180,7 @@ struct SigServer::Impl {
     bool stalled = false;
     int nextNumber = 1;
     int maxClients = kMaxClients;
-    bool refusing = false;   // the last connection found every place taken (logged once)
+    bool refusing = false;   // the last connection was refused or not accepted (logged once)
     std::optional<Clock::time_point> acceptPausedUntil;   // on the real clock
     int listenFd = -1;
     int wake[2] = {-1, -1};
@@ -909,9 +910,10 @@ struct SigServer::Impl {
                 // left to wake the loop again at once. A stranger makes way, or accepting waits.
                 if (dropOldestStranger(QStringLiteral("no file left for a newer connection")))
                     continue;
-                if (!acceptPausedUntil)
-                    std::fprintf(stderr, "sigserver: cannot accept (%s): waiting %lld ms\n", std::strerror(errno),
+                if (!refusing)
+                    std::fprintf(stderr, "sigserver: cannot accept (%s): pausing %lld ms at a time\n", std::strerror(errno),
                                  static_cast<long long>(kAcceptPause.count()));
+                refusing = true;
                 acceptPausedUntil = Clock::now() + kAcceptPause;
                 return;
             }
