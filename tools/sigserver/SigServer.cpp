@@ -906,8 +906,12 @@ struct SigServer::Impl {
                     return;
                 if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO)
                     continue;
-                // Out of files or memory: the waiting connection stays readable, so it is never
-                // left to wake the loop again at once. A stranger makes way, or accepting waits.
+                // Out of files or memory (said whether or not a connection waits): a waiting
+                // one stays readable, so it is never left to wake the loop again at once. A
+                // stranger makes way, or accepting waits.
+                pollfd waiting{listenFd, POLLIN, 0};
+                if (::poll(&waiting, 1, 0) <= 0 || !(waiting.revents & POLLIN))
+                    return;
                 if (dropOldestStranger(QStringLiteral("no file left for a newer connection")))
                     continue;
                 if (!refusing)
