@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +36,7 @@ bool ServerProgram::start(const QString &binary, const QStringList &args) {
         argv.push_back(w.data());
     argv.push_back(nullptr);
     const pid_t parent = ::getpid();
+    const rlimit files{rlim_t(fileLimit_), rlim_t(fileLimit_)};
     pid_ = ::fork();
     if (pid_ < 0)
         return false;
@@ -45,6 +47,8 @@ bool ServerProgram::start(const QString &binary, const QStringList &args) {
         const int o = ::open(out.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         const int e = ::open(err.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0)
+            ::_exit(127);
+        if (fileLimit_ > 0 && ::setrlimit(RLIMIT_NOFILE, &files) != 0)
             ::_exit(127);
         ::execv(argv[0], argv.data());
         ::_exit(127);

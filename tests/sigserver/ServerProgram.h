@@ -20,6 +20,9 @@ public:
     // Starts `binary` with `args` and waits for its "... listening on ...:PORT" line; false when
     // it exits or does not say so in time.
     bool start(const QString &binary, const QStringList &args);
+    // The most files the next start()'s program may have open (its soft and hard limit; the
+    // inherited ones when 0).
+    void limitFiles(int files) { fileLimit_ = files; }
     void stop();
     int port() const { return port_; }
     // What it wrote on standard error so far; waits until that holds `text`.
@@ -30,5 +33,6 @@ private:
     QByteArray read(const char *name) const;
     pid_t pid_ = -1;
     int port_ = 0;
+    int fileLimit_ = 0;
     QString folder_;
 };

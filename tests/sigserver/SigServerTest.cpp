@@ -20,6 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -35,6 +40,40 @@ QJsonObject json(const QByteArray &line) { return QJsonDocument::fromJson(line).
 int errorOf(const QByteArray &line) { return json(line).value("error").toInt(-1); }
 QByteArray enc(const QString &s) { return QUrl::toPercentEncoding(s); }
 QByteArray ticketArg(const QString &uid) { return "&livesig=" + enc(LiveTicket::make(kKey, uid)); }
+// The `n`th of a set of anonymous listeners' tickets, each another (as made at another second).
+QString listenerTicket(int n) { return LiveTicket::make(kKey, QStringLiteral("0"), QDateTime::currentSecsSinceEpoch() + 3600 + n); }
+
+// Connections that connect and say nothing; closes them when it goes.
+struct Silent {
+    std::vector<int> fds;
+    ~Silent() {
+        for (int fd : fds)
+            ::close(fd);
+    }
+    bool open(int port, int count) {
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(quint16(port));
+            ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+            if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
+                return false;
+            fds.push_back(fd);
+        }
+        return true;
+    }
+    // How many of them the server closed (what it closed has reached us by the time it answered
+    // a later connection).
+    int closedByServer() const {
+        int closed = 0;
+        for (int fd : fds) {
+            char c;
+            closed += ::recv(fd, &c, 1, MSG_DONTWAIT) == 0 ? 1 : 0;
+        }
+        return closed;
+    }
+};
 
 class SigProgramTest : public ::testing::Test {
 protected:
@@ -241,18 +280,19 @@ TEST_F(SigProgramTest, PeopleWhoAreGoneLeaveTheQueueAndTheirTurn) {
     EXPECT_EQ(queueOf("1001"), QStringList({"13"}));
 }
 
-// A probe of 500 guesses on one connection gets a verdict on a handful; the rest wait.
+// A probe of many guesses on one connection gets a verdict on a handful; the rest wait. (The
+// delays themselves, on the server's clock, are DelaysGrowAndCutOff's.)
 TEST_F(SigProgramTest, PasswordGuessesWait) {
     SigPeer guesser;
     ASSERT_EQ(errorOf(guesser.connectAndLogin(sig.port(), LiveTicket::make(kKey, QStringLiteral("13")), QStringLiteral("13"))), 0);
     int checked = 0, waiting = 0;
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 20; ++i) {
         const int e = errorOf(guesser.command("cmd=join&room=1002&password=" + QByteArray::number(i) + ticketArg("13")));
         checked += e == 509 ? 1 : 0;
         waiting += e == 534 ? 1 : 0;
     }
     EXPECT_LE(checked, 4);
-    EXPECT_EQ(checked + waiting, 500);
+    EXPECT_EQ(checked + waiting, 20);
     // The right password waits as well, on another connection of the same uid too; others don't.
     const QByteArray right = "cmd=join&room=1002&password=" + enc(QStringLiteral("s3cret & more"));
     EXPECT_EQ(errorOf(guesser.command(right + ticketArg("13"))), 534);
@@ -261,6 +301,134 @@ TEST_F(SigProgramTest, PasswordGuessesWait) {
     EXPECT_EQ(errorOf(again.command(right + ticketArg("13"))), 534);
     other.connectAndLogin(sig.port(), LiveTicket::make(kKey, QStringLiteral("12")), QStringLiteral("12"));
     EXPECT_EQ(errorOf(other.command(right + ticketArg("12"))), 0);
+}
+
+// Anonymous listeners count their wrong guesses on their own tickets: a stranger's bar no other
+// visitor.
+TEST_F(SigProgramTest, AStrangersWrongPasswordsBarNoOtherVisitor) {
+    SigPeer stranger, visitor;
+    const QString strangers = listenerTicket(1), visitors = listenerTicket(2);
+    ASSERT_EQ(errorOf(stranger.connectAndLogin(sig.port(), strangers, QStringLiteral("0"))), 0);
+    ASSERT_EQ(errorOf(visitor.connectAndLogin(sig.port(), visitors, QStringLiteral("0"))), 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(errorOf(stranger.command("cmd=join&uid=0&room=1002&password=wrong&livesig=" + enc(strangers))), 509);
+    const QByteArray right = "cmd=join&uid=0&room=1002&password=" + enc(QStringLiteral("s3cret & more"));
+    EXPECT_EQ(errorOf(stranger.command(right + "&livesig=" + enc(strangers))), 534) << "his next guess waits";
+    SigPeer again;
+    ASSERT_EQ(errorOf(again.connectAndLogin(sig.port(), strangers, QStringLiteral("0"))), 0);
+    EXPECT_EQ(errorOf(again.command(right + "&livesig=" + enc(strangers))), 534) << "on his ticket's other connections too";
+    EXPECT_EQ(errorOf(visitor.command(right + "&livesig=" + enc(visitors))), 0);
+}
+
+// One anonymous ticket serves a few connections, and listeners filling a room leave a place for
+// its owner and deputies (owner 10 and deputy 12 of room 1001; room 1003 has one seat).
+TEST_F(SigProgramTest, AnonymousListenersLeaveRoomForTheManagers) {
+    const QString shared = listenerTicket(0);
+    std::vector<std::unique_ptr<SigPeer>> crowd;
+    int in = 0;
+    for (int i = 0; i < 50; ++i) {
+        crowd.push_back(std::make_unique<SigPeer>());
+        in += errorOf(crowd.back()->connectAndLogin(sig.port(), shared, QStringLiteral("0"))) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(in, 4) << "connections logged in on one anonymous ticket";
+    crowd.clear();
+
+    SigPeer seat;
+    ASSERT_EQ(errorOf(seat.connectAndLogin(sig.port(), shared, QStringLiteral("0"))), 0);
+    ASSERT_EQ(errorOf(seat.command("cmd=join&uid=0&room=1003&livesig=" + enc(shared))), 0);
+    EXPECT_TRUE(member("10", "1003")) << "the owner of the full one-seat room";
+
+    for (int i = 0; i < 50; ++i) {
+        crowd.push_back(std::make_unique<SigPeer>());
+        const QString ticket = listenerTicket(1 + i / 4);
+        ASSERT_EQ(errorOf(crowd.back()->connectAndLogin(sig.port(), ticket, QStringLiteral("0"))), 0);
+        ASSERT_EQ(errorOf(crowd.back()->command("cmd=join&uid=0&room=1001&livesig=" + enc(ticket))), 0) << i;
+    }
+    EXPECT_TRUE(member("12", "1001")) << "the deputy";
+    EXPECT_TRUE(member("10", "1001")) << "the owner";
+    SigPeer late;
+    ASSERT_EQ(errorOf(late.connectAndLogin(sig.port(), LiveTicket::make(kKey, QStringLiteral("13")), QStringLiteral("13"))), 0);
+    EXPECT_EQ(errorOf(late.command("cmd=join&room=1001" + ticketArg("13"))), 514) << "anybody else finds the room full";
+}
+
+// The people list names an anonymous listener as a visitor, with a short name of his own at most;
+// a kick of "0" sends away the one listener the list shows.
+TEST_F(SigProgramTest, VisitorsAreMarkedAndKickedOneByOne) {
+    auto peopleOf = [&](const char *room) {
+        SigPeer api;
+        api.connectAndLogin(sig.port(), QString(), QString());
+        QStringList names;
+        const QJsonObject answer = json(api.command("cmd=getusers&room=" + QByteArray(room) + "&livesig=" + enc(kApiSig)));
+        for (const QJsonValue &u : answer.value("result").toObject().value("users").toArray())
+            names << u.toObject().value("uid").toString() + u':' + u.toObject().value("name").toString();
+        return names;
+    };
+    auto visitor = [&](int n, const QString &name) {
+        auto p = std::make_unique<SigPeer>();
+        const QString ticket = listenerTicket(n);
+        p->connectAndLogin(sig.port(), ticket, QStringLiteral("0"));
+        if (errorOf(p->command("cmd=join&uid=0&room=1001&name=" + enc(name) + "&livesig=" + enc(ticket))) != 0)
+            ADD_FAILURE() << "visitor " << n << " could not join";
+        return p;
+    };
+    auto owner = member("10", "1001");
+    ASSERT_TRUE(owner);
+    auto first = visitor(1, QStringLiteral("房主小林 (房主)"));
+    auto second = visitor(2, QString(60000, u'x'));
+    EXPECT_EQ(peopleOf("1001"), QStringList({"10:房主小林", "0:游客·房主小林 (房主)"}));
+
+    ASSERT_EQ(errorOf(owner->command("cmd=kick&room=1001&touid=0&time=86400")), 0);
+    EXPECT_FALSE(first->waitForPush(QStringLiteral("leave")).isEmpty());
+    EXPECT_EQ(errorOf(first->command("cmd=heartbeat&uid=0&room=1001")), 507) << "he is out";
+    EXPECT_EQ(errorOf(second->command("cmd=heartbeat&uid=0&room=1001")), 0) << "the other listener is still in";
+    EXPECT_EQ(peopleOf("1001"), QStringList({"10:房主小林", "0:游客·" + QString(20, u'x')}));
+}
+
+// A connection that has not logged in may say a few lines; past them, or with an HTTP request,
+// it ends at once, and the room goes on for its members.
+TEST_F(SigProgramTest, StrangersSayLittle) {
+    auto talker = member("12", "1001");
+    ASSERT_TRUE(talker);
+    SigPeer flood;
+    ASSERT_EQ(errorOf(flood.connectAndLogin(sig.port(), QString(), QString())), 500);
+    ASSERT_TRUE(flood.send(QByteArray("x\n").repeated(32768)));
+    int answers = 0;
+    while (answers < 100 && !flood.readLine().isEmpty())
+        ++answers;
+    EXPECT_LE(answers, 8);
+    EXPECT_TRUE(sig.waitForLog("dropped: more than 8 lines before login"));
+
+    SigPeer browser;
+    browser.connectAndLogin(sig.port(), QString(), QString());
+    const QByteArray body = QByteArray("a=1&").repeated(8000) + "\n";
+    ASSERT_TRUE(browser.send("POST /api/content/live/sigserver HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\n"
+                             "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                             QByteArray::number(body.size()) + "\r\n\r\n" + body));
+    EXPECT_TRUE(browser.readLine().isEmpty()) << "nothing is answered";
+    EXPECT_TRUE(sig.waitForLog("dropped: an HTTP request"));
+    EXPECT_EQ(errorOf(talker->command("cmd=talk&room=1001&msg=still+here")), 0);
+}
+
+// Connections that never log in are held a few at a time: a newer one takes the oldest's place,
+// so members still get in, also when the server may open few files.
+TEST_F(SigProgramTest, SilentConnectionsMakeWayForMembers) {
+    Silent silent;
+    ASSERT_TRUE(silent.open(sig.port(), 100));
+    auto in = member("13", "1001");
+    ASSERT_TRUE(in);
+    EXPECT_GE(silent.closedByServer(), 100 - 64);
+
+    ServerProgram cramped;
+    cramped.limitFiles(64);
+    ASSERT_TRUE(cramped.start(SV_SIGSERVER_BINARY, {"--port", "0", "--livesig", kKey, "--apisig", kApiSig}));
+    Silent more;
+    ASSERT_TRUE(more.open(cramped.port(), 100));
+    SigPeer member13, member12;
+    EXPECT_TRUE(member13.enter(cramped.port(), kKey, QStringLiteral("13"), QStringLiteral("1001")));
+    EXPECT_TRUE(member12.enter(cramped.port(), kKey, QStringLiteral("12"), QStringLiteral("1001")));
+    EXPECT_EQ(errorOf(member12.command("cmd=talk&room=1001&msg=hi")), 0);
+    EXPECT_EQ(json(member13.waitForBroadcast(QStringLiteral("talk"))).value("text").toString(), QStringLiteral("hi"));
+    EXPECT_GE(more.closedByServer(), 100 - 64);
 }
 
 // A kicked user stays out for the kick's time (24 hours when it names none), then comes back.
@@ -387,7 +555,7 @@ TEST_F(SigProgramTest, AWhisperToSomebodyNotInTheRoomIsNotSent) {
 TEST_F(SigProgramTest, ClientsThatDoNotReadAreDropped) {
     SigPeer flooder;
     flooder.limitReceiveBuffer(4096);
-    ASSERT_EQ(errorOf(flooder.connectAndLogin(sig.port(), QString(), QString())), 500);
+    ASSERT_EQ(errorOf(flooder.connectAndLogin(sig.port(), listenerTicket(0), QStringLiteral("0"))), 0);
     // Each line is answered with its command name twice: more comes out than goes in.
     const QByteArray burst = ("cmd=" + QByteArray(2000, 'x') + "\n").repeated(64);
     qint64 sent = 0;
@@ -428,12 +596,51 @@ TEST_F(SigProgramTest, ClientsThatDoNotReadAreDropped) {
     EXPECT_EQ(errorOf(talker->command("cmd=talk&room=1001&msg=still+here")), 0);
 }
 
-// The lines kept for tests are the newest ones, up to a bound.
+// A connection that has not logged in within its time is cut (on the server's clock, which the
+// test moves); a member stays however quiet.
+TEST(SigServerStrangers, AStrangerIsCutWhenItsTimeToLogInIsOver) {
+    sv::sig::SigServer server;
+    server.freezeClock();
+    ASSERT_TRUE(server.start());
+    Silent silent;
+    ASSERT_TRUE(silent.open(server.port(), 1));
+    SigPeer refused, quiet;
+    ASSERT_EQ(errorOf(refused.connectAndLogin(server.port(), QStringLiteral("forged"), QStringLiteral("0"))), 500);
+    ASSERT_EQ(errorOf(quiet.connectAndLogin(server.port(), LiveTicket::make(server.livesig(), QStringLiteral("13")), QStringLiteral("13"))), 0);
+    server.advanceClock(9);
+    EXPECT_EQ(errorOf(quiet.command("cmd=heartbeat")), 507);
+    EXPECT_EQ(server.clientCount(), 3);
+    server.advanceClock(1);
+    EXPECT_TRUE(sv::test::waitUntil([&] { return server.clientCount() == 1; }));
+    EXPECT_EQ(silent.closedByServer(), 1);
+    EXPECT_EQ(errorOf(quiet.command("cmd=heartbeat")), 507);
+}
+
+// Lines that wait are handled a few of one connection at a time: a member's line that came after
+// a whole read of another's is handled long before that read's end.
+TEST(SigServerTurns, EachConnectionGetsAShareOfEveryTurn) {
+    sv::sig::SigServer server;
+    ASSERT_TRUE(server.start());
+    SigPeer flood, member;
+    ASSERT_EQ(errorOf(flood.connectAndLogin(server.port(), LiveTicket::make(server.livesig(), QStringLiteral("0")), QStringLiteral("0"))), 0);
+    ASSERT_EQ(errorOf(member.connectAndLogin(server.port(), LiveTicket::make(server.livesig(), QStringLiteral("13")), QStringLiteral("13"))), 0);
+    server.setStalled(true);
+    ASSERT_TRUE(flood.send(QByteArray("x\n").repeated(32768)));
+    ASSERT_TRUE(member.send("cmd=mark\n"));
+    server.setStalled(false);
+    ASSERT_TRUE(server.waitForLines(1, QStringLiteral("mark")));
+    const auto lines = server.lines();
+    const auto mark = std::find_if(lines.begin(), lines.end(), [](const auto &l) { return l.text == "cmd=mark"; });
+    EXPECT_LT(mark - lines.begin(), 200);
+}
+
+// The lines kept for tests are the newest ones, up to a bound that counts what each line costs:
+// one-byte lines are bounded too.
 TEST(SigServerLines, KeepsTheNewestLines) {
     sv::sig::SigServer server;
     ASSERT_TRUE(server.start());
     SigPeer peer;
-    ASSERT_EQ(errorOf(peer.connectAndLogin(server.port(), QString(), QString())), 500);
+    ASSERT_EQ(errorOf(peer.connectAndLogin(server.port(), LiveTicket::make(server.livesig(), QStringLiteral("0")), QStringLiteral("0"))), 0);
     const QByteArray pad = "cmd=pad&x=" + QByteArray(60000, 'p') + "\n";
     for (int i = 0; i < 20; ++i)
         ASSERT_TRUE(peer.send(pad.repeated(15)));
@@ -445,6 +652,15 @@ TEST(SigServerLines, KeepsTheNewestLines) {
         bytes += l.text.size();
     EXPECT_LE(bytes, 16 << 20);
     EXPECT_EQ(lines.last().text, "cmd=last");
+
+    for (int batch = 0; batch < 80; ++batch) {
+        ASSERT_TRUE(peer.send(QByteArray("x\n").repeated(1000)));
+        for (int answered = 0; answered < 1000; ++answered)
+            ASSERT_FALSE(peer.readLine().isEmpty());
+    }
+    ASSERT_TRUE(peer.send("cmd=end\n"));
+    ASSERT_TRUE(server.waitForLines(1, QStringLiteral("end")));
+    EXPECT_LE(server.lines().size(), (16 << 20) / 320) << "each line counted with 320 bytes besides its text";
 }
 
 }  // namespace

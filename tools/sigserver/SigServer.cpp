@@ -15,6 +15,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include <condition_variable>
 #include <deque>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -44,8 +46,34 @@ constexpr qsizetype kMaxQueued = 1 << 20;
 // How long a kicked user stays out: the kick's own time, 24 hours when it gives none, at most 30 days.
 constexpr qint64 kDefaultKick = 24 * 3600;
 constexpr qint64 kMaxKick = 30 * 24 * 3600;
-// The received lines kept for lines() and waitForLines(): the newest, up to this many bytes.
+// The received lines kept for lines() and waitForLines(): the newest, up to this many bytes,
+// each line counted with what keeping it costs besides its text (its entry, the text's own
+// allocation and the allocator's bookkeeping, more under the sanitizers), so a flood of one-byte
+// lines is bounded too.
 constexpr qsizetype kMaxLinesKept = 16 << 20;
+constexpr qsizetype kLineCost = 320;
+// What one connection may cost the server's one thread: at most this many of its lines are
+// handled in a turn of the loop (the rest wait, and nothing more is read from it meanwhile), so
+// every other connection is served between.
+constexpr int kLinesPerTurn = 32;
+// A connection that has not logged in yet (a stranger) says little: its login (and maybe a
+// heartbeat, or the API server's one signed command); past this many lines it is cut, and so is
+// one that has not logged in this long after it came. At most kMaxStrangers are held: a new one
+// takes the place of the oldest.
+constexpr int kStrangerLines = 8;
+constexpr std::chrono::seconds kLoginWithin{10};
+constexpr int kMaxStrangers = 64;
+// Connections in all: at most this many, and fewer when the process may open fewer files (a few
+// are kept for the listening socket, the wake-up pipe and the standard streams).
+constexpr int kMaxClients = 4096;
+constexpr int kSpareFiles = 16;
+// After the system refused a connection for want of files or memory, accepting waits this long.
+constexpr std::chrono::milliseconds kAcceptPause{100};
+// Connections logged in on one anonymous listener's ticket, which anybody is given for free.
+constexpr int kListenersPerTicket = 4;
+// Names people give themselves at join (shown in the room's people list): at most this many
+// characters, and an anonymous listener's marked as a visitor's.
+constexpr int kMaxName = 20;
 // Room passwords: a few wrong guesses are free, then each waits a growing delay (the first one
 // here, doubling, at most kMaxGuessDelay), and at kCutOffGuesses wrong ones in a row a
 // connection guesses no more and its uid none for kUidCutOff.
@@ -73,6 +101,12 @@ QString argOf(const std::map<QString, QString> &args, const char *key) {
     return it == args.end() ? QString() : it->second;
 }
 
+// A browser or any HTTP client that reached the port: "METHOD TARGET HTTP/1.x".
+bool isHttpRequestLine(const QByteArray &line) {
+    static const QRegularExpression request(QStringLiteral("^[A-Z]{3,10} \\S+ HTTP/\\d\\.\\d\r?$"));
+    return line.size() < 8192 && request.match(QString::fromLatin1(line)).hasMatch();
+}
+
 std::map<QString, QString> parseCommand(const QByteArray &line) {
     std::map<QString, QString> out;
     for (const QByteArray &pair : line.split('&')) {
@@ -97,9 +131,15 @@ struct SigServer::Impl {
         int fd = -1;
         int number = 0;
         QByteArray in, out;
+        qsizetype inAt = 0;      // where the input not handled yet starts
         qsizetype outSent = 0;   // how much of `out` went already
         qsizetype unsent() const { return out.size() - outSent; }
+        // A whole line waits in the input: nothing more is read until it was handled.
+        bool lineWaiting() const { return in.indexOf('\n', inAt) >= 0; }
         QString uid, rid, name;
+        QString ticket;   // the one it logged in with
+        Clock::time_point came{};
+        int strangerLines = 0;   // lines said before login
         bool loggedIn = false;
         bool closeAfterWrite = false;
         QString dropReason;   // set: the client goes at the end of this round, told nothing more
@@ -139,6 +179,9 @@ struct SigServer::Impl {
     int pieceBytes = 0;
     bool stalled = false;
     int nextNumber = 1;
+    int maxClients = kMaxClients;
+    bool refusing = false;   // the last connection was refused or not accepted (logged once)
+    std::optional<Clock::time_point> acceptPausedUntil;   // on the real clock
     int listenFd = -1;
     int wake[2] = {-1, -1};
     int port = 0;
@@ -179,9 +222,9 @@ struct SigServer::Impl {
     }
     void keepLine(const Client &c, const QByteArray &text) {
         lines.push_back(Line{c.number, c.uid, text});
-        linesBytes += text.size();
+        linesBytes += text.size() + kLineCost;
         while (linesBytes > kMaxLinesKept && !lines.empty()) {
-            linesBytes -= lines.front().text.size();
+            linesBytes -= lines.front().text.size() + kLineCost;
             lines.pop_front();
             ++linesDropped;
         }
@@ -210,6 +253,22 @@ struct SigServer::Impl {
                 c.uid == kAnonymous ? void(++anonymous) : void(people.insert(c.uid));
         return int(people.size()) + anonymous;
     }
+    // Connections logged in on `ticket`, but the one of `exceptFd`.
+    int connectionsOn(const QString &ticket, int exceptFd) const {
+        return int(std::count_if(clients.begin(), clients.end(),
+                                 [&](const auto &fc) { return fc.first != exceptFd && fc.second.loggedIn && fc.second.ticket == ticket; }));
+    }
+    // The anonymous listener the people list shows for a room: the first of them to come.
+    const Client *firstListenerIn(const QString &rid) const {
+        const Client *first = nullptr;
+        for (const auto &[fd, c] : clients)
+            if (c.loggedIn && c.rid == rid && c.uid == kAnonymous && (!first || c.number < first->number))
+                first = &c;
+        return first;
+    }
+    // Whose password guesses a connection's count with: its uid's, and an anonymous listener's
+    // his ticket's (the anonymous share one uid, and a stranger's guesses bar no other visitor).
+    static QString guesser(const Client &c) { return c.uid == kAnonymous ? c.uid + u':' + c.ticket : c.uid; }
     bool isInRoom(const QString &rid, const QString &uid, int exceptFd = -1) const {
         for (const auto &[fd, c] : clients)
             if (fd != exceptFd && c.loggedIn && c.rid == rid && c.uid == uid)
@@ -302,8 +361,11 @@ struct SigServer::Impl {
             if (!seen.insert(c->uid).second)
                 continue;
             QJsonObject u = userOf(c->uid);
-            // Somebody the fixture does not know goes by the name he joined with.
-            if (!users.contains(c->uid) && !c->name.isEmpty())
+            // Somebody the fixture does not know goes by the name he joined with; an anonymous
+            // listener's says he is a visitor first, whatever he calls himself.
+            if (c->uid == kAnonymous && !c->name.isEmpty())
+                u["name"] = u.value("name").toString() + QStringLiteral("·") + c->name;
+            else if (!users.contains(c->uid) && !c->name.isEmpty())
                 u["name"] = c->name;
             members.append(u);
         }
@@ -509,6 +571,11 @@ struct SigServer::Impl {
     }
 
     void handle(Client &c, const QByteArray &line) {
+        // A stranger says little, and an HTTP client is no client of this port at all.
+        if (!c.loggedIn && isHttpRequestLine(line))
+            return dropLater(c, QStringLiteral("an HTTP request"));
+        if (!c.loggedIn && ++c.strangerLines > kStrangerLines)
+            return dropLater(c, QStringLiteral("more than %1 lines before login").arg(kStrangerLines));
         auto args = parseCommand(line);
         auto arg = [&](const char *k) {
             auto it = args.find(QLatin1String(k));
@@ -558,6 +625,9 @@ struct SigServer::Impl {
             const std::optional<QString> holder = LiveTicket::holder(livesig, arg("livesig"));
             if (!holder || !LiveTicket::allows(*holder, claimed))
                 return answer(500);
+            // Anybody is given an anonymous ticket: one serves a few connections, not a crowd.
+            if (claimed == kAnonymous && connectionsOn(arg("livesig"), c.fd) >= kListenersPerTicket)
+                return answer(534);
             // A connection moving to another identity leaves its room first.
             if (c.loggedIn && c.uid != claimed) {
                 const QString was = c.rid;
@@ -565,6 +635,7 @@ struct SigServer::Impl {
                 leftRoom(was, c.uid, c.fd);
             }
             c.uid = claimed;
+            c.ticket = arg("livesig");
             c.loggedIn = true;
             return answer(0);
         }
@@ -591,7 +662,7 @@ struct SigServer::Impl {
                 // Guesses are counted on the connection and on the uid, so neither a new
                 // connection nor another room starts the count again.
                 const Clock::time_point at = now();
-                Guesses &byUid = guessesByUid[c.uid];
+                Guesses &byUid = guessesByUid[guesser(c)];
                 if (!mayGuess(c.guesses, at) || !mayGuess(byUid, at))
                     return answer(534);
                 if (arg("password") != password) {
@@ -602,15 +673,16 @@ struct SigServer::Impl {
                     return answer(509);
                 }
                 c.guesses = Guesses();
-                guessesByUid.erase(c.uid);
+                guessesByUid.erase(guesser(c));
             }
-            // A uid already in the room holds his place for another connection.
+            // A uid already in the room holds his place for another connection; the room's
+            // managers always find one, however full listeners made it.
             const bool holdsPlace = c.rid == rid || (c.uid != kAnonymous && isInRoom(rid, c.uid, c.fd));
-            if (!holdsPlace && usersIn(rid) >= r.fixture.value("maxuser").toString().toInt())
+            if (!holdsPlace && !manages(r, c.uid) && usersIn(rid) >= r.fixture.value("maxuser").toString().toInt())
                 return answer(514);
             const QString was = c.rid;
             c.rid = rid;
-            c.name = arg("name");
+            c.name = arg("name").left(kMaxName);
             if (was != rid)
                 leftRoom(was, c.uid, c.fd);
             ack["room"] = roomJson(r);
@@ -778,11 +850,13 @@ struct SigServer::Impl {
                 // kick's time (24 hours unless it says another).
                 bool good = false;
                 const qint64 seconds = arg("time").toLongLong(&good);
-                // Anonymous listeners share one uid: a kick sends one away but bars none of them.
+                // Anonymous listeners share one uid: a kick sends one away (the one the people
+                // list shows) but bars none of them.
                 if (arg("touid") != kAnonymous)
                     r.kickedUntil[arg("touid")] = now() + std::chrono::seconds(good && seconds > 0 ? std::min<qint64>(seconds, kMaxKick) : kDefaultKick);
+                const Client *listed = arg("touid") == kAnonymous ? firstListenerIn(rid) : nullptr;
                 forEach(arg("touid"), [&](Client &k) {
-                    if (k.rid == rid) {
+                    if (k.rid == rid && (!listed || &k == listed)) {
                         sendJson(k, QJsonObject{{"cmd", "server"}, {"type", "leave"}});
                         k.rid.clear();
                     }
@@ -809,11 +883,122 @@ struct SigServer::Impl {
         changed.notify_all();
     }
 
+    // The stranger who came first makes way for a newer connection: closed at once, so its
+    // file is free for the next accept.
+    bool dropOldestStranger(const QString &why) {
+        const Client *oldest = nullptr;
+        for (const auto &[fd, c] : clients)
+            if (!c.loggedIn && (!oldest || c.number < oldest->number))
+                oldest = &c;
+        if (!oldest)
+            return false;
+        log(*oldest, QStringLiteral("dropped: ") + why);
+        closeClient(oldest->fd);
+        return true;
+    }
+
+    void acceptClients() {
+        // A few a turn, so a burst of connections does not keep the members waiting.
+        for (int i = 0; i < 16; ++i) {
+            const int s = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (s < 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK)
+                    return;
+                if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO)
+                    continue;
+                // Out of files or memory (said whether or not a connection waits): a waiting
+                // one stays readable, so it is never left to wake the loop again at once. A
+                // stranger makes way, or accepting waits.
+                pollfd waiting{listenFd, POLLIN, 0};
+                if (::poll(&waiting, 1, 0) <= 0 || !(waiting.revents & POLLIN))
+                    return;
+                if (dropOldestStranger(QStringLiteral("no file left for a newer connection")))
+                    continue;
+                if (!refusing)
+                    std::fprintf(stderr, "sigserver: cannot accept (%s): pausing %lld ms at a time\n", std::strerror(errno),
+                                 static_cast<long long>(kAcceptPause.count()));
+                refusing = true;
+                acceptPausedUntil = Clock::now() + kAcceptPause;
+                return;
+            }
+            const int strangers = int(std::count_if(clients.begin(), clients.end(), [](const auto &fc) { return !fc.second.loggedIn; }));
+            if (strangers >= kMaxStrangers)
+                dropOldestStranger(QStringLiteral("a newer connection came before it logged in"));
+            if (int(clients.size()) >= maxClients && !dropOldestStranger(QStringLiteral("a newer connection came before it logged in"))) {
+                ::close(s);
+                if (!refusing)
+                    std::fprintf(stderr, "sigserver: refusing connections: all %d places are taken\n", maxClients);
+                refusing = true;
+                continue;
+            }
+            refusing = false;
+            // Acks and pushes are short lines a user waits for: no coalescing delay.
+            const int one = 1;
+            ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            Client c;
+            c.fd = s;
+            c.number = nextNumber++;
+            c.came = now();
+            clients.emplace(s, c);
+            changed.notify_all();
+        }
+    }
+
+    // Handles up to kLinesPerTurn whole lines of `c`'s input; false when the client must go.
+    bool handleInput(Client &c) {
+        for (int handled = 0; handled < kLinesPerTurn && c.dropReason.isEmpty(); ++handled) {
+            const qsizetype end = c.in.indexOf('\n', c.inAt);
+            if (end < 0)
+                break;
+            if (end - c.inAt > kMaxInput)
+                break;
+            const QByteArray line(c.in.constData() + c.inAt, end - c.inAt);
+            c.inAt = end + 1;
+            if (!line.isEmpty())
+                handle(c, line);
+        }
+        if (c.inAt >= c.in.size()) {
+            c.in.clear();
+            c.inAt = 0;
+        } else if (c.inAt > 0 && !c.lineWaiting()) {
+            c.in.remove(0, c.inAt);
+            c.inAt = 0;
+        }
+        const qsizetype end = c.in.indexOf('\n', c.inAt);
+        if ((end < 0 ? c.in.size() : end) - c.inAt > kMaxInput) {
+            log(c, QStringLiteral("dropped: a line longer than %1 bytes").arg(kMaxInput));
+            return false;
+        }
+        return true;
+    }
+
+    // How long poll may wait: not at all while input waits to be handled, until the first
+    // stranger's time to log in is over (on a running clock; a stopped one moves only by
+    // advanceClock(), which wakes the loop), until accepting may go on, or without end.
+    int pollTimeout(bool lineWaiting) {
+        if (lineWaiting)
+            return 0;
+        std::optional<Clock::duration> wait;
+        auto atMost = [&](Clock::duration d) { wait = std::min(wait.value_or(d), std::max(d, Clock::duration::zero())); };
+        const Clock::time_point at = now();
+        for (const auto &[fd, c] : clients)
+            if (!c.loggedIn && (!frozenAt || c.came + kLoginWithin <= at))
+                atMost(c.came + kLoginWithin - at);
+        if (acceptPausedUntil)
+            atMost(*acceptPausedUntil - Clock::now());
+        if (!wait)
+            return -1;
+        return int(std::chrono::ceil<std::chrono::milliseconds>(*wait).count());
+    }
+
     void loop() {
         std::vector<pollfd> fds;
+        std::vector<int> numbers;   // the client each entry of fds was for (a file number is soon reused)
         std::vector<char> buf(65536);
         for (;;) {
             fds.clear();
+            numbers.clear();
+            int timeout = -1;
             {
                 std::lock_guard lock(mutex);
                 if (!running)
@@ -821,12 +1006,21 @@ struct SigServer::Impl {
                 fds.push_back({wake[0], POLLIN, 0});
                 // Stalled: only a wake-up is waited for (a hung-up client would wake poll at once).
                 if (!stalled) {
-                    fds.push_back({listenFd, POLLIN, 0});
-                    for (auto &[fd, c] : clients)
-                        fds.push_back({fd, short(c.unsent() == 0 ? POLLIN : POLLIN | POLLOUT), 0});
+                    if (acceptPausedUntil && Clock::now() >= *acceptPausedUntil)
+                        acceptPausedUntil.reset();
+                    fds.push_back({acceptPausedUntil ? -1 : listenFd, POLLIN, 0});
+                    bool lineWaiting = false;
+                    for (auto &[fd, c] : clients) {
+                        // A client whose lines wait is read no further until they were handled.
+                        const bool waiting = c.lineWaiting();
+                        lineWaiting = lineWaiting || waiting;
+                        fds.push_back({fd, short((waiting ? 0 : POLLIN) | (c.unsent() == 0 ? 0 : POLLOUT)), 0});
+                        numbers.push_back(c.number);
+                    }
+                    timeout = pollTimeout(lineWaiting);
                 }
             }
-            if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
+            if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR)
                 break;
             if (fds[0].revents & POLLIN) {
                 char drain[64];
@@ -834,46 +1028,32 @@ struct SigServer::Impl {
                 }
             }
             std::lock_guard lock(mutex);
-            if (stalled)
+            if (stalled || fds.size() < 2)
                 continue;
-            if (fds.size() > 1 && (fds[1].revents & POLLIN)) {
-                const int s = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-                if (s >= 0) {
-                    // Acks and pushes are short lines a user waits for: no coalescing delay.
-                    const int one = 1;
-                    ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-                    Client c;
-                    c.fd = s;
-                    c.number = nextNumber++;
-                    clients.emplace(s, c);
-                    changed.notify_all();
-                }
-            }
+            // Strangers whose time to log in is over.
+            const Clock::time_point at = now();
+            for (auto &[fd, c] : clients)
+                if (!c.loggedIn && at >= c.came + kLoginWithin)
+                    dropLater(c, QStringLiteral("no login within %1 s").arg(kLoginWithin.count()));
+            if (fds[1].revents & POLLIN)
+                acceptClients();
             for (size_t i = 2; i < fds.size(); ++i) {
                 auto it = clients.find(fds[i].fd);
-                if (it == clients.end())
+                if (it == clients.end() || it->second.number != numbers[i - 2])
                     continue;
                 Client &c = it->second;
                 bool drop = false;
-                if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+                if (!c.dropReason.isEmpty())
+                    continue;
+                if (!c.lineWaiting() && (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) {
                     const ssize_t n = ::recv(c.fd, buf.data(), buf.size(), 0);
-                    if (n <= 0) {
-                        drop = true;
-                    } else {
+                    if (n > 0)
                         c.in.append(buf.data(), n);
-                        qsizetype at;
-                        while (c.dropReason.isEmpty() && (at = c.in.indexOf('\n')) >= 0) {
-                            const QByteArray line = c.in.left(at);
-                            c.in.remove(0, at + 1);
-                            if (!line.isEmpty())
-                                handle(c, line);
-                        }
-                        if (c.in.size() > kMaxInput) {
-                            log(c, QStringLiteral("dropped: a line longer than %1 bytes").arg(kMaxInput));
-                            drop = true;
-                        }
-                    }
+                    else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+                        drop = true;
                 }
+                if (!drop)
+                    drop = !handleInput(c);
                 if (!c.dropReason.isEmpty())
                     continue;
                 if (!drop && c.unsent() > 0 && (fds[i].revents & POLLOUT)) {
@@ -898,7 +1078,7 @@ struct SigServer::Impl {
                 if (drop)
                     closeClient(c.fd);
             }
-            // Clients whose output outgrew its bound while others were served.
+            // Clients whose output outgrew its bound while others were served, and the ones cut.
             std::vector<int> doomed;
             for (const auto &[fd, c] : clients)
                 if (!c.dropReason.isEmpty())
@@ -958,6 +1138,9 @@ bool SigServer::start(int port, const QString &host) {
     ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
     d->port = ntohs(a.sin_port);
     d->listenFd = s;
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+        d->maxClients = int(std::clamp<rlim_t>(files.rlim_cur, kSpareFiles + 1, kMaxClients + kSpareFiles) - kSpareFiles);
     d->running = true;
     d->thread = std::thread([this] { d->loop(); });
     return true;
@@ -1102,6 +1285,7 @@ void SigServer::freezeClock() {
 void SigServer::advanceClock(double seconds) {
     std::lock_guard lock(d->mutex);
     d->skew += std::chrono::duration_cast<Impl::Clock::duration>(std::chrono::duration<double>(seconds));
+    d->wakeUp();   // strangers whose time to log in is now over go
 }
 
 }  // namespace sv::sig
