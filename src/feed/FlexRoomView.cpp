@@ -82,9 +82,8 @@ void FlexRoomView::fill(const Room &room) {
 
     // The count takes the width of its text; what it leaves of its column goes to the name.
     const QRectF count = peopleCount_->frame();
-    const double countWidth = peopleCount_->isHidden()
-                                  ? 0
-                                  : std::min(kCountWidth, std::ceil(QFontMetricsF(peopleCount_->font().qfont()).horizontalAdvance(peopleCount_->text())));
+    const double countText = QFontMetricsF(peopleCount_->font().qfont()).horizontalAdvance(peopleCount_->text());
+    const double countWidth = peopleCount_->isHidden() ? 0 : std::min(kCountWidth, std::ceil(countText));
     peopleCount_->setFrame(QRectF(count.right() - countWidth, count.y(), countWidth, count.height()));
     const double spare = kCountWidth - countWidth;
 
