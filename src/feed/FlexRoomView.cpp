@@ -10,6 +10,8 @@
 #include "SocketUser.h"
 #include "UIAsyncImageView.h"
 
+#include <QFontMetricsF>
+
 #include <algorithm>
 #include <cmath>
 
@@ -52,10 +54,13 @@ FlexRoomView::FlexRoomView(const QRectF &frame) : ui::View(frame) {
     levelImage_ = new UIAsyncImageView(QRectF(4, y, 28, 16));
     levelImage_->setUserInteractionEnabled(false);
     addSubview(levelImage_);
-    // The audience count keeps room for four digits at the right; the name has the rest, so a
-    // half-width tile shows five characters of a name (four beside a verified owner's mark).
+    // The audience count sits at the right, as wide as its text (room for four digits at most);
+    // the name has the rest, so a half-width tile shows six characters of a name (five beside a
+    // verified owner's mark). A longer name is drawn smaller before it is cut.
     peopleCount_ = label(this, QRectF(w - kCountWidth - 4, y - 3, kCountWidth, 22), 11, QColor(150, 150, 150));
     roomName_ = label(this, QRectF(36, y - 3, peopleCount_->x() - 2 - 36, 22), 13, QColor(60, 60, 60));
+    roomName_->setAdjustsFontSizeToFitWidth(true);
+    roomName_->setMinimumFontSize(10);
     peopleCount_->setTextAlignment(ui::TextAlignment::Right);
 }
 
@@ -75,17 +80,24 @@ void FlexRoomView::fill(const Room &room) {
         FlexCell::loadBadge(levelImage_, SocketUser::getLevelImageUrl(owner->level));
     matchIcon_->setHidden(true);
 
+    // The count takes the width of its text; what it leaves of its column goes to the name.
+    const QRectF count = peopleCount_->frame();
+    const double countText = QFontMetricsF(peopleCount_->font().qfont()).horizontalAdvance(peopleCount_->text());
+    const double countWidth = peopleCount_->isHidden() ? 0 : std::min(kCountWidth, std::ceil(countText));
+    peopleCount_->setFrame(QRectF(count.right() - countWidth, count.y(), countWidth, count.height()));
+    const double spare = kCountWidth - countWidth;
+
     const QRectF a = authIcon_->frame();
     const QRectF badge = levelImage_->frame();
     const QRectF name = roomName_->frame();
     if (owner && owner->isAuthAccount()) {
         authIcon_->setHidden(false);
         levelImage_->setFrame(QRectF(a.x() + a.width(), badge.y(), badge.width(), badge.height()));
-        roomName_->setFrame(QRectF(nameX_ + a.width(), name.y(), nameWidth_ - (a.x() + a.width()), name.height()));
+        roomName_->setFrame(QRectF(nameX_ + a.width(), name.y(), nameWidth_ - a.width() + spare, name.height()));
     } else {
         authIcon_->setHidden(true);
         levelImage_->setFrame(QRectF(a.x(), badge.y(), badge.width(), badge.height()));
-        roomName_->setFrame(QRectF(nameX_, name.y(), nameWidth_, name.height()));
+        roomName_->setFrame(QRectF(nameX_, name.y(), nameWidth_ + spare, name.height()));
     }
 
     showIcon_->setHidden(!room.allowVideo && !room.isShowRoom());

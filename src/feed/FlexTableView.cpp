@@ -30,7 +30,10 @@ int FlexTableView::itemRowCount() const {
             return r + (sum < n ? 1 : 0);
         sum += layout_[r];
     }
-    return l + (n - sum) / layout_.last();
+    // Items past the last full row take one more row of their real count: a list that ends on an
+    // odd item still shows it.
+    const int size = layout_.last();
+    return l + (n - sum + size - 1) / size;
 }
 
 FlexTableView::Span FlexTableView::span(int row) const {

@@ -2,8 +2,8 @@
 // The typed-item list: one array of items arranged in rows by a row layout. Entry i of the layout
 // is the number of items in row i and the last entry holds for every later row (none: one item a
 // row); a row's cell is chosen by its first item's type and its item count. Items left over after
-// the last complete row are not shown; a list shorter than the layout's fixed entries shows its
-// full rows and one partial row with the cell of its real count. An optional tail item (an
+// the last complete row, like a list shorter than the layout's fixed entries, take one partial
+// row with the cell of their real count, so every item is seen. An optional tail item (an
 // empty-list note) takes one more row. The list is its own data source and table delegate, and
 // sends every hand-out and scroll to its owner as an event; it never loads anything itself.
 

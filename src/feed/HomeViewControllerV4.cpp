@@ -32,6 +32,8 @@
 #include "WeiBoList.h"
 #include "Window.h"
 
+#include <QSet>
+
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -476,10 +478,20 @@ void HomeViewControllerV4::onHotRooms(int status) {
         hotRoomTV_->setItems(items);
         Session::sharedSession()->setCacheObject(kSlotHotRooms, *roomListHot_);
     } else {
+        // The next page follows the shown rooms. A room the list shows already (a page that
+        // starts with the last room of the one before, or a room that moved up the hot order
+        // between two pages) is not shown twice; no shown room is dropped for it.
         FlexRow &items = hotRoomTV_->mutableItems();
-        if (!items.isEmpty())
-            items.removeLast();
-        items.append(page);
+        QSet<QString> shown;
+        for (const FlexItem &item : items)
+            if (const auto room = item ? item->as<Room>() : nullptr; room && !room->rid.isEmpty())
+                shown.insert(room->rid);
+        for (const FlexItem &item : page) {
+            const auto room = item->as<Room>();
+            if (room && !room->rid.isEmpty() && shown.contains(room->rid))
+                continue;
+            items.append(item);
+        }
     }
     finishHeader(2);
     setMoreFooter(hotRoomTV_);

@@ -255,8 +255,11 @@ void UserDetailViewController::fitTextBlock() {
     if (overflow > 0)
         for (ui::View *v : {signatureView, authView, likeListenView})
             moveTo(v, v->y() - overflow);
-    // The name and level rows stay above the signature strip, rising with it as it grows.
-    const double rise = signatureView->isHidden() ? 0 : std::max(0.0, initialSignatureY_ - signatureView->y());
+    // The name and level rows stay above the block's first shown part, rising with it as it
+    // grows: the signature strip, or without one the verification text, which may have risen
+    // past the strip's place.
+    const ui::View *top = !signatureView->isHidden() ? signatureView : verified ? authView : nullptr;
+    const double rise = top ? std::max(0.0, initialSignatureY_ - top->y()) : 0;
     for (const auto &[v, y] : nameRowBaseY_)
         if (v)
             moveTo(v, y - rise);
@@ -307,6 +310,13 @@ void UserDetailViewController::showSignatureText(const QString &text) {
     // alone would read as a broken field, so it goes with its text.
     signatureView->setHidden(text.isEmpty());
     fitTextBlock();
+}
+
+void UserDetailViewController::showRoomCover(const std::shared_ptr<Room> &room) {
+    // A load without an address shows the default face in place of the tile's picture: a room
+    // without a cover keeps the room picture set before.
+    if (room && !room->rid.isEmpty() && !room->imgpathNormal.isEmpty())
+        asyRoom->LoadImage(room->imgpathNormal);
 }
 
 void UserDetailViewController::reDraw(const std::shared_ptr<Account> &account) {
@@ -407,13 +417,9 @@ void UserDetailViewController::reDraw(const std::shared_ptr<Account> &account) {
         m_signProductLabel->setText(female ? QStringLiteral("她的作品") : QStringLiteral("他的作品"));
         buttonsScrollView->setContentSize(QSizeF(713, buttonsScrollView->height()));
         blackListView->setHidden(true);
-        if (hasRoom) {
-            asyRoom->LoadImage(room->imgpathNormal);
-            labelRoom->setText(QStringLiteral("进入现场"));
-        } else {
-            asyRoom->setImage(ui::Image::named(QStringLiteral("userzone_show_room")));
-            labelRoom->setText(QStringLiteral("尚未开启"));
-        }
+        asyRoom->setImage(ui::Image::named(QStringLiteral("userzone_show_room")));
+        showRoomCover(room);
+        labelRoom->setText(hasRoom ? QStringLiteral("进入现场") : QStringLiteral("尚未开启"));
         applyFollowPictures();
     } else {
         m_signProductLabel->setText(QStringLiteral("我的作品"));
@@ -422,12 +428,8 @@ void UserDetailViewController::reDraw(const std::shared_ptr<Account> &account) {
         setButtonPictures(photosButton, QStringLiteral("userzone_photo"), QStringLiteral("userzone_photo"));
         asyRoom->enableHighlight(false);
         asyRoom->setImage(ui::Image::named(QStringLiteral("userzone_show_room")));
-        if (hasRoom) {
-            asyRoom->LoadImage(room->imgpathNormal);
-            labelRoom->setText(QStringLiteral("我的现场"));
-        } else {
-            labelRoom->setText(QStringLiteral("开启现场"));
-        }
+        showRoomCover(room);
+        labelRoom->setText(hasRoom ? QStringLiteral("我的现场") : QStringLiteral("开启现场"));
     }
 
     struct TileLook {

@@ -29,6 +29,7 @@ class PhotoAlbum;
 class PhotoList;
 class PYXSimpleRefreshTableHeaderView;
 class RQPageControl;
+class Room;
 class UIAsyncImageView;
 class UserRelation;
 class WeiBo;
@@ -235,6 +236,8 @@ private:
     // The verification block (text and badge) and the like/listen row below it.
     void drawVerification(const std::shared_ptr<Account> &account);
     void placeAuthBadge();
+    // The room tile shows the room's cover when it has one.
+    void showRoomCover(const std::shared_ptr<Room> &room);
     // Places the signature, the verification text and the counts one below the other inside the
     // header, and the name and level rows above them.
     void fitTextBlock();

@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 
 #include <QFile>
+#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -131,11 +132,52 @@ TEST_F(LobbyStateTest, EveryRoomOwnersGenderIsTheUserTables) {
     }
 }
 
+// A person is verified or not alike wherever he shows: the owner of a room in the lists, a row of
+// a people list, his profile and his posts. The seeded people have both kinds.
+TEST_F(LobbyStateTest, EveryOnesVerificationIsTheSameInRoomsListsAndProfiles) {
+    auto authOf = [this](const QString &uid) {
+        const QJsonObject profile = result("/api/content/user/info?uid=" + uid.toStdString());
+        EXPECT_EQ(profile.value("uid").toString(), uid);
+        return profile.value("auth").toString();
+    };
+    EXPECT_EQ(authOf("10"), "认证歌手");
+    EXPECT_TRUE(authOf(kMe).isEmpty());
+    EXPECT_TRUE(authOf("1001").isEmpty());
+    QSet<QString> verified, plain;
+    auto check = [&](const QJsonObject &user, const QString &where) {
+        const QString uid = user.value("uid").toString();
+        const QString auth = user.value("auth").toString();
+        EXPECT_EQ(auth, authOf(uid)) << where.toStdString() << " " << uid.toStdString();
+        (auth.isEmpty() ? plain : verified).insert(uid);
+    };
+    for (const QJsonValue &room : result("/api/content/live/hotroom?count=100").value("rooms").toArray())
+        check(room.toObject().value("owner").toObject(), "hot rooms");
+    EXPECT_TRUE(verified.contains("10")) << "a verified owner's rooms carry his verification";
+    EXPECT_TRUE(plain.contains("1001")) << "a plain owner's rooms carry none (not the fixture's first owner's)";
+    for (const char *uid : {"10", "1001"})
+        ASSERT_FALSE(call(std::string("/api/content/user/follownew?uid=") + uid).contains("error"));
+    for (const QJsonValue &u : result("/api/content/user/follow?uid=" + std::string(kMe)).value("users").toArray())
+        check(u.toObject(), "follows");
+    for (const QJsonValue &u : result("/api/content/live/followplay").value("sv_users").toArray()) {
+        check(u.toObject(), "live people");
+        check(u.toObject().value("room").toObject().value("owner").toObject(), "live people's rooms");
+    }
+    for (const QJsonValue &u : result("/api/content/hot/people").value("users").toArray())
+        check(u.toObject(), "popular singers");
+}
+
 TEST_F(LobbyStateTest, TheCallersAccountCarriesHisOwnRoom) {
     EXPECT_FALSE(result("/api/content/user/info").contains("room"));
     const QString rid = result("/api/content/live/getrid").value("rid").toString();
     ASSERT_FALSE(rid.isEmpty());
     EXPECT_EQ(result("/api/content/user/info").value("room").toObject().value("rid").toString(), rid);
+    // With the cover the lobby lists it with, which his zone's room tile shows.
+    QString listedCover;
+    for (const QJsonValue &room : result("/api/content/live/hotroom?count=100").value("rooms").toArray())
+        if (room.toObject().value("rid").toString() == rid)
+            listedCover = room.toObject().value("img_path_m").toString();
+    ASSERT_FALSE(listedCover.isEmpty());
+    EXPECT_EQ(result("/api/content/user/info").value("room").toObject().value("img_path_m").toString(), listedCover);
     EXPECT_EQ(result(std::string("/api/content/user/info?uid=") + kMe).value("room").toObject().value("rid").toString(), rid);
     // Another user's account says nothing of the caller's room.
     EXPECT_FALSE(result("/api/content/user/info?uid=10").contains("room"));

@@ -80,7 +80,7 @@ TEST_F(FlexListTest, RowsFollowTheLayoutAndNeverReachPastTheItems) {
         int rows;
         int lastRowSize;   // items in the last item row
     } cases[] = {
-        {{"1", "1", "2"}, 22, false, 12, 2}, {{"1", "1", "2"}, 23, false, 12, 2}, {{"1", "2"}, 20, false, 10, 2},
+        {{"1", "1", "2"}, 22, false, 12, 2}, {{"1", "1", "2"}, 23, false, 13, 1}, {{"1", "2"}, 20, false, 11, 1},
         {{}, 0, true, 1, 0},                 {{}, 5, true, 6, 1},                 {{}, 0, false, 0, 0},
         {{"1", "1", "2"}, 3, false, 3, 1},   {{"1", "1", "2"}, 0, true, 1, 0},    {{"0", "x"}, 3, false, 3, 1},
     };
@@ -100,7 +100,8 @@ TEST_F(FlexListTest, RowsFollowTheLayoutAndNeverReachPastTheItems) {
                 shown += int(row.size());
             }
         }
-        EXPECT_LE(shown, c.items) << qPrintable(what);
+        // Every item is seen, none twice.
+        EXPECT_EQ(shown, c.items) << qPrintable(what);
         if (c.lastRowSize) {
             const int last = table.rowCount() - (c.tail ? 2 : 1);
             EXPECT_EQ(table.dataForRow(last).size(), c.lastRowSize) << qPrintable(what);
@@ -109,13 +110,17 @@ TEST_F(FlexListTest, RowsFollowTheLayoutAndNeverReachPastTheItems) {
             EXPECT_EQ(table.cellIDForRow(table.rowCount() - 1), "tail");
         }
     }
-    // 1,1,2 with 23 items: item 22 is not shown; with 3 items the partial row is a one-room cell.
-    FlexTableView table(QRectF(0, 0, 320, 480));
-    table.setKlayout({"1", "1", "2"});
-    table.setItems(rooms(3));
-    table.reloadData();
-    EXPECT_EQ(FlexCell::cellIDForData(table.dataForRow(2)), "Room-1");
-    EXPECT_NE(qobject_cast<FlexCellRoom1 *>(table.cellForRowAtIndexPath(&table, ui::IndexPath::make(2, 0))), nullptr);
+    // A partial row, before the layout's last entry (3 items) or after it (23 items: item 22), is
+    // a one-room cell.
+    for (const auto &[count, row] : {std::pair{3, 2}, std::pair{23, 12}}) {
+        FlexTableView table(QRectF(0, 0, 320, 480));
+        table.setKlayout({"1", "1", "2"});
+        table.setItems(rooms(count));
+        table.reloadData();
+        EXPECT_EQ(FlexCell::cellIDForData(table.dataForRow(row)), "Room-1") << count;
+        EXPECT_EQ(table.indexForRow(row), count - 1) << count;
+        EXPECT_NE(qobject_cast<FlexCellRoom1 *>(table.cellForRowAtIndexPath(&table, ui::IndexPath::make(row, 0))), nullptr) << count;
+    }
 }
 
 TEST_F(FlexListTest, IdentifiersHeightsEventsAndFooters) {
@@ -192,7 +197,10 @@ TEST_F(FlexListTest, RoomCellsFillAudienceBadgeNameAndMarks) {
     one.setData({FlexCellData::make(std::make_shared<Room>(), QStringLiteral("Room"), 0)});
     EXPECT_TRUE(v->peopleCount()->isHidden());
     EXPECT_TRUE(v->levelImage()->isHidden());
+    one.setData({FlexCellData::make(room("0", "plain", false, 36), QStringLiteral("Room"), 0)});
     const double plainX = v->roomName()->x(), plainW = v->roomName()->width();
+    // The name reaches the audience count, which is as wide as its text.
+    EXPECT_NEAR(v->roomName()->frame().right(), v->peopleCount()->x() - 2, 0.5);
 
     // A verified owner shifts the name by the mark; a refill with a plain owner restores it.
     auto verified = room("1", "晚风歌房", true, 36);
@@ -200,9 +208,10 @@ TEST_F(FlexListTest, RoomCellsFillAudienceBadgeNameAndMarks) {
     EXPECT_EQ(v->peopleCount()->text(), "36人");
     EXPECT_FALSE(v->authIcon()->isHidden());
     EXPECT_DOUBLE_EQ(v->roomName()->x(), plainX + v->authIcon()->width());
+    EXPECT_DOUBLE_EQ(v->roomName()->frame().right(), plainX + plainW);
     EXPECT_DOUBLE_EQ(v->levelImage()->x(), v->authIcon()->x() + v->authIcon()->width());
     ui::Screenshot::save(&one, cellPng("cell_room1.png"));
-    one.setData({FlexCellData::make(room("2", "plain", false), QStringLiteral("Room"), 0)});
+    one.setData({FlexCellData::make(room("2", "plain", false, 36), QStringLiteral("Room"), 0)});
     EXPECT_TRUE(v->authIcon()->isHidden());
     EXPECT_DOUBLE_EQ(v->roomName()->x(), plainX);
     EXPECT_DOUBLE_EQ(v->roomName()->width(), plainW);

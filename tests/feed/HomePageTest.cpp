@@ -44,6 +44,8 @@
 #include "WeiBo.h"
 #include "WeiBoList.h"
 #include "Window.h"
+#include "ApiState.h"
+#include "UiTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -51,6 +53,11 @@
 #include <QSet>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
 
 #include <algorithm>
 #include <cmath>
@@ -192,29 +199,39 @@ TEST_F(HomePageTest, TheLocalServersRoomTilesShowTheirOwnCoversAndWholeNames) {
         tiles << here;
         for (FlexRoomView *tile : here) {
             const QString name = tile->roomName()->text();
-            if (name.isEmpty())
+            if (tile->isHidden())
                 continue;
+            EXPECT_FALSE(name.isEmpty()) << "a room tile without a name, row " << row;
             const double needed = QFontMetricsF(tile->roomName()->font().qfont()).horizontalAdvance(name);
             EXPECT_LE(needed, tile->roomName()->width()) << name.toStdString() << " is cut on a tile " << tile->width() << " wide";
             EXPECT_LE(tile->roomName()->frame().right(), tile->peopleCount()->x() + 0.5);
         }
     }
     ASSERT_GE(tiles.size(), 5);
+    // Every room the server lists has its tile, the last one too whatever the count.
+    QStringList listed, shown;
+    for (const auto &room : home->roomListHot()->roomList)
+        listed << room->name;
+    for (FlexRoomView *tile : tiles)
+        if (!tile->isHidden())
+            shown << tile->roomName()->text();
+    EXPECT_EQ(shown, listed);
     QSet<QString> covers;
     for (FlexRoomView *tile : tiles) {
         const QString cover = tile->avatar()->url();
-        if (tile->roomName()->text().isEmpty())
+        if (tile->isHidden())
             continue;
         EXPECT_TRUE(cover.contains(QStringLiteral("/static/rooms/"))) << cover.toStdString();
         covers << cover;
     }
-    EXPECT_EQ(covers.size(), qsizetype(std::count_if(tiles.begin(), tiles.end(), [](FlexRoomView *t) { return !t->roomName()->text().isEmpty(); })))
+    EXPECT_EQ(covers.size(), qsizetype(std::count_if(tiles.begin(), tiles.end(), [](FlexRoomView *t) { return !t->isHidden(); })))
         << "every room has a cover of its own";
-    // A verified owner's mark leaves a half tile room for a four-character name.
+    // A verified owner's mark leaves a half tile room for a five-character name and two digits.
     FlexCellRoom2 pair;
     auto verified = std::make_shared<Room>();
     verified->rid = QStringLiteral("9");
-    verified->name = QStringLiteral("晚风歌房");
+    verified->name = QStringLiteral("夏雨歌房15");
+    verified->userCount = 36;
     verified->ownerUser = std::make_shared<SocketUser>();
     verified->ownerUser->auth = QStringLiteral("认证");
     pair.setData({FlexCellData::make(verified, QStringLiteral("Room"), 0), FlexCellData::make(verified, QStringLiteral("Room"), 1)});
@@ -224,13 +241,14 @@ TEST_F(HomePageTest, TheLocalServersRoomTilesShowTheirOwnCoversAndWholeNames) {
     shot("home_room_tiles.png");
 }
 
-TEST_F(HomePageTest, HotRoomPagesDropTheLastItemAndRoomsOpenTheLiveRoom) {
+TEST_F(HomePageTest, HotRoomPagesFollowTheShownRoomsOnceAndRoomsOpenTheLiveRoom) {
     server_->setJson(apiPath("content.live.hotroom"), rooms(1, 5, 1, 2));
     HomeViewControllerV4 *home = open();
     ASSERT_TRUE(waitIdle());
     ASSERT_EQ(home->hotRoomTV()->items().size(), 6);   // banner + 5
     ASSERT_TRUE(home->needMore(home->hotRoomTV()));
-    server_->setJson(apiPath("content.live.hotroom"), rooms(6, 3, 2, 2));
+    // The next page follows the last shown room (5), which stays.
+    server_->setJson(apiPath("content.live.hotroom"), rooms(6, 3, 2, 3));
     // Repeated bottom events while the page loads start one request.
     const int before = count("content.live.hotroom");
     for (int i = 0; i < 3; ++i)
@@ -238,18 +256,150 @@ TEST_F(HomePageTest, HotRoomPagesDropTheLastItemAndRoomsOpenTheLiveRoom) {
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(count("content.live.hotroom"), before + 1);
     const FlexRow &items = home->hotRoomTV()->items();
-    ASSERT_EQ(items.size(), 8);   // the last room (5) gave way to the page
-    EXPECT_EQ(items[4]->as<Room>()->rid, "4");
-    EXPECT_EQ(items[5]->as<Room>()->rid, "6");
+    auto rids = [&] {
+        QStringList out;
+        for (int i = 1; i < items.size(); ++i)
+            out << items[i]->as<Room>()->rid;
+        return out;
+    };
+    EXPECT_EQ(rids(), (QStringList{"1", "2", "3", "4", "5", "6", "7", "8"}));
+    // A page that starts with the last shown room (8) adds only the rooms after it.
+    ASSERT_TRUE(home->needMore(home->hotRoomTV()));
+    server_->setJson(apiPath("content.live.hotroom"), rooms(8, 2, 3, 3));
+    home->onEvent(FlexEvent{"scroll_bottom", "tableview", nullptr, -1, home->hotRoomTV()});
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(rids(), (QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+    ASSERT_EQ(items.size(), 10);
     // No more: the end picture.
     EXPECT_NE(home->hotRoomTV()->tableFooterView(), nullptr);
 
-    home->onEvent(FlexEvent{"click", "room", items[5]});
+    home->onEvent(FlexEvent{"click", "room", items[6]});
     ASSERT_NE(KBaseViewController::lastPushed, nullptr);
     auto *pushed = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
     ASSERT_NE(pushed, nullptr);
     EXPECT_EQ(pushed->screenClassName(), "VideoLivingViewController");
     EXPECT_EQ(pushed->screenSetup().dictionaryForKey("videoRoom").QVMStringForKey("rid"), "6");
+}
+
+namespace {
+
+// A rooms file of 67 rooms (three pages of 21 and four more), owned in turn by the verified owners
+// 10 and 11 and the plain 1001, each with a name of its own.
+class HomeLobbyTest : public HomePageTest {
+protected:
+    static constexpr int kRooms = 67;
+    static QString ownerOf(int i) { return QStringList{"10", "11", "1001"}.at(i % 3); }
+    static QString nameOf(int i) { return QStringLiteral("夏雨歌房%1").arg(i, 2, 10, QLatin1Char('0')); }
+    void SetUp() override {
+        ASSERT_TRUE(roomsDir_.isValid());
+        QJsonArray list;
+        for (int i = 1; i <= kRooms; ++i)
+            list.append(QJsonObject{{"rid", QString::number(5000 + i)},
+                                    {"name", nameOf(i)},
+                                    {"type", "user"},
+                                    {"audience", "0"},
+                                    {"owner", QJsonObject{{"uid", ownerOf(i)}, {"name", "owner" + ownerOf(i)}, {"level", "3"}}}});
+        const QJsonObject users{{"10", QJsonObject{{"name", "房主小林"}, {"level", "5"}, {"gender", "2"}}},
+                                {"11", QJsonObject{{"name", "Owner Two"}, {"level", "3"}, {"gender", "1"}}},
+                                {"1001", QJsonObject{{"name", "Ada"}, {"level", "5"}, {"gender", "2"}}}};
+        QFile file(roomsDir_.filePath("rooms.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(QJsonObject{{"rooms", list}, {"users", users}}).toJson());
+        file.close();
+        hadRooms_ = qEnvironmentVariableIsSet("SV_DEVSERVER_ROOMS");
+        oldRooms_ = qgetenv("SV_DEVSERVER_ROOMS");
+        qputenv("SV_DEVSERVER_ROOMS", file.fileName().toLocal8Bit());
+        HomePageTest::SetUp();
+    }
+    void TearDown() override {
+        HomePageTest::TearDown();
+        if (hadRooms_)
+            qputenv("SV_DEVSERVER_ROOMS", oldRooms_);
+        else
+            qunsetenv("SV_DEVSERVER_ROOMS");
+    }
+    QTemporaryDir roomsDir_;
+    bool hadRooms_ = false;
+    QByteArray oldRooms_;
+};
+
+}  // namespace
+
+// A person drags the lobby up to its end: every room the server lists comes by once, the user's
+// own new room (listed last) too, each name whole, and only the verified owners' rooms carry the
+// verified mark.
+TEST_F(HomeLobbyTest, DraggingTheLobbyToItsEndShowsEveryRoomOnceWithTheMarkOnlyForVerifiedOwners) {
+    sv::dev::DevServer::Request make;
+    make.method = QStringLiteral("GET");
+    make.path = QStringLiteral("/api/content/live/getrid");
+    const auto made = server_->state()->answer(make);
+    ASSERT_TRUE(made);
+    const QString ownRid = QJsonDocument::fromJson(made->body).object().value("result").toObject().value("rid").toString();
+    ASSERT_FALSE(ownRid.isEmpty());
+
+    HomeViewControllerV4 *home = open();
+    ASSERT_TRUE(waitIdle());
+    FlexTableView *table = home->hotRoomTV();
+    QMap<QString, int> seen;   // name -> rows it was seen in
+    QSet<QString> rowsSeen;
+    auto look = [&] {
+        table->layoutIfNeeded();
+        for (const ui::IndexPath &path : table->indexPathsForVisibleRows()) {
+            ui::TableViewCell *cell = static_cast<ui::TableView *>(table)->cellForRowAtIndexPath(path);
+            QList<FlexRoomView *> tiles;
+            if (auto *one = qobject_cast<FlexCellRoom1 *>(cell))
+                tiles << one->roomCellView();
+            else if (auto *two = qobject_cast<FlexCellRoom2 *>(cell))
+                tiles << two->roomCellLeft() << two->roomCellRight();
+            for (int half = 0; half < tiles.size(); ++half) {
+                FlexRoomView *tile = tiles[half];
+                if (tile->isHidden())
+                    continue;
+                const QString name = tile->roomName()->text();
+                const QString place = QStringLiteral("%1/%2").arg(path.row).arg(half);
+                if (!rowsSeen.contains(place)) {
+                    rowsSeen.insert(place);
+                    seen[name] += 1;
+                }
+                const int n = name.startsWith(QStringLiteral("夏雨歌房")) ? name.mid(4).toInt() : 0;
+                const bool verified = n > 0 && ownerOf(n) != QLatin1String("1001");
+                EXPECT_EQ(!tile->authIcon()->isHidden(), verified) << name.toStdString();
+                EXPECT_LE(QFontMetricsF(tile->roomName()->font().qfont()).horizontalAdvance(name), tile->roomName()->width() + 0.5)
+                    << name.toStdString() << " is cut";
+            }
+        }
+    };
+    look();
+    // Unhurried drags of 40% of the list's height: what a drag and the glide after it pass is
+    // less than a screen, so every row comes into view (a busier machine only drags slower).
+    const QPointF from = table->convertPointToView(QPointF(table->width() / 2, table->height() * 0.7), nullptr);
+    const QPointF to = table->convertPointToView(QPointF(table->width() / 2, table->height() * 0.3), nullptr);
+    auto atEnd = [&] { return table->contentOffset().y() >= table->contentSize().height() - table->height() - 0.5; };
+    for (int drags = 0; drags < 300 && !(atEnd() && !home->needMore(table)); ++drags) {
+        uitest::drag(nav_.window, from, to, 20, 30);
+        fnd::Scheduler::instance().advance(1.0);
+        ASSERT_TRUE(waitIdle());
+        look();
+    }
+    ASSERT_FALSE(home->needMore(table));
+    ASSERT_TRUE(atEnd());
+    shot("home_lobby_end.png");
+
+    QStringList expected;
+    for (int i = 1; i <= kRooms; ++i)
+        expected << nameOf(i);
+    expected << QStringLiteral("歌手的房间");
+    QStringList missing, twice;
+    for (const QString &name : expected) {
+        if (!seen.contains(name))
+            missing << name;
+        else if (seen.value(name) > 1)
+            twice << name;
+    }
+    EXPECT_TRUE(missing.isEmpty()) << "never seen: " << missing.join(u' ').toStdString();
+    EXPECT_TRUE(twice.isEmpty()) << "seen twice: " << twice.join(u' ').toStdString();
+    EXPECT_EQ(seen.size(), expected.size());
+    EXPECT_EQ(table->items().size(), expected.size() + 1);   // and the banner
 }
 
 // Back on the home tab from a room: the tiles count the people now in the rooms, not those of the

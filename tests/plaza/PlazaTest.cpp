@@ -4,6 +4,8 @@
 // build/test-artifacts/plaza.
 
 #include "ApiTestSupport.h"
+#include "KBaseViewController.h"
+#include "UiTestSupport.h"
 #include "PlazaTestEnv.h"
 #include "DevServer.h"
 #include "Dispatch.h"
@@ -24,6 +26,8 @@
 #include "SquareV3.h"
 #include "TestSupport.h"
 #include "UIAsyncImageView.h"
+#include "SongContext.h"
+#include "UserList.h"
 #include "View.h"
 #include "Window.h"
 #include "iVelum.h"
@@ -34,6 +38,11 @@
 #include <QDir>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+#include <QUrlQuery>
 
 namespace {
 
@@ -240,6 +249,37 @@ TEST_F(PlazaTest, TapHandsExactlyItsItemToTheDispatcher) {
     KBaseViewController::lastPushed = nullptr;
     plaza->adsImageView()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     EXPECT_TRUE(urlOfPushed().endsWith(QStringLiteral("recent_topics?ad=0"))) << urlOfPushed().toStdString();
+}
+
+// The local server's board: a tap on 人气歌手 opens a list of people the server has.
+TEST_F(PlazaTest, ThePopularSingersTileLeadsToPeople) {
+    PlazaViewController *plaza = open();
+    ASSERT_TRUE(waitLoaded(1));
+    int tile = -1;
+    for (int i = 0; i < plaza->labelArray().size(); ++i)
+        if (plaza->labelArray()[i]->text() == QStringLiteral("人气歌手"))
+            tile = i;
+    ASSERT_GE(tile, 0);
+    KBaseViewController::lastPushed = nullptr;
+    uitest::tapView(plaza->frameArray()[tile]);
+    auto *pushed = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
+    ASSERT_TRUE(pushed);
+    EXPECT_EQ(pushed->screenClassName(), "UserTotalRankingViewController");
+    // The list the screen asks, as it asks it.
+    const fnd::Value setup = pushed->screenSetup().dictionaryForKey("userList");
+    UserList list;
+    list.initWithPageCount(1, 20);
+    list.type = int(setup.integerForKey("type"));
+    list.setDirectAPIPath(setup.QVMStringForKey("directAPIPath"));
+    list.setAccessType(int(setup.integerForKey("accessType")));
+    list.allocContext(Session::sharedSession());
+    list.gotoNextPage(Session::sharedSession());
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return !list.isStarted();
+    }, 20));
+    EXPECT_EQ(list.context()->status(), 3);
+    EXPECT_FALSE(list.userList.empty()) << setup.QVMStringForKey("directAPIPath").toStdString() << " lists nobody";
 }
 
 TEST_F(PlazaTest, BadBoardsShowPlaceholdersWithoutCrashing) {

@@ -908,6 +908,56 @@ TEST_F(ZoneTest, TheOwnZonesMoneyButtonGiftsTileAndNewRoom) {
     EXPECT_EQ(entered->screenSetup().value("videoRoom").QVMStringForKey("rid"), rid);
     EXPECT_EQ(zone->account()->room()->rid, rid);
     EXPECT_FALSE(toasts.contains("房间信息没有修改")) << toasts.join('|').toStdString();
+
+    // Back in the zone, the room tile is the new room with its cover, as the lobby lists it.
+    nav->popToViewController(zone, false);
+    zone->refresh();
+    ASSERT_TRUE(waitUntil([&] { return !zone->account()->isInFlight(); }));
+    ui::View::flushLayouts();
+    const auto room = zone->account()->room();
+    ASSERT_TRUE(room);
+    EXPECT_EQ(room->rid, rid);
+    EXPECT_EQ(zone->labelRoom->text(), "我的现场");
+    EXPECT_FALSE(room->imgpathNormal.isEmpty()) << "the profile gives the room its cover";
+    EXPECT_EQ(zone->asyRoom->url(), room->imgpathNormal);
+    savePng("zone_my_room_tile");
+
+    // A room the profile gives no cover keeps the room picture, not the default face a load
+    // without an address would show.
+    UIAsyncImageView blank(zone->asyRoom->frame());
+    blank.setImageLoadStype(1024);
+    blank.LoadImage(QString());
+    auto coverless = std::make_shared<Room>();
+    coverless->rid = rid;
+    zone->account()->setRoom(coverless);
+    zone->reDraw(zone->account());
+    EXPECT_EQ(zone->labelRoom->text(), "我的现场");
+    EXPECT_FALSE(zone->asyRoom->image().isNull());
+    EXPECT_NE(zone->asyRoom->image().qimage(), blank.image().qimage()) << "the tile shows the default face";
+}
+
+// A verified person's zone, as the server describes him: the verification text and badge show,
+// and without a signature the text rises no higher than the level row allows.
+TEST_F(ZoneTest, AVerifiedPersonsZoneShowsTheVerifiedHeaderWholeWithoutASignature) {
+    for (const char *uid : {"10", "11"}) {
+        SCOPED_TRACE(uid);
+        UserDetailViewController *zone = openZone(QString::fromLatin1(uid));
+        ASSERT_TRUE(zone);
+        ASSERT_TRUE(waitUntil([&] { return count("content.user.info") >= 1 && zone->account() && !zone->account()->isInFlight() &&
+                                           !zone->account()->nickName().isEmpty(); }));
+        ui::View::flushLayouts();
+        ASSERT_FALSE(zone->account()->auth().isEmpty()) << "the seeded owner is verified";
+        EXPECT_FALSE(zone->authView->isHidden());
+        EXPECT_FALSE(zone->authImageView->isHidden());
+        EXPECT_EQ(zone->authTextLabel->text(), zone->account()->auth());
+        const double blockTop = zone->signatureView->isHidden() ? zone->authView->y() : zone->signatureView->y();
+        for (ui::View *level : std::initializer_list<ui::View *>{zone->asyncVLevelImage, zone->levelNumber, zone->levelName,
+                                                                 zone->authImageView, zone->focusButton})
+            EXPECT_LE(level->frame().bottom(), blockTop + 0.5) << "the verification text covers the level row";
+        EXPECT_LE(zone->likeListenView->frame().bottom(), zone->headerPager->height());
+        savePng(QStringLiteral("zone_verified_%1").arg(QString::fromLatin1(uid)));
+        nav->popToRootViewControllerAnimated(false);
+    }
 }
 
 // The header of a verified user: the verification text below the signature with its badge after
@@ -1000,26 +1050,32 @@ TEST_F(ZoneTest, ALongSignatureAndAWrappedVerificationLeaveTheLevelRowAndTheCoun
     const double shownTop = headerBottom - UserDetailViewController::kBandTop;
     struct Case {
         const char *name;
-        bool longSignature, verified;
+        bool longSignature, verified, signed_ = true;
     };
     for (const Case &c : {Case{"short", false, false}, Case{"long signature", true, false}, Case{"long verification", false, true},
-                          Case{"both long", true, true}}) {
-        a->setSignature(c.longSignature ? longSignature : QStringLiteral("你好"));
+                          Case{"both long", true, true}, Case{"long verification, no signature", false, true, false}}) {
+        a->setSignature(!c.signed_ ? QString() : c.longSignature ? longSignature : QStringLiteral("你好"));
+        a->setDefaultSign(QString());
         a->setAuth(c.verified ? longAuth : QString());
         zone->reDraw(a);
         zone->updateView();
         ui::View::flushLayouts();
-        const QRectF name = zone->labelUserDetailViewnameLabel->frame(), signature = zone->signatureView->frame();
+        const QRectF name = zone->labelUserDetailViewnameLabel->frame();
+        // The block's first shown part: the signature strip, or without one the verification text.
+        const QRectF signature = c.signed_ ? zone->signatureView->frame() : zone->authView->frame();
         const QRectF likeListen = zone->likeListenView->frame();
-        EXPECT_FALSE(zone->signatureView->isHidden()) << c.name;
-        for (ui::View *level : std::initializer_list<ui::View *>{zone->asyncVLevelImage, zone->levelNumber, zone->levelName}) {
-            EXPECT_LE(level->frame().bottom(), signature.top()) << c.name << ": the strip covers the level row";
+        EXPECT_EQ(zone->signatureView->isHidden(), !c.signed_) << c.name;
+        for (ui::View *level : std::initializer_list<ui::View *>{zone->asyncVLevelImage, zone->levelNumber, zone->levelName,
+                                                                 zone->authImageView}) {
+            EXPECT_LE(level->frame().bottom(), signature.top()) << c.name << ": the block covers the level row";
             EXPECT_GE(level->frame().top(), name.bottom()) << c.name;
         }
         EXPECT_LE(zone->focusButton->frame().bottom(), signature.top()) << c.name;
         EXPECT_GE(name.top(), shownTop) << c.name << ": the name rose out of sight";
         if (c.verified) {
-            EXPECT_GE(zone->authView->y(), signature.bottom()) << c.name;
+            if (c.signed_) {
+                EXPECT_GE(zone->authView->y(), signature.bottom()) << c.name;
+            }
             EXPECT_GE(likeListen.top(), zone->authView->frame().bottom()) << c.name;
             EXPECT_GT(zone->authView->height(), 16) << c.name << ": a wrapped text grows its block";
         } else {
@@ -1028,6 +1084,8 @@ TEST_F(ZoneTest, ALongSignatureAndAWrappedVerificationLeaveTheLevelRowAndTheCoun
         EXPECT_LE(likeListen.bottom(), headerBottom) << c.name << ": the counts are cut by the header's bottom";
         if (QByteArray(c.name) == "both long")
             savePng("zone_long_signature_and_verification");
+        if (!c.signed_)
+            savePng("zone_long_verification_no_signature");
     }
 }
 

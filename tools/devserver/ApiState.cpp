@@ -52,7 +52,8 @@ CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS users(
   uid INTEGER PRIMARY KEY, username TEXT UNIQUE, nickname TEXT NOT NULL DEFAULT '',
   passmd5 TEXT, email TEXT, gender INTEGER NOT NULL DEFAULT 1, level INTEGER NOT NULL DEFAULT 1,
-  levelname TEXT NOT NULL DEFAULT '', face TEXT NOT NULL DEFAULT '', signature TEXT NOT NULL DEFAULT '');
+  levelname TEXT NOT NULL DEFAULT '', face TEXT NOT NULL DEFAULT '', signature TEXT NOT NULL DEFAULT '',
+  auth TEXT NOT NULL DEFAULT '');
 CREATE TABLE IF NOT EXISTS devices(duid TEXT PRIMARY KEY, uid INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS songs(bzid TEXT PRIMARY KEY, name TEXT NOT NULL, artist TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS works(
@@ -80,11 +81,11 @@ const char kPostColumns[] =
     " (SELECT COUNT(*) FROM posts c WHERE c.totid = p.tid AND c.deleted = 0 AND c.type IN ('forward','both')),"
     " p.liked_seed + (SELECT COUNT(*) FROM likes l WHERE l.tid = p.tid),"
     " p.listened, (SELECT COUNT(*) FROM favorites f WHERE f.tid = p.tid),"
-    " u.gender, u.level, u.levelname, u.face"
+    " u.gender, u.level, u.levelname, u.face, u.auth"
     " FROM posts p LEFT JOIN users u ON u.uid = p.uid";
 
 const char kUserColumns[] =
-    "SELECT u.uid, u.username, u.nickname, u.gender, u.level, u.levelname, u.face, u.signature,"
+    "SELECT u.uid, u.username, u.nickname, u.gender, u.level, u.levelname, u.face, u.signature, u.auth,"
     " (SELECT COUNT(*) FROM follows f WHERE f.target = u.uid),"
     " (SELECT COUNT(*) FROM follows f WHERE f.uid = u.uid),"
     " (SELECT COUNT(*) FROM posts p WHERE p.uid = u.uid AND p.deleted = 0 AND p.type = 'first'),"
@@ -195,6 +196,7 @@ struct ApiState::Impl {
         // picture large (the home tab's works) read the original size.
         o["face_small"] = o["face"];
         o["face_original"] = o["face"];
+        addVerification(o, cellText(c[17]));
         return o;
     }
 
@@ -220,11 +222,20 @@ struct ApiState::Impl {
         if (rows.isEmpty())
             return {};
         const auto &c = rows.front();
-        return QJsonObject{{"uid", cellText(c[0])},        {"username", cellText(c[1])},      {"nickname", cellText(c[2])},
-                           {"gender", cellText(c[3])},     {"level", cellText(c[4])},         {"levelname", cellText(c[5])},
-                           {"face", cellText(c[6])},       {"signature", cellText(c[7])},     {"fans_count", cellText(c[8])},
-                           {"follow_count", cellText(c[9])}, {"topic_count", cellText(c[10])}, {"listened_count", cellText(c[11])},
-                           {"single", "0"}};
+        QJsonObject o{{"uid", cellText(c[0])},          {"username", cellText(c[1])},       {"nickname", cellText(c[2])},
+                      {"gender", cellText(c[3])},       {"level", cellText(c[4])},          {"levelname", cellText(c[5])},
+                      {"face", cellText(c[6])},         {"signature", cellText(c[7])},      {"fans_count", cellText(c[9])},
+                      {"follow_count", cellText(c[10])}, {"topic_count", cellText(c[11])}, {"listened_count", cellText(c[12])},
+                      {"single", "0"}};
+        addVerification(o, cellText(c[8]));
+        return o;
+    }
+
+    // A verified user's record carries his verification text ("auth"); anyone else's none, so
+    // the app shows the verified marks for him alone, in every list and profile alike.
+    static void addVerification(QJsonObject &user, const QString &auth) {
+        if (!auth.isEmpty())
+            user["auth"] = auth;
     }
 
     bool postExists(qint64 tid) {
@@ -329,7 +340,17 @@ bool ApiState::Impl::create(const QString &fixturesDir, QString *error) {
         return false;
     }
     auto lock = db.lock();
-    if (db.value("SELECT value FROM meta WHERE key = 'seeded'").isNull()) {
+    // A data folder from before users could be verified gains the column, and the fixtures are
+    // read again for who is (reading them again adds nothing else that is there already).
+    bool verificationAdded = false;
+    if (db.query("SELECT name FROM pragma_table_info('users') WHERE name = 'auth'").isEmpty()) {
+        if (!db.execScript("ALTER TABLE users ADD COLUMN auth TEXT NOT NULL DEFAULT ''")) {
+            *error = db.lastError();
+            return false;
+        }
+        verificationAdded = true;
+    }
+    if (verificationAdded || db.value("SELECT value FROM meta WHERE key = 'seeded'").isNull()) {
         db.execScript("BEGIN");
         seed(fixturesDir);
         db.run("INSERT OR REPLACE INTO meta(key, value) VALUES('seeded', ?)",
@@ -465,6 +486,9 @@ void ApiState::Impl::seedUser(const QJsonObject &o) {
             std::max<qlonglong>(1, o.value("gender").toVariant().toLongLong()),
             std::max<qlonglong>(1, o.value("level").toVariant().toLongLong()), o.value("levelname").toString(),
             o.value("face").toString()});
+    // Whichever fixture names the user first, a record that says he is verified makes him so.
+    if (const QString auth = o.value("auth").toString(); !auth.isEmpty())
+        db.run("UPDATE users SET auth = ? WHERE uid = ? AND auth = ''", {auth, uid});
 }
 
 void ApiState::Impl::seedPost(const QJsonObject &o) {

@@ -99,13 +99,22 @@ QJsonObject RoomArea::roomFrom(const QJsonObject &pattern, const QJsonObject &ro
         patternOwner.remove("gender");
     else
         patternOwner["gender"] = gender;
+    // So is his verification: the pattern's is the fixture's first owner's, never another's.
+    const QString auth = (stored.isEmpty() ? users_.value(ownerUid).toObject() : stored).value("auth").toString();
+    if (auth.isEmpty())
+        patternOwner.remove("auth");
+    else
+        patternOwner["auth"] = auth;
     // A room of the file shows its own cover and its owner his own face (pictures the server
     // draws, named by their place under "/static/"); the fixture's stand for the others.
     const QString fixtureStatic = QStringLiteral("http://127.0.0.1:%1/static/").arg(DevServer::kFixturePort);
-    if (const QString cover = room.value("cover").toString(); !cover.isEmpty())
+    const QString cover = room.contains("cover_path") ? fixtureStatic.chopped(8) + room.value("cover_path").toString()
+                          : room.value("cover").toString().isEmpty() ? QString()
+                                                                     : fixtureStatic + room.value("cover").toString();
+    if (!cover.isEmpty())
         for (const char *key : {"img_path_s", "img_path_m", "img_path_o"})
             if (o.contains(QLatin1String(key)))
-                o[QLatin1String(key)] = fixtureStatic + cover;
+                o[QLatin1String(key)] = cover;
     if (const QString face = room.value("owner_face").toString(); !face.isEmpty() && patternOwner.contains("face"))
         patternOwner["face"] = fixtureStatic + face;
     o["owner"] = patternOwner;
@@ -152,7 +161,7 @@ std::vector<RoomArea::Entry> RoomArea::allRooms() const {
     {
         auto lock = c_.db.lock();
         const auto rows = c_.db.query("SELECT rid, owner, name, type, allowmic, allowvideo, needpwd, welcome, talk_freq,"
-                                      " freegift_freq, level_restrict, closed FROM own_rooms ORDER BY rid");
+                                      " freegift_freq, level_restrict, closed, cover FROM own_rooms ORDER BY rid");
         for (const auto &row : rows) {
             const QString rid = cellText(row[0]);
             if (row[11].toInt()) {
@@ -182,6 +191,12 @@ std::vector<RoomArea::Entry> RoomArea::allRooms() const {
                                                                             : user.value("level").toVariant().toString()}}}};
             if (file.contains("maxuser"))
                 room["maxuser"] = file.value("maxuser");
+            // A cover the owner sent is served by the room administration; without one the
+            // room keeps the file's, or the fixture's.
+            if (const QString cover = cellText(row[12]); !cover.isEmpty())
+                room["cover_path"] = QStringLiteral("/api/content/live/roomcover?rid=%1&v=%2").arg(rid, cover);
+            else if (file.contains("cover"))
+                room["cover"] = file.value("cover");
             stored.insert(rid, room);
             order << rid;
         }
@@ -320,7 +335,7 @@ std::optional<DevServer::Reply> RoomArea::followPlay(const DevServer::Request &r
         const QJsonObject fileUser = users_.value(uid).toObject();
         o["uid"] = uid;
         o["nickname"] = stored.isEmpty() ? fileUser.value("name").toString() : stored.value("nickname").toString();
-        for (const char *key : {"gender", "level", "levelname", "face"}) {
+        for (const char *key : {"gender", "level", "levelname", "face", "auth"}) {
             const QJsonValue v = stored.isEmpty() ? fileUser.value(QLatin1String(key)) : stored.value(QLatin1String(key));
             if (v.isUndefined())
                 o.remove(QLatin1String(key));
@@ -379,22 +394,28 @@ void RoomArea::afterAnswer(const DevServer::Request &r, qint64 caller, DevServer
     const qint64 asked = requestId(r, "uid");
     if (asked && asked != caller)
         return;
-    // His stored room (made or changed by him) before the rooms file's.
-    QJsonObject room;
+    // His stored room (made or changed by him) before the rooms file's, as the lobby lists it:
+    // with its cover, which his zone's room tile shows.
+    QString storedRid;
     {
         auto lock = c_.db.lock();
-        const auto rows = c_.db.query("SELECT rid, name FROM own_rooms WHERE owner = ? AND fid = 0 AND closed = 0", {caller});
+        const auto rows = c_.db.query("SELECT rid FROM own_rooms WHERE owner = ? AND fid = 0 AND closed = 0", {caller});
         if (!rows.isEmpty())
-            room = QJsonObject{{"rid", cellText(rows.front()[0])}, {"roomname", cellText(rows.front()[1])}};
+            storedRid = cellText(rows.front()[0]);
     }
-    if (room.isEmpty()) {
-        const QJsonObject file = fileRoomOwnedBy(caller);
-        if (file.isEmpty())
-            return;
-        room = withOrigin(roomFrom(readJson(fixturesDir_ + QStringLiteral("/api/content/live/myroom.json"))
-                                       .value("result").toObject().value("room").toObject(), file),
-                          r);
+    QJsonObject listed;
+    if (!storedRid.isEmpty()) {
+        for (const Entry &e : allRooms())
+            if (e.rid == storedRid)
+                listed = e.room;
+    } else {
+        listed = fileRoomOwnedBy(caller);
     }
+    if (listed.isEmpty())
+        return;
+    const QJsonObject room = withOrigin(roomFrom(readJson(fixturesDir_ + QStringLiteral("/api/content/live/myroom.json"))
+                                                     .value("result").toObject().value("room").toObject(), listed),
+                                        r);
     QJsonObject body = QJsonDocument::fromJson(reply.body).object();
     QJsonObject result = body.value("result").toObject();
     if (result.isEmpty())
