@@ -11,6 +11,8 @@
 #include "KSNSCenter.h"
 #include "Transition.h"
 #include "Screenshot.h"
+
+#include <QImage>
 #include "Layer.h"
 #include "ImageView.h"
 #include "SNSClient.h"
@@ -213,6 +215,15 @@ TEST_F(FindFriendsTest, TheOverlayOfAnEmptyBoxGoesWithATouchOutsideOrCancel) {
     EXPECT_LE(tab->searchBar()->textField()->frame().right(), tab->searchBar()->cancelButton()->frame().left())
         << "the box runs under its cancel button";
     ui::Screenshot::save(window->rootViewController()->view(), artifact("find-friends-overlay.png"));
+    // The bar's outline runs whole above and below the field, not only round the magnifier and 取消.
+    const QString barPicture = artifact("find-friends-bar.png");
+    ASSERT_TRUE(ui::Screenshot::save(tab->searchBar(), barPicture));
+    const QImage bar(barPicture);
+    ASSERT_FALSE(bar.isNull());
+    const QRectF field = tab->searchBar()->textField()->frame();
+    const int mid = int(field.center().x() * bar.width() / tab->searchBar()->width());
+    for (const int y : {0, bar.height() - 1})
+        EXPECT_LT(QColor(bar.pixel(mid, y)).lightness(), 245) << "no outline at the field's " << (y ? "bottom" : "top");
 
     // A touch on the darkened entries ends the editing and opens nothing; then they answer.
     uitest::tapView(tab->entry(FindFriendViewController::SearchFriends));
