@@ -13,6 +13,7 @@
 #include "Screenshot.h"
 
 #include <QImage>
+#include <QTest>
 #include "Layer.h"
 #include "ImageView.h"
 #include "SNSClient.h"
@@ -69,6 +70,20 @@ TEST_F(FindFriendsTest, SearchShowsResultsSaysWhenEmptyAndSendsTheTextAsTyped) {
     EXPECT_TRUE(tab->search()->results().empty());
     EXPECT_EQ(toast(), "搜索结果为空");
     EXPECT_FALSE(tab->noResultLabel()->isHidden());
+
+    // Typed and sent with Return, a name nobody has: the label says so where it can be seen.
+    uitest::tapView(tab->searchBar()->textField());
+    tab->searchBar()->setText(QString());
+    QTest::keyClicks(window->hostView(), QStringLiteral("nobody"));
+    QTest::keyClick(window->hostView(), Qt::Key_Return);
+    ASSERT_TRUE(answered(tab->search()));
+    ui::View::flushLayouts();
+    EXPECT_TRUE(tab->search()->results().empty());
+    EXPECT_TRUE(tab->noResultLabel()->isVisible()) << "the no-result label is hidden with the result area";
+    ui::Screenshot::save(window->rootViewController()->view(), artifact("find-friends-none.png"));
+    // Emptying the box takes it away.
+    tab->searchBar()->setText(QString());
+    EXPECT_FALSE(tab->noResultLabel()->isVisible());
 }
 
 // The server refusing the API access (202) says so and opens nothing without the developer
