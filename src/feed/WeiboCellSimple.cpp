@@ -12,6 +12,9 @@
 namespace {
 
 constexpr int kCircleFace = 256;
+// The right edge of the row's text, and the room it leaves before the chorus counter.
+constexpr double kTextRight = 305;
+constexpr double kCounterGap = 4;
 
 UIAsyncImageView *simpleFace(ui::View *parent, const QRectF &frame) {
     auto *f = new UIAsyncImageView(frame);
@@ -105,27 +108,33 @@ void WeiboCellSimple::cellForWeibo(WeiBo *post, const ui::IndexPath &) {
         return;
     WeiBo &w = *post;
     shadowBackgroundImgView_->setImage(postrow::decoration(QStringLiteral("weibo_background")).stretchable(7, 7));
-    hcCount_->setHidden(false);
-    image5View_->setHidden(false);
-    songNameLabel_->setText(w.song_name());
     contentLabel_->setText(content());
     faceDouble1_->setUserInteractionEnabled(true);
     // A row reused for a post without a song must not keep the last post's picture and faces.
     clearSongViews();
-    if (w.hasSong()) {
+    // Every post says when it was made; a forward or comment carries no recording of its own, so
+    // its row shows the work it points at (picture, song, singer) beside its own text and time.
+    signTimeLabel_->setText(w.addtime().isEmpty() ? QString() : date::dateStringSinceNow(w.addtime()));
+    WeiBo *shown = w.songPost();
+    songNameLabel_->setText(shown ? shown->song_name() : w.song_name());
+    // The chorus counter belongs to a chorus or an invitation: any other row would show a lone
+    // icon beside the text.
+    bool chorusCounter = false;
+    if (shown) {
+        WeiBo &s = *shown;
         albumPic_->setImage(ui::Image::named(QStringLiteral("avatar_default")));
-        albumPic_->LoadImage(w.hasCover() ? w.cover_url() : w.face());
-        albumPic_->customObject = post;
-        videoFlag_->setHidden(!w.isVideo());
-        signTimeLabel_->setText(w.addtime().isEmpty() ? QString() : date::dateStringSinceNow(w.addtime()));
+        albumPic_->LoadImage(s.hasCover() ? s.cover_url() : s.face());
+        albumPic_->customObject = shown;
+        videoFlag_->setHidden(!s.isVideo());
         doubleView_->setHidden(false);
         singleView_->setHidden(false);
-        if (w.isTogether() || w.isInvited()) {
+        if (s.isTogether() || s.isInvited()) {
+            chorusCounter = true;
             singleView_->setHidden(true);
-            faceDouble0_->LoadImage(w.face_small());
-            faceDouble0_->customObject = post;
-            nameDouble0_->setText(w.nickname());
-            if (const auto partner = w.combinedBy()) {
+            faceDouble0_->LoadImage(s.face_small());
+            faceDouble0_->customObject = shown;
+            nameDouble0_->setText(s.nickname());
+            if (const auto partner = s.combinedBy()) {
                 hcCount_->setText(postrow::countOrZero(partner->hcCount()));
                 if (partner->isDeleted()) {
                     nameDouble1_->setText(QStringLiteral("已删除"));
@@ -136,19 +145,23 @@ void WeiboCellSimple::cellForWeibo(WeiBo *post, const ui::IndexPath &) {
                     nameDouble1_->setText(partner->nickname());
                 }
             } else {
-                hcCount_->setText(postrow::countOrZero(w.hcCount()));
+                hcCount_->setText(postrow::countOrZero(s.hcCount()));
                 faceDouble1_->setImage(ui::Image::named(QStringLiteral("weibo_cell3_default_face")));
                 nameDouble1_->setText(QStringLiteral("邀请"));
             }
         } else {
             doubleView_->setHidden(true);
-            hcCount_->setHidden(true);
-            image5View_->setHidden(true);
-            faceSingle0_->LoadImage(w.face_small());
-            faceSingle0_->customObject = post;
-            nameSingle0_->setText(w.nickname());
+            faceSingle0_->LoadImage(s.face_small());
+            faceSingle0_->customObject = shown;
+            nameSingle0_->setText(s.nickname());
         }
     }
+    hcCount_->setHidden(!chorusCounter);
+    image5View_->setHidden(!chorusCounter);
+    // The text ends before the chorus counter where it shows, or the counter stands on its words.
+    QRectF text = contentLabel_->frame();
+    text.setWidth((chorusCounter ? image5View_->x() - kCounterGap : kTextRight) - text.x());
+    contentLabel_->setFrame(text);
     forwardCount_->setText(w.forwards());
     replyCount_->setText(w.replys());
     favoriteCount_->setText(w.likedCount());

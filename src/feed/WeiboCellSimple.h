@@ -1,9 +1,10 @@
 #pragma once
 // The compact post row (160 pt): the album picture, the song name, the singer or the chorus
 // pair (or the inviter and the empty seat), the text, the time, the counters, and in ranked
-// lists a ranking mark. The reply, like and listen counters form one group centred where the
-// template put it, whose width follows their texts. A row reused for a post without a song shows
-// none of the last post's picture, faces or time.
+// lists a ranking mark. A forward or comment shows the work it points at beside its own text and
+// time; the chorus counter shows only for a chorus or an invitation. The reply, like and listen
+// counters form one group centred where the template put it, whose width follows their texts. A
+// row reused for a post without any song shows none of the last post's picture or faces.
 
 #include "WeiboWorkCell.h"
 

@@ -141,10 +141,12 @@ public:
     // skipped, a value holding "=" keeps the text up to the second "=".
     static fnd::Value contentParameters(const QString &content);
 
-private:
-    // The first of the post, its answered post and its partner that carries a recording.
+    // The first of the post, its answered post and its partner that carries a recording: what a
+    // forward or comment plays and shows.
     const WeiBo *songPost() const;
     WeiBo *songPost();
+
+private:
     // Asks a static key with an addition (or none) and returns its address.
     QString staticURL(const QString &key, const fnd::Value &addition = fnd::Value());
 

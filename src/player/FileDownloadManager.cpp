@@ -75,12 +75,13 @@ bool FileDownloadManager::hasPartialDownloaded(const PlayItem &item) {
 bool FileDownloadManager::isPaused(const PlayItem &item) {
     if (!item || hasLocalItem(item)) return false;
     if (auto *op = operation(item)) return op->state() != FileDownloadRequestOperation::kRunning;
-    return hasPartialDownloaded(item);
+    return pausedBeforeStart_.contains(playKey(item->playUid())) || hasPartialDownloaded(item);
 }
 
 bool FileDownloadManager::wasPausedByRequest(const PlayItem &item) const {
     auto *op = operation(item);
-    return op && op->state() == FileDownloadRequestOperation::kPaused;
+    if (!op) return item && pausedBeforeStart_.contains(playKey(item->playUid()));
+    return op->state() == FileDownloadRequestOperation::kPaused;
 }
 
 float FileDownloadManager::progressForItem(const PlayItem &item) {
@@ -95,6 +96,7 @@ void FileDownloadManager::download(const PlayItem &item, DownloadDelegate *deleg
         return;
     }
     unattachDelegateForItem(item);
+    pausedBeforeStart_.remove(playKey(item->playUid()));
     const QUrl url = item->songURL();
     if (!url.isValid() || url.isEmpty()) {
         fnd::systemLog(QStringLiteral("download %1: no address").arg(item->playUid()));
@@ -156,6 +158,7 @@ void FileDownloadManager::finished(const PlayItem &item, FileDownloadRequestOper
 
 void FileDownloadManager::pause(const PlayItem &item) {
     auto *op = operation(item);
+    if (!op && item && !hasLocalItem(item)) pausedBeforeStart_.insert(playKey(item->playUid()));
     if (!op || op->state() != FileDownloadRequestOperation::kRunning) return;
     op->cancel();
     if (DownloadDelegate *d = op->progressDelegate()) d->downloadError(this, item);
@@ -185,6 +188,7 @@ bool FileDownloadManager::query(const PlayItem &item, DownloadDelegate *delegate
 
 void FileDownloadManager::removeItem(const PlayItem &item, bool keepDelegate) {
     if (!item) return;
+    pausedBeforeStart_.remove(playKey(item->playUid()));
     if (!keepDelegate) {
         const QString key = playKey(item->playUid());
         if (auto op = operations_.take(key)) {
@@ -203,6 +207,7 @@ void FileDownloadManager::removeAll() {
         op->cancel();
     }
     operations_.clear();
+    pausedBeforeStart_.clear();
     const QString works = ModelSession::path(kWorksFolder);
     if (QFileInfo(works).isDir()) QDir(works).removeRecursively();
     const QString incomplete = FileDownloadRequestOperation::incompleteFolder();
@@ -215,4 +220,5 @@ void FileDownloadManager::resetForTests() {
         op->cancel();
     }
     operations_.clear();
+    pausedBeforeStart_.clear();
 }

@@ -10,6 +10,7 @@
 #include "PlayItemDelegate.h"
 
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -36,6 +37,8 @@ public:
     float progressForItem(const PlayItem &item);
 
     void download(const PlayItem &item, DownloadDelegate *delegate);
+    // Stops the item's transfer. Asked before the transfer started (its verification value did
+    // not come), it keeps the item paused, so resuming it is not a new download.
     void pause(const PlayItem &item);
     void attach(const PlayItem &item, DownloadDelegate *delegate);
     void unattachDelegateForItem(const PlayItem &item);
@@ -59,4 +62,5 @@ private:
     void finished(const PlayItem &item, FileDownloadRequestOperation *op, int code);
 
     QHash<QString, std::shared_ptr<FileDownloadRequestOperation>> operations_;
+    QSet<QString> pausedBeforeStart_;   // play keys
 };

@@ -163,6 +163,8 @@ void PlayListTableCell::onDownload() {
 void PlayListTableCell::verifyCodeArrived(const PlayItem &item, bool failed) {
     const bool shown = sameItem(item_, item);   // the row may show another item by now
     if (failed) {
+        // The download stays paused: resuming it is the same download, not a new one.
+        FileDownloadManager::sharedManager()->pause(item);
         if (shown) showResume();
         iVelum::makeText(kDownloadFailed)->show();
         return;

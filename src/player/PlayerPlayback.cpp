@@ -55,6 +55,12 @@
 
 namespace {
 
+// A load state in which the player has what it needs to play: playable, not stalled.
+bool playsWithoutWaiting(int load) {
+    return !(load & media::MoviePlayer::kLoadStalled) &&
+           (load & (media::MoviePlayer::kLoadPlayable | media::MoviePlayer::kLoadPlaythroughOK)) != 0;
+}
+
 const QString kMainList = QStringLiteral("playlist.plist");
 int kDetailContext;
 
@@ -253,6 +259,15 @@ void PlayerPlayback::applyLoadState(int load) {
     }
 }
 
+void PlayerPlayback::followLoadState(int load) {
+    // Load events tell only changes: a page that opens on a work the player has already loaded
+    // hears none, so it starts from what the player holds.
+    const bool loaded = playsWithoutWaiting(load);
+    page_.isHidenSignView_ = loaded;
+    if (loaded)
+        page_.playerIndicatorView_->setHidden(true);
+}
+
 void PlayerPlayback::applyPlaybackState(int state) {
     if (!page_.hasViews())
         return;
@@ -266,12 +281,19 @@ void PlayerPlayback::applyPlaybackState(int state) {
         page_.videoBackgroundView_->setAlpha(1);
         fadeSymbolsAfterStop();
         break;
-    case media::MoviePlayer::kStatePlaying:
+    case media::MoviePlayer::kStatePlaying: {
         startTimer();
         setPlayImage(true);
         page_.processSlider_->setEnabled(true);
         page_.screenPlayImage_->setAlpha(0);
+        // Playing what was loaded before the page listened brings no load event: the spinner and
+        // the cover go as that event would have made them go.
+        media::MoviePlayer *mp = page_.moviePlayer();
+        const int load = mp ? mp->loadState() : 0;
+        if (playsWithoutWaiting(load))
+            applyLoadState(load);
         break;
+    }
     case media::MoviePlayer::kStatePaused:
     case media::MoviePlayer::kStateInterrupted:
         closeTimer();

@@ -27,6 +27,8 @@ public:
     void fadeVideoCover();
     void onPlayerEvent(const fnd::Notification &notification);
     void applyLoadState(int load);
+    // Sets the spinner's rule from the player's present load state, without a load event.
+    void followLoadState(int load);
     void applyPlaybackState(int state);
     void startTimer();
     void closeTimer();

@@ -495,6 +495,8 @@ void PlayerViewController::viewWillAppear(bool animated) {
     KBaseViewController::viewWillAppear(animated);
     media::MoviePlayer *mp = moviePlayer();
     const int state = mp ? mp->playbackState() : media::MoviePlayer::kStateStopped;
+    if (mp)
+        playback_->followLoadState(mp->loadState());
     if (state == media::MoviePlayer::kStateStopped) {
         videoBackgroundView_->setAlpha(1);
         fadeSymbolsAfterStop();

@@ -115,13 +115,17 @@ void FindFriendViewController::viewDidLoad() {
     table_->setDataSource(this);
     table_->setDelegate(this);
     searchView_->addSubview(table_);
-    labelNoResult_ = new ui::Label(QRectF(0, 40, w, 30));
+    // Nothing found shows the entries under the overlay again, not the result area: the label
+    // stands over the overlay, where it can be read.
+    labelNoResult_ = new ui::Label(QRectF(w / 2 - 110, NicknameSearch::kSearchBarHeight + 34, 220, 34));
     labelNoResult_->setText(QStringLiteral("没有找到这个昵称的用户"));
     labelNoResult_->setTextAlignment(ui::TextAlignment::Center);
-    labelNoResult_->setTextColor(QColor(150, 144, 160));
-    labelNoResult_->setBackgroundColor(Qt::transparent);
+    labelNoResult_->setTextColor(Qt::white);
+    labelNoResult_->setBackgroundColor(QColor(40, 36, 48, 230));
+    labelNoResult_->layer()->setCornerRadius(6);
+    labelNoResult_->setClipsToBounds(true);
     labelNoResult_->setHidden(true);
-    searchView_->addSubview(labelNoResult_);
+    root->addSubview(labelNoResult_);
 
     ui::View *barView = nullptr;
     searchBar_ = NicknameSearch::addSearchBar(root, this, &barView);
@@ -302,6 +306,8 @@ void FindFriendViewController::hidenShaow(bool hide) {
                 ui::Transition::make(ui::Transition::Reveal, ui::Transition::FromRight, kOverlayRevealSeconds, ui::AnimationCurve::EaseInOut));
         viewBackground_->setHidden(hide);
     }
+    if (hide && labelNoResult_)
+        labelNoResult_->setHidden(true);
     // The box's cancel button ends the editing while the overlay shows.
     if (searchBar_)
         searchBar_->setShowsCancelButton(!hide);
@@ -382,6 +388,8 @@ void FindFriendViewController::textDidChange(ui::SearchBar *, const QString &tex
     search_->clear();
     if (table_)
         table_->reloadData();
+    if (labelNoResult_)
+        labelNoResult_->setHidden(true);
     hidenShaow(false);
 }
 

@@ -11,6 +11,9 @@
 #include "KSNSCenter.h"
 #include "Transition.h"
 #include "Screenshot.h"
+
+#include <QImage>
+#include <QTest>
 #include "Layer.h"
 #include "ImageView.h"
 #include "SNSClient.h"
@@ -67,6 +70,20 @@ TEST_F(FindFriendsTest, SearchShowsResultsSaysWhenEmptyAndSendsTheTextAsTyped) {
     EXPECT_TRUE(tab->search()->results().empty());
     EXPECT_EQ(toast(), "搜索结果为空");
     EXPECT_FALSE(tab->noResultLabel()->isHidden());
+
+    // Typed and sent with Return, a name nobody has: the label says so where it can be seen.
+    uitest::tapView(tab->searchBar()->textField());
+    tab->searchBar()->setText(QString());
+    QTest::keyClicks(window->hostView(), QStringLiteral("nobody"));
+    QTest::keyClick(window->hostView(), Qt::Key_Return);
+    ASSERT_TRUE(answered(tab->search()));
+    ui::View::flushLayouts();
+    EXPECT_TRUE(tab->search()->results().empty());
+    EXPECT_TRUE(tab->noResultLabel()->isVisible()) << "the no-result label is hidden with the result area";
+    ui::Screenshot::save(window->rootViewController()->view(), artifact("find-friends-none.png"));
+    // Emptying the box takes it away.
+    tab->searchBar()->setText(QString());
+    EXPECT_FALSE(tab->noResultLabel()->isVisible());
 }
 
 // The server refusing the API access (202) says so and opens nothing without the developer
@@ -213,6 +230,15 @@ TEST_F(FindFriendsTest, TheOverlayOfAnEmptyBoxGoesWithATouchOutsideOrCancel) {
     EXPECT_LE(tab->searchBar()->textField()->frame().right(), tab->searchBar()->cancelButton()->frame().left())
         << "the box runs under its cancel button";
     ui::Screenshot::save(window->rootViewController()->view(), artifact("find-friends-overlay.png"));
+    // The bar's outline runs whole above and below the field, not only round the magnifier and 取消.
+    const QString barPicture = artifact("find-friends-bar.png");
+    ASSERT_TRUE(ui::Screenshot::save(tab->searchBar(), barPicture));
+    const QImage bar(barPicture);
+    ASSERT_FALSE(bar.isNull());
+    const QRectF field = tab->searchBar()->textField()->frame();
+    const int mid = int(field.center().x() * bar.width() / tab->searchBar()->width());
+    for (const int y : {0, bar.height() - 1})
+        EXPECT_LT(QColor(bar.pixel(mid, y)).lightness(), 245) << "no outline at the field's " << (y ? "bottom" : "top");
 
     // A touch on the darkened entries ends the editing and opens nothing; then they answer.
     uitest::tapView(tab->entry(FindFriendViewController::SearchFriends));

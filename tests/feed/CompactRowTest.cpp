@@ -17,6 +17,8 @@
 #include "WeiBo.h"
 #include "WeiboCellSimple.h"
 
+#include <QDateTime>
+
 using ft::post;
 using ft::work;
 
@@ -151,4 +153,41 @@ TEST_F(CompactRowTest, ChorusInvitationAndSoloFillTheirFacesAndCounters) {
     EXPECT_EQ(KBaseViewController::lastPushed.data(), nullptr);
     c->faceClicked(c->faceSingle0());
     EXPECT_NE(KBaseViewController::lastPushed.data(), nullptr);
+}
+
+// A forward carries no recording of its own: its row shows the forwarded work (song, picture,
+// singer, whose face opens his zone) with the forward's own text and time, and no chorus counter.
+// Where a chorus counter shows, the text ends before it.
+TEST_F(CompactRowTest, AForwardShowsTheWorkItForwardedAndWhenAndTheChorusCounterStandsClearOfTheText) {
+    auto original = work("30", "原唱者", "月亮代表我的心");
+    auto forward = post("31", "转发者", "转发一下");
+    forward->setType(1);
+    forward->setReplyTo(original);
+    forward->setAddtime(QString::number(QDateTime::currentSecsSinceEpoch() - 5));
+    auto invite = work("32", "邀请者", "甜蜜蜜");
+    invite->setIsInvited(true);
+    invite->setReal_content(QString("一起来唱").repeated(20));
+    table->setSourceData({forward, invite});
+    table->reloadData();
+    ui::View::flushLayouts();
+
+    WeiboCellSimple *f = row(0);
+    EXPECT_EQ(f->songNameLabel()->text(), "月亮代表我的心");
+    EXPECT_EQ(f->contentLabel()->text(), "转发一下");
+    EXPECT_EQ(f->signTimeLabel()->text(), "刚刚");
+    EXPECT_FALSE(f->singleView()->isHidden());
+    EXPECT_EQ(f->nameSingle0()->text(), "原唱者");
+    EXPECT_EQ(f->albumPic()->customObject.data(), original.get());
+    EXPECT_TRUE(f->image5View()->isHidden());
+    EXPECT_TRUE(f->hcCount()->isHidden());
+
+    WeiboCellSimple *i = row(1);
+    EXPECT_FALSE(i->image5View()->isHidden());
+    EXPECT_FALSE(i->contentLabel()->frame().intersects(i->image5View()->frame()));
+    EXPECT_FALSE(i->contentLabel()->frame().intersects(i->hcCount()->frame()));
+    ui::Screenshot::save(window.window, ft::artifact("compact_rows_forward.png"));
+
+    KBaseViewController::lastPushed = nullptr;
+    f->faceClicked(f->faceSingle0());
+    ASSERT_NE(KBaseViewController::lastPushed.data(), nullptr);
 }

@@ -24,6 +24,7 @@
 #include "TestSupport.h"
 #include "Transition.h"
 #include "UIAsyncImageView.h"
+#include "UiTestSupport.h"
 #include "WeiBo.h"
 #include "WeiboDetailViewControllerV3.h"
 #include "Window.h"
@@ -162,6 +163,39 @@ TEST_F(PlayerPageTest, LoadAndPlaybackStatesDriveTheButtonSpinnerAndCover) {
     EXPECT_DOUBLE_EQ(p->processSlider()->value(), 0.0);
     EXPECT_EQ(p->songTimeLabel()->text(), "00:00");
     EXPECT_DOUBLE_EQ(p->videoBackgroundView()->alpha(), 1.0);
+}
+
+// A page opened on a work the player had already loaded hears no load event: it reads what the
+// player has loaded, so a work that plays to its end shows the play symbol without a spinner, and a
+// loaded work started from the page drops its cover and shows no spinner while it plays.
+TEST_F(PlayerPageTest, APageOpenedOnALoadedWorkStopsSpinningAndShowsThePictureWhenItPlays) {
+    makeCurrent(post("1", "11"));
+    KPlayer::defaultPlayer()->play();
+    ASSERT_TRUE(waitUntil([&] {
+        return mp()->playbackState() == media::MoviePlayer::kStatePlaying &&
+               (mp()->loadState() & media::MoviePlayer::kLoadPlaythroughOK) != 0;
+    }));
+    ASSERT_TRUE(open());
+    PlayerViewController *p = page();
+    ASSERT_TRUE(waitUntil([&] { return mp()->playbackState() == media::MoviePlayer::kStateStopped; }));
+    ASSERT_TRUE(waitUntil([&] { return p->animationFinished(); }));   // the symbols' fade after the stop
+    EXPECT_TRUE(p->playerIndicatorView()->isHidden()) << "spinning over a work that played to its end";
+    EXPECT_EQ(p->playOrPauseButton()->currentImage().name(), "player_play");
+    nav->popViewControllerAnimated(false);
+    QCoreApplication::processEvents();
+
+    // As after a restart: the list's work is loaded but not started when the page opens.
+    KPlayer::defaultPlayer()->stall();
+    ASSERT_TRUE(waitUntil([&] { return (mp()->loadState() & media::MoviePlayer::kLoadPlayable) != 0; }));
+    ASSERT_TRUE(open());
+    p = page();
+    ASSERT_TRUE(waitUntil([&] { return p->animationFinished(); }));
+    EXPECT_TRUE(p->playerIndicatorView()->isHidden()) << "spinning over a loaded work";
+    uitest::tapView(p->screenPlayImage());   // the play symbol over the cover
+    ASSERT_TRUE(waitUntil([&] { return mp()->playbackState() == media::MoviePlayer::kStatePlaying; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(p->playerIndicatorView()->isHidden()) << "spinning while the work plays";
+    EXPECT_DOUBLE_EQ(p->videoBackgroundView()->alpha(), 0.0) << "the cover stays over the playing work";
 }
 
 TEST_F(PlayerPageTest, TicksWithoutATimeGiveLyricPositionZeroAndEveryFiftiethStepsTheSlideshow) {

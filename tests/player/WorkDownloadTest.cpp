@@ -196,6 +196,14 @@ TEST_F(WorkDownloadTest, AWorkTheServerNoLongerHasSaysTheDownloadFailed) {
     EXPECT_TRUE(cell->downloadBtn()->isEnabled());
     EXPECT_EQ(cell->downloadBtn()->currentTitle(), "续传");
     EXPECT_TRUE(cell->simpleProgress()->isHidden());
+
+    // 续传 resumes the same download: the downloads badge counts the work once.
+    EXPECT_EQ(screen->badge(), 1);
+    iVelum::resetShared();
+    uitest::tapView(cell->downloadBtn());
+    EXPECT_EQ(screen->badge(), 1);
+    ASSERT_TRUE(waitUntil([&] { fnd::drainMainQueue(); return !toast().isEmpty(); }, 20));
+    EXPECT_EQ(cell->downloadBtn()->currentTitle(), "续传");
 }
 
 }  // namespace

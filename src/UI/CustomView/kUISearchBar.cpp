@@ -3,6 +3,7 @@
 #include "AppLog.h"
 #include "Button.h"
 #include "ImageView.h"
+#include "Layer.h"
 #include "SearchBarDelegate.h"
 #include "TextField.h"
 
@@ -65,5 +66,8 @@ void kUISearchBar::layoutSubviews() {
     // The field ends where the cancel button begins while it shows, or its clear button and
     // its text run under "取消".
     const double right = showsCancelButton() ? std::max(rightWidth_, width() - cancelButton()->frame().left()) : rightWidth_;
-    textField()->setFrame(QRectF(leftWidth_, 0, width() - leftWidth_ - right, height()));
+    // The field stays inside the bar's border: filled to the edge it would cut the outline into
+    // pieces around the magnifier and the cancel button.
+    const double border = layer()->borderWidth();
+    textField()->setFrame(QRectF(leftWidth_, border, width() - leftWidth_ - right, height() - 2 * border));
 }
