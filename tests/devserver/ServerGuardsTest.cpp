@@ -327,6 +327,7 @@ TEST_F(ServerGuardsTest, PagesOfOtherSitesAreRefused) {
         {"another port", "POST", "Host: 127.0.0.1:1\r\n", 421},
         {"a foreign origin", "POST", "Host: " + own + "\r\nOrigin: http://evil.example\r\n", 403},
         {"another local origin", "POST", "Host: " + own + "\r\nOrigin: http://localhost:3000\r\n", 403},
+        {"a page on loopback port 80", "POST", "Host: " + own + "\r\nOrigin: http://127.0.0.1\r\n", 403},
         {"a cross-site fetch", "POST", "Host: " + own + "\r\nSec-Fetch-Site: cross-site\r\n", 403},
         {"a preflight", "OPTIONS", "Host: " + own + "\r\nOrigin: http://evil.example\r\n", 403},
         {"a same-origin preflight", "OPTIONS", "Host: " + own + "\r\n", 204},
