@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -196,27 +197,37 @@ protected:
         ASSERT_TRUE(server.start());
     }
     void step(std::chrono::milliseconds by) { stepped += by.count(); }
-    // A request answered on another connection: the server has read what was sent before it.
+    // A request answered promptly on another connection: the server has taken every connection
+    // made and read everything sent before it, and no connection held keeps the answer waiting.
     void roundTrip() {
-        httplib::Client client("127.0.0.1", server.port());
-        auto r = client.Get("/health");
-        ASSERT_TRUE(r);
+        const int fd = boundsConnect(server.port());
+        boundsSend(fd, "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        const BoundsEnding end = awaitBoundsEnd(fd, 5);
+        ::close(fd);
+        ASSERT_EQ(end.received.rfind("HTTP/1.1 200", 0), 0u);
     }
 
     std::atomic<std::int64_t> stepped{0};
     DevServer server;
 };
 
-// A connection that sends nothing is closed once the silent limit passed, long before the request
-// deadline.
-TEST_F(ServerClockTest, AConnectionThatSendsNothingIsCut) {
-    const int fd = boundsConnect(server.port());
+// Connections that send nothing are closed once the silent limit passed, long before the request
+// deadline, and however many there are (more than the server has workers).
+TEST_F(ServerClockTest, ConnectionsThatSendNothingAreCut) {
+    std::vector<int> silent;
+    for (int i = 0; i < 400; ++i)
+        silent.push_back(boundsConnect(server.port()));
     roundTrip();
     step(std::chrono::milliseconds(DevServer::kDefaultRequestDeadlineMs / 3));
-    const BoundsEnding end = awaitBoundsEnd(fd, 5);
-    ::close(fd);
-    EXPECT_TRUE(end.closed);
-    EXPECT_TRUE(end.received.empty());
+    int closed = 0;
+    const auto until = std::chrono::steady_clock::now() + sv::test::waitDuration(5);
+    for (int fd : silent) {
+        const auto left = std::chrono::duration<double>(until - std::chrono::steady_clock::now()).count();
+        const BoundsEnding end = awaitBoundsEnd(fd, std::max(0.0, left / sv::test::waitScale()));
+        closed += end.closed && end.received.empty();
+        ::close(fd);
+    }
+    EXPECT_EQ(closed, 400);
 }
 
 // The deadline counts from the request's first byte: headers that took most of it leave the body
