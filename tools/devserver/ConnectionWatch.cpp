@@ -93,7 +93,7 @@ void ConnectionWatch::wake() {
 void ConnectionWatch::refuse(Held &held, const std::string &reply, const char *reason) {
     if (!reply.empty())
         [[maybe_unused]] ssize_t n = ::send(held.fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (log_)
+    if (log_ && reason)
         log_(std::string("connection cut: ") + reason);
     ::close(held.fd);
     held.fd = -1;
@@ -165,7 +165,7 @@ void ConnectionWatch::run() {
                     continue;
             }
             if (!h.begun && now - h.since > limits_.silent) {
-                refuse(h, std::string(), "nothing sent");
+                refuse(h, std::string(), nullptr);   // an idle keep-alive connection too: not worth a line
             } else if (h.begun && now - h.started > limits_.deadline) {
                 refuse(h, earlyRefusal("408 Request Timeout", "request timeout", "the request did not arrive in time"),
                        "no whole request in time");

@@ -82,6 +82,7 @@ private:
     // cannot have one.
     enum class State { Waiting, Whole, Refused };
     State examine(Held &held);
+    // Sends `reply` (when any) and closes the connection; `reason` (when any) goes to the log.
     void refuse(Held &held, const std::string &reply, const char *reason);
     void wake();
 
