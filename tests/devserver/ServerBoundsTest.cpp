@@ -3,6 +3,7 @@
 // a whole. Each is refused or cut, and the health answer stays prompt meanwhile.
 #include "DevServer.h"
 #include "DevServerProcess.h"
+#include "TestHttp.h"
 #include "TestSupport.h"
 
 #include <httplib.h>
@@ -26,26 +27,10 @@ namespace {
 
 constexpr double kBoundsStartBound = 120.0;
 
-// A plain socket connected to the server on loopback.
 int boundsConnect(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(quint16(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to), 0);
+    const int fd = connectLoopback(port);
+    EXPECT_GE(fd, 0);
     return fd;
-}
-
-// Sends what the server still takes (it may close before the end).
-void boundsSend(int fd, const std::string &text) {
-    size_t sent = 0;
-    while (sent < text.size()) {
-        const ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return;
-        sent += size_t(n);
-    }
 }
 
 struct BoundsEnding {
@@ -105,7 +90,7 @@ TEST_F(ServerBoundsTest, HeadersPastTheBoundsAreRefused) {
             request += "X-Filler-" + std::to_string(i) + ": " + std::string(c.valueSize, 'v') + "\r\n";
         request += "Connection: close\r\n\r\n";
         const int fd = boundsConnect(process.port());
-        boundsSend(fd, request);
+        sendAll(fd, request);
         const BoundsEnding end = awaitBoundsEnd(fd, 10);
         ::close(fd);
         EXPECT_TRUE(end.closed);
@@ -126,7 +111,7 @@ TEST_F(ServerBoundsTest, BodiesPastTheInFlightBudgetAreRefused) {
     std::vector<int> senders;
     for (int i = 0; i < 3; ++i) {
         senders.push_back(boundsConnect(port));
-        boundsSend(senders.back(), head);
+        sendAll(senders.back(), head);
     }
     std::string refusal;
     const auto until = std::chrono::steady_clock::now() + sv::test::waitDuration(5);
@@ -161,7 +146,7 @@ TEST_F(ServerBoundsTest, HealthIsAnsweredWhileSilentAndSlowClientsHoldConnection
         silent.push_back(boundsConnect(port));
     for (int i = 0; i < 100; ++i) {
         slow.push_back(boundsConnect(port));
-        boundsSend(slow.back(), "GET /health HTTP/1.1\r\n" + boundsHostLine(port));
+        sendAll(slow.back(), "GET /health HTTP/1.1\r\n" + boundsHostLine(port));
     }
     // Each slow client sends a line now and then, well inside any idle limit, and never the end.
     std::atomic<bool> done{false};
@@ -201,7 +186,7 @@ protected:
     // made and read everything sent before it, and no connection held keeps the answer waiting.
     void roundTrip() {
         const int fd = boundsConnect(server.port());
-        boundsSend(fd, "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        sendAll(fd, "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
         const BoundsEnding end = awaitBoundsEnd(fd, 5);
         ::close(fd);
         ASSERT_EQ(end.received.rfind("HTTP/1.1 200", 0), 0u);
@@ -235,13 +220,13 @@ TEST_F(ServerClockTest, ConnectionsThatSendNothingAreCut) {
 TEST_F(ServerClockTest, TheDeadlineCoversTheWholeRequest) {
     const auto twoThirds = std::chrono::milliseconds(DevServer::kDefaultRequestDeadlineMs * 2 / 3);
     const int fd = boundsConnect(server.port());
-    boundsSend(fd, "POST /x HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    sendAll(fd, "POST /x HTTP/1.1\r\nHost: 127.0.0.1\r\n");
     roundTrip();
     step(twoThirds);
-    boundsSend(fd, "Content-Length: 100000\r\n\r\nab");
+    sendAll(fd, "Content-Length: 100000\r\n\r\nab");
     roundTrip();
     step(twoThirds);
-    boundsSend(fd, "cd");
+    sendAll(fd, "cd");
     const BoundsEnding end = awaitBoundsEnd(fd, 5);
     ::close(fd);
     EXPECT_TRUE(end.closed);
