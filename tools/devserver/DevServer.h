@@ -145,8 +145,8 @@ public:
     // stateless or when the folder cannot be read.
     bool setLibraryDir(const QString &dir, QString *error = nullptr);
 
-    // How long a client may take to send a whole request (kDefaultRequestDeadlineMs by
-    // default); set before start().
+    // How long a client may take to send a whole request, from its first byte
+    // (kDefaultRequestDeadlineMs by default); set before start().
     void setRequestDeadline(std::chrono::milliseconds deadline);
 
     // The clock the request deadline and the silent limit are measured on (the steady clock by
