@@ -48,13 +48,9 @@ QJsonObject jsonOf(const httplib::Result &r) {
 
 // A plain socket connected to the server on loopback, and `first` sent on it.
 int connectAndSend(int port, const std::string &first) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(quint16(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to), 0);
-    EXPECT_GT(::send(fd, first.data(), first.size(), MSG_NOSIGNAL), 0);
+    const int fd = connectLoopback(port);
+    EXPECT_GE(fd, 0);
+    EXPECT_TRUE(sendAll(fd, first));
     return fd;
 }
 
@@ -327,6 +323,7 @@ TEST_F(ServerGuardsTest, PagesOfOtherSitesAreRefused) {
         {"another port", "POST", "Host: 127.0.0.1:1\r\n", 421},
         {"a foreign origin", "POST", "Host: " + own + "\r\nOrigin: http://evil.example\r\n", 403},
         {"another local origin", "POST", "Host: " + own + "\r\nOrigin: http://localhost:3000\r\n", 403},
+        {"a page on loopback port 80", "POST", "Host: " + own + "\r\nOrigin: http://127.0.0.1\r\n", 403},
         {"a cross-site fetch", "POST", "Host: " + own + "\r\nSec-Fetch-Site: cross-site\r\n", 403},
         {"a preflight", "OPTIONS", "Host: " + own + "\r\nOrigin: http://evil.example\r\n", 403},
         {"a same-origin preflight", "OPTIONS", "Host: " + own + "\r\n", 204},

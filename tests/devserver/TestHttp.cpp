@@ -15,26 +15,38 @@
 
 namespace sv::dev::test {
 
-RawReply rawRequest(int port, const std::string &request) {
-    RawReply reply;
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+int connectLoopback(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
-        return reply;
+        return -1;
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(quint16(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
         ::close(fd);
-        return reply;
+        return -1;
     }
+    return fd;
+}
+
+bool sendAll(int fd, const std::string &text) {
     size_t sent = 0;
-    while (sent < request.size()) {
-        ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+    while (sent < text.size()) {
+        const ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
         if (n <= 0)
-            break;
+            return false;
         sent += size_t(n);
     }
+    return true;
+}
+
+RawReply rawRequest(int port, const std::string &request) {
+    RawReply reply;
+    const int fd = connectLoopback(port);
+    if (fd < 0)
+        return reply;
+    sendAll(fd, request);
     std::string all;
     char buf[4096];
     for (;;) {

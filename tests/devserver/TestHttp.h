@@ -22,6 +22,11 @@ struct RawReply {
     std::string body;
 };
 
+// A plain socket connected to 127.0.0.1:port (-1 when it cannot connect).
+int connectLoopback(int port);
+// Sends all of `text`; false when the connection took only part (the server closed it).
+bool sendAll(int fd, const std::string &text);
+
 // Sends `request` (a complete HTTP/1.1 request text) to 127.0.0.1:port and reads until the
 // server closes the connection.
 RawReply rawRequest(int port, const std::string &request);

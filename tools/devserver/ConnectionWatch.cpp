@@ -1,145 +1,221 @@
 #include "ConnectionWatch.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <string>
-#include <unordered_set>
-#include <vector>
+#include <string_view>
 
 namespace sv::dev {
 namespace {
 
-// Calls `fn(fd, inode, peerPort)` for each connection this process accepted on `port`, with a
-// duplicate descriptor that is closed afterwards.
-template <typename Fn>
-void forEachAccepted(int port, Fn fn) {
-    DIR *dir = opendir("/proc/self/fd");
-    if (!dir)
-        return;
-    std::vector<int> fds;
-    while (dirent *entry = readdir(dir)) {
-        char *end = nullptr;
-        long fd = std::strtol(entry->d_name, &end, 10);
-        if (end != entry->d_name && *end == '\0' && fd >= 0)
-            fds.push_back(int(fd));
-    }
-    closedir(dir);
-    auto portOf = [](const sockaddr_storage &a) {
-        if (a.ss_family == AF_INET)
-            return int(ntohs(reinterpret_cast<const sockaddr_in *>(&a)->sin_port));
-        if (a.ss_family == AF_INET6)
-            return int(ntohs(reinterpret_cast<const sockaddr_in6 *>(&a)->sin6_port));
-        return -1;
-    };
-    for (int fd : fds) {
-        // Only a socket is duplicated: closing a duplicate of a file would drop the process's
-        // locks on it (POSIX locks go with any descriptor of the file), the database's among them.
-        char link[64] = {};
-        const std::string path = "/proc/self/fd/" + std::to_string(fd);
-        if (readlink(path.c_str(), link, sizeof link - 1) <= 0 || std::strncmp(link, "socket:", 7) != 0)
-            continue;
-        int dup = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (dup < 0)
-            continue;
-        struct stat st {};
-        int listening = 0;
-        socklen_t optLen = sizeof listening;
-        sockaddr_storage local {}, peer {};
-        socklen_t localLen = sizeof local, peerLen = sizeof peer;
-        if (fstat(dup, &st) == 0 && S_ISSOCK(st.st_mode) &&
-            getsockopt(dup, SOL_SOCKET, SO_ACCEPTCONN, &listening, &optLen) == 0 && !listening &&
-            getsockname(dup, reinterpret_cast<sockaddr *>(&local), &localLen) == 0 && portOf(local) == port) {
-            const int peerPort = getpeername(dup, reinterpret_cast<sockaddr *>(&peer), &peerLen) == 0 ? portOf(peer) : -1;
-            fn(dup, static_cast<unsigned long>(st.st_ino), peerPort);
-        }
-        ::close(dup);
-    }
+// The time between two looks at the clock: a stepped test clock is noticed this soon.
+constexpr int kWatchSliceMs = 100;
+
+bool headerNameIs(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
+            return false;
+    return true;
+}
+
+// A reply to a request that is refused before any handler sees it; the connection closes after.
+std::string earlyRefusal(const char *statusLine, const char *error, const char *message) {
+    const std::string body = std::string("{\"error\":\"") + error + "\",\"code\":" + std::string(statusLine, 3) +
+                             ",\"errmsg\":\"" + message + "\"}";
+    return std::string("HTTP/1.1 ") + statusLine + "\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
 }  // namespace
 
-ConnectionWatch::ConnectionWatch(int port, std::chrono::milliseconds deadline, LogSink cut)
-    : port_(port), deadline_(std::max(deadline, std::chrono::milliseconds(1))), cut_(std::move(cut)) {
+ConnectionWatch::ConnectionWatch(Limits limits, Clock clock, Ready ready, Log log)
+    : limits_(limits), clock_(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })),
+      ready_(std::move(ready)), log_(std::move(log)) {
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     thread_ = std::thread([this] { run(); });
 }
 
 ConnectionWatch::~ConnectionWatch() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
+    stop();
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
 }
 
-std::shared_ptr<void> ConnectionWatch::busy(int peerPort) {
+void ConnectionWatch::add(int fd, std::string pending) {
     {
         std::lock_guard lock(mutex_);
-        ++busy_[peerPort];
-        lastActive_[peerPort] = Clock::now();
+        if (!stopping_) {
+            Held held;
+            held.fd = fd;
+            held.since = clock_();
+            // Bytes left over from the last request are the start of the next one.
+            held.begun = !pending.empty();
+            held.started = held.since;
+            held.pending = std::move(pending);
+            incoming_.push_back(std::move(held));
+            fd = -1;
+        }
     }
-    // The token holds no pointer back when the watch is gone first: the server ends every
-    // request before it drops the watch.
-    return std::shared_ptr<void>(nullptr, [this, peerPort](void *) {
+    if (fd >= 0)
+        ::close(fd);
+    else
+        wake();
+}
+
+void ConnectionWatch::stop() {
+    {
         std::lock_guard lock(mutex_);
-        if (--busy_[peerPort] <= 0)
-            busy_.erase(peerPort);
-        lastActive_[peerPort] = Clock::now();
-    });
+        if (stopping_)
+            return;
+        stopping_ = true;
+    }
+    wake();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void ConnectionWatch::wake() {
+    if (wakeFd_ >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
+    }
+}
+
+void ConnectionWatch::refuse(Held &held, const std::string &reply, const char *reason) {
+    if (!reply.empty())
+        [[maybe_unused]] ssize_t n = ::send(held.fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (log_ && reason)
+        log_(std::string("connection cut: ") + reason);
+    ::close(held.fd);
+    held.fd = -1;
+}
+
+ConnectionWatch::State ConnectionWatch::examine(Held &h) {
+    const std::string_view text = h.pending;
+    for (; !h.headEnd && h.scanned < text.size() && h.lines <= limits_.maxHeadLines; ++h.scanned) {
+        if (text[h.scanned] != '\n')
+            continue;
+        const std::string_view line = text.substr(h.lineStart, h.scanned + 1 - h.lineStart);
+        h.lineStart = h.scanned + 1;
+        ++h.lines;
+        if (line == "\r\n")
+            h.headEnd = h.scanned + 1;
+        else if (headerNameIs(line, "content-length:"))
+            h.contentLength = std::strtoll(std::string(line.substr(15)).c_str(), nullptr, 10);
+        else if (headerNameIs(line, "transfer-encoding:"))
+            h.chunked = true;
+    }
+    const size_t headBytes = h.headEnd ? h.headEnd : text.size();
+    if (h.lines > limits_.maxHeadLines || headBytes > limits_.maxHeadBytes) {
+        refuse(h, earlyRefusal("431 Request Header Fields Too Large", "request header fields too large",
+                          "the request's headers exceed the server's bounds"),
+               "its headers exceed the bounds");
+        return State::Refused;
+    }
+    if (!h.headEnd)
+        return State::Waiting;
+    // A small body is gathered here too; a larger one the worker reads (within the deadline).
+    size_t need = h.headEnd;
+    if (!h.chunked && h.contentLength > 0 && static_cast<unsigned long long>(h.contentLength) <= limits_.gatheredBody)
+        need += size_t(h.contentLength);
+    return text.size() >= need ? State::Whole : State::Waiting;
 }
 
 void ConnectionWatch::run() {
-    // A few looks per deadline: a connection is cut at most a quarter deadline late.
-    const auto tick = std::clamp(deadline_ / 4, std::chrono::milliseconds(20), std::chrono::milliseconds(1000));
-    std::unique_lock lock(mutex_);
-    while (!wake_.wait_for(lock, tick, [this] { return stopping_.load(); })) {
-        lock.unlock();
-        scan();
-        lock.lock();
-    }
-}
-
-void ConnectionWatch::scan() {
-    const auto now = Clock::now();
-    std::unordered_set<unsigned long> seen;
-    std::unordered_set<int> peers;
-    std::vector<int> cut;
-    forEachAccepted(port_, [&](int fd, unsigned long inode, int peerPort) {
-        seen.insert(inode);
-        peers.insert(peerPort);
-        std::lock_guard lock(mutex_);
-        auto [it, added] = idleSince_.try_emplace(inode, now);
-        if (busy_.count(peerPort)) {
-            it->second = now;
-            return;
+    std::vector<Held> held;
+    std::vector<pollfd> fds;
+    const size_t readCap = limits_.maxHeadBytes + limits_.gatheredBody + 4096;
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_)
+                break;
+            for (Held &h : incoming_)
+                held.push_back(std::move(h));
+            incoming_.clear();
         }
-        if (auto active = lastActive_.find(peerPort); active != lastActive_.end())
-            it->second = std::max(it->second, active->second);
-        if (now - it->second > deadline_) {
-            ::shutdown(fd, SHUT_RDWR);
-            cut.push_back(peerPort);
+        // Past the connection bound the connections waiting longest make room.
+        if (held.size() > limits_.maxConnections) {
+            std::sort(held.begin(), held.end(), [](const Held &a, const Held &b) { return a.since < b.since; });
+            const size_t over = held.size() - limits_.maxConnections;
+            for (size_t i = 0; i < over; ++i)
+                refuse(held[i], std::string(), "too many connections");
+            held.erase(held.begin(), held.begin() + std::ptrdiff_t(over));
         }
-    });
-    {
-        std::lock_guard lock(mutex_);
-        std::erase_if(idleSince_, [&](const auto &e) { return !seen.count(e.first); });
-        std::erase_if(lastActive_, [&](const auto &e) { return !peers.count(e.first) && !busy_.count(e.first); });
-    }
-    if (cut_)
-        for (int peer : cut)
-            cut_(peer);
-}
+        // Leftover bytes of a keep-alive connection may hold a whole request already.
+        const auto now = clock_();
+        for (Held &h : held) {
+            if (h.begun && !h.pending.empty()) {
+                const State state = examine(h);
+                if (state == State::Whole) {
+                    ready_(Arrival{h.fd, std::move(h.pending), h.started});
+                    h.fd = -1;
+                    continue;
+                }
+                if (state == State::Refused)
+                    continue;
+            }
+            if (!h.begun && now - h.since > limits_.silent) {
+                refuse(h, std::string(), nullptr);   // an idle keep-alive connection too: not worth a line
+            } else if (h.begun && now - h.started > limits_.deadline) {
+                refuse(h, earlyRefusal("408 Request Timeout", "request timeout", "the request did not arrive in time"),
+                       "no whole request in time");
+            }
+        }
+        std::erase_if(held, [](const Held &h) { return h.fd < 0; });
 
-void ConnectionWatch::shutDownAll(int port) {
-    forEachAccepted(port, [](int fd, unsigned long, int) { ::shutdown(fd, SHUT_RDWR); });
+        fds.clear();
+        fds.push_back(pollfd{wakeFd_, POLLIN, 0});
+        for (const Held &h : held)
+            fds.push_back(pollfd{h.fd, POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), kWatchSliceMs) < 0)
+            continue;
+        if (fds[0].revents) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] ssize_t n = ::read(wakeFd_, &count, sizeof count);
+        }
+        char buffer[16 * 1024];
+        for (size_t i = 1; i < fds.size(); ++i) {
+            if (!fds[i].revents)
+                continue;
+            Held &h = held[i - 1];
+            const size_t room = readCap > h.pending.size() ? readCap - h.pending.size() : 0;
+            const ssize_t n = ::recv(h.fd, buffer, std::min(room, sizeof buffer), MSG_DONTWAIT);
+            if (n <= 0) {
+                if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+                    ::close(h.fd);
+                    h.fd = -1;
+                }
+                continue;
+            }
+            if (!h.begun) {
+                h.begun = true;
+                h.started = clock_();
+            }
+            h.pending.append(buffer, size_t(n));
+            const State state = examine(h);
+            if (state == State::Whole) {
+                ready_(Arrival{h.fd, std::move(h.pending), h.started});
+                h.fd = -1;
+            }
+        }
+        std::erase_if(held, [](const Held &h) { return h.fd < 0; });
+    }
+    for (Held &h : held)
+        ::close(h.fd);
+    std::lock_guard lock(mutex_);
+    for (Held &h : incoming_)
+        ::close(h.fd);
+    incoming_.clear();
 }
 
 }  // namespace sv::dev

@@ -1,57 +1,99 @@
 #pragma once
-// Keeps one slow client from holding a worker of the server: a connection that has not sent a
-// whole request (its line and headers) within the deadline since it was accepted, or since its
-// last reply, is shut down. A connection whose request is being answered is left alone meanwhile
-// (busy()); the handler bounds the body itself.
+// Holds the server's connections while they wait for a request, so no worker waits on a client:
+// one thread polls them all, gathers each request's line and headers (and a small body), and
+// hands the connection to the workers only once that much has arrived whole. Between requests a
+// keep-alive connection comes back here.
 //
-// The HTTP library offers no way to reach its sockets, so the watch finds the connections this
-// process accepted on the port in /proc/self/fd, a few times per deadline, and examines each
-// socket through a duplicate descriptor, so a descriptor closed and reused meanwhile is never
-// touched; nothing but a socket is ever duplicated (closing a duplicate of a file would drop the
-// process's locks on it).
+// What a connection may cost while it is held is bounded: a connection that sends nothing is
+// closed after the silent limit; a request whose head (line and headers) has not arrived within
+// the deadline since its first byte is answered 408 and closed; a head over the byte or line
+// bound is answered 431 and closed; past the connection bound the one waiting longest is closed.
+// Every time is read off the clock given, so a test can step it.
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
-#include <memory>
+#include <list>
 #include <mutex>
+#include <string>
 #include <thread>
-#include <unordered_map>
+#include <vector>
 
 namespace sv::dev {
 
 class ConnectionWatch {
 public:
-    using LogSink = std::function<void(int peerPort)>;
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-    // Starts watching the connections accepted on `port`; `cut` is told each one shut down.
-    ConnectionWatch(int port, std::chrono::milliseconds deadline, LogSink cut = nullptr);
-    ~ConnectionWatch();   // stops watching
+    struct Limits {
+        std::chrono::milliseconds deadline{30'000};   // a whole request, from its first byte
+        std::chrono::milliseconds silent{5'000};      // a connection with nothing sent
+        std::size_t maxHeadBytes = 32 * 1024;         // request line and headers
+        std::size_t maxHeadLines = 101;               // the request line and 100 headers
+        std::size_t gatheredBody = 16 * 1024;         // bodies up to this size arrive here whole
+        std::size_t maxConnections = 512;
+    };
+
+    // One connection with a whole request head (and its body, when small) at the front of
+    // `pending`; `started` is when the request's first byte arrived.
+    struct Arrival {
+        int fd = -1;
+        std::string pending;
+        std::chrono::steady_clock::time_point started;
+    };
+    using Ready = std::function<void(Arrival)>;
+    using Log = std::function<void(const std::string &line)>;
+
+    ConnectionWatch(Limits limits, Clock clock, Ready ready, Log log = nullptr);
+    ~ConnectionWatch();   // stop()
     ConnectionWatch(const ConnectionWatch &) = delete;
     ConnectionWatch &operator=(const ConnectionWatch &) = delete;
 
-    // Marks the connection from `peerPort` as being answered until the returned token goes.
-    std::shared_ptr<void> busy(int peerPort);
+    // Takes `fd` (a connected socket) to wait for its next request; `pending` holds bytes of it
+    // already read. Closed at once once stopped.
+    void add(int fd, std::string pending = std::string());
+    // Closes every held connection and ends the thread. Idempotent.
+    void stop();
 
-    // Shuts down every connection this process accepted on `port` (a stopping server: an idle
-    // keep-alive wait of the library ends at once).
-    static void shutDownAll(int port);
+    const Limits &limits() const { return limits_; }
+    std::chrono::steady_clock::time_point now() const { return clock_(); }
 
 private:
-    using Clock = std::chrono::steady_clock;
-    void run();
-    void scan();
+    using TimePoint = std::chrono::steady_clock::time_point;
+    struct Held {
+        int fd = -1;
+        std::string pending;
+        TimePoint since;                 // added (for the silent limit)
+        TimePoint started;               // the request's first byte
+        bool begun = false;              // some byte of the request arrived
+        // How far the head was read (so each byte is looked at once).
+        size_t scanned = 0;
+        size_t lineStart = 0;
+        size_t lines = 0;
+        size_t headEnd = 0;              // 0 while the head is not whole
+        long long contentLength = -1;
+        bool chunked = false;
+    };
 
-    const int port_;
-    const std::chrono::milliseconds deadline_;
-    const LogSink cut_;
+    void run();
+    // Whether `held` has a whole request (within the bounds); refuses it (and says so) when it
+    // cannot have one.
+    enum class State { Waiting, Whole, Refused };
+    State examine(Held &held);
+    // Sends `reply` (when any) and closes the connection; `reason` (when any) goes to the log.
+    void refuse(Held &held, const std::string &reply, const char *reason);
+    void wake();
+
+    const Limits limits_;
+    const Clock clock_;
+    const Ready ready_;
+    const Log log_;
+    int wakeFd_ = -1;
     std::mutex mutex_;
-    std::condition_variable wake_;
-    std::atomic<bool> stopping_{false};
-    std::unordered_map<int, int> busy_;                      // peer port -> requests being answered
-    std::unordered_map<int, Clock::time_point> lastActive_;  // peer port -> last start or end of one
-    std::unordered_map<unsigned long, Clock::time_point> idleSince_;   // socket inode -> since when
+    std::vector<Held> incoming_;   // added since the thread last looked
+    bool stopping_ = false;
     std::thread thread_;
 };
 

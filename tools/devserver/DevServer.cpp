@@ -1,6 +1,7 @@
 #include "DevServer.h"
 
 #include "ApiState.h"
+#include "ConnectionStream.h"
 #include "ConnectionWatch.h"
 #include "SignalLink.h"
 #include "WorkerPool.h"
@@ -17,6 +18,7 @@
 #include <QThread>
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -196,9 +198,10 @@ bool readFile(const fs::path &file, QByteArray *out) {
 }
 
 // Whether `host` (a Host header, or an Origin's host and port) names this server on loopback:
-// a loopback name, and the server's port when it names one. A page whose own name was made to
-// point at the loopback address (DNS rebinding) sends its own name and is refused.
-bool isOwnLoopbackHost(std::string_view host, int port) {
+// a loopback name, and the server's port when it names one (it must, when `portRequired`). A
+// page whose own name was made to point at the loopback address (DNS rebinding) sends its own
+// name and is refused.
+bool isOwnLoopbackHost(std::string_view host, int port, bool portRequired = false) {
     std::string_view name = host;
     std::string_view portText;
     if (!host.empty() && host.front() == '[') {
@@ -219,7 +222,9 @@ bool isOwnLoopbackHost(std::string_view host, int port) {
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     if (lower != "127.0.0.1" && lower != "localhost" && lower != "[::1]")
         return false;
-    return portText.empty() || portText == std::to_string(port);
+    if (portText.empty())
+        return !portRequired;
+    return portText == std::to_string(port);
 }
 
 // The refusal of a request a browser made for a page of another site, or that names another
@@ -230,7 +235,9 @@ std::optional<DevServer::Reply> refusedByOrigin(const httplib::Request &req, int
     if (req.has_header("Origin")) {
         const std::string origin = req.get_header_value("Origin");
         const std::string scheme = "http://";
-        if (origin.rfind(scheme, 0) != 0 || !isOwnLoopbackHost(std::string_view(origin).substr(scheme.size()), port))
+        // An origin without a port is a page on loopback port 80: another server's page.
+        if (origin.rfind(scheme, 0) != 0 ||
+            !isOwnLoopbackHost(std::string_view(origin).substr(scheme.size()), port, true))
             return errorReply(403, "forbidden", "requests from another origin are refused");
     }
     const std::string site = req.get_header_value("Sec-Fetch-Site");
@@ -345,6 +352,40 @@ QByteArray addressedFrom(const QByteArray &bytes, int port) {
                        "//127.0.0.1:" + QByteArray::number(port) + '/');
 }
 
+// The HTTP library's server, with its connections kept by the server's own watch and workers:
+// an accepted connection goes to the watch, and a request that arrived whole is answered by
+// serve() on a worker.
+class Listener : public httplib::Server {
+public:
+    explicit Listener(std::function<void(int fd)> accepted) : accepted_(std::move(accepted)) {}
+    // The library listens with a backlog of 5: a burst of connections would wait out the
+    // kernel's retry of every one over it (a second and more each). Called once bound.
+    void deepenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+    // Answers the one request at the front of `stream`; false when the connection is done.
+    bool serve(httplib::Stream &stream, bool &closeAfter) { return process_request(stream, false, closeAfter, nullptr); }
+
+private:
+    bool process_and_close_socket(socket_t sock) override {
+        accepted_(sock);
+        return true;
+    }
+    const std::function<void(int fd)> accepted_;
+};
+
+// Closes a connection so that a reply just written reaches the client: what it sent and nobody
+// read is drained first (closing over unread bytes resets the connection, and the reply with it).
+void closeConnection(int fd) {
+    ::shutdown(fd, SHUT_WR);
+    char sink[16 * 1024];
+    for (int i = 0; i < 16 && ::recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
+    }
+    ::close(fd);
+}
+
+// The connection of the request this worker answers (the library calls the handlers on the
+// thread that serves the connection).
+thread_local ConnectionStream *tlStream = nullptr;
+
 }  // namespace
 
 QByteArray DevServer::FilePart::readBytes() const {
@@ -376,13 +417,22 @@ const DevServer::FilePart *DevServer::Request::file(const QString &field) const 
 struct DevServer::Impl {
     // Lifetime of one run (guarded by lifeMutex).
     std::mutex lifeMutex;
-    std::unique_ptr<httplib::Server> server;
+    std::unique_ptr<Listener> server;
     std::thread thread;
     std::atomic<int> port{0};
     std::atomic<bool> listenEnded{false};
     // Set before the server thread starts and dropped after it ended.
     std::unique_ptr<ConnectionWatch> watch;
+    std::unique_ptr<WorkerPool> workers;
+    std::atomic<bool> halting{false};   // reads and writes of connections give up
     std::atomic<std::int64_t> deadlineMs{kDefaultRequestDeadlineMs};
+    ConnectionWatch::Clock clock = [] { return std::chrono::steady_clock::now(); };
+
+    // Bodies read on the workers (those the watch does not gather): how many, and the bytes they
+    // may hold.
+    std::mutex bodiesMutex;
+    int bodiesInFlight = 0;
+    std::int64_t bodyBytesInFlight = 0;
 
     // Wakes delayed replies when the server stops.
     std::mutex stopMutex;
@@ -405,23 +455,93 @@ struct DevServer::Impl {
     QTemporaryDir uploads{QDir::tempPath() + "/sonvela-devserver-XXXXXX"};
     std::atomic<int> uploadCounter{0};
 
+    void serve(ConnectionWatch::Arrival arrival);
+    httplib::Server::HandlerResponse admit(const httplib::Request &req, httplib::Response &res);
     void handle(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader *reader);
     bool readBody(const httplib::Request &req, const httplib::ContentReader &reader, Request &record,
-                  Reply *failure, std::chrono::steady_clock::time_point deadline);
+                  Reply *failure);
     Reply dispatch(const Request &record);
     std::optional<Handler> findRoute(const QString &method, const QString &path) const;
     void waitBeforeReply(int delayMs, Reply &reply);
+    void log(const QString &line);
 };
 
-bool DevServer::Impl::readBody(const httplib::Request &req, const httplib::ContentReader &reader,
-                               Request &record, Reply *failure, std::chrono::steady_clock::time_point deadline) {
+void DevServer::Impl::log(const QString &line) {
+    LogSink sink;
+    {
+        std::lock_guard lock(configMutex);
+        sink = logSink;
+    }
+    if (sink)
+        sink(line);
+}
+
+void DevServer::Impl::serve(ConnectionWatch::Arrival arrival) {
+    ConnectionStream stream(arrival.fd, std::move(arrival.pending),
+                            arrival.started + std::chrono::milliseconds(deadlineMs.load()), clock, halting);
+    tlStream = &stream;
+    bool closeAfter = false;
+    const bool ok = server->serve(stream, closeAfter);
+    tlStream = nullptr;
+    if (ok && !closeAfter && !stream.failed() && !stream.closesAfterReply() && !halting)
+        watch->add(arrival.fd, stream.takeLeftover());
+    else
+        closeConnection(arrival.fd);
+}
+
+// Before a body is read: one over the size bound is refused, and one the watch did not gather
+// (larger, or of unknown length) is read only while the bodies in flight leave room for it, so
+// what the server holds of bodies at once is bounded; otherwise it is refused with 503, and the
+// client tries again later.
+httplib::Server::HandlerResponse DevServer::Impl::admit(const httplib::Request &req, httplib::Response &res) {
+    using R = httplib::Server::HandlerResponse;
+    const bool chunked = req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
+    const bool hasLength = req.has_header("Content-Length");
+    if (!chunked && !hasLength)
+        return R::Unhandled;
     const std::int64_t limit = maxBodySize.load();
-    // A body that trickles in past the deadline is given up: its client must not keep a worker.
-    bool late = false;
-    auto inTime = [&] {
-        late = late || std::chrono::steady_clock::now() > deadline;
-        return !late;
+    const std::int64_t declared = chunked ? -1 : std::int64_t(std::min<uint64_t>(req.get_header_value<uint64_t>("Content-Length"), uint64_t(INT64_MAX)));
+    auto refuse = [&](const Reply &reply) {
+        res.status = reply.status;
+        res.set_content(reply.body.constData(), size_t(reply.body.size()), reply.contentType.toStdString());
+        res.set_header("Connection", "close");
+        if (tlStream)
+            tlStream->closeAfterReply();
+        return R::Handled;
     };
+    if (declared > limit)
+        return refuse(errorReply(413, "payload too large", "the body exceeds the server's limit"));
+    if (declared >= 0 && declared <= std::int64_t(ConnectionWatch::Limits{}.gatheredBody))
+        return R::Unhandled;
+    if (req.method == "GET" || req.method == "OPTIONS" || req.method == "HEAD")
+        return refuse(errorReply(413, "payload too large", "this method takes no body"));
+    const std::int64_t share = declared >= 0 ? declared : limit;
+    {
+        std::lock_guard lock(bodiesMutex);
+        const std::int64_t budget = std::max(kBodiesInFlightBudget, limit);
+        if (bodiesInFlight >= kMaxBodiesInFlight || bodyBytesInFlight + share > budget) {
+            Reply busy = errorReply(503, "busy", "too many large bodies are being received; try again shortly");
+            res.set_header("Retry-After", "1");
+            return refuse(busy);
+        }
+        ++bodiesInFlight;
+        bodyBytesInFlight += share;
+    }
+    if (tlStream)
+        tlStream->hold(std::shared_ptr<void>(nullptr, [this, share](void *) {
+            std::lock_guard lock(bodiesMutex);
+            --bodiesInFlight;
+            bodyBytesInFlight -= share;
+        }));
+    return R::Unhandled;
+}
+
+bool DevServer::Impl::readBody(const httplib::Request &req, const httplib::ContentReader &reader,
+                               Request &record, Reply *failure) {
+    const std::int64_t limit = maxBodySize.load();
+    // A body that trickles in past the request's deadline is given up (its connection stops
+    // reading): its client must not keep a worker.
+    auto isLate = [] { return tlStream && tlStream->late(); };
     auto lateReply = [] { return errorReply(408, "request timeout", "the request did not arrive in time"); };
     if (req.has_header("Content-Length")) {
         const uint64_t declared = req.get_header_value<uint64_t>("Content-Length");
@@ -432,10 +552,10 @@ bool DevServer::Impl::readBody(const httplib::Request &req, const httplib::Conte
     }
     if (req.is_multipart_form_data()) {
         MultipartSink sink(record, uploads.isValid() ? uploads.path() : QString(), uploadCounter, limit);
-        bool ok = reader([&](const httplib::MultipartFormData &part) { return inTime() && sink.header(part); },
-                         [&](const char *data, size_t length) { return inTime() && sink.content(data, length); });
+        bool ok = reader([&](const httplib::MultipartFormData &part) { return sink.header(part); },
+                         [&](const char *data, size_t length) { return sink.content(data, length); });
         sink.finishPart();
-        if (late) {
+        if (isLate()) {
             *failure = lateReply();
             return false;
         }
@@ -453,24 +573,24 @@ bool DevServer::Impl::readBody(const httplib::Request &req, const httplib::Conte
         }
         return true;
     }
-    std::string body;
+    // Read straight into the record, sized once by the declared length: a body is held once.
+    QByteArray &body = record.body;
+    if (req.has_header("Content-Length"))
+        body.reserve(qsizetype(std::min<std::int64_t>(limit, std::int64_t(req.get_header_value<uint64_t>("Content-Length")))));
     bool tooLarge = false;
     bool ok = reader([&](const char *data, size_t length) {
-        if (!inTime())
-            return false;
-        if (std::int64_t(body.size() + length) > limit) {
+        if (std::int64_t(body.size()) + std::int64_t(length) > limit) {
             tooLarge = true;
             return false;
         }
-        body.append(data, length);
+        body.append(data, qsizetype(length));
         return true;
     });
-    record.body = QByteArray(body.data(), qsizetype(body.size()));
     if (tooLarge) {
         *failure = errorReply(413, "payload too large", "the body exceeds the server's limit");
         return false;
     }
-    if (late) {
+    if (isLate()) {
         *failure = lateReply();
         return false;
     }
@@ -480,7 +600,7 @@ bool DevServer::Impl::readBody(const httplib::Request &req, const httplib::Conte
     }
     std::string type = req.get_header_value("Content-Type");
     if (type.rfind("application/x-www-form-urlencoded", 0) == 0)
-        record.form = parsePairs(body);
+        record.form = parsePairs(std::string_view(body.constData(), size_t(body.size())));
     return true;
 }
 
@@ -550,10 +670,6 @@ void DevServer::Impl::waitBeforeReply(int delayMs, Reply &reply) {
 
 void DevServer::Impl::handle(const httplib::Request &req, httplib::Response &res,
                              const httplib::ContentReader *reader) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs.load());
-    // While this request is answered (its reply written, for a reply that streams) the watch
-    // leaves its connection alone.
-    std::shared_ptr<void> busy = watch ? watch->busy(req.remote_port) : nullptr;
     Request record;
     record.method = QString::fromStdString(req.method).toUpper();
     record.path = QString::fromStdString(req.path);
@@ -576,7 +692,7 @@ void DevServer::Impl::handle(const httplib::Request &req, httplib::Response &res
         reply.headers.append({QStringLiteral("Allow"), QStringLiteral("GET, POST, PUT, PATCH, DELETE, OPTIONS")});
         bodyOk = false;
     } else if (reader) {
-        bodyOk = readBody(req, *reader, record, &reply, deadline);
+        bodyOk = readBody(req, *reader, record, &reply);
     } else if (!req.body.empty()) {
         record.body = QByteArray::fromStdString(req.body);
         if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
@@ -623,7 +739,7 @@ void DevServer::Impl::handle(const httplib::Request &req, httplib::Response &res
         const std::int64_t dropAfter = reply.dropAfterBytes, holdAt = reply.holdAtByte;
         const int holdMs = reply.holdMs;
         res.set_content_provider(size_t(body->size()), reply.contentType.toStdString(),
-                                 [this, body, sent, held, rate, dropAfter, holdAt, holdMs, busy](size_t offset, size_t length,
+                                 [this, body, sent, held, rate, dropAfter, holdAt, holdMs](size_t offset, size_t length,
                                                                                               httplib::DataSink &sink) {
                                      std::size_t chunk = std::min<std::size_t>(length, 4096);
                                      if (dropAfter >= 0) {
@@ -651,22 +767,16 @@ void DevServer::Impl::handle(const httplib::Request &req, httplib::Response &res
     } else {
         res.set_content(reply.body.constData(), size_t(reply.body.size()), reply.contentType.toStdString());
     }
-    if (!bodyOk)
+    if (!bodyOk) {
         res.set_header("Connection", "close");
+        if (tlStream)
+            tlStream->closeAfterReply();
+    }
     if (!keep)
         for (const FilePart &part : record.files)
             QFile::remove(part.savedPath);
 
-    LogSink sink;
-    {
-        std::lock_guard lock(configMutex);
-        sink = logSink;
-    }
-    if (sink)
-        sink(QStringLiteral("%1 %2 -> %3 (%4 bytes)")
-                 .arg(record.method, record.path)
-                 .arg(reply.status)
-                 .arg(reply.body.size()));
+    log(QStringLiteral("%1 %2 -> %3 (%4 bytes)").arg(record.method, record.path).arg(reply.status).arg(reply.body.size()));
 }
 
 DevServer::DevServer(const QString &fixturesDir) : d(std::make_unique<Impl>()) {
@@ -681,10 +791,12 @@ bool DevServer::start(int port, const QString &host) {
     std::lock_guard life(d->lifeMutex);
     if (d->server)
         return false;
-    auto server = std::make_unique<httplib::Server>();
+    Impl *impl = d.get();
+    // An accepted connection waits in the watch for its request (impl->watch is set below,
+    // before the accept loop runs).
+    auto server = std::make_unique<Listener>([impl](int fd) { impl->watch->add(fd); });
     // Without it every small loopback reply waits on the peer's delayed acknowledgement.
     server->set_tcp_nodelay(true);
-    Impl *impl = d.get();
     auto plain = [impl](const httplib::Request &req, httplib::Response &res) { impl->handle(req, res, nullptr); };
     auto withBody = [impl](const httplib::Request &req, httplib::Response &res,
                            const httplib::ContentReader &reader) { impl->handle(req, res, &reader); };
@@ -695,8 +807,10 @@ bool DevServer::start(int port, const QString &host) {
     server->Patch(".*", withBody);
     server->Delete(".*", withBody);
     server->set_payload_max_length(size_t(d->maxBodySize.load()));
-    // Workers grow while every one is busy, so a few slow clients leave the rest answered.
-    server->new_task_queue = [] { return new WorkerPool(kWorkerThreads, kMaxWorkerThreads); };
+    server->set_pre_routing_handler(
+        [impl](const httplib::Request &req, httplib::Response &res) { return impl->admit(req, res); });
+    // The accept loop only hands each connection to the watch: one thread is enough.
+    server->new_task_queue = [] { return new WorkerPool(1, 1); };
     // The library's default also sets SO_REUSEPORT, which would let a second server share a
     // busy port silently; only SO_REUSEADDR (a quick restart on the same port) is wanted.
     server->set_socket_options([](socket_t sock) {
@@ -712,23 +826,28 @@ bool DevServer::start(int port, const QString &host) {
         bound = -1;
     if (bound <= 0)
         return false;
+    server->deepenBacklog();
 
     {
         std::lock_guard lock(d->stopMutex);
         d->stopping = false;
     }
+    d->halting = false;
     d->listenEnded = false;
     d->port = bound;
-    d->watch = std::make_unique<ConnectionWatch>(bound, std::chrono::milliseconds(d->deadlineMs.load()), [impl](int peerPort) {
-        LogSink sink;
-        {
-            std::lock_guard lock(impl->configMutex);
-            sink = impl->logSink;
-        }
-        if (sink)
-            sink(QStringLiteral("connection from port %1 cut: no whole request in time").arg(peerPort));
-    });
-    httplib::Server *raw = server.get();
+    d->server = std::move(server);
+    // Workers grow while every one is busy, so a few slow clients leave the rest answered.
+    d->workers = std::make_unique<WorkerPool>(kWorkerThreads, kMaxWorkerThreads);
+    ConnectionWatch::Limits limits;
+    limits.deadline = std::chrono::milliseconds(d->deadlineMs.load());
+    limits.silent = std::min(limits.silent, limits.deadline);
+    d->watch = std::make_unique<ConnectionWatch>(
+        limits, d->clock,
+        [impl](ConnectionWatch::Arrival arrival) {
+            impl->workers->enqueue([impl, arrival]() mutable { impl->serve(std::move(arrival)); });
+        },
+        [impl](const std::string &line) { impl->log(QString::fromStdString(line)); });
+    httplib::Server *raw = d->server.get();
     d->thread = std::thread([raw, impl] {
         raw->listen_after_bind();
         impl->listenEnded = true;
@@ -739,11 +858,11 @@ bool DevServer::start(int port, const QString &host) {
     if (!raw->is_running()) {
         d->thread.join();
         d->watch.reset();
+        d->workers.reset();
+        d->server.reset();
         d->port = 0;
         return false;
     }
-    d->server = std::move(server);
-    d->port = bound;
     return true;
 }
 
@@ -756,10 +875,15 @@ void DevServer::stop() {
         d->stopping = true;
     }
     d->stopCv.notify_all();
+    d->halting = true;
     d->server->stop();
-    ConnectionWatch::shutDownAll(d->port);
     d->thread.join();
+    // The watch first (it hands requests to the workers), then the workers (which give their
+    // connections back to the watch, closed once it stopped).
+    d->watch->stop();
+    d->workers->shutdown();
     d->watch.reset();
+    d->workers.reset();
     d->server.reset();
     d->port = 0;
 }
@@ -835,6 +959,11 @@ QString DevServer::dataDir() const {
 
 void DevServer::setRequestDeadline(std::chrono::milliseconds deadline) {
     d->deadlineMs = std::max<std::int64_t>(1, deadline.count());
+}
+
+void DevServer::setClock(std::function<std::chrono::steady_clock::time_point()> clock) {
+    if (clock)
+        d->clock = std::move(clock);
 }
 
 void DevServer::setMaxBodySize(std::int64_t bytes) {

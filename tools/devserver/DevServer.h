@@ -13,8 +13,16 @@
 //
 // It answers only requests that name it by its loopback address and port (Host), refuses what a
 // browser sends for a page of another origin (Origin, Sec-Fetch-Site) and answers OPTIONS with
-// no handler. A request must arrive whole (line, headers and body) within the request deadline,
-// or its connection is cut.
+// no handler.
+//
+// What a client may cost is bounded (see ConnectionWatch): connections wait for their requests
+// on one thread, not on a worker, and a request reaches a worker only once its line and headers
+// (and a small body) arrived whole; a connection that sends nothing is closed after a few
+// seconds; a request must arrive whole (line, headers and body) within the request deadline
+// from its first byte, or it is answered 408 and its connection closed; a head over 32 KB or
+// 100 headers is answered 431. A larger body is read by a worker while at most
+// kMaxBodiesInFlight such bodies, of kBodiesInFlightBudget bytes together, are in flight;
+// another is refused with 503 and Retry-After.
 //
 // The server runs on its own thread pool, which grows while every worker is busy; every member
 // may be called from any thread.
@@ -91,6 +99,8 @@ public:
 
     static constexpr std::int64_t kDefaultMaxBodySize = 64ll * 1024 * 1024;
     static constexpr std::int64_t kDefaultRequestDeadlineMs = 30'000;
+    static constexpr int kMaxBodiesInFlight = 8;
+    static constexpr std::int64_t kBodiesInFlightBudget = 128ll * 1024 * 1024;
     static constexpr size_t kWorkerThreads = 8;
     static constexpr size_t kMaxWorkerThreads = 64;
     // The port the fixtures' own addresses name ("http://127.0.0.1:8642/..."); a server on
@@ -135,9 +145,13 @@ public:
     // stateless or when the folder cannot be read.
     bool setLibraryDir(const QString &dir, QString *error = nullptr);
 
-    // How long a client may take to send a whole request (kDefaultRequestDeadlineMs by
-    // default); set before start().
+    // How long a client may take to send a whole request, from its first byte
+    // (kDefaultRequestDeadlineMs by default); set before start().
     void setRequestDeadline(std::chrono::milliseconds deadline);
+
+    // The clock the request deadline and the silent limit are measured on (the steady clock by
+    // default); a test steps its own. Set before start().
+    void setClock(std::function<std::chrono::steady_clock::time_point()> clock);
 
     // Bodies above this size are refused with 413 (default kDefaultMaxBodySize).
     void setMaxBodySize(std::int64_t bytes);
