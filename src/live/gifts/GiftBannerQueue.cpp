@@ -25,9 +25,9 @@ GiftBannerQueue::~GiftBannerQueue() {
 }
 
 void GiftBannerQueue::cancelRequest() {
-    if (rule_) {
-        rule_->removeContextObserver(this);
-        rule_->cancelRequest();
+    if (asking_) {
+        asking_->removeContextObserver(this);
+        asking_->cancelRequest();
     }
 }
 
@@ -37,23 +37,30 @@ GiftShowRule *GiftBannerQueue::getGiftShowRule() {
     return rule_.get();
 }
 
-bool GiftBannerQueue::isQueueMode() {
-    // While the rule's request runs, its reply may be filling it on the parse queue: the queue
-    // stays off until the rule has come (a fresh rule is not in queue mode either).
-    const GiftShowRule *rule = getGiftShowRule();
-    return !rule->isStarted() && rule->ruleType == kQueueMode;
-}
+bool GiftBannerQueue::isQueueMode() { return getGiftShowRule()->ruleType == kQueueMode; }
 
 void GiftBannerQueue::doAPIGiftShowRule(const QString &rid) {
-    GiftShowRule *rule = getGiftShowRule();
-    rule->rid = rid;
-    rule->allocContext(Session::sharedSession());
+    // The answer fills a rule of its own (on the parse queue): the rule in force stays in force,
+    // gifts keep queueing by it, until the answer has come and replaces it.
+    if (!asking_)
+        asking_ = ModelSupport::makeModel<GiftShowRule>();
+    GiftShowRule *asking = asking_.get();
+    asking->rid = rid;
+    getGiftShowRule()->rid = rid;
+    asking->allocContext(Session::sharedSession());
     QPointer<GiftBannerQueue> self(this);
-    rule->initWithObserverContext(this, &kRuleContext, [self](const fnd::KeyChange &c) {
-        if (self && c.newValue.toInt64() == 3)
-            self->showFreeGiftLimt = self->rule_->freeGiftLimit;
+    asking->initWithObserverContext(this, &kRuleContext, [self](const fnd::KeyChange &c) {
+        if (!self || c.newValue.toInt64() != 3)
+            return;
+        const GiftShowRule &answer = *self->asking_;
+        GiftShowRule *rule = self->getGiftShowRule();
+        rule->ruleType = answer.ruleType;
+        rule->showTime = answer.showTime;
+        rule->moneyLimit = answer.moneyLimit;
+        rule->freeGiftLimit = answer.freeGiftLimit;
+        self->showFreeGiftLimt = answer.freeGiftLimit;
     });
-    rule->getGiftShowRule();
+    asking->getGiftShowRule();
 }
 
 void GiftBannerQueue::applyPushedRule(const GiftShowRule &pushed) {
@@ -70,7 +77,7 @@ void GiftBannerQueue::applyPushedRule(const GiftShowRule &pushed) {
 }
 
 void GiftBannerQueue::offerGift(const Gift &gift, const QString &senderNickname) {
-    if (!isQueueMode() || gift.price.toInt() < rule_->moneyLimit)
+    if (!isQueueMode() || gift.price.toInt() < getGiftShowRule()->moneyLimit)
         return;
     std::shared_ptr<Gift> copy(gift.copyGift());
     copy->getGiftNickName = senderNickname;
@@ -108,7 +115,7 @@ void GiftBannerQueue::addGiftPerformSelect() {
     if (!banner)
         return;
     banner->setNickname(gift->getGiftNickName);
-    if (gift->amount > rule_->moneyLimit)
+    if (gift->amount > getGiftShowRule()->moneyLimit)
         return;
     ++bannersShown_;
     QPointer<GiftBannerView> view(banner);
