@@ -131,6 +131,13 @@ protected:
         return publish(mid, video) > 0 &&
                !singer.command(QStringLiteral("cmd=media&uid=%1&room=1001&media=%2").arg(uid, video ? "video" : "audio").toUtf8()).isEmpty();
     }
+    // Member 12's room once its listening engine runs (from the join on); null when it does not.
+    VideoLivingViewController *engineListening() {
+        VideoLivingViewController *room = listeningRoom();
+        if (!room || !waitFor([&] { return mediaOf(room) && mediaOf(room)->engine() && mediaOf(room)->engine()->isPlaying(); }))
+            return nullptr;
+        return room;
+    }
     Listener listen(const std::string &mid, bool video) {
         Listener l;
         l.room = listeningRoom();
@@ -236,19 +243,13 @@ TEST_F(RoomRoadTest, AListenersClockAndLyricRunThroughAVideoTurnBegunWhileHeList
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "real-time decoders, not run under ThreadSanitizer";
 #endif
-    VideoLivingViewController *room = listeningRoom();
+    VideoLivingViewController *room = engineListening();
     ASSERT_NE(room, nullptr);
-    ASSERT_TRUE(waitFor([&] { return mediaOf(room) && mediaOf(room)->engine() && mediaOf(room)->engine()->isPlaying(); }));
     SigPeer singer;
     ASSERT_TRUE(singer.enter(sig_->port(), sig_->livesig(), QStringLiteral("13"), QStringLiteral("1001")));
-    const QJsonObject ack =
-        QJsonDocument::fromJson(singer.command("cmd=reqmic&uid=13&room=1001&bzid=5&name=Five&bztime=225000&media=video")).object();
-    const std::string mid = ack.value("mid").toString().toStdString();
+    const std::string mid = takesTheMic(room, singer, QStringLiteral("13"), true);
     ASSERT_FALSE(mid.empty());
-    ASSERT_FALSE(singer.waitForPush(QStringLiteral("openmic")).isEmpty());
-    ASSERT_TRUE(waitFor([&] { return room->onMicUser() && room->onMicUser()->uid == QLatin1String("13"); }));
-    ASSERT_GT(publish(mid, true), 0);
-    ASSERT_FALSE(singer.command("cmd=media&uid=13&room=1001&media=video").isEmpty());
+    ASSERT_TRUE(sings(singer, QStringLiteral("13"), mid, true));
     ASSERT_TRUE(waitFor([&] { return room->isVideoNow(); }));
     LiveRoomRtmpMedia *media = mediaOf(room);
     ASSERT_NE(media, nullptr);
@@ -281,9 +282,8 @@ TEST_F(RoomRoadTest, TheNextTurnsLyricStartsAtItsFirstLineAndWaitsForItsSound) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "real-time decoders, not run under ThreadSanitizer";
 #endif
-    VideoLivingViewController *room = listeningRoom();
+    VideoLivingViewController *room = engineListening();
     ASSERT_NE(room, nullptr);
-    ASSERT_TRUE(waitFor([&] { return mediaOf(room) && mediaOf(room)->engine() && mediaOf(room)->engine()->isPlaying(); }));
     LiveRoomRtmpMedia *media = mediaOf(room);
     auto schedule = [&] { return room->lyricView()->lyricScrollView()->schedule(); };
     SigPeer first, second;
