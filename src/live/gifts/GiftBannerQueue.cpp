@@ -14,6 +14,14 @@ namespace {
 int kRuleContext;
 const QString kRoundTag = QStringLiteral("addGiftPerformSelect");
 constexpr int kSoundFlag = 1;
+
+// The display rule and the free-gift interval of `from`.
+void takeRule(GiftShowRule &to, const GiftShowRule &from) {
+    to.ruleType = from.ruleType;
+    to.showTime = from.showTime;
+    to.moneyLimit = from.moneyLimit;
+    to.freeGiftLimit = from.freeGiftLimit;
+}
 }  // namespace
 
 GiftBannerQueue::GiftBannerQueue(GiftBannerView *banner, RoomGiftCatalogue *sounds, QObject *parent)
@@ -45,20 +53,19 @@ void GiftBannerQueue::doAPIGiftShowRule(const QString &rid) {
     if (!asking_)
         asking_ = ModelSupport::makeModel<GiftShowRule>();
     GiftShowRule *asking = asking_.get();
+    GiftShowRule *rule = getGiftShowRule();
+    // A reply fills only the parts it carries: the others stay as they are in force.
+    if (!asking->isStarted())
+        takeRule(*asking, *rule);
     asking->rid = rid;
-    getGiftShowRule()->rid = rid;
+    rule->rid = rid;
     asking->allocContext(Session::sharedSession());
     QPointer<GiftBannerQueue> self(this);
     asking->initWithObserverContext(this, &kRuleContext, [self](const fnd::KeyChange &c) {
         if (!self || c.newValue.toInt64() != 3)
             return;
-        const GiftShowRule &answer = *self->asking_;
-        GiftShowRule *rule = self->getGiftShowRule();
-        rule->ruleType = answer.ruleType;
-        rule->showTime = answer.showTime;
-        rule->moneyLimit = answer.moneyLimit;
-        rule->freeGiftLimit = answer.freeGiftLimit;
-        self->showFreeGiftLimt = answer.freeGiftLimit;
+        takeRule(*self->getGiftShowRule(), *self->asking_);
+        self->showFreeGiftLimt = self->asking_->freeGiftLimit;
     });
     asking->getGiftShowRule();
 }
