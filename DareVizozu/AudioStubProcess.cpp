@@ -175,6 +175,16 @@ int AudioStubProcess::pullAndBuffer(MyStreamStub *stub, int slot, std::uint32_t 
         packet.reset();
     }
     AudioFIFOBuffer *ring = stub->ring();
+    if (restartAsked_.exchange(false)) {
+        // The old stream's sound still in the ring is read away here, on the ring's reading side.
+        if (pullScratch_.size() < 8192) pullScratch_.resize(8192);
+        while (ring->read(pullScratch_.data(), std::int32_t(pullScratch_.size() * 2)) > 0) {
+        }
+        info.probed = false;
+        info.bufRcved = false;
+        info.retryCount = 0;
+        freshStream_ = true;
+    }
     if (!info.probed.load() && double(ring->left() / 4) < preRoll * graphSampleRate_) {
         info.bufRcved = false;
         post("notif_buffering", slot);
@@ -201,7 +211,19 @@ int AudioStubProcess::pullAndBuffer(MyStreamStub *stub, int slot, std::uint32_t 
         return 0;
     }
     *ioFrames = engine::convert16ToEngine(pullScratch_.data(), std::uint32_t(got / 4), list, 0);
+    // The new stream's first sound: the clock follows its times from here (a restart asked since
+    // keeps it held).
+    if (freshStream_) {
+        freshStream_ = false;
+        if (!restartAsked_.load()) clockHeld_ = false;
+    }
     return 0;
+}
+
+void AudioStubProcess::restartListening() {
+    clockHeld_ = true;
+    framePlayed_ = 0;
+    restartAsked_ = true;
 }
 
 // ---- render callbacks -------------------------------------------------------------------------
@@ -249,6 +271,8 @@ int AudioStubProcess::listenCallback(void *ref, std::uint32_t *flags, const Audi
     poolReadFrames(p->previewPool_.get(), int(bus), frames, data, &got, &mark, &offset);
     if (got == 0) {
         *flags |= media::kRenderOutputIsSilence;
+    } else if (bus == p->songBus_ && p->clockHeld_.load()) {
+        p->framePlayed_ = 0;   // the last turn's sound, still leaving the pool
     } else if (bus == p->songBus_) {
         if (mark <= 0) p->framePlayed_ += got;
         else p->framePlayed_ = std::uint64_t(double(mark) * p->graphSampleRate_ / 1000.0) + std::uint64_t(std::max(offset, 0) / 4);
@@ -331,6 +355,10 @@ void AudioStubProcess::_record(std::shared_ptr<EngineSong> song, const std::stri
     absFrame_ = 0;
     frameSaved_ = -std::int64_t(kBlockFrames);   // no block yet: the first starts at 0 or its mark
     musicEndPosted_ = false;
+    // A fresh start holds nothing of an earlier stream (the stop emptied the rings).
+    restartAsked_ = false;
+    clockHeld_ = false;
+    freshStream_ = false;
     lastError_ = kErrorNone;
     const int m = mode_.load();
     if (m == 0) {

@@ -62,6 +62,10 @@ public:
     void setCacheTimes(const std::vector<double> &times);
     void setCacheTime(const std::vector<double> &times) { setCacheTimes(times); }
     void resetBusInfo();
+    // The singer's stream ends and another's follows (a new turn), any thread: what is buffered
+    // of the old one is dropped, the audience slot pre-rolls again, and currentTime() stands at 0
+    // until the next stream's sound plays (so it never reports the old song's place meanwhile).
+    void restartListening();
 
     // Tests and diagnostics.
     const BusInfo &busInfo(int slot) const { return busInfos_[slot]; }
@@ -119,4 +123,7 @@ private:
     std::vector<double> cacheTimes_;
     std::atomic<bool> musicEndPosted_{false};
     std::vector<std::int16_t> pullScratch_;   // the audience transfer's 16-bit pass (its own thread)
+    std::atomic<bool> restartAsked_{false};   // restartListening: the pull thread drops the old stream
+    std::atomic<bool> clockHeld_{false};      // currentTime() stays at 0 until the new stream plays
+    bool freshStream_ = false;                // the pull thread's: nothing of the new stream handed out yet
 };

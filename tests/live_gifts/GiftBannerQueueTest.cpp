@@ -1,6 +1,7 @@
 // The banner queue: the room's rule from the devserver, one banner every showTime + 0.5 s, gifts
 // above the money limit, long names, and nothing queued outside queue mode.
 
+#include "ApiTestSupport.h"
 #include "Gift.h"
 #include "GiftBannerQueue.h"
 #include "GiftBannerView.h"
@@ -72,6 +73,31 @@ TEST_F(GiftBannerQueueTest, TheRoomsRuleComesFromTheServerAndSetsTheFreeGiftInte
     EXPECT_FALSE(queue->isQueueMode());
     EXPECT_EQ(queue->getGiftShowRule()->moneyLimit, 5);
     EXPECT_EQ(queue->freeGiftInterval(), 90);
+}
+
+// The rule is asked again (the room shows again) and its answer is slow: the rule known stays in
+// force meanwhile, so gifts queue by it and a new singer still empties the queue.
+TEST_F(GiftBannerQueueTest, TheKnownRuleHoldsWhileItIsAskedAgain) {
+    queue->doAPIGiftShowRule(QStringLiteral("9001"));
+    ASSERT_TRUE(waitUntil([&] { return queue->ruleRequest() && !queue->ruleRequest()->isStarted() && queue->isQueueMode(); }));
+    sv::dev::DevServer::Reply held;
+    held.body = R"({"result":{"gift":{"mode":"0","time":"1","minmoney":"1"}}})";
+    held.delayMs = 60000;   // answered only when the server stops
+    server->setRoute(QStringLiteral("*"), sv::test::apiPath(QStringLiteral("content.live.roomparam")),
+                     [held](const sv::dev::DevServer::Request &) { return held; });
+    const int asked = count(QStringLiteral("content.live.roomparam"));
+    queue->doAPIGiftShowRule(QStringLiteral("9001"));
+    ASSERT_TRUE(waitUntil([&] { return count(QStringLiteral("content.live.roomparam")) > asked; }));
+    ASSERT_TRUE(queue->ruleRequest()->isStarted());
+    EXPECT_TRUE(queue->isQueueMode());
+    EXPECT_EQ(queue->getGiftShowRule()->moneyLimit, 10);
+    queue->offerGift(*gift(QStringLiteral("10"), 1), QStringLiteral("甲"));   // shown at once
+    queue->offerGift(*gift(QStringLiteral("10"), 1), QStringLiteral("乙"));   // waits its round
+    queue->offerGift(*gift(QStringLiteral("5"), 1), QStringLiteral("丙"));    // under the limit
+    EXPECT_EQ(queue->bannersShown(), 1);
+    EXPECT_EQ(queue->queueLength(), 1);
+    queue->removeAllGiftQueue();
+    EXPECT_EQ(queue->queueLength(), 0);
 }
 
 TEST_F(GiftBannerQueueTest, BannersFollowEachOtherShowTimePlusHalfASecondApart) {

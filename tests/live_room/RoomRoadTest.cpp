@@ -4,6 +4,7 @@
 
 #include "RoomTestEnv.h"
 
+#include "AlertView.h"
 #include "Button.h"
 #include "DareVizozu.h"
 #include "DeviceInformation.h"
@@ -34,9 +35,11 @@
 
 #include <csignal>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 using namespace roomtest;
 
@@ -58,10 +61,8 @@ protected:
         Session::sharedSession()->setCacheMemValue(QStringLiteral("netWork"), 2);
     }
     void TearDown() override {
-        if (ffmpeg_ > 0) {
-            kill(ffmpeg_, SIGTERM);
-            WaitChild(ffmpeg_, 10);
-        }
+        for (pid_t pid : publishers_)
+            stopPublishing(pid);
         RoomTest::TearDown();
         DeviceInformation::setCoreCountOverride(0);
         unsetenv("SV_CAMERA");
@@ -83,11 +84,9 @@ protected:
         playertest::installFileDevice("", dir_ + "/heard.wav", 1.0);
         return joined(QStringLiteral("12"));
     }
-    Listener listen(const std::string &mid, bool video) {
-        Listener l;
-        l.room = listeningRoom();
-        if (!l.room)
-            return l;
+    // ffmpeg publishes a tone on /live/a<mid> and a test pattern, on /live/v<mid> for a video
+    // turn and with the tone otherwise; its pid (0 when it did not start), ended with the test.
+    pid_t publish(const std::string &mid, bool video) {
         const std::string audioUrl = nginx_.Url("/live/a" + mid), videoUrl = nginx_.Url("/live/v" + mid);
         std::vector<std::string> argv = {"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-re", "-f", "lavfi", "-i",
                                          "sine=frequency=1000:sample_rate=44100", "-f", "lavfi", "-i",
@@ -102,9 +101,49 @@ protected:
             add({{"-map", "0:a"}, audio, {"-f", "flv", audioUrl, "-map", "1:v"}, pictures, {"-f", "flv", videoUrl}});
         else         // one stream carries both
             add({audio, pictures, {"-f", "flv", audioUrl}});
-        ffmpeg_ = Spawn(argv);
-        if (ffmpeg_ <= 0)
+        const pid_t pid = Spawn(argv);
+        if (pid <= 0)
+            return 0;
+        publishers_.push_back(pid);
+        return pid;
+    }
+    void stopPublishing(pid_t pid) {
+        const auto at = std::find(publishers_.begin(), publishers_.end(), pid);
+        if (at == publishers_.end())
+            return;
+        publishers_.erase(at);
+        kill(pid, SIGTERM);
+        WaitChild(pid, 10);
+    }
+    // `singer` (member `uid`, entered in room 1001) queues a song of 225 s and gets the mic; the
+    // room hears it. The turn's mid ("" when a step failed).
+    std::string takesTheMic(VideoLivingViewController *room, SigPeer &singer, const QString &uid, bool video) {
+        const QJsonObject ack = QJsonDocument::fromJson(singer.command(
+            QStringLiteral("cmd=reqmic&uid=%1&room=1001&bzid=5&name=Five&bztime=225000&media=%2").arg(uid, video ? "video" : "audio").toUtf8())).object();
+        const std::string mid = ack.value("mid").toString().toStdString();
+        if (mid.empty() || singer.waitForPush(QStringLiteral("openmic")).isEmpty() ||
+            !waitFor([&] { return room->onMicUser() && room->onMicUser()->uid == uid; }))
+            return {};
+        return mid;
+    }
+    // The singer's sound goes to nginx and he announces his media: the song starts.
+    bool sings(SigPeer &singer, const QString &uid, const std::string &mid, bool video) {
+        return publish(mid, video) > 0 &&
+               !singer.command(QStringLiteral("cmd=media&uid=%1&room=1001&media=%2").arg(uid, video ? "video" : "audio").toUtf8()).isEmpty();
+    }
+    // Member 12's room once its listening engine runs (from the join on); null when it does not.
+    VideoLivingViewController *engineListening() {
+        VideoLivingViewController *room = listeningRoom();
+        if (!room || !waitFor([&] { return mediaOf(room) && mediaOf(room)->engine() && mediaOf(room)->engine()->isPlaying(); }))
+            return nullptr;
+        return room;
+    }
+    Listener listen(const std::string &mid, bool video) {
+        Listener l;
+        l.room = listeningRoom();
+        if (!l.room || publish(mid, video) <= 0)
             return l;
+        const std::string audioUrl = nginx_.Url("/live/a" + mid), videoUrl = nginx_.Url("/live/v" + mid);
         const QString m = QString::fromStdString(mid), mt = video ? QStringLiteral("video") : QStringLiteral("audio");
         // The server hands the mic to member 13 with the turn's streams, then 13 announces the media.
         l.room->doSocketMessage(decode(QStringLiteral(R"({"cmd":"server","type":"changemic","action":0,"mid":"%1","mt":"%2",)"
@@ -123,7 +162,7 @@ protected:
     }
     NginxServer nginx_;
     std::string dir_;
-    pid_t ffmpeg_ = 0;
+    std::vector<pid_t> publishers_;
 };
 
 TEST_F(RoomRoadTest, ASingersVideoTurnPublishesTheMixAndTheCamera) {
@@ -204,23 +243,13 @@ TEST_F(RoomRoadTest, AListenersClockAndLyricRunThroughAVideoTurnBegunWhileHeList
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "real-time decoders, not run under ThreadSanitizer";
 #endif
-    VideoLivingViewController *room = listeningRoom();
+    VideoLivingViewController *room = engineListening();
     ASSERT_NE(room, nullptr);
-    ASSERT_TRUE(waitFor([&] { return mediaOf(room) && mediaOf(room)->engine() && mediaOf(room)->engine()->isPlaying(); }));
     SigPeer singer;
     ASSERT_TRUE(singer.enter(sig_->port(), sig_->livesig(), QStringLiteral("13"), QStringLiteral("1001")));
-    const QJsonObject ack =
-        QJsonDocument::fromJson(singer.command("cmd=reqmic&uid=13&room=1001&bzid=5&name=Five&bztime=225000&media=video")).object();
-    const std::string mid = ack.value("mid").toString().toStdString();
+    const std::string mid = takesTheMic(room, singer, QStringLiteral("13"), true);
     ASSERT_FALSE(mid.empty());
-    ASSERT_FALSE(singer.waitForPush(QStringLiteral("openmic")).isEmpty());
-    ASSERT_TRUE(waitFor([&] { return room->onMicUser() && room->onMicUser()->uid == QLatin1String("13"); }));
-    ffmpeg_ = Spawn({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-re", "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=44100",
-                     "-f", "lavfi", "-i", "testsrc=size=320x240:rate=20", "-t", "60", "-map", "0:a", "-ac", "2", "-c:a", "aac", "-f",
-                     "flv", nginx_.Url("/live/a" + mid), "-map", "1:v", "-c:v", "libx264", "-preset", "ultrafast", "-g", "20", "-f",
-                     "flv", nginx_.Url("/live/v" + mid)});
-    ASSERT_GT(ffmpeg_, 0);
-    ASSERT_FALSE(singer.command("cmd=media&uid=13&room=1001&media=video").isEmpty());
+    ASSERT_TRUE(sings(singer, QStringLiteral("13"), mid, true));
     ASSERT_TRUE(waitFor([&] { return room->isVideoNow(); }));
     LiveRoomRtmpMedia *media = mediaOf(room);
     ASSERT_NE(media, nullptr);
@@ -243,6 +272,90 @@ TEST_F(RoomRoadTest, AListenersClockAndLyricRunThroughAVideoTurnBegunWhileHeList
     }, 30));
     steps(1.0);
     EXPECT_GT(room->lyricView()->lyricScrollView()->schedule(), first) << "the lyric moves with the sound";
+}
+
+// Two turns in a row, as the servers run them, heard by a listener whose engine goes on across
+// them: the second song's lyric starts at its first line at the mic's passing and waits there,
+// the title already counting, until the second singer's sound plays; then it follows that sound,
+// not the first song's place.
+TEST_F(RoomRoadTest, TheNextTurnsLyricStartsAtItsFirstLineAndWaitsForItsSound) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "real-time decoders, not run under ThreadSanitizer";
+#endif
+    VideoLivingViewController *room = engineListening();
+    ASSERT_NE(room, nullptr);
+    LiveRoomRtmpMedia *media = mediaOf(room);
+    auto schedule = [&] { return room->lyricView()->lyricScrollView()->schedule(); };
+    SigPeer first, second;
+    ASSERT_TRUE(first.enter(sig_->port(), sig_->livesig(), QStringLiteral("13"), QStringLiteral("1001")));
+    ASSERT_TRUE(second.enter(sig_->port(), sig_->livesig(), QStringLiteral("14"), QStringLiteral("1001")));
+
+    const std::string firstMid = takesTheMic(room, first, QStringLiteral("13"), false);
+    ASSERT_FALSE(firstMid.empty());
+    ASSERT_TRUE(sings(first, QStringLiteral("13"), firstMid, false));
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return media->currentTime() > 3.0;
+    }, 60));
+    steps(1.0);
+    ASSERT_GT(schedule(), 2000) << "the first song's lyric follows its sound";
+
+    // 14 queues while 13 sings; 13 finishes and the mic passes to 14.
+    const QJsonObject queued = QJsonDocument::fromJson(
+        second.command("cmd=reqmic&uid=14&room=1001&bzid=6&name=Six&bztime=200000&media=audio")).object();
+    const std::string secondMid = queued.value("mid").toString().toStdString();
+    ASSERT_FALSE(secondMid.empty());
+    ASSERT_FALSE(first.command(QStringLiteral("cmd=cancelmic&uid=13&room=1001&mid=%1&touid=13&action=7")
+                                   .arg(QString::fromStdString(firstMid)).toUtf8()).isEmpty());
+    ASSERT_FALSE(second.waitForPush(QStringLiteral("openmic")).isEmpty());
+    ASSERT_TRUE(waitFor([&] { return room->onMicUser() && room->onMicUser()->uid == QLatin1String("14"); }));
+    EXPECT_EQ(schedule(), 0) << "the next song's lyric starts at its first line";
+    steps(5.0);   // 14's count-down
+    EXPECT_EQ(schedule(), 0);
+
+    // 14 sings: the title counts at once, the lyric waits for his sound.
+    ASSERT_TRUE(sings(second, QStringLiteral("14"), secondMid, false));
+    ASSERT_TRUE(waitFor([&] { return room->isTimerRunning(); }));
+    steps(1.0);
+    EXPECT_FALSE(room->songTimeLabel()->text().isEmpty());
+    EXPECT_EQ(schedule(), 0) << "no sound of the new turn yet: the lyric waits at its first line";
+    EXPECT_EQ(media->engineStarts(), 1) << "the engine listening since the join goes on";
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return media->currentTime() > 1.0;
+    }, 60));
+    steps(1.0);
+    EXPECT_GT(schedule(), 0) << "the lyric follows the new sound";
+    EXPECT_LE(schedule(), int(media->currentTime() * 1000) + 1) << "from the new sound's place";
+}
+
+// The link drops during the next singer's count-down, and he starts a video turn before the
+// listener rejoins: once the turn's sound plays, nothing stays over his picture.
+TEST_F(RoomRoadTest, AfterARejoinIntoAVideoTurnNothingWaitsOverThePicture) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "real-time decoders, not run under ThreadSanitizer";
+#endif
+    VideoLivingViewController *room = listeningRoom();
+    ASSERT_NE(room, nullptr);
+    SigPeer singer;
+    ASSERT_TRUE(singer.enter(sig_->port(), sig_->livesig(), QStringLiteral("13"), QStringLiteral("1001")));
+    const std::string mid = takesTheMic(room, singer, QStringLiteral("13"), true);
+    ASSERT_FALSE(mid.empty());
+    EXPECT_EQ(room->loadingText(), QStringLiteral("等待表演者"));
+    ASSERT_TRUE(loseSignalling(QStringLiteral("12")));
+    ASSERT_TRUE(sings(singer, QStringLiteral("13"), mid, true));
+    ui::AlertView *ask = alertWith(QStringLiteral("断开连接了, 是否要重连"));
+    ASSERT_NE(ask, nullptr);
+    ask->dismissWithClickedButtonIndex(0, false);   // 重连
+    ASSERT_TRUE(waitJoined(room));
+    ASSERT_TRUE(waitFor([&] { return room->isVideoNow() && mediaOf(room) && mediaOf(room)->engine(); }));
+    LiveRoomRtmpMedia *media = mediaOf(room);
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return media->codecAttaches() >= 2 && media->currentTime() > 1.0;
+    }, 60));
+    fnd::drainMainQueue();
+    EXPECT_EQ(room->loadingText(), QString()) << "the turn's sound plays";
 }
 
 // The singer's sound starts later than the media time-out after the listener's play (nginx
@@ -271,9 +384,7 @@ TEST_F(RoomRoadTest, AListenerWhoseSingerStartsLateConnectsAgainOnceAndPlays) {
     const int connects = media->connects();
     steps(5.0);
     EXPECT_EQ(media->connects(), connects + 1) << "the watchdog connects again";
-    ffmpeg_ = Spawn({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-re", "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=44100",
-                     "-t", "60", "-ac", "2", "-c:a", "aac", "-f", "flv", url});
-    ASSERT_GT(ffmpeg_, 0);
+    ASSERT_GT(publish("902", false), 0);
     ASSERT_TRUE(sv::test::waitUntil([&] {
         fnd::drainMainQueue();
         return media->codecAttaches() >= 1 && media->isConnected(false);

@@ -147,7 +147,7 @@ TEST_F(RoomTimersTest, LeavingDropsTheRoomsRequestsUnderWay) {
         {"photos", [&] { return room->anchorPhotoList(); }},
         {"score", [&] { return room->roomScore(); }},
         {"catalogue", [&] { return room->giftStage()->catalogue()->glist(); }},
-        {"rule", [&] { return room->giftStage()->queue()->getGiftShowRule(); }},
+        {"rule", [&] { return room->giftStage()->queue()->ruleRequest(); }},
     };
     for (const auto &[name, request] : requests)
         ASSERT_TRUE(waitFor([&] { return request() && request()->isStarted(); })) << name;

@@ -28,12 +28,20 @@
 #include "UIViewBadgeView.h"
 #include "VideoLivingViewController.h"
 #include "Button.h"
+#include "GiftAnimationView.h"
+#include "GiftBannerQueue.h"
+#include "GiftShowRule.h"
+#include "LiveTicket.h"
+#include "RoomGiftStage.h"
 
+#include <QElapsedTimer>
 #include <QImage>
+#include <QUrl>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
+#include <atomic>
 
 using namespace roomtest;
 
@@ -121,6 +129,89 @@ TEST_F(RoomVisitTest, TheGiftRuleIsAskedAgainAtEachAppearance) {
     EXPECT_TRUE(waitFor([&] { return requestsTo(rule) == 2; })) << requestsTo(rule);
 }
 
+// A queue-mode room asks its rule again when it shows again, and the server is slow to answer:
+// the rule known stays in force meanwhile. A gift to the singer at or above the price limit goes
+// to the banner queue, not to the pop-up animation; one under it is only listed; the next singer
+// empties the queue.
+TEST_F(RoomVisitTest, TheKnownGiftRuleHoldsWhileTheRoomAsksItAgain) {
+    startServers();
+    std::atomic<int> asked{0};
+    api_->setRoute(QStringLiteral("*"), sv::test::apiPath(QStringLiteral("content.live.roomparam")),
+                   [&asked](const sv::dev::DevServer::Request &) {
+                       sv::dev::DevServer::Reply reply;
+                       reply.body = R"({"result":{"gift":{"mode":"1","time":"3","minmoney":"5"},"freegift_freq":"60"}})";
+                       if (asked.fetch_add(1) > 0)
+                           reply.delayMs = 60000;   // the second answer comes only when the server stops
+                       return reply;
+                   });
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    RoomGiftStage *stage = room->giftStage();
+    GiftBannerQueue *queue = stage->queue();
+    ASSERT_TRUE(waitFor([&] { return queue->isQueueMode() && queue->ruleRequest() && !queue->ruleRequest()->isStarted(); }));
+    auto changeMic = [&](const char *uid) {
+        sig_->push(QStringLiteral("changemic"),
+                   QJsonObject{{"up", QJsonObject{{"uid", uid}, {"name", "歌手"}, {"gender", "1"}, {"media", "audio"}}},
+                               {"banzou", QJsonObject{{"bzid", "20001"}, {"name", "月亮代表我的心"}, {"bztime", "225000"}}},
+                               {"action", "0"}});
+        return waitFor([&] { return room->onMicUser() && room->onMicUser()->uid == QLatin1String(uid); });
+    };
+    ASSERT_TRUE(changeMic("13"));
+    // The room shows again: the rule is asked, and its answer is held.
+    common::pushView(room, new KBaseViewController);
+    ASSERT_TRUE(waitFor([&] { return nav_.nav->topViewController() != room; }));
+    nav_.nav->popViewControllerAnimated(false);
+    ASSERT_TRUE(waitFor([&] { return asked.load() == 2 && queue->ruleRequest()->isStarted(); }));
+
+    const std::size_t lines = room->publicChatTableView()->chatArray().size();
+    auto give = [&](const char *gid) {
+        sig_->push(QStringLiteral("gift"), QJsonObject{{"from", QJsonObject{{"uid", "11"}, {"name", "Owner Two"}}},
+                                                       {"to", QJsonObject{{"uid", "13"}, {"name", "歌手"}}},
+                                                       {"gid", gid}, {"content", "10"}});
+    };
+    give("2");   // 10, at the limit: the banner loop starts with it
+    give("2");   // waits for the next round
+    give("3");   // 1, under the limit: listed only
+    ASSERT_TRUE(waitFor([&] { return room->publicChatTableView()->chatArray().size() >= lines + 3; }));
+    EXPECT_TRUE(queue->isQueueMode());
+    EXPECT_TRUE(queue->giftShow);
+    EXPECT_EQ(queue->queueLength(), 1);
+    EXPECT_TRUE(stage->animationView()->cheapArray().empty() && stage->animationView()->expensiveArray().empty())
+        << "nothing pops up in a queue-mode room";
+    ASSERT_TRUE(changeMic("14"));
+    EXPECT_EQ(queue->queueLength(), 0) << "the next singer's turn starts with an empty queue";
+}
+
+// Somebody who enters during a turn is given the time left that the others see: the song runs
+// from the singer's media, not from the mic's passing, so the count-down he spent before is not
+// taken off the song (his clock would run out early and his lyric stop before the song ends).
+TEST_F(RoomVisitTest, ALateJoinerSeesTheTimeLeftTheRoomSees) {
+    startServers();
+    SigPeer singer, watcher;
+    ASSERT_TRUE(singer.enter(sig_->port(), sig_->livesig(), QStringLiteral("13"), QStringLiteral("1001")));
+    ASSERT_TRUE(watcher.enter(sig_->port(), sig_->livesig(), QStringLiteral("14"), QStringLiteral("1001")));
+    ASSERT_EQ(QJsonDocument::fromJson(singer.command("cmd=reqmic&uid=13&room=1001&bzid=20001&bztime=225000&media=audio"))
+                  .object().value("error").toInt(-1),
+              0);
+    ASSERT_FALSE(singer.waitForPush(QStringLiteral("openmic")).isEmpty());
+    // The singer's count-down: a few seconds on the server's clock before he announces his media.
+    const QByteArray rejoin = "cmd=join&uid=14&room=1001&name=peer14&livesig=" +
+                              QUrl::toPercentEncoding(sv::sig::LiveTicket::make(sig_->livesig(), QStringLiteral("14")));
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        return QJsonDocument::fromJson(watcher.command(rejoin)).object().value("t_escaped").toString().toLongLong() >= 4000;
+    }, 60));
+    QElapsedTimer sinceMedia;
+    sinceMedia.start();
+    ASSERT_FALSE(singer.command("cmd=media&uid=13&room=1001&media=audio&network=wifi").isEmpty());
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    const double sung = double(sinceMedia.elapsed());
+    ASSERT_TRUE(room->onMicUser() && room->onMicUser()->uid == QLatin1String("13"));
+    // Those present at the media count 225 s from it; so does the late joiner.
+    EXPECT_GE(room->onMicUserLeftTime(), 225000.0 - sung) << "the count-down was taken off the song";
+    EXPECT_LE(room->onMicUserLeftTime(), 225000.0);
+}
+
 struct NetworkWordCase {
     const char *name;
     bool cameraGranted;
@@ -190,7 +281,10 @@ TEST_F(RoomVisitTest, AnAudioTurnShowsTheSingersAlbumOrThePlainAreaWithoutOne) {
     ASSERT_TRUE(newcomer.enter(sig_->port(), sig_->livesig(), QStringLiteral("42"), QStringLiteral("1001")));
     singsAudio(newcomer, QStringLiteral("42"));
     ASSERT_TRUE(waitFor([&] { return room->onMicUser() && room->onMicUser()->uid == QLatin1String("42"); }));
-    ASSERT_TRUE(waitFor([&] { return requestsTo(album) > asked; }));
+    // The empty album's answer handled, not only asked for.
+    ASSERT_TRUE(waitFor([&] {
+        return requestsTo(album) > asked && room->anchorPhotoList() && !room->anchorPhotoList()->isStarted();
+    }));
     steps(0.5);
     EXPECT_TRUE(show->imageViews().isEmpty());
 }

@@ -130,8 +130,16 @@ TEST_F(MessageTest, UsersRoomsAndGiftRules) {
     EXPECT_EQ(free->giftShowRule->freeGiftLimit, 30);
     auto rule = decode(R"({"value":{"result":{"gift":{"mode":"1","time":"3","minmoney":"9.9"}}}})");
     ASSERT_TRUE(rule->giftShowRule);
+    EXPECT_TRUE(rule->giftShowRule->giftShowRestrictChange) << "the room acts on a display rule only with this flag";
+    EXPECT_FALSE(rule->giftShowRule->giftFreeRestrictChange);
     EXPECT_EQ(rule->giftShowRule->moneyLimit, 9);
     EXPECT_EQ(rule->giftShowRule->ruleType, 1);
+    EXPECT_FLOAT_EQ(rule->giftShowRule->showTime, 3.0f);
+    auto both = decode(R"({"value":{"result":{"gift":{"mode":"0","time":"2.5","minmoney":"1"},"freegift_freq":"15"}}})");
+    ASSERT_TRUE(both->giftShowRule);
+    EXPECT_TRUE(both->giftShowRule->giftShowRestrictChange && both->giftShowRule->giftFreeRestrictChange);
+    EXPECT_FLOAT_EQ(both->giftShowRule->showTime, 2.5f);
+    EXPECT_EQ(both->giftShowRule->freeGiftLimit, 15);
     EXPECT_FALSE(decode(R"({"value":{"result":{"gift":{},"freegift_freq":""}}})")->giftShowRule);
     EXPECT_FALSE(decode(R"({"value":"x"})")->giftShowRule);
 }

@@ -523,6 +523,28 @@ TEST(SigServerGuesses, DelaysGrowAndCutOff) {
 
 // One uid with many connections takes one place: the owner still gets into his room, and a
 // one-seat room holds its one person on both his connections and nobody else.
+// Somebody who joins during a turn is told how far the song is ("escaped") and how long the
+// turn has run ("t_escaped"): the song starts with the singer's media, after his count-down, so
+// during the count-down no song has run yet, and later the song has run less than the turn.
+TEST_F(SigProgramTest, ASongRunsFromTheSingersMediaAndTheTurnFromTheMicsPassing) {
+    auto singer = member("11", "1001"), joiner = member("13", "1001");
+    ASSERT_TRUE(singer && joiner);
+    ASSERT_EQ(errorOf(singer->command("cmd=reqmic&room=1001&bzid=7&name=song&bztime=60000&uid=11")), 0);
+    ASSERT_FALSE(singer->waitForPush(QStringLiteral("openmic")).isEmpty());
+    QJsonObject join;
+    auto rejoin = [&] {
+        join = json(joiner->command("cmd=join&uid=13&room=1001&name=peer13" + ticketArg("13")));
+        return join.value("error").toInt(-1) == 0;
+    };
+    auto ms = [&](const char *key) { return join.value(QLatin1String(key)).toString().toLongLong(); };
+    // The count-down: the turn runs, the song does not.
+    ASSERT_TRUE(sv::test::waitUntil([&] { return rejoin() && ms("t_escaped") > 0; }));
+    EXPECT_EQ(join.value("escaped").toString().toStdString(), "0");
+    ASSERT_EQ(errorOf(singer->command("cmd=media&room=1001&media=audio")), 0);
+    ASSERT_TRUE(sv::test::waitUntil([&] { return rejoin() && ms("escaped") > 0; }));
+    EXPECT_LT(ms("escaped"), ms("t_escaped")) << "the count-down is not part of the song";
+}
+
 TEST_F(SigProgramTest, ARoomCountsPeopleNotConnections) {
     std::vector<std::unique_ptr<SigPeer>> copies;
     for (int i = 0; i < 55; ++i) {

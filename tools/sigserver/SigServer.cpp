@@ -156,6 +156,7 @@ struct SigServer::Impl {
         std::vector<Mic> queue;
         QString onMic;   // uid singing now
         std::chrono::steady_clock::time_point turnStart;   // when the mic passed to onMic
+        std::optional<std::chrono::steady_clock::time_point> songStart;   // when onMic announced his media
         int nextMid = 1;
         std::map<QString, Clock::time_point> kickedUntil;   // by uid: who may not come back before then
     };
@@ -386,11 +387,11 @@ struct SigServer::Impl {
                 return &m;
         return nullptr;
     }
-    // Milliseconds since the current turn started ("0" when nobody sings).
-    QString escapedMs(const RoomState &r) const {
-        if (r.onMic.isEmpty())
+    // Milliseconds since `from` ("0" when nobody sings or it has not come yet).
+    static QString msSince(const RoomState &r, const std::optional<std::chrono::steady_clock::time_point> &from) {
+        if (r.onMic.isEmpty() || !from)
             return QStringLiteral("0");
-        return QString::number(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - r.turnStart).count());
+        return QString::number(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - *from).count());
     }
     void toRoom(RoomState &r, const QJsonObject &o) {
         const QString rid = r.fixture.value("rid").toString();
@@ -405,6 +406,7 @@ struct SigServer::Impl {
         const Mic &m = r.queue.front();
         r.onMic = m.uid;
         r.turnStart = std::chrono::steady_clock::now();
+        r.songStart.reset();
         QJsonObject push{{"cmd", "server"}, {"type", "openmic"}, {"user", userOf(m.uid)}, {"mid", m.mid}, {"banzou", banzouJson(m)},
                          {"rtmp", rtmpJson(m.mid)}, {"mt", m.media}, {"cdata", m.cdata}};
         forEach(m.uid, [&](Client &c) {
@@ -689,8 +691,10 @@ struct SigServer::Impl {
             // The current turn's stream addresses and how far its song is.
             const Mic *turn = r.onMic.isEmpty() ? nullptr : micOf(r, r.onMic);
             ack["rtmp"] = turn ? rtmpJson(turn->mid) : QJsonObject{{"prop", rtmpJson(QString()).value("prop")}};
-            ack["escaped"] = escapedMs(r);
-            ack["t_escaped"] = escapedMs(r);
+            // The song runs from the singer's media, the turn from the mic's passing: the count-down
+            // between them is the turn's, not the song's.
+            ack["escaped"] = msSince(r, r.songStart);
+            ack["t_escaped"] = msSince(r, r.turnStart);
             if (turn)
                 ack["banzou"] = banzouJson(*turn);
             answer(0);
@@ -809,6 +813,7 @@ struct SigServer::Impl {
             if (r.onMic != c.uid)
                 return answer(506);
             answer(0);
+            r.songStart = std::chrono::steady_clock::now();
             relay["mt"] = arg("media");
             for (const Mic &m : r.queue)
                 if (m.uid == c.uid)

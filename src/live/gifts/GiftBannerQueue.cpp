@@ -14,6 +14,14 @@ namespace {
 int kRuleContext;
 const QString kRoundTag = QStringLiteral("addGiftPerformSelect");
 constexpr int kSoundFlag = 1;
+
+// The display rule and the free-gift interval of `from`.
+void takeRule(GiftShowRule &to, const GiftShowRule &from) {
+    to.ruleType = from.ruleType;
+    to.showTime = from.showTime;
+    to.moneyLimit = from.moneyLimit;
+    to.freeGiftLimit = from.freeGiftLimit;
+}
 }  // namespace
 
 GiftBannerQueue::GiftBannerQueue(GiftBannerView *banner, RoomGiftCatalogue *sounds, QObject *parent)
@@ -25,9 +33,9 @@ GiftBannerQueue::~GiftBannerQueue() {
 }
 
 void GiftBannerQueue::cancelRequest() {
-    if (rule_) {
-        rule_->removeContextObserver(this);
-        rule_->cancelRequest();
+    if (asking_) {
+        asking_->removeContextObserver(this);
+        asking_->cancelRequest();
     }
 }
 
@@ -37,23 +45,29 @@ GiftShowRule *GiftBannerQueue::getGiftShowRule() {
     return rule_.get();
 }
 
-bool GiftBannerQueue::isQueueMode() {
-    // While the rule's request runs, its reply may be filling it on the parse queue: the queue
-    // stays off until the rule has come (a fresh rule is not in queue mode either).
-    const GiftShowRule *rule = getGiftShowRule();
-    return !rule->isStarted() && rule->ruleType == kQueueMode;
-}
+bool GiftBannerQueue::isQueueMode() { return getGiftShowRule()->ruleType == kQueueMode; }
 
 void GiftBannerQueue::doAPIGiftShowRule(const QString &rid) {
+    // The answer fills a rule of its own (on the parse queue): the rule in force stays in force,
+    // gifts keep queueing by it, until the answer has come and replaces it.
+    if (!asking_)
+        asking_ = ModelSupport::makeModel<GiftShowRule>();
+    GiftShowRule *asking = asking_.get();
     GiftShowRule *rule = getGiftShowRule();
+    // A reply fills only the parts it carries: the others stay as they are in force.
+    if (!asking->isStarted())
+        takeRule(*asking, *rule);
+    asking->rid = rid;
     rule->rid = rid;
-    rule->allocContext(Session::sharedSession());
+    asking->allocContext(Session::sharedSession());
     QPointer<GiftBannerQueue> self(this);
-    rule->initWithObserverContext(this, &kRuleContext, [self](const fnd::KeyChange &c) {
-        if (self && c.newValue.toInt64() == 3)
-            self->showFreeGiftLimt = self->rule_->freeGiftLimit;
+    asking->initWithObserverContext(this, &kRuleContext, [self](const fnd::KeyChange &c) {
+        if (!self || c.newValue.toInt64() != 3)
+            return;
+        takeRule(*self->getGiftShowRule(), *self->asking_);
+        self->showFreeGiftLimt = self->asking_->freeGiftLimit;
     });
-    rule->getGiftShowRule();
+    asking->getGiftShowRule();
 }
 
 void GiftBannerQueue::applyPushedRule(const GiftShowRule &pushed) {
@@ -70,7 +84,7 @@ void GiftBannerQueue::applyPushedRule(const GiftShowRule &pushed) {
 }
 
 void GiftBannerQueue::offerGift(const Gift &gift, const QString &senderNickname) {
-    if (!isQueueMode() || gift.price.toInt() < rule_->moneyLimit)
+    if (!isQueueMode() || gift.price.toInt() < getGiftShowRule()->moneyLimit)
         return;
     std::shared_ptr<Gift> copy(gift.copyGift());
     copy->getGiftNickName = senderNickname;
@@ -108,7 +122,7 @@ void GiftBannerQueue::addGiftPerformSelect() {
     if (!banner)
         return;
     banner->setNickname(gift->getGiftNickName);
-    if (gift->amount > rule_->moneyLimit)
+    if (gift->amount > getGiftShowRule()->moneyLimit)
         return;
     ++bannersShown_;
     QPointer<GiftBannerView> view(banner);

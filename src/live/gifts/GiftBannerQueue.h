@@ -25,12 +25,16 @@ public:
     GiftBannerQueue(GiftBannerView *banner, RoomGiftCatalogue *sounds, QObject *parent = nullptr);
     ~GiftBannerQueue() override;
 
-    // Asks the room's rule ("content.live.roomparam"); on success showFreeGiftLimt takes its
-    // free-gift interval, a failure changes nothing.
+    // Asks the room's rule ("content.live.roomparam"); on success the answer becomes the rule in
+    // force and showFreeGiftLimt takes its free-gift interval, a failure changes nothing. Until
+    // the answer comes the rule known before stays in force.
     void doAPIGiftShowRule(const QString &rid);
     // Drops the rule request under way (the room is left).
     void cancelRequest();
+    // The rule in force (never null): what the last answer and the pushes since made it.
     GiftShowRule *getGiftShowRule();
+    // The request of the last doAPIGiftShowRule (null before the first).
+    GiftShowRule *ruleRequest() const { return asking_.get(); }
     bool isQueueMode();
     // The changes a "roomparam" push carries: the display rule (money limit, show time, mode)
     // and the free-gift interval, each only when the push changes it.
@@ -55,7 +59,8 @@ public:
 private:
     QPointer<GiftBannerView> banner_;
     QPointer<RoomGiftCatalogue> sounds_;
-    std::shared_ptr<GiftShowRule> rule_;
+    std::shared_ptr<GiftShowRule> rule_;     // in force
+    std::shared_ptr<GiftShowRule> asking_;   // the request whose answer replaces it
     std::deque<std::shared_ptr<Gift>> giftQueue_;
     int bannersShown_ = 0;
 };

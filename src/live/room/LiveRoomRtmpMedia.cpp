@@ -1,6 +1,7 @@
 #include "LiveRoomRtmpMedia.h"
 
 #include "AppLog.h"
+#include "AudioStubProcess.h"
 #include "DareVizozu.h"
 #include "EngineSong.h"
 #include "HostSession.h"
@@ -268,6 +269,11 @@ void LiveRoomRtmpMedia::shutDown(int level) {
             c->close(false);
     if (level >= 1 && level <= 3)
         stopCamera();
+    // The turn is over: a listening engine that goes on into the next turn forgets this one's
+    // sound and place, so the next song's lyric waits at its start for the next singer's sound.
+    if (level == 1 && engine_)
+        if (auto *player = dynamic_cast<AudioStubProcess *>(engine_->playerDelegate()))
+            player->restartListening();
     if (level == 2 || level == 3)
         stopEngine();
     freeRtmp();

@@ -94,6 +94,9 @@ void RoomLyricView::loadLyricFromLocal(const QString &url, const QString &bzid) 
 
 void RoomLyricView::loadLyric(const QString &url, const QString &bzid) {
     lyric_->setLyricStatus(kLoading);
+    // A new song starts at its first line: the last song's place means nothing in it, and the
+    // room moves it on only once the new song's sound plays.
+    lyric_->scrollToSchedule(0);
     setTapToggles(false);
     const int generation = ++generation_;
     if (url.isEmpty())

@@ -89,7 +89,10 @@ void VideoLivingViewController::addNotificationObserver() {
             s->showLoadingView(kBufferingText);
     });
     onMain("notif_buffer_recieved", [](VideoLivingViewController *s) {
-        if (s->loadingText() == kBufferingText)
+        // The turn's sound plays: nothing waits any more, whatever the panel says (a rejoin
+        // into a turn begun meanwhile still shows "等待表演者"). During a count-down no song
+        // runs yet, and the panel stays.
+        if (s->expireMs_ > 0)
             s->hideLoadingView();
     });
 }
