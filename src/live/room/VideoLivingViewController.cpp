@@ -185,6 +185,10 @@ void VideoLivingViewController::viewWillAppear(bool animated) {
     KBaseViewController::viewWillAppear(animated);
     common::hideNavBar(this, true);
     common::hideTabBar(this, true);
+    // Back from a screen opened while typing: the dimmed layer must not stay over the room without
+    // its input.
+    if (keybordBackview_)
+        keybordBackview_->setHidden(true);
     QPointer<VideoLivingViewController> self(this);
     DeviceAccess::accessMicphontFinishedBlock([self](bool granted) {
         if (self)
@@ -270,7 +274,8 @@ void VideoLivingViewController::initScrollview() {
 void VideoLivingViewController::HatRefreshHeadButtonClicked(HatRefreshHeadView *, int index) {
     if (index < 0 || index > 2)
         return;
-    hatView_->setSelectIndex(index);
+    // The underline follows the page, whether a tap or a swipe chose it.
+    hatView_->showSelectIndex(index);
     chatScroll_->setContentOffset(QPointF(320.0 * index, 0), true);
     // Lines held back while the user read older ones go into their own lists (none is dropped),
     // and the pending flush is no longer needed.
