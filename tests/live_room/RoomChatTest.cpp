@@ -407,6 +407,48 @@ TEST_F(RoomChatTest, DraggingTheChatSidewaysMarksThePagesTabAndTheCardsWhisperUs
     EXPECT_EQ(marked(), 1);
 }
 
+// Typing with few lines in the chat, or many: no line lies half under the input, and the lines
+// that showed below it show where they were.
+TEST_F(RoomChatTest, TheChatInputCoversNoLine) {
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    ASSERT_TRUE(peer_.enter(sig_->port(), sig_->livesig(), QStringLiteral("13"), QStringLiteral("1001")));
+    ChatTableView *list = room->publicChatTableView();
+    ASSERT_TRUE(waitFor([&] { return !list->chatArray().empty(); }));
+    auto rowOnWindow = [&](int row) {
+        list->reloadData();
+        ui::View::flushLayouts();
+        return list->convertRectToView(list->rectForRowAtIndexPath(ui::IndexPath{0, row}), nullptr);
+    };
+    auto chatArea = [&] { return list->convertRectToView(list->bounds(), nullptr); };
+    for (int lines : {1, 40}) {
+        SCOPED_TRACE(lines);
+        for (int i = int(list->chatArray().size()); i < lines; ++i)
+            ASSERT_FALSE(peer_.command(QStringLiteral("cmd=talk&uid=13&room=1001&msg=line%1").arg(i).toUtf8()).isEmpty());
+        ASSERT_TRUE(waitFor([&] { return int(list->chatArray().size()) >= lines; }));
+        steps(1.0);
+        list->scrollToBottom(false);
+        const int last = int(list->chatArray().size()) - 1;
+        const QRectF before = rowOnWindow(last);
+        uitest::tapView(room->bottomButton(1));
+        ASSERT_NE(room->inputView(), nullptr);
+        ui::View::flushLayouts();
+        const QRectF input = room->inputView()->convertRectToView(room->inputView()->bounds(), nullptr);
+        for (int row = 0; row <= last; ++row) {
+            const QRectF r = rowOnWindow(row);
+            if (r.intersects(chatArea()))
+                EXPECT_FALSE(r.intersects(input)) << "line " << row << " lies under the input";
+        }
+        if (lines > 1)
+            EXPECT_EQ(rowOnWindow(last), before);
+        else
+            ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_chat_input_few_lines.png")));
+        uitest::tapView(room->keyboardBackView());   // a tap beside the input ends typing
+        ASSERT_FALSE(ui::Application::sharedApplication()->isKeyboardOnScreen());
+        EXPECT_EQ(rowOnWindow(last), before);
+    }
+}
+
 // Back from a screen opened while I typed: the room is not left dimmed behind no input.
 TEST_F(RoomChatTest, BackFromAScreenOpenedWhileTypingTheRoomIsNotDimmed) {
     VideoLivingViewController *room = joined(QStringLiteral("12"));

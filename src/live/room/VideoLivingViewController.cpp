@@ -271,6 +271,23 @@ void VideoLivingViewController::initScrollview() {
     view()->addSubview(chatScroll_);
 }
 
+void VideoLivingViewController::chatPagerFrom(double top) {
+    QRectF f = chatScroll_->frame();
+    const double moved = top - f.top();
+    if (std::abs(moved) < 0.5 || top >= f.bottom())
+        return;
+    f.setTop(top);
+    chatScroll_->setFrame(f);
+    chatScroll_->setContentSize(QSizeF(chatScroll_->contentSize().width(), f.height()));
+    for (ChatTableView *list : lists_) {
+        QRectF l = list->frame();
+        l.setHeight(f.height());
+        list->setFrame(l);
+        const double most = std::max(0.0, list->contentSize().height() - l.height());
+        list->setContentOffset(QPointF(list->contentOffset().x(), std::clamp(list->contentOffset().y() + moved, 0.0, most)), false);
+    }
+}
+
 void VideoLivingViewController::HatRefreshHeadButtonClicked(HatRefreshHeadView *, int index) {
     if (index < 0 || index > 2)
         return;

@@ -215,6 +215,9 @@ public:
     // The user card: the singer's (a tap on his head) or anybody's by uid, over the whole screen.
     void onMicUserHead();
     void showHeadView(const QString &uid) override;
+    // Lets the chat pager begin at `top` (its bottom stays), each list keeping its lines where
+    // they were on screen as far as it can: the input lies above it while typing.
+    void chatPagerFrom(double top);
     UserHeadViewController *userHeadVC() const;
     // Whether the mic queue panel is the screen on show (it tells its own requests' answers).
     bool queuePanelShown() const;
