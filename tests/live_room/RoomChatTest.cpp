@@ -360,7 +360,8 @@ TEST_F(RoomChatTest, DraggingTheChatSidewaysMarksThePagesTabAndTheCardsWhisperUs
     ASSERT_TRUE(waitFor([&] { return room->privateBadgeNumber() == 1; }));
     ui::ScrollView *pager = room->chatPager();
     HatRefreshHeadView *hat = room->hatView();
-    // The tab the underline lies under (-1: none).
+    // The tab the underline lies under (-1: none). Drags of more than half a page end on the
+    // next page whatever their speed.
     auto marked = [hat] {
         const double x = hat->downImgView()->frame().center().x();
         const auto items = hat->items();
@@ -379,7 +380,7 @@ TEST_F(RoomChatTest, DraggingTheChatSidewaysMarksThePagesTabAndTheCardsWhisperUs
         double dx;
         int page;
     };
-    for (const Step &step : {Step{-160, 1}, Step{-160, 2}, Step{160, 1}, Step{160, 0}}) {
+    for (const Step &step : {Step{-200, 1}, Step{-200, 2}, Step{200, 1}, Step{200, 0}}) {
         SCOPED_TRACE(step.page);
         dragBy(step.dx);
         ASSERT_EQ(pager->contentOffset().x(), step.page * pager->frame().width());
