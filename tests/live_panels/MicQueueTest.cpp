@@ -137,7 +137,7 @@ TEST_F(MicQueueTest, TitleCountsTheWaitingAndAcksSayWhatHappened) {
     paneltest::clearToasts();
     // The user's own request: its ack says it worked, a second one is refused.
     sendOwnRequest("1001", "12");
-    ASSERT_TRUE(waitFor([] { return toast() == QStringLiteral("排麦成功"); }));
+    ASSERT_TRUE(waitFor([] { return paneltest::toastOnScreen(QStringLiteral("排麦成功")); }));
     screen_->sendGetMicReq();
     ASSERT_TRUE(waitFor([this] { return rows() == 2; }));
     ASSERT_TRUE(settled());

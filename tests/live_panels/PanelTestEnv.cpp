@@ -3,6 +3,9 @@
 #include "Account.h"
 #include "ActionSheet.h"
 #include "ApiTestSupport.h"
+#include "Application.h"
+#include "Button.h"
+#include "Label.h"
 #include "LiveTicket.h"
 #include "Dispatch.h"
 #include "KBaseViewController.h"
@@ -22,6 +25,7 @@
 #include "SocketUser.h"
 #include "TestSupport.h"
 #include "View.h"
+#include "Window.h"
 #include "iVelum.h"
 
 #include <QCoreApplication>
@@ -43,6 +47,15 @@ void loginAs(const QString &uid) {
 }
 
 QString toast() { return iVelum::shared() ? iVelum::shared()->text() : QString(); }
+
+bool toastOnScreen(const QString &text) {
+    ui::Window *w = ui::Application::sharedApplication()->firstWindow();
+    for (ui::View *box : w ? w->subviews() : QList<ui::View *>())
+        for (ui::View *part : qobject_cast<ui::Button *>(box) ? box->subviews() : QList<ui::View *>())
+            if (auto *label = qobject_cast<ui::Label *>(part); label && label->text() == text)
+                return true;
+    return false;
+}
 
 void clearToasts() { iVelum::resetShared(); }
 

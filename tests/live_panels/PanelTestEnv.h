@@ -24,6 +24,8 @@ namespace paneltest {
 void loginAs(const QString &uid);
 // The toast on screen now (empty when none).
 QString toast();
+// Whether a toast box on the window (shared or not) says `text`.
+bool toastOnScreen(const QString &text);
 // Forgets every toast, so the next one is the first.
 void clearToasts();
 // The buttons of the one action sheet on screen ("sheets: N" when there is not exactly one).

@@ -30,6 +30,7 @@
 #include "SocialScreens.h"
 #include "Screenshot.h"
 #include "UserHeadViewController.h"
+#include "UiTestSupport.h"
 #include "UserList.h"
 #include "VideoLivingSession.h"
 #include "View.h"
@@ -277,12 +278,6 @@ TEST_F(UserCardTest, AlbumButtonOpensTheUsersPhotos) {
         it.value() += seeded;
     }
 
-    ui::Window *window = nav_.window;
-    auto tap = [window](ui::View *v) {
-        ui::View::flushLayouts();
-        const QPointF p = v->convertPointToView(v->bounds().center(), nullptr);
-        QTest::mouseClick(window->hostView()->viewport(), Qt::LeftButton, Qt::NoModifier, window->hostView()->mapFromScene(p));
-    };
     for (const QString &uid : {QStringLiteral("10"), QStringLiteral("11")}) {
         SCOPED_TRACE(uid.toStdString());
         const int count = photosOf.value(uid);
@@ -291,7 +286,7 @@ TEST_F(UserCardTest, AlbumButtonOpensTheUsersPhotos) {
         else
             UserHeadViewController::showOver(host_, room("1001"), uid);
         ASSERT_TRUE(waitFor([&] { return card_->uid() == uid && card_->button(UserHeadViewController::More)->isEnabled(); }));
-        tap(card_->button(UserHeadViewController::Photos));
+        uitest::tapView(card_->button(UserHeadViewController::Photos));
         ASSERT_TRUE(waitFor([this] { return host_->presentedViewController() != nullptr || !toast().isEmpty(); })) << toast().toStdString();
         auto *shown = qobject_cast<ui::NavigationController *>(host_->presentedViewController());
         ASSERT_TRUE(shown) << toast().toStdString();
@@ -318,7 +313,7 @@ TEST_F(UserCardTest, AlbumButtonOpensTheUsersPhotos) {
         ui::Screenshot::save(nav_.window, artifact(QStringLiteral("user_card_album_%1.png").arg(count)));
 
         // A tile opens the paging viewer on that picture.
-        tap(mine);
+        uitest::tapView(mine);
         ASSERT_TRUE(waitFor([&] { return album->newController() && shown->topViewController() == album->newController(); }));
         JQPhotoScrollViewController *viewer = album->newController();
         EXPECT_EQ(viewer->photoCount(), count);
@@ -330,7 +325,7 @@ TEST_F(UserCardTest, AlbumButtonOpensTheUsersPhotos) {
         shown->popViewControllerAnimated(false);
         fnd::drainMainQueue();
 
-        tap(bar->leftBarButtonItem());
+        uitest::tapView(bar->leftBarButtonItem());
         ASSERT_TRUE(waitFor([this] { return host_->presentedViewController() == nullptr; }));
     }
 }

@@ -10,6 +10,7 @@
 #include "ChatTableView.h"
 #include "Dispatch.h"
 #include "HatRefreshHeadView.h"
+#include "KBaseViewController.h"
 #include "Label.h"
 #include "LiveUser.h"
 #include "LoginViewController.h"
@@ -349,32 +350,120 @@ TEST_F(RoomChatTest, RoomSettingsFollowTheServer) {
     EXPECT_TRUE(tips_.contains(QStringLiteral("hello room")));
 }
 
-TEST_F(RoomChatTest, SwipingThePagerSelectsItsTabAndTheCardsWhisperUsesTheRoomsInput) {
+// A sideways drag on the chat pages the lists, and the tab row marks the page shown: with the
+// underline left under 大家说 the public chat looked emptied and its new lines seemed lost.
+TEST_F(RoomChatTest, DraggingTheChatSidewaysMarksThePagesTabAndTheCardsWhisperUsesTheRoomsInput) {
     VideoLivingViewController *room = joined(QStringLiteral("12"));
     ASSERT_NE(room, nullptr);
-    // A private line while the public tab shows: a badge; a swipe to the private page selects
-    // its tab, clears the badge and shows the line.
     ASSERT_TRUE(peer_.enter(sig_->port(), sig_->livesig(), QStringLiteral("13"), QStringLiteral("1001")));
     ASSERT_FALSE(peer_.command(QStringLiteral("cmd=talkto&uid=13&room=1001&touid=12&msg=psst").toUtf8()).isEmpty());
     ASSERT_TRUE(waitFor([&] { return room->privateBadgeNumber() == 1; }));
     ui::ScrollView *pager = room->chatPager();
-    pager->setContentOffset(QPointF(pager->frame().width(), 0), false);
-    room->scrollViewDidEndDecelerating(pager);
-    EXPECT_EQ(room->hatView()->selectIndex(), 1);
-    EXPECT_EQ(room->privateBadgeNumber(), 0);
-    pager->setContentOffset(QPointF(pager->frame().width() * 2, 0), false);
-    room->scrollViewDidEndDragging(pager, false);
-    EXPECT_EQ(room->hatView()->selectIndex(), 2);
+    HatRefreshHeadView *hat = room->hatView();
+    // The tab the underline lies under (-1: none). Drags of more than half a page end on the
+    // next page whatever their speed.
+    auto marked = [hat] {
+        const double x = hat->downImgView()->frame().center().x();
+        const auto items = hat->items();
+        for (int i = 0; i < items.size(); ++i)
+            if (x >= items[i]->frame().left() && x < items[i]->frame().right())
+                return i;
+        return -1;
+    };
+    ASSERT_EQ(marked(), 0);
+    const QRectF area = pager->convertRectToView(pager->bounds(), nullptr);
+    auto dragBy = [&](double dx) {
+        uitest::drag(nav_.window, area.center(), area.center() + QPointF(dx, 0));
+        fnd::drainMainQueue();
+    };
+    struct Step {
+        double dx;
+        int page;
+    };
+    for (const Step &step : {Step{-200, 1}, Step{-200, 2}, Step{200, 1}, Step{200, 0}}) {
+        SCOPED_TRACE(step.page);
+        dragBy(step.dx);
+        ASSERT_EQ(pager->contentOffset().x(), step.page * pager->frame().width());
+        EXPECT_EQ(hat->selectIndex(), step.page);
+        EXPECT_EQ(marked(), step.page);
+        if (step.page == 1) {
+            EXPECT_EQ(room->privateBadgeNumber(), 0);
+            ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_chat_dragged_to_whispers.png")));
+        }
+    }
+    // Back on the public page under its mark, a new line shows there.
+    ASSERT_FALSE(peer_.command(QStringLiteral("cmd=talk&uid=13&room=1001&msg=back").toUtf8()).isEmpty());
+    ASSERT_TRUE(waitFor([&] { return texts(room->publicChatTableView()).contains(QStringLiteral("back")); }));
 
     // The card's whisper: the room's own input on the private tab, addressed to the card's user.
     room->showHeadView(QStringLiteral("13"));
     ASSERT_NE(room->userHeadVC(), nullptr);
-    room->userHeadVC()->button(4)->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_TRUE(waitFor([&] { return room->userHeadVC()->button(UserHeadViewController::PrivateTalk)->isEnabled(); }));
+    uitest::tapView(room->userHeadVC()->button(UserHeadViewController::PrivateTalk));
     fnd::drainMainQueue();
     EXPECT_EQ(nav_.nav->topViewController(), room);
     ASSERT_NE(room->inputView(), nullptr);
     EXPECT_EQ(room->messageToUserID(), QStringLiteral("13"));
     EXPECT_EQ(room->hatView()->selectIndex(), 1);
+    EXPECT_EQ(marked(), 1);
+}
+
+// Typing with few lines in the chat, or many: no line lies half under the input, and the lines
+// that showed below it show where they were.
+TEST_F(RoomChatTest, TheChatInputCoversNoLine) {
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    ASSERT_TRUE(peer_.enter(sig_->port(), sig_->livesig(), QStringLiteral("13"), QStringLiteral("1001")));
+    ChatTableView *list = room->publicChatTableView();
+    ASSERT_TRUE(waitFor([&] { return !list->chatArray().empty(); }));
+    auto rowOnWindow = [&](int row) {
+        list->reloadData();
+        ui::View::flushLayouts();
+        return list->convertRectToView(list->rectForRowAtIndexPath(ui::IndexPath{0, row}), nullptr);
+    };
+    auto chatArea = [&] { return list->convertRectToView(list->bounds(), nullptr); };
+    for (int lines : {1, 40}) {
+        SCOPED_TRACE(lines);
+        for (int i = int(list->chatArray().size()); i < lines; ++i)
+            ASSERT_FALSE(peer_.command(QStringLiteral("cmd=talk&uid=13&room=1001&msg=line%1").arg(i).toUtf8()).isEmpty());
+        ASSERT_TRUE(waitFor([&] { return int(list->chatArray().size()) >= lines; }));
+        steps(1.0);
+        list->scrollToBottom(false);
+        const int last = int(list->chatArray().size()) - 1;
+        const QRectF before = rowOnWindow(last);
+        uitest::tapView(room->bottomButton(1));
+        ASSERT_NE(room->inputView(), nullptr);
+        ui::View::flushLayouts();
+        const QRectF input = room->inputView()->convertRectToView(room->inputView()->bounds(), nullptr);
+        for (int row = 0; row <= last; ++row) {
+            const QRectF r = rowOnWindow(row);
+            if (r.intersects(chatArea()))
+                EXPECT_FALSE(r.intersects(input)) << "line " << row << " lies under the input";
+        }
+        if (lines > 1)
+            EXPECT_EQ(rowOnWindow(last), before);
+        else
+            ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_chat_input_few_lines.png")));
+        uitest::tapView(room->keyboardBackView());   // a tap beside the input ends typing
+        ASSERT_FALSE(ui::Application::sharedApplication()->isKeyboardOnScreen());
+        EXPECT_EQ(rowOnWindow(last), before);
+    }
+}
+
+// Back from a screen opened while I typed: the room is not left dimmed behind no input.
+TEST_F(RoomChatTest, BackFromAScreenOpenedWhileTypingTheRoomIsNotDimmed) {
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    uitest::tapView(room->bottomButton(1));
+    ASSERT_NE(room->inputView(), nullptr);
+    ASSERT_FALSE(room->keyboardBackView()->isHidden());
+    auto *over = new KBaseViewController;
+    nav_.nav->pushViewController(over, false);
+    fnd::drainMainQueue();
+    nav_.nav->popViewControllerAnimated(false);
+    fnd::drainMainQueue();
+    ASSERT_EQ(nav_.nav->topViewController(), room);
+    EXPECT_TRUE(room->keyboardBackView()->isHidden());
 }
 
 TEST_F(RoomChatTest, ADeputyAppointedOnTheCardIsTheRooms) {

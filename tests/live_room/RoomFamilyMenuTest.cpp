@@ -3,11 +3,18 @@
 
 #include "RoomTestEnv.h"
 
+#include "Button.h"
 #include "FamilyMemberViewController.h"
+#include "Font.h"
+#include "Label.h"
 #include "LiveUser.h"
 #include "NavigationController.h"
+#include "Notification.h"
 #include "Room.h"
 #include "Screenshot.h"
+#include "SigServer.h"
+#include "UIBadgeView.h"
+#include "UIViewBadgeView.h"
 #include "VideoLivingViewController.h"
 #include "WaitMicTableView.h"
 
@@ -45,6 +52,29 @@ TEST_F(RoomFamilyMenuTest, TheMemberListKnowsTheFamilysDeputies) {
     EXPECT_EQ(members->sheetKind(), FamilyMemberViewController::ManageSheet);
     EXPECT_EQ(members->sheetTitles().value(0), QStringLiteral("踢出家族"));
     members->dismissSheet(false);
+}
+
+// The menu's count sits beside 更多, not over it (over it, it read as "1多"), and clear of 邀请.
+TEST_F(RoomFamilyMenuTest, TheMenusCountLeavesTheTitlesReadable) {
+    Notification::sharedNotification()->intNewApplyFamilyCount = 0;
+    VideoLivingViewController *room = joined(QStringLiteral("12"), QStringLiteral("1006"));
+    ASSERT_NE(room, nullptr);
+    sig_->push(QStringLiteral("family"), QJsonObject{{"op", "apply"}, {"uid", "14"}, {"nickname", "申请人"}});
+    ASSERT_TRUE(waitFor([&] { return !badgeView::badgesOf(room->moreButton2()).isEmpty(); }));
+    UIBadgeView *badge = badgeView::badgesOf(room->moreButton2()).last();
+    EXPECT_EQ(badge->badgeString(), QStringLiteral("1"));
+    ui::View::flushLayouts();
+    const QRectF pill = badge->convertRectToView(badge->pillRect(), nullptr);
+    for (int tag : {5, 6}) {
+        ui::Label *title = room->bottomButton(tag)->titleLabel();
+        const QSizeF size = title->font().sizeOfText(title->text(), QSizeF(1e6, 1e6), 1);
+        QRectF text(QPointF(), size);
+        text.moveCenter(title->convertRectToView(title->bounds(), nullptr).center());
+        EXPECT_FALSE(pill.intersects(text)) << title->text().toStdString();
+    }
+    EXPECT_TRUE(room->bottomButton(5)->convertRectToView(room->bottomButton(5)->bounds(), nullptr).intersects(pill));
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_more_badge.png")));
+    Notification::sharedNotification()->intNewApplyFamilyCount = 0;
 }
 
 }  // namespace

@@ -13,11 +13,14 @@
 #include "RoomLyricView.h"
 #include "RoomTonePanel.h"
 #include "RoomUserBar.h"
+#include "Screenshot.h"
 #include "Session.h"
 #include "SocketClient.h"
 #include "SocketUser.h"
+#include "UiTestSupport.h"
 #include "UserDefaults.h"
 #include "VideoLivingViewController.h"
+#include "Window.h"
 
 #include <thread>
 
@@ -93,6 +96,44 @@ TEST_F(RoomMediaControlsTest, AListenerSwitchesTheSingersVideoOffAndOn) {
     ASSERT_EQ(media_->plans.size(), 1u);
     EXPECT_EQ(media_->plans.back().connectionStatus, 1);
     EXPECT_EQ(media_->plans.back().videoName, QStringLiteral("v900"));
+}
+
+// The video switch reads as what plays, as a switch does: not struck through while the singer's
+// video plays, struck through once a tap stopped it, plain again once a tap started it.
+TEST_F(RoomMediaControlsTest, TheVideoSwitchShowsWhetherTheVideoPlays) {
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    videoTurn(room);
+    ui::Button *button = room->userBar()->videoOffButton();
+    ASSERT_TRUE(room->isVideoNow());
+    ASSERT_FALSE(button->isHidden());
+    // A red stroke along the picture's falling diagonal.
+    auto struck = [&] {
+        const QImage picture = nav_.window->renderImage(2.0).copy(pixelsOf(button));
+        int red = 0;
+        for (int i = 0; i <= 8; ++i) {
+            const double t = 0.3 + 0.05 * i;
+            const QColor c = picture.pixelColor(int(t * picture.width()), int(t * picture.height()));
+            red += c.red() > c.green() + 80 && c.red() > c.blue() + 80 ? 1 : 0;
+        }
+        return red >= 4;
+    };
+    EXPECT_FALSE(struck()) << "the playing video's switch reads as off";
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_video_switch_on.png")));
+
+    uitest::tapView(button);
+    fnd::drainMainQueue();
+    ASSERT_FALSE(room->isVideoNow());
+    EXPECT_TRUE(struck()) << "the stopped video's switch reads as on";
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_video_switch_off.png")));
+
+    uitest::tapView(button);
+    fnd::drainMainQueue();
+    ASSERT_TRUE(room->isVideoNow());
+    ASSERT_NE(media_->last, nullptr);
+    media_->last->fireVideoStreamCreated();
+    fnd::drainMainQueue();
+    EXPECT_FALSE(struck());
 }
 
 TEST_F(RoomMediaControlsTest, AListenersLiveVideoClosesInTheBackgroundAndADeadVideoConnectionIsNoticed) {

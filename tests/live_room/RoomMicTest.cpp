@@ -44,6 +44,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 
 using namespace roomtest;
@@ -114,7 +115,7 @@ protected:
         queue(room, song, 0);
         if (!waitCountDown(room))
             return nullptr;
-        click(room->countDownView()->buttonWithTag(2));
+        uitest::tapView(room->countDownView()->buttonWithTag(2));
         return waitFor([&] { return room->mode() == 0 && room->isVideoNow(); }) ? room : nullptr;
     }
     // What `v` looks like on the window now.
@@ -139,7 +140,7 @@ TEST_F(RoomMicTest, MyTurnClosesTheCardsAlbumOverTheCountDown) {
     api_->setJson(QStringLiteral("/api/content/album/user_album"),
                   R"({"result":{"images":[{"url":"http://127.0.0.1:9/b.jpg","pid":"1"}],"simages":[{"url":"http://127.0.0.1:9/s.jpg","pid":"1"}]}})");
     room->showHeadView(QStringLiteral("13"));
-    UserHeadViewController *card = room->userHeadVC();
+    QPointer<UserHeadViewController> card = room->userHeadVC();
     ASSERT_NE(card, nullptr);
     ASSERT_TRUE(waitFor([&] { return card->button(UserHeadViewController::Photos)->isEnabled(); }));
     uitest::tapView(card->button(UserHeadViewController::Photos));
@@ -149,6 +150,58 @@ TEST_F(RoomMicTest, MyTurnClosesTheCardsAlbumOverTheCountDown) {
     EXPECT_EQ(room->presentedViewController(), nullptr);
     EXPECT_TRUE(waitFor([&] { return room->countDownView()->isShowing(); }));
     ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_mic_countdown_over_album.png")));
+
+    // The card went with the album: once I sing, my own buttons take my taps.
+    uitest::tapView(room->countDownView()->buttonWithTag(1));
+    ASSERT_TRUE(waitFor([&] { return room->mode() == 0; }));
+    EXPECT_FALSE(card->isViewLoaded() && card->view()->superview());
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_mic_singing_after_card.png")));
+    uitest::tapView(room->singingView()->button(RoomSingingView::kSongRequest));
+    EXPECT_TRUE(waitFor([&] { return nav_.nav->topViewController() != room; }));
+}
+
+// A second song asked for from my own turn's song button: the server refuses it, and the room
+// says why although the mic queue panel, which tells its own requests' answers, is not open.
+TEST_F(RoomMicTest, ASongAskedForDuringMyTurnIsRefusedWithItsReason) {
+    VideoLivingViewController *room = singingVideo();
+    ASSERT_NE(room, nullptr);
+    uitest::tapView(room->singingView()->button(RoomSingingView::kSongRequest));
+    ASSERT_TRUE(waitFor([&] { return nav_.nav->topViewController() != room; }));
+    tips_.clear();
+    auto song = downloaded(QStringLiteral("74"));
+    SongQueue::shared().addDownloadSong(song);
+    queue(room, song, 0);   // the song's row, then 视频直播
+    ASSERT_TRUE(waitFor([&] { return linesOf("reqmic").size() == 2; }));
+    EXPECT_TRUE(waitFor([&] { return tips_.contains(QStringLiteral("唱完才能点歌")); })) << tips_.join(u'|').toStdString();
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_mic_second_song_refused.png")));
+}
+
+// Queued from the mic queue panel with nobody before me: the count-down opens at once, and the
+// word that the queueing worked does not lie over its seconds.
+TEST_F(RoomMicTest, TheQueuedWordLeavesTheCountDownsSecondsClear) {
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    uitest::tapView(room->bottomButton(3));
+    ASSERT_TRUE(waitFor([&] { return nav_.nav->topViewController() != room; }));
+    queue(room, downloaded(QStringLiteral("77")));
+    ASSERT_TRUE(waitCountDown(room));
+    ASSERT_TRUE(waitFor([] { return toastBox(QStringLiteral("排麦成功")) != nullptr; }));
+    ui::Label *seconds = nullptr;
+    std::function<void(ui::View *)> find = [&](ui::View *v) {
+        for (ui::View *part : v->subviews()) {
+            if (auto *label = qobject_cast<ui::Label *>(part); label && label->text() == room->countDownView()->secondsText())
+                seconds = label;
+            find(part);
+        }
+    };
+    find(room->countDownView());
+    ASSERT_NE(seconds, nullptr);
+    ui::View *said = toastBox(QStringLiteral("排麦成功"));
+    const QRectF toast = said->convertRectToView(said->bounds(), nullptr);
+    EXPECT_FALSE(toast.intersects(seconds->convertRectToView(seconds->bounds(), nullptr)));
+    EXPECT_FALSE(toast.intersects(room->countDownView()->buttonWithTag(1)->convertRectToView(
+        room->countDownView()->buttonWithTag(1)->bounds(), nullptr)));
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_mic_queued_word_and_countdown.png")));
 }
 
 TEST_F(RoomMicTest, MyTurnTakesTheKeyboardAwayFromTheChat) {
@@ -323,7 +376,7 @@ TEST_F(RoomMicTest, TheRestingCameraSwitchLooksDisabled) {
     ui::Button *camera = room->singingView()->button(RoomSingingView::kCameraSwitch);
     ASSERT_FALSE(camera->isHidden());
     const QImage ready = picture(camera);
-    click(camera);
+    uitest::tapView(camera);
     ASSERT_FALSE(camera->isEnabled());
     EXPECT_NE(picture(camera), ready) << "a resting camera switch looks as if it took a tap";
     ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_camera_resting.png")));
@@ -337,7 +390,7 @@ TEST_F(RoomMicTest, TheRestingCameraSwitchLooksDisabled) {
 TEST_F(RoomMicTest, TheTonePanelsSlidersShowTheirTracksAndNamesOverNothingElse) {
     VideoLivingViewController *room = singingVideo();
     ASSERT_NE(room, nullptr);
-    click(room->singingView()->button(RoomSingingView::kTone));
+    uitest::tapView(room->singingView()->button(RoomSingingView::kTone));
     RoomTonePanel *panel = room->tonePanel();
     ASSERT_TRUE(panel->isToneViewHasShown());
     ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_tone_panel.png")));

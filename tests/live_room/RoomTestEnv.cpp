@@ -2,6 +2,9 @@
 
 #include "Account.h"
 #include "AlertView.h"
+#include "Application.h"
+#include "Button.h"
+#include "Label.h"
 #include "ApiTestSupport.h"
 #include "DeviceAccess.h"
 #include "Dispatch.h"
@@ -25,8 +28,6 @@
 #include "iVelum.h"
 
 #include <QCoreApplication>
-#include <QGraphicsView>
-#include <QTest>
 #include <QDir>
 #include <QJsonArray>
 #include <QUrlQuery>
@@ -57,13 +58,17 @@ bool waitFor(const std::function<bool()> &pred) {
     }, 20);
 }
 
-void click(ui::View *view) {
-    ui::View::flushLayouts();
-    ui::Window *w = view->window();
-    ASSERT_NE(w, nullptr);
-    const QPointF at = view->convertPointToView(view->bounds().center(), nullptr);
-    QTest::mouseClick(w->hostView()->viewport(), Qt::LeftButton, Qt::NoModifier, w->hostView()->mapFromScene(at));
-    fnd::drainMainQueue();
+ui::View *toastBox(const QString &text) {
+    ui::Window *w = ui::Application::sharedApplication()->firstWindow();
+    if (!w)
+        return nullptr;
+    // A toast is a box on the window itself holding its text's label.
+    for (ui::View *box : w->subviews())
+        if (qobject_cast<ui::Button *>(box))
+            for (ui::View *part : box->subviews())
+                if (auto *label = qobject_cast<ui::Label *>(part); label && label->text() == text)
+                    return box;
+    return nullptr;
 }
 
 QRect pixelsOf(const ui::View *view, double scale) {

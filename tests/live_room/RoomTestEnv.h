@@ -36,8 +36,8 @@ void loginAs(const QString &uid, int gender = 1);
 QString artifact(const QString &name);
 // Runs main-queue work until `pred` holds (false after the wait bound).
 bool waitFor(const std::function<bool()> &pred);
-// A mouse click on the middle of `view`, on its window, as a person makes it.
-void click(ui::View *view);
+// The toast box on the window that says `text` (shared or not), or null.
+ui::View *toastBox(const QString &text);
 // Where `view` lies on its window's picture from renderImage(scale) (pixels).
 QRect pixelsOf(const ui::View *view, double scale = 2.0);
 // A signalling message decoded from JSON as the connection decodes it.

@@ -1,6 +1,6 @@
 // The room panels' pictures: the row marks of the room user lists (more, admin, deputy, owner and
 // member, each online or not), the user card's follow buttons, gender signs and verified mark; the
-// live room's video switch and its background.
+// live room's video switch (on and off) and its background.
 
 #include "Canvas2x.h"
 
@@ -94,13 +94,16 @@ void drawPanelImages(const QString &imagesDir) {
         p.setBrush(Qt::NoBrush);
         p.drawPath(v);
     });
-    // The room's video switch: a camera, crossed out when pressing it closes the video.
-    for (bool close : {true, false}) {
-        savePanel(close ? "VideoRoom_closeVideo" : "VideoRoom_openVideo", {32, 32}, [close](QPainter &p) {
+    // The room's video switch shows what plays, as a switch does: while the singer's video plays
+    // ("VideoRoom_closeVideo", a tap closes it) a lit white camera on green; while it is off
+    // ("VideoRoom_openVideo", a tap opens it) a dim grey camera struck through in red.
+    for (bool playing : {true, false}) {
+        savePanel(playing ? "VideoRoom_closeVideo" : "VideoRoom_openVideo", {32, 32}, [playing](QPainter &p) {
+            p.setPen(playing ? QPen(Qt::white, 1.5) : Qt::NoPen);
+            p.setBrush(playing ? QColor(46, 184, 114, 235) : QColor(0, 0, 0, 110));
+            p.drawEllipse(QRectF(1.5, 1.5, 29, 29));
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0, 0, 0, 110));
-            p.drawEllipse(QRectF(1, 1, 30, 30));
-            p.setBrush(Qt::white);
+            p.setBrush(playing ? QColor(Qt::white) : QColor(150, 150, 158));
             p.drawRoundedRect(QRectF(7, 11, 13, 10), 2, 2);
             QPainterPath lens;
             lens.moveTo(20, 16);
@@ -108,8 +111,11 @@ void drawPanelImages(const QString &imagesDir) {
             lens.lineTo(26, 20);
             lens.closeSubpath();
             p.drawPath(lens);
-            if (close) {
-                p.setPen(QPen(QColor(233, 84, 107), 2.2, Qt::SolidLine, Qt::RoundCap));
+            if (!playing) {
+                // A dark edge keeps the stroke apart from the camera under it.
+                p.setPen(QPen(QColor(0, 0, 0, 150), 4.2, Qt::SolidLine, Qt::RoundCap));
+                p.drawLine(QPointF(8, 8), QPointF(24, 24));
+                p.setPen(QPen(QColor(240, 70, 70), 2.4, Qt::SolidLine, Qt::RoundCap));
                 p.drawLine(QPointF(8, 8), QPointF(24, 24));
             }
         });

@@ -45,18 +45,29 @@ void HatRefreshHeadView::setUp() {
     }
 }
 
+void HatRefreshHeadView::moveUnderlineTo(const ui::Button *button) {
+    if (!downImgView_ || !button)
+        return;
+    QPointer<ui::ImageView> line(downImgView_);
+    const QRectF f = button->frame();
+    ui::View::animate(0.25, [line, f]() {
+        if (!line)
+            return;
+        QRectF r = line->frame();
+        r.moveLeft(f.x() + f.width() / 2 - r.width() / 2);
+        line->setFrame(r);
+    });
+}
+
+void HatRefreshHeadView::showSelectIndex(int i) {
+    if (i < 0 || i >= items_.size())
+        return;
+    selectIndex_ = i;
+    moveUnderlineTo(items_[i]);
+}
+
 void HatRefreshHeadView::buttonClicked(ui::Button *button) {
-    if (downImgView_) {
-        QPointer<ui::ImageView> line(downImgView_);
-        const QRectF f = button->frame();
-        ui::View::animate(0.25, [line, f]() {
-            if (!line)
-                return;
-            QRectF r = line->frame();
-            r.moveLeft(f.x() + f.width() / 2 - r.width() / 2);
-            line->setFrame(r);
-        });
-    }
+    moveUnderlineTo(button);
     selectIndex_ = int(items_.indexOf(button));
     if (auto *d = dynamic_cast<HatRefreshHeadDelegate *>(delegate_.data()))
         d->HatRefreshHeadButtonClicked(this, selectIndex_);

@@ -33,6 +33,9 @@ public:
     void setDelegate(QObject *d) { delegate_ = d; }
     int selectIndex() const { return selectIndex_; }
     void setSelectIndex(int i) { selectIndex_ = i; }   // does not move the underline
+    // Marks tab `i` as a tap would (the underline slides under it), without asking the delegate:
+    // for a list that changed page by other means, a swipe.
+    void showSelectIndex(int i);
     ui::ImageView *downImgView() const { return downImgView_; }
     void setDownImgView(ui::ImageView *v) { downImgView_ = v; }
     double gap() const { return gap_; }
@@ -44,6 +47,7 @@ public:
 
 private:
     void initData();
+    void moveUnderlineTo(const ui::Button *button);
     QList<ui::Button *> items_;
     QPointer<QObject> delegate_;
     int selectIndex_ = 0;

@@ -208,6 +208,12 @@ void WaitMicViewController::onStatus(int status) {
     }
 }
 
+QString WaitMicViewController::refusalText(int errorCode, bool showRoom) {
+    if (errorCode == 529)
+        return showRoom ? QStringLiteral("不能重复排麦") : QStringLiteral("唱完才能点歌");
+    return ContextError::errorString(errorCode);
+}
+
 void WaitMicViewController::showBlankView() {
     if (!table_)
         return;
@@ -227,16 +233,16 @@ void WaitMicViewController::receiveNotification(const QString &name, const SVSoc
         }
         if (!m.isAck())
             return;
-        if (m.errorCode == 0) {
-            iVelum::makeText(QStringLiteral("排麦成功"))->show();
-            cancelPerform();
-        } else if (m.errorCode == 529) {
-            cancelPerform();
-            iVelum::makeText(room_ && room_->isShowRoom() ? QStringLiteral("不能重复排麦") : QStringLiteral("唱完才能点歌"))->show();
-        } else {
-            cancelPerform();
-            iVelum::makeText(ContextError::errorString(m.errorCode))->show();
+        cancelPerform();
+        if (m.errorCode != 0) {
+            iVelum::makeText(refusalText(m.errorCode, room_ && room_->isShowRoom()))->show();
+            return;
         }
+        // At the top: with nobody before me the turn's count-down opens at once in the window's
+        // middle, and its seconds must not lie under this word.
+        auto *done = new iVelum(QStringLiteral("排麦成功"));
+        done->setGravity(iVelumSettings::kGravityTop);
+        done->show();
         return;
     }
     if (m.errorCode == 0)

@@ -32,6 +32,8 @@ public:
     explicit WaitMicViewController(QObject *parent = nullptr);
     ~WaitMicViewController() override;
     static void registerMaker();
+    // Why the server refused a mic or song request, as the user reads it.
+    static QString refusalText(int errorCode, bool showRoom);
 
     void setCurrentRoom(std::shared_ptr<Room> room);
     std::shared_ptr<Room> currentRoom() const { return room_; }

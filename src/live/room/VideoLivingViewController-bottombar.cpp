@@ -9,6 +9,7 @@
 #include "AudienceViewController.h"
 #include "Button.h"
 #include "Font.h"
+#include "Label.h"
 #include "ChatTableView.h"
 #include "FeedBack.h"
 #include "Image.h"
@@ -37,6 +38,7 @@
 #include "UIViewBadgeView.h"
 #include "UserDefaults.h"
 #include "VideoLivingSession.h"
+#include "NavigationController.h"
 #include "WaitMicViewController.h"
 #include <QPointer>
 #include <algorithm>
@@ -350,7 +352,9 @@ void VideoLivingViewController::showMoreButtonBadge() {
         return;
     const QString me = myUid();
     Notification *n = Notification::sharedNotification();
-    const QRectF frame(12, 6, 40, 20);
+    // At the title's top right, clear of its characters (over them it read as "1多").
+    const double title = moreButton2_->titleLabel()->font().sizeOfText(moreButton2_->currentTitle(), QSizeF(1e6, 1e6), 1).width();
+    const QRectF frame(std::ceil((moreButton2_->width() + title) / 2), 0, 40, 20);
     if (family_ && !family_->fid.isEmpty() && !me.isEmpty() && (family_->familyOwner == me || family_->isDeputyAdmin(me)) &&
         n->intNewApplyFamilyCount > 0)
         badgeView::showBadgeView(moreButton2_, n->stringFromNewApplyFamilyCount(), frame);
@@ -400,6 +404,11 @@ void VideoLivingViewController::clickAction(int tag) {
 
 UserHeadViewController *VideoLivingViewController::userHeadVC() const {
     return findChild<UserHeadViewController *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+bool VideoLivingViewController::queuePanelShown() const {
+    const ui::NavigationController *nav = navigationController();
+    return nav && qobject_cast<WaitMicViewController *>(nav->topViewController());
 }
 
 void VideoLivingViewController::onMicUserHead() {

@@ -455,6 +455,8 @@ void VideoLivingViewController::autoMovekeyBoard(double height) {
             QRectF v = self->videoLivingView_->frame();
             v.moveTop(-std::max(0.0, v.height() - f.top()));
             self->videoLivingView_->setFrame(v);
+            // The chat's lines show below the input, none half under it.
+            self->chatPagerFrom(std::max(f.bottom(), self->hatView_->frame().bottom()));
         }, [self, input](bool) {
             if (self && input)
                 self->view()->bringSubviewToFront(input);
@@ -470,6 +472,7 @@ void VideoLivingViewController::autoMovekeyBoard(double height) {
         QRectF v = self->videoLivingView_->frame();
         v.moveTopLeft(QPointF(0, 0));
         self->videoLivingView_->setFrame(v);
+        self->chatPagerFrom(self->hatView_->frame().bottom());
     }, [input](bool) {
         if (input)
             input->removeFromSuperviewAndDelete();

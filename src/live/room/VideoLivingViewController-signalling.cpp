@@ -29,6 +29,7 @@
 #include "UIAsyncImageView.h"
 #include "UserDefaults.h"
 #include "VideoLivingSession.h"
+#include "WaitMicViewController.h"
 #include "iVelum.h"
 #include <QPointer>
 #include <algorithm>
@@ -204,6 +205,10 @@ void VideoLivingViewController::doSocketMessage(const std::shared_ptr<SVSocketMe
             const QString name = msg->sockerUser ? msg->sockerUser->name : msg->nickName;
             addMessageToArray(lists_[0], systemLine(isShowRoom() ? QStringLiteral("%1开始排麦").arg(name)
                                                                : QStringLiteral("%1点播了%2").arg(name, msg->socketBanzou()->name)));
+        } else if (msg->isAck() && msg->errorCode != 0 && !queuePanelShown()) {
+            // The queue panel tells its own requests' answers; one made elsewhere (the singing
+            // bar's song request) is told here, or it would fail without a word.
+            uninstallTips(WaitMicViewController::refusalText(msg->errorCode, isShowRoom()));
         }
         post();
     } else if (t == QLatin1String("kSVSocketClientSendcancelmic")) {
@@ -475,8 +480,12 @@ void VideoLivingViewController::onChangeMic(const std::shared_ptr<SVSocketMessag
 void VideoLivingViewController::onOpenMic(const SVSocketMessage &msg) {
     // The count-down must be seen: nothing of the room stays over it.
     common::popToSelf(this, true);
-    if (UserHeadViewController *card = userHeadVC())
+    // A user's card goes too (its album first): once the count-down closes it would cover the
+    // lyric and the singer's own buttons.
+    if (UserHeadViewController *card = userHeadVC()) {
         card->dismissPhotoViewController();
+        card->removeMySelf();
+    }
     hideKeyBord();
     auto me = msg.sockerUser ? msg.sockerUser : std::make_shared<SocketUser>();
     me->banzou = msg.socketBanzou();

@@ -185,6 +185,10 @@ void VideoLivingViewController::viewWillAppear(bool animated) {
     KBaseViewController::viewWillAppear(animated);
     common::hideNavBar(this, true);
     common::hideTabBar(this, true);
+    // Back from a screen opened while typing: the dimmed layer must not stay over the room without
+    // its input.
+    if (keybordBackview_)
+        keybordBackview_->setHidden(true);
     QPointer<VideoLivingViewController> self(this);
     DeviceAccess::accessMicphontFinishedBlock([self](bool granted) {
         if (self)
@@ -267,10 +271,28 @@ void VideoLivingViewController::initScrollview() {
     view()->addSubview(chatScroll_);
 }
 
+void VideoLivingViewController::chatPagerFrom(double top) {
+    QRectF f = chatScroll_->frame();
+    const double moved = top - f.top();
+    if (std::abs(moved) < 0.5 || top >= f.bottom())
+        return;
+    f.setTop(top);
+    chatScroll_->setFrame(f);
+    chatScroll_->setContentSize(QSizeF(chatScroll_->contentSize().width(), f.height()));
+    for (ChatTableView *list : lists_) {
+        QRectF l = list->frame();
+        l.setHeight(f.height());
+        list->setFrame(l);
+        const double most = std::max(0.0, list->contentSize().height() - l.height());
+        list->setContentOffset(QPointF(list->contentOffset().x(), std::clamp(list->contentOffset().y() + moved, 0.0, most)), false);
+    }
+}
+
 void VideoLivingViewController::HatRefreshHeadButtonClicked(HatRefreshHeadView *, int index) {
     if (index < 0 || index > 2)
         return;
-    hatView_->setSelectIndex(index);
+    // The underline follows the page, whether a tap or a swipe chose it.
+    hatView_->showSelectIndex(index);
     chatScroll_->setContentOffset(QPointF(320.0 * index, 0), true);
     // Lines held back while the user read older ones go into their own lists (none is dropped),
     // and the pending flush is no longer needed.

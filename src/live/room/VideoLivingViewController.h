@@ -215,7 +215,12 @@ public:
     // The user card: the singer's (a tap on his head) or anybody's by uid, over the whole screen.
     void onMicUserHead();
     void showHeadView(const QString &uid) override;
+    // Lets the chat pager begin at `top` (its bottom stays), each list keeping its lines where
+    // they were on screen as far as it can: the input lies above it while typing.
+    void chatPagerFrom(double top);
     UserHeadViewController *userHeadVC() const;
+    // Whether the mic queue panel is the screen on show (it tells its own requests' answers).
+    bool queuePanelShown() const;
     // Asks the server to put `uid` out of the room.
     void kickUserFromRoom(const QString &uid);
     // The score of `uid`'s last song in this match room, shown in the score panel.
@@ -258,6 +263,7 @@ public:
     ChatTableView *privateChatTableView() const { return lists_[1]; }
     ChatTableView *giftTableView() const { return lists_[2]; }
     HatRefreshHeadView *hatView() const { return hatView_; }
+    ui::View *keyboardBackView() const { return keybordBackview_; }
     ui::Label *userCountLabel() const { return userCountLabel_; }
     ui::Label *songTimeLabel() const { return songTimeLabel_; }
     ui::Label *roomNameLabel() const { return roomNameLabel_; }
