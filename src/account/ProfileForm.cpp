@@ -4,7 +4,6 @@
 #include "AccountUi.h"
 #include "Button.h"
 #include "DateConstellation.h"
-#include "Font.h"
 #include "Image.h"
 #include "KUISegment.h"
 #include "KUISegmentControlView.h"
@@ -26,8 +25,8 @@ ui::Label *ProfileForm::birthdayBox(ui::View *parent, const QRectF &frame) {
     back->setBackgroundColor(Qt::white);
     AccountUi::frameBorder(back);
     parent->addSubview(back);
+    // The field's own font and inset, so the two boxes read alike.
     auto *label = new ui::Label(frame.adjusted(5, 1, -5, -1));
-    label->setFont(ui::Font::systemFontOfSize(13));
     label->setUserInteractionEnabled(true);
     parent->addSubview(label);
     showBirthday(label, QDate());

@@ -20,8 +20,6 @@
 #include "UiTestSupport.h"
 #include "UserModifyViewController.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -140,13 +138,7 @@ TEST_F(ProfileRoundTripTest, TheSecondRegistrationStepSavesWhatIsEnteredAndSkipS
     type(step->locationField(), QStringLiteral("Hangzhou"));
     pickBirthday(step->birthdayLabel(), step->birthdayPicker(), QDate(1993, 5, 12));
     EXPECT_EQ(step->birthdayLabel()->text(), "1993年05月12日      金牛座");
-    QImage picture(64, 64, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    step->didFinishPickingMediaWithInfo(nullptr, fnd::Value{{"editedImage", fnd::Value(png)}});
+    step->didFinishPickingMediaWithInfo(nullptr, pickedPicture(Qt::darkCyan));
     savePng(QStringLiteral("register_second_step_filled"));
     const QString oldFace = serverProfile().value("face").toString();
 

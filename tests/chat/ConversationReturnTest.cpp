@@ -3,12 +3,7 @@
 #include "ChatFixture.h"
 
 TEST_F(ChatTest, AConversationBegunHereIsListedOnTheWayBack) {
-    ASSERT_FALSE(call("/api/content/user/follownew?uid=" + bella.toStdString()).contains("error"));
-    ASSERT_FALSE(call("/api/content/user/follownew?duid=bella&uid=42").contains("error"));
-    openWindow();
-    auto *news = new NewsViewController;
-    nav->pushViewController(news, false);
-    fnd::drainMainQueue();
+    NewsViewController *news = openCentreWithBella();
     ui::View::flushLayouts();
     uitest::tapView(news->segControl()->buttons().at(NewsViewController::kConversations));
     kPrivateMessageListTableView *list = news->conversationTable();
