@@ -1,29 +1,47 @@
 #include "Register2ViewController.h"
 
+#include "Account.h"
 #include "AccountUi.h"
 #include "ActionSheet.h"
+#include "BirthdayPicker.h"
 #include "Button.h"
+#include "ContextError.h"
 #include "Image.h"
 #include "ImagePicker.h"
 #include "KUISegmentControlView.h"
 #include "Label.h"
 #include "Layer.h"
+#include "NavigationController.h"
+#include "ProfileForm.h"
+#include "ProfileSaver.h"
+#include "ScreenCommon.h"
+#include "Session.h"
 #include "SystemLog.h"
 #include "TapGestureRecognizer.h"
 #include "TextField.h"
 #include "TextView.h"
 #include "UIAsyncImageView.h"
 
-#include <QImage>
-
 namespace {
 constexpr int kSheetWithImage = 1;
 constexpr int kSheetWithoutImage = 2;
 constexpr double kHeadSize = 140;
+constexpr int kMaxPlaceChars = 64;
 
 }  // namespace
 
-Register2ViewController::Register2ViewController(QObject *parent) : KBaseViewController(parent) {}
+Register2ViewController::Register2ViewController(QObject *parent)
+    : KBaseViewController(parent), saver_(new ProfileSaver(this)), birthday_(new BirthdayPicker(this)) {}
+
+Register2ViewController::~Register2ViewController() { cancelRequest(); }
+
+BirthdayPicker *Register2ViewController::birthdayPicker() const { return birthday_; }
+
+void Register2ViewController::cancelRequest() {
+    KBaseViewController::cancelRequest();
+    if (saver_)
+        saver_->cancel();
+}
 
 void Register2ViewController::viewDidLoad() {
     KBaseViewController::viewDidLoad();
@@ -44,46 +62,36 @@ void Register2ViewController::initView() {
     root->addSubview(pick);
 
     genderSegment_ = new KUISegmentControlView(QRectF(120, 75, 150, 44));
-    genderSegment_->setItems({KUISegment::initWithData(ui::Image::named("register2_female.png"),
-                                                       ui::Image::named("register2_female_selected.png"), QString(), QStringLiteral("女")),
-                              KUISegment::initWithData(ui::Image::named("register2_male.png"),
-                                                       ui::Image::named("register2_male_selected.png"), QString(), QStringLiteral("男"))});
-    genderSegment_->setGap(0);
-    genderSegment_->setup();
-    genderSegment_->setSelectedSegmentIndex(0);
     root->addSubview(genderSegment_);
+    ProfileForm::setupGender(genderSegment_, 0);
 
-    const QStringList relations{QStringLiteral("单身"), QStringLiteral("非单身"), QStringLiteral("保密")};
-    QPointer<ui::Button> *targets[] = {&isSingleButton_, &notSingleButton_, &secretButton_};
-    for (int i = 0; i < 3; ++i) {
-        auto *b = new ui::Button(QRectF(20 + i * 95, 155, 85, 30));
-        b->setTag(i + 1);
-        b->setTitle(relations[i]);
-        b->setTitleColor(QColor(60, 60, 60));
+    const QList<ui::Button *> relations = ProfileForm::relationButtons(root, 155);
+    for (ui::Button *b : relations)
         b->addTarget(this, &Register2ViewController::isSingle, ui::ControlEventTouchUpInside);
-        AccountUi::frameBorder(b);
-        root->addSubview(b);
-        *targets[i] = b;
-    }
-    isSingleButton_->setSelected(true);
+    isSingleButton_ = relations[0];
+    notSingleButton_ = relations[1];
+    secretButton_ = relations[2];
+    ProfileForm::selectRelation(relations, ProfileForm::Single);
 
     signTextView_ = new ui::TextView(QRectF(20, 200, w - 40, 70));
     signTextView_->setBackgroundColor(Qt::white);
     AccountUi::frameBorder(signTextView_);
     root->addSubview(signTextView_);
-    locationTextView_ = new ui::TextField(QRectF(20, 280, w - 40, 40));
-    locationTextView_->setPlaceholder(QStringLiteral("所在地"));
-    AccountUi::frameBorder(locationTextView_);
-    root->addSubview(locationTextView_);
-    birthdayLabel_ = new ui::Label(QRectF(20, 330, w - 40, 40));
-    birthdayLabel_->setText(QStringLiteral("生日"));
-    birthdayLabel_->setUserInteractionEnabled(true);
-    AccountUi::frameBorder(birthdayLabel_);
+    locationTextView_ = AccountUi::framedField(root, QRectF(20, 280, w - 40, 40), QRectF(25, 281, w - 50, 38),
+                                               QStringLiteral("所在地"), nullptr, kMaxPlaceChars);
+    birthdayLabel_ = ProfileForm::birthdayBox(root, QRectF(20, 330, w - 40, 40));
     birthdayLabel_->addGestureRecognizer(new ui::TapGestureRecognizer(this, [this](ui::GestureRecognizer *) {
         fnd::systemLog(QStringLiteral(">>>>>>label"));
-        hideKeyBorad();
+        birthdayTap();
     }));
-    root->addSubview(birthdayLabel_);
+
+    finishButton_ = new ui::Button(QRectF(20, 390, w - 40, 40));
+    finishButton_->setTitle(QStringLiteral("完成"));
+    finishButton_->setTitleColor(Qt::white);
+    finishButton_->setBackgroundColor(QColor(230, 70, 90));
+    finishButton_->layer()->setCornerRadius(4);
+    finishButton_->addTarget(this, [this](ui::Control *) { finishRegister(); }, ui::ControlEventTouchUpInside);
+    root->addSubview(finishButton_);
 
     // A tap on the background closes the keyboard (the head image keeps its own tap).
     auto *tap = new ui::TapGestureRecognizer(this, [this](ui::GestureRecognizer *) { hideKeyBorad(); });
@@ -98,13 +106,74 @@ void Register2ViewController::hideKeyBorad() {
         locationTextView_->resignFirstResponder();
 }
 
+QList<ui::Button *> Register2ViewController::relationButtons() const {
+    return {isSingleButton_, notSingleButton_, secretButton_};
+}
+
 void Register2ViewController::isSingle(ui::Control *sender) {
     const int tag = sender ? sender->tag() : 0;
     if (tag < 1 || tag > 3)
         return;
-    isSingleButton_->setSelected(tag == 1);
-    notSingleButton_->setSelected(tag == 2);
-    secretButton_->setSelected(tag == 3);
+    ProfileForm::selectRelation(relationButtons(), tag == 1   ? ProfileForm::Single
+                                                   : tag == 2 ? ProfileForm::NotSingle
+                                                              : ProfileForm::Secret);
+}
+
+void Register2ViewController::birthdayTap() {
+    hideKeyBorad();
+    QPointer<Register2ViewController> self(this);
+    birthday_->show(view(), birthdayDate_, [self](const QDate &date) {
+        if (!self)
+            return;
+        self->birthdayDate_ = date;
+        ProfileForm::showBirthday(self->birthdayLabel_, date);
+    });
+}
+
+void Register2ViewController::skipRegister() {
+    hideKeyBorad();
+    birthday_->hide();
+    leave();
+}
+
+void Register2ViewController::finishRegister() {
+    hideKeyBorad();
+    birthday_->hide();
+    if (saver_->isSaving())
+        return;
+    const Account *current = Session::sharedSession()->account();
+    account_ = std::make_unique<Account>();
+    if (current)
+        account_->assignFrom(*current);
+    ProfileForm::Entries entries;
+    entries.gender = ProfileForm::genderCode(genderSegment_);
+    entries.signature = signTextView_->text();
+    entries.city = locationTextView_->text();
+    entries.birthday = birthdayDate_;
+    entries.single = ProfileForm::relation(relationButtons());
+    entries.face = face_;
+    common::showActivityIndicatorWithTime(this, 10);
+    QPointer<Register2ViewController> self(this);
+    saver_->save(account_.get(), ProfileForm::fields(entries, *account_), [self](bool saved) {
+        if (self)
+            self->saveEnded(saved);
+    });
+}
+
+void Register2ViewController::saveEnded(bool saved) {
+    common::hideActvityIndicator(this);
+    if (!saved) {
+        AccountUi::toast(ContextError::errorString(account_->error().code()));
+        return;
+    }
+    AccountUi::toast(AccountUi::localized(QStringLiteral("Success Of Change The Profile")));
+    leave();
+}
+
+void Register2ViewController::leave() {
+    // The registration is over: back to where the login was opened.
+    if (ui::NavigationController *nav = navigationController())
+        nav->popToRootViewControllerAnimated(true);
 }
 
 void Register2ViewController::selectHeadImage() {
@@ -123,6 +192,7 @@ void Register2ViewController::clickedButtonAtIndex(ui::ActionSheet *sheet, int b
     fnd::systemLog(QStringLiteral("%1").arg(buttonIndex));
     const int first = sheet->tag() == kSheetWithImage ? 1 : 0;
     if (sheet->tag() == kSheetWithImage && buttonIndex == 0) {
+        face_ = QImage();
         if (headImageView_)
             headImageView_->setImage(ui::Image());
     } else if (buttonIndex == first) {
@@ -137,6 +207,6 @@ void Register2ViewController::didFinishPickingMediaWithInfo(ImagePicker *, const
     picked.loadFromData(info.dataForKey(QStringLiteral("editedImage")));
     if (picked.isNull() || !headImageView_)
         return;
-    headImageView_->setImage(
-        ui::Image(picked.scaled(int(kHeadSize), int(kHeadSize), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    face_ = picked.scaled(int(kHeadSize), int(kHeadSize), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    headImageView_->setImage(ui::Image(face_));
 }

@@ -3,14 +3,16 @@
 #include "Account.h"
 #include "AccountRules.h"
 #include "AccountUi.h"
+#include "BirthdayPicker.h"
 #include "Button.h"
 #include "CheckLegal.h"
 #include "ContextError.h"
-#include "DateConstellation.h"
 #include "DatePicker.h"
 #include "ImageCache.h"
 #include "ImagePicker.h"
 #include "ImageView.h"
+#include "ProfileForm.h"
+#include "ProfileSaver.h"
 #include "KSNSCenter.h"
 #include "KUISegmentControlView.h"
 #include "Label.h"
@@ -29,7 +31,6 @@
 #include "UIAsyncImageView.h"
 #include "UserDefaults.h"
 
-#include <QBuffer>
 #include <QDate>
 
 namespace {
@@ -40,17 +41,6 @@ bool confirmPanelOpen = false;
 // A signature far beyond its budget is not kept in full.
 constexpr int kMaxSignatureChars = 1000;
 constexpr int kMaxFieldChars = 64;
-constexpr int kToolbarTagCancel = 1;
-constexpr int kToolbarTagDone = 2;
-
-
-QByteArray jpeg(const QImage &image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", 70);
-    return bytes;
-}
 
 fnd::Value facesValue(const QStringList &urls) {
     fnd::Value list = fnd::Value::array();
@@ -63,7 +53,8 @@ QString sixDecimals(const fnd::Value &v) { return QString::asprintf("%.6f", v.is
 
 }  // namespace
 
-UserModifyViewController::UserModifyViewController(QObject *parent) : KBaseViewController(parent) {}
+UserModifyViewController::UserModifyViewController(QObject *parent)
+    : KBaseViewController(parent), saver_(new ProfileSaver(this)), birthday_(new BirthdayPicker(this)) {}
 
 UserModifyViewController::~UserModifyViewController() { cancelRequest(); }
 
@@ -93,11 +84,8 @@ void UserModifyViewController::cancelRequest() {
             m_checkLegal->context()->removeObserver(this);
         m_checkLegal->cancelRequest();
     }
-    if (accountAPI_) {
-        if (accountAPI_->context())
-            accountAPI_->context()->removeObserver(this);
-        accountAPI_->cancelRequest();
-    }
+    if (saver_)
+        saver_->cancel();
 }
 
 // ---- building the view ----
@@ -165,26 +153,17 @@ void UserModifyViewController::viewDidLoad() {
     genderSegment_ = new KUISegmentControlView(QRectF(20, 98, 140, 34));
     mainView_->addSubview(genderSegment_);
 
-    birthdayLabel_ = new ui::Label(QRectF(20, 142, w - 40, 34));
-    birthdayLabel_->setBackgroundColor(Qt::white);
-    birthdayLabel_->setFont(ui::Font::systemFontOfSize(13));
-    mainView_->addSubview(birthdayLabel_);
+    birthdayLabel_ = ProfileForm::birthdayBox(mainView_, QRectF(20, 142, w - 40, 34));
 
     locationTextField_ = AccountUi::framedField(mainView_, QRectF(20, 186, w - 40, 34), QRectF(25, 187, w - 50, 32),
                                                 QStringLiteral("所在城市"), this, kMaxFieldChars);
 
-    const QStringList relations{QStringLiteral("单身"), QStringLiteral("非单身"), QStringLiteral("保密")};
-    QPointer<ui::Button> *targets[] = {&single_, &notSingle_, &secretButton_};
-    for (int i = 0; i < 3; ++i) {
-        auto *b = new ui::Button(QRectF(20 + i * 95, 230, 85, 30));
-        b->setTitle(relations[i]);
-        b->setTitleColor(QColor(60, 60, 60));
-        b->setTitleColor(QColor(230, 70, 90), ui::ControlStateSelected);
-        AccountUi::frameBorder(b);
+    const QList<ui::Button *> relations = ProfileForm::relationButtons(mainView_, 230);
+    for (ui::Button *b : relations)
         b->addTarget(this, &UserModifyViewController::isSingleSelect, ui::ControlEventTouchUpInside);
-        mainView_->addSubview(b);
-        *targets[i] = b;
-    }
+    single_ = relations[0];
+    notSingle_ = relations[1];
+    secretButton_ = relations[2];
 
     signTextView_ = new ui::TextView(QRectF(20, 270, w - 40, 70));
     signTextView_->setDelegate(this);
@@ -231,16 +210,8 @@ void UserModifyViewController::viewDidLoad() {
 void UserModifyViewController::myInit() {
     signTextView_->setBackgroundColor(Qt::white);
     AccountUi::frameBorder(signTextView_);
-    AccountUi::frameBorder(birthdayLabel_);
     AccountUi::frameBorder(confirmLabel_);
-    genderSegment_->setItems({KUISegment::initWithData(ui::Image::named("register2_female.png"),
-                                                       ui::Image::named("register2_female_selected.png"), QString(), QStringLiteral("女")),
-                              KUISegment::initWithData(ui::Image::named("register2_male.png"),
-                                                       ui::Image::named("register2_male_selected.png"), QString(), QStringLiteral("男"))});
-    genderSegment_->setGap(-1.0);
-    genderSegment_->setup();
-    genderSegment_->setSelectedSegmentIndex(0);
-    birthdayLabel_->setUserInteractionEnabled(true);
+    ProfileForm::setupGender(genderSegment_, -1.0);
     birthdayLabel_->addGestureRecognizer(new ui::TapGestureRecognizer(this, [this](ui::GestureRecognizer *) { birthdayTap(); }));
     confirmLabel_->setUserInteractionEnabled(true);
     confirmLabel_->addGestureRecognizer(new ui::TapGestureRecognizer(this, [this](ui::GestureRecognizer *) { confirmTap(); }));
@@ -269,11 +240,8 @@ void UserModifyViewController::loadProfileView() {
         locationTextField_->setText(a->city());
     }
     const int single = a->isSingle();
-    if (single >= 0 && single <= 2) {
-        single_->setSelected(single == 1);
-        notSingle_->setSelected(single == 2);
-        secretButton_->setSelected(single == 0);
-    }
+    if (single >= 0 && single <= 2)
+        ProfileForm::selectRelation(relationButtons(), single);
     genderSegment_->setSelectedSegmentIndex(a->isMale() ? 1 : 0);
     changeBirthDayLabel(QDate::fromString(a->birthday(), QStringLiteral("yyyy-MM-dd")));
     oldFaces = sourceFaces_.isEmpty() ? faces() : sourceFaces_;
@@ -287,8 +255,8 @@ void UserModifyViewController::viewWillAppear(bool animated) {
     KBaseViewController::viewWillAppear(animated);
     common::hideNavBar(this, false);
     common::hideTabBar(this, true);
-    if (datePicker_)
-        datePicker_->setBackgroundColor(Qt::white);
+    if (ui::DatePicker *picker = birthday_->picker())
+        picker->setBackgroundColor(Qt::white);
 }
 
 void UserModifyViewController::viewDidAppear(bool animated) {
@@ -327,15 +295,8 @@ void UserModifyViewController::textViewDidBeginEditing(ui::TextView *textView) {
 // ---- birthday ----
 
 void UserModifyViewController::changeBirthDayLabel(const QDate &date) {
-    if (date.isValid()) {
-        birthdayLabel_->setText(QStringLiteral("%1      %2座")
-                                    .arg(date.toString(QStringLiteral("yyyy年MM月dd日")),
-                                         constellation::getAstroWithMonth(date)));
-        tempBirthday_ = date.toString(QStringLiteral("yyyy-MM-dd"));
-    } else {
-        birthdayLabel_->setText(QStringLiteral("生日"));
-        tempBirthday_ = QStringLiteral("(null)");
-    }
+    ProfileForm::showBirthday(birthdayLabel_, date);
+    tempBirthday_ = date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("(null)");
 }
 
 void UserModifyViewController::birthdayTap() {
@@ -344,66 +305,20 @@ void UserModifyViewController::birthdayTap() {
 }
 
 void UserModifyViewController::addDatePicker() {
-    if (datePicker_)
-        return;
-    ui::View *root = view();
-    const double w = root->width(), h = root->height();
-    dateTooBar_ = new ui::View(QRectF(0, h, w, 44));
-    dateTooBar_->setBackgroundColor(QColor(240, 240, 244));
-    const struct { int tag; const char *title; double x; } buttons[] = {{kToolbarTagCancel, "取消", 0}, {kToolbarTagDone, "完成", w - 60}};
-    for (const auto &b : buttons) {
-        auto *button = new ui::Button(QRectF(b.x, 0, 60, 44));
-        button->setTag(b.tag);
-        button->setTitle(QString::fromUtf8(b.title));
-        button->setTitleColor(QColor(60, 60, 60));
-        button->addTarget(this, &UserModifyViewController::tooBarButton, ui::ControlEventTouchUpInside);
-        dateTooBar_->addSubview(button);
-    }
-    root->addSubview(dateTooBar_);
-    datePicker_ = new ui::DatePicker(QRectF(0, h + 44, w, 216));
-    datePicker_->setDatePickerMode(ui::DatePicker::ModeDate);
-    datePicker_->setBackgroundColor(Qt::white);
-    datePicker_->setMaximumDate(QDateTime::currentDateTime());
-    const QDate current = QDate::fromString(tempBirthday_, QStringLiteral("yyyy-MM-dd"));
-    if (current.isValid())
-        datePicker_->setDate(current.startOfDay());
-    root->addSubview(datePicker_);
-    ui::View *bar = dateTooBar_, *picker = datePicker_;
-    ui::View::animate(0.5, [bar, picker, w, h] {
-        picker->setFrame(QRectF(0, h - 216, w, 216));
-        bar->setFrame(QRectF(0, h - 216 - 44, w, 44));
+    QPointer<UserModifyViewController> self(this);
+    birthday_->show(view(), QDate::fromString(tempBirthday_, QStringLiteral("yyyy-MM-dd")), [self](const QDate &date) {
+        if (self)
+            self->changeBirthDayLabel(date);
     });
 }
 
-void UserModifyViewController::hideDatePicker() {
-    if (!datePicker_)
-        return;
-    const double w = view()->width(), h = view()->height();
-    QPointer<ui::View> bar = dateTooBar_.data();
-    QPointer<ui::View> picker = datePicker_.data();
-    datePicker_ = nullptr;
-    dateTooBar_ = nullptr;
-    ui::View::animate(
-        0.5,
-        [bar, picker, w, h] {
-            if (bar)
-                bar->setFrame(QRectF(0, h, w, 44));
-            if (picker)
-                picker->setFrame(QRectF(0, h + 44, w, 216));
-        },
-        [bar, picker](bool) {
-            if (bar)
-                bar->removeFromSuperviewAndDelete();
-            if (picker)
-                picker->removeFromSuperviewAndDelete();
-        });
-}
+void UserModifyViewController::hideDatePicker() { birthday_->hide(); }
 
-void UserModifyViewController::tooBarButton(ui::Control *sender) {
-    if (sender && sender->tag() == kToolbarTagDone && datePicker_)
-        changeBirthDayLabel(datePicker_->date().date());
-    hideDatePicker();
-}
+ui::DatePicker *UserModifyViewController::datePicker() const { return birthday_->picker(); }
+
+BirthdayPicker *UserModifyViewController::birthdayPicker() const { return birthday_; }
+
+void UserModifyViewController::tooBarButton(ui::Control *sender) { birthday_->toolbarButton(sender); }
 
 // ---- confirmation panel ----
 
@@ -540,10 +455,12 @@ void UserModifyViewController::checkStatus(const fnd::KeyChange &change) {
     }
 }
 
+QList<ui::Button *> UserModifyViewController::relationButtons() const { return {single_, notSingle_, secretButton_}; }
+
 void UserModifyViewController::isSingleSelect(ui::Control *sender) {
-    single_->setSelected(sender == single_);
-    notSingle_->setSelected(sender == notSingle_);
-    secretButton_->setSelected(sender != single_ && sender != notSingle_);
+    ProfileForm::selectRelation(relationButtons(), sender == single_      ? ProfileForm::Single
+                                                   : sender == notSingle_ ? ProfileForm::NotSingle
+                                                                          : ProfileForm::Secret);
 }
 
 // ---- head image ----
@@ -581,59 +498,42 @@ void UserModifyViewController::onButtonClick(ui::Control *sender) {
         return;
     }
     const fnd::Value fields = profileFields();
-    if (accountAPI_->context())
-        accountAPI_->context()->removeObserver(this);
-    accountAPI_->allocContext(Session::sharedSession());
-    accountAPI_->context()->addObserver(this, QStringLiteral("status"),
-                                        [this](const fnd::KeyChange &c) { saveStatus(c); }, accountAPI_.get());
     common::showActivityIndicatorWithTime(this, 10);
-    accountAPI_->modifyProfile(Session::sharedSession(), fields);
+    QPointer<UserModifyViewController> self(this);
+    saver_->save(accountAPI_.get(), fields, [self](bool saved) {
+        if (self)
+            self->saveEnded(saved);
+    });
 }
 
 fnd::Value UserModifyViewController::profileFields() const {
     Account *a = accountAPI_.get();
-    fnd::Value d = fnd::Value::dictionary();
-    d.set(QStringLiteral("gender"), genderSegment_->selectedSegmentIndex() == 1 ? QStringLiteral("1") : QStringLiteral("2"));
-    d.set(QStringLiteral("signature"), signTextView_->text());
+    ProfileForm::Entries entries;
+    entries.gender = ProfileForm::genderCode(genderSegment_);
+    entries.signature = signTextView_->text();
+    entries.city = locationTextField_->text();
+    entries.birthday = QDate::fromString(tempBirthday_, QStringLiteral("yyyy-MM-dd"));
+    entries.single = ProfileForm::relation(relationButtons());
+    if (!m_imgChoose.isNull())
+        entries.face = m_imgChoose;
+    else if (isNew_ && !headImageView_->image().isNull() && !a->face().isEmpty())
+        entries.face = headImageView_->image().qimage();
+    fnd::Value d = ProfileForm::fields(entries, *a);
     if (nickName_->text() != a->realNickName())
         d.set(QStringLiteral("nickname"), nickName_->text());
-    if (!m_imgChoose.isNull()) {
-        d.set(QStringLiteral("img_path"), fnd::Value(jpeg(m_imgChoose)));
-    } else if (isNew_ && !headImageView_->image().isNull() && !a->face().isEmpty()) {
-        d.set(QStringLiteral("img_path"), fnd::Value(jpeg(headImageView_->image().qimage())));
-    }
-    if (tempBirthday_ != QLatin1String("(null)") && !tempBirthday_.isEmpty() && tempBirthday_ != a->birthday())
-        d.set(QStringLiteral("birthday"), tempBirthday_);
     const fnd::Value mark = fnd::UserDefaults::standard().objectForKey(QStringLiteral("SVplaceMark"));
     d.set(QStringLiteral("lat"), sixDecimals(mark.value(QStringLiteral("SVplaceMarkLatitude"))));
     d.set(QStringLiteral("lon"), sixDecimals(mark.value(QStringLiteral("SVplaceMarkLongitude"))));
-    if (locationTextField_->text() != a->city())
-        d.set(QStringLiteral("city"), locationTextField_->text());
-    int single = 0;
-    if (secretButton_->isSelected())
-        single = 0;
-    else if (notSingle_->isSelected())
-        single = 2;
-    else if (single_->isSelected())
-        single = 1;
-    d.set(QStringLiteral("single"), QString::number(single));
     return d;
 }
 
-void UserModifyViewController::saveStatus(const fnd::KeyChange &change) {
-    if (!accountAPI_ || change.context != accountAPI_.get())
-        return;
-    const int status = accountAPI_->context()->status();
-    if (status == 4) {
-        common::hideActvityIndicator(this);
+void UserModifyViewController::saveEnded(bool saved) {
+    common::hideActvityIndicator(this);
+    if (!saved) {
         fnd::systemLog(QStringLiteral("session.account.context.status == kSongContext_Status_Error"));
         AccountUi::toast(ContextError::errorString(accountAPI_->error().code()));
         return;
     }
-    if (status != 3)
-        return;
-    common::hideActvityIndicator(this);
-    accountAPI_->context()->removeObserver(this);
     newFaces = faces();
     fnd::Value notifData = fnd::Value::dictionary();
     notifData.set(QStringLiteral("old"), facesValue(oldFaces));

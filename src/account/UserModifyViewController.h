@@ -6,7 +6,6 @@
 // as its user information (a new user's save asks the platform notifications instead).
 
 #include "ImagePickerDelegate.h"
-#include "DatePicker.h"
 #include "KBaseViewController.h"
 #include "KUISegmentControlView.h"
 #include "ScrollView.h"
@@ -23,7 +22,9 @@
 #include <memory>
 
 class Account;
+class BirthdayPicker;
 class CheckLegal;
+class ProfileSaver;
 class KSNSCenter;
 class KUISegmentControlView;
 class UIAsyncImageView;
@@ -104,7 +105,8 @@ public:
     ui::Button *notSingleButton() const { return notSingle_; }
     ui::Button *secretButton() const { return secretButton_; }
     ui::Button *finishButton() const { return finishButton_; }
-    ui::DatePicker *datePicker() const { return datePicker_; }
+    ui::DatePicker *datePicker() const;
+    BirthdayPicker *birthdayPicker() const;
     ui::View *confirmView() const { return confirmView_; }
     bool isLegal() const { return isLegal_; }
     QString tempBirthday() const { return tempBirthday_; }
@@ -115,7 +117,8 @@ private:
     void updateWordCount();
     void nicknameEnded();
     void checkStatus(const fnd::KeyChange &change);
-    void saveStatus(const fnd::KeyChange &change);
+    void saveEnded(bool saved);
+    QList<ui::Button *> relationButtons() const;
     void showError(const QString &text, const QColor &color);
     fnd::Value profileFields() const;
     void adopt(const fnd::Value &dict, const Account &source);
@@ -134,6 +137,8 @@ private:
     QStringList sourceFaces_;
     QRectF confirmViewRect;
     int checkToken_ = 0;
+    QPointer<ProfileSaver> saver_;
+    QPointer<BirthdayPicker> birthday_;
 
     // Views go with the screen's view, which may be dropped before the screen.
     QPointer<ui::Button> finishButton_, startButton_, single_, notSingle_, secretButton_;
@@ -142,8 +147,7 @@ private:
     QPointer<KUISegmentControlView> genderSegment_;
     QPointer<ui::TextField> nickName_, locationTextField_;
     QPointer<ui::Label> userName_, nickNameErrorLabel_, birthdayLabel_, confirmLabel_, signTipsLabel_, m_labelWordCount;
-    QPointer<ui::View> confirmView_, mainView_, dateTooBar_;
+    QPointer<ui::View> confirmView_, mainView_;
     QPointer<ui::ImageView> upOrDownImageView_;
     QPointer<ui::ScrollView> mainScrollView_;
-    QPointer<ui::DatePicker> datePicker_;
 };

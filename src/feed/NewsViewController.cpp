@@ -239,7 +239,11 @@ void NewsViewController::viewWillAppear(bool animated) {
     showSignedIn(signedIn);
     if (signedIn && needRefresh_) {
         needRefresh_ = false;
+        chatOpened_ = false;
         onRefresh();
+    } else if (signedIn && chatOpened_) {
+        chatOpened_ = false;
+        refreshList(kConversations);
     }
     if (loginButton_)
         loginButton_->createFullButton();
@@ -696,6 +700,7 @@ void NewsViewController::toChatViewController(const ui::IndexPath &path) {
     const auto it = privateMessageDic_.find(party);
     if (it != privateMessageDic_.end())
         it->newCount = 0;
+    chatOpened_ = true;
     lastPushed = chat;
     common::pushView(this, chat);
 }
@@ -707,6 +712,7 @@ void NewsViewController::onDataReceived(QObject *data) {
     KBaseViewController *chat =
         ScreenFactory::create(QStringLiteral("NewChatViewController"),
                               fnd::Value{{"privateMessageFromID", account->uid()}, {"userName", account->nickName()}});
+    chatOpened_ = true;
     lastPushed = chat;
     common::pushView(this, chat);
 }

@@ -146,4 +146,6 @@ private:
     int segIndex_ = 0;
     bool needRefresh_ = false;
     bool cacheShown_ = false;
+    // A chat opened from here: its messages change the conversations shown on the way back.
+    bool chatOpened_ = false;
 };

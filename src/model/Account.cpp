@@ -192,6 +192,12 @@ fnd::Value Account::toDict() const {
     put("realnickname", realNickName_);
     put("face", face_);
     put("homeimage", homeimage_);
+    // The profile texts travel with the account, so the session's copy (and the editor opened
+    // from it) shows what was saved rather than empty fields a later save would send back.
+    put("signature", m_signature);
+    put("province", m_province);
+    put("city", m_city);
+    put("birthday", m_birthday);
     d.setInteger(gender_, "gender");
     d.setInteger(isSingle_, "single");
     if (accountType_ != 0)
@@ -233,6 +239,10 @@ void Account::fromDict(const fnd::Value &dict) {
         level_ = dict.QVMStringForKey("level");
         room_ = std::move(room);
     }
+    m_signature = dict.QVMStringForKey("signature");
+    m_province = dict.QVMStringForKey("province");
+    m_city = dict.QVMStringForKey("city");
+    m_birthday = dict.QVMStringForKey("birthday");
     checkAndSetName(dict.QVMStringForKey("username"));
 }
 

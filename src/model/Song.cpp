@@ -117,9 +117,14 @@ void buildSong(ParseArgs &a) {
         form.set("blocks", QString::number(blocks));
         form.set("song_size", QString::number(size));
         const bool useBank = !bank.isEmpty() && !bank.startsWith(u'-');
-        Song::appendBlockRequests(*a.list, a.api->urlForApiKey(kBlock), form, path, size, blockSize, [&](qint64 i) {
-            return useBank && bank.size() > i && bank.at(i) == u'1';
-        });
+        auto stored = [&](qint64 i) { return useBank && bank.size() > i && bank.at(i) == u'1'; };
+        // A server that holds every block has finished the work, but its post got lost on the
+        // way (a stall or a timeout): sending the last block again makes it answer that post.
+        bool all = true;
+        for (qint64 i = 0; i < blocks && all; ++i)
+            all = stored(i);
+        Song::appendBlockRequests(*a.list, a.api->urlForApiKey(kBlock), form, path, size, blockSize,
+                                  [&](qint64 i) { return stored(i) && !(all && i == blocks - 1); });
         return;
     }
     KURL &r = *a.request;
@@ -636,9 +641,13 @@ void Song::upload(Session *session, const QString &message) {
             appLog(QStringLiteral("%1 已经上传了").arg(description()));
             return;
         }
-        if (m_m_status == Uploaded) {
+        // The work is stored once the server has answered its post (a cover that failed after
+        // it leaves the work paused): only the cover is missing.
+        if (m_m_status == Uploaded || (m_m_status == Paused && m_weibo && !m_weibo->fcid().isEmpty())) {
             if (!context())
                 allocContext(session ? session : ModelSession::session());
+            if (m_m_status == Paused)
+                m_m_status = Loading;
             uploadAlbum();
             return;
         }

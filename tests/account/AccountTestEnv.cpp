@@ -20,6 +20,9 @@
 #include "Window.h"
 #include "iVelum.h"
 
+#include <QBuffer>
+#include <QImage>
+
 
 namespace {
 QObject notificationTap;
@@ -102,6 +105,16 @@ void AccountTest::approvePlatform(int platform, const fnd::Value &userInfo) {
     answer.kind = SNSScriptReply::Raw;
     answer.raw = userInfo;
     SNSScript::setReply(platform, answer);
+}
+
+fnd::Value AccountTest::pickedPicture(const QColor &color) {
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(color);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return fnd::Value{{"editedImage", fnd::Value(png)}};
 }
 
 void AccountTest::savePng(const QString &name) {

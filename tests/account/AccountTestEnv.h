@@ -9,6 +9,7 @@
 #include "NavigationWindow.h"
 #include "Value.h"
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 
@@ -41,6 +42,8 @@ protected:
     // Scripts a platform sign-in as approved, and its user-information answer.
     static void approvePlatform(int platform, const fnd::Value &userInfo);
     void savePng(const QString &name);
+    // What a photo picker hands over for a square picture of one colour (PNG bytes).
+    static fnd::Value pickedPicture(const QColor &color);
 
     std::unique_ptr<sv::dev::DevServer> server;
     QStringList toasts, notifications;

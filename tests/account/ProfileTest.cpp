@@ -101,13 +101,7 @@ TEST_F(ProfileTest, ChangedFieldsAndAPickedPictureAreSent) {
     screen->genderSegment()->setSelectedSegmentIndex(0);
     screen->changeBirthDayLabel(QDate(2001, 12, 24));
 
-    QImage picture(64, 64, QImage::Format_RGB32);
-    picture.fill(Qt::magenta);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    screen->didFinishPickingMediaWithInfo(nullptr, fnd::Value{{"editedImage", fnd::Value(png)}});
+    screen->didFinishPickingMediaWithInfo(nullptr, pickedPicture(Qt::magenta));
     EXPECT_FALSE(screen->chosenImage().isNull());
 
     save(screen);

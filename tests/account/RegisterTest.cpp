@@ -124,10 +124,6 @@ TEST_F(RegisterTest, ARegistrationWithoutATokenGoesThroughTheCaptchaToTheSecondS
     second->isSingle(second->secretButton());
     EXPECT_TRUE(second->secretButton()->isSelected());
     EXPECT_FALSE(second->isSingleButton()->isSelected());
-    const int before = int(server->requests().size());
-    second->finishRegister();
-    second->skipRegister();
-    EXPECT_EQ(int(server->requests().size()), before) << "the second step sends nothing";
 }
 
 TEST_F(RegisterTest, OnlyTheLoginScreenThatOpenedTheRegistrationFinishesOnIt) {

@@ -149,6 +149,16 @@ protected:
         fnd::drainMainQueue();
         ui::View::flushLayouts();
     }
+    // The user and bella follow each other; the message centre on a fresh window.
+    NewsViewController *openCentreWithBella() {
+        EXPECT_FALSE(call("/api/content/user/follownew?uid=" + bella.toStdString()).contains("error"));
+        EXPECT_FALSE(call("/api/content/user/follownew?duid=bella&uid=42").contains("error"));
+        openWindow();
+        auto *news = new NewsViewController;
+        nav->pushViewController(news, false);
+        fnd::drainMainQueue();
+        return news;
+    }
     NewChatViewController *open(int newCount) {
         openWindow();
         auto *screen = ScreenFactory::create(QStringLiteral("NewChatViewController"),

@@ -262,12 +262,7 @@ TEST_F(ChatTest, FriendPickerShowsCacheThenServerAndPicksFromTheFilter) {
 
 // The new-conversation row opens the picker; its pick opens the chat with that user.
 TEST_F(ChatTest, NewConversationRowPicksAFriendAndOpensTheChat) {
-    ASSERT_FALSE(call("/api/content/user/follownew?uid=" + bella.toStdString()).contains("error"));
-    ASSERT_FALSE(call("/api/content/user/follownew?duid=bella&uid=42").contains("error"));
-    openWindow();
-    auto *news = new NewsViewController;
-    nav->pushViewController(news, false);
-    fnd::drainMainQueue();
+    NewsViewController *news = openCentreWithBella();
     news->segControl()->setSelectedSegmentIndex(NewsViewController::kConversations);
     ui::View::flushLayouts();
     auto *first = news->conversationTable()->cellForRowAtIndexPath(ui::IndexPath::make(0, 0));

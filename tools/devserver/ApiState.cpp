@@ -842,26 +842,6 @@ void ApiState::Impl::installHandlers() {
     };
     on("content.user.info", info);
     on("content.user.simple_user_info", info);
-    on("content.user.modify", [](Impl &s, const Request &r, qint64 me) {
-        const QString nickname = requestParam(r, "nickname").trimmed();
-        const QString signature = requestParam(r, "signature");
-        if (nickname.size() > 32)
-            return apiError(-13, QStringLiteral("昵称过长"));
-        if (signature.size() > 280)
-            return apiError(-12, QStringLiteral("签名过长"));
-        auto lock = s.db.lock();
-        if (!nickname.isEmpty()) {
-            if (!s.db.value("SELECT uid FROM users WHERE nickname = ? AND uid <> ?", {nickname, me}).isNull())
-                return apiError(-9, QStringLiteral("昵称已经存在"));
-            s.db.run("UPDATE users SET nickname = ? WHERE uid = ?", {nickname, me});
-        }
-        if (!signature.isNull())
-            s.db.run("UPDATE users SET signature = ? WHERE uid = ?", {signature, me});
-        const QString gender = requestParam(r, "gender");
-        if (gender == QLatin1String("1") || gender == QLatin1String("2"))
-            s.db.run("UPDATE users SET gender = ? WHERE uid = ?", {gender.toInt(), me});
-        return okReply(s.userObject(me));
-    });
     on("content.user.follownew", [](Impl &s, const Request &r, qint64 me) {
         const qint64 target = requestId(r, "uid");
         if (requestParam(r, "uid").isEmpty())
@@ -991,6 +971,13 @@ void ApiState::introduceCaller(const DevServer::Request &request) {
     if (!account.isEmpty())
         d->signalLink->putUser(account);
     d->signalLink->putSongs(songs);
+}
+
+QString ApiState::accountFace(qint64 uid) const {
+    if (uid <= 0)
+        return QString();
+    auto lock = d->db.lock();
+    return cellText(d->db.value("SELECT face FROM users WHERE uid = ?", {uid}));
 }
 
 SignInArea &ApiState::signIn() {

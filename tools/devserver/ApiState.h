@@ -59,6 +59,10 @@ public:
     // hands out anything bound to an account (a room login ticket) goes by this alone.
     qint64 signedInAccount(const DevServer::Request &request) const;
 
+    // The face `uid`'s account shows everywhere (his uploaded picture once he has one); empty for
+    // no such account or one without a face.
+    QString accountFace(qint64 uid) const;
+
 private:
     ApiState();
     struct Impl;

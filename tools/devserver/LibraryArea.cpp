@@ -4,12 +4,14 @@
 #include "DevDatabase.h"
 #include "SongImporter.h"
 
+#include <QCollator>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -29,6 +31,43 @@ using namespace api;
 constexpr qint64 kFirstBzid = 20000;
 constexpr int kBoardSongs = 20;
 constexpr int kMaxQuery = 200;   // characters of a search text
+
+// The first letters of a text's pinyin ("夏夜的风" is "xydf"), as the search box's "首字母" hint
+// promises: each Chinese character by the pinyin order of the Chinese collation, against the
+// first character of each initial's run; letters and digits stay, the rest is left out.
+QString pinyinInitials(const QString &text) {
+    static const struct { const char *first; char letter; } kRuns[] = {
+        {"阿", 'a'}, {"八", 'b'}, {"嚓", 'c'}, {"哒", 'd'}, {"妸", 'e'}, {"发", 'f'}, {"旮", 'g'}, {"哈", 'h'},
+        {"丌", 'j'}, {"咔", 'k'}, {"垃", 'l'}, {"妈", 'm'}, {"拏", 'n'}, {"噢", 'o'}, {"妑", 'p'}, {"七", 'q'},
+        {"呥", 'r'}, {"仨", 's'}, {"他", 't'}, {"屲", 'w'}, {"夕", 'x'}, {"丫", 'y'}, {"帀", 'z'}};
+    static const QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+    static std::mutex mutex;   // a collator is not to be shared between threads unguarded
+    std::lock_guard lock(mutex);
+    QString out;
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            if (c.isLetterOrNumber())
+                out += c.toLower();
+            continue;
+        }
+        if (c.unicode() < 0x4E00 || c.unicode() > 0x9FFF)
+            continue;
+        char letter = 0;
+        for (const auto &run : kRuns) {
+            if (collator.compare(QString(c), QString::fromUtf8(run.first)) < 0)
+                break;
+            letter = run.letter;
+        }
+        if (letter)
+            out += QLatin1Char(letter);
+    }
+    return out;
+}
+
+// What a song is found by: its name and singer, and the first letters of both.
+QString searchText(const QString &name, const QString &singer) {
+    return (name + u'\n' + singer + u'\n' + pinyinInitials(name) + u'\n' + pinyinInitials(singer)).toLower();
+}
 
 const char kLibrarySchema[] = R"(
 CREATE TABLE IF NOT EXISTS library_songs(
@@ -393,7 +432,7 @@ int LibraryArea::importFolder(const QString &dir, const std::function<void(const
                         " word_timed = excluded.word_timed, cover = excluded.cover, search = excluded.search",
                         {bzid, s.path, s.category, s.name, s.singer, s.format, s.size, s.durationMs, s.modified,
                          s.lyric.isNull() ? QString("") : s.lyric, s.wordTimed ? 1 : 0, s.cover, now,
-                         (s.name + u'\n' + s.singer).toLower()}) ||
+                         searchText(s.name, s.singer)}) ||
                 !db.run("INSERT OR IGNORE INTO library_seen(path) VALUES(?)", {s.path}) ||
                 !db.run("INSERT OR REPLACE INTO songs(bzid, name, artist) VALUES(?, ?, ?)",
                         {QString::number(bzid), s.name, s.singer}))

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <functional>
 
 namespace sv::dev {
 
@@ -21,9 +22,15 @@ QString param(const DevServer::Request &req, const QString &name) {
     return q.isNull() ? req.formValue(name) : q;
 }
 
+// The face a person of the room has everywhere else: his account's own, else the one drawn for
+// his uid (a guest, or a server that keeps no accounts).
+using FaceOf = std::function<QString(qint64 uid)>;
+
 // A person of the room as the people lists carry him.
-QJsonObject listedUser(const DevServer::Request &req, const QJsonObject &sig, const QString &rid) {
-    const QString face = api::fromOrigin(req, RoomPeopleArea::faceOf(sig.value("uid").toVariant().toLongLong()));
+QJsonObject listedUser(const DevServer::Request &req, const QJsonObject &sig, const QString &rid, const FaceOf &faceOf) {
+    const qint64 uid = sig.value("uid").toVariant().toLongLong();
+    const QString own = faceOf ? faceOf(uid) : QString();
+    const QString face = api::fromOrigin(req, own.isEmpty() ? RoomPeopleArea::faceOf(uid) : own);
     return QJsonObject{{"uid", sig.value("uid")},           {"face", face}, {"face_small", face},           {"nickname", sig.value("name")}, {"gender", sig.value("gender")},
                        {"level", sig.value("level")},       {"levelname", sig.value("levelname")},
                        {"isonline", sig.value("isonline").toString(QStringLiteral("1"))}, {"rid", rid}};
@@ -32,14 +39,15 @@ QJsonObject listedUser(const DevServer::Request &req, const QJsonObject &sig, co
 // One page of the room's people (pages count from 0, at most kAudiencePage a page whatever the
 // caller asks), with the owner and the deputies, in the shape of the people lists.
 constexpr int kAudiencePage = 20;
-QJsonObject audiencePage(const DevServer::Request &req, const QJsonObject &people, const QString &rid, int page, int count) {
+QJsonObject audiencePage(const DevServer::Request &req, const QJsonObject &people, const QString &rid, int page, int count,
+                         const FaceOf &faceOf) {
     const QJsonArray all = people.value("users").toArray();
     const int size = std::clamp(count, 1, kAudiencePage);
     const int pageCount = std::max(1, int((all.size() + size - 1) / size));
     page = std::clamp(page, 0, pageCount - 1);
     QJsonArray users;
     for (int i = page * size; i < std::min(int(all.size()), (page + 1) * size); ++i)
-        users.append(listedUser(req, all.at(i).toObject(), rid));
+        users.append(listedUser(req, all.at(i).toObject(), rid, faceOf));
     QJsonObject paging{{"page", QString::number(page)},
                        {"page_next", QString::number(std::min(page + 1, pageCount - 1))},
                        {"page_previous", QString::number(std::max(page - 1, 0))},
@@ -52,10 +60,10 @@ QJsonObject audiencePage(const DevServer::Request &req, const QJsonObject &peopl
     inner["users"] = users;
     QJsonArray admins;
     for (const QJsonValue &a : people.value("admins").toArray())
-        admins.append(listedUser(req, a.toObject(), rid));
+        admins.append(listedUser(req, a.toObject(), rid, faceOf));
     QJsonObject result = paging;
     result["users"] = inner;
-    result["owner"] = listedUser(req, people.value("owner").toObject(), rid);
+    result["owner"] = listedUser(req, people.value("owner").toObject(), rid, faceOf);
     result["admins"] = admins;
     return result;
 }
@@ -96,7 +104,7 @@ void installLiveSignalRoutes(DevServer &server, const QString &host, int port, c
             return json(QJsonObject{{"error", QJsonObject{{"code", "530"}, {"errmsg", "signalling server unavailable"}}}});
         return json(QJsonObject{{"result", answer.value("result")}});
     });
-    server.setRoute("*", "/api/content/live/getusers", [link](const DevServer::Request &req) {
+    server.setRoute("*", "/api/content/live/getusers", [link, self](const DevServer::Request &req) {
         const QString rid = param(req, QStringLiteral("rid"));
         const QJsonObject answer = link->ask(QStringLiteral("getusers"), {{QStringLiteral("room"), rid}});
         if (answer.isEmpty())
@@ -104,8 +112,10 @@ void installLiveSignalRoutes(DevServer &server, const QString &host, int port, c
         if (answer.value("error").toInt() != 0)
             return json(QJsonObject{{"error", QJsonObject{{"code", "501"}, {"errmsg", "no such room"}}}});
         const QString count = param(req, QStringLiteral("count"));
+        const std::shared_ptr<ApiState> state = self->state();
+        const FaceOf faceOf = [&state](qint64 uid) { return state ? state->accountFace(uid) : QString(); };
         return json(QJsonObject{{"result", audiencePage(req, answer.value("result").toObject(), rid, param(req, QStringLiteral("page")).toInt(),
-                                                        count.isEmpty() ? kAudiencePage : count.toInt())}});
+                                                        count.isEmpty() ? kAudiencePage : count.toInt(), faceOf)}});
     });
 }
 

@@ -5,6 +5,7 @@
 #include "DevDatabase.h"
 #include "RoomPeopleArea.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,9 @@ const char *ProfileArea::schema() const {
     return "CREATE TABLE IF NOT EXISTS profile_pictures("
            " uid INTEGER NOT NULL, kind TEXT NOT NULL, rev INTEGER NOT NULL, file TEXT NOT NULL,"
            " PRIMARY KEY(uid, kind));"
+           "CREATE TABLE IF NOT EXISTS profile_texts("
+           " uid INTEGER PRIMARY KEY, birthday TEXT NOT NULL DEFAULT '', city TEXT NOT NULL DEFAULT '',"
+           " single INTEGER NOT NULL DEFAULT 0);"
            "CREATE TABLE IF NOT EXISTS reports("
            " id INTEGER PRIMARY KEY AUTOINCREMENT, from_uid INTEGER NOT NULL, to_uid INTEGER NOT NULL,"
            " nickname TEXT NOT NULL, reason TEXT NOT NULL, added INTEGER NOT NULL);";
@@ -56,10 +60,73 @@ std::optional<DevServer::Reply> ProfileArea::storePicture(const DevServer::Reque
     }
     if (!old.isNull())
         QFile::remove(folder_ + u'/' + cellText(old));
+    // Posts, comments, messages and people lists read the account's face: the new picture is it
+    // everywhere (under the fixtures' origin, which every reply names as this server's).
+    if (QByteArray(kind) == "face")
+        c_.db.run("UPDATE users SET face = ? WHERE uid = ?",
+                  {QStringLiteral("http://127.0.0.1:%1/api/content/user/profile_picture?uid=%2&kind=face&rev=%3&size=m")
+                       .arg(DevServer::kFixturePort)
+                       .arg(uid)
+                       .arg(rev),
+                   uid});
     return std::nullopt;
 }
 
+std::optional<DevServer::Reply> ProfileArea::modify(const DevServer::Request &r, qint64 me) {
+    const QString nickname = requestParam(r, "nickname").trimmed();
+    const QString signature = requestParam(r, "signature");
+    const QString gender = requestParam(r, "gender");
+    const QString birthday = requestParam(r, "birthday");
+    const QString city = requestParam(r, "city");
+    const QString single = requestParam(r, "single");
+    if (nickname.size() > 32)
+        return apiError(-13, QStringLiteral("昵称过长"));
+    if (signature.size() > 280)
+        return apiError(-12, QStringLiteral("签名过长"));
+    if (city.size() > kMaxCity)
+        return apiError(-12, QStringLiteral("城市过长"));
+    // Every field that is sent is either kept or refused: nothing is dropped behind a success.
+    const QDate born = QDate::fromString(birthday, QStringLiteral("yyyy-MM-dd"));
+    const bool badBirthday = !birthday.isEmpty() && (!born.isValid() || born > QDate::currentDate());
+    const bool badGender = !gender.isEmpty() && gender != QLatin1String("1") && gender != QLatin1String("2");
+    const bool badSingle = !single.isEmpty() && single != QLatin1String("0") && single != QLatin1String("1") &&
+                           single != QLatin1String("2");
+    if (badBirthday || badGender || badSingle)
+        return badParameters();
+    auto lock = c_.db.lock();
+    if (c_.userObject(me).isEmpty())
+        return apiError(505, QStringLiteral("该用户不存在"));
+    if (!nickname.isEmpty() && !c_.db.value("SELECT uid FROM users WHERE nickname = ? AND uid <> ?", {nickname, me}).isNull())
+        return apiError(-9, QStringLiteral("昵称已经存在"));
+    // The picture first: a refused one leaves the whole profile as it was.
+    if (r.file(QStringLiteral("img_path")))
+        if (auto refused = storePicture(r, me, "face"))
+            return refused;
+    c_.db.execScript("BEGIN");
+    bool ok = c_.db.run("INSERT OR IGNORE INTO profile_texts(uid) VALUES(?)", {me});
+    if (!nickname.isEmpty())
+        ok = ok && c_.db.run("UPDATE users SET nickname = ? WHERE uid = ?", {nickname, me});
+    if (!signature.isNull())
+        ok = ok && c_.db.run("UPDATE users SET signature = ? WHERE uid = ?", {signature, me});
+    if (!gender.isEmpty())
+        ok = ok && c_.db.run("UPDATE users SET gender = ? WHERE uid = ?", {gender.toInt(), me});
+    if (!birthday.isNull())
+        ok = ok && c_.db.run("UPDATE profile_texts SET birthday = ? WHERE uid = ?", {birthday, me});
+    if (!city.isNull())
+        ok = ok && c_.db.run("UPDATE profile_texts SET city = ? WHERE uid = ?", {city, me});
+    if (!single.isEmpty())
+        ok = ok && c_.db.run("UPDATE profile_texts SET single = ? WHERE uid = ?", {single.toInt(), me});
+    if (!ok || !c_.db.execScript("COMMIT")) {
+        c_.db.execScript("ROLLBACK");
+        return databaseError();
+    }
+    QJsonObject user = c_.userObject(me);
+    addFields(r, user);
+    return okReply(user);
+}
+
 void ProfileArea::install(const Register &on) {
+    on("content.user.modify", [this](const DevServer::Request &r, qint64 me) { return modify(r, me); });
     on("content.user.homeimage", [this](const DevServer::Request &r, qint64 me) -> std::optional<DevServer::Reply> {
         if (auto refused = storePicture(r, me, "home"))
             return refused;
@@ -134,6 +201,12 @@ void ProfileArea::addFields(const DevServer::Request &r, QJsonObject &user) {
     user["face_small"] = face;
     user["face_original"] = face;
     user["homeimage"] = QString();
+    const auto texts = c_.db.query("SELECT birthday, city, single FROM profile_texts WHERE uid = ?", {uid});
+    if (!texts.isEmpty()) {
+        user["birthday"] = cellText(texts.front()[0]);
+        user["city"] = cellText(texts.front()[1]);
+        user["single"] = cellText(texts.front()[2]);
+    }
     for (const auto &row : c_.db.query("SELECT kind, rev FROM profile_pictures WHERE uid = ?", {uid})) {
         const QByteArray kind = cellText(row[0]).toLatin1();
         const qint64 rev = row[1].toLongLong();
@@ -147,21 +220,15 @@ void ProfileArea::addFields(const DevServer::Request &r, QJsonObject &user) {
     }
 }
 
-void ProfileArea::afterAnswer(const DevServer::Request &r, qint64 caller, DevServer::Reply &reply) {
+void ProfileArea::afterAnswer(const DevServer::Request &r, qint64, DevServer::Reply &reply) {
+    // The profile change adds the zone's fields itself.
     static const QStringList users{QStringLiteral("/api/content/user/info"), QStringLiteral("/api/content/user/simple_user_info"),
-                                   QStringLiteral("/api/content/user/modify"), QStringLiteral("/api/content/user/login")};
+                                   QStringLiteral("/api/content/user/login")};
     if (!users.contains(r.path) || reply.contentType != "application/json")
         return;
     QJsonObject body = QJsonDocument::fromJson(reply.body).object();
     if (body.contains("error") || !body.value("result").isObject())
         return;
-    // A profile change that carries a picture makes it the new face.
-    if (r.path.endsWith(QLatin1String("/modify")) && r.file(QStringLiteral("img_path"))) {
-        if (auto refused = storePicture(r, caller, "face")) {
-            reply = *refused;
-            return;
-        }
-    }
     QJsonObject user = body.value("result").toObject();
     addFields(r, user);
     body["result"] = user;
