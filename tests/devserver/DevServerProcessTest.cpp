@@ -1,11 +1,9 @@
-#include "DevDatabase.h"
 #include "DevServerProcess.h"
-#include "SignInArea.h"
+#include "DevSignIn.h"
 #include "TestSupport.h"
 
 #include <httplib.h>
 
-#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
@@ -24,8 +22,7 @@ constexpr double kStartBound = 120.0;
 
 // The login digest of the seeded "singer" with the development password.
 std::string singerDigest() {
-    auto md5 = [](const QByteArray &s) { return QCryptographicHash::hash(s, QCryptographicHash::Md5).toHex(); };
-    return md5("singer" + md5(sv::dev::SignInArea::kDefaultDevPassword)).toStdString();
+    return sv::test::loginDigest(QStringLiteral("singer"), sv::test::devPassword()).toStdString();
 }
 
 TEST(DevServerProcessTest, StartsOnEphemeralPortAndAnswers) {
@@ -69,16 +66,9 @@ TEST(DevServerProcessTest, KeepsItsStateAcrossARestart) {
         // The code of the picture, read where the program keeps it.
         const std::string sid =
             replyOf(c.Get("/api/content/common/validcode?duid=proc")).value("result").toObject().value("id").toString().toStdString();
-        sv::dev::DevDatabase db;
-        QString error;
-        ASSERT_TRUE(db.open(data + QStringLiteral("/devserver.sqlite"), &error)) << error.toStdString();
-        // The program may hold its write lock past our busy wait on a loaded machine: ask again.
-        std::string code;
-        ASSERT_TRUE(sv::test::waitUntil([&] {
-            code = db.value("SELECT code FROM challenges WHERE duid = 'proc'").toString().toStdString();
-            return !code.empty();
-        }));
-        db.close();
+        const std::string code =
+            sv::test::waitingCaptchaCode(data + QStringLiteral("/devserver.sqlite"), QStringLiteral("proc")).toStdString();
+        ASSERT_FALSE(code.empty());
         const QJsonObject signedIn = replyOf(c.Post("/api/content/common/validate?duid=proc",
                                                     "__API__[username]=singer&__API__[password]=" + singerDigest() + "&sid=" + sid +
                                                         "&code=" + code,

@@ -6,13 +6,13 @@
 #include "DevDatabase.h"
 #include "DevServer.h"
 #include "DevServerProcess.h"
+#include "DevSignIn.h"
 #include "SignInArea.h"
 #include "TestHttp.h"
 #include "TestSupport.h"
 
 #include <httplib.h>
 
-#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,13 +33,9 @@ namespace {
 constexpr double kStartBound = 120.0;
 constexpr const char *kForm = "application/x-www-form-urlencoded";
 
-std::string md5(const std::string &s) {
-    return QCryptographicHash::hash(QByteArray::fromStdString(s), QCryptographicHash::Md5).toHex().toStdString();
-}
-
-// The digest a login sends: MD5 of the name followed by the password's MD5.
+// The digest a login sends.
 std::string digest(const std::string &user, const std::string &password) {
-    return md5(user + md5(password));
+    return sv::test::loginDigest(QString::fromStdString(user), QString::fromStdString(password)).toStdString();
 }
 
 QJsonObject jsonOf(const httplib::Result &r) {
@@ -93,15 +89,7 @@ protected:
     }
 
     QString pendingCode(const std::string &duid) {
-        QString code;
-        // The program may hold its write lock for a moment: ask again.
-        sv::test::waitUntil([&] {
-            code = withDatabase([&](DevDatabase &db) {
-                return db.value("SELECT code FROM challenges WHERE duid = ?", {QString::fromStdString(duid)}).toString();
-            });
-            return !code.isEmpty();
-        });
-        return code;
+        return sv::test::waitingCaptchaCode(data + QStringLiteral("/devserver.sqlite"), QString::fromStdString(duid));
     }
 
     // The captcha sign-in as the app makes it; the reply.

@@ -21,7 +21,7 @@ protected:
     // The seeded "singer" with the development password.
     static std::string singer() {
         return "__API__[username]=singer&__API__[password]=" +
-               api::md5Hex(QStringLiteral("singer") + api::md5Hex(sv::test::devPassword())).toStdString();
+               sv::test::loginDigest(QStringLiteral("singer"), sv::test::devPassword()).toStdString();
     }
 
     // A new challenge for `duid`: its id (the picture must decode).
@@ -99,7 +99,7 @@ TEST_F(SignInTest, CallsForASignedInUserNeedACurrentToken) {
     // A registered account signs in with its password digest, and only with it.
     const QString uid = call("/api/content/common/register", "username=newcomer&password=pw").value("result").toString();
     ASSERT_FALSE(uid.isEmpty());
-    const std::string digest = api::md5Hex(QStringLiteral("newcomer") + api::md5Hex(QStringLiteral("pw"))).toStdString();
+    const std::string digest = sv::test::loginDigest(QStringLiteral("newcomer"), QStringLiteral("pw")).toStdString();
     const QString refusedSid = challenge("phone-a");
     EXPECT_EQ(validate("phone-a", refusedSid, signIns().pendingCode("phone-a"), "__API__[username]=newcomer&__API__[password]=bad")
                   .value("code").toInt(), 15);

@@ -2,7 +2,7 @@
 // where a test needs tickets handed out): who may log in as whom, what the room roles allow,
 // password guesses, room capacity, whispers and the bounds on what one client makes it hold.
 
-#include "DevDatabase.h"
+#include "DevSignIn.h"
 #include "LiveTicket.h"
 #include "ServerProgram.h"
 #include "SigPeer.h"
@@ -11,7 +11,6 @@
 
 #include <httplib.h>
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -78,18 +77,10 @@ Account signIn(httplib::Client &http, const QString &dataDir) {
     const QJsonValue registered = result(http.Post("/api/content/common/register?duid=sig-test", "username=sigtester&password=pw1234", form));
     const QString uid = registered.toVariant().toString();
     const QString sid = result(http.Get("/api/content/common/validcode?duid=sig-test")).toObject().value("id").toString();
-    sv::dev::DevDatabase db;
-    QString error;
-    if (uid.isEmpty() || sid.isEmpty() || !db.open(dataDir + QStringLiteral("/devserver.sqlite"), &error))
+    if (uid.isEmpty() || sid.isEmpty())
         return {};
-    QString code;
-    sv::test::waitUntil([&] {
-        code = db.value("SELECT code FROM challenges WHERE duid = 'sig-test'").toString();
-        return !code.isEmpty();
-    });
-    db.close();
-    const QByteArray digest = QCryptographicHash::hash(
-        "sigtester" + QCryptographicHash::hash("pw1234", QCryptographicHash::Md5).toHex(), QCryptographicHash::Md5).toHex();
+    const QString code = sv::test::waitingCaptchaCode(dataDir + QStringLiteral("/devserver.sqlite"), QStringLiteral("sig-test"));
+    const QString digest = sv::test::loginDigest(QStringLiteral("sigtester"), QStringLiteral("pw1234"));
     const QJsonValue token = result(http.Post("/api/content/common/validate?duid=sig-test",
                                               "__API__[username]=sigtester&__API__[password]=" + digest.toStdString() +
                                                   "&sid=" + sid.toStdString() + "&code=" + code.toStdString(),
