@@ -2,6 +2,7 @@
 
 #include "LiveTicket.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -100,6 +101,7 @@ struct SigServer::Impl {
         qsizetype outSent = 0;   // how much of `out` went already
         qsizetype unsent() const { return out.size() - outSent; }
         QString uid, rid, name;
+        QString ticketSession;   // the session of the ticket it logged in with ("UID.EXPIRY")
         bool loggedIn = false;
         bool closeAfterWrite = false;
         QString dropReason;   // set: the client goes at the end of this round, told nothing more
@@ -133,6 +135,22 @@ struct SigServer::Impl {
     qsizetype linesBytes = 0;
     qint64 linesDropped = 0;   // how many of the oldest lines went
     std::map<QString, Guesses> guessesByUid;
+    // Sessions whose token ended before their tickets did (a logout), until those tickets expire.
+    std::map<QString, qint64> endedTickets;
+    bool ticketGood(const QString &ticket, const QString &claimed) const {
+        const std::optional<QString> holder = LiveTicket::holder(livesig, ticket);
+        return holder && LiveTicket::allows(*holder, claimed) && !endedTickets.count(LiveTicket::sessionOf(ticket));
+    }
+    // "endticket": the token of session "UID.EXPIRY" ended; its logins end with it.
+    void endTicket(const QString &uid, const QString &expires) {
+        const qint64 wall = QDateTime::currentSecsSinceEpoch();
+        std::erase_if(endedTickets, [wall](const auto &e) { return e.second <= wall; });
+        const QString session = uid + QLatin1Char('.') + expires;
+        endedTickets[session] = expires.toLongLong();
+        for (auto &[fd, c] : clients)
+            if (c.loggedIn && c.ticketSession == session)
+                dropLater(c, QStringLiteral("its ticket ended"));
+    }
     std::optional<Clock::time_point> frozenAt;   // the tests' clock
     Clock::duration skew{};
     std::set<QString> withheld;
@@ -529,11 +547,19 @@ struct SigServer::Impl {
         // app could otherwise rename people, announce gifts nobody bought or close rooms.
         static const std::set<QString> fromApiServer{QStringLiteral("putroom"),  QStringLiteral("dissolve"), QStringLiteral("roomcounts"),
                                                      QStringLiteral("putuser"),  QStringLiteral("putsongs"), QStringLiteral("roomgift"),
-                                                     QStringLiteral("getmics"),  QStringLiteral("getusers")};
+                                                     QStringLiteral("getmics"),  QStringLiteral("getusers"),
+                                                     QStringLiteral("endticket")};
         if (fromApiServer.count(cmd) && arg("livesig") != (apisig.isEmpty() ? livesig : apisig))
             return answer(500);
         if (roomLifecycle(cmd, args, ack, answer) || apiNews(cmd, args, answer))
             return;
+        if (cmd == "endticket") {
+            static const QRegularExpression digits(QStringLiteral("^[0-9]{1,12}$"));
+            if (!digits.match(arg("uid")).hasMatch() || !digits.match(arg("expires")).hasMatch())
+                return answer(502);
+            endTicket(arg("uid"), arg("expires"));
+            return answer(0);
+        }
         if (cmd == "getmics") {   // the API server's view of a queue
             auto it = rooms.find(arg("room"));
             // A room whose fixture refuses the mic says why.
@@ -555,8 +581,7 @@ struct SigServer::Impl {
         // on the client's word.
         if (cmd == "login") {
             const QString claimed = arg("uid").isEmpty() ? kAnonymous : arg("uid");
-            const std::optional<QString> holder = LiveTicket::holder(livesig, arg("livesig"));
-            if (!holder || !LiveTicket::allows(*holder, claimed))
+            if (!ticketGood(arg("livesig"), claimed))
                 return answer(500);
             // A connection moving to another identity leaves its room first.
             if (c.loggedIn && c.uid != claimed) {
@@ -565,6 +590,7 @@ struct SigServer::Impl {
                 leftRoom(was, c.uid, c.fd);
             }
             c.uid = claimed;
+            c.ticketSession = LiveTicket::sessionOf(arg("livesig"));
             c.loggedIn = true;
             return answer(0);
         }
@@ -572,8 +598,7 @@ struct SigServer::Impl {
             return answer(500);
         const QString rid = arg("room");
         if (cmd == "join") {
-            const std::optional<QString> holder = LiveTicket::holder(livesig, arg("livesig"));
-            if (!holder || !LiveTicket::allows(*holder, c.uid))
+            if (!ticketGood(arg("livesig"), c.uid))
                 return answer(500);
             auto it = rooms.find(rid);
             if (it == rooms.end())
