@@ -180,5 +180,29 @@ TEST_F(SignInTest, AnExpiredTokenTakesThePasswordAgainAlongTheAppsPath) {
     EXPECT_EQ(comment(), 0);
 }
 
+// Each character of a code reads as itself: none is drawn as another's mirror image (a square 5
+// is a mirrored 2, which reads as an S; a square 3 is a mirrored E).
+TEST(CaptchaGlyphTest, NoCharacterIsDrawnAsAnothersMirrorImage) {
+    const QString all = SignInArea::codeCharacters();
+    ASSERT_GE(all.size(), 19);
+    for (const QChar a : all) {
+        const QImage drawn = SignInArea::glyphPicture(a);
+        for (const QChar b : all) {
+            if (a == b)
+                continue;
+            const QImage mirrored = SignInArea::glyphPicture(b).mirrored(true, false);
+            int both = 0, either = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const bool inkA = qGray(drawn.pixel(x, y)) < 128, inkB = qGray(mirrored.pixel(x, y)) < 128;
+                    both += inkA && inkB;
+                    either += inkA || inkB;
+                }
+            ASSERT_GT(either, 0);
+            EXPECT_LT(double(both) / either, 0.75) << QString(a).toStdString() << " is drawn as a mirrored " << QString(b).toStdString();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace sv::dev::test

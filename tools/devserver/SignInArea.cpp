@@ -125,6 +125,24 @@ QString tokenDigest(const QString &token) {
     return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
+const Glyph *glyphOf(QChar letter) {
+    const auto &all = glyphs();
+    const auto glyph = std::find_if(all.begin(), all.end(), [&](const Glyph &g) { return QLatin1Char(g.letter) == letter; });
+    return glyph == all.end() ? nullptr : &*glyph;
+}
+
+// Draws `glyph` with the painter's pen in a box of `size` at the painter's origin.
+void drawGlyph(QPainter &p, const Glyph &glyph, QSizeF size) {
+    for (const auto &stroke : glyph.strokes) {
+        QPainterPath path;
+        for (size_t k = 0; k < stroke.size(); ++k) {
+            const QPointF at(stroke[k].x() * size.width(), stroke[k].y() * size.height());
+            k == 0 ? path.moveTo(at) : path.lineTo(at);
+        }
+        p.drawPath(path);
+    }
+}
+
 // The challenge picture: the code's glyphs, each turned and shifted a little, over noise dots
 // and lines.
 QByteArray drawCode(const QString &code) {
@@ -138,24 +156,16 @@ QByteArray drawCode(const QString &code) {
         p.setPen(QColor(noise.bounded(120, 220), noise.bounded(120, 220), noise.bounded(120, 220)));
         p.drawPoint(QPointF(noise.bounded(double(width)), noise.bounded(44.0)));
     }
-    const auto &all = glyphs();
     for (int i = 0; i < code.size(); ++i) {
-        const auto glyph = std::find_if(all.begin(), all.end(), [&](const Glyph &g) { return QLatin1Char(g.letter) == code[i]; });
-        if (glyph == all.end())
+        const Glyph *glyph = glyphOf(code[i]);
+        if (!glyph)
             continue;
         p.save();
         p.translate(14 + i * 26 + noise.bounded(4.0), 9 + noise.bounded(6.0));
         p.rotate(noise.bounded(30.0) - 15);
         p.setPen(QPen(QColor(noise.bounded(20, 110), noise.bounded(20, 90), noise.bounded(60, 140)), 2.6,
                       Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        for (const auto &stroke : glyph->strokes) {
-            QPainterPath path;
-            for (size_t k = 0; k < stroke.size(); ++k) {
-                const QPointF at(stroke[k].x() * 15, stroke[k].y() * 24);
-                k == 0 ? path.moveTo(at) : path.lineTo(at);
-            }
-            p.drawPath(path);
-        }
+        drawGlyph(p, *glyph, QSizeF(15, 24));
         p.restore();
     }
     for (int i = 0; i < 3; ++i) {
@@ -175,6 +185,25 @@ QString deviceOf(const DevServer::Request &r) {
 }
 
 }  // namespace
+
+QString SignInArea::codeCharacters() {
+    QString out;
+    for (const Glyph &g : glyphs())
+        out += QLatin1Char(g.letter);
+    return out;
+}
+
+QImage SignInArea::glyphPicture(QChar letter) {
+    QImage image(80, 112, QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    if (const Glyph *glyph = glyphOf(letter)) {
+        QPainter p(&image);
+        p.translate(10, 8);
+        p.setPen(QPen(Qt::black, 9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        drawGlyph(p, *glyph, QSizeF(60, 96));
+    }
+    return image;
+}
 
 const char *SignInArea::schema() const {
     return "CREATE TABLE IF NOT EXISTS challenges(duid TEXT PRIMARY KEY, sid TEXT NOT NULL, code TEXT NOT NULL,"

@@ -41,6 +41,8 @@
 #include <optional>
 #include <variant>
 
+class QImage;
+
 namespace sv::dev {
 
 class SignInArea : public ApiArea {
@@ -107,6 +109,11 @@ public:
     // with the database locked.
     std::variant<qint64, DevServer::Reply> checkPassword(const DevServer::Request &r, const QString &username,
                                                          const QString &digest);
+
+    // The characters a code is made of, and one of them drawn upright and plain, large, black on
+    // white (what a person must read as that character).
+    static QString codeCharacters();
+    static QImage glyphPicture(QChar letter);
 
     // For tests: the code of the challenge waiting for `duid` (empty when none), and a token
     // made to have expired (false when it is no token issued here).
