@@ -50,8 +50,8 @@ public:
     static constexpr qint64 kDefaultTokenSeconds = 30ll * 24 * 3600;
     static constexpr qint64 kChallengeSeconds = 10 * 60;
     static constexpr const char *kDefaultDevPassword = "sonvela";
-    // 19 glyphs to the power of 6: about 47 million codes, against the few thousand tries a
-    // day the counts below leave a guesser.
+    // 19 glyphs to the power of 6: about 47 million codes, against the hundred or so tries a
+    // day at one account the counts below leave a guesser.
     static constexpr int kCodeLength = 6;
     // Free wrong tries of a device (passwords, captcha codes), and of an account from devices
     // that never held its token (passwords, captcha codes).
