@@ -106,10 +106,10 @@ TEST_F(LoginTest, APasswordLoginSignsInThroughTheServersCaptchaBeforeTheAction) 
     savePng(QStringLiteral("login_captcha_drawn"));
     const QString duid = DeviceIdentity::uniqueDeviceIdentifier();
     const QString code = server->state()->signIn().pendingCode(duid);
-    ASSERT_EQ(code.size(), 4);
+    ASSERT_EQ(code.size(), sv::dev::SignInArea::kCodeLength);
 
     const QImage first = captcha->imageView()->image().qimage();
-    QTest::keyClicks(window->hostView(), code == "AAAA" ? "CCCC" : "AAAA");
+    QTest::keyClicks(window->hostView(), QString(sv::dev::SignInArea::kCodeLength, u'Z'));   // Z is never drawn
     QTest::keyClick(window->hostView(), Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return toasts.contains("验证码输入错误"); }));
     ASSERT_TRUE(waitFor([&] { return captcha->imageView()->image().qimage() != first; })) << "a new picture";

@@ -1,16 +1,17 @@
-#include "DevDatabase.h"
 #include "DevServerProcess.h"
+#include "DevSignIn.h"
 #include "SignInArea.h"
 #include "TestSupport.h"
 
 #include <httplib.h>
 
-#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -24,8 +25,7 @@ constexpr double kStartBound = 120.0;
 
 // The login digest of the seeded "singer" with the development password.
 std::string singerDigest() {
-    auto md5 = [](const QByteArray &s) { return QCryptographicHash::hash(s, QCryptographicHash::Md5).toHex(); };
-    return md5("singer" + md5(sv::dev::SignInArea::kDefaultDevPassword)).toStdString();
+    return sv::test::loginDigest(QStringLiteral("singer"), sv::test::devPassword()).toStdString();
 }
 
 TEST(DevServerProcessTest, StartsOnEphemeralPortAndAnswers) {
@@ -52,6 +52,40 @@ TEST(DevServerProcessTest, StartsOnEphemeralPortAndAnswers) {
     EXPECT_FALSE(c.Get("/health"));
 }
 
+// A program started without a password for the seeded accounts makes one for that start and
+// prints it: the password the README once published signs nobody in, the printed one does.
+TEST(DevServerProcessTest, TheSeededAccountsPasswordIsMadeForEachStart) {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("SV_DEV_PASSWORD"));
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(SV_DEVSERVER_BINARY, {"--port", "0", "--fixtures", SV_DEVSERVER_FIXTURES, "--data", sv::test::tempDir() + "/data"});
+    QByteArray said;
+    const QRegularExpression passwordLine(QStringLiteral("sign in with the password (\\S+)\n")),
+        listening(QStringLiteral("listening on http://127.0.0.1:(\\d+)"));
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        said += program.readAll();
+        return passwordLine.match(QString::fromUtf8(said)).hasMatch() && listening.match(QString::fromUtf8(said)).hasMatch();
+    }, kStartBound)) << said.toStdString();
+    const QString password = passwordLine.match(QString::fromUtf8(said)).captured(1);
+    EXPECT_GE(password.size(), 8);
+    EXPECT_NE(password, QString::fromLatin1(sv::dev::SignInArea::kDefaultDevPassword));
+
+    httplib::Client c("127.0.0.1", listening.match(QString::fromUtf8(said)).captured(1).toInt());
+    c.set_read_timeout(30, 0);
+    auto login = [&](const QString &tried) {
+        auto r = c.Post("/api/content/user/login?duid=proc", "__API__[username]=singer&__API__[password]=" +
+                                                                 sv::test::loginDigest(QStringLiteral("singer"), tried).toStdString(),
+                        "application/x-www-form-urlencoded");
+        return r ? QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object().value("code").toInt() : -1;
+    };
+    EXPECT_EQ(login(QString::fromLatin1(sv::dev::SignInArea::kDefaultDevPassword)), 15);
+    EXPECT_EQ(login(password), 0);
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(int(sv::test::waitBound(30) * 1000)));
+}
+
 // The program asks a signed-in user for the calls that act for one, and keeps what is written in
 // its data folder: a post made before a restart is there after it, and so is the sign-in.
 TEST(DevServerProcessTest, KeepsItsStateAcrossARestart) {
@@ -69,16 +103,9 @@ TEST(DevServerProcessTest, KeepsItsStateAcrossARestart) {
         // The code of the picture, read where the program keeps it.
         const std::string sid =
             replyOf(c.Get("/api/content/common/validcode?duid=proc")).value("result").toObject().value("id").toString().toStdString();
-        sv::dev::DevDatabase db;
-        QString error;
-        ASSERT_TRUE(db.open(data + QStringLiteral("/devserver.sqlite"), &error)) << error.toStdString();
-        // The program may hold its write lock past our busy wait on a loaded machine: ask again.
-        std::string code;
-        ASSERT_TRUE(sv::test::waitUntil([&] {
-            code = db.value("SELECT code FROM challenges WHERE duid = 'proc'").toString().toStdString();
-            return !code.empty();
-        }));
-        db.close();
+        const std::string code =
+            sv::test::waitingCaptchaCode(data + QStringLiteral("/devserver.sqlite"), QStringLiteral("proc")).toStdString();
+        ASSERT_FALSE(code.empty());
         const QJsonObject signedIn = replyOf(c.Post("/api/content/common/validate?duid=proc",
                                                     "__API__[username]=singer&__API__[password]=" + singerDigest() + "&sid=" + sid +
                                                         "&code=" + code,

@@ -8,7 +8,6 @@
 #include "SigPeer.h"
 #include "SigServer.h"
 
-#include <QCryptographicHash>
 
 #include <QFile>
 #include <QSet>
@@ -239,8 +238,7 @@ TEST_F(LobbyStateTest, FamilyMembersPage) {
 // owner; a plain member may expel nobody.
 TEST_F(LobbyStateTest, ADeputyExpelsOrdinaryMembersOnly) {
     auto as = [this](const std::string &user, const std::string &duid) {
-        const QByteArray password = QCryptographicHash::hash(SignInArea::kDefaultDevPassword, QCryptographicHash::Md5).toHex();
-        const QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(user) + password, QCryptographicHash::Md5).toHex();
+        const QString digest = sv::test::loginDigest(QString::fromStdString(user), sv::test::devPassword());
         return !call("/api/content/user/login?duid=" + duid, "__API__%5Busername%5D=" + user + "&__API__%5Bpassword%5D=" + digest.toStdString())
                     .contains("error");
     };

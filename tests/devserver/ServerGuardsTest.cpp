@@ -6,13 +6,13 @@
 #include "DevDatabase.h"
 #include "DevServer.h"
 #include "DevServerProcess.h"
+#include "DevSignIn.h"
 #include "SignInArea.h"
 #include "TestHttp.h"
 #include "TestSupport.h"
 
 #include <httplib.h>
 
-#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,13 +33,9 @@ namespace {
 constexpr double kStartBound = 120.0;
 constexpr const char *kForm = "application/x-www-form-urlencoded";
 
-std::string md5(const std::string &s) {
-    return QCryptographicHash::hash(QByteArray::fromStdString(s), QCryptographicHash::Md5).toHex().toStdString();
-}
-
-// The digest a login sends: MD5 of the name followed by the password's MD5.
+// The digest a login sends.
 std::string digest(const std::string &user, const std::string &password) {
-    return md5(user + md5(password));
+    return sv::test::loginDigest(QString::fromStdString(user), QString::fromStdString(password)).toStdString();
 }
 
 QJsonObject jsonOf(const httplib::Result &r) {
@@ -89,15 +85,7 @@ protected:
     }
 
     QString pendingCode(const std::string &duid) {
-        QString code;
-        // The program may hold its write lock for a moment: ask again.
-        sv::test::waitUntil([&] {
-            code = withDatabase([&](DevDatabase &db) {
-                return db.value("SELECT code FROM challenges WHERE duid = ?", {QString::fromStdString(duid)}).toString();
-            });
-            return !code.isEmpty();
-        });
-        return code;
+        return sv::test::waitingCaptchaCode(data + QStringLiteral("/devserver.sqlite"), QString::fromStdString(duid));
     }
 
     // The captcha sign-in as the app makes it; the reply.
@@ -206,20 +194,110 @@ TEST_F(ServerGuardsTest, PasswordsAreCheckedAndGuessingWaits) {
     EXPECT_FALSE(wrongBoth.contains("code"));
     EXPECT_EQ(codeOf(signInReply("singer", "bad", "d2")), 15) << "past the code, the password is checked";
 
-    // Per account: guesses from many devices soon wait, the right password too.
+    // A stranger guessing an account by its name soon waits on his device; the owner's own
+    // device (which held the account's token) signs in as before, with or without the captcha.
     registerUser("target", "t-phone");
+    ASSERT_FALSE(signIn("target", "pw", "t-phone").empty());
     for (int i = 0; i < SignInArea::kFreeGuesses; ++i)
-        EXPECT_EQ(codeOf(login("target", "guess" + std::to_string(i), "g" + std::to_string(i))), 15);
-    const QJsonObject waiting = login("target", "pw", "g-last");
+        EXPECT_EQ(codeOf(login("target", "guess" + std::to_string(i), "stranger")), 15);
+    const QJsonObject waiting = login("target", "pw", "stranger");
     EXPECT_EQ(codeOf(waiting), 16);
     EXPECT_GE(waiting.value("wait").toString().toInt(), 1);
+    EXPECT_EQ(codeOf(login("target", "pw", "t-phone")), 0);
+    EXPECT_FALSE(signIn("target", "pw", "t-phone").empty());
+    // Guesses spread over made-up devices meet the account's own count: a device new to the
+    // account then waits, the right password too; the owner's device still signs in.
+    for (int i = 0; i < SignInArea::kAccountFreeGuesses; ++i)
+        login("target", "guess" + std::to_string(i), "g" + std::to_string(i));
+    EXPECT_EQ(codeOf(login("target", "pw", "g-last")), 16);
     EXPECT_EQ(codeOf(signInReply("target", "pw", "g-last")), 16);
+    EXPECT_EQ(codeOf(login("target", "pw", "t-phone")), 0);
+    EXPECT_FALSE(signIn("target", "pw", "t-phone").empty());
     // Per device: one device guessing many accounts soon waits too.
     for (int i = 0; i < SignInArea::kFreeGuesses; ++i)
         EXPECT_EQ(codeOf(login("nobody" + std::to_string(i), "x", "greedy")), 15);
     EXPECT_EQ(codeOf(login("singer", SignInArea::kDefaultDevPassword, "greedy")), 16);
     // Everyone else signs in as before.
     EXPECT_EQ(codeOf(login("singer", SignInArea::kDefaultDevPassword, "calm")), 0);
+}
+
+// Logging out ends the token it is called with, and neither an ended nor an expired token
+// earns a new one through the captcha, from any device: only a current token or the password
+// does.
+TEST_F(ServerGuardsTest, LogoutAndExpiryEndATokenForGood) {
+    const std::string token = signIn("singer", SignInArea::kDefaultDevPassword, "s-phone");
+    const std::string kept = signIn("singer", SignInArea::kDefaultDevPassword, "s-tablet");
+    ASSERT_EQ(codeOf(post("/api/content/weibo/new", "content=before&sig=" + token)), 0);
+    EXPECT_EQ(codeOf(post("/api/content/user/logout?duid=s-phone", "sig=" + token)), 0);
+    EXPECT_EQ(codeOf(post("/api/content/weibo/new", "content=after&sig=" + token)), 23);
+    EXPECT_EQ(codeOf(post("/api/content/live/getbalance", "sig=" + token)), 23);
+    EXPECT_EQ(codeOf(post("/api/content/weibo/new", "content=other+device&sig=" + kept)), 0) << "only that token ends";
+
+    const std::string expired = signIn("singer", SignInArea::kDefaultDevPassword, "old-phone");
+    process.stop();
+    withDatabase([&](DevDatabase &db) { return db.run("UPDATE tokens SET expires = 1 WHERE duid = 'old-phone'"); });
+    restart();
+    auto renew = [&](const std::string &sig, const std::string &duid) {
+        const std::string sid = get("/api/content/common/validcode?duid=" + duid).value("result").toObject().value("id").toString().toStdString();
+        return post("/api/content/common/validate?duid=" + duid,
+                    "sig=" + sig + "&sid=" + sid + "&code=" + pendingCode(duid).toStdString());
+    };
+    for (const auto &[sig, duid] : {std::pair{token, std::string("s-phone")}, {token, std::string("elsewhere")},
+                                    {expired, std::string("old-phone")}, {expired, std::string("elsewhere")}}) {
+        const QJsonObject reply = renew(sig, duid);
+        EXPECT_EQ(codeOf(reply), 23) << duid;
+        EXPECT_FALSE(reply.value("result").toObject().contains("result")) << duid;
+    }
+    const std::string renewed = renew(kept, "s-tablet").value("result").toObject().value("result").toString().toStdString();
+    EXPECT_FALSE(renewed.empty()) << "a current token is renewed";
+    EXPECT_EQ(codeOf(post("/api/content/weibo/new", "content=renewed&sig=" + renewed)), 0);
+}
+
+// The captcha cannot be passed by guessing: its code is long, a device that misses it soon
+// waits, and so does every device new to an account once that account's code was missed from
+// many of them; the owner's own device passes as before.
+TEST_F(ServerGuardsTest, CaptchaGuessingIsBounded) {
+    registerUser("owner", "o-phone");
+    ASSERT_FALSE(signIn("owner", "pw", "o-phone").empty());
+    get("/api/content/common/validcode?duid=look");
+    EXPECT_EQ(pendingCode("look").size(), SignInArea::kCodeLength);
+    ASSERT_GE(SignInArea::kCodeLength, 6);
+
+    auto guess = [&](const std::string &duid, const std::string &code = "ZZZZZZ") {   // Z is never drawn
+        return signInReply("owner", "pw", duid, code);
+    };
+    for (int i = 0; i < SignInArea::kFreeGuesses; ++i)
+        EXPECT_EQ(guess("guesser").value("status"), "error");
+    const QJsonObject waiting = signInReply("owner", "pw", "guesser");   // the right code
+    EXPECT_EQ(codeOf(waiting), 16);
+    EXPECT_GE(waiting.value("wait").toString().toInt(), 1);
+
+    // An attacker's loop over made-up devices, bounded: nothing passes, and past the account's
+    // free misses every try waits, the right code too.
+    int passed = 0, waited = 0;
+    for (int i = 0; i < 3 * SignInArea::kAccountFreeCodeMisses; ++i) {
+        const QJsonObject reply = guess("made-up-" + std::to_string(i));
+        passed += reply.value("status") == "ok";
+        waited += codeOf(reply) == 16;
+    }
+    EXPECT_EQ(passed, 0);
+    EXPECT_GE(waited, 2 * SignInArea::kAccountFreeCodeMisses);
+    EXPECT_EQ(codeOf(signInReply("owner", "pw", "new-device")), 16);
+    EXPECT_FALSE(signIn("owner", "pw", "o-phone").empty()) << "the owner is not locked out";
+}
+
+// Accounts are not made in bulk: a few from one device, a bounded number from all of them.
+TEST_F(ServerGuardsTest, RegistrationIsBounded) {
+    for (int i = 0; i < SignInArea::kRegistrationsPerDevice; ++i)
+        EXPECT_FALSE(registerUser("same" + std::to_string(i), "one-phone").empty());
+    const QJsonObject refused = post("/api/content/common/register?duid=one-phone", "username=onemore&password=pw&nickname=onemore");
+    EXPECT_EQ(codeOf(refused), 16);
+    EXPECT_GE(refused.value("wait").toString().toInt(), 1);
+    int made = SignInArea::kRegistrationsPerDevice;
+    for (int i = 0; i < SignInArea::kRegistrationsOverall + 5; ++i)
+        made += !registerUser("spread" + std::to_string(i), "phone" + std::to_string(i)).empty();
+    EXPECT_EQ(made, SignInArea::kRegistrationsOverall);
+    EXPECT_EQ(codeOf(post("/api/content/user/checkusername", "username=onemore")), 0) << "nothing was made of the refused ones";
 }
 
 // What belongs to an account goes to its own token only: its bindings' tokens, the posts its
@@ -244,12 +322,34 @@ TEST_F(ServerGuardsTest, WhatAnAccountHoldsGoesToItsOwnToken) {
     const QJsonObject uploaded = jsonOf(client->Post("/api/content/upload/upload2", items)).value("result").toObject();
     EXPECT_EQ(uploaded.value("uid").toString().toStdString(), binderUid);
 
+    // An upload is the account's that sends it: another account naming the same song, file
+    // time and "uid" neither reads its progress nor finishes it into the first one's post.
+    const std::string thief = signIn("singer", SignInArea::kDefaultDevPassword, "s-phone");
+    auto block = [&](const std::string &sig, const std::string &index) {
+        httplib::MultipartFormDataItems part = {
+            {"uid", binderUid, "", ""}, {"bzid", "100", "", ""},  {"fcid", "8", "", ""},        {"time", "2", "", ""},
+            {"blocks", "2", "", ""},    {"block", index, "", ""}, {"block_size", "4", "", ""}, {"song_size", "8", "", ""},
+            {"sig", sig, "", ""},       {"content", "by " + sig, "", ""}, {"upfile", "abcd", "a.m4a", "audio/mp4"},
+        };
+        return jsonOf(client->Post("/api/content/upload/upload2", part)).value("result").toObject();
+    };
+    EXPECT_EQ(block(binder, "0").value("bank"), "10");
+    const std::string mapQuery = "/api/content/upload/upload_request2?uid=" + binderUid + "&bzid=100&fcid=8&time=2&sig=";
+    EXPECT_EQ(get(mapQuery + binder).value("result").toObject().value("bank"), "10");
+    EXPECT_EQ(get(mapQuery + thief).value("result").toObject().value("bank"), "");
+    const QJsonObject stolen = block(thief, "1");
+    EXPECT_EQ(stolen.value("bank"), "01");
+    EXPECT_FALSE(stolen.contains("tid"));
+    const QJsonObject own = block(binder, "1");
+    EXPECT_EQ(own.value("uid").toString().toStdString(), binderUid);
+    EXPECT_EQ(own.value("bank"), "11");
+
     // A family room's password: its owner reads it, nobody else does.
     ASSERT_EQ(codeOf(post("/api/content/family/add_family", "family_name=guarded&roomname=r&sig=" + binder)), 0);
     const std::string fid = post("/api/content/family/get_family", "sig=" + binder).value("result").toObject().value("fid").toString().toStdString();
     ASSERT_EQ(codeOf(post("/api/content/family/edit_family", "fid=" + fid + "&needpwd=1&password=4321&sig=" + binder)), 0);
     EXPECT_EQ(post("/api/content/family/get_family", "fid=" + fid + "&sig=" + binder).value("result").toObject().value("password"), "4321");
-    const std::string other = signIn("singer", SignInArea::kDefaultDevPassword, "s-phone");
+    const std::string &other = thief;
     for (const std::string &who : {std::string(), "&sig=" + other})
         EXPECT_EQ(post("/api/content/family/get_family", "fid=" + fid + who).value("result").toObject().value("password").toString(), "")
             << who;

@@ -1,12 +1,13 @@
 // Signing in against the stateful server: the picture challenge, the code that passes once and
 // only for its device, the token it issues, and the calls for a signed-in user that refuse a
-// missing, forged or expired "sig" until the app's captcha path gives a new one.
+// missing, forged or expired "sig" until the user signs in again along the app's own path.
 #include "ApiReplies.h"
 #include "Account.h"
 #include "ApiStateFixture.h"
 
 #include "NotificationCenter.h"
 #include "UserRelation.h"
+#include "Verification.h"
 
 #include <QFile>
 #include <QImage>
@@ -21,7 +22,7 @@ protected:
     // The seeded "singer" with the development password.
     static std::string singer() {
         return "__API__[username]=singer&__API__[password]=" +
-               api::md5Hex(QStringLiteral("singer") + api::md5Hex(sv::test::devPassword())).toStdString();
+               sv::test::loginDigest(QStringLiteral("singer"), sv::test::devPassword()).toStdString();
     }
 
     // A new challenge for `duid`: its id (the picture must decode).
@@ -51,8 +52,8 @@ protected:
 TEST_F(SignInTest, OnlyTheDevicesPendingCodePassesAndOnlyOnce) {
     const QString sid = challenge("phone-a");
     const QString code = signIns().pendingCode("phone-a");
-    ASSERT_EQ(code.size(), 4);
-    const QString wrong = code == "AAAA" ? "CCCC" : "AAAA";
+    ASSERT_EQ(code.size(), SignInArea::kCodeLength);
+    const QString wrong(SignInArea::kCodeLength, u'Z');   // Z is never drawn
 
     // A wrong code is refused and replaces the challenge: the old code is spent too.
     const QJsonObject refused = validate("phone-a", sid, wrong);
@@ -71,7 +72,7 @@ TEST_F(SignInTest, OnlyTheDevicesPendingCodePassesAndOnlyOnce) {
     const QString token = tokenOf(validate("phone-a", sid3, code3.toLower()));   // case does not matter
     EXPECT_GE(token.size(), 32);
     EXPECT_TRUE(tokenOf(validate("phone-a", sid3, code3)).isEmpty()) << "a code passes once";
-    EXPECT_TRUE(signIns().pendingCode("phone-a").size() == 4) << "the replay got a new challenge";
+    EXPECT_EQ(signIns().pendingCode("phone-a").size(), SignInArea::kCodeLength) << "the replay got a new challenge";
 
     // Who signs in is looked at once the code passed: an unknown user or a forged token is
     // refused then (before, the answer is the same new challenge for everybody), and a token
@@ -99,7 +100,7 @@ TEST_F(SignInTest, CallsForASignedInUserNeedACurrentToken) {
     // A registered account signs in with its password digest, and only with it.
     const QString uid = call("/api/content/common/register", "username=newcomer&password=pw").value("result").toString();
     ASSERT_FALSE(uid.isEmpty());
-    const std::string digest = api::md5Hex(QStringLiteral("newcomer") + api::md5Hex(QStringLiteral("pw"))).toStdString();
+    const std::string digest = sv::test::loginDigest(QStringLiteral("newcomer"), QStringLiteral("pw")).toStdString();
     const QString refusedSid = challenge("phone-a");
     EXPECT_EQ(validate("phone-a", refusedSid, signIns().pendingCode("phone-a"), "__API__[username]=newcomer&__API__[password]=bad")
                   .value("code").toInt(), 15);
@@ -128,8 +129,10 @@ TEST_F(SignInTest, CallsForASignedInUserNeedACurrentToken) {
 }
 
 // The app's own path: a signed-in user's token expires, his comment is refused with 24 (which
-// asks for the captcha), the captcha gives a new token, and the comment goes through.
-TEST_F(SignInTest, AnExpiredTokenIsRenewedThroughTheAppsCaptchaPath) {
+// asks for the captcha); the captcha with the expired token earns nothing but 23 (which asks him
+// to log in again, and the app forgets the account); his password and the captcha give a new
+// token, and the comment goes through.
+TEST_F(SignInTest, AnExpiredTokenTakesThePasswordAgainAlongTheAppsPath) {
     signIns().setRequired(true);
     const QString token = signIn();
     ASSERT_FALSE(token.isEmpty());
@@ -145,20 +148,60 @@ TEST_F(SignInTest, AnExpiredTokenIsRenewedThroughTheAppsCaptchaPath) {
     };
     EXPECT_EQ(comment(), 0);
 
-    int captchaAsks = 0;
+    int captchaAsks = 0, loginAsks = 0;
     QObject tap;
-    fnd::NotificationCenter::defaultCenter().addObserver(&tap, QStringLiteral("kVerficationPushVerficationVC"),
-                                                         [&](const fnd::Notification &) { ++captchaAsks; });
+    auto &centre = fnd::NotificationCenter::defaultCenter();
+    centre.addObserver(&tap, QStringLiteral("kVerficationPushVerficationVC"), [&](const fnd::Notification &) { ++captchaAsks; });
+    centre.addObserver(&tap, QStringLiteral("kVerficationLoginVC"), [&](const fnd::Notification &) { ++loginAsks; });
     ASSERT_TRUE(signIns().expireToken(token));
     EXPECT_EQ(comment(), 24);
     settle();
     EXPECT_EQ(captchaAsks, 1);
-    fnd::NotificationCenter::defaultCenter().removeObserver(&tap);
 
-    const QString renewed = passCaptcha();
+    auto captcha = ModelFactory::make<Verification>();
+    captcha->allocContext(Session::sharedSession());
+    captcha->getVerficationInfo();
+    ASSERT_EQ(waitDone(*captcha), 3);
+    captcha->setVerficationCode(signIns().pendingCode(DeviceIdentity::uniqueDeviceIdentifier()));
+    captcha->allocContext(Session::sharedSession());
+    captcha->sentVerficationCode();
+    waitDone(*captcha);
+    EXPECT_EQ(captcha->error().code(), 23);
+    settle();
+    EXPECT_EQ(loginAsks, 1);
+    centre.removeObserver(&tap);
+    EXPECT_EQ(comment(), 24) << "nothing was renewed";
+
+    // What the app does on 23: it forgets the account, and the user logs in again.
+    Session::sharedSession()->removeAccount(kMe);
+    const QString renewed = signIn();
     EXPECT_FALSE(renewed.isEmpty());
     EXPECT_NE(renewed, token);
     EXPECT_EQ(comment(), 0);
+}
+
+// Each character of a code reads as itself: none is drawn as another's mirror image (a square 5
+// is a mirrored 2, which reads as an S; a square 3 is a mirrored E).
+TEST(CaptchaGlyphTest, NoCharacterIsDrawnAsAnothersMirrorImage) {
+    const QString all = SignInArea::codeCharacters();
+    ASSERT_GE(all.size(), 19);
+    for (const QChar a : all) {
+        const QImage drawn = SignInArea::glyphPicture(a);
+        for (const QChar b : all) {
+            if (a == b)
+                continue;
+            const QImage mirrored = SignInArea::glyphPicture(b).mirrored(true, false);
+            int both = 0, either = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const bool inkA = qGray(drawn.pixel(x, y)) < 128, inkB = qGray(mirrored.pixel(x, y)) < 128;
+                    both += inkA && inkB;
+                    either += inkA || inkB;
+                }
+            ASSERT_GT(either, 0);
+            EXPECT_LT(double(both) / either, 0.75) << QString(a).toStdString() << " is drawn as a mirrored " << QString(b).toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -37,7 +37,6 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -427,8 +426,7 @@ TEST_F(NewManageRoomFormTest, AFamilyOfTheRoomsFileIsSetUpByItsOwnerFromTheRoom)
     lobbytest::loginAs(QStringLiteral("10"));
     // The server knows this device as his (a seeded account signs in with the development password).
     const std::string duid = DeviceIdentity::uniqueDeviceIdentifier().toStdString();
-    auto md5 = [](const QByteArray &s) { return QCryptographicHash::hash(s, QCryptographicHash::Md5).toHex(); };
-    const std::string digest = md5("user10" + md5(sv::test::devPassword().toUtf8())).toStdString();
+    const std::string digest = sv::test::loginDigest(QStringLiteral("user10"), sv::test::devPassword()).toStdString();
     ASSERT_EQ(call("/api/content/user/login?duid=" + duid + "&__API__%5Busername%5D=user10&__API__%5Bpassword%5D=" + digest)
                   .value("result").toObject().value("uid").toVariant().toString(),
               "10");

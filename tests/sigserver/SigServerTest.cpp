@@ -2,7 +2,7 @@
 // where a test needs tickets handed out): who may log in as whom, what the room roles allow,
 // password guesses, room capacity, whispers and the bounds on what one client makes it hold.
 
-#include "DevDatabase.h"
+#include "DevSignIn.h"
 #include "LiveTicket.h"
 #include "ServerProgram.h"
 #include "SigPeer.h"
@@ -11,7 +11,6 @@
 
 #include <httplib.h>
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -117,18 +116,10 @@ Account signIn(httplib::Client &http, const QString &dataDir) {
     const QJsonValue registered = result(http.Post("/api/content/common/register?duid=sig-test", "username=sigtester&password=pw1234", form));
     const QString uid = registered.toVariant().toString();
     const QString sid = result(http.Get("/api/content/common/validcode?duid=sig-test")).toObject().value("id").toString();
-    sv::dev::DevDatabase db;
-    QString error;
-    if (uid.isEmpty() || sid.isEmpty() || !db.open(dataDir + QStringLiteral("/devserver.sqlite"), &error))
+    if (uid.isEmpty() || sid.isEmpty())
         return {};
-    QString code;
-    sv::test::waitUntil([&] {
-        code = db.value("SELECT code FROM challenges WHERE duid = 'sig-test'").toString();
-        return !code.isEmpty();
-    });
-    db.close();
-    const QByteArray digest = QCryptographicHash::hash(
-        "sigtester" + QCryptographicHash::hash("pw1234", QCryptographicHash::Md5).toHex(), QCryptographicHash::Md5).toHex();
+    const QString code = sv::test::waitingCaptchaCode(dataDir + QStringLiteral("/devserver.sqlite"), QStringLiteral("sig-test"));
+    const QString digest = sv::test::loginDigest(QStringLiteral("sigtester"), QStringLiteral("pw1234"));
     const QJsonValue token = result(http.Post("/api/content/common/validate?duid=sig-test",
                                               "__API__[username]=sigtester&__API__[password]=" + digest.toStdString() +
                                                   "&sid=" + sid.toStdString() + "&code=" + code.toStdString(),
@@ -169,6 +160,48 @@ TEST_F(SigProgramTest, ALoginIsWhoTheApiServerMadeTheTicketFor) {
     EXPECT_EQ(errorOf(self.command("cmd=join&room=1001&livesig=" + enc(mine))), 0);
     EXPECT_EQ(errorOf(impostor.connectAndLogin(sig.port(), mine, QStringLiteral("11"))), 500) << "11 owns the password room";
     EXPECT_EQ(errorOf(impostor.command("cmd=join&uid=11&room=1002&livesig=" + enc(mine))), 500);
+}
+
+// An account's ticket lives as long as the token it was asked with: it ends when the token
+// expires, and a logout ends it at once, the room login made with it too. The same account's
+// ticket of another sign-in goes on.
+TEST_F(SigProgramTest, ATicketEndsWithItsToken) {
+    const QString data = sv::test::tempDir() + QStringLiteral("/api");
+    ServerProgram api;
+    ASSERT_TRUE(api.start(SV_DEVSERVER_BINARY, {"--port", "0", "--fixtures", SV_DEVSERVER_FIXTURES, "--data", data, "--token-days", "3",
+                                                "--sigserver", QStringLiteral("127.0.0.1:%1").arg(sig.port()), "--livesig", kKey,
+                                                "--apisig", kApiSig}));
+    httplib::Client http("127.0.0.1", api.port());
+    http.set_read_timeout(30, 0);
+    auto ticketFor = [&](const QString &token) {
+        auto r = http.Get("/api/content/live/sigserver?rid=1001&sig=" + token.toStdString());
+        return r ? json(QByteArray::fromStdString(r->body)).value("result").toObject().value("livesig").toString() : QString();
+    };
+    const Account me = signIn(http, data);
+    ASSERT_FALSE(me.token.isEmpty());
+    const QString ticket = ticketFor(me.token);
+    ASSERT_TRUE(LiveTicket::holder(kKey, ticket).has_value());
+    // Its end is the token's (three days here), not a day of its own.
+    const qint64 end = ticket.section(u'.', 1, 1).toLongLong();
+    EXPECT_GT(end, QDateTime::currentSecsSinceEpoch() + 2 * 24 * 3600);
+    EXPECT_LE(end, QDateTime::currentSecsSinceEpoch() + 3 * 24 * 3600);
+
+    SigPeer inRoom;
+    ASSERT_EQ(errorOf(inRoom.connectAndLogin(sig.port(), ticket, me.uid)), 0);
+    ASSERT_EQ(errorOf(inRoom.command("cmd=join&room=1001&livesig=" + enc(ticket))), 0);
+    auto logout = http.Post("/api/content/user/logout?duid=sig-test", "sig=" + me.token.toStdString(), "application/x-www-form-urlencoded");
+    ASSERT_TRUE(logout);
+    EXPECT_EQ(json(QByteArray::fromStdString(logout->body)).value("result").toString(), "ok");
+
+    EXPECT_EQ(errorOf(inRoom.command("cmd=talk&room=1001&msg=still+here")), -1) << "the room login ended";
+    SigPeer again;
+    EXPECT_EQ(errorOf(again.connectAndLogin(sig.port(), ticket, me.uid)), 500);
+    EXPECT_EQ(errorOf(again.connectAndLogin(sig.port(), ticket, QStringLiteral("0"))), 500);
+    EXPECT_EQ(ticketFor(me.token).section(u'.', 0, 0), "0") << "the ended token is asked as nobody";
+
+    // A ticket the API server never ended still lets its holder in.
+    SigPeer other;
+    EXPECT_EQ(errorOf(other.connectAndLogin(sig.port(), LiveTicket::make(kKey, me.uid, end + 1), me.uid)), 0);
 }
 
 TEST_F(SigProgramTest, ForgedOrOldTicketsAreRefused) {

@@ -63,10 +63,6 @@ int finished(RequestObj &model) {
 
 }  // namespace
 
-QString devPassword() {
-    return QString::fromLatin1(sv::dev::SignInArea::kDefaultDevPassword);
-}
-
 QString signInThroughCaptcha(const sv::dev::DevServer &server, const QString &user, const QString &password) {
     Session *session = Session::sharedSession();
     // On the heap, as the app keeps its models: the parse thread writes them.

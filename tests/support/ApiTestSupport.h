@@ -4,6 +4,7 @@
 // user in, and reading back what the server was sent.
 
 #include "DevServer.h"
+#include "DevSignIn.h"
 #include "LiveSignalRoutes.h"
 
 #include <QList>
@@ -63,10 +64,6 @@ QList<sv::dev::DevServer::Request> requestsTo(const sv::dev::DevServer &server, 
 sv::dev::DevServer::Request lastRequestTo(const sv::dev::DevServer &server, const QString &path);
 // The one request `server` was sent at `path`: fails the test when there is not exactly one.
 sv::dev::DevServer::Request onlyRequestTo(const sv::dev::DevServer &server, const QString &path);
-
-// The password the seeded accounts of a server sign in with (the server's default development
-// password).
-QString devPassword();
 
 // Signs `user` in to the stateful `server` as the app does: the password login, then the
 // captcha, whose code is read from the server's state (not over HTTP). The session's new token;

@@ -776,6 +776,9 @@ void ApiState::Impl::installHandlers() {
 
     // Accounts and relations.
     on("content.common.register", [](Impl &s, const Request &r, qint64) {
+        // Accounts are not made in bulk: a few a device, a hundred over all, in ten minutes.
+        if (std::optional<Reply> refused = s.signIn->registrationRefusal(r))
+            return *refused;
         const QString username = requestParam(r, "username").trimmed();
         const QString password = requestParam(r, "password");
         QString nickname = requestParam(r, "nickname").trimmed();
@@ -829,10 +832,15 @@ void ApiState::Impl::installHandlers() {
         return okReply(s.userObject(uid));
     });
     on("content.user.logout", [](Impl &s, const Request &r, qint64 me) {
+        // The token it is called with ends here, and with it the room tickets made for it.
+        const std::optional<SignInArea::Session> ended = s.signIn->endToken(requestParam(r, "sig"));
         // Only the device's own account lets it go.
         const QString duid = r.queryValue(QStringLiteral("duid"));
         if (!duid.isEmpty() && me)
             s.db.run("DELETE FROM devices WHERE duid = ? AND uid = ?", {duid, me});
+        if (ended)
+            s.signalLink->ask(QStringLiteral("endticket"), {{QStringLiteral("uid"), QString::number(ended->uid)},
+                                                             {QStringLiteral("expires"), QString::number(ended->expires)}});
         return okReply(QStringLiteral("ok"));
     });
     auto info = [](Impl &s, const Request &r, qint64 me) {
@@ -931,6 +939,8 @@ std::unique_ptr<ApiState> ApiState::open(const QString &dataDir, const QString &
     d->bank->setPostMaker([d](const Request &r, const QString &file, const QString &key) {
         return d->finishUpload(r, file, key);
     });
+    // An upload is the asking account's, whatever "uid" its form names.
+    d->bank->setOwnerOf([d](const Request &r) { return QString::number(d->caller(r)); });
     d->installHandlers();
     d->installAreas();
     // The songs the build made, until a library of one's own replaces them.

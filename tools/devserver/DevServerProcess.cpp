@@ -1,5 +1,7 @@
 #include "DevServerProcess.h"
 
+#include "SignInArea.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -37,6 +39,10 @@ bool DevServerProcess::start(const QString &binaryPath, const QString &fixturesD
         args << "--fixtures" << fixturesDir;
     args << "--data" << data;
     process_->setArguments(args);
+    // The seeded accounts sign in with the password the tests know.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SV_DEV_PASSWORD"), QString::fromLatin1(SignInArea::kDefaultDevPassword));
+    process_->setProcessEnvironment(environment);
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // A test that dies must not leave its server running.
     process_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });

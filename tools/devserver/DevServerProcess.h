@@ -19,7 +19,8 @@ public:
     DevServerProcess(const DevServerProcess &) = delete;
     DevServerProcess &operator=(const DevServerProcess &) = delete;
 
-    // Starts `binaryPath --port 0 --fixtures fixturesDir --data dataDir` and waits up to
+    // Starts `binaryPath --port 0 --fixtures fixturesDir --data dataDir` (the seeded accounts'
+    // password SignInArea::kDefaultDevPassword) and waits up to
     // `timeoutSeconds` for its "devserver listening on http://127.0.0.1:PORT" line. False when
     // the program cannot start, exits or stays silent (it is then killed). The child's log goes
     // to our stderr. Without a data folder the child keeps its state in a temporary folder of

@@ -5,8 +5,10 @@
 #include "DevServer.h"
 #include "LiveTicket.h"
 #include "RoomPeopleArea.h"
+#include "SignInArea.h"
 #include "SignalLink.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -75,6 +77,16 @@ qint64 askingAccount(const DevServer &server, const DevServer::Request &req) {
     return state ? state->signedInAccount(req) : 0;
 }
 
+// When a ticket for `uid` stops letting its holder in: with the token it was asked with, so an
+// expiry or a logout (which the state tells the signalling server) ends the room login too. A
+// ticket for nobody, or on a server that keeps no accounts, lives the ticket's own day.
+qint64 ticketEnd(const DevServer &server, const DevServer::Request &req, qint64 uid) {
+    if (const std::shared_ptr<ApiState> state = server.state(); state && uid > 0)
+        if (const auto session = state->signIn().currentSession(req); session && session->uid == uid)
+            return session->expires;
+    return QDateTime::currentSecsSinceEpoch() + sig::LiveTicket::kLifetimeSeconds;
+}
+
 DevServer::Reply json(const QJsonObject &o, int status = 200) {
     DevServer::Reply r;
     r.status = status;
@@ -95,7 +107,8 @@ void installLiveSignalRoutes(DevServer &server, const QString &host, int port, c
             state->introduceCaller(req);
         // His ticket lets him log in as himself (or listen anonymously), never as anybody else.
         const qint64 uid = whoAsks ? whoAsks(req) : askingAccount(*self, req);
-        const QString ticket = sig::LiveTicket::make(livesig, QString::number(std::max<qint64>(uid, 0)));
+        const QString ticket =
+            sig::LiveTicket::make(livesig, QString::number(std::max<qint64>(uid, 0)), ticketEnd(*self, req, uid));
         return json(QJsonObject{{"result", QJsonObject{{"addr", host}, {"port", QString::number(port)}, {"livesig", ticket}}}});
     });
     server.setRoute("*", "/api/content/live/getmics", [link](const DevServer::Request &req) {

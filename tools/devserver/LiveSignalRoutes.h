@@ -2,8 +2,9 @@
 // The API keys of a live room that come from its signalling server: "content.live.sigserver"
 // answers the server's address and a live ticket (the "livesig" login and join carry) made for
 // the asking account under `livesig`, the key the signalling server holds too (its --livesig,
-// never handed out): the account of the request's current token, or an anonymous listener for
-// anybody else; "content.live.getmics" answers the room's mic queue, asked of the signalling
+// never handed out): the account of the request's current token, ending when that token does
+// (a logout tells the signalling server, see LiveTicket), or an anonymous listener for anybody
+// else; "content.live.getmics" answers the room's mic queue, asked of the signalling
 // server itself ("cmd=getmics&room=R&livesig=S"), so both views of the queue are one;
 // "content.live.getusers" pages who is in the room now ("cmd=getusers"), 20 a page from page 0.
 // Installing them also links the server's state to that signalling server

@@ -71,7 +71,8 @@ const QSet<QString> &publicGets() {
 }
 
 // Letters and digits no one mistakes for another, each drawn as strokes in a unit box (so the
-// picture needs no font).
+// picture needs no font). The digits keep their round parts: a square 5 reads as an S and a
+// square 3 as a reversed E.
 struct Glyph {
     char letter;
     std::vector<std::vector<QPointF>> strokes;
@@ -94,9 +95,11 @@ const std::vector<Glyph> &glyphs() {
         {'X', {{{0, 0}, {1, 1}}, {{1, 0}, {0, 1}}}},
         {'Y', {{{0, 0}, {0.5, 0.5}, {1, 0}}, {{0.5, 0.5}, {0.5, 1}}}},
         {'2', {{{0, 0}, {1, 0}, {1, 0.5}, {0, 0.5}, {0, 1}, {1, 1}}}},
-        {'3', {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{0.3, 0.5}, {1, 0.5}}}},
+        {'3', {{{0.05, 0.1}, {0.4, 0}, {0.85, 0.06}, {1, 0.25}, {0.8, 0.44}, {0.4, 0.48}},
+               {{0.4, 0.48}, {0.85, 0.54}, {1, 0.74}, {0.85, 0.94}, {0.4, 1}, {0, 0.9}}}},
         {'4', {{{0, 0}, {0, 0.6}, {1, 0.6}}, {{0.75, 0}, {0.75, 1}}}},
-        {'5', {{{1, 0}, {0, 0}, {0, 0.5}, {1, 0.5}, {1, 1}, {0, 1}}}},
+        {'5', {{{0.95, 0}, {0.1, 0}, {0.05, 0.46}},
+               {{0.05, 0.46}, {0.45, 0.37}, {0.85, 0.45}, {1, 0.7}, {0.85, 0.93}, {0.45, 1}, {0.02, 0.9}}}},
         {'7', {{{0, 0}, {1, 0}, {0.4, 1}}}},
     };
     return all;
@@ -122,41 +125,52 @@ QString tokenDigest(const QString &token) {
     return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
+const Glyph *glyphOf(QChar letter) {
+    const auto &all = glyphs();
+    const auto glyph = std::find_if(all.begin(), all.end(), [&](const Glyph &g) { return QLatin1Char(g.letter) == letter; });
+    return glyph == all.end() ? nullptr : &*glyph;
+}
+
+// Draws `glyph` with the painter's pen in a box of `size` at the painter's origin.
+void drawGlyph(QPainter &p, const Glyph &glyph, QSizeF size) {
+    for (const auto &stroke : glyph.strokes) {
+        QPainterPath path;
+        for (size_t k = 0; k < stroke.size(); ++k) {
+            const QPointF at(stroke[k].x() * size.width(), stroke[k].y() * size.height());
+            k == 0 ? path.moveTo(at) : path.lineTo(at);
+        }
+        p.drawPath(path);
+    }
+}
+
 // The challenge picture: the code's glyphs, each turned and shifted a little, over noise dots
 // and lines.
 QByteArray drawCode(const QString &code) {
     QRandomGenerator noise(QRandomGenerator::system()->generate());
-    QImage image(120, 44, QImage::Format_RGB32);
+    const int width = 20 + int(code.size()) * 26;
+    QImage image(width, 44, QImage::Format_RGB32);
     image.fill(QColor(240, 238, 228));
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    for (int i = 0; i < 160; ++i) {
+    for (int i = 0; i < width * 4 / 3; ++i) {
         p.setPen(QColor(noise.bounded(120, 220), noise.bounded(120, 220), noise.bounded(120, 220)));
-        p.drawPoint(QPointF(noise.bounded(120.0), noise.bounded(44.0)));
+        p.drawPoint(QPointF(noise.bounded(double(width)), noise.bounded(44.0)));
     }
-    const auto &all = glyphs();
     for (int i = 0; i < code.size(); ++i) {
-        const auto glyph = std::find_if(all.begin(), all.end(), [&](const Glyph &g) { return QLatin1Char(g.letter) == code[i]; });
-        if (glyph == all.end())
+        const Glyph *glyph = glyphOf(code[i]);
+        if (!glyph)
             continue;
         p.save();
         p.translate(14 + i * 26 + noise.bounded(4.0), 9 + noise.bounded(6.0));
         p.rotate(noise.bounded(30.0) - 15);
         p.setPen(QPen(QColor(noise.bounded(20, 110), noise.bounded(20, 90), noise.bounded(60, 140)), 2.6,
                       Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        for (const auto &stroke : glyph->strokes) {
-            QPainterPath path;
-            for (size_t k = 0; k < stroke.size(); ++k) {
-                const QPointF at(stroke[k].x() * 15, stroke[k].y() * 24);
-                k == 0 ? path.moveTo(at) : path.lineTo(at);
-            }
-            p.drawPath(path);
-        }
+        drawGlyph(p, *glyph, QSizeF(15, 24));
         p.restore();
     }
     for (int i = 0; i < 3; ++i) {
         p.setPen(QPen(QColor(noise.bounded(90, 190), noise.bounded(90, 190), noise.bounded(90, 190)), 1));
-        p.drawLine(QPointF(0, noise.bounded(44.0)), QPointF(120, noise.bounded(44.0)));
+        p.drawLine(QPointF(0, noise.bounded(44.0)), QPointF(width, noise.bounded(44.0)));
     }
     p.end();
     QByteArray png;
@@ -171,6 +185,25 @@ QString deviceOf(const DevServer::Request &r) {
 }
 
 }  // namespace
+
+QString SignInArea::codeCharacters() {
+    QString out;
+    for (const Glyph &g : glyphs())
+        out += QLatin1Char(g.letter);
+    return out;
+}
+
+QImage SignInArea::glyphPicture(QChar letter) {
+    QImage image(80, 112, QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    if (const Glyph *glyph = glyphOf(letter)) {
+        QPainter p(&image);
+        p.translate(10, 8);
+        p.setPen(QPen(Qt::black, 9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        drawGlyph(p, *glyph, QSizeF(60, 96));
+    }
+    return image;
+}
 
 const char *SignInArea::schema() const {
     return "CREATE TABLE IF NOT EXISTS challenges(duid TEXT PRIMARY KEY, sid TEXT NOT NULL, code TEXT NOT NULL,"
@@ -192,7 +225,7 @@ SignInArea::TokenState SignInArea::tokenState(const QString &token, qint64 *uid)
     if (token.isEmpty())
         return TokenState::None;
     const auto rows = c_.db.query("SELECT uid, expires FROM tokens WHERE digest = ?", {tokenDigest(token)});
-    if (rows.isEmpty())
+    if (rows.isEmpty() || rows.front()[1].toLongLong() == 0)
         return TokenState::None;
     if (uid)
         *uid = rows.front()[0].toLongLong();
@@ -203,6 +236,66 @@ SignInArea::TokenState SignInArea::tokenState(const QString &token, qint64 *uid)
 qint64 SignInArea::signedInUser(const DevServer::Request &r) const {
     qint64 uid = 0;
     return tokenState(requestParam(r, "sig"), &uid) == TokenState::Current ? uid : 0;
+}
+
+std::optional<SignInArea::Session> SignInArea::currentSession(const DevServer::Request &r) const {
+    const QString token = requestParam(r, "sig");
+    if (token.isEmpty())
+        return std::nullopt;
+    const auto rows = c_.db.query("SELECT uid, expires FROM tokens WHERE digest = ?", {tokenDigest(token)});
+    if (rows.isEmpty() || rows.front()[1].toLongLong() <= QDateTime::currentSecsSinceEpoch())
+        return std::nullopt;
+    return Session{rows.front()[0].toLongLong(), rows.front()[1].toLongLong()};
+}
+
+std::optional<SignInArea::Session> SignInArea::endToken(const QString &token) {
+    if (token.isEmpty())
+        return std::nullopt;
+    auto lock = c_.db.lock();
+    const auto rows = c_.db.query("SELECT uid, expires FROM tokens WHERE digest = ?", {tokenDigest(token)});
+    if (rows.isEmpty() || rows.front()[1].toLongLong() == 0)
+        return std::nullopt;
+    // The row stays (with expiry 0): the device that held it is still known as the account's.
+    c_.db.run("UPDATE tokens SET expires = 0 WHERE digest = ?", {tokenDigest(token)});
+    const Session was{rows.front()[0].toLongLong(), rows.front()[1].toLongLong()};
+    if (was.expires <= QDateTime::currentSecsSinceEpoch())
+        return std::nullopt;
+    return was;
+}
+
+bool SignInArea::heldToken(qint64 uid, const QString &duid) const {
+    return uid > 0 && !duid.isEmpty() &&
+           !c_.db.value("SELECT 1 FROM tokens WHERE uid = ? AND duid = ? LIMIT 1", {uid, duid}).isNull();
+}
+
+DevServer::Reply SignInArea::waitReply(qint64 until, qint64 now) {
+    const QString message = QStringLiteral("尝试次数过多，请%1秒后再试").arg(until - now);
+    DevServer::Reply wait;
+    wait.body = compactJson({{"error", message}, {"code", 16}, {"errmsg", message}, {"wait", QString::number(until - now)}});
+    return wait;
+}
+
+std::optional<DevServer::Reply> SignInArea::registrationRefusal(const DevServer::Request &r) {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    std::lock_guard lock(guessMutex_);
+    if (registrations_.size() > 10000)
+        registrations_.removeIf([now](const auto &i) { return i.value().start + kRegistrationWindowSeconds <= now; });
+    const QString deviceKey = QStringLiteral("d:") + deviceOf(r), allKey = QStringLiteral("*");
+    registrations_[deviceKey];
+    registrations_[allKey];
+    // Both looked up once both exist: an insertion may move the other.
+    Window &device = *registrations_.find(deviceKey);
+    Window &all = *registrations_.find(allKey);
+    for (Window *w : {&device, &all})
+        if (w->start + kRegistrationWindowSeconds <= now)
+            *w = Window{0, now};
+    if (device.count >= kRegistrationsPerDevice)
+        return waitReply(device.start + kRegistrationWindowSeconds, now);
+    if (all.count >= kRegistrationsOverall)
+        return waitReply(all.start + kRegistrationWindowSeconds, now);
+    ++device.count;
+    ++all.count;
+    return std::nullopt;
 }
 
 bool SignInArea::isPublicRead(const DevServer::Request &r) {
@@ -238,17 +331,27 @@ qint64 SignInArea::waitUntil(const QString &key) const {
     return guesses_.value(key).until;
 }
 
-void SignInArea::noteWrong(const QString &key, qint64 now) {
+void SignInArea::noteWrong(const QString &key, qint64 now, int free) {
     std::lock_guard lock(guessMutex_);
-    // Names and devices nobody uses again must not pile up: the rows whose wait is over go first.
-    if (guesses_.size() > 10000)
+    // Names and devices nobody uses again must not pile up: the counts idle for a day go, and
+    // past kKeptCounts those not waiting now. A count is not dropped just because others were
+    // made up in bulk: a flood buys a guesser a few free tries again at most.
+    if (guesses_.size() > kKeptCounts)
+        guesses_.removeIf([now](const auto &i) { return i.value().last + kIdleCountSeconds <= now; });
+    if (guesses_.size() > kKeptCounts)
         guesses_.removeIf([now](const auto &i) { return i.value().until <= now; });
     Guesses &g = guesses_[key];
+    g.last = now;
     ++g.wrong;
-    if (g.wrong >= kFreeGuesses) {
-        const int doubling = std::min(g.wrong - kFreeGuesses, 20);
+    if (g.wrong >= free) {
+        const int doubling = std::min(g.wrong - free, 20);
         g.until = now + std::min<qint64>(kFirstGuessWaitSeconds << doubling, kMaxGuessWaitSeconds);
     }
+}
+
+void SignInArea::forget(const QString &key) {
+    std::lock_guard lock(guessMutex_);
+    guesses_.remove(key);
 }
 
 std::variant<qint64, DevServer::Reply> SignInArea::checkPassword(const DevServer::Request &r, const QString &username,
@@ -257,33 +360,35 @@ std::variant<qint64, DevServer::Reply> SignInArea::checkPassword(const DevServer
     const QString accountKey = QStringLiteral("u:") + username;
     const QString device = deviceOf(r);
     const QString deviceKey = device.isEmpty() ? QString() : QStringLiteral("d:") + device;
-    const qint64 until = std::max(waitUntil(accountKey), deviceKey.isEmpty() ? 0 : waitUntil(deviceKey));
-    if (until > now) {
-        const QString message = QStringLiteral("尝试次数过多，请%1秒后再试").arg(until - now);
-        DevServer::Reply wait;
-        wait.body = compactJson({{"error", message}, {"code", 16}, {"errmsg", message}, {"wait", QString::number(until - now)}});
-        return wait;
-    }
     const auto rows = c_.db.query("SELECT uid, passmd5 FROM users WHERE username = ?", {username});
+    const qint64 uid = rows.isEmpty() ? 0 : rows.front()[0].toLongLong();
+    // The owner's own devices do not meet the account's count: a stranger's guesses never lock
+    // them out.
+    const bool ownDevice = heldToken(uid, device);
+    const qint64 until = std::max(ownDevice ? 0 : waitUntil(accountKey), deviceKey.isEmpty() ? 0 : waitUntil(deviceKey));
+    if (until > now)
+        return waitReply(until, now);
     QString expected;
     if (!rows.isEmpty())
         expected = rows.front()[1].isNull() ? md5Hex(username + md5Hex(devPassword())) : cellText(rows.front()[1]);
     if (rows.isEmpty() || expected.isEmpty() || expected != digest.trimmed().toLower()) {
-        noteWrong(accountKey, now);
+        if (!ownDevice)
+            noteWrong(accountKey, now, kAccountFreeGuesses);
         if (!deviceKey.isEmpty())
-            noteWrong(deviceKey, now);
+            noteWrong(deviceKey, now, kFreeGuesses);
         return apiError(15, QStringLiteral("用户名或密码错误"));
     }
-    std::lock_guard lock(guessMutex_);
-    guesses_.remove(accountKey);
+    // The owner signing in on his own device does not wipe what strangers guessed meanwhile.
+    if (!ownDevice)
+        forget(accountKey);
     if (!deviceKey.isEmpty())
-        guesses_.remove(deviceKey);
-    return rows.front()[0].toLongLong();
+        forget(deviceKey);
+    return uid;
 }
 
 QJsonObject SignInArea::newChallenge(const DevServer::Request &r) {
     const QString sid = randomHex(8);
-    const QString code = randomCode(4);
+    const QString code = randomCode(kCodeLength);
     // Challenges nobody answered in time go, so they do not pile up.
     c_.db.run("DELETE FROM challenges WHERE expires <= ?", {QDateTime::currentSecsSinceEpoch()});
     c_.db.run("INSERT OR REPLACE INTO challenges(duid, sid, code, expires) VALUES(?, ?, ?, ?)",
@@ -298,39 +403,61 @@ DevServer::Reply SignInArea::challenge(const DevServer::Request &r) {
 
 DevServer::Reply SignInArea::validate(const DevServer::Request &r) {
     auto lock = c_.db.lock();
-    // The code first: a try without the right code learns nothing of the password or the token.
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
     const QString duid = deviceOf(r);
+    const QString sig = requestParam(r, "sig");
+    const QString username = requestParam(r, "__API__[username]");
+    // Whose code this is: the account of the token, else the one the name names (or the name
+    // itself when it names nobody, so a made-up name is counted like a real one).
+    qint64 tokenUid = 0;
+    const TokenState token = sig.isEmpty() ? TokenState::None : tokenState(sig, &tokenUid);
+    qint64 account = tokenUid;
+    if (sig.isEmpty())
+        account = c_.db.value("SELECT uid FROM users WHERE username = ?", {username}).toLongLong();
+    const QString accountKey = QStringLiteral("cu:") + (account ? QString::number(account) : QStringLiteral("?") + username);
+    const QString deviceKey = QStringLiteral("cd:") + duid;
+    const bool ownDevice = heldToken(account, duid);
+    const qint64 until = std::max(ownDevice ? 0 : waitUntil(accountKey), waitUntil(deviceKey));
+    if (until > now)
+        return waitReply(until, now);
+    // The code first: a try without the right code learns nothing of the password or the token.
     const auto pending = c_.db.query("SELECT sid, code, expires FROM challenges WHERE duid = ?", {duid});
     const bool passed = !pending.isEmpty() && cellText(pending.front()[0]) == requestParam(r, "sid") &&
-                        pending.front()[2].toLongLong() > QDateTime::currentSecsSinceEpoch() &&
+                        pending.front()[2].toLongLong() > now &&
                         cellText(pending.front()[1]).compare(requestParam(r, "code").trimmed(), Qt::CaseInsensitive) == 0;
-    if (!passed)
+    if (!passed) {
+        noteWrong(deviceKey, now, kFreeGuesses);
+        if (!ownDevice)
+            noteWrong(accountKey, now, kAccountFreeCodeMisses);
         return okReply(QJsonObject{}, {{"status", "error"}, {"vc", newChallenge(r)}});
+    }
     // A right code is used up whatever follows.
     c_.db.run("DELETE FROM challenges WHERE duid = ?", {duid});
-    // Who is signing in: the account of a token issued here (an expired one is how a user comes
-    // back), else a user name with its password digest.
+    forget(deviceKey);
+    if (!ownDevice)
+        forget(accountKey);
+    // Who is signing in: the account of a current token, else a user name with its password
+    // digest. A token that expired or was ended earns nothing: its user signs in again.
     qint64 uid = 0;
-    const QString sig = requestParam(r, "sig");
     if (!sig.isEmpty()) {
-        if (tokenState(sig, &uid) == TokenState::None)
+        if (token != TokenState::Current)
             return apiError(23, QStringLiteral("sig无效"));
+        uid = tokenUid;
     } else {
-        auto checked = checkPassword(r, requestParam(r, "__API__[username]"), requestParam(r, "__API__[password]"));
+        auto checked = checkPassword(r, username, requestParam(r, "__API__[password]"));
         if (auto *refused = std::get_if<DevServer::Reply>(&checked))
             return *refused;
         uid = std::get<qint64>(checked);
     }
-    const QString token = randomHex(16);
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QString issued = randomHex(16);
     if (!c_.db.run("INSERT INTO tokens(digest, uid, duid, issued, expires) VALUES(?, ?, ?, ?, ?)",
-                   {tokenDigest(token), uid, duid, now, now + tokenSeconds_.load()}))
+                   {tokenDigest(issued), uid, duid, now, now + tokenSeconds_.load()}))
         return databaseError();
     // A signed-in device is the account's from now on (what a server that does not require
     // sign-in goes by).
     if (!duid.isEmpty())
         c_.db.run("INSERT OR REPLACE INTO devices(duid, uid) VALUES(?, ?)", {duid, uid});
-    return okReply(QJsonObject{{"result", token}}, {{"status", "ok"}});
+    return okReply(QJsonObject{{"result", issued}}, {{"status", "ok"}});
 }
 
 QString SignInArea::pendingCode(const QString &duid) const {

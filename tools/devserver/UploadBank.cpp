@@ -21,16 +21,18 @@ struct UploadBank::Impl {
     QStringList assembled;
     int nextFcid = 9000;
     PostMaker postMaker;
+    OwnerOf ownerOf;
 
     DevServer::Reply map(const DevServer::Request &r);
     DevServer::Reply block(const DevServer::Request &r);
 
-    static QString uploadKey(const DevServer::Request &r, bool fromForm) {
+    QString uploadKey(const DevServer::Request &r, bool fromForm) const {
         auto value = [&](const char *key) {
             const QString k = QLatin1String(key);
             return fromForm && !r.formValue(k).isNull() ? r.formValue(k) : r.queryValue(k);
         };
-        const QString id = value("uid") + u'|' + value("bzid") + u'|' + value("fcid") + u'|' + value("time");
+        const QString owner = ownerOf ? ownerOf(r) : value("uid");
+        const QString id = owner + u'|' + value("bzid") + u'|' + value("fcid") + u'|' + value("time");
         // A digest: nothing the client sends becomes part of a path.
         return QString::fromLatin1(QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Md5).toHex());
     }
@@ -101,6 +103,11 @@ QList<int> UploadBank::acceptedIndexes() const {
 void UploadBank::setPostMaker(PostMaker maker) {
     std::lock_guard lock(d->mutex);
     d->postMaker = std::move(maker);
+}
+
+void UploadBank::setOwnerOf(OwnerOf ownerOf) {
+    std::lock_guard lock(d->mutex);
+    d->ownerOf = std::move(ownerOf);
 }
 
 DevServer::Reply UploadBank::answerMap(const DevServer::Request &request) {

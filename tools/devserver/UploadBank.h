@@ -6,8 +6,10 @@
 // the blocks are joined into the assembled file and the reply is the new post (a "result" object
 // whose "content" names the recording id "fcid"); until then the reply is the bank.
 //
-// An upload is known by its owner, accompaniment, recording id and file time ("uid", "bzid",
-// "fcid", "time"), so a client that comes back after an interruption (even to a new server over
+// An upload is known by its owner, accompaniment, recording id and file time ("bzid", "fcid",
+// "time"; the owner is the asking account where setOwnerOf tells it, the form's "uid" only on a
+// bank that keeps no accounts), so another account that knows the song and the time neither
+// reads its progress nor finishes it. A client that comes back after an interruption (even to a new server over
 // the same folder) gets the bank of what already arrived. A finished upload keeps its joined
 // file and answers a full bank; sending its last block again answers the same post again.
 
@@ -40,6 +42,10 @@ public:
     using PostMaker = std::function<QJsonObject(const DevServer::Request &request, const QString &file,
                                                 const QString &uploadKey)>;
     void setPostMaker(PostMaker maker);
+    // Who owns an upload request: the account the server knows the request by. Without one the
+    // form's "uid" names the owner.
+    using OwnerOf = std::function<QString(const DevServer::Request &request)>;
+    void setOwnerOf(OwnerOf ownerOf);
 
     // The replies of the two keys, for a server that routes them itself.
     DevServer::Reply answerMap(const DevServer::Request &request);

@@ -10,7 +10,9 @@
 // server's own commands to it carry --apisig (the key when not given), which no app is given.
 // Calls that change something or read what is private to an account need a token from the
 // captcha sign-in; a token lasts --token-days days (30 by default). The seeded accounts sign in
-// with the development password: --dev-password, else $SV_DEV_PASSWORD, else "sonvela".
+// with the development password: --dev-password, else $SV_DEV_PASSWORD, else one made for this
+// start and printed on stderr (a password everybody knows would let any program on the machine
+// sign in as them). $SV_DEV_PASSWORD keeps it out of the process list.
 // With --library, the songs are those of DIR (audio files with their lyrics beside them,
 // subfolders as categories) instead of the ones the build made; files it cannot read are named
 // on stderr and skipped.
@@ -24,6 +26,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QString>
 
@@ -147,8 +150,13 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "devserver: state in %s\n", qPrintable(server.dataDir()));
     server.state()->signIn().setRequired(true);
     server.state()->signIn().setTokenLifetime(qint64(tokenDays) * 24 * 3600);
-    if (!devPassword.isEmpty())
-        server.state()->signIn().setDevPassword(devPassword);
+    if (devPassword.isEmpty()) {
+        static const char kLetters[] = "abcdefghijkmnpqrstuvwxyz23456789";
+        for (int i = 0; i < 10; ++i)
+            devPassword += QLatin1Char(kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters - 1))]);
+        std::fprintf(stderr, "devserver: the seeded accounts sign in with the password %s\n", qPrintable(devPassword));
+    }
+    server.state()->signIn().setDevPassword(devPassword);
     if (!library.isEmpty() && !server.setLibraryDir(library, &stateError)) {
         std::fprintf(stderr, "sonvela-devserver: %s\n", qPrintable(stateError));
         return 1;

@@ -10,6 +10,11 @@
 namespace sv::sig {
 
 namespace {
+const QRegularExpression &ticketShape() {
+    static const QRegularExpression shape(QStringLiteral("^([0-9A-Za-z_-]{1,32})\\.([0-9]{1,12})\\.([0-9a-f]{64})$"));
+    return shape;
+}
+
 QByteArray macOf(const QString &key, const QString &uid, qint64 expiresAt) {
     const QByteArray body = uid.toUtf8() + '.' + QByteArray::number(expiresAt);
     return QMessageAuthenticationCode::hash(body, key.toUtf8(), QCryptographicHash::Sha256).toHex();
@@ -26,8 +31,7 @@ QString LiveTicket::make(const QString &key, const QString &uid) {
 }
 
 std::optional<QString> LiveTicket::holder(const QString &key, const QString &ticket, qint64 now) {
-    static const QRegularExpression shape(QStringLiteral("^([0-9A-Za-z_-]{1,32})\\.([0-9]{1,12})\\.([0-9a-f]{64})$"));
-    const QRegularExpressionMatch m = shape.match(ticket);
+    const QRegularExpressionMatch m = ticketShape().match(ticket);
     if (!m.hasMatch() || key.isEmpty())
         return std::nullopt;
     const qint64 expiresAt = m.captured(2).toLongLong();
@@ -41,6 +45,11 @@ std::optional<QString> LiveTicket::holder(const QString &key, const QString &tic
 
 std::optional<QString> LiveTicket::holder(const QString &key, const QString &ticket) {
     return holder(key, ticket, QDateTime::currentSecsSinceEpoch());
+}
+
+QString LiveTicket::sessionOf(const QString &ticket) {
+    const QRegularExpressionMatch m = ticketShape().match(ticket);
+    return m.hasMatch() ? m.captured(1) + QLatin1Char('.') + m.captured(2) : QString();
 }
 
 bool LiveTicket::allows(const QString &holderUid, const QString &claimedUid) {

@@ -4,7 +4,9 @@
 // epoch and MAC the hex HMAC-SHA256 of "UID.EXPIRY" under a key only the two servers hold (the
 // signalling server's --livesig). A ticket lets its holder log in as its uid or as an anonymous
 // listener ("0"), never as anybody else; the anonymous ticket ("0") allows the anonymous login
-// alone.
+// alone. The API server makes an account's ticket end with the token it was asked with, and
+// tells the signalling server when that token ends sooner (a logout: "endticket" with the uid and
+// the expiry, which name the ticket's session, "UID.EXPIRY").
 
 #include <QString>
 
@@ -14,7 +16,7 @@ namespace sv::sig {
 
 class LiveTicket {
 public:
-    // How long a ticket made now stays good: a day of room visits and reconnections.
+    // How long an anonymous ticket made now stays good: a day of room visits and reconnections.
     static constexpr qint64 kLifetimeSeconds = 24 * 3600;
 
     // A ticket for `uid` ("0" for an anonymous listener) that stays good until `expiresAt`.
@@ -26,6 +28,10 @@ public:
     // since the epoch); nothing otherwise.
     static std::optional<QString> holder(const QString &key, const QString &ticket, qint64 now);
     static std::optional<QString> holder(const QString &key, const QString &ticket);
+
+    // The session a ticket names ("UID.EXPIRY", what an "endticket" ends); empty when it is not
+    // shaped as a ticket.
+    static QString sessionOf(const QString &ticket);
 
     // Whether the holder of a good ticket for `holderUid` may log in as `claimedUid`.
     static bool allows(const QString &holderUid, const QString &claimedUid);

@@ -2,6 +2,7 @@
 
 #include "LiveTicket.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -137,7 +138,8 @@ struct SigServer::Impl {
         // A whole line waits in the input: nothing more is read until it was handled.
         bool lineWaiting() const { return in.indexOf('\n', inAt) >= 0; }
         QString uid, rid, name;
-        QString ticket;   // the one it logged in with
+        QString ticket;          // the one it logged in with
+        QString ticketSession;   // that ticket's session ("UID.EXPIRY")
         Clock::time_point came{};
         int strangerLines = 0;   // lines said before login
         bool loggedIn = false;
@@ -174,6 +176,22 @@ struct SigServer::Impl {
     qsizetype linesBytes = 0;
     qint64 linesDropped = 0;   // how many of the oldest lines went
     std::map<QString, Guesses> guessesByUid;
+    // Sessions whose token ended before their tickets did (a logout), until those tickets expire.
+    std::map<QString, qint64> endedTickets;
+    bool ticketGood(const QString &ticket, const QString &claimed) const {
+        const std::optional<QString> holder = LiveTicket::holder(livesig, ticket);
+        return holder && LiveTicket::allows(*holder, claimed) && !endedTickets.count(LiveTicket::sessionOf(ticket));
+    }
+    // "endticket": the token of session "UID.EXPIRY" ended; its logins end with it.
+    void endTicket(const QString &uid, const QString &expires) {
+        const qint64 wall = QDateTime::currentSecsSinceEpoch();
+        std::erase_if(endedTickets, [wall](const auto &e) { return e.second <= wall; });
+        const QString session = uid + QLatin1Char('.') + expires;
+        endedTickets[session] = expires.toLongLong();
+        for (auto &[fd, c] : clients)
+            if (c.loggedIn && c.ticketSession == session)
+                dropLater(c, QStringLiteral("its ticket ended"));
+    }
     std::optional<Clock::time_point> frozenAt;   // the tests' clock
     Clock::duration skew{};
     std::set<QString> withheld;
@@ -598,11 +616,19 @@ struct SigServer::Impl {
         // app could otherwise rename people, announce gifts nobody bought or close rooms.
         static const std::set<QString> fromApiServer{QStringLiteral("putroom"),  QStringLiteral("dissolve"), QStringLiteral("roomcounts"),
                                                      QStringLiteral("putuser"),  QStringLiteral("putsongs"), QStringLiteral("roomgift"),
-                                                     QStringLiteral("getmics"),  QStringLiteral("getusers")};
+                                                     QStringLiteral("getmics"),  QStringLiteral("getusers"),
+                                                     QStringLiteral("endticket")};
         if (fromApiServer.count(cmd) && arg("livesig") != (apisig.isEmpty() ? livesig : apisig))
             return answer(500);
         if (roomLifecycle(cmd, args, ack, answer) || apiNews(cmd, args, answer))
             return;
+        if (cmd == "endticket") {
+            static const QRegularExpression digits(QStringLiteral("^[0-9]{1,12}$"));
+            if (!digits.match(arg("uid")).hasMatch() || !digits.match(arg("expires")).hasMatch())
+                return answer(502);
+            endTicket(arg("uid"), arg("expires"));
+            return answer(0);
+        }
         if (cmd == "getmics") {   // the API server's view of a queue
             auto it = rooms.find(arg("room"));
             // A room whose fixture refuses the mic says why.
@@ -624,8 +650,7 @@ struct SigServer::Impl {
         // on the client's word.
         if (cmd == "login") {
             const QString claimed = arg("uid").isEmpty() ? kAnonymous : arg("uid");
-            const std::optional<QString> holder = LiveTicket::holder(livesig, arg("livesig"));
-            if (!holder || !LiveTicket::allows(*holder, claimed))
+            if (!ticketGood(arg("livesig"), claimed))
                 return answer(500);
             // Anybody is given an anonymous ticket: one serves a few connections, not a crowd.
             if (claimed == kAnonymous && connectionsOn(arg("livesig"), c.fd) >= kListenersPerTicket)
@@ -638,6 +663,7 @@ struct SigServer::Impl {
             }
             c.uid = claimed;
             c.ticket = arg("livesig");
+            c.ticketSession = LiveTicket::sessionOf(arg("livesig"));
             c.loggedIn = true;
             return answer(0);
         }
@@ -645,8 +671,7 @@ struct SigServer::Impl {
             return answer(500);
         const QString rid = arg("room");
         if (cmd == "join") {
-            const std::optional<QString> holder = LiveTicket::holder(livesig, arg("livesig"));
-            if (!holder || !LiveTicket::allows(*holder, c.uid))
+            if (!ticketGood(arg("livesig"), c.uid))
                 return answer(500);
             auto it = rooms.find(rid);
             if (it == rooms.end())
