@@ -308,6 +308,11 @@ TEST_F(SettingsRowsTest, TheAboutAndTermsPagesAreReadableAndTheirBackButtonLeave
         savePng(QStringLiteral("settings_page_%1").arg(p.row));
         ui::View *back = shownBackButton(web);
         ASSERT_NE(back, nullptr) << "the page shows its bar with a back button";
+        // The page begins right under its bar, with no empty band between them.
+        ui::View *bar = back->superview();
+        LFWebView *page = web->webView();
+        EXPECT_NEAR(page->convertRectToView(page->bounds(), nullptr).top(),
+                    bar->convertRectToView(bar->bounds(), nullptr).bottom(), 1.0);
         uitest::tapView(back);
         fnd::drainMainQueue();
         EXPECT_EQ(top(), screen);
