@@ -95,7 +95,12 @@ PlayerViewController *WeiboDetailViewControllerV3::playerVC() const { return pla
 
 UserInfoViewController *WeiboDetailViewControllerV3::userInfoVC() const { return userInfoVC_.data(); }
 
-ui::View *WeiboDetailViewControllerV3::realView() const { return const_cast<WeiboDetailViewControllerV3 *>(this)->view(); }
+// The screen's own root: once the navigation puts the screen in a holder (below the status bar),
+// view() is that holder, whose coordinates begin 20 points higher and which is taller than what
+// the screen shows.
+ui::View *WeiboDetailViewControllerV3::realView() const {
+    return rootView_ ? rootView_.data() : const_cast<WeiboDetailViewControllerV3 *>(this)->view();
+}
 
 void WeiboDetailViewControllerV3::logEvent(const QString &name, const QString &describe) {
     SVTallyxLog::mcEvent(3, name, fnd::Value(describe));
@@ -148,6 +153,7 @@ void WeiboDetailViewControllerV3::viewDidLoad() {
     userInfoVC_ = new UserInfoViewController(this);
     userInfoVC_->setRootViewController(this);
     userInfoVC_->view()->setFrame(QRectF(0, kTitleHeight, w, h - kTitleHeight));
+    userInfoVC_->view()->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     root->addSubview(userInfoVC_->view());
 
     // The title bar with the performers, the song name and its arrow.
@@ -202,6 +208,7 @@ void WeiboDetailViewControllerV3::viewDidLoad() {
     if (weiboAPI_)
         playerVC_->setWeiboAPI(weiboAPI_.get());
     playerVC_->view()->setFrame(QRectF(0, kTitleHeight, w, h - kTitleHeight));
+    playerVC_->view()->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     root->insertSubviewAbove(playerVC_->view(), userInfoVC_->view());
 
     // The handle that brings the player page back.

@@ -123,6 +123,20 @@ TEST_F(PlayerContainerTest, ADragOfMoreThan100PointsSlidesThePageAwayAndBack) {
     ASSERT_TRUE(container->pullDownView()->superview());
     EXPECT_EQ(container->pullDownView()->frame().topLeft(), QPointF(0, 40));
     EXPECT_FALSE(container->isObserving());
+    // On the screen: the handle lies under the title bar, the detail page's author name under
+    // the handle, and the page's foot inside the window.
+    {
+        ui::View::flushLayouts();
+        auto onScreen = [](ui::View *v) { return v->convertRectToView(v->bounds(), nullptr); };
+        const QRectF title = onScreen(container->titleBar());
+        const QRectF handle = onScreen(container->pullDownView());
+        const QRectF name = onScreen(container->userInfoVC()->user2NameLabel());
+        const QRectF detail = onScreen(container->userInfoVC()->view());
+        EXPECT_GE(handle.top(), title.bottom()) << "the handle covers the title bar";
+        EXPECT_GE(name.top(), handle.bottom()) << "the handle covers the author's name";
+        EXPECT_LE(detail.bottom(), window->bounds().bottom()) << "the detail page runs past the window";
+        ui::Screenshot::save(window, sv::test::artifactDir() + "/player_detail_slid_up.png");
+    }
 
     // While the detail page shows, a source change leaves the title alone.
     makeCurrent(post("2", "12", "下一位"));
@@ -145,7 +159,7 @@ TEST_F(PlayerContainerTest, ADragThatStartsOnTheSliderDoesNotMoveThePage) {
     makeCurrent(post("1", "11"));
     ASSERT_TRUE(open());
     PlayerViewController *p = container->playerVC();
-    auto at = [&](ui::View *v) { return v->convertPointToView(v->bounds().center(), container->view()); };
+    auto at = [&](ui::View *v) { return v->convertPointToView(v->bounds().center(), container->realView()); };
     EXPECT_FALSE(container->dragMayBeginAt(at(p->sliderView())));
     EXPECT_FALSE(container->dragMayBeginAt(at(p->processSlider())));
     EXPECT_TRUE(container->dragMayBeginAt(at(p->singerInfoView())));
