@@ -208,7 +208,9 @@ void WeiboDetailViewControllerV3::viewDidLoad() {
     if (weiboAPI_)
         playerVC_->setWeiboAPI(weiboAPI_.get());
     playerVC_->view()->setFrame(QRectF(0, kTitleHeight, w, h - kTitleHeight));
-    playerVC_->view()->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    // Slid up, the page's foot lies just above the detail page: what the page lays out below its
+    // own bottom must not show over the detail page's header.
+    playerVC_->view()->setClipsToBounds(true);
     root->insertSubviewAbove(playerVC_->view(), userInfoVC_->view());
 
     // The handle that brings the player page back.
@@ -527,7 +529,8 @@ void WeiboDetailViewControllerV3::slidePlayerBack(double duration) {
         return;
     ui::View *root = realView();
     QPointer<ui::View> page(playerVC_->view()), handle(pullDownView_);
-    const QRectF pageFrame(0, kTitleHeight, titleBar_->width(), root->height() - kTitleHeight);
+    // Back under the title bar at the height the page has.
+    const QRectF pageFrame(0, kTitleHeight, titleBar_->width(), playerVC_->view()->height());
     const double bottom = root->height();
     QPointer<WeiboDetailViewControllerV3> self(this);
     ui::View::animate(
@@ -556,7 +559,7 @@ void WeiboDetailViewControllerV3::pullDown() {
 void WeiboDetailViewControllerV3::toPlayListView() {
     if (!isPlayerShown()) {
         QPointer<ui::View> page(playerVC_ ? playerVC_->view() : nullptr), handle(pullDownView_);
-        const QRectF pageFrame(0, kTitleHeight, titleBar_->width(), realView()->height() - kTitleHeight);
+        const QRectF pageFrame(0, kTitleHeight, titleBar_->width(), page ? page->height() : 0);
         ui::View::animate(
             0.3,
             [page, pageFrame] {

@@ -39,6 +39,8 @@
 
 #include <QCoreApplication>
 
+#include <functional>
+
 using sv::test::waitUntil;
 
 namespace {
@@ -134,6 +136,17 @@ TEST_F(PlayerContainerTest, ADragOfMoreThan100PointsSlidesThePageAwayAndBack) {
         const QRectF detail = onScreen(container->userInfoVC()->view());
         EXPECT_GE(handle.top(), title.bottom()) << "the handle covers the title bar";
         EXPECT_GE(name.top(), handle.bottom()) << "the handle covers the author's name";
+        // Nothing of the slid-up player page shows below its own bottom, over the detail page.
+        const QRectF page = onScreen(pageView());
+        std::function<double(ui::View *)> lowest = [&](ui::View *v) {
+            double bottom = onScreen(v).bottom();
+            if (!v->clipsToBounds())
+                for (ui::View *c : v->subviews())
+                    if (!c->isHidden() && c->alpha() > 0)
+                        bottom = std::max(bottom, lowest(c));
+            return v->clipsToBounds() ? std::min(bottom, onScreen(v).bottom()) : bottom;
+        };
+        EXPECT_LE(lowest(pageView()), page.bottom() + 0.5) << "the player page spills over the detail page";
         EXPECT_LE(detail.bottom(), window->bounds().bottom()) << "the detail page runs past the window";
         ui::Screenshot::save(window, sv::test::artifactDir() + "/player_detail_slid_up.png");
     }
