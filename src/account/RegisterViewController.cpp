@@ -76,7 +76,8 @@ void RegisterViewController::viewDidLoad() {
         s->setHidden(true);
         textScrollView_->addSubview(s);
     };
-    group(QStringLiteral("用户名（英文、数字或下划线）"), false, m_labelUserName);
+    // The hint must fit the field whole (it leaves room for the check's spinner).
+    group(QStringLiteral("用户名（英文数字下划线）"), false, m_labelUserName);
     spinner(m_activieViewCheckUserName, m_labelUserName);
     line(m_labelUserNameError);
     group(QStringLiteral("昵称"), false, m_labelNickName);

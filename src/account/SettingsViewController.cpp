@@ -177,18 +177,19 @@ void SettingsViewController::didSelectRowAtIndexPath(ui::TableView *tableView, c
         pushAboutView();
         break;
     case 4: {
+        // The terms page is a plain document with no way back of its own: it keeps its bar, whose
+        // back button leaves it.
         KBaseViewController *web = ScreenFactory::create(
             QStringLiteral("WebViewController"),
             fnd::Value{{"nib", QString("WebView")},
-                       {"url", ModelSession::urlForApiKey(QStringLiteral("content.url.declare"))},
-                       {"isHideNavigationBar", true}});
+                       {"url", ModelSession::urlForApiKey(QStringLiteral("content.url.declare"))}});
+        web->setTitle(QStringLiteral("使用和隐私条款"));
         lastPushed = web;
         common::pushView(this, web);
         break;
     }
     case 5:
-        ui::Application::sharedApplication()->openURL(
-            QUrl(QStringLiteral("https://apps.apple.com/app/id%1").arg(configured("AppStoreId", QStringLiteral("0")))));
+        rateApp();
         break;
     case 6:
         sendEmailTo(configured("SupportMail", QStringLiteral("support@sonvela.com")), QStringLiteral("问题反馈"),
@@ -334,7 +335,19 @@ QString SettingsViewController::mailtoURL(const QString &to, const QString &subj
 }
 
 void SettingsViewController::sendEmailTo(const QString &to, const QString &subject, const QString &body) {
-    ui::Application::sharedApplication()->openURL(QUrl::fromEncoded(mailtoURL(to, subject, body).toLatin1()));
+    if (!ui::Application::sharedApplication()->openURL(QUrl::fromEncoded(mailtoURL(to, subject, body).toLatin1())))
+        AccountUi::toast(QStringLiteral("没有可以写邮件的程序，请把意见发到 %1").arg(to));
+}
+
+void SettingsViewController::rateApp() {
+    // Without a store id there is no page to rate: "id0" would open nothing.
+    const QString storeId = configured("AppStoreId", QString());
+    if (storeId.isEmpty() || storeId == QLatin1String("0")) {
+        AccountUi::toast(QStringLiteral("这个版本不在应用商店发行，暂时无法评分"));
+        return;
+    }
+    if (!ui::Application::sharedApplication()->openURL(QUrl(QStringLiteral("https://apps.apple.com/app/id%1").arg(storeId))))
+        AccountUi::toast(QStringLiteral("无法打开应用商店，暂时无法评分"));
 }
 
 void SettingsViewController::logOut() {

@@ -48,6 +48,7 @@ public:
     void pushAboutView();
     void showAccountBound();
     void sendEmailTo(const QString &to, const QString &subject, const QString &body);
+    void rateApp();   // the app's store page; says why when there is none or it cannot open
     void logOut();
     void checkADV();
     void showADVBanner();

@@ -365,7 +365,11 @@ void PostDetailLists::readerStatusChanged(int status) {
         shown->setForwards(p.reader_->forwards());
     if (!p.reader_->listenedCount().isEmpty())
         shown->setListenedCount(p.reader_->listenedCount());
+    // The post as the player got it may predate a favourite added since.
+    if (!p.reader_->favoriteCount().isEmpty())
+        shown->setFavoriteCount(p.reader_->favoriteCount());
     ajustHeadView();
+    p.summary_->showCounts();
 }
 
 // ---- tabs ----

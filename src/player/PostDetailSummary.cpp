@@ -77,15 +77,23 @@ void PostDetailSummary::updateView() {
         return;
     if (!anonymous())
         doAction(int(Kind::Relation));
-    p.favNumberLabel_->setText(QStringLiteral("收藏%1").arg(shown->favoriteCount().toInt()));
-    p.commentNumberLabel_->setText(QStringLiteral("评论%1").arg(shown->replys()));
-    p.forwardNumberLabel_->setText(QStringLiteral("转发%1").arg(shown->forwards()));
+    showCounts();
     p.photoNumberLabel_->setText(p.photoNumber_);
     if (!shown->fansCount().isEmpty())
         p.focusonNumberLabel_->setText(shown->fansCount());
     else
         doAction(int(Kind::Profile));
     showFollowState();
+}
+
+void PostDetailSummary::showCounts() {
+    UserInfoViewController &p = page_;
+    WeiBo *shown = p.shownPost();
+    if (!shown || !p.summaryView_)
+        return;
+    p.favNumberLabel_->setText(QStringLiteral("收藏%1").arg(shown->favoriteCount().toInt()));
+    p.commentNumberLabel_->setText(QStringLiteral("评论%1").arg(shown->replys()));
+    p.forwardNumberLabel_->setText(QStringLiteral("转发%1").arg(shown->forwards()));
 }
 
 void PostDetailSummary::doAction(int kindValue) {

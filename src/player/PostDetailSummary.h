@@ -19,6 +19,7 @@ public:
     void build(double width);
     ui::Button *button(int tag) const;
     void updateView();
+    void showCounts();   // the favourite, comment and forward counts of the shown post
     void doAction(int kind);
     void onButtonClick(ui::Control *sender);
     void showFollowState();

@@ -75,8 +75,10 @@ UserInfoTableView *UserInfoViewController::tableView() const { return tableView_
 
 void UserInfoViewController::viewDidLoad() {
     KBaseViewController::viewDidLoad();
-    setTitle(QStringLiteral("评论"));
+    // The views first: naming a pushed screen gives it its bar, which takes the screen's view
+    // into a holder below the bar; views added after that would cover the bar.
     buildViews();
+    setTitle(QStringLiteral("评论"));
     Analytics::event(QStringLiteral("listenSong"));
     replyBox_->observeKeyboard();
     refresh();

@@ -95,7 +95,12 @@ PlayerViewController *WeiboDetailViewControllerV3::playerVC() const { return pla
 
 UserInfoViewController *WeiboDetailViewControllerV3::userInfoVC() const { return userInfoVC_.data(); }
 
-ui::View *WeiboDetailViewControllerV3::realView() const { return const_cast<WeiboDetailViewControllerV3 *>(this)->view(); }
+// The screen's own root: once the navigation puts the screen in a holder (below the status bar),
+// view() is that holder, whose coordinates begin 20 points higher and which is taller than what
+// the screen shows.
+ui::View *WeiboDetailViewControllerV3::realView() const {
+    return rootView_ ? rootView_.data() : const_cast<WeiboDetailViewControllerV3 *>(this)->view();
+}
 
 void WeiboDetailViewControllerV3::logEvent(const QString &name, const QString &describe) {
     SVTallyxLog::mcEvent(3, name, fnd::Value(describe));
@@ -148,6 +153,7 @@ void WeiboDetailViewControllerV3::viewDidLoad() {
     userInfoVC_ = new UserInfoViewController(this);
     userInfoVC_->setRootViewController(this);
     userInfoVC_->view()->setFrame(QRectF(0, kTitleHeight, w, h - kTitleHeight));
+    userInfoVC_->view()->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     root->addSubview(userInfoVC_->view());
 
     // The title bar with the performers, the song name and its arrow.
@@ -202,6 +208,9 @@ void WeiboDetailViewControllerV3::viewDidLoad() {
     if (weiboAPI_)
         playerVC_->setWeiboAPI(weiboAPI_.get());
     playerVC_->view()->setFrame(QRectF(0, kTitleHeight, w, h - kTitleHeight));
+    // Slid up, the page's foot lies just above the detail page: what the page lays out below its
+    // own bottom must not show over the detail page's header.
+    playerVC_->view()->setClipsToBounds(true);
     root->insertSubviewAbove(playerVC_->view(), userInfoVC_->view());
 
     // The handle that brings the player page back.
@@ -520,7 +529,8 @@ void WeiboDetailViewControllerV3::slidePlayerBack(double duration) {
         return;
     ui::View *root = realView();
     QPointer<ui::View> page(playerVC_->view()), handle(pullDownView_);
-    const QRectF pageFrame(0, kTitleHeight, titleBar_->width(), root->height() - kTitleHeight);
+    // Back under the title bar at the height the page has.
+    const QRectF pageFrame(0, kTitleHeight, titleBar_->width(), playerVC_->view()->height());
     const double bottom = root->height();
     QPointer<WeiboDetailViewControllerV3> self(this);
     ui::View::animate(
@@ -549,7 +559,7 @@ void WeiboDetailViewControllerV3::pullDown() {
 void WeiboDetailViewControllerV3::toPlayListView() {
     if (!isPlayerShown()) {
         QPointer<ui::View> page(playerVC_ ? playerVC_->view() : nullptr), handle(pullDownView_);
-        const QRectF pageFrame(0, kTitleHeight, titleBar_->width(), realView()->height() - kTitleHeight);
+        const QRectF pageFrame(0, kTitleHeight, titleBar_->width(), page ? page->height() : 0);
         ui::View::animate(
             0.3,
             [page, pageFrame] {

@@ -54,7 +54,9 @@ ui::View *topBar(ui::View *page, ui::Button **back, ui::Label **name) {
 }  // namespace
 
 RecordRoomNib::RecordRoomNib(ui::View *rootView) : root(rootView) {
-    const double h = ui::Screen::mainScreen().bounds().height();
+    // The screen shows below the status bar: its pages are as high as the space left, so the
+    // buttons at their foot stay inside the window.
+    const double h = ui::Screen::mainScreen().applicationFrame().height();
     root->setFrame(QRectF(0, 0, 320, h));
     root->setBackgroundColor(kPage);
     root->setClipsToBounds(true);
@@ -73,9 +75,11 @@ RecordRoomNib::RecordRoomNib(ui::View *rootView) : root(rootView) {
     videoRecordView->setBackgroundColor(Qt::black);
     videoRecordView->setClipsToBounds(true);
     m_backgroudView->addSubview(videoRecordView);
-    startVideoRecordView = new ui::View(QRectF(0, 260, 320, 60));
+    // The record button's panel is no larger than the button and sits just above the look strip
+    // (its top at 227): the strip's thumbnails take a tap anywhere on them.
+    startVideoRecordView = new ui::View(QRectF(125, 227 - 62, 70, 60));
     videoRecordView->addSubview(startVideoRecordView);
-    startVideoButton = button(startVideoRecordView, QRectF(125, 0, 70, 60), QStringLiteral("DareVizozu_startVideo"));
+    startVideoButton = button(startVideoRecordView, QRectF(0, 0, 70, 60), QStringLiteral("DareVizozu_startVideo"));
     transformCameraButton = button(videoRecordView, QRectF(270, 8, 44, 44), QStringLiteral("DareVizozu_camera_switch"));
 
     ui::Button *back = nullptr;

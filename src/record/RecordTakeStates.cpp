@@ -278,9 +278,28 @@ void RecordTakeStates::reportEngineErrors() {
     const std::string reason = p->soundDeviceError();
     if (p->lastError() == PlayerProtocol::kErrorDevice || !reason.empty()) {
         page_.deviceErrorShown_ = true;
-        RecordRoomViewControllerV5::recordToast(reason.empty() ? QStringLiteral("声卡出现故障，录音已停止")
-                             : QStringLiteral("无法打开声卡：%1").arg(QString::fromStdString(reason)));
+        if (!reason.empty())
+            appLog(QStringLiteral("sound device: %1").arg(QString::fromStdString(reason)));
+        RecordRoomViewControllerV5::recordToast(deviceErrorText(reason));
     }
+}
+
+QString RecordTakeStates::deviceErrorText(const std::string &reason) {
+    if (reason.empty())
+        return QStringLiteral("声卡出现故障，录音已停止");
+    // The device layer explains itself in English; the singer is told in the app's language,
+    // the device's own words go to the log.
+    const QString why = QString::fromStdString(reason).toLower();
+    QString said = QStringLiteral("声音设备不可用");
+    if (why.contains(QLatin1String("no output device")))
+        said = QStringLiteral("没有找到扬声器或耳机");
+    else if (why.contains(QLatin1String("no input device")))
+        said = QStringLiteral("没有找到麦克风");
+    else if (why.contains(QLatin1String("sound server")))
+        said = QStringLiteral("连接不上系统的声音服务");
+    else if (why.contains(QLatin1String("busy")) || why.contains(QLatin1String("in use")))
+        said = QStringLiteral("声卡正被其他程序占用");
+    return QStringLiteral("无法打开声卡：%1").arg(said);
 }
 
 void RecordTakeStates::updateSchedule() {

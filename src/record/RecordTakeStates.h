@@ -4,6 +4,8 @@
 // clocks, the recording and preview pages and the lyric panel.
 // Part of RecordRoomViewControllerV5, which owns it and whose state it works on.
 
+#include <string>
+
 class QString;
 class RecordRoomViewControllerV5;
 namespace ui {
@@ -23,6 +25,9 @@ public:
     void doPlayerObserver();
     void stoppedHandling();
     void reportEngineErrors();
+    // What the singer reads when the sound device fails: Chinese, from the device's own reason
+    // (English, possibly empty).
+    static QString deviceErrorText(const std::string &reason);
     void updateSchedule();
     void setButtonImage(int which, bool pause);
     void updateViewWithStatus(int mode);

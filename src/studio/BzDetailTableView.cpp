@@ -63,6 +63,9 @@ ui::View *BzDetailTableView::viewForHeaderInSection(ui::TableView *, int section
     backButton_ = new ui::Button(QRectF(0, 0, 40, 30));
     backButton_->setImage(ui::Image::named(QStringLiteral("nav_back")));
     backButton_->addTarget(this, &BzDetailTableView::onBackButtonClicked, ui::ControlEventTouchUpInside);
+    // The page shows its navigation bar, whose back arrow leaves it: a second arrow in the
+    // header would only repeat it.
+    backButton_->setHidden(true);
     header->addSubview(backButton_);
     todaySegment_ = new ui::Button(QRectF(98, 76, 80, 26));
     historySegment_ = new ui::Button(QRectF(178, 76, 80, 26));

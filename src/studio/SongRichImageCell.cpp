@@ -17,6 +17,11 @@
 #include <QFileInfo>
 #include <QDateTime>
 
+namespace {
+// The purple of the outlined button's border, darkened to read on its pale inside.
+const QColor kOutlinedTitle(150, 70, 150);
+}  // namespace
+
 SongRichImageCell::SongRichImageCell(const QString &reuseIdentifier) : ui::TableViewCell(StyleDefault, reuseIdentifier) {
     setFrame(QRectF(0, 0, 320, 76));
     ui::View *c = contentView();
@@ -71,6 +76,8 @@ void SongRichImageCell::cellForSong(Song *song) {
         shareButton_->setHidden(false);
         shareButton_->setEnabled(true);
         shareButton_->setTitle(QStringLiteral("比一比"));
+        // The outlined button is nearly white inside: its title takes the outline's purple.
+        shareButton_->setTitleColor(kOutlinedTitle);
         shareButton_->setBackgroundImage(ui::Image::named(QStringLiteral("findSong_botton")));
         progressView_->setHidden(true);
         sharedLabel_->setText(QStringLiteral("已分享"));
@@ -83,12 +90,14 @@ void SongRichImageCell::cellForSong(Song *song) {
         shareButton_->setHidden(false);
         shareButton_->setEnabled(true);
         shareButton_->setTitle(StudioText::localized(QStringLiteral("Continue")));
+        shareButton_->setTitleColor(Qt::white);
         shareButton_->setBackgroundImage(ui::Image::named(QStringLiteral("findSong_sing")));
         progressView_->setHidden(true);
     } else {
         shareButton_->setHidden(false);
         shareButton_->setEnabled(true);
         shareButton_->setTitle(QStringLiteral("分享"));
+        shareButton_->setTitleColor(Qt::white);
         shareButton_->setBackgroundImage(ui::Image::named(QStringLiteral("findSong_sing")));
         progressView_->setHidden(true);
     }

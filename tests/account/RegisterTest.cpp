@@ -12,9 +12,12 @@
 #include "Register2ViewController.h"
 #include "RegisterViewController.h"
 #include "Session.h"
+#include "Font.h"
 #include "TextField.h"
 #include "VerificationViewController.h"
 #include "View.h"
+
+#include <QFontMetricsF>
 
 class RegisterTest : public AccountTest {
 protected:
@@ -140,4 +143,15 @@ TEST_F(RegisterTest, OnlyTheLoginScreenThatOpenedTheRegistrationFinishesOnIt) {
     EXPECT_EQ(openerActions, 1);
     EXPECT_EQ(otherActions, 0);
     EXPECT_EQ(notifications, QStringList{"notif_login"});
+}
+
+// Every field's hint is whole inside its field, as the field draws it.
+TEST_F(RegisterTest, EachFieldsPlaceholderFitsItsField) {
+    RegisterViewController *screen = openRegister();
+    for (ui::TextField *f : {screen->userNameField(), screen->nickNameField(), screen->passwordField(),
+                             screen->passwordVerifyField()}) {
+        const double text = QFontMetricsF(f->font().qfont()).horizontalAdvance(f->placeholder());
+        // The line edit keeps a few points either side of its text.
+        EXPECT_LE(text, f->width() - 8) << f->placeholder().toStdString();
+    }
 }

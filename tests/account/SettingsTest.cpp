@@ -1,7 +1,8 @@
 // The settings list and the binding screen against the devserver: the account row following the
 // login state, clearing the cache (the platforms signed out, one run at a time for 5 s), the
 // feedback mail, binding, unbinding after a question, a new Renren token bound without a new
-// sign-in, and logging out.
+// sign-in, logging out, and the rows that open pages or links: each page readable with a way back,
+// each link that cannot open saying why.
 #include "AccountTestEnv.h"
 
 #include "Account.h"
@@ -12,6 +13,12 @@
 #include "Dispatch.h"
 #include "ImageCache.h"
 #include "KCustomSettingsViewCell.h"
+#include "KNViewController.h"
+#include "LFWebView.h"
+#include "NavigationBarFake.h"
+#include "ScreenFactory.h"
+#include "UiTestSupport.h"
+#include "WebViewController.h"
 #include "Label.h"
 #include "NotificationCenter.h"
 #include "OnOffSwitch.h"
@@ -244,4 +251,82 @@ TEST_F(SettingsTest, LoggingOutSignsOutEverywhereAndReturnsToTheList) {
     EXPECT_FALSE(SNSCenter().isValid(3));
     EXPECT_EQ(top(), settings);
     EXPECT_EQ(settings->rowTexts()[0], "登录享受更多精彩");
+}
+
+// What a person meets on the rows that open a page or a link, by tapping them.
+class SettingsRowsTest : public SettingsTest {
+protected:
+    void SetUp() override {
+        SettingsTest::SetUp();
+        ScreenFactory::registerScreen(QStringLiteral("WebViewController"), [](const fnd::Value &setup) -> KBaseViewController * {
+            return WebViewController::fromSetup(setup);
+        });
+        screen = new SettingsViewController;
+        show(screen);
+    }
+    void tapRow(int row) {
+        ui::View::flushLayouts();
+        ui::TableViewCell *cell = screen->tableView()->cellForRowAtIndexPath(ui::IndexPath::make(row, 0));
+        ASSERT_NE(cell, nullptr) << row;
+        uitest::tapView(cell);
+        fnd::drainMainQueue();
+        ui::View::flushLayouts();
+    }
+    // The shown page once it has loaded, or nullptr.
+    WebViewController *loadedPage() {
+        auto *web = qobject_cast<WebViewController *>(top());
+        if (!web || !web->webView())
+            return nullptr;
+        if (!waitFor([&] { return !web->webView()->isLoading() && !web->webView()->plainText().isEmpty(); }))
+            return nullptr;
+        return web;
+    }
+    // The page's back button, when its bar is on the screen.
+    ui::View *shownBackButton(ui::ViewController *page) {
+        auto *kn = qobject_cast<KNViewController *>(nav);
+        NavigationBarFake *bar = kn ? kn->navItemForViewController(page) : nullptr;
+        if (!bar || bar->isHidden() || !bar->window())
+            return nullptr;
+        return bar->leftBarButtonItem();
+    }
+    SettingsViewController *screen = nullptr;
+};
+
+TEST_F(SettingsRowsTest, TheAboutAndTermsPagesAreReadableAndTheirBackButtonLeavesThem) {
+    const struct { int row; const char *says; } pages[] = {
+        {3, "Sonvela"},          // the about page stored in the app
+        {4, "使用和隐私条款"},    // the terms page the server serves
+    };
+    for (const auto &p : pages) {
+        SCOPED_TRACE(p.row);
+        tapRow(p.row);
+        WebViewController *web = loadedPage();
+        ASSERT_NE(web, nullptr) << "the row opens a page that loads";
+        const QString text = web->webView()->plainText();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(p.says))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String("\"result\""))) << "a page, not an API reply";
+        savePng(QStringLiteral("settings_page_%1").arg(p.row));
+        ui::View *back = shownBackButton(web);
+        ASSERT_NE(back, nullptr) << "the page shows its bar with a back button";
+        // The page begins right under its bar, with no empty band between them.
+        ui::View *bar = back->superview();
+        LFWebView *page = web->webView();
+        EXPECT_NEAR(page->convertRectToView(page->bounds(), nullptr).top(),
+                    bar->convertRectToView(bar->bounds(), nullptr).bottom(), 1.0);
+        uitest::tapView(back);
+        fnd::drainMainQueue();
+        EXPECT_EQ(top(), screen);
+    }
+}
+
+TEST_F(SettingsRowsTest, RatingAndFeedbackSayWhyWhenTheirLinkCannotOpen) {
+    // No program takes links here, and the app ships without a store id.
+    ui::Application::sharedApplication()->setURLOpener({});
+    tapRow(5);
+    ASSERT_EQ(toasts.size(), 1) << "rating says why it does nothing";
+    EXPECT_TRUE(toasts.last().contains(QStringLiteral("无法评分"))) << toasts.last().toStdString();
+    tapRow(6);
+    ASSERT_EQ(toasts.size(), 2) << "feedback says why it does nothing";
+    EXPECT_TRUE(toasts.last().contains(QStringLiteral("support@sonvela.com"))) << toasts.last().toStdString();
+    EXPECT_EQ(top(), screen);
 }

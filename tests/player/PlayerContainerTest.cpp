@@ -10,8 +10,10 @@
 #include "Button.h"
 #include "ContextError.h"
 #include "FeedBack.h"
+#include "KNViewController.h"
 #include "KPlayer.h"
 #include "MoviePlayer.h"
+#include "NavigationBarFake.h"
 #include "NavigationController.h"
 #include "Slider.h"
 #include "Song.h"
@@ -22,16 +24,22 @@
 #include "PlayerScreenEnv.h"
 #include "PlayerViewController.h"
 #include "Scheduler.h"
+#include "Screenshot.h"
 #include "TestSupport.h"
 #include "TextField.h"
+#include "UiTestSupport.h"
+#include "UserInfoTableView.h"
 #include "UserInfoViewController.h"
 #include "WeiBo.h"
 #include "WeiBoList.h"
 #include "WeiboDetailViewControllerV3.h"
 #include "Window.h"
+#include "Dispatch.h"
 #include "iVelum.h"
 
 #include <QCoreApplication>
+
+#include <functional>
 
 using sv::test::waitUntil;
 
@@ -117,6 +125,31 @@ TEST_F(PlayerContainerTest, ADragOfMoreThan100PointsSlidesThePageAwayAndBack) {
     ASSERT_TRUE(container->pullDownView()->superview());
     EXPECT_EQ(container->pullDownView()->frame().topLeft(), QPointF(0, 40));
     EXPECT_FALSE(container->isObserving());
+    // On the screen: the handle lies under the title bar, the detail page's author name under
+    // the handle, and the page's foot inside the window.
+    {
+        ui::View::flushLayouts();
+        auto onScreen = [](ui::View *v) { return v->convertRectToView(v->bounds(), nullptr); };
+        const QRectF title = onScreen(container->titleBar());
+        const QRectF handle = onScreen(container->pullDownView());
+        const QRectF name = onScreen(container->userInfoVC()->user2NameLabel());
+        const QRectF detail = onScreen(container->userInfoVC()->view());
+        EXPECT_GE(handle.top(), title.bottom()) << "the handle covers the title bar";
+        EXPECT_GE(name.top(), handle.bottom()) << "the handle covers the author's name";
+        // Nothing of the slid-up player page shows below its own bottom, over the detail page.
+        const QRectF page = onScreen(pageView());
+        std::function<double(ui::View *)> lowest = [&](ui::View *v) {
+            double bottom = onScreen(v).bottom();
+            if (!v->clipsToBounds())
+                for (ui::View *c : v->subviews())
+                    if (!c->isHidden() && c->alpha() > 0)
+                        bottom = std::max(bottom, lowest(c));
+            return v->clipsToBounds() ? std::min(bottom, onScreen(v).bottom()) : bottom;
+        };
+        EXPECT_LE(lowest(pageView()), page.bottom() + 0.5) << "the player page spills over the detail page";
+        EXPECT_LE(detail.bottom(), window->bounds().bottom()) << "the detail page runs past the window";
+        ui::Screenshot::save(window, sv::test::artifactDir() + "/player_detail_slid_up.png");
+    }
 
     // While the detail page shows, a source change leaves the title alone.
     makeCurrent(post("2", "12", "下一位"));
@@ -139,7 +172,7 @@ TEST_F(PlayerContainerTest, ADragThatStartsOnTheSliderDoesNotMoveThePage) {
     makeCurrent(post("1", "11"));
     ASSERT_TRUE(open());
     PlayerViewController *p = container->playerVC();
-    auto at = [&](ui::View *v) { return v->convertPointToView(v->bounds().center(), container->view()); };
+    auto at = [&](ui::View *v) { return v->convertPointToView(v->bounds().center(), container->realView()); };
     EXPECT_FALSE(container->dragMayBeginAt(at(p->sliderView())));
     EXPECT_FALSE(container->dragMayBeginAt(at(p->processSlider())));
     EXPECT_TRUE(container->dragMayBeginAt(at(p->singerInfoView())));
@@ -249,3 +282,49 @@ TEST_F(PlayerContainerTest, LeavingTheStackStopsThePlayback) {
 }
 
 }  // namespace
+
+// The comment icon opens the post's comment page as a screen of its own: it has its bar with a
+// back button, whatever the player did with its own bar, and the back button returns to the
+// player, which hides its bar again. The page's header counts the favourite the user just added.
+TEST_F(PlayerContainerTest, TheCommentIconsPageHasAWayBackAndCountsTheFavourite) {
+    loginAs("7");
+    makeCurrent(post("1001", "501"));
+    ASSERT_TRUE(open());
+    auto *kn = qobject_cast<KNViewController *>(nav);
+    ASSERT_NE(kn, nullptr);
+    EXPECT_TRUE(kn->navItemForViewController(container)->isHidden()) << "the player shows no bar";
+    // Favourited from the player's sheet: the server counts it.
+    container->showFeedBackAction();
+    ASSERT_TRUE(lastSheet());
+    container->clickedButtonAtIndex(lastSheet(), 0);
+    ASSERT_TRUE(waitUntil([&] { return container->isFollowed(); }));
+    lastSheet()->removeFromSuperviewAndDelete();
+    // The server now counts the favourite; the post the player holds still says none.
+    reply("content.weibo.show", R"({"result":{"tid":"1001","uid":"42","nickname":"歌手","type":"first","totid":"0",
+        "content":"name=月亮代表我的心&artist=邓丽君&bzid=123&fcid=501&real=第一次唱","replys":"1","forwards":"0",
+        "liked_count":"3","listened_count":"10","favorite_count":"1"}})");
+
+    uitest::tapView(page()->commentButton());
+    auto *comments = qobject_cast<UserInfoViewController *>(nav->topViewController());
+    ASSERT_NE(comments, nullptr) << "the comment icon opens the comment page";
+    ui::View::flushLayouts();
+    NavigationBarFake *bar = kn->navItemForViewController(comments);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isHidden());
+    ASSERT_NE(bar->leftBarButtonItem(), nullptr);
+    const QRectF shown = window->bounds();
+    const QRectF back = bar->leftBarButtonItem()->convertRectToView(bar->leftBarButtonItem()->bounds(), nullptr);
+    EXPECT_TRUE(shown.intersects(back));
+    // The author's name is not under the bar.
+    const QRectF name = comments->user2NameLabel()->convertRectToView(comments->user2NameLabel()->bounds(), nullptr);
+    EXPECT_GE(name.top(), bar->convertRectToView(bar->bounds(), nullptr).bottom());
+    EXPECT_TRUE(waitUntil([&] { return comments->favNumberLabel()->text() == "收藏1"; }, 10))
+        << comments->favNumberLabel()->text().toStdString();
+    ui::Screenshot::save(window, sv::test::artifactDir() + "/player_comments.png");
+
+    uitest::tapView(bar->leftBarButtonItem());
+    fnd::drainMainQueue();
+    EXPECT_EQ(nav->topViewController(), container);
+    ui::View::flushLayouts();
+    EXPECT_TRUE(kn->navItemForViewController(container)->isHidden()) << "back on the player, its bar stays hidden";
+}

@@ -3,6 +3,8 @@
 
 #include "RecordTestEnv.h"
 
+#include "RecordTakeStates.h"
+
 #include "Button.h"
 #include "DareVizozu.h"
 #include "Files.h"
@@ -92,4 +94,21 @@ TEST_F(RecordScreenTest, TheSoundCardFailingMidTakeIsSaidAndTheTakeSoFarKept) {
     EXPECT_EQ(screen->m_status(), RecordRoomViewControllerV5::kPreview);
     screen->onButtonClick(screen->nib()->saveButton);
     EXPECT_TRUE(actionRan);   // what was sung before the failure is a work
+}
+
+// A sound device that cannot open is said in Chinese alone, its reason in words a singer reads.
+TEST_F(RecordScreenTest, ASoundDeviceThatCannotOpenIsSaidInChinese) {
+    open();
+    step(3);
+    player->deviceError = "no output device";
+    announce(PlayerProtocol::kRecording);
+    EXPECT_EQ(lastToast(), "无法打开声卡：没有找到扬声器或耳机");
+    const struct { const char *reason, *said; } cases[] = {
+        {"no input device", "无法打开声卡：没有找到麦克风"},
+        {"the sound server went away: Connection refused", "无法打开声卡：连接不上系统的声音服务"},
+        {"Device unavailable", "无法打开声卡：声音设备不可用"},
+        {"", "声卡出现故障，录音已停止"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(RecordTakeStates::deviceErrorText(c.reason), QString::fromUtf8(c.said)) << c.reason;
 }

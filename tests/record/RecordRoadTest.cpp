@@ -1,13 +1,17 @@
 // One recording, headless, end to end: an accompaniment downloaded from the local server, the
 // screen's count-down, five seconds sung by espeak-ng's voice into the file-backed sound device,
 // finish, preview, save; the saved work decodes, holds the voice on the beat and the
-// accompaniment, and its block upload reaches the server's upload bank byte for byte.
+// accompaniment, and its block upload reaches the server's upload bank byte for byte. And a take
+// started again through ↻ and 确定: the clock and the lyric go back to the start and the saved
+// work holds only the new take.
 
 #include "RecordTestEnv.h"
 
+#include "AlertView.h"
 #include "AudioSession.h"
 #include "Button.h"
 #include "Crypto.h"
+#include "Dispatch.h"
 #include "DareVizozu.h"
 #include "FileSoundDevice.h"
 #include "Files.h"
@@ -19,11 +23,14 @@
 #include "RecordRoomViewControllerV5.h"
 #include "RunProgram.h"
 #include "Screenshot.h"
+#include "Label.h"
+#include "LyricScrollView.h"
 #include "Session.h"
 #include "Song.h"
 #include "SongContext.h"
 #include "SongQueue.h"
 #include "TestSupport.h"
+#include "UiTestSupport.h"
 #include "UploadBank.h"
 #include "WavFile.h"
 
@@ -127,4 +134,64 @@ TEST_F(RecordScreenTest, RoadRecordPreviewSaveAndUploadAWorkSungByTheSpokenVoice
     work->upload(Session::sharedSession(), QStringLiteral("我的第一首歌"));
     ASSERT_TRUE(sv::test::waitUntil([&] { return bank.assembledFiles().size() == 1; }, 60));
     EXPECT_EQ(fnd::md5Hex(fnd::files::readAll(bank.assembledFiles().front())), fnd::md5Hex(fnd::files::readAll(file)));
+}
+
+TEST_F(RecordScreenTest, RestartingATakeSingsFromTheStartAndSavesOnlyTheNewTake) {
+    const QString dir = sv::test::tempDir();
+    ASSERT_TRUE(writeSpokenVoice44((dir + "/voice.wav").toStdString())) << "espeak-ng and ffmpeg are needed (scripts/setup)";
+    song = accompaniment(20);
+    const std::string mic = (dir + "/voice.wav").toStdString(), speakerStem = (dir + "/speaker").toStdString();
+    auto opened = std::make_shared<std::atomic<int>>(0);
+    media::AudioSession::shared().setDeviceFactory([mic, speakerStem, opened] {
+        const std::string out = speakerStem + std::to_string(opened->fetch_add(1)) + ".wav";
+        return std::unique_ptr<media::SoundDevice>(new media::FileSoundDevice(mic, out, 1.0));
+    });
+    open(false, false, true);
+    DareVizozu *engine = screen->m_dareVizozu();
+    ASSERT_NE(engine, nullptr);
+    RecordRoomNib &n = *screen->nib();
+    PlayerProtocol *p = engine->playerDelegate();
+
+    // Four seconds into the first take.
+    step(3.0);
+    ASSERT_TRUE(sv::test::waitUntil([&] { return p->status() == PlayerProtocol::kRecording && p->currentTime() >= 4.0; }, 60));
+    step(0.2);
+    EXPECT_NE(n.m_timeLabelEscaped->text(), "00:00");
+
+    // ↻, then 确定 in the question.
+    uitest::tapView(n.retryButton);
+    const QList<ui::AlertView *> alerts = ui::AlertView::visibleAlerts();
+    ASSERT_FALSE(alerts.isEmpty());
+    ui::AlertView *alert = alerts.back();
+    EXPECT_EQ(alert->tag(), Screen::kAlertRetry);
+    ASSERT_EQ(alert->buttonTitleAtIndex(0), "确定");
+    ASSERT_NE(alert->buttonAtIndex(0), nullptr);
+    uitest::tapView(alert->buttonAtIndex(0));
+
+    // The new take runs from the start: the engine records again from 0, the clock and the lyric
+    // follow it.
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return p->status() == PlayerProtocol::kRecording && p->currentTime() < 1.5;
+    }, 60)) << "the take did not start again: status " << p->status() << ", at " << p->currentTime() << " s";
+    step(0.2);
+    EXPECT_TRUE(n.m_timeLabelEscaped->text() == "00:00" || n.m_timeLabelEscaped->text() == "00:01")
+        << n.m_timeLabelEscaped->text().toStdString();
+    EXPECT_LT(n.m_lyricView->schedule(), 2000);
+    EXPECT_EQ(screen->m_status(), Screen::kRecording);
+
+    // Two seconds of the new take, finished and saved: the work is the new take alone.
+    ASSERT_TRUE(sv::test::waitUntil([&] { return p->currentTime() >= 2.0; }, 60));
+    step(0.1);
+    ui::Screenshot::save(screen->view(), artifact("retake_recording.png"));
+    screen->onButtonClick(n.finishButton);
+    ASSERT_TRUE(sv::test::waitUntil([&] { return screen->m_status() == Screen::kPreview; }, 30));
+    ASSERT_TRUE(sv::test::waitUntil([&] { return p->status() == PlayerProtocol::kPlaying; }, 30));
+    EXPECT_LE(p->getDuration(1), 4.0) << "the preview holds the new take only";
+    screen->onButtonClick(n.saveButton);
+    ASSERT_EQ(SongQueue::shared().uploadQueue().size(), 1);
+    const QString file = SongQueue::shared().uploadQueue().front()->filePath();
+    const playertest::MediaInfo info = playertest::probe(file.toStdString());
+    EXPECT_GE(info.duration, 1.9);
+    EXPECT_LT(info.duration, 4.0) << "the saved work holds the first take too";
 }

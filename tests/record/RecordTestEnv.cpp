@@ -129,7 +129,7 @@ RecordRoomViewControllerV5 *RecordScreenTest::open(bool video, bool anonymous, b
         loginAs(QStringLiteral("42"));
     if (!song)
         song = accompaniment();
-    openWindow(Bar::Plain);
+    openWindow(bar);
     screen = new RecordRoomViewControllerV5;
     screen->setSong(song);
     screen->setIsVideoRecord(video);

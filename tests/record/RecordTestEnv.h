@@ -65,6 +65,8 @@ public:
     fnd::Observable *getObserver() override { return this; }
     void barrier() override {}
     int lastError() const override { return error; }
+    std::string deviceError;   // the device layer's reason, as the real player reports it
+    std::string soundDeviceError() const override { return deviceError; }
     int mixWriteError() const override { return mixError; }
 };
 
@@ -93,6 +95,7 @@ protected:
     FakePlayer *player = nullptr;
     std::shared_ptr<Song> song;
     bool actionRan = false;
+    Bar bar = Bar::Plain;   // the navigation open() puts the screen on (App: as in the app)
 };
 
 QString artifact(const QString &name);

@@ -17,10 +17,14 @@
 #include "RecordRoomNib.h"
 #include "RecordRoomViewControllerV5.h"
 #include "RunProgram.h"
+#include "Screenshot.h"
 #include "Session.h"
 #include "Song.h"
+#include "TableView.h"
 #include "TestSupport.h"
+#include "UiTestSupport.h"
 #include "View.h"
+#include "Window.h"
 #include "WorkNaming.h"
 #include "XJCameraFilter.h"
 
@@ -103,6 +107,49 @@ TEST_F(VideoPathTest, TakeIsFilmedAndMergedIntoTheWork) {
     for (ui::View *v : screen->nib()->videoPreviewView->subviews())
         pictures += v->tag() == 7101;
     EXPECT_EQ(pictures, 1);
+}
+
+TEST_F(VideoPathTest, ATapAnywhereOnAThumbnailPicksItsLookAndTheButtonsStayOnTheScreen) {
+    bar = Bar::App;   // below the status bar, as the app shows it
+    open(true);
+    CameraVideoPath *video = path();
+    ASSERT_NE(video, nullptr);
+    ui::TableView *strip = video->camera()->filterSelectTableView();
+    ASSERT_NE(strip, nullptr);
+    // Where a person touches the lower part of a row's picture, in the window.
+    auto lowerPartOf = [&](int row) {
+        ui::View::flushLayouts();
+        ui::TableViewCell *cell = strip->cellForRowAtIndexPath(ui::IndexPath::make(row, 0));
+        ui::View *picture = cell ? cell->contentView()->viewWithTag(9999) : nullptr;
+        if (!picture)
+            return QPointF(-1, -1);
+        const QRectF r = picture->convertRectToView(picture->bounds(), nullptr);
+        return QPointF(r.center().x(), r.top() + r.height() * 0.85);
+    };
+    // Rows 1 and 2 lie where the record button is, every picture's lower part under the panel
+    // that holds it.
+    for (int row : {1, 2, 3, 0}) {
+        SCOPED_TRACE(row);
+        const QPointF at = lowerPartOf(row);
+        ASSERT_GE(at.x(), 0);
+        uitest::tap(window, at);
+        fnd::drainMainQueue();
+        EXPECT_EQ(video->camera()->selectedLook(), row);
+    }
+    ui::Screenshot::save(window, artifact("video_look_picked.png"));
+    // The record button itself still starts the take.
+    uitest::tapView(screen->nib()->startVideoButton);
+    EXPECT_TRUE(screen->isCountingDown());
+
+    // Every button of the recording page lies inside the window.
+    RecordRoomNib &n = *screen->nib();
+    const QRectF shown = window->bounds();
+    for (ui::View *b : {static_cast<ui::View *>(n.retryButton), static_cast<ui::View *>(n.recordButton),
+                        static_cast<ui::View *>(n.finishButton), static_cast<ui::View *>(n.backButton)}) {
+        const QRectF r = b->convertRectToView(b->bounds(), nullptr);
+        EXPECT_TRUE(shown.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << " outside "
+                                       << shown.width() << "x" << shown.height();
+    }
 }
 
 TEST_F(VideoPathTest, CoverButtonTakesTheMovieFrameAndCameraButtonSwitchesTheCamera) {

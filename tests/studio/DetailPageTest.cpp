@@ -47,6 +47,17 @@ struct DetailPage : ::testing::Test {
         EXPECT_TRUE(page);
         return page;
     }
+    // The back arrows a person sees on the page (its bar's and its own), hidden ones left out.
+    static int shownBackArrows(ui::View *v) {
+        if (!v || v->isHidden() || v->alpha() <= 0)
+            return 0;
+        int n = 0;
+        if (auto *b = qobject_cast<ui::Button *>(v))
+            n += b->imageForState(0).name() == QStringLiteral("nav_back");
+        for (ui::View *child : v->subviews())
+            n += shownBackArrows(child);
+        return n;
+    }
     int historyRequests() const { return env.count(StudioTestEnv::pathFor("content.hot.history_topics")); }
 };
 }  // namespace
@@ -66,6 +77,7 @@ TEST_F(DetailPage, BareIdFillsTheHeaderFromDetailsAndPagesWorks) {
     EXPECT_EQ(env.server().requests().last().queryValue("bzid").isNull(), false);
     EXPECT_TRUE(page->blankView()->isHidden());
     EXPECT_TRUE(ui::Screenshot::save(page->view(), sv::test::artifactDir() + "/studio/accompany_detail.png"));
+    EXPECT_EQ(shownBackArrows(page->view()), 1) << "one way back, not two arrows";
 
     // The next page; one that repeats the last is not asked for again, and never shows the blank view.
     env.reply("content.hot.history_topics", topics(20, 1020));

@@ -30,6 +30,9 @@
 #include "UIMenuBar.h"
 
 #include <QDir>
+#include <QImage>
+
+#include <cmath>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -439,4 +442,44 @@ TEST_F(SongList, TenThousandRowsStayUsable) {
     ui::View::flushLayouts();
     EXPECT_LT(t->cellsCreated(), 40);
     EXPECT_TRUE(t->ui::TableView::cellForRowAtIndexPath(ip(9999)));
+}
+
+// The own-work row's button is read on its picture: its title stands out from the picture's
+// inside in every state (the filled button's white title is near 3:1; white on the outlined
+// button's pale inside was about 1:1).
+TEST_F(SongList, TheWorkRowsButtonTitleReadsOnItsPicture) {
+    auto luminance = [](const QColor &c) {
+        auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    // The mean colour of the picture's inside (its middle half, away from the outline).
+    auto inside = [](const QImage &picture) {
+        const QImage img = picture.convertToFormat(QImage::Format_ARGB32);
+        double r = 0, g = 0, b = 0;
+        int n = 0;
+        for (int y = img.height() / 4; y < img.height() * 3 / 4; ++y)
+            for (int x = img.width() / 4; x < img.width() * 3 / 4; ++x) {
+                const QColor c = img.pixelColor(x, y);
+                r += c.redF(), g += c.greenF(), b += c.blueF(), ++n;
+            }
+        return QColor::fromRgbF(float(r / n), float(g / n), float(b / n));
+    };
+    const struct { int status; const char *title; } states[] = {
+        {Song::Uploaded, "比一比"}, {Song::Paused, nullptr}, {Song::Mixed, "分享"}};
+    for (const auto &s : states) {
+        SCOPED_TRACE(s.status);
+        auto song = songs(1).front();
+        song->setM_status(s.status);
+        SongRichImageCell cell(QStringLiteral("SongRichImageCell"));
+        cell.cellForSong(song.get());
+        KTableViewButton *button = cell.shareButton();
+        ASSERT_FALSE(button->isHidden());
+        if (s.title)
+            EXPECT_EQ(button->titleForState(ui::ControlStateNormal), QString::fromUtf8(s.title));
+        const QImage picture = button->backgroundImageForState(ui::ControlStateNormal).qimage();
+        ASSERT_FALSE(picture.isNull());
+        const double a = luminance(button->titleColorForState(ui::ControlStateNormal)), b = luminance(inside(picture));
+        const double contrast = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+        EXPECT_GE(contrast, 2.5);
+    }
 }

@@ -126,6 +126,10 @@ TEST_F(RefreshTest, ReleaseThresholdAndTheMinimumInterval) {
     EXPECT_EQ(sv.contentInset().top, 0);
     EXPECT_EQ(header->state(), PYXRefreshTableHeaderView::Normal);
     EXPECT_TRUE(header->lastUpdatedLabel()->text().startsWith(QString::fromUtf8("更新时间: ")));
+    // The date reads the Chinese way, as the rest of the app, whatever the machine's language.
+    d.last = QDateTime(QDate(2026, 12, 17), QTime(8, 5));
+    header->refreshLastUpdatedDate();
+    EXPECT_EQ(header->lastUpdatedLabel()->text(), QString::fromUtf8("更新时间: 2026/12/17 08:05"));
     EXPECT_EQ(fnd::UserDefaults::standard().stringForKey("PYXRefreshTableView_LastRefresh"),
               header->lastUpdatedLabel()->text());
 

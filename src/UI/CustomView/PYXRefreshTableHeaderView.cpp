@@ -111,7 +111,8 @@ void PYXRefreshTableHeaderView::refreshLastUpdatedDate() {
         lastUpdatedLabel_->setText(QString());
         return;
     }
-    const QLocale locale = QLocale::system();
+    // The app speaks Chinese whatever the machine's language: its dates read the Chinese way.
+    const QLocale locale(QLocale::Chinese, QLocale::China);
     const QString text = QString::fromUtf8("更新时间: %1")
                              .arg(locale.toString(date.date(), QLocale::ShortFormat) + " " +
                                   locale.toString(date.time(), QLocale::ShortFormat));

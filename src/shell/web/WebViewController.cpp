@@ -32,7 +32,8 @@ WebViewController *WebViewController::fromSetup(const fnd::Value &setup) {
 
 void WebViewController::viewDidLoad() {
     KBaseViewController::viewDidLoad();
-    webView_ = new LFWebView(QRectF(0, 64, view()->width(), view()->height() - 64));
+    // The screen's view already begins below its bar: the page fills it.
+    webView_ = new LFWebView(view()->bounds());
     webView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     webView_->setLfDelegate(this);
     view()->addSubview(webView_);
