@@ -16,7 +16,18 @@
 
 namespace {
 const QString kNewDownload = QStringLiteral("notif_new_download");
+
+// The badge of tab 1: the downloads queued since the picked tab was last opened, or none.
+void showDownloadBadge(KUISegmentControlView *segments) {
+    if (!segments)
+        return;
+    const int count = SongQueue::shared().downloadNotif();
+    if (count > 0)
+        segments->setBadge(1, QString::number(count));
+    else
+        segments->cleanBadge(1);
 }
+}  // namespace
 
 SongPickerFrame::SongPickerFrame(KBaseViewController *owner) : owner_(owner) {}
 
@@ -66,29 +77,21 @@ void SongPickerFrame::setSegments(KUISegmentControlView *control) { segments_ = 
 
 void SongPickerFrame::observeNewDownloads() {
     QPointer<KBaseViewController> owner(owner_);
+    QPointer<KUISegmentControlView> segments(segments_);
     auto &center = fnd::NotificationCenter::defaultCenter();
     center.removeObserver(owner_, kNewDownload);
-    // The owner holds this frame: while the owner is there, so is the frame.
-    center.addObserver(owner_, kNewDownload, [owner, this](const fnd::Notification &) {
+    center.addObserver(owner_, kNewDownload, [owner, segments](const fnd::Notification &) {
         // Posted on the download's own thread: the badge is drawn on the main thread.
-        fnd::mainAsync([owner, this] {
+        fnd::mainAsync([owner, segments] {
             if (owner && owner->isViewLoaded())
-                setBadge();
+                showDownloadBadge(segments);
         });
     });
 }
 
 void SongPickerFrame::stopObservingNewDownloads() { fnd::NotificationCenter::defaultCenter().removeObserver(owner_, kNewDownload); }
 
-void SongPickerFrame::setBadge() {
-    if (!segments_)
-        return;
-    const int count = SongQueue::shared().downloadNotif();
-    if (count > 0)
-        segments_->setBadge(1, QString::number(count));
-    else
-        segments_->cleanBadge(1);
-}
+void SongPickerFrame::setBadge() { showDownloadBadge(segments_); }
 
 void SongPickerFrame::showBlankFor(KSongTableView *list, const QString &text) {
     if (!list || !blankView_ || !blankLabel_)

@@ -2,7 +2,7 @@
 // What the two song pickers (the studio hub and the room's song request panel) show around their
 // lists: the search row (the song search and the songs of the music folder), the picked tab's
 // badge with the "notif_new_download" observer that raises it, and the empty-list notice. Each
-// screen owns one and keeps its own operations (`setBadge`, `showBlankView:`, `searchSongs`),
+// screen owns one and keeps its own operations (`setBadge`, `showBlankView`, `searchSongs`),
 // which forward here.
 
 #include <QPointer>
@@ -34,8 +34,9 @@ public:
     // The empty-list notice at `y` across `width` of `parent`, hidden.
     void buildBlankView(ui::View *parent, double y, double width);
 
-    // The tabs whose picked tab (1) carries the badge; a new download raises it while the view is
-    // loaded (the notification may come from the download's own thread).
+    // The tabs whose picked tab (1) carries the badge; from `observeNewDownloads` (called after
+    // `setSegments`) a new download raises it while the view is loaded (the notification may come
+    // from the download's own thread).
     void setSegments(KUISegmentControlView *control);
     void observeNewDownloads();
     void stopObservingNewDownloads();
