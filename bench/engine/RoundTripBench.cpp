@@ -259,7 +259,7 @@ void BM_RoundTripFileDevice(benchmark::State &state) {
 }  // namespace
 
 BENCHMARK(BM_RoundTripPulseAudio)->ArgsProduct({benchsupport::args({64, 128, 256, 512}, 256)})->Iterations(benchsupport::sized(20))->UseManualTime()->Unit(benchmark::kMillisecond);
-// The lead's ten-minute run: SV_ROUNDTRIP_SOAK_MINUTES=10 --benchmark_filter=Soak/64
+// A ten-minute soak: SV_ROUNDTRIP_SOAK_MINUTES=10 --benchmark_filter=Soak/64
 BENCHMARK(BM_RoundTripSoak)->ArgsProduct({benchsupport::args({64, 128, 256}, 256)})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_RoundTripFileDevice)->Iterations(benchsupport::sized(1))->UseManualTime()->Unit(benchmark::kMillisecond);
 

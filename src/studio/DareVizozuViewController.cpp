@@ -1,10 +1,8 @@
 #include "DareVizozuViewController.h"
 
 #include "AppLog.h"
-#include "Button.h"
 #include "Channel.h"
 #include "DianGeTableView.h"
-#include "Dispatch.h"
 #include "Font.h"
 #include "Image.h"
 #include "ImageView.h"
@@ -13,7 +11,6 @@
 #include "NotificationCenter.h"
 #include "RadioRequestObj.h"
 #include "ScreenCommon.h"
-#include "ScreenFactory.h"
 #include "Session.h"
 #include "SessionProfile.h"
 #include "Song.h"
@@ -33,7 +30,7 @@ constexpr double kTopHeight = 80;
 }  // namespace
 
 DareVizozuViewController::DareVizozuViewController(QObject *parent)
-    : KBaseViewController(parent), board_(this, kBoardCacheSlot, false) {}
+    : KBaseViewController(parent), board_(this, kBoardCacheSlot, false), frame_(this) {}
 
 DareVizozuViewController::~DareVizozuViewController() {
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
@@ -62,35 +59,9 @@ void DareVizozuViewController::buildViews() {
     m_segControlView->setAutoresizingMask(ui::FlexibleWidth);
     view()->addSubview(m_segControlView);
 
-    searchButton_ = new ui::Button(QRectF(10, 44, w - 86, 30));
-    searchButton_->setTitle(QStringLiteral("搜索歌曲或歌手"));
-    searchButton_->setTitleColor(QColor(150, 150, 150));
-    searchButton_->setFont(ui::Font::systemFontOfSize(14));
-    searchButton_->setImage(ui::Image::named(QStringLiteral("FindFriends_searchIcon")));
-    searchButton_->setBackgroundColor(Qt::white);
-    searchButton_->layer()->setCornerRadius(4);
-    searchButton_->layer()->setBorderWidth(0.5);
-    searchButton_->layer()->setBorderColor(QColor(192, 194, 207));
-    searchButton_->setAutoresizingMask(ui::FlexibleWidth);
     QPointer<DareVizozuViewController> self(this);
-    searchButton_->addTarget(this, [self](ui::Control *) {
-        if (self)
-            self->searchSongs();
-    }, ui::ControlEventTouchUpInside);
-    view()->addSubview(searchButton_);
-
-    ipodButton_ = new ui::Button(QRectF(w - 70, 44, 60, 30));
-    ipodButton_->setTitle(StudioText::localized(QStringLiteral("SongsInMyPhone")));
-    ipodButton_->setTitleColor(QColor(50, 49, 49));
-    ipodButton_->setFont(ui::Font::systemFontOfSize(13));
-    ipodButton_->setBackgroundColor(Qt::white);
-    ipodButton_->layer()->setCornerRadius(4);
-    ipodButton_->setAutoresizingMask(ui::FlexibleLeftMargin);
-    ipodButton_->addTarget(this, [self](ui::Control *) {
-        if (self)
-            self->onIpodSongClick();
-    }, ui::ControlEventTouchUpInside);
-    view()->addSubview(ipodButton_);
+    frame_.buildSearchRow(view(), 44, w, true, [self] { if (self) self->searchSongs(); },
+                          [self] { if (self) self->onIpodSongClick(); });
 
     const QRectF listFrame(0, kTopHeight, w, h - kTopHeight);
     boardContainer_ = new ui::View(listFrame);
@@ -117,17 +88,7 @@ void DareVizozuViewController::buildViews() {
     m_selectedTableView = songList(2);
     m_sungTableView = songList(4);
 
-    m_blankView = new ui::View(QRectF(0, kTopHeight + 100, w, 60));
-    m_blankView->setAutoresizingMask(ui::FlexibleWidth);
-    m_blankView->setUserInteractionEnabled(false);
-    m_blankLabel = new ui::Label(m_blankView->bounds());
-    m_blankLabel->setFont(ui::Font::systemFontOfSize(15));
-    m_blankLabel->setTextColor(QColor(150, 150, 150));
-    m_blankLabel->setBackgroundColor(Qt::transparent);
-    m_blankLabel->setTextAlignment(ui::TextAlignment::Center);
-    m_blankView->addSubview(m_blankLabel);
-    m_blankView->setHidden(true);
-    view()->addSubview(m_blankView);
+    frame_.buildBlankView(view(), kTopHeight + 100, w);
 
     auto *title = new ui::Label(QRectF(0, 0, 160, 44));
     title->setText(StudioText::localized(QStringLiteral("song")));
@@ -145,17 +106,8 @@ void DareVizozuViewController::createCustomSegmentView() {
     m_segControlView->setName(QStringLiteral("DareVizozuViewController"));
     m_segControlView->setDelegate(this);
     m_segControlView->setSelectedSegmentIndex(0);
-    QPointer<DareVizozuViewController> self(this);
-    fnd::NotificationCenter::defaultCenter().removeObserver(this, QStringLiteral("notif_new_download"));
-    fnd::NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("notif_new_download"),
-                                                         [self](const fnd::Notification &) {
-                                                             // Posted from the download's thread of origin:
-                                                             // the badge is drawn on the main thread.
-                                                             fnd::mainAsync([self] {
-                                                                 if (self && self->isViewLoaded())
-                                                                     self->setBadge();
-                                                             });
-                                                         });
+    frame_.setSegments(m_segControlView);
+    frame_.observeNewDownloads();
 }
 
 void DareVizozuViewController::viewWillAppear(bool animated) {
@@ -206,7 +158,7 @@ void DareVizozuViewController::didReceiveMemoryWarning() {
     if (isViewLoaded())
         return;
     // The view went: lists, tabs and the songs channel are built again when it loads next.
-    fnd::NotificationCenter::defaultCenter().removeObserver(this, QStringLiteral("notif_new_download"));
+    frame_.stopObservingNewDownloads();
     board_.forgetView();
 }
 
@@ -222,8 +174,7 @@ void DareVizozuViewController::doMore(ui::TableView *table) { board_.doMore(tabl
 
 void DareVizozuViewController::onSegmentClick(KUISegmentControlView *control) {
     const int index = SongBoardFill::tabChosen(*control);
-    if (m_blankView)
-        m_blankView->setHidden(true);
+    frame_.hideBlank();
     showTab(index);
     showBlankView(index);
 }
@@ -247,33 +198,12 @@ void DareVizozuViewController::showTab(int index) {
 
 void DareVizozuViewController::showBlankView(int which) {
     KSongTableView *list = which == 1 ? m_selectedTableView.data() : which == 2 ? m_sungTableView.data() : nullptr;
-    if (!list || !m_blankView || !m_blankLabel)
-        return;
-    if (!list->tableDataSource().isEmpty()) {
-        m_blankView->setHidden(true);
-        return;
-    }
-    m_blankLabel->setText(which == 1 ? QStringLiteral("你还没有点任何歌曲哦~") : QStringLiteral("你还没有演唱任何歌曲哦~"));
-    m_blankView->setHidden(false);
-    view()->bringSubviewToFront(m_blankView);
+    frame_.showBlankFor(list, which == 1 ? QStringLiteral("你还没有点任何歌曲哦~") : QStringLiteral("你还没有演唱任何歌曲哦~"));
 }
 
-void DareVizozuViewController::setBadge() {
-    if (!m_segControlView)
-        return;
-    const int count = SongQueue::shared().downloadNotif();
-    if (count > 0)
-        m_segControlView->setBadge(1, QString::number(count));
-    else
-        m_segControlView->cleanBadge(1);
-}
+void DareVizozuViewController::setBadge() { frame_.setBadge(); }
 
-void DareVizozuViewController::searchSongs() {
-    KBaseViewController *screen = ScreenFactory::create(QStringLiteral("SongSearchViewController"),
-                                                        fnd::Value{{"nib", QString("SongSearchViewController")}});
-    KBaseViewController::lastPushed = screen;
-    common::pushController(this, screen, AnimationInfo(fnd::Value{{"type", QString("1")}}));
-}
+void DareVizozuViewController::searchSongs() { frame_.pushSearch(std::nullopt); }
 
 void DareVizozuViewController::onIpodSongClick() {
     showLocalMusicView();
@@ -286,7 +216,7 @@ KSongTableView *DareVizozuViewController::selectedTableView() const { return m_s
 KSongTableView *DareVizozuViewController::sungTableView() const { return m_sungTableView; }
 DianGeTableView *DareVizozuViewController::categoryTableView() const { return m_categoryTableView; }
 ui::View *DareVizozuViewController::boardContainer() const { return boardContainer_; }
-ui::View *DareVizozuViewController::blankView() const { return m_blankView; }
-ui::Label *DareVizozuViewController::blankLabel() const { return m_blankLabel; }
-ui::Button *DareVizozuViewController::searchButton() const { return searchButton_; }
-ui::Button *DareVizozuViewController::ipodButton() const { return ipodButton_; }
+ui::View *DareVizozuViewController::blankView() const { return frame_.blankView(); }
+ui::Label *DareVizozuViewController::blankLabel() const { return frame_.blankLabel(); }
+ui::Button *DareVizozuViewController::searchButton() const { return frame_.searchButton(); }
+ui::Button *DareVizozuViewController::ipodButton() const { return frame_.ipodButton(); }

@@ -12,6 +12,7 @@
 #include "KSongTableOwner.h"
 #include "KUISegmentControlView.h"
 #include "SongBoardLoader.h"
+#include "SongPickerFrame.h"
 
 #include <QPointer>
 
@@ -84,10 +85,7 @@ private:
     QPointer<DianGeTableView> m_categoryTableView;
     QPointer<ui::View> boardContainer_;
     QPointer<ui::ImageView> titleBackImage;
-    QPointer<ui::View> m_blankView;
-    QPointer<ui::Label> m_blankLabel;
     QPointer<ui::View> titleView;
-    QPointer<ui::Button> searchButton_;
-    QPointer<ui::Button> ipodButton_;
     SongBoardLoader board_;
+    SongPickerFrame frame_;
 };

@@ -142,7 +142,7 @@ TEST_F(AllowMicSearchTest, ResultsPagesAndAdds) {
 
 // Opened by its button on the white list, the search is the bar itself (no title, no second
 // back control); Return in a blank field asks nothing, and dragging the empty list then does
-// nothing either.
+// nothing either (a real search sent afterwards arrives alone).
 TEST_F(AllowMicSearchTest, TheBarIsTheSearchAndABlankSearchAsksNothing) {
     lobbytest::loginAs(QStringLiteral("42"));
     const QString rid = roomWithListed(0);
@@ -180,8 +180,19 @@ TEST_F(AllowMicSearchTest, TheBarIsTheSearchAndABlankSearchAsksNothing) {
         fnd::drainMainQueue();
         EXPECT_TRUE(screen_->rows().empty()) << typed;
     }
-    EXPECT_EQ(countAt(QStringLiteral("/api/content/user/search")), searches);
     EXPECT_EQ(screen_->peopleTableView()->tableFooterView(), nullptr);
+    // A search typed after them goes out the same way: once it is answered, it is the only one
+    // the server got, so the blank ones asked nothing.
+    uitest::tapView(screen_->searchBar());
+    QTest::keyClicks(nav_.window->hostView(), "wl");
+    QTest::keyClick(nav_.window->hostView(), Qt::Key_Return);
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return countAt(QStringLiteral("/api/content/user/search")) > searches && !screen_->isBusy();
+    }, 20));
+    EXPECT_EQ(countAt(QStringLiteral("/api/content/user/search")), searches + 1);
+    EXPECT_EQ(param(lastAt(QStringLiteral("/api/content/user/search")), "nickname"), screen_->searchBar()->text());
+    EXPECT_TRUE(screen_->searchBar()->text().endsWith(QStringLiteral("wl"))) << screen_->searchBar()->text().toStdString();
 
     // The cancel button goes back to the white list.
     uitest::tapView(screen_->cancelBtn());

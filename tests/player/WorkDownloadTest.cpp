@@ -34,6 +34,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 namespace {
 
@@ -94,6 +95,24 @@ protected:
         return static_cast<PlayListTableCell *>(t->ui::TableView::cellForRowAtIndexPath(ui::IndexPath::make(r, 0)));
     }
     static QString toast() { return iVelum::shared() ? iVelum::shared()->text() : QString(); }
+    // The bytes the server serves for the work of `item` (empty when it serves nothing).
+    QByteArray served(const PlayItem &item) {
+        const std::shared_ptr<WeiBo> work = PlayItems::weibo(item);
+        if (!work)
+            return {};
+        QNetworkAccessManager net;
+        QNetworkReply *reply = net.get(QNetworkRequest(
+            QUrl(server->baseUrl() + QStringLiteral("/api/content/url/song?type=bzurl&fcid=") + work->fcid())));
+        const bool done = waitUntil([&] { return reply->isFinished(); }, 20);
+        const QByteArray body = done && reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+        reply->deleteLater();
+        return body;
+    }
+    static QByteArray contents(const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    int songFetches() const { return int(sv::test::requestsTo(*server, QStringLiteral("/api/content/url/song")).size()); }
 
     std::unique_ptr<sv::dev::DevServer> server;
     uitest::ShownWindow window;
@@ -117,10 +136,15 @@ TEST_F(WorkDownloadTest, AWorkDownloadsOnTheFirstTapAndStaysDownloaded) {
     const QString uploaded = song->weibo()->tid();
 
     QList<PlayItem> items;
-    for (const auto &w : myWorks())
+    PlayItem probe;   // a third work, downloaded only after the restart
+    for (const auto &w : myWorks()) {
         if (w->tid() == uploaded || w->fcid() == QLatin1String("502"))
             items << PlayItems::fromWeiBo(w);
+        else if (!probe)
+            probe = PlayItems::fromWeiBo(w);
+    }
     ASSERT_EQ(items.size(), 2);
+    ASSERT_TRUE(probe);
     PlayList::defaultPlayList()->replaceByList(0, items);
     open();
     FileDownloadManager *m = FileDownloadManager::sharedManager();
@@ -139,24 +163,31 @@ TEST_F(WorkDownloadTest, AWorkDownloadsOnTheFirstTapAndStaysDownloaded) {
         EXPECT_TRUE(cell->simpleProgress()->isHidden());
     }
     EXPECT_TRUE(toast().isEmpty()) << toast().toStdString();
-    // The saved files are the server's, under the type it gave.
-    const QString saved = m->urlForItem(items[0]).toLocalFile();
-    EXPECT_EQ(QFileInfo(saved).suffix(), items[0]->playUid() == uploaded ? "m4a" : "mp3");
-    EXPECT_EQ(QFileInfo(saved).size(), QFileInfo(items[0]->playUid() == uploaded ? recording : saved).size());
+    // The saved files are what the server serves for each work, under the type it gave.
+    for (int r = 0; r < 2; ++r) {
+        SCOPED_TRACE(r);
+        const QString saved = m->urlForItem(items[r]).toLocalFile();
+        EXPECT_EQ(QFileInfo(saved).suffix(), items[r]->playUid() == uploaded ? "m4a" : "mp3");
+        const QByteArray bytes = served(items[r]);
+        ASSERT_FALSE(bytes.isEmpty());
+        EXPECT_TRUE(contents(saved) == bytes) << QFileInfo(saved).size() << " bytes saved, " << bytes.size() << " served";
+    }
     ui::Screenshot::save(window.window, pt::artifact("playlist_downloaded.png"));
 
     // After a restart the downloads tab reads its rows back from the saved list (which keeps no
-    // media type): both show as downloaded, and nothing is fetched again.
+    // media type): both show as downloaded, a tap on their buttons changes nothing, and
+    // nothing is fetched again. The play list now holds a work not downloaded yet.
     delete nav;
     nav = nullptr;
     PlayList::resetForTests();
     FileDownloadManager::sharedManager()->resetForTests();
+    PlayList::defaultPlayList()->replaceByList(0, {probe});
     open();
     screen->HatRefreshHeadButtonClicked(screen->hatView(), PlayListViewController::kDownloadsTab);
     ui::View::flushLayouts();
     PlayListTableView *local = screen->localListTableView();
     ASSERT_EQ(local->numberOfRowsInSection(local, 0), 2);
-    const int fetches = int(sv::test::requestsTo(*server, QStringLiteral("/api/content/url/song")).size());
+    const int fetches = songFetches();
     for (int r = 0; r < 2; ++r) {
         SCOPED_TRACE(r);
         PlayListTableCell *cell = row(local, r);
@@ -164,10 +195,27 @@ TEST_F(WorkDownloadTest, AWorkDownloadsOnTheFirstTapAndStaysDownloaded) {
         EXPECT_FALSE(cell->downloadBtn()->isEnabled());
         EXPECT_EQ(cell->downloadBtn()->currentTitle(), "已下载");
         uitest::tapView(cell->downloadBtn());
+        fnd::drainMainQueue();
+        EXPECT_FALSE(cell->downloadBtn()->isHidden());
+        EXPECT_EQ(cell->downloadBtn()->currentTitle(), "已下载");
+        EXPECT_TRUE(cell->simpleProgress()->isHidden());
     }
-    fnd::drainMainQueue();
-    EXPECT_EQ(int(sv::test::requestsTo(*server, QStringLiteral("/api/content/url/song")).size()), fetches);
+    EXPECT_EQ(m->operationCount(), 0);
     ui::Screenshot::save(window.window, pt::artifact("playlist_downloads_tab.png"));
+
+    // The work not downloaded yet, tapped after them, goes through the same steps as a fetch of
+    // theirs would: once it is saved, its fetch is the only one the server got.
+    screen->HatRefreshHeadButtonClicked(screen->hatView(), PlayListViewController::kOnlineTab);
+    ui::View::flushLayouts();
+    PlayListTableCell *probeRow = row(screen->tempListTableView(), 0);
+    ASSERT_TRUE(probeRow);
+    ASSERT_TRUE(probeRow->downloadBtn()->isEnabled());
+    uitest::tapView(probeRow->downloadBtn());
+    ASSERT_TRUE(waitUntil([&] { return m->hasLocalItem(probe) || toast() == "下载失败，请重试！"; }, 20)) << toast().toStdString();
+    ASSERT_TRUE(m->hasLocalItem(probe)) << toast().toStdString();
+    const auto asked = sv::test::requestsTo(*server, QStringLiteral("/api/content/url/song"));
+    ASSERT_EQ(int(asked.size()), fetches + 1);
+    EXPECT_EQ(asked.last().queryValue(QStringLiteral("fcid")), PlayItems::weibo(probe)->fcid());
 }
 
 TEST_F(WorkDownloadTest, AWorkTheServerNoLongerHasSaysTheDownloadFailed) {

@@ -3,12 +3,7 @@
 #include "Button.h"
 #include "Channel.h"
 #include "DianGeTableView.h"
-#include "Dispatch.h"
-#include "Font.h"
-#include "Image.h"
-#include "ImageView.h"
 #include "KSongTableView.h"
-#include "Label.h"
 #include "LivePanels.h"
 #include "NotificationCenter.h"
 #include "PanelTitleBar.h"
@@ -19,7 +14,6 @@
 #include "SongBoardFill.h"
 #include "SongQueue.h"
 #include "SquareV3.h"
-#include "StudioText.h"
 #include "iVelum.h"
 
 namespace {
@@ -28,7 +22,7 @@ constexpr double kSearchRow = 40;
 }  // namespace
 
 VideoDiangeViewController::VideoDiangeViewController(QObject *parent)
-    : KBaseViewController(parent), board_(this, kBoardCacheSlot, true) {}
+    : KBaseViewController(parent), board_(this, kBoardCacheSlot, true), frame_(this) {}
 
 VideoDiangeViewController::~VideoDiangeViewController() {
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
@@ -63,25 +57,8 @@ void VideoDiangeViewController::buildViews() {
 
     // The search row: the song search and the music folder.
     const double top = PanelTitleBar::kHeight;
-    auto *search = new ui::Button(QRectF(10, top + 5, w - 86, 30));
-    search->setTitle(QStringLiteral("搜索歌曲或歌手"));
-    search->setTitleColor(QColor(150, 150, 150));
-    search->setFont(ui::Font::systemFontOfSize(14));
-    search->setImage(ui::Image::named(QStringLiteral("FindFriends_searchIcon")));
-    search->setBackgroundColor(Qt::white);
-    search->layer()->setCornerRadius(4);
-    search->setAutoresizingMask(ui::FlexibleWidth);
-    search->addTarget(this, [self](ui::Control *) { if (self) self->searchSongs(); }, ui::ControlEventTouchUpInside);
-    content->addSubview(search);
-    auto *ipod = new ui::Button(QRectF(w - 70, top + 5, 60, 30));
-    ipod->setTitle(StudioText::localized(QStringLiteral("SongsInMyPhone")));
-    ipod->setTitleColor(QColor(50, 49, 49));
-    ipod->setFont(ui::Font::systemFontOfSize(13));
-    ipod->setBackgroundColor(Qt::white);
-    ipod->layer()->setCornerRadius(4);
-    ipod->setAutoresizingMask(ui::FlexibleLeftMargin);
-    ipod->addTarget(this, [self](ui::Control *) { if (self) self->onIpodSongClick(); }, ui::ControlEventTouchUpInside);
-    content->addSubview(ipod);
+    frame_.buildSearchRow(content, top + 5, w, false, [self] { if (self) self->searchSongs(); },
+                          [self] { if (self) self->onIpodSongClick(); });
 
     const QString rid = room_ ? room_->rid : QString();
     const QRectF listFrame(0, top + kSearchRow, w, h - top - kSearchRow);
@@ -108,17 +85,7 @@ void VideoDiangeViewController::buildViews() {
     board_.setTable(m_categoryTableView);
     boardContainer_->addSubview(m_categoryTableView);
 
-    m_blankView = new ui::View(QRectF(0, listFrame.top() + 100, w, 60));
-    m_blankView->setAutoresizingMask(ui::FlexibleWidth);
-    m_blankView->setUserInteractionEnabled(false);
-    m_blankLabel = new ui::Label(m_blankView->bounds());
-    m_blankLabel->setFont(ui::Font::systemFontOfSize(15));
-    m_blankLabel->setTextColor(QColor(150, 150, 150));
-    m_blankLabel->setBackgroundColor(Qt::transparent);
-    m_blankLabel->setTextAlignment(ui::TextAlignment::Center);
-    m_blankView->addSubview(m_blankLabel);
-    m_blankView->setHidden(true);
-    content->addSubview(m_blankView);
+    frame_.buildBlankView(content, listFrame.top() + 100, w);
 }
 
 void VideoDiangeViewController::createCustomSegmentView() {
@@ -127,16 +94,8 @@ void VideoDiangeViewController::createCustomSegmentView() {
     m_segControlView->setName(QStringLiteral("VideoDiangeViewController"));
     m_segControlView->setSelectedSegmentIndex(0);
     m_segControlView->setDelegate(this);
-    QPointer<VideoDiangeViewController> self(this);
-    auto &center = fnd::NotificationCenter::defaultCenter();
-    center.removeObserver(this, QStringLiteral("notif_new_download"));
-    center.addObserver(this, QStringLiteral("notif_new_download"), [self](const fnd::Notification &) {
-        // Posted on the download's own thread: the badge is drawn on the main thread.
-        fnd::mainAsync([self] {
-            if (self && self->isViewLoaded())
-                self->setBadge();
-        });
-    });
+    frame_.setSegments(m_segControlView);
+    frame_.observeNewDownloads();
 }
 
 void VideoDiangeViewController::viewWillAppear(bool animated) {
@@ -170,7 +129,7 @@ void VideoDiangeViewController::didReceiveMemoryWarning() {
     KBaseViewController::didReceiveMemoryWarning();
     if (isViewLoaded())
         return;
-    fnd::NotificationCenter::defaultCenter().removeObserver(this, QStringLiteral("notif_new_download"));
+    frame_.stopObservingNewDownloads();
     board_.forgetView(true);
 }
 
@@ -186,9 +145,9 @@ void VideoDiangeViewController::doMore(ui::TableView *table) { board_.doMore(tab
 
 void VideoDiangeViewController::onSegmentClick(KUISegmentControlView *control) {
     const int index = SongBoardFill::tabChosen(*control);
-    if (!m_blankView || !boardContainer_ || !m_selectedTableView || !m_categoryTableView)
+    if (!frame_.blankView() || !boardContainer_ || !m_selectedTableView || !m_categoryTableView)
         return;
-    m_blankView->setHidden(true);
+    frame_.hideBlank();
     boardContainer_->setHidden(index != 0);
     m_selectedTableView->setHidden(index != 1);
     if (index == 0) {
@@ -201,34 +160,14 @@ void VideoDiangeViewController::onSegmentClick(KUISegmentControlView *control) {
 }
 
 void VideoDiangeViewController::showBlankView(int which) {
-    if (which != 1 || !m_selectedTableView || !m_blankView || !m_blankLabel || m_selectedTableView->isHidden())
+    if (which != 1 || !m_selectedTableView || m_selectedTableView->isHidden())
         return;
-    if (!m_selectedTableView->tableDataSource().isEmpty()) {
-        m_blankView->setHidden(true);
-        return;
-    }
-    m_blankLabel->setText(QStringLiteral("你还没有点任何歌曲哦~"));
-    m_blankView->setHidden(false);
-    view()->bringSubviewToFront(m_blankView);
+    frame_.showBlankFor(m_selectedTableView, QStringLiteral("你还没有点任何歌曲哦~"));
 }
 
-void VideoDiangeViewController::setBadge() {
-    if (!m_segControlView)
-        return;
-    const int count = SongQueue::shared().downloadNotif();
-    if (count > 0)
-        m_segControlView->setBadge(1, QString::number(count));
-    else
-        m_segControlView->cleanBadge(1);
-}
+void VideoDiangeViewController::setBadge() { frame_.setBadge(); }
 
-void VideoDiangeViewController::searchSongs() {
-    fnd::Value setup{{"nib", QString("SongSearchViewController")}};
-    setup.set("roomID", room_ ? room_->rid : QString());
-    KBaseViewController *screen = ScreenFactory::create(QStringLiteral("SongSearchViewController"), setup);
-    KBaseViewController::lastPushed = screen;
-    common::pushController(this, screen, AnimationInfo(fnd::Value{{"type", QString("1")}}));
-}
+void VideoDiangeViewController::searchSongs() { frame_.pushSearch(room_ ? room_->rid : QString()); }
 
 void VideoDiangeViewController::onIpodSongClick() { showLocalMusicView(); }
 
@@ -239,5 +178,5 @@ void VideoDiangeViewController::back() { common::popView(this); }
 KUISegmentControlView *VideoDiangeViewController::segControlView() const { return m_segControlView; }
 DianGeTableView *VideoDiangeViewController::categoryTableView() const { return m_categoryTableView; }
 KSongTableView *VideoDiangeViewController::selectedTableView() const { return m_selectedTableView; }
-ui::View *VideoDiangeViewController::blankView() const { return m_blankView; }
-ui::Label *VideoDiangeViewController::blankLabel() const { return m_blankLabel; }
+ui::View *VideoDiangeViewController::blankView() const { return frame_.blankView(); }
+ui::Label *VideoDiangeViewController::blankLabel() const { return frame_.blankLabel(); }

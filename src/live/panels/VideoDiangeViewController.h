@@ -12,6 +12,7 @@
 #include "KSongTableOwner.h"
 #include "KUISegmentControlView.h"
 #include "SongBoardLoader.h"
+#include "SongPickerFrame.h"
 
 #include <QPointer>
 
@@ -79,7 +80,6 @@ private:
     QPointer<DianGeTableView> m_categoryTableView;
     QPointer<ui::View> boardContainer_;
     QPointer<KSongTableView> m_selectedTableView;
-    QPointer<ui::View> m_blankView;
-    QPointer<ui::Label> m_blankLabel;
     SongBoardLoader board_;
+    SongPickerFrame frame_;
 };
