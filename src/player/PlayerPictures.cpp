@@ -12,7 +12,7 @@ const QStringList &PlayerPictures::names() {
         "player_head_ring", "player_screen_play", "player_screen_pause", "progress_thumb.png", "player_prev",
         "player_play", "player_pause", "player_next", "player_disfav.png", "player_fav.png", "player_comment",
         "player_share", "player_sing", "player_focus@2x", "player_focus_clicked@2x", "player_pulldown", "nav_back", "nav_bg", "defaultImage",
-        "weibo_female_small", "weibo_male_small"};
+        "weibo_female_small", "weibo_male_small", "AccompanyInfo_favourited"};
     return list;
 }
 
@@ -21,10 +21,10 @@ QList<PlayerPictures::Background> PlayerPictures::backgrounds() {
     const double scale = screen.scale();
     const double width = screen.bounds().width();
     // Every screen lays its background over its whole view: the container fills the screen below
-    // the status bar; the post detail lies below the container's title bar, laid out against the
-    // whole screen's height; its comment table leaves room for the bottom bar and the input bar.
+    // the status bar; the post detail lies below the container's title bar and follows the
+    // container's height; its comment table leaves room for the bottom bar and the input bar.
     const double container = screen.applicationFrame().height();
-    const double detail = screen.bounds().height() - WeiboDetailViewControllerV3::kTitleHeight;
+    const double detail = container - WeiboDetailViewControllerV3::kTitleHeight;
     const double comments = detail - postdetail::kBottomBarHeight - postdetail::kInputBarHeight;
     auto px = [scale, width](double height) { return QSize(qRound(width * scale), qRound(height * scale)); };
     return {{QStringLiteral("default_bg.png"), px(container)},
