@@ -4,7 +4,15 @@
 
 #include "FeedTestEnv.h"
 
+#include "ApiTestSupport.h"
 #include "Button.h"
+#include "DevSignIn.h"
+#include "KWeiboTableViewV2.h"
+#include "Label.h"
+#include "ModelFactory.h"
+#include "SongContext.h"
+#include "TestSupport.h"
+#include "WeiboCell4.h"
 #include "KAccompanyWeiboTableView.h"
 #include "NavigationController.h"
 #include "NavigationItem.h"
@@ -223,6 +231,66 @@ TEST_F(TimelineScreenTest, TheChorusHallShowsItsCacheFirstAndKeepsTheNewRows) {
     WeiBoList again;
     Session::sharedSession()->fillWithCache(WeiboTableViewController::kHallCacheSlot, again);
     EXPECT_EQ(again.weiboList().size(), 3u);
+}
+
+// A post of words only beside works, as the server lists them: its row ends under its text and
+// its counts, with no empty room where a work's recording block stands.
+TEST_F(TimelineScreenTest, AWordsOnlyPostsRowFitsItsTextBesideWorks) {
+    ASSERT_TRUE(server().setDataDir(sv::test::tempDir() + QStringLiteral("/devserver")));
+    ASSERT_FALSE(sv::test::signInThroughCaptcha(server(), QStringLiteral("singer"), sv::test::devPassword()).isEmpty());
+    auto words = ModelFactory::make<WeiBo>();
+    words->allocContext(Session::sharedSession());
+    words->plzfWeiBo(Session::sharedSession(), QStringLiteral("今天不唱歌，只说一句话"), 0, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !words->isInFlight() && words->context()->status() >= 3; }));
+    ASSERT_EQ(words->context()->status(), 3);
+
+    WeiboTableViewController *s = open({{"list", "postList"}, {"uid", "42"}});
+    ASSERT_TRUE(loaded(s));
+    auto *table = qobject_cast<KWeiboTableViewV2 *>(s->tableView());
+    ASSERT_TRUE(table);
+    int wordsRow = -1, workRow = -1;
+    for (int r = 0; r < int(s->tableSource().size()); ++r) {
+        const auto &w = s->tableSource()[r];
+        if (w->real_content() == QStringLiteral("今天不唱歌，只说一句话") && !w->hasSong())
+            wordsRow = r;
+        else if (w->hasSong() && workRow < 0)
+            workRow = r;
+    }
+    ASSERT_GE(wordsRow, 0);
+    ASSERT_GE(workRow, 0);
+    auto cellAt = [&](int r) {
+        table->scrollToRowAtIndexPath(ui::IndexPath::make(r, 0), ui::TableView::ScrollPositionTop, false);
+        ui::View::flushLayouts();
+        return qobject_cast<WeiboCell4 *>(table->cellForRowAtIndexPath(ui::IndexPath::make(r, 0)));
+    };
+    auto bottomIn = [](WeiboCell4 *cell, ui::View *v) {
+        return v->superview()->convertPointToView(QPointF(0, v->y() + v->height()), cell->contentView()).y();
+    };
+    auto topIn = [](WeiboCell4 *cell, ui::View *v) {
+        return v->superview()->convertPointToView(QPointF(0, v->y()), cell->contentView()).y();
+    };
+
+    WeiboCell4 *work = cellAt(workRow);
+    ASSERT_TRUE(work);
+    EXPECT_FALSE(work->albumView()->isHidden());
+    const double workHeight = table->heightForRowAtIndexPath(table, ui::IndexPath::make(workRow, 0));
+
+    WeiboCell4 *row = cellAt(wordsRow);
+    ASSERT_TRUE(row);
+    const double height = table->heightForRowAtIndexPath(table, ui::IndexPath::make(wordsRow, 0));
+    ui::Screenshot::save(window.window, ft::artifact("timeline_words_beside_works.png"));
+    EXPECT_TRUE(row->albumView()->isHidden());
+    ASSERT_FALSE(row->rectView()->isHidden());
+    // The counts bar stands right under the text's room (a line or two keep the template's), and
+    // the row (and its background) ends under it.
+    const double textBottom = std::max(bottomIn(row, row->contentLabel()), topIn(row, row->contentLabel()) + WeiboCell4::kTextLabelHeight);
+    const double countsTop = topIn(row, row->rectView()), countsBottom = bottomIn(row, row->rectView());
+    EXPECT_GE(countsTop, textBottom);
+    EXPECT_LE(countsTop - textBottom, 12) << "empty room between the text and the counts";
+    EXPECT_LE(countsBottom, height);
+    EXPECT_LE(height - countsBottom, 12) << "empty room under the counts";
+    EXPECT_NEAR(bottomIn(row, row->allBackground()), height, 1.0);
+    EXPECT_GE(workHeight - height, 150) << "a work's row keeps room for its recording";
 }
 
 TEST_F(TimelineScreenTest, CommentsAskForALoginThenOpenTheComposer) {
