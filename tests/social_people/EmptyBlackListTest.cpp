@@ -14,17 +14,9 @@ namespace {
 class EmptyBlackListTest : public ChatTest {
 protected:
     PersonTableViewController *openBlackList() {
-        openWindow();
-        auto *list = qobject_cast<PersonTableViewController *>(ScreenFactory::create(
+        return openScreen<PersonTableViewController>(
             QStringLiteral("PersonTableViewController"),
-            fnd::Value{{"nib", QString("PersonTableView")}, {"tableType", 3}, {"search", QString("")}, {"type", 11}}));
-        EXPECT_TRUE(list);
-        if (!list)
-            return nullptr;
-        nav->pushViewController(list, false);
-        fnd::drainMainQueue();
-        ui::View::flushLayouts();
-        return list;
+            fnd::Value{{"nib", QString("PersonTableView")}, {"tableType", 3}, {"search", QString("")}, {"type", 11}});
     }
     static bool loaded(PersonTableViewController *list) {
         return sv::test::waitUntil([list] { return list->userList() && !list->userList()->isStarted(); });
