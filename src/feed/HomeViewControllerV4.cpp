@@ -16,6 +16,7 @@
 #include "LiverUserList.h"
 #include "NavigationBarFake.h"
 #include "NotificationCenter.h"
+#include "PostPlayback.h"
 #include "PYXHatRefreshTableHeaderView.h"
 #include "RadioRequestObj.h"
 #include "Room.h"
@@ -701,7 +702,11 @@ void HomeViewControllerV4::onEvent(const FlexEvent &e) {
             pushVideoLivingRoom(room->toDict());
         }
     } else if (e.type == QLatin1String("weibo")) {
-        ScreenFactory::playWeibo(this, item->as<WeiBo>());
+        // Words without a recording have nothing to play: the player would wait on an empty
+        // stage. The post lists leave such a row as it is, and so does the feed.
+        const auto post = item->as<WeiBo>();
+        if (post && PostPlayback::isPlayable(*post))
+            ScreenFactory::playWeibo(this, post);
     } else if (e.type == QLatin1String("liveuser")) {
         const auto user = item->as<LiveUser>();
         if (user && user->room && !user->room->rid.isEmpty())

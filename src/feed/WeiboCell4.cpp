@@ -24,6 +24,7 @@ using postrow::moveX;
 namespace {
 
 constexpr int kFaceStyle = 128;   // circle with a white border and a shadow
+constexpr double kDownViewHeight = 254;
 
 ui::Image background() { return postrow::decoration(QStringLiteral("weibo_background")).stretchable(5, 5); }
 ui::Image bubble() { return postrow::decoration(QStringLiteral("weibo_origin_background_bubble")).stretchable(50, 11); }
@@ -78,7 +79,7 @@ void WeiboCell4::buildTemplate() {
     contentDetailButton_ = new KTableViewButton(QRectF(270, 90, 40, 16));
     c->addSubview(contentDetailButton_);
 
-    downView_ = new ui::View(QRectF(10, 96, 300, 254));
+    downView_ = new ui::View(QRectF(10, 96, 300, kDownViewHeight));
     c->addSubview(downView_);
 
     replyView_ = new ui::View(QRectF(0, 0, 300, 254));
@@ -117,7 +118,7 @@ void WeiboCell4::buildTemplate() {
 
     // The counts bar: reply, like and listen counts pack towards the right from the reply
     // count's right edge; the forward and chorus counts stand on their own.
-    rectView_ = new ui::View(QRectF(0, 174, 300, 30));
+    rectView_ = new ui::View(QRectF(0, kRecordingBlockHeight, 300, 30));
     downView_->addSubview(rectView_);
     image4View_ = postrow::addIcon(rectView_, QRectF(10, 7, 16, 16), QStringLiteral("weibo_count_listen"));
     listenCount_ = postrow::addLabel(rectView_, QRectF(28, 5, 30, 20), 12, grey);
@@ -160,7 +161,9 @@ double WeiboCell4::heightForWeibo(const WeiBo &post, const QString &content) {
     const auto origin = post.replyTo();
     if (origin && origin->hasSong())
         return h;
-    return h - (post.isDeleted() ? 162 : 45);
+    if (post.isDeleted())
+        return h - 162;
+    return h - 45 - (post.hasSong() ? 0 : kRecordingBlockHeight);
 }
 
 void WeiboCell4::captureTemplate() {
@@ -228,6 +231,7 @@ void WeiboCell4::cell4ForWeibo(WeiBo *post, const ui::IndexPath &indexPath) {
     calucateComment(contentLabel_);
     resizeH(contentBackgroundButton_, commentBackgroundButtonHeight_ + d);
     moveY(downView_, yDownView_ + d);
+    resizeH(downView_, kDownViewHeight);   // a row without a recording shortened it
 
     // Folding is not offered: the whole text always shows.
     contentDetailButton_->setHidden(true);
@@ -314,13 +318,16 @@ void WeiboCell4::fillWithoutRecording(WeiBo &w, int d) {
         v->setHidden(true);
     userNameOrigin1_->setText(QString());
     hcCount_->setText(QString());
-    moveY(rectView_, yRectView_);
+    // No recording block: the counts bar comes up under the text and the row ends below it.
+    const int block = int(kRecordingBlockHeight);
+    moveY(rectView_, yRectView_ - block);
+    resizeH(downView_, rectView_->y() + rectView_->height());
     forwardCount_->setText(w.forwards());
     replyCount_->setText(w.replys());
     favoriteCount_->setText(w.likedCount());
     listenCount_->setText(w.listenedCount());
     if (!w.isDeleted()) {
-        resizeH(allBackground_, heightAllBackground_ + d - 45);
+        resizeH(allBackground_, heightAllBackground_ + d - 45 - block);
         allBackground_->setImage(background());
     }
 }

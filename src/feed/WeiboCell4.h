@@ -25,6 +25,10 @@ public:
     static constexpr double kTemplateHeight = 355;
     static constexpr double kTextLabelHeight = 36;
     static constexpr double kTextLabelWidth = 290;
+    // The room the recording block takes in the lower block, above the counts bar: a post with
+    // no recording of its own and none it reposts is this much shorter, its counts bar right
+    // under its text.
+    static constexpr double kRecordingBlockHeight = 174;
     static ui::Font textFont();
 
     explicit WeiboCell4(const QString &reuseIdentifier = QString::fromLatin1(kReuseIdentifier));
@@ -34,7 +38,8 @@ public:
     // How much taller than the template's text label the text is (0 when it fits), whole points.
     static int textExtra(const QString &content);
     // Template height + the text extra, then +0 for a repost of a recording, -162 for a post
-    // whose origin is gone, -45 otherwise.
+    // whose origin is gone, -45 for a post with its own recording, and -45 less the recording
+    // block for a post with none to show.
     static double heightForWeibo(const WeiBo &post, const QString &content);
 
     // ---- row inputs (set by the list before each fill) ----

@@ -9,12 +9,16 @@
 #include "WeiBo.h"
 #include "WeiboCellDelegate.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr int kCircleFace = 256;
 // The right edge of the row's text, and the room it leaves before the chorus counter.
 constexpr double kTextRight = 305;
 constexpr double kCounterGap = 4;
+constexpr int kWordsOnlyLines = 5;   // what fits above the time in a row of words only
 
 UIAsyncImageView *simpleFace(ui::View *parent, const QRectF &frame) {
     auto *f = new UIAsyncImageView(frame);
@@ -83,6 +87,7 @@ void WeiboCellSimple::buildTemplate() {
         groupFrames_[i] = group[i]->frame();
     rectFrame_ = rectView_->frame();
     rectCenter_ = rectFrame_.center();
+    textFrame_ = contentLabel_->frame();
 
     albumPic_->addTarget(this, &WeiboCellSimple::albumClicked, ui::ControlEventTouchUpInside);
     for (UIAsyncImageView *f : {faceSingle0_, faceDouble0_, faceDouble1_})
@@ -158,9 +163,16 @@ void WeiboCellSimple::cellForWeibo(WeiBo *post, const ui::IndexPath &) {
     }
     hcCount_->setHidden(!chorusCounter);
     image5View_->setHidden(!chorusCounter);
+    // Without a work to show the row has no picture: an empty one would stand where nothing is,
+    // and the words take its place from the top down to the time.
+    albumPic_->setHidden(!shown);
+    QRectF text = shown ? textFrame_
+                        : QRectF(albumPic_->x(), albumPic_->y(), 0, signTimeLabel_->y() - kCounterGap - albumPic_->y());
+    contentLabel_->setNumberOfLines(shown ? 2 : kWordsOnlyLines);
     // The text ends before the chorus counter where it shows, or the counter stands on its words.
-    QRectF text = contentLabel_->frame();
     text.setWidth((chorusCounter ? image5View_->x() - kCounterGap : kTextRight) - text.x());
+    if (!shown)   // the words start at the top, not in the middle of their room
+        text.setHeight(std::min(text.height(), std::ceil(postrow::textHeight(content(), contentLabel_->font(), text.width()))));
     contentLabel_->setFrame(text);
     forwardCount_->setText(w.forwards());
     replyCount_->setText(w.replys());

@@ -4,7 +4,8 @@
 // lists a ranking mark. A forward or comment shows the work it points at beside its own text and
 // time; the chorus counter shows only for a chorus or an invitation. The reply, like and listen
 // counters form one group centred where the template put it, whose width follows their texts. A
-// row reused for a post without any song shows none of the last post's picture or faces.
+// row reused for a post without any song shows none of the last post's picture or faces, and a
+// post of words only shows no picture at all: its text takes the picture's room.
 
 #include "WeiboWorkCell.h"
 
@@ -55,5 +56,6 @@ private:
     // The counter group's template geometry: every fill lays it out again from these.
     QRectF groupFrames_[6];
     QPointF rectCenter_;
+    QRectF textFrame_;   // the template's place of the text beside the picture
     QRectF rectFrame_;
 };

@@ -3,6 +3,7 @@
 #include "Account.h"
 #include "AlertView.h"
 #include "AppLog.h"
+#include "BlankNotice.h"
 #include "BlackList.h"
 #include "ContextError.h"
 #include "Control.h"
@@ -53,6 +54,7 @@ const std::vector<Singer> &PersonTableViewController::singersOf(const QString &l
 }
 
 ui::TableView *PersonTableViewController::tableView() const { return table_; }
+BlankNotice *PersonTableViewController::blankNotice() const { return blank_; }
 ui::View *PersonTableViewController::viewCharter() const { return viewCharter_; }
 
 void PersonTableViewController::viewDidLoad() {
@@ -67,6 +69,9 @@ void PersonTableViewController::viewDidLoad() {
 
     ui::View *root = view();
     table_ = social::addListTable(root, root->bounds(), this);
+    static const char *const blankTexts[] = {"还没有人", "暂无歌手", "没有找到这个昵称的人", "黑名单里没有人"};
+    blank_ = new BlankNotice(root->bounds(), QString::fromUtf8(blankTexts[tableType_]));
+    root->addSubview(blank_);
     if (isNeedSearch_)
         doSearch();
 }
@@ -134,6 +139,12 @@ void PersonTableViewController::generateDict(const std::vector<Singer> &singers)
                          [](const Singer &a, const Singer &b) { return a.name.localeAwareCompare(b.name) < 0; });
     if (table_)
         table_->reloadData();
+    updateBlank();
+}
+
+void PersonTableViewController::updateBlank() {
+    if (blank_)
+        blank_->setHidden(tableType_ == Singers ? !charList_.isEmpty() : !users_.empty());
 }
 
 void PersonTableViewController::pageFinished(int status) {
@@ -149,6 +160,7 @@ void PersonTableViewController::pageFinished(int status) {
             table_->setTableFooterView(nullptr);
             table_->reloadData();
         }
+        updateBlank();
     } else if (status == 4) {
         isNeedSearch_ = true;   // scrolling to the end asks again
         if (table_) {
@@ -184,6 +196,7 @@ void PersonTableViewController::removalFinished(int status) {
     social::toast(QStringLiteral("移除黑名单成功"));
     if (table_)
         table_->reloadData();
+    updateBlank();
 }
 
 void PersonTableViewController::pushZone(const QString &uid) {

@@ -4,7 +4,8 @@
 //   1  singers grouped by index letter (keywords: the list's address),   3  the own black list.
 // Set-up {"tableType", "search", "type"}: "type" is the user list kind for 0, 2 and 3. The user
 // lists page forward 20 at a time; a black-list row asks before removing that user. Pages and
-// removals are separate requests, so a failed removal never stops later pages from merging.
+// removals are separate requests, so a failed removal never stops later pages from merging. A
+// list that loads with nobody in it says so.
 
 #include "AlertViewDelegate.h"
 #include "KBaseViewController.h"
@@ -21,6 +22,7 @@
 
 class Account;
 class BlackList;
+class BlankNotice;
 class SingerList;
 class UserList;
 namespace ui {
@@ -54,6 +56,8 @@ public:
     UserList *userList() const { return userList_.get(); }
     BlackList *blackList() const { return blackList_.get(); }
     ui::TableView *tableView() const;
+    // Shown over the table while a loaded list has nobody in it.
+    BlankNotice *blankNotice() const;
     ui::View *viewCharter() const;
     bool isNeedSearch() const { return isNeedSearch_; }
 
@@ -81,6 +85,8 @@ public:
 private:
     void singersFinished(int status);
     void pageFinished(int status);
+    // Shows the blank notice when the list, once loaded, holds nobody.
+    void updateBlank();
     void removalFinished(int status);
     void generateDict(const std::vector<Singer> &singers);
 
@@ -97,4 +103,5 @@ private:
     std::unique_ptr<BlackList> blackList_;
     QPointer<ui::TableView> table_;
     QPointer<ui::View> viewCharter_;
+    QPointer<BlankNotice> blank_;
 };

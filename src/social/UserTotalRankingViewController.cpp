@@ -1,6 +1,7 @@
 #include "UserTotalRankingViewController.h"
 
 #include "Account.h"
+#include "BlankNotice.h"
 #include "ContextError.h"
 #include "ScreenCommon.h"
 #include "SocialToast.h"
@@ -8,6 +9,7 @@
 #include "UserList.h"
 #include "UserTotalRankingTableView.h"
 #include "ViewControllerCustom.h"
+#include "ZoneText.h"
 
 UserTotalRankingViewController::UserTotalRankingViewController(QObject *parent)
     : KBaseViewController(parent), userList_(std::make_unique<UserList>()) {
@@ -17,6 +19,8 @@ UserTotalRankingViewController::UserTotalRankingViewController(QObject *parent)
 UserTotalRankingViewController::~UserTotalRankingViewController() { userList_->cancelRequest(); }
 
 UserTotalRankingTableView *UserTotalRankingViewController::tableView() const { return table_; }
+
+BlankNotice *UserTotalRankingViewController::blankNotice() const { return blank_; }
 
 void UserTotalRankingViewController::configure(const fnd::Value &setup) {
     if (setup.contains(QStringLiteral("radioType")))
@@ -43,6 +47,8 @@ void UserTotalRankingViewController::viewDidLoad() {
     table_->setBackgroundColor(QColor(240, 238, 244));
     table_->setKdelegate(this);
     root->addSubview(table_);
+    blank_ = new BlankNotice(root->bounds(), blankText());
+    root->addSubview(blank_);
     // Named once its content is in its view: naming it asks for its drawn bar, which wraps the
     // view it has then, and a table added after that would cover the bar.
     const QString title = screenSetup().QVMStringForKey("title");
@@ -117,6 +123,8 @@ void UserTotalRankingViewController::pageFinished(int status) {
             // A further page that brings nobody ends the paging, whatever total the server claims.
             exhausted_ = userList_->action == 1 && before > 0 && table_->arrMutableUserList.size() == before;
             table_->reloadData();
+            if (blank_)
+                blank_->setHidden(!table_->arrMutableUserList.empty());
         }
     } else if (status == 4) {
         if (table_)
@@ -129,6 +137,15 @@ void UserTotalRankingViewController::pageFinished(int status) {
     if (table_)
         table_->setTailViewWithStyle(-1);
     common::hideActvityIndicator(this);
+}
+
+// The fans and follows lists say whose; a list the server describes is a ranking.
+QString UserTotalRankingViewController::blankText() const {
+    switch (userList_->type) {
+    case 0: return ZoneText::localized(QStringLiteral("Fan Count Is Zero"));
+    case 1: return ZoneText::localized(QStringLiteral("Follow Count Is Zero"));
+    default: return QStringLiteral("还没有人上榜");
+    }
 }
 
 bool UserTotalRankingViewController::needMore(ui::TableView *) {

@@ -3,7 +3,7 @@
 // "userList": {"type": 5, "directAPIPath", "accessType"}}), or the fans (type 0) or follows
 // (type 1) of {"userList": {"user_id"}}. Pages of 20 load as the end is scrolled past; a list
 // with sub-lists shows them on the title board, and choosing one shows it from its first page.
-// A failed page says why and keeps the rows.
+// A failed page says why and keeps the rows; a list the server holds nobody in says so.
 
 #include "KBaseViewController.h"
 #include "KTableDelegate.h"
@@ -13,6 +13,7 @@
 
 #include <memory>
 
+class BlankNotice;
 class UserList;
 class UserTotalRankingTableView;
 
@@ -29,6 +30,8 @@ public:
     int radioType() const { return radioType_; }
     bool isBusy() const { return isBusy_; }
     UserTotalRankingTableView *tableView() const;
+    // Shown over the table while a loaded list has nobody in it.
+    BlankNotice *blankNotice() const;
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -48,6 +51,7 @@ public:
 private:
     void configure(const fnd::Value &setup);
     void pageFinished(int status);
+    QString blankText() const;
 
     std::unique_ptr<UserList> userList_;
     bool isBusy_ = false;
@@ -55,4 +59,5 @@ private:
     bool exhausted_ = false;
     int radioType_ = 0;
     QPointer<UserTotalRankingTableView> table_;
+    QPointer<BlankNotice> blank_;
 };

@@ -21,6 +21,7 @@
 #include "ImageCache.h"
 #include "KBaseViewController.h"
 #include "LiverUserList.h"
+#include "ModelFactory.h"
 #include "NavigationController.h"
 #include "NavigationWindow.h"
 #include "NotificationCenter.h"
@@ -36,6 +37,7 @@
 #include "Screenshot.h"
 #include "Session.h"
 #include "SessionProfile.h"
+#include "SongContext.h"
 #include "SquareV3.h"
 #include "TestSupport.h"
 #include "UIAsyncImageView.h"
@@ -496,6 +498,50 @@ TEST_F(HomePageTest, FriendsAreaNotesRefreshRulesLogoutAndTaps) {
     EXPECT_TRUE(home->friendRoomTV()->items().isEmpty());
     EXPECT_EQ(home->friendRoomTV()->tailData(), nullptr);
     ASSERT_TRUE(waitIdle());
+}
+
+// In the friends' works a tap on words without a recording opens no player (it would wait on an
+// empty stage for ever); a work beside it still opens the player.
+TEST_F(HomePageTest, ATappedWordsOnlyPostOpensNoPlayer) {
+    HomeViewControllerV4 *home = open();
+    ASSERT_TRUE(waitIdle());
+    loginAs(QStringLiteral("42"));
+    auto words = ModelFactory::make<WeiBo>();
+    words->allocContext(Session::sharedSession());
+    words->plzfWeiBo(Session::sharedSession(), QStringLiteral("今天只说话"), 0, nullptr);
+    ASSERT_TRUE(sv::test::waitUntil([&] { return !words->isInFlight() && words->context()->status() >= 3; }));
+    ASSERT_EQ(words->context()->status(), 3);
+    segment(0);
+    home->HatRefreshHeadButtonClicked(home->hatView(), 1);
+    ASSERT_TRUE(waitIdle());
+    FlexTableView *feed = home->friendTopicTV();
+    int wordsRow = -1, workRow = -1;
+    for (int r = 0; r < int(feed->items().size()); ++r) {
+        const auto post = feed->items()[r]->as<WeiBo>();
+        if (post && post->real_content() == QStringLiteral("今天只说话") && !post->hasSong())
+            wordsRow = r;
+        else if (post && post->hasSong() && workRow < 0)
+            workRow = r;
+    }
+    ASSERT_GE(wordsRow, 0);
+    ASSERT_GE(workRow, 0);
+    auto tapRow = [&](int r) {
+        feed->scrollToRowAtIndexPath(ui::IndexPath::make(r, 0), ui::TableView::ScrollPositionTop, false);
+        ui::View::flushLayouts();
+        ui::View *cell = feed->ui::TableView::cellForRowAtIndexPath(ui::IndexPath::make(r, 0));
+        ASSERT_TRUE(cell);
+        uitest::tapView(cell);
+        fnd::drainMainQueue();
+    };
+    KBaseViewController::lastPushed = nullptr;
+    tapRow(wordsRow);
+    EXPECT_EQ(KBaseViewController::lastPushed.data(), nullptr) << "the player opened for words";
+    EXPECT_EQ(nav_.nav->topViewController(), home);
+    tapRow(workRow);
+    ASSERT_TRUE(KBaseViewController::lastPushed);
+    EXPECT_EQ(qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data())->screenClassName(),
+              "WeiboDetailViewControllerV3");
+    nav_.nav->popToViewController(home, false);
 }
 
 TEST_F(HomePageTest, MyRoomButtonCreatesARoomForAUserWithoutOne) {

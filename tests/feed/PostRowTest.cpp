@@ -84,7 +84,7 @@ TEST_F(PostRowTest, RowHeightFollowsTheKindOfPostAndTheTextExtra) {
         {"own work", work("1", "歌手"), 310},
         {"repost of a work", repostOf(work("2", "原唱")), 355},
         {"deleted origin", deletedOrigin(), 193},
-        {"plain text", post("3", "路人", "只是说话"), 310},
+        {"plain text: no room for a recording", post("3", "路人", "只是说话"), 310 - WeiboCell4::kRecordingBlockHeight},
     };
     for (const Case &c : cases) {
         EXPECT_DOUBLE_EQ(WeiboCell4::heightForWeibo(*c.post, "短"), c.base) << c.name;
@@ -351,11 +351,13 @@ TEST_F(PostRowTest, ARowReusedForAPlainPostDropsTheLastRecording) {
     EXPECT_TRUE(cell.hcCount()->isHidden());
     EXPECT_EQ(cell.replyCount()->text(), "3");
     EXPECT_EQ(cell.userNameOrigin0()->text(), "说话的人");
-    EXPECT_DOUBLE_EQ(cell.allBackground()->height(), cell.heightAllBackgroundImageView() - 45);
+    EXPECT_DOUBLE_EQ(cell.allBackground()->height(), cell.heightAllBackgroundImageView() - 45 - WeiboCell4::kRecordingBlockHeight);
+    EXPECT_DOUBLE_EQ(cell.rectView()->y(), cell.yRectView() - WeiboCell4::kRecordingBlockHeight) << "the counts come up under the text";
     save(cell, "feed_row_plain.png");
 
     // The same row then shows a recording again.
     fill(cell, chorus);
     EXPECT_FALSE(cell.albumView()->isHidden());
     EXPECT_EQ(cell.hcCount()->text(), "9");
+    EXPECT_DOUBLE_EQ(cell.rectView()->y(), cell.yRectView());
 }

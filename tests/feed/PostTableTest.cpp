@@ -116,8 +116,9 @@ TEST_F(PostTableTest, RowTextsAndHeightsFollowTheListAndThePost) {
     EXPECT_EQ(table->contentForWeibo(*answer, true), "回复评论者：第二");
     EXPECT_EQ(table->contentForWeibo(*first, true), "第一");
 
-    // Heights: a repost of a recording is 45 pt taller than a plain post with the same text, a
-    // post whose origin is gone 117 pt shorter; long texts add their extra lines.
+    // Heights: a repost of a recording is 45 pt taller than a post with its own recording, which
+    // a plain post with the same text is short of by the recording block; a post whose origin is
+    // gone is 162 pt shorter than the template; long texts add their extra lines.
     auto plain = post("20", "甲", "同样的话");
     auto repost = post("21", "甲", "同样的话");
     repost->setType(1);
@@ -129,8 +130,8 @@ TEST_F(PostTableTest, RowTextsAndHeightsFollowTheListAndThePost) {
     auto longer = post("25", "甲", QString("很长的一段话").repeated(40));
     show(0, {plain, repost, gone, longer});
     auto h = [&](int row) { return table->heightForRowAtIndexPath(table, ui::IndexPath::make(row, 0)); };
-    EXPECT_DOUBLE_EQ(h(1) - h(0), 45);
-    EXPECT_DOUBLE_EQ(h(0) - h(2), 117);
+    EXPECT_DOUBLE_EQ(h(1) - h(0), 45 + WeiboCell4::kRecordingBlockHeight);
+    EXPECT_DOUBLE_EQ(h(1) - h(2), 162);
     EXPECT_EQ(table->getDeltaRowHight(ui::IndexPath::make(0, 0)), 0);
     const int extra = table->getDeltaRowHight(ui::IndexPath::make(3, 0));
     EXPECT_GT(extra, 40);

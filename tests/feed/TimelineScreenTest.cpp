@@ -4,7 +4,16 @@
 
 #include "FeedTestEnv.h"
 
+#include "ApiTestSupport.h"
 #include "Button.h"
+#include "DevSignIn.h"
+#include "KWeiboTableViewV2.h"
+#include "Label.h"
+#include "ModelFactory.h"
+#include "SongContext.h"
+#include "TestSupport.h"
+#include "WeiboCell4.h"
+#include "WeiboCellSimple.h"
 #include "KAccompanyWeiboTableView.h"
 #include "NavigationController.h"
 #include "NavigationItem.h"
@@ -62,6 +71,34 @@ protected:
         topics.chop(1);
         return QStringLiteral(R"({"result":{"total":"%1","limit":"20","topics":[)").arg(total).toUtf8() +
                topics + "]}}";
+    }
+    static inline const QString kWords = QStringLiteral("今天不唱歌，只说一句话");
+    // The singer, signed in on a server that keeps state, posts words without a recording.
+    void postWords() {
+        ASSERT_TRUE(server().setDataDir(sv::test::tempDir() + QStringLiteral("/devserver")));
+        ASSERT_FALSE(sv::test::signInThroughCaptcha(server(), QStringLiteral("singer"), sv::test::devPassword()).isEmpty());
+        auto words = ModelFactory::make<WeiBo>();
+        words->allocContext(Session::sharedSession());
+        words->plzfWeiBo(Session::sharedSession(), kWords, 0, nullptr);
+        ASSERT_TRUE(waitFor([&] { return !words->isInFlight() && words->context()->status() >= 3; }));
+        ASSERT_EQ(words->context()->status(), 3);
+    }
+    // The rows of those words and of the first work the screen lists (-1 when missing).
+    static std::pair<int, int> wordsAndWorkRows(const WeiboTableViewController *s) {
+        int wordsRow = -1, workRow = -1;
+        for (int r = 0; r < int(s->tableSource().size()); ++r) {
+            const auto &w = s->tableSource()[r];
+            if (w->real_content() == kWords && !w->hasSong())
+                wordsRow = r;
+            else if (w->hasSong() && workRow < 0)
+                workRow = r;
+        }
+        return {wordsRow, workRow};
+    }
+    static ui::TableViewCell *rowAt(ui::TableView *table, int r) {
+        table->scrollToRowAtIndexPath(ui::IndexPath::make(r, 0), ui::TableView::ScrollPositionTop, false);
+        ui::View::flushLayouts();
+        return table->cellForRowAtIndexPath(ui::IndexPath::make(r, 0));
     }
     uitest::ShownWindow window;
     ui::NavigationController *nav = nullptr;
@@ -223,6 +260,79 @@ TEST_F(TimelineScreenTest, TheChorusHallShowsItsCacheFirstAndKeepsTheNewRows) {
     WeiBoList again;
     Session::sharedSession()->fillWithCache(WeiboTableViewController::kHallCacheSlot, again);
     EXPECT_EQ(again.weiboList().size(), 3u);
+}
+
+// A post of words only beside works, as the server lists them: its row ends under its text and
+// its counts, with no empty room where a work's recording block stands.
+TEST_F(TimelineScreenTest, AWordsOnlyPostsRowFitsItsTextBesideWorks) {
+    ASSERT_NO_FATAL_FAILURE(postWords());
+    WeiboTableViewController *s = open({{"list", "postList"}, {"uid", "42"}});
+    ASSERT_TRUE(loaded(s));
+    auto *table = qobject_cast<KWeiboTableViewV2 *>(s->tableView());
+    ASSERT_TRUE(table);
+    const auto [wordsRow, workRow] = wordsAndWorkRows(s);
+    ASSERT_GE(wordsRow, 0);
+    ASSERT_GE(workRow, 0);
+    auto cellAt = [&](int r) { return qobject_cast<WeiboCell4 *>(rowAt(table, r)); };
+    auto bottomIn = [](WeiboCell4 *cell, ui::View *v) {
+        return v->superview()->convertPointToView(QPointF(0, v->y() + v->height()), cell->contentView()).y();
+    };
+    auto topIn = [](WeiboCell4 *cell, ui::View *v) {
+        return v->superview()->convertPointToView(QPointF(0, v->y()), cell->contentView()).y();
+    };
+
+    WeiboCell4 *work = cellAt(workRow);
+    ASSERT_TRUE(work);
+    EXPECT_FALSE(work->albumView()->isHidden());
+    const double workHeight = table->heightForRowAtIndexPath(table, ui::IndexPath::make(workRow, 0));
+
+    WeiboCell4 *row = cellAt(wordsRow);
+    ASSERT_TRUE(row);
+    const double height = table->heightForRowAtIndexPath(table, ui::IndexPath::make(wordsRow, 0));
+    ui::Screenshot::save(window.window, ft::artifact("timeline_words_beside_works.png"));
+    EXPECT_TRUE(row->albumView()->isHidden());
+    ASSERT_FALSE(row->rectView()->isHidden());
+    // The counts bar stands right under the text's room (a line or two keep the template's), and
+    // the row (and its background) ends under it.
+    const double textBottom = std::max(bottomIn(row, row->contentLabel()), topIn(row, row->contentLabel()) + WeiboCell4::kTextLabelHeight);
+    const double countsTop = topIn(row, row->rectView()), countsBottom = bottomIn(row, row->rectView());
+    EXPECT_GE(countsTop, textBottom);
+    EXPECT_LE(countsTop - textBottom, 12) << "empty room between the text and the counts";
+    EXPECT_LE(countsBottom, height);
+    EXPECT_LE(height - countsBottom, 12) << "empty room under the counts";
+    EXPECT_NEAR(bottomIn(row, row->allBackground()), height, 1.0);
+    EXPECT_GE(workHeight - height, 150) << "a work's row keeps room for its recording";
+}
+
+// The same in a compact list (a server-given list of posts): the row of words shows no empty
+// picture where a work shows its cover, and its text starts where that picture would.
+TEST_F(TimelineScreenTest, AWordsOnlyPostsCompactRowShowsNoEmptyPicture) {
+    ASSERT_NO_FATAL_FAILURE(postWords());
+    WeiboTableViewController *s =
+        open({{"list", "simplePageList"}, {"url", server().baseUrl() + QStringLiteral("/api/content/weibo/recent_topics")}});
+    ASSERT_TRUE(loaded(s));
+    auto *table = qobject_cast<KAccompanyWeiboTableView *>(s->tableView());
+    ASSERT_TRUE(table);
+    const auto [wordsRow, workRow] = wordsAndWorkRows(s);
+    ASSERT_GE(wordsRow, 0);
+    ASSERT_GE(workRow, 0);
+    auto *work = qobject_cast<WeiboCellSimple *>(rowAt(table, workRow));
+    ASSERT_TRUE(work);
+    EXPECT_FALSE(work->albumPic()->isHidden());
+    const double pictureLeft = work->albumPic()->x(), pictureTop = work->albumPic()->y();
+    auto *row = qobject_cast<WeiboCellSimple *>(rowAt(table, wordsRow));
+    ASSERT_TRUE(row);
+    ui::Screenshot::save(window.window, ft::artifact("compact_words_beside_works.png"));
+    EXPECT_TRUE(row->albumPic()->isHidden()) << "an empty picture stands where there is no work";
+    EXPECT_DOUBLE_EQ(row->contentLabel()->x(), pictureLeft);
+    EXPECT_DOUBLE_EQ(row->contentLabel()->y(), pictureTop);
+    EXPECT_EQ(row->contentLabel()->text(), kWords);
+    // The same reused row shows a work again beside its picture.
+    row->setContent(s->tableSource()[workRow]->real_content());
+    row->cellForWeibo(s->tableSource()[workRow].get(), ui::IndexPath::make(workRow, 0));
+    EXPECT_FALSE(row->albumPic()->isHidden());
+    EXPECT_DOUBLE_EQ(row->contentLabel()->x(), work->contentLabel()->x());
+    EXPECT_DOUBLE_EQ(row->contentLabel()->y(), work->contentLabel()->y());
 }
 
 TEST_F(TimelineScreenTest, CommentsAskForALoginThenOpenTheComposer) {

@@ -5,6 +5,9 @@
 
 #include "ChatFixture.h"
 
+#include "BlankNotice.h"
+#include "ZoneText.h"
+
 #include "ContextError.h"
 #include "Image.h"
 #include "ImageView.h"
@@ -205,6 +208,49 @@ TEST_F(RankingTest, AFailedOrEmptyPageKeepsTheRowsAndEndsTheAsking) {
     pastTheEnd(table);
     fnd::drainMainQueue();
     EXPECT_EQ(sv::test::requestsTo(*server, QStringLiteral("/lists/broken")).size(), asked);
+}
+
+// A list the server holds nobody in says so over the empty table: the fans and the follows of
+// someone new, and a ranking the server describes as an item pointing at those fans; a list
+// with people shows no notice.
+TEST_F(RankingTest, AnEmptyListSaysSo) {
+    const QString newcomer = call("/api/content/common/register?duid=newcomer", "username=newcomer&password=pw&nickname=newcomer")
+                                 .value("result").toString();
+    ASSERT_FALSE(newcomer.isEmpty());
+    const struct {
+        fnd::Value setup;
+        QString notice;
+    } cases[] = {
+        {fnd::Value{{"nib", QString("UserTotalRankingTableView")}, {"userList", fnd::Value{{"user_id", newcomer}, {"type", 0}}}},
+         ZoneText::localized(QStringLiteral("Fan Count Is Zero"))},
+        {fnd::Value{{"nib", QString("UserTotalRankingTableView")}, {"userList", fnd::Value{{"user_id", newcomer}, {"type", 1}}}},
+         ZoneText::localized(QStringLiteral("Follow Count Is Zero"))},
+        {serverList(sv::test::apiPath(QStringLiteral("content.user.fans")) + QStringLiteral("?uid=") + newcomer, 0),
+         QStringLiteral("还没有人上榜")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.notice.toStdString());
+        UserTotalRankingViewController *list = openList(c.setup);
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(settled(list));
+        ui::View::flushLayouts();
+        EXPECT_TRUE(list->tableView()->arrMutableUserList.empty());
+        ASSERT_TRUE(list->blankNotice());
+        EXPECT_FALSE(list->blankNotice()->isHidden());
+        EXPECT_TRUE(list->blankNotice()->window());
+        EXPECT_EQ(list->blankNotice()->text(), c.notice);
+        ui::Screenshot::save(window->rootViewController()->view(),
+                             artifact(QStringLiteral("people-list-empty%1.png").arg(&c - cases)));
+    }
+
+    // Someone with a fan: the row shows and the notice does not.
+    ASSERT_FALSE(call("/api/content/user/follownew?duid=newcomer&uid=" + bella.toStdString()).contains("error"));
+    UserTotalRankingViewController *fans = openList(
+        fnd::Value{{"nib", QString("UserTotalRankingTableView")}, {"userList", fnd::Value{{"user_id", bella}, {"type", 0}}}});
+    ASSERT_TRUE(fans);
+    ASSERT_TRUE(settled(fans));
+    EXPECT_EQ(fans->tableView()->arrMutableUserList.size(), 1u);
+    EXPECT_TRUE(fans->blankNotice()->isHidden());
 }
 
 // A memory warning while the list is covered drops its table and its rows; shown again, it asks
