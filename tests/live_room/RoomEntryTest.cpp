@@ -104,8 +104,8 @@ TEST_F(RoomEntryTest, TheBackButtonAsksThenLeaves) {
 }
 
 // The home tab counted me in the room; I leave through the room's own button and the tab, back
-// on screen, counts the room without me, whichever of my leave and its question the signalling
-// server takes first.
+// on screen, counts the room without me, even when my leave still waits its turn on the
+// signalling server as the tab asks.
 TEST_F(RoomEntryTest, TheHomeTileCountsTheRoomWithoutMeOnceILeave) {
     apiKeys_ << QStringLiteral("content.live.hotroom") << QStringLiteral("content.common.banner");
     startServers();
