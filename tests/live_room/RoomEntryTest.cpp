@@ -5,6 +5,11 @@
 #include "AlertView.h"
 #include "Button.h"
 #include "ChatTableView.h"
+#include "FlexCellData.h"
+#include "FlexTableView.h"
+#include "HomeViewControllerV4.h"
+#include "RoomList.h"
+#include "UiTestSupport.h"
 #include "Dispatch.h"
 #include "KBaseViewController.h"
 #include "KPlayer.h"
@@ -13,6 +18,8 @@
 #include "NavigationController.h"
 #include "Room.h"
 #include "ScreenFactory.h"
+#include "Screenshot.h"
+#include "SocketClient.h"
 #include "Session.h"
 #include "SocketUser.h"
 #include "TextField.h"
@@ -22,6 +29,7 @@
 #include "WavFile.h"
 
 #include <QJsonArray>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <cmath>
@@ -93,6 +101,53 @@ TEST_F(RoomEntryTest, TheBackButtonAsksThenLeaves) {
         EXPECT_EQ(VideoLivingViewController::isRunning(), button == 1);
     }
     EXPECT_TRUE(waitFor([&] { return linesOf("leave").size() == 1; }));
+}
+
+// The home tab counted me in the room; I leave through the room's own button and the tab, back
+// on screen, counts the room without me, even when my leave still waits its turn on the
+// signalling server as the tab asks.
+TEST_F(RoomEntryTest, TheHomeTileCountsTheRoomWithoutMeOnceILeave) {
+    apiKeys_ << QStringLiteral("content.live.hotroom") << QStringLiteral("content.common.banner");
+    startServers();
+    // A server with state counts the rooms' people on the signalling server.
+    QTemporaryDir data;
+    ASSERT_TRUE(api_->setDataDir(data.path()));
+    loginAs(QStringLiteral("12"));
+    auto *home = new HomeViewControllerV4;
+    nav_.nav->pushViewController(home, false);
+    auto tileCount = [&]() -> int {
+        if (!home->roomListHot() || home->roomListHot()->isStarted())
+            return -1;
+        for (const auto &item : home->hotRoomTV()->items())
+            if (const auto r = item->as<Room>(); r && r->rid == QLatin1String("1001"))
+                return r->userCount;
+        return -1;
+    };
+    ASSERT_TRUE(waitFor([&] { return tileCount() == 0; }));
+
+    KBaseViewController::lastPushed = nullptr;
+    home->pushVideoLivingRoom(fnd::Value{{"rid", QStringLiteral("1001")}});
+    room_ = qobject_cast<VideoLivingViewController *>(KBaseViewController::lastPushed.data());
+    ASSERT_TRUE(waitJoined(room_));
+    // The tab asked while I was in: its tile says 1人.
+    home->APIGetHotRooms(true);
+    ASSERT_TRUE(waitFor([&] { return tileCount() == 1; }));
+
+    // A busy connection: my leave waits behind more than a round of my lines when the tab, back
+    // on screen, asks again (on the API server's own connection).
+    sig_->setStalled(true);
+    const int asked = requestsTo(QStringLiteral("/api/content/live/hotroom"));
+    for (int i = 0; i < 100; ++i)
+        SocketClient::sendHeartBeatMessage(QStringLiteral("12"), QStringLiteral("1001"));
+    uitest::tapView(room_->backButton());
+    ui::AlertView *ask = alertWith(QStringLiteral("确认离开房间吗"));
+    ASSERT_NE(ask, nullptr);
+    ask->dismissWithClickedButtonIndex(0, false);
+    ASSERT_TRUE(waitFor([&] { return requestsTo(QStringLiteral("/api/content/live/hotroom")) > asked; }));
+    sig_->setStalled(false);
+    ASSERT_TRUE(waitFor([&] { return nav_.nav->topViewController() == home && tileCount() >= 0; }));
+    EXPECT_EQ(tileCount(), 0);
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("home_after_leaving.png")));
 }
 
 TEST_F(RoomEntryTest, AnonymousVisitorJoinsWithoutIdentity) {

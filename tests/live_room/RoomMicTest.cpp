@@ -39,6 +39,7 @@
 #include "TestSupport.h"
 
 #include <QJsonArray>
+#include <QPointer>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -590,6 +591,32 @@ TEST_F(RoomMicTest, GivingUpInTheCountDownAndAnAdminCutReturnToListening) {
     fnd::drainMainQueue();
     EXPECT_EQ(linesOf("cancelmic").size(), 2);   // the give-up and the admin's cut
     EXPECT_TRUE(linesOf("media").isEmpty());
+}
+
+// The singer opened "确定下麦吗" and the server ended the turn before he answered: the question
+// goes with the turn it asked about, and nothing of it reaches the server.
+TEST_F(RoomMicTest, TheLeaveTheMicQuestionGoesWhenItsTurnEndsWithoutIt) {
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    queueAndGetTheMic(room);
+    uitest::tapView(room->countDownView()->buttonWithTag(1));
+    ASSERT_TRUE(waitFor([&] { return room->mode() == 0 && !room->singingView()->isHidden(); }));
+    uitest::tapView(room->singingView()->button(RoomSingingView::kLeaveMic));
+    QPointer<ui::AlertView> ask = alertWith(QStringLiteral("确定下麦吗"));
+    ASSERT_NE(ask, nullptr);
+
+    const QString mid = room->onMicUser()->mid;
+    SigPeer admin;
+    ASSERT_TRUE(admin.enter(sig_->port(), sig_->livesig(), QStringLiteral("10"), QStringLiteral("1001")));
+    ASSERT_FALSE(admin.command(QStringLiteral("cmd=cancelmic&uid=10&room=1001&mid=%1&touid=12&action=3").arg(mid).toUtf8()).isEmpty());
+    ASSERT_TRUE(waitFor([&] { return !room->onMicUser(); }));
+    fnd::drainMainQueue();
+    EXPECT_EQ(alertWith(QStringLiteral("确定下麦吗")), nullptr);
+    EXPECT_TRUE(!ask || !ui::AlertView::visibleAlerts().contains(ask.data()));
+    // Only the admin's cut was sent for the turn.
+    const auto cuts = linesOf("cancelmic");
+    ASSERT_EQ(cuts.size(), 1);
+    EXPECT_TRUE(cuts.first().contains("&uid=10&"));
 }
 
 TEST_F(RoomMicTest, GoingToTheBackgroundDuringTheCountDownGivesTheTurnBackOnceAndClosesIt) {

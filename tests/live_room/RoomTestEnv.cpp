@@ -111,7 +111,7 @@ void RoomTest::SetUp() {
 void RoomTest::startServers() {
     sig_ = std::make_unique<sv::sig::SigServer>(fixture_);
     ASSERT_TRUE(sig_->start());
-    api_ = sv::test::startApiServer({QStringLiteral("content.live.sigserver")});
+    api_ = sv::test::startApiServer(apiKeys_);
     ASSERT_TRUE(api_);
     sv::dev::installLiveSignalRoutes(*api_, QStringLiteral("127.0.0.1"), sig_->port(), sig_->livesig(), QString(),
                                      sv::test::testAskingAccount(*api_));

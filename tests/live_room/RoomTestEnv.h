@@ -71,6 +71,8 @@ protected:
     VideoLivingViewController *joined(const QString &uid, const QString &rid = QStringLiteral("1001"));
 
     QJsonObject fixture_;
+    // The URL keys the API server answers (a test adds its own before the servers start).
+    QStringList apiKeys_{QStringLiteral("content.live.sigserver")};
     std::unique_ptr<sv::sig::SigServer> sig_;
     std::unique_ptr<sv::dev::DevServer> api_;
     std::shared_ptr<RecordingRoomMedia::Record> media_ = std::make_shared<RecordingRoomMedia::Record>();

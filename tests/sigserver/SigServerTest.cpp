@@ -593,6 +593,46 @@ TEST_F(SigProgramTest, ARoomCountsPeopleNotConnections) {
     EXPECT_EQ(errorOf(another.command("cmd=join&room=1003" + ticketArg("13"))), 514);
 }
 
+// A person leaves a room and at once looks at the room list: the API server's count comes on a
+// connection of its own, after his leave arrived but while more than one round of his lines still
+// waits. The count does not hold him.
+TEST(SigServerCounts, ACountTakesInTheLeavesThatArrivedBeforeIt) {
+    sv::sig::SigServer server(sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath()));
+    server.setLivesig(kKey);
+    server.setApiSig(kApiSig);
+    ASSERT_TRUE(server.start());
+    // The API server's question, on a connection of its own: asked, and its answer read.
+    struct Asker {
+        SigPeer link;
+        bool ask(int port) {
+            return !link.connectAndLogin(port, QString(), QString()).isEmpty() &&
+                   link.send("cmd=roomcounts&livesig=" + enc(kApiSig) + "&tag=7\n");
+        }
+        QString answer() {
+            for (QByteArray line = link.readLine(); !line.isEmpty(); line = link.readLine())
+                if (json(line).value("tag").toVariant().toString() == QLatin1String("7"))
+                    return json(line).value("result").toObject().value("rooms").toObject().value("1003").toString();
+            return QStringLiteral("no answer");
+        }
+    };
+    SigPeer person;
+    ASSERT_TRUE(person.enter(server.port(), kKey, QStringLiteral("12"), QStringLiteral("1003")));
+    Asker before;
+    ASSERT_TRUE(before.ask(server.port()));
+    EXPECT_EQ(before.answer(), "1");
+
+    Asker after;
+    ASSERT_FALSE(after.link.connectAndLogin(server.port(), QString(), QString()).isEmpty());
+    server.setStalled(true);
+    QByteArray said;
+    for (int i = 0; i < 100; ++i)
+        said += "cmd=heartbeat&uid=12&room=1003&tag=" + QByteArray::number(100 + i) + "\n";
+    ASSERT_TRUE(person.send(said + "cmd=leave&uid=12&room=1003&tag=300\n"));
+    ASSERT_TRUE(after.link.send("cmd=roomcounts&livesig=" + enc(kApiSig) + "&tag=7\n"));
+    server.setStalled(false);
+    EXPECT_EQ(after.answer(), "0");
+}
+
 TEST_F(SigProgramTest, AWhisperToSomebodyNotInTheRoomIsNotSent) {
     auto me = member("12", "1001"), elsewhere = member("13", "1006");
     ASSERT_TRUE(me && elsewhere);

@@ -172,6 +172,7 @@ struct SigServer::Impl {
     QString apisig;   // the API server's link signature; the live signature when empty
     QString rtmpBase = QStringLiteral("rtmp://127.0.0.1:1935/live");
     std::map<int, Client> clients;   // by fd
+    bool takingIn = false;           // takeInArrivedLines runs
     std::deque<Line> lines;   // a queue: the oldest go as new ones come
     qsizetype linesBytes = 0;
     qint64 linesDropped = 0;   // how many of the oldest lines went
@@ -620,6 +621,8 @@ struct SigServer::Impl {
                                                      QStringLiteral("endticket")};
         if (fromApiServer.count(cmd) && arg("livesig") != (apisig.isEmpty() ? livesig : apisig))
             return answer(500);
+        if (cmd == QLatin1String("roomcounts") || cmd == QLatin1String("getusers"))
+            takeInArrivedLines(c);
         if (roomLifecycle(cmd, args, ack, answer) || apiNews(cmd, args, answer))
             return;
         if (cmd == "endticket") {
@@ -975,6 +978,45 @@ struct SigServer::Impl {
     }
 
     // Handles up to kLinesPerTurn whole lines of `c`'s input; false when the client must go.
+    // The API server asks who is where on a connection of its own, so nothing orders its question
+    // after what the apps said on theirs: a person who left and then looked at the room list
+    // would still be counted while his leave waits its turn. Before such an answer, every line
+    // that has already arrived on the other connections is handled (in each one's order), and a
+    // connection that has ended is closed. Only what is readable now is taken: at most
+    // kArrivedBytes from each, so no talker can hold the answer up.
+    static constexpr qsizetype kArrivedBytes = 1 << 20;
+    void takeInArrivedLines(const Client &asking) {
+        if (takingIn)
+            return;
+        takingIn = true;
+        std::vector<char> buf(65536);
+        std::vector<int> ended;
+        for (auto &[fd, c] : clients) {
+            if (&c == &asking || !c.dropReason.isEmpty())
+                continue;
+            bool end = false;
+            for (qsizetype taken = 0;;) {
+                while (!end && c.dropReason.isEmpty() && c.lineWaiting())
+                    end = !handleInput(c);
+                if (end || !c.dropReason.isEmpty() || taken >= kArrivedBytes)
+                    break;
+                const ssize_t n = ::recv(fd, buf.data(), buf.size(), MSG_DONTWAIT);
+                if (n > 0) {
+                    c.in.append(buf.data(), n);
+                    taken += n;
+                    continue;
+                }
+                end = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+                break;
+            }
+            if (end)
+                ended.push_back(fd);
+        }
+        for (int fd : ended)
+            closeClient(fd);
+        takingIn = false;
+    }
+
     bool handleInput(Client &c) {
         for (int handled = 0; handled < kLinesPerTurn && c.dropReason.isEmpty(); ++handled) {
             const qsizetype end = c.in.indexOf('\n', c.inAt);

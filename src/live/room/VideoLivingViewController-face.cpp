@@ -277,8 +277,10 @@ void VideoLivingViewController::showSingingView(bool show) {
     userBar_->setHidden(show);
     tagIconView_->setHidden(show);
     singingView_->setHidden(!show);
-    if (!show)
+    if (!show) {
         tonePanel_->isTongViewShow(false);
+        dropLeaveMicQuestion();
+    }
     // A singer queues again only in a show room, where the turn goes on across songs.
     if (ui::Button *queue = bottomButton(3))
         queue->setHidden(show && !isShowRoom());

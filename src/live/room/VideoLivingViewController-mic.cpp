@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace livingroom;
 
@@ -311,8 +312,18 @@ void VideoLivingViewController::SendMusicFinish() {
         loadLyricByBzid(QStringLiteral("0"));
         return;
     }
+    dropLeaveMicQuestion();
     transformToAudienceMode();
     cancelMicWithAction(7);
+}
+
+void VideoLivingViewController::dropLeaveMicQuestion() {
+    QPointer<ui::AlertView> alert = std::exchange(leaveMicAlert_, nullptr);
+    if (!alert)
+        return;
+    // No answer reaches the room: its "确定" would end whatever turn holds the mic now.
+    alert->setDelegate(nullptr);
+    alert->dismissWithClickedButtonIndex(alert->firstOtherButtonIndex(), false);
 }
 
 void VideoLivingViewController::showToneView(int tag) {
@@ -323,6 +334,8 @@ void VideoLivingViewController::showToneView(int tag) {
     case RoomSingingView::kLeaveMic: {
         auto *alert = new ui::AlertView(QString(), QStringLiteral("确定下麦吗"), this, QStringLiteral("确定"), {QStringLiteral("取消")});
         alert->setTag(kAlertLeaveMic);
+        dropLeaveMicQuestion();
+        leaveMicAlert_ = alert;
         alert->show();
         break;
     }

@@ -377,6 +377,8 @@ void VideoLivingViewController::onGift(const std::shared_ptr<SVSocketMessage> &m
 }
 
 void VideoLivingViewController::onChangeMic(const std::shared_ptr<SVSocketMessage> &msg) {
+    // The turn the singer was asked about is over.
+    dropLeaveMicQuestion();
     removeAllGiftQueue();
     std::shared_ptr<SocketUser> up = msg->sockerUserUp;
     std::shared_ptr<SocketUser> down = msg->sockerUserDown;
@@ -480,6 +482,7 @@ void VideoLivingViewController::onChangeMic(const std::shared_ptr<SVSocketMessag
 void VideoLivingViewController::onOpenMic(const SVSocketMessage &msg) {
     // The count-down must be seen: nothing of the room stays over it.
     common::popToSelf(this, true);
+    dropLeaveMicQuestion();
     // A user's card goes too (its album first): once the count-down closes it would cover the
     // lyric and the singer's own buttons.
     if (UserHeadViewController *card = userHeadVC()) {

@@ -365,6 +365,8 @@ private:
     void initFace();
     // The singer's bar instead of the title and user bars (and back).
     void showSingingView(bool show);
+    // Takes the leave-the-mic question away unanswered (its turn is over).
+    void dropLeaveMicQuestion();
     bool isSingingViewShown() const;
     void addBottomBar();
     void initFamily();
@@ -400,6 +402,8 @@ private:
     ui::Label *songTimeLabel_ = nullptr;
     ui::Label *micTimeLabel_ = nullptr;
     QPointer<ui::AlertView> reconnectAlert_;
+    // The singer's "确定下麦吗" question while it is open: it asks about one turn only.
+    QPointer<ui::AlertView> leaveMicAlert_;
     std::array<int, 3> badge_{0, 0, 0};
     std::unique_ptr<fnd::Timer> tableViewTimer_, roomTimer_, rtmpTimer_, lyricTimer_;
     int connectionStatus_ = 0;
