@@ -204,5 +204,19 @@ TEST(CaptchaGlyphTest, NoCharacterIsDrawnAsAnothersMirrorImage) {
     }
 }
 
+// A 2 is round at its top as a written one is: a square 2, turned a little in the picture, was
+// typed as a Z (which the code never holds) and refused.
+TEST(CaptchaGlyphTest, TheTwoIsRoundAtTheTopAndNotTakenForAZ) {
+    const QImage two = SignInArea::glyphPicture(u'2');
+    ASSERT_FALSE(two.isNull());
+    // The top-left corner of the glyph's box (the picture draws it from 10, 8): a Z's and a
+    // square 2's bar starts there.
+    int ink = 0;
+    for (int y = 8; y <= 12; ++y)
+        for (int x = 10; x <= 14; ++x)
+            ink += qGray(two.pixel(x, y)) < 128;
+    EXPECT_EQ(ink, 0);
+}
+
 }  // namespace
 }  // namespace sv::dev::test
