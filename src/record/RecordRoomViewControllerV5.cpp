@@ -642,6 +642,14 @@ void RecordRoomViewControllerV5::onButtonClick(ui::Control *sender) {
         logEvent(QStringLiteral("finish"), QStringLiteral("recordView_finishRecord"));
         break;
     case RecordRoomNib::kPause:
+        // A take that waited for the window (its count-down, or a restart's stop, ended while
+        // the app was not in front) begins here, whether the engine is new or stopped.
+        if (enterBackWhenCountDown_) {
+            enterBackWhenCountDown_ = false;
+            beginRecord(0);
+            logEvent(QStringLiteral("pause_click"), QStringLiteral("recordView_pauseClick"));
+            break;
+        }
         if (s == PlayerProtocol::kStopped) {
             if (status_ == kPreview) {
                 engine_->preview();
@@ -651,14 +659,9 @@ void RecordRoomViewControllerV5::onButtonClick(ui::Control *sender) {
             }
             return;
         }
-        if (enterBackWhenCountDown_) {
-            beginRecord(0);
-            enterBackWhenCountDown_ = false;
-        } else {
-            engine_->pause();
-            if (status_ == kPreview && isVideoRecord_)
-                video_->previewPause();
-        }
+        engine_->pause();
+        if (status_ == kPreview && isVideoRecord_)
+            video_->previewPause();
         logEvent(QStringLiteral("pause_click"), QStringLiteral("recordView_pauseClick"));
         break;
     case RecordRoomNib::kSave: {

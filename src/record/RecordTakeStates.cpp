@@ -112,6 +112,7 @@ void RecordTakeStates::recordRecordView(int delay) {
     page_.work_.reset();
     page_.mixerUid_.clear();
     page_.deviceErrorShown_ = false;
+    page_.enterBackWhenCountDown_ = false;   // this take no longer waits for the play button
     if (delay <= 0) {
         page_.engine_->record();
     } else {

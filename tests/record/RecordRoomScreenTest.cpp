@@ -131,17 +131,46 @@ TEST_F(RecordScreenTest, LeavingDuringTheCountDownPopsAtOnceAndNeverRecords) {
     EXPECT_EQ(player->count("record"), 0);
 }
 
-TEST_F(RecordScreenTest, CountDownEndingWhileInactiveWaitsForThePauseButton) {
+// A take whose start comes while the window is not in front waits for the play button: the first
+// take after its count-down (the engine new) and a take started again through ↻ (the engine
+// stopped). A tap on the button begins it once the window is back; a later tap pauses it.
+class TakeWaitingTest : public RecordScreenTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TakeWaitingTest, ATakeStartingWhileInactiveWaitsForThePlayButton) {
+    const bool restarted = GetParam();
     open();
-    ui::Application::sharedApplication()->resignActive();
-    step(3.0);
+    RecordRoomNib &n = *screen->nib();
+    ui::Application *app = ui::Application::sharedApplication();
+    if (restarted) {
+        step(3.0);
+        announce(PlayerProtocol::kRecording);
+        player->time = 30;
+        uitest::tapView(n.retryButton);
+        ui::AlertView *alert = shownAlert();
+        ASSERT_NE(alert, nullptr);
+        ASSERT_EQ(alert->tag(), Screen::kAlertRetry);
+        uitest::tapView(alert->buttonAtIndex(0));   // 确定
+        app->resignActive();
+        player->time = 0;
+        announce(PlayerProtocol::kStopped);
+    } else {
+        app->resignActive();
+        step(3.0);
+    }
+    const int records = player->count("record");
     EXPECT_TRUE(screen->enterBackWhenCountDown());
-    EXPECT_EQ(player->count("record"), 0);
-    ui::Application::sharedApplication()->becomeActive();
-    screen->onButtonClick(screen->nib()->recordButton);
-    EXPECT_EQ(player->count("record"), 1);
+    app->becomeActive();
+    uitest::tapView(n.recordButton);
+    EXPECT_EQ(player->count("record"), records + 1) << "the play button does not begin the take";
     EXPECT_FALSE(screen->enterBackWhenCountDown());
+    announce(PlayerProtocol::kRecording);
+    const int pauses = player->count("pause");
+    uitest::tapView(n.recordButton);
+    EXPECT_EQ(player->count("pause"), pauses + 1);
+    EXPECT_EQ(player->count("record"), records + 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(FirstAndRestarted, TakeWaitingTest, ::testing::Bool());
 
 TEST_F(RecordScreenTest, MicrophoneRefusedShowsTheMicrophoneAlertAndLeaves) {
     DeviceAccess::setGranted(false);
