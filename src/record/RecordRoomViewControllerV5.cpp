@@ -532,7 +532,14 @@ void RecordRoomViewControllerV5::addGesture() {
     }
 }
 
-void RecordRoomViewControllerV5::popNow() { common::popView(this); }
+void RecordRoomViewControllerV5::popNow() {
+    // Leaving is answered by every "stopped" the engine announces, and the screen going away
+    // stops the engine once more: the screen pops itself once, never the screen it came from.
+    ui::NavigationController *nav = navigationController();
+    if (!nav || nav->topViewController() != this)
+        return;
+    common::popView(this);
+}
 
 void RecordRoomViewControllerV5::storeSettings() { settings_.store(Session::sharedSession()); }
 

@@ -12,6 +12,7 @@
 #include "Dispatch.h"
 #include "Scheduler.h"
 #include "ImageView.h"
+#include "KBaseViewController.h"
 #include "KPlayer.h"
 #include "KSimpleProgressView.h"
 #include "MoviePlayer.h"
@@ -334,6 +335,36 @@ TEST_F(RecordScreenTest, LeavingWaitsForTheStoppedStatusStoresTheSettingsAndPops
     announce(PlayerProtocol::kStopped);
     EXPECT_EQ(nav->viewControllers().size(), 1);
     EXPECT_FALSE(Screen::isScheduleTimerRunning());
+}
+
+// Leaving mid-take: the engine announces "stopped" for the stop the leave asked for, and again
+// for the stop the screen makes as it goes. Only the recording screen goes: the song list it was
+// opened from stays.
+TEST_F(RecordScreenTest, LeavingPopsTheRecordingScreenAloneAndNotTheScreenItCameFrom) {
+    bar = Bar::App;   // the app's navigation: the screen leaves with its transition
+    open();
+    step(3.0);
+    announce(PlayerProtocol::kRecording);
+    auto *songList = new KBaseViewController;
+    nav->setViewControllers({root, songList, screen}, false);
+    fnd::drainMainQueue();
+    uitest::tapView(screen->nib()->backButton);
+    ui::AlertView *alert = shownAlert();
+    ASSERT_NE(alert, nullptr);
+    ASSERT_EQ(alert->tag(), Screen::kAlertLeave);
+    uitest::tapView(alert->buttonAtIndex(0));   // 确定
+    EXPECT_EQ(screen->m_status(), Screen::kLeaving);
+    ui::View::setAnimationsInstant(false);
+    announce(PlayerProtocol::kStopped);
+    EXPECT_EQ(nav->topViewController(), songList);
+    announce(PlayerProtocol::kStopped);   // the stop made while the screen goes
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        step(0.1);
+        return !nav->isTransitioning();
+    }, 30));
+    step(0.1);
+    EXPECT_EQ(nav->topViewController(), songList);
+    EXPECT_EQ(nav->viewControllers().size(), 2);
 }
 
 // ---- singing settings ----
