@@ -2,6 +2,7 @@
 
 #include "Log.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -82,13 +83,19 @@ void AudioFIFOBuffer::signal() {
     if (waiterAwake_.load(std::memory_order_acquire) == 0) wakeUp_.notify_all();
 }
 
-void AudioFIFOBuffer::waitForSignal(std::unique_lock<std::mutex> &lock) {
-    // A signal from the lock-free side can arrive between our check and the wait; the short
-    // timed waits catch it through the signal counter.
+void AudioFIFOBuffer::waitForSignal(std::unique_lock<std::mutex> &lock, bool reading) {
+    // The lock-free side decides to signal from the status it read, which may be from before
+    // this wait was announced: its signal can come before the counter below is read, or not at
+    // all (a writer that filled the ring while the reader was not yet waiting, then stopped).
+    // So each short timed wait also looks at the buffer itself.
     std::uint32_t seen = signals_.load(std::memory_order_acquire);
     waiterAwake_ = 0;
     if (flags_ & 1) Log::shared()->logf("fifo %d sleep, status %d", tag_, status_.load());
-    while (signals_.load(std::memory_order_acquire) == seen && (readBlockable_.load() || writeBlockable_.load()))
+    auto satisfied = [this, reading] {
+        return reading ? available() >= std::min(readThreshold_.load(), capacity_) : available() <= writeThreshold_.load();
+    };
+    while (signals_.load(std::memory_order_acquire) == seen && (readBlockable_.load() || writeBlockable_.load()) &&
+           !satisfied())
         wakeUp_.wait_for(lock, std::chrono::milliseconds(10));
     waiterAwake_ = 1;
     if (flags_ & 1) Log::shared()->logf("fifo %d wake up, status %d", tag_, status_.load());
@@ -168,7 +175,7 @@ std::int32_t AudioFIFOBuffer::readBlocking(std::uint8_t *dst, std::int32_t n, st
         total += len;
         if (ns == 1) {
             if (s == 2 && waiterAwake_.load() == 0) signal();
-            waitForSignal(lock);
+            waitForSignal(lock, true);
             status_.store(status_.load() == 2 ? 2 : 3);
         } else if (ns == 3 && s == 2) {
             signal();
@@ -235,7 +242,7 @@ std::int32_t AudioFIFOBuffer::writeBlocking(const std::uint8_t *src, std::int32_
             signal();
         } else if (ns == 2) {
             if (s == 1 && waiterAwake_.load() == 0) signal();
-            waitForSignal(lock);
+            waitForSignal(lock, false);
             status_.store(status_.load() == 1 ? 1 : 3);
         }
         time = -1;   // the mark belongs to the block's first byte only

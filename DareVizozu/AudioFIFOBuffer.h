@@ -74,7 +74,9 @@ private:
     void addMark(std::uint32_t pos, std::int64_t time);
     void lookupMark(std::uint32_t readPos, std::int64_t *mt, std::int32_t *mo);
     void signal();
-    void waitForSignal(std::unique_lock<std::mutex> &lock);
+    // Waits for the other side's signal, or until what it stands for holds: a waiting reader
+    // (reading) has its threshold buffered, a waiting writer has the buffer down to its threshold.
+    void waitForSignal(std::unique_lock<std::mutex> &lock, bool reading);
 
     std::atomic<bool> readBlockable_{true};
     std::atomic<bool> writeBlockable_{true};

@@ -50,6 +50,26 @@ TEST(AudioFIFOBufferTest, FirstBlockingReadWaitsForTheThreshold) {
     EXPECT_EQ(b->left(), 300);
 }
 
+// A reader that comes late, after the writer filled the ring (and stopped, as the render side
+// does when the ring is full), takes its block and goes on: nothing more will be written to wake
+// it, and the buffered bytes are far past its threshold.
+TEST(AudioFIFOBufferTest, AReaderComingAfterTheRingFilledDoesNotWait) {
+    AudioFIFO fifo(0, 1000);   // reads wait, writes never
+    AudioFIFOBuffer *b = fifo.CppFifo();
+    b->setReadBlock(300);
+    auto data = bytes(1000);
+    ASSERT_EQ(b->write(data.data(), 1000), 1000);
+    std::vector<std::uint8_t> out(100);
+    auto reader = std::async(std::launch::async, [&] { return b->read(out.data(), 100); });
+    const bool returned = reader.wait_for(sv::test::waitDuration(5)) == std::future_status::ready;
+    if (!returned)
+        b->drainOut();   // lets the stuck reader go, so the test ends
+    EXPECT_TRUE(returned) << "the reader waits for a write that never comes";
+    EXPECT_EQ(reader.get(), 100);
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), data.begin()));
+    EXPECT_EQ(b->left(), 900);
+}
+
 TEST(AudioFIFOBufferTest, NonBlockingWriteKeepsWhatFitsAndWrapsAround) {
     AudioFIFO fifo(3, 100);   // neither side waits
     AudioFIFOBuffer *b = fifo.CppFifo();
