@@ -91,8 +91,13 @@ void AudioFIFOBuffer::waitForSignal(std::unique_lock<std::mutex> &lock, bool rea
     std::uint32_t seen = signals_.load(std::memory_order_acquire);
     waiterAwake_ = 0;
     if (flags_ & 1) Log::shared()->logf("fifo %d sleep, status %d", tag_, status_.load());
+    // What the signal would have said: for a reader, bytes buffered up to its threshold; for a
+    // writer, room, with the buffer down to its threshold. Never true of an empty (or full)
+    // buffer, so a waiter with nothing to do still sleeps.
     auto satisfied = [this, reading] {
-        return reading ? available() >= std::min(readThreshold_.load(), capacity_) : available() <= writeThreshold_.load();
+        const std::int32_t a = available();
+        return reading ? a > 0 && a >= std::min(readThreshold_.load(), capacity_)
+                       : a < capacity_ && a <= writeThreshold_.load();
     };
     while (signals_.load(std::memory_order_acquire) == seen && (readBlockable_.load() || writeBlockable_.load()) &&
            !satisfied())
