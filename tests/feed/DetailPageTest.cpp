@@ -264,7 +264,9 @@ TEST_F(DetailPageTest, ASentCommentShowsInTheListWithoutARefresh) {
     ASSERT_TRUE(waitFor([&] { return lastToast() == "发送成功"; }));
     EXPECT_TRUE(loaded(0, 2)) << "the list read again after the send";
     EXPECT_GT(requestCount("content.weibo.topic_comments"), reads);
-    EXPECT_EQ(page->replyCountLabel()->text(), "评论：2");
+    // The count follows the post, read again after the list.
+    EXPECT_TRUE(waitFor([&] { return page->replyCountLabel()->text() == "评论：2"; }))
+        << page->replyCountLabel()->text().toStdString();
 }
 
 TEST_F(DetailPageTest, TheInputGrowsUpwardFromOneToFourLines) {
