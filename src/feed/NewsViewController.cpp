@@ -241,7 +241,9 @@ void NewsViewController::viewWillAppear(bool animated) {
         needRefresh_ = false;
         chatOpened_ = false;
         onRefresh();
-    } else if (signedIn && chatOpened_) {
+    } else if (signedIn && (chatOpened_ || (segControl_ && segControl_->selectedSegmentIndex() == kConversations))) {
+        // A chat may also have begun elsewhere (a person's page) while the conversations were
+        // the shown list: they are read again whenever they show, not only after a chat from here.
         chatOpened_ = false;
         refreshList(kConversations);
     }

@@ -217,6 +217,8 @@ void PostDetailReplyBox::sendStatusChanged(int status) {
     if (status == 3) {
         iVelum::makeText(QStringLiteral("发送成功"))->show();
         common::hideActvityIndicator(&page_);
+        // The list and its count read again, so the comment just sent shows where it belongs.
+        page_.refreshReplyList();
     } else if (status == 4) {
         common::hideActvityIndicator(&page_);
         iVelum::makeText(ContextError::errorString(page_.sender_ ? page_.sender_->error().code() : 0))->show();

@@ -140,8 +140,13 @@ void SongSearchViewController::viewDidLoad() {
     view()->addSubview(m_searchTableView);
 
     myInit();
-    m_searchBar->becomeFirstResponder();
     m_searchTableView->setHiddenTabBar(true);
+}
+
+void SongSearchViewController::viewDidAppear(bool animated) {
+    KBaseViewController::viewDidAppear(animated);
+    if (focusOnAppear_ && m_searchBar)
+        focusOnAppear_ = !m_searchBar->becomeFirstResponder();
 }
 
 void SongSearchViewController::myInit() {

@@ -58,6 +58,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void didReceiveMemoryWarning() override;
     void cancelRequest() override;
@@ -128,4 +129,6 @@ private:
     QList<std::shared_ptr<Song>> otherSongs_;
     QString otherTitle;
     bool searching_ = false;
+    // The field takes the keys once the screen first shows (a view outside a window cannot).
+    bool focusOnAppear_ = true;
 };

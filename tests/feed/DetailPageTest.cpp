@@ -246,6 +246,29 @@ TEST_F(DetailPageTest, TheReplyBoxSendsToTheChosenCommentThenToThePostAgain) {
     EXPECT_EQ(last("content.weibo.new_comment").queryValue("totid"), "1001");
 }
 
+// A comment sent from the box shows in the list and its count at once: the list is read again
+// once the server has taken it, so nobody sends it twice thinking it was lost.
+TEST_F(DetailPageTest, ASentCommentShowsInTheListWithoutARefresh) {
+    reply("content.weibo.topic_comments", commentsJson("20", 1));
+    open(work("1001", "歌手"));
+    ASSERT_TRUE(loaded(0, 1));
+    loginAs("me");
+    ASSERT_TRUE(page->growingTextViewShouldBeginEditing(page->commentTextView()));
+    // From here the server holds the new comment as well, and counts it.
+    reply("content.weibo.topic_comments", commentsJson("20", 2));
+    reply("content.weibo.show", R"({"result":{"tid":"1001","uid":"42","nickname":"歌手","replys":"2"}})");
+    const int reads = requestCount("content.weibo.topic_comments");
+    page->commentTextView()->setText("好听");
+    uitest::tapView(page->sendButton());
+    ASSERT_TRUE(waitFor([&] { return requestCount("content.weibo.new_comment") == 1; }));
+    ASSERT_TRUE(waitFor([&] { return lastToast() == "发送成功"; }));
+    EXPECT_TRUE(loaded(0, 2)) << "the list read again after the send";
+    EXPECT_GT(requestCount("content.weibo.topic_comments"), reads);
+    // The count follows the post, read again after the list.
+    EXPECT_TRUE(waitFor([&] { return page->replyCountLabel()->text() == "评论：2"; }))
+        << page->replyCountLabel()->text().toStdString();
+}
+
 TEST_F(DetailPageTest, TheInputGrowsUpwardFromOneToFourLines) {
     open(work("1001", "歌手"));
     ui::View *input = page->inputView();

@@ -20,6 +20,9 @@
 #include "Session.h"
 #include "SessionProfile.h"
 #include "Song.h"
+#include "SongSearchViewController.h"
+#include "kUISearchBar.h"
+#include "TextField.h"
 #include "SongQueue.h"
 #include "SquareV3.h"
 #include "StudioTestEnv.h"
@@ -252,6 +255,11 @@ TEST_F(Hub, ButtonsOpenSearchAndTheMusicFolder) {
     uitest::tapView(hub->searchButton());
     ASSERT_TRUE(StudioTestEnv::pushed());
     EXPECT_EQ(StudioTestEnv::pushed()->screenClassName(), QStringLiteral("SongSearchViewController"));
+    // The search opens ready for typing: its field takes the keys without another tap.
+    auto *search = qobject_cast<SongSearchViewController *>(StudioTestEnv::pushed());
+    ASSERT_TRUE(search);
+    fnd::drainMainQueue();
+    EXPECT_TRUE(search->searchBar()->textField()->isFirstResponder());
     common::popView(StudioTestEnv::pushed());
     hub->onIpodSongClick();
     ASSERT_TRUE(StudioTestEnv::pushed());
