@@ -24,17 +24,29 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGraphicsView>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QTranslator>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 
 int main(int argc, char **argv) {
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("sonvela"));
+    // The toolkit's own dialogs (the picture chooser) speak the app's language, when the system
+    // has the toolkit's translations.
+    QTranslator toolkitText;
+    if (toolkitText.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&toolkitText);
     // Read from the bundle's Info.plist, so `--version` also shows the program found its resources
     // (an installed program looks for them beside its own folder).
     QApplication::setApplicationVersion(fnd::BundleInfo::bundleVersion());
@@ -93,11 +105,22 @@ int main(int argc, char **argv) {
         QStringList patterns{QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.gif")};
         if (picker->mediaTypes().contains(QStringLiteral("public.movie")))
             patterns << QStringLiteral("*.mp4") << QStringLiteral("*.mov") << QStringLiteral("*.m4v");
-        auto *dialog = new QFileDialog(nullptr, QStringLiteral("选择照片"),
-                                       QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
-                                       QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' '))));
+        // The pictures folder when there is one, else the home folder (a missing folder would
+        // stand typed in the name field).
+        QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        if (!QFileInfo(folder).isDir())
+            folder = QDir::homePath();
+        // Over the app's window, and no wider or taller than it, so its buttons show.
+        QWidget *over = QApplication::activeWindow();
+        auto *dialog = new QFileDialog(over, QStringLiteral("选择照片"), folder,
+                                       QStringLiteral("图片 (%1)").arg(patterns.join(QLatin1Char(' '))));
         dialog->setFileMode(QFileDialog::ExistingFile);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
+        if (over) {
+            const QSize fit = dialog->sizeHint().boundedTo(over->size());
+            dialog->resize(fit);
+            dialog->move(over->geometry().topLeft() + QPoint((over->width() - fit.width()) / 2, (over->height() - fit.height()) / 2));
+        }
         QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
             const QStringList files = dialog->selectedFiles();
             done(result == QDialog::Accepted && !files.isEmpty() ? files.first() : QString());
