@@ -164,3 +164,45 @@ TEST_F(ProfileRoundTripTest, TheSecondRegistrationStepSavesWhatIsEnteredAndSkipS
     EXPECT_EQ(saves(), before);
     EXPECT_EQ(serverProfile().value("signature").toString(), "new here");
 }
+
+// What the second step shows chosen is what the account holds: 跳过 leaves it so, and a step
+// opened after a save shows what was saved.
+TEST_F(ProfileRoundTripTest, TheSecondRegistrationStepShowsWhatTheAccountHolds) {
+    auto *opener = top();
+    auto shown = [](Register2ViewController *s) {
+        const QString gender = s->genderSegment()->selectedSegmentIndex() == 1 ? "1" : "2";
+        const QString single = s->isSingleButton()->isSelected() ? "1" : s->notSingleButton()->isSelected() ? "2" : "0";
+        EXPECT_EQ(int(s->isSingleButton()->isSelected()) + int(s->notSingleButton()->isSelected()) +
+                      int(s->secretButton()->isSelected()),
+                  1);
+        return gender + single;
+    };
+    auto *step = new Register2ViewController;
+    show(step);
+    const QString before = shown(step);
+    QJsonObject held = serverProfile();
+    EXPECT_EQ(before, held.value("gender").toString() + held.value("single").toString());
+    savePng(QStringLiteral("register_second_step_opened"));
+    uitest::tapView(step->skipButton());
+    ASSERT_TRUE(waitFor([&] { return top() == opener; }));
+    held = serverProfile();
+    EXPECT_EQ(before, held.value("gender").toString() + held.value("single").toString()) << "跳过 keeps it";
+
+    // Female, not single and a birthday, saved: the next step opens on them.
+    step = new Register2ViewController;
+    show(step);
+    KUISegmentControlView *gender = step->genderSegment();
+    uitest::tap(window, gender->convertPointToView(QPointF(gender->width() * 0.25, gender->height() / 2), nullptr));
+    uitest::tapView(step->notSingleButton());
+    pickBirthday(step->birthdayLabel(), step->birthdayPicker(), QDate(1993, 5, 12));
+    uitest::tapView(step->finishButton());
+    ASSERT_TRUE(waitFor([&] { return toasts.contains("资料修改成功") && top() == opener; }));
+    step = new Register2ViewController;
+    show(step);
+    EXPECT_EQ(shown(step), "22");
+    EXPECT_EQ(step->birthdayLabel()->text(), "1993年05月12日      金牛座");
+    uitest::tapView(step->birthdayLabel());
+    ASSERT_TRUE(step->birthdayPicker()->picker());
+    EXPECT_EQ(step->birthdayPicker()->picker()->date().date(), QDate(1993, 5, 12)) << "the sheet opens on it";
+}
+
