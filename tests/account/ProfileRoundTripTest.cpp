@@ -22,6 +22,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QWheelEvent>
 
 class ProfileRoundTripTest : public AccountTest {
 protected:
@@ -206,3 +207,38 @@ TEST_F(ProfileRoundTripTest, TheSecondRegistrationStepShowsWhatTheAccountHolds) 
     EXPECT_EQ(step->birthdayPicker()->picker()->date().date(), QDate(1993, 5, 12)) << "the sheet opens on it";
 }
 
+// The birthday sheet of the editor: the wheel and a click on a row turn it, 完成 takes it, and
+// nothing after today is taken.
+TEST_F(ProfileRoundTripTest, TheBirthdaySheetTurnsByWheelAndClickAndEndsToday) {
+    uitest::Instant instant;
+    UserModifyViewController *editor = openEditor();
+    uitest::tapView(editor->birthdayLabel());
+    ui::DatePicker *picker = editor->birthdayPicker()->picker();
+    ASSERT_TRUE(picker);
+    picker->setDate(QDate(2000, 2, 10).startOfDay());
+    ui::View::flushLayouts();
+    // Year column: two notches away from the user, two years back.
+    const QPointF yearRow = picker->convertPointToView(QPointF(picker->width() / 6, picker->height() / 2), nullptr);
+    QWidget *vp = window->hostView()->viewport();
+    const QPoint pos = uitest::toWidget(window, yearRow);
+    QWheelEvent turn(pos, vp->mapToGlobal(pos), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(vp, &turn);
+    // Month column: a click on the row below.
+    uitest::tap(window, picker->convertPointToView(QPointF(picker->width() / 2, picker->height() / 2 + 36), nullptr));
+    EXPECT_EQ(picker->date().date(), QDate(1998, 3, 10));
+    // Day column: a click on the row above.
+    uitest::tap(window, picker->convertPointToView(QPointF(picker->width() * 5 / 6, picker->height() / 2 - 36), nullptr));
+    EXPECT_EQ(picker->date().date(), QDate(1998, 3, 9));
+    // Turned far past today it stops on today.
+    QWheelEvent far(pos, vp->mapToGlobal(pos), QPoint(), QPoint(0, -120 * 100), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(vp, &far);
+    EXPECT_EQ(picker->date().date(), picker->maximumDate().date());
+    EXPECT_EQ(picker->maximumDate().date(), QDate::currentDate()) << "a birthday ends today";
+    picker->setDate(QDate(1998, 3, 9).startOfDay());
+    for (ui::View *b : editor->birthdayPicker()->toolbar()->subviews())
+        if (auto *button = qobject_cast<ui::Button *>(b); button && button->tag() == BirthdayPicker::kTagDone)
+            uitest::tapView(button);
+    EXPECT_EQ(editor->birthdayLabel()->text(), "1998年03月09日      双鱼座");
+}
