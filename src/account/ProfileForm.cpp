@@ -100,6 +100,14 @@ int ProfileForm::relation(const QList<ui::Button *> &buttons) {
     return Secret;
 }
 
+void ProfileForm::showHeld(KUISegmentControlView *gender, const QList<ui::Button *> &relations, const Account &account) {
+    const int single = account.isSingle();
+    if (single >= Secret && single <= NotSingle)
+        selectRelation(relations, single);
+    if (gender)
+        gender->setSelectedSegmentIndex(account.isMale() ? 1 : 0);
+}
+
 QByteArray ProfileForm::jpeg(const QImage &image) {
     QByteArray bytes;
     QBuffer buffer(&bytes);

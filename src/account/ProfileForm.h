@@ -37,6 +37,9 @@ public:
     // Selects the button of `code` alone (`buttons` as relationButtons made them).
     static void selectRelation(const QList<ui::Button *> &buttons, int code);
     static int relation(const QList<ui::Button *> &buttons);
+    // Shows the gender and relationship `account` holds: male selects the male segment, any
+    // other gender the female one; a relationship code outside 0-2 leaves the buttons as they are.
+    static void showHeld(KUISegmentControlView *gender, const QList<ui::Button *> &relations, const Account &account);
 
     // A white bordered box at `frame` of `parent` with the birthday's words inset like a field's;
     // the label (tap it to choose the date) is returned.

@@ -93,6 +93,14 @@ void Register2ViewController::initView() {
     finishButton_->addTarget(this, [this](ui::Control *) { finishRegister(); }, ui::ControlEventTouchUpInside);
     root->addSubview(finishButton_);
 
+    // The form opens on what the new account holds, so what it shows chosen is what the account
+    // keeps when the person skips; 完成 saves what it shows then.
+    if (const Account *held = Session::sharedSession()->account()) {
+        ProfileForm::showHeld(genderSegment_, relations, *held);
+        birthdayDate_ = QDate::fromString(held->birthday(), QStringLiteral("yyyy-MM-dd"));
+        ProfileForm::showBirthday(birthdayLabel_, birthdayDate_);
+    }
+
     // A tap on the background closes the keyboard (the head image keeps its own tap).
     auto *tap = new ui::TapGestureRecognizer(this, [this](ui::GestureRecognizer *) { hideKeyBorad(); });
     tap->setCancelsTouchesInView(false);

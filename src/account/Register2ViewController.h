@@ -1,7 +1,8 @@
 #pragma once
 // The second step of registration: head image, gender, relationship status, signature, location
-// and birthday. 完成 saves what was entered as the new account's profile (the profile editor's
-// save) and leaves the registration; 跳过 leaves it without saving.
+// and birthday. It opens on the gender, relationship and birthday the new account holds. 完成
+// saves what was entered as the new account's profile (the profile editor's save) and leaves the
+// registration; 跳过 leaves it without saving.
 
 #include "ImagePickerDelegate.h"
 #include "KBaseViewController.h"

@@ -239,10 +239,7 @@ void UserModifyViewController::loadProfileView() {
     } else {
         locationTextField_->setText(a->city());
     }
-    const int single = a->isSingle();
-    if (single >= 0 && single <= 2)
-        ProfileForm::selectRelation(relationButtons(), single);
-    genderSegment_->setSelectedSegmentIndex(a->isMale() ? 1 : 0);
+    ProfileForm::showHeld(genderSegment_, relationButtons(), *a);
     changeBirthDayLabel(QDate::fromString(a->birthday(), QStringLiteral("yyyy-MM-dd")));
     oldFaces = sourceFaces_.isEmpty() ? faces() : sourceFaces_;
 }

@@ -22,6 +22,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QWheelEvent>
 
 class ProfileRoundTripTest : public AccountTest {
 protected:
@@ -163,4 +164,81 @@ TEST_F(ProfileRoundTripTest, TheSecondRegistrationStepSavesWhatIsEnteredAndSkipS
     ASSERT_TRUE(waitFor([&] { return top() == opener; }));
     EXPECT_EQ(saves(), before);
     EXPECT_EQ(serverProfile().value("signature").toString(), "new here");
+}
+
+// What the second step shows chosen is what the account holds: 跳过 leaves it so, and a step
+// opened after a save shows what was saved.
+TEST_F(ProfileRoundTripTest, TheSecondRegistrationStepShowsWhatTheAccountHolds) {
+    auto *opener = top();
+    auto shown = [](Register2ViewController *s) {
+        const QString gender = s->genderSegment()->selectedSegmentIndex() == 1 ? "1" : "2";
+        const QString single = s->isSingleButton()->isSelected() ? "1" : s->notSingleButton()->isSelected() ? "2" : "0";
+        EXPECT_EQ(int(s->isSingleButton()->isSelected()) + int(s->notSingleButton()->isSelected()) +
+                      int(s->secretButton()->isSelected()),
+                  1);
+        return gender + single;
+    };
+    auto *step = new Register2ViewController;
+    show(step);
+    const QString before = shown(step);
+    QJsonObject held = serverProfile();
+    EXPECT_EQ(before, held.value("gender").toString() + held.value("single").toString());
+    savePng(QStringLiteral("register_second_step_opened"));
+    uitest::tapView(step->skipButton());
+    ASSERT_TRUE(waitFor([&] { return top() == opener; }));
+    held = serverProfile();
+    EXPECT_EQ(before, held.value("gender").toString() + held.value("single").toString()) << "跳过 keeps it";
+
+    // Female, not single and a birthday, saved: the next step opens on them.
+    step = new Register2ViewController;
+    show(step);
+    KUISegmentControlView *gender = step->genderSegment();
+    uitest::tap(window, gender->convertPointToView(QPointF(gender->width() * 0.25, gender->height() / 2), nullptr));
+    uitest::tapView(step->notSingleButton());
+    pickBirthday(step->birthdayLabel(), step->birthdayPicker(), QDate(1993, 5, 12));
+    uitest::tapView(step->finishButton());
+    ASSERT_TRUE(waitFor([&] { return toasts.contains("资料修改成功") && top() == opener; }));
+    step = new Register2ViewController;
+    show(step);
+    EXPECT_EQ(shown(step), "22");
+    EXPECT_EQ(step->birthdayLabel()->text(), "1993年05月12日      金牛座");
+    uitest::tapView(step->birthdayLabel());
+    ASSERT_TRUE(step->birthdayPicker()->picker());
+    EXPECT_EQ(step->birthdayPicker()->picker()->date().date(), QDate(1993, 5, 12)) << "the sheet opens on it";
+}
+
+// The birthday sheet of the editor: the wheel and a click on a row turn it, 完成 takes it, and
+// nothing after today is taken.
+TEST_F(ProfileRoundTripTest, TheBirthdaySheetTurnsByWheelAndClickAndEndsToday) {
+    uitest::Instant instant;
+    UserModifyViewController *editor = openEditor();
+    uitest::tapView(editor->birthdayLabel());
+    ui::DatePicker *picker = editor->birthdayPicker()->picker();
+    ASSERT_TRUE(picker);
+    picker->setDate(QDate(2000, 2, 10).startOfDay());
+    ui::View::flushLayouts();
+    // Year column: two notches away from the user, two years back.
+    const QPointF yearRow = picker->convertPointToView(QPointF(picker->width() / 6, picker->height() / 2), nullptr);
+    QWidget *vp = window->hostView()->viewport();
+    const QPoint pos = uitest::toWidget(window, yearRow);
+    QWheelEvent turn(pos, vp->mapToGlobal(pos), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(vp, &turn);
+    // Month column: a click on the row below.
+    uitest::tap(window, picker->convertPointToView(QPointF(picker->width() / 2, picker->height() / 2 + 36), nullptr));
+    EXPECT_EQ(picker->date().date(), QDate(1998, 3, 10));
+    // Day column: a click on the row above.
+    uitest::tap(window, picker->convertPointToView(QPointF(picker->width() * 5 / 6, picker->height() / 2 - 36), nullptr));
+    EXPECT_EQ(picker->date().date(), QDate(1998, 3, 9));
+    // Turned far past today it stops on today.
+    QWheelEvent far(pos, vp->mapToGlobal(pos), QPoint(), QPoint(0, -120 * 100), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(vp, &far);
+    EXPECT_EQ(picker->date().date(), picker->maximumDate().date());
+    EXPECT_EQ(picker->maximumDate().date(), QDate::currentDate()) << "a birthday ends today";
+    picker->setDate(QDate(1998, 3, 9).startOfDay());
+    for (ui::View *b : editor->birthdayPicker()->toolbar()->subviews())
+        if (auto *button = qobject_cast<ui::Button *>(b); button && button->tag() == BirthdayPicker::kTagDone)
+            uitest::tapView(button);
+    EXPECT_EQ(editor->birthdayLabel()->text(), "1998年03月09日      双鱼座");
 }

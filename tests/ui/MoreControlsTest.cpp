@@ -1,5 +1,5 @@
 // Switch, slider, segmented control, page control, date picker, text view and search bar driven
-// by clicks and drags; images by name and the placeholder for a missing one.
+// by clicks, drags and the wheel; images by name and the placeholder for a missing one.
 #include "UiTestSupport.h"
 
 #include "DatePicker.h"
@@ -14,6 +14,7 @@
 #include "TextViewDelegate.h"
 
 #include <QPlainTextEdit>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,62 @@ TEST(MoreControls, DatePickerStaysInsideItsRange) {
     EXPECT_EQ(picker.date().date(), QDate(2010, 12, 31));
     picker.stepColumn(1, -2);
     EXPECT_EQ(picker.date().date(), QDate(2010, 10, 31));
+}
+
+// A desktop user turns the columns with a click on a row and the mouse wheel; a row beyond the
+// latest date is empty and takes no click.
+TEST(MoreControls, DatePickerTurnsByRowClicksAndTheWheelAndOffersNothingPastItsEnd) {
+    ShownWindow w;
+    auto *picker = new DatePicker(QRectF(0, 100, 300, 0));
+    picker->setMaximumDate(QDateTime(QDate(2026, 6, 15), QTime(12, 0)));
+    picker->setDate(QDateTime(QDate(2020, 3, 10), QTime(0, 0)));
+    w->addSubview(picker);
+    int changes = 0;
+    picker->addTarget(nullptr, [&](Control *) { ++changes; }, ControlEventValueChanged);
+    const double mid = picker->height() / 2, row = 36;
+    // Column centres: year, month, day.
+    auto at = [&](int column, int rowOffset) {
+        return picker->convertPointToView(QPointF(50 + column * 100, mid + rowOffset * row), nullptr);
+    };
+    auto wheel = [&](int column, int delta) {
+        QWidget *vp = w->hostView()->viewport();
+        const QPoint pos = uitest::toWidget(w.window, at(column, 0));
+        QWheelEvent e(pos, vp->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(vp, &e);
+    };
+
+    uitest::tap(w.window, at(0, -1));
+    EXPECT_EQ(picker->date().date(), QDate(2019, 3, 10)) << "the row above: a year back";
+    uitest::tap(w.window, at(0, 2));
+    EXPECT_EQ(picker->date().date(), QDate(2021, 3, 10));
+    wheel(1, -120);   // towards the user: a month on
+    EXPECT_EQ(picker->date().date(), QDate(2021, 4, 10));
+    wheel(2, 120);
+    wheel(2, 60);     // half a notch waits for the other half
+    EXPECT_EQ(picker->date().date(), QDate(2021, 4, 9));
+    wheel(2, 60);
+    EXPECT_EQ(picker->date().date(), QDate(2021, 4, 8));
+    EXPECT_EQ(changes, 5);
+
+    // On the last day: the rows after it are empty and a click there changes nothing.
+    picker->setDate(QDateTime(QDate(2026, 6, 15), QTime(0, 0)));
+    uitest::tap(w.window, at(0, 1));
+    uitest::tap(w.window, at(2, 1));
+    EXPECT_EQ(picker->date().date(), QDate(2026, 6, 15));
+    const QImage drawn = picker->snapshot(1).qimage();
+    auto inked = [&](int column, int rowOffset) {
+        const QRect cell(column * 100 + 10, int(mid + rowOffset * row - row / 2) + 4, 80, int(row) - 8);
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                if (drawn.pixelColor(x, y) != QColor(Qt::white))
+                    return true;
+        return false;
+    };
+    for (int column : {0, 1, 2}) {
+        EXPECT_TRUE(inked(column, -1)) << "column " << column << ": the row before is offered";
+        EXPECT_FALSE(inked(column, 1)) << "column " << column << ": nothing after the last date";
+    }
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Control.h"
+#include "DatePicker.h"
 #include "GestureRecognizer.h"
 #include "Screen.h"
 #include "ScrollView.h"
@@ -87,8 +88,8 @@ protected:
         mousePressEvent(e);
     }
     void wheelEvent(QWheelEvent *e) override {
-        // A wheel turn scrolls the nearest scroll view under the pointer; with Ctrl it zooms the
-        // nearest one that zooms, about the pointer.
+        // A wheel turn scrolls the nearest scroll view under the pointer, or turns the column of a
+        // date picker nearer still; with Ctrl it zooms the nearest one that zooms, about the pointer.
         if (!window_)
             return;
         View::flushLayouts();
@@ -98,12 +99,17 @@ protected:
             pinch(Qt::GestureFinished, p, std::pow(1.1, e->angleDelta().y() / 120.0));
             return;
         }
-        for (View *v = window_->hitTest(p); v; v = v->superview())
+        for (View *v = window_->hitTest(p); v; v = v->superview()) {
+            if (auto *picker = qobject_cast<DatePicker *>(v); picker && picker->isEnabled()) {
+                picker->wheelTurned(picker->convertPointFromView(p, nullptr), e->angleDelta().y());
+                return;
+            }
             if (auto *sv = qobject_cast<ScrollView *>(v); sv && sv->isScrollEnabled()) {
                 const QPointF d = e->angleDelta() / -120.0 * 40.0;
                 sv->scrollBy(sv->transformToWindow().inverted().map(d) - sv->transformToWindow().inverted().map(QPointF()));
                 return;
             }
+        }
     }
     bool viewportEvent(QEvent *e) override {
         if (e->type() == QEvent::Gesture) {
