@@ -509,8 +509,12 @@ void NewsViewController::listStatusChanged(int index, int status) {
         conversations_->cancelLoad();
     if (table) {
         table->reloadData();
+        // The conversation table's first row starts a new chat and is no conversation: the
+        // list's own rows say whether there is anything to show.
+        const bool empty = table == conversations_ ? conversations_->sourceData().empty()
+                                                   : table->numberOfRowsInSection(0) == 0;
         if (blankView_ && !table->isHidden())
-            blankView_->setHidden(table->numberOfRowsInSection(0) > 0);
+            blankView_->setHidden(!empty);
     }
     if (PYXRefreshTableHeaderView *h = headers_[size_t(headerIndexOfList(index))])
         if (table)

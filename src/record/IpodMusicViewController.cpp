@@ -1,6 +1,7 @@
 #include "IpodMusicViewController.h"
 
 #include "ActionSheet.h"
+#include "BlankNotice.h"
 #include "Paths.h"
 #include "ViewControllerCustom.h"
 #include "Application.h"
@@ -46,6 +47,8 @@ void IpodMusicViewController::viewDidLoad() {
     localMusicTableView_->setDataSource(this);
     localMusicTableView_->setDelegate(this);
     view()->addSubview(localMusicTableView_);
+    blank_ = new BlankNotice(view()->bounds(), QStringLiteral("音乐文件夹里还没有歌曲"));
+    view()->addSubview(blank_);
 }
 
 void IpodMusicViewController::viewWillAppear(bool animated) {
@@ -56,6 +59,8 @@ void IpodMusicViewController::viewWillAppear(bool animated) {
 }
 
 ui::TableView *IpodMusicViewController::localMusicTableView() const { return localMusicTableView_.data(); }
+
+BlankNotice *IpodMusicViewController::blankNotice() const { return blank_.data(); }
 
 bool IpodMusicViewController::isLoading() const { return library_->isRunning(); }
 
@@ -73,6 +78,9 @@ void IpodMusicViewController::loadIpodSongs() {
             mediaItems_.push_back(std::move(item));
         if (!mediaItems_.empty() || finished)
             common::hideActvityIndicator(this);
+        // Until the walk ends an empty list may still fill: the notice waits for its end.
+        if (blank_ && (!mediaItems_.empty() || finished))
+            blank_->setHidden(!mediaItems_.empty());
         if (localMusicTableView_)
             localMusicTableView_->reloadData();
     });

@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+class BlankNotice;
 class Song;
 namespace media {
 class MusicLibrary;
@@ -42,6 +43,8 @@ public:
     void viewWillAppear(bool animated) override;
 
     ui::TableView *localMusicTableView() const;
+    // The line shown in place of the rows once a walk of the folder found no song.
+    BlankNotice *blankNotice() const;
     const std::vector<media::MusicLibraryItem> &mediaItems() const { return mediaItems_; }
     const media::MusicLibraryItem *selectedMediaItem() const { return selected_ ? &*selected_ : nullptr; }
     bool isLoading() const;
@@ -79,6 +82,7 @@ public:
 private:
     // The window owns the table and may delete it before this screen: a guarded reference.
     QPointer<ui::TableView> localMusicTableView_;
+    QPointer<BlankNotice> blank_;
     std::unique_ptr<media::MusicLibrary> library_;
     std::vector<media::MusicLibraryItem> mediaItems_;
     std::optional<media::MusicLibraryItem> selected_;

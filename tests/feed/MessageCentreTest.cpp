@@ -232,6 +232,35 @@ TEST_F(MessageCentreTest, OneConversationPerPartyAndDeletingTheThird) {
     EXPECT_EQ(rows, QStringList({"8", "7", "11"}));
 }
 
+// The conversations segment opened for the first time: once the server lists no conversation
+// the empty-list line shows under the new-chat row, and the first conversation hides it.
+TEST_F(MessageCentreTest, NoConversationsShowTheirNoticeOnTheFirstOpen) {
+    loginAs("42");
+    reply("content.pm.getmessagelist", R"({"result":"ok","count":"0","page":"1","total":"0","msgs":[]})");
+    open();
+    ASSERT_TRUE(cacheShown());
+    ASSERT_TRUE(idle());
+    uitest::tapView(news->segControl()->buttons().at(3));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(requestCount("content.pm.getmessagelist"), 1);
+    EXPECT_FALSE(news->conversationTable()->isHidden());
+    EXPECT_TRUE(news->conversationTable()->sourceData().empty());
+    ASSERT_TRUE(news->blankView());
+    EXPECT_FALSE(news->blankView()->isHidden());
+    EXPECT_EQ(news->blankLabel()->text(), "还没有人给你私信哦");
+    ui::Screenshot::save(window.window, ft::artifact("news_no_conversations.png"));
+
+    reply("content.pm.getmessagelist",
+          "{\"result\":\"ok\",\"count\":\"1\",\"page\":\"1\",\"total\":\"1\",\"msgs\":[" +
+              message("5", "7", "42", "你好") + "]}");
+    uitest::tapView(news->segControl()->buttons().at(2));
+    ASSERT_TRUE(idle());
+    uitest::tapView(news->segControl()->buttons().at(3));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(news->conversationTable()->sourceData().size(), 1u);
+    EXPECT_TRUE(news->blankView()->isHidden());
+}
+
 // The comments-on-me rows: what they answer below them, their heights, the answered mark from
 // the composer's file (also after a restart), and what their sheets offer.
 TEST_F(MessageCentreTest, CommentsOnMeShowWhatTheyAnswer) {

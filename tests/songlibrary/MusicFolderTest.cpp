@@ -5,6 +5,7 @@
 #include "AudioProcess.h"
 #include "EngineSong.h"
 #include "HostSong.h"
+#include "BlankNotice.h"
 #include "IpodMusicViewController.h"
 #include "KTableViewButton.h"
 #include "Label.h"
@@ -175,6 +176,8 @@ struct PickerTest : ::testing::Test {
 TEST_F(PickerTest, RowsShowTheFolderAndTheSheetOpensTheRecordingScreen) {
     ASSERT_EQ(screen->localMusicTableView()->numberOfRowsInSection(0), 6);
     EXPECT_EQ(common::activityIndicatorBox(screen), nullptr);
+    ASSERT_TRUE(screen->blankNotice());
+    EXPECT_TRUE(screen->blankNotice()->isHidden());
     int row = -1;
     for (int r = 0; r < 6; ++r)
         if (screen->mediaItems()[size_t(r)].title == "Yesterday")

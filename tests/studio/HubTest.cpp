@@ -2,10 +2,12 @@
 // with the picked-tab badge and the empty-list notices, the 2-second revisit rule, the board's
 // song paging and the buttons.
 
+#include "BlankNotice.h"
 #include "BrisaTableViewController.h"
 #include "Button.h"
 #include "Channel.h"
 #include "Dispatch.h"
+#include "IpodMusicViewController.h"
 #include "NavigationController.h"
 #include "ScreenCommon.h"
 #include "SongContext.h"
@@ -32,6 +34,9 @@
 #include "UiTestSupport.h"
 #include "UserDefaults.h"
 #include "ZMCycleScrollView.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -264,6 +269,34 @@ TEST_F(Hub, ButtonsOpenSearchAndTheMusicFolder) {
     hub->onIpodSongClick();
     ASSERT_TRUE(StudioTestEnv::pushed());
     EXPECT_EQ(StudioTestEnv::pushed()->screenClassName(), QStringLiteral("IpodMusicViewController"));
+}
+
+// The music folder holds no song: the local songs page says so in place of its rows.
+TEST_F(Hub, AnEmptyMusicFolderShowsItsNotice) {
+    const QString folder = sv::test::tempDir() + QStringLiteral("/music");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile other(folder + QStringLiteral("/notes.txt"));   // not a song
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("la la");
+    other.close();
+    qputenv("SV_MUSIC_DIR", QFile::encodeName(folder));
+    struct Unset {
+        ~Unset() { qunsetenv("SV_MUSIC_DIR"); }
+    } unset;
+    env.reply("content.category.aod_yq", board(0, 0, 0));
+    auto *hub = open();
+    ASSERT_TRUE(hub);
+    uitest::tapView(hub->ipodButton());
+    auto *local = qobject_cast<IpodMusicViewController *>(StudioTestEnv::pushed());
+    ASSERT_TRUE(local);
+    ASSERT_TRUE(waitUntil([&] { return !local->isLoading(); }, 60));
+    fnd::drainMainQueue();
+    EXPECT_EQ(local->localMusicTableView()->numberOfRowsInSection(0), 0);
+    ASSERT_TRUE(local->blankNotice());
+    EXPECT_FALSE(local->blankNotice()->isHidden());
+    EXPECT_EQ(local->blankNotice()->text(), QStringLiteral("音乐文件夹里还没有歌曲"));
+    ui::View::flushLayouts();
+    EXPECT_TRUE(ui::Screenshot::save(env.window(), sv::test::artifactDir() + "/studio/local-songs-empty.png"));
 }
 
 TEST_F(Hub, MemoryWarningOffScreenDropsTheViewAndRebuildsIt) {

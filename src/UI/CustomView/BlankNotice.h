@@ -1,7 +1,7 @@
 #pragma once
-// What a people list shows in place of its rows when the server lists nobody: one grey line of
-// text across the list, a little below its top. It takes no touches, so the list under it still
-// scrolls and refreshes.
+// What a list shows in place of its rows when it has none to show: one grey line of text across
+// the list, a little below its top. It takes no touches, so the list under it still scrolls and
+// refreshes.
 
 #include "View.h"
 
