@@ -654,10 +654,7 @@ void RecordRoomViewControllerV5::onButtonClick(ui::Control *sender) {
         if (enterBackWhenCountDown_) {
             enterBackWhenCountDown_ = false;
             beginRecord(0);
-            logEvent(QStringLiteral("pause_click"), QStringLiteral("recordView_pauseClick"));
-            break;
-        }
-        if (s == PlayerProtocol::kStopped) {
+        } else if (s == PlayerProtocol::kStopped) {
             if (status_ == kPreview) {
                 engine_->preview();
                 if (isVideoRecord_)
@@ -665,10 +662,11 @@ void RecordRoomViewControllerV5::onButtonClick(ui::Control *sender) {
                 logEvent(QStringLiteral("preview"), QStringLiteral("recordView_preview"));
             }
             return;
+        } else {
+            engine_->pause();
+            if (status_ == kPreview && isVideoRecord_)
+                video_->previewPause();
         }
-        engine_->pause();
-        if (status_ == kPreview && isVideoRecord_)
-            video_->previewPause();
         logEvent(QStringLiteral("pause_click"), QStringLiteral("recordView_pauseClick"));
         break;
     case RecordRoomNib::kSave: {

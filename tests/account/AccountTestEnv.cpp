@@ -14,13 +14,13 @@
 #include "SecretStore.h"
 #include "Session.h"
 #include "TestSupport.h"
+#include "TestPicture.h"
 #include "AccountScreens.h"
 #include "UserDefaults.h"
 #include "View.h"
 #include "Window.h"
 #include "iVelum.h"
 
-#include <QBuffer>
 #include <QImage>
 
 
@@ -108,13 +108,7 @@ void AccountTest::approvePlatform(int platform, const fnd::Value &userInfo) {
 }
 
 fnd::Value AccountTest::pickedPicture(const QColor &color) {
-    QImage picture(64, 64, QImage::Format_RGB32);
-    picture.fill(color);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return fnd::Value{{"editedImage", fnd::Value(png)}};
+    return fnd::Value{{"editedImage", fnd::Value(sv::test::pngOf(color))}};
 }
 
 void AccountTest::savePng(const QString &name) {

@@ -4,6 +4,7 @@
 // the contract. It is checked on a fresh state and again after the writes of a singer's evening
 // (a signed-in upload, a comment, a follow, a message, an album picture).
 #include "Account.h"
+#include "TestPicture.h"
 #include "AlixPayOrderSonvela.h"
 #include "AlixPayOrderSonvelaList.h"
 #include "ApiStateFixture.h"
@@ -49,7 +50,6 @@
 #include "Verification.h"
 
 #include <QImage>
-#include <QBuffer>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 
@@ -108,15 +108,7 @@ Row asks(const char *key, const char *model, fnd::Value addition = fnd::Value(),
 }
 
 // A small picture as PNG bytes, as the app uploads one.
-QByteArray pngPicture(Qt::GlobalColor colour) {
-    QImage picture(64, 64, QImage::Format_RGB32);
-    picture.fill(colour);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return png;
-}
+QByteArray pngPicture(Qt::GlobalColor colour) { return sv::test::pngOf(colour); }
 
 QString need(bool present, const char *what) {
     return present ? QString() : QString::fromLatin1(what);

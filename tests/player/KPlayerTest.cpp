@@ -17,8 +17,8 @@
 #include "Files.h"
 #include "Scheduler.h"
 #include "TestSupport.h"
+#include "TestPicture.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QThread>
@@ -124,13 +124,7 @@ TEST_F(KPlayerTest, StopFromAWorkerThreadRunsOnTheMainThread) {
 TEST_F(KPlayerTest, PlaybackStartTellsTheNowPlayingInformationWithTheCover) {
     sv::dev::DevServer server;
     ASSERT_TRUE(server.start());
-    QImage cover(8, 8, QImage::Format_RGB32);
-    cover.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    cover.save(&buffer, "PNG");
-    server.setRaw("/cover.png", 200, png, "image/png");
+    server.setRaw("/cover.png", 200, sv::test::pngOf(Qt::red, 8), "image/png");
 
     auto item = fake("x");
     item->url = QUrl::fromLocalFile(pt::mediaFixture("tone.m4a"));

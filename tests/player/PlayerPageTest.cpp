@@ -22,6 +22,7 @@
 #include "Screenshot.h"
 #include "Slider.h"
 #include "TestSupport.h"
+#include "TestPicture.h"
 #include "Transition.h"
 #include "UIAsyncImageView.h"
 #include "UiTestSupport.h"
@@ -29,7 +30,6 @@
 #include "WeiboDetailViewControllerV3.h"
 #include "Window.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -46,12 +46,7 @@ class PlayerPageTest : public pt::PlayerScreenTest {
 protected:
     media::MoviePlayer *mp() const { return KPlayer::defaultPlayer()->player(); }
     QString png(const QColor &colour) {
-        QImage image(16, 16, QImage::Format_RGB32);
-        image.fill(colour);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
+        const QByteArray bytes = sv::test::pngOf(colour, 16);
         const QString path = QStringLiteral("/pic/%1.png").arg(colour.name().mid(1));
         server->setRaw(path, 200, bytes, "image/png");
         return server->baseUrl() + path;

@@ -20,13 +20,13 @@
 #include "Song.h"
 #include "SongQueue.h"
 #include "TestSupport.h"
+#include "TestPicture.h"
 #include "UIMenuBar.h"
 #include "UIMenuBarItem.h"
 #include "WorkNaming.h"
 #include "Window.h"
 #include "iVelum.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QUrl>
 
@@ -230,12 +230,7 @@ TEST_F(RecordScreenTest, ShareWithoutAMixPushesNothing) {
 TEST_F(RecordScreenTest, APickedCoverIsWrittenBesideTheWork) {
     open();
     recordAndFinish();
-    QImage picked(300, 300, QImage::Format_RGB32);
-    picked.fill(QColor(20, 120, 200));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picked.save(&buffer, "PNG");
+    const QByteArray png = sv::test::pngOf(QColor(20, 120, 200), 300);
     ImagePicker picker;
     picker.setSourceType(ImagePicker::PhotoLibrary);
     screen->didFinishPickingMediaWithInfo(&picker, fnd::Value{{"mediaType", QString("public.image")}, {"editedImage", png}});

@@ -51,6 +51,7 @@
 #include "SongContext.h"
 #include "SocialScreens.h"
 #include "TestSupport.h"
+#include "TestPicture.h"
 #include "NavigationWindow.h"
 #include "TextField.h"
 #include "UserDetailViewController.h"
@@ -61,7 +62,6 @@
 #include "ImagePicker.h"
 #include "UiTestSupport.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
@@ -88,13 +88,7 @@ QImage picture(const QColor &colour, int w = 64, int h = 48) {
     return image;
 }
 
-QByteArray pngOf(const QImage &image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+using sv::test::pngOf;
 
 class ZoneTest : public ::testing::Test, protected sv::test::NavigationWindow {
 protected:

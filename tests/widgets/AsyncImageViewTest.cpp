@@ -69,7 +69,7 @@ TEST_F(AsyncImageViewTest, CropsKeepTopBottomOrMiddle) {
 
 TEST_F(AsyncImageViewTest, DownloadShowsPictureAndDiskCacheServesANewView) {
     const QString u = url("/pic.png");
-    server.setRaw("/pic.png", 200, wt::pngBytes(wt::coordinateImage(60, 60)), "image/png");
+    server.setRaw("/pic.png", 200, sv::test::pngOf(wt::coordinateImage(60, 60)), "image/png");
     UIAsyncImageView v(QRectF(0, 0, 60, 60));
     v.setImageLoadStype(UIAsyncImageView::StyleRounded);
     bool done = false;
@@ -106,10 +106,10 @@ TEST_F(AsyncImageViewTest, AReboundViewDropsTheLatePictureOfItsEarlierAddress) {
     };
     const QString onDisk = url("/earlier-disk.png"), onNet = url("/earlier-net.png"), latest = url("/latest.png");
     ImageCache &cache = ImageCache::sharedImageCache();
-    cache.storeImage(ui::Image(solid(Qt::red)), wt::pngBytes(solid(Qt::red)), onDisk, true);
+    cache.storeImage(ui::Image(solid(Qt::red)), sv::test::pngOf(solid(Qt::red)), onDisk, true);
     cache.waitForDisk();
     cache.clearMemory();
-    server.setRaw("/earlier-net.png", 200, wt::pngBytes(solid(Qt::green)), "image/png");
+    server.setRaw("/earlier-net.png", 200, sv::test::pngOf(solid(Qt::green)), "image/png");
     for (const QString &earlier : {onDisk, onNet}) {
         SCOPED_TRACE(earlier.toStdString());
         cache.storeImage(ui::Image(solid(Qt::blue)), {}, latest, false);   // answered during the call
@@ -169,7 +169,7 @@ TEST_F(AsyncImageViewTest, EmptyUrlShowsPlaceholderAndCallsNoBlock) {
 TEST_F(AsyncImageViewTest, ClassLoadsAreCancelledTogether) {
     server.setRoute("GET", "/slow.png", [](const sv::dev::DevServer::Request &) {
         sv::dev::DevServer::Reply r;
-        r.body = wt::pngBytes(wt::coordinateImage(8, 8));
+        r.body = sv::test::pngOf(wt::coordinateImage(8, 8));
         r.contentType = "image/png";
         r.delayMs = 400;
         return r;
@@ -257,7 +257,7 @@ TEST_F(AsyncImageViewTest, ClipRuleLooksAndHighlight) {
 }
 
 TEST_F(AsyncImageViewTest, DirectBlurAndIndicatorModes) {
-    server.setRaw("/a.png", 200, wt::pngBytes(wt::coordinateImage(64, 64)), "image/png");
+    server.setRaw("/a.png", 200, sv::test::pngOf(wt::coordinateImage(64, 64)), "image/png");
     const QImage original = wt::coordinateImage(64, 64);
     struct Case { int style; bool blurred; } cases[] = {
         {UIAsyncImageView::StyleDirect, false},
@@ -282,7 +282,7 @@ TEST_F(AsyncImageViewTest, DirectBlurAndIndicatorModes) {
 TEST_F(AsyncImageViewTest, IndicatorShowsWhileDownloading) {
     server.setRoute("GET", "/slow.png", [](const sv::dev::DevServer::Request &) {
         sv::dev::DevServer::Reply r;
-        r.body = wt::pngBytes(wt::coordinateImage(8, 8));
+        r.body = sv::test::pngOf(wt::coordinateImage(8, 8));
         r.contentType = "image/png";
         r.delayMs = 300;
         return r;

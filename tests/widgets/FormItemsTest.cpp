@@ -36,7 +36,7 @@ TEST(FormItems, LabelAndPictureRows) {
     wt::InstantAnimations instant;
     sv::dev::DevServer server;
     ASSERT_TRUE(server.start(0));
-    server.setRaw("/cover.png", 200, wt::pngBytes(wt::coordinateImage(30, 30)), "image/png");
+    server.setRaw("/cover.png", 200, sv::test::pngOf(wt::coordinateImage(30, 30)), "image/png");
 
     ui::Window window(QRectF(0, 0, 320, 300));
     auto *table = new ui::TableView(QRectF(0, 0, 320, 300), ui::TableView::Grouped);
@@ -47,7 +47,7 @@ TEST(FormItems, LabelAndPictureRows) {
     auto *untitled = TFLabelItem::itemWithTitle(QString(), "x");
     const QImage fromBytes = wt::coordinateImage(75, 75);
     auto *cover = TFImageItem::itemWithTitle(QString::fromUtf8("封面"), server.baseUrl() + "/cover.png",
-                                             wt::pngBytes(fromBytes), [&](TFImageItem *) { ++taps; });
+                                             sv::test::pngOf(fromBytes), [&](TFImageItem *) { ++taps; });
     auto *bare = TFImageItem::itemWithTitle(QString::fromUtf8("背景"), QString());
     manager.addSection({id, untitled});
     manager.addSection({cover, bare});

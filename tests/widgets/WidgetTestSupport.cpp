@@ -1,10 +1,10 @@
 #include "WidgetTestSupport.h"
 
 #include "TestSupport.h"
+#include "TestPicture.h"
 #include "View.h"
 #include "Window.h"
 
-#include <QBuffer>
 #include <QDir>
 
 namespace wt {
@@ -20,13 +20,6 @@ QImage coordinateImage(int w, int h) {
     return img;
 }
 
-QByteArray pngBytes(const QImage &image) {
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    image.save(&buf, "PNG");
-    return bytes;
-}
 
 QString saveGallery(const ui::View *view, const QString &name) {
     const QString dir = sv::test::artifactDir() + "/widgets";

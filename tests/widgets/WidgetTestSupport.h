@@ -2,6 +2,7 @@
 // Helpers of the widget tests: instant animations, test pictures and the gallery of PNGs.
 
 #include "Image.h"
+#include "TestPicture.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -21,7 +22,6 @@ struct InstantAnimations {
 // A picture whose pixel (x, y) has red = y mod 256 and green = x mod 256, so a crop shows where
 // it came from.
 QImage coordinateImage(int w, int h);
-QByteArray pngBytes(const QImage &image);
 // Renders the view at scale 2 into <artifacts>/widgets/<name>.png; returns the path.
 QString saveGallery(const ui::View *view, const QString &name);
 
