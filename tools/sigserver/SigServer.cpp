@@ -66,9 +66,10 @@ constexpr int kLinesPerTurn = 32;
 constexpr int kStrangerLines = 8;
 constexpr std::chrono::seconds kLoginWithin{10};
 // A logged-in connection in no room (it never joined one, or left) that says nothing for this
-// long is cut: six of a room's usual heartbeat intervals, time for a person to type a room's
-// password. In a room a connection may stay silent: listeners send nothing.
-constexpr std::chrono::seconds kRoomlessSilence{60};
+// long is cut: longer than a room password's longest delay (kMaxGuessDelay), so a person waiting
+// to try his password again keeps his connection. In a room a connection may stay silent:
+// listeners send nothing.
+constexpr std::chrono::seconds kRoomlessSilence{600};
 // After the system refused a connection for want of files or memory, accepting waits this long.
 constexpr std::chrono::milliseconds kAcceptPause{100};
 // Names people give themselves at join (shown in the room's people list): at most this many
@@ -81,6 +82,7 @@ constexpr int kFreeGuesses = 3;
 constexpr int kCutOffGuesses = 10;
 constexpr std::chrono::seconds kFirstGuessDelay{5};
 constexpr std::chrono::seconds kMaxGuessDelay{300};
+static_assert(kRoomlessSilence > kMaxGuessDelay, "a person waiting for his next password guess keeps his connection");
 constexpr std::chrono::minutes kUidCutOff{30};
 const QString kAnonymous = QStringLiteral("0");
 
