@@ -204,9 +204,9 @@ TEST_F(SigProgramTest, ATicketEndsWithItsToken) {
     EXPECT_EQ(errorOf(other.connectAndLogin(sig.port(), LiveTicket::make(kKey, me.uid, end + 1), me.uid)), 0);
 }
 
-// A logout's end lasts: told while the signalling server was away, it reaches the server that
-// comes back, though the API server restarted meanwhile. And it ends that sign-in's tickets alone:
-// another sign-in of the account, in the same second, goes on.
+// A logout ends its sign-in's tickets alone: another sign-in of the account, in the same second,
+// goes on. And the end lasts: told while the signalling server was away, it reaches the server
+// that comes back, though the API server restarted meanwhile.
 TEST_F(SigProgramTest, ALogoutEndsItsSignInsTicketsThroughRestarts) {
     const QString data = sv::test::tempDir() + QStringLiteral("/api");
     const QStringList apiArgs{"--port", "0", "--fixtures", SV_DEVSERVER_FIXTURES, "--data", data, "--sigserver",
@@ -215,41 +215,53 @@ TEST_F(SigProgramTest, ALogoutEndsItsSignInsTicketsThroughRestarts) {
     ASSERT_TRUE(api.start(SV_DEVSERVER_BINARY, apiArgs));
     auto http = std::make_unique<httplib::Client>("127.0.0.1", api.port());
     http->set_read_timeout(30, 0);
+    const char *form = "application/x-www-form-urlencoded";
     auto ticketFor = [&](const QString &token) {
         auto r = http->Get("/api/content/live/sigserver?rid=1001&sig=" + token.toStdString());
         return r ? json(QByteArray::fromStdString(r->body)).value("result").toObject().value("livesig").toString() : QString();
     };
     const Account me = signIn(*http, data);
     ASSERT_FALSE(me.token.isEmpty());
-    // Another sign-in of the same account whose token ends in the same second.
-    const QString ticket = ticketFor(me.token);
-    QString other;
-    for (int tries = 0; tries < 20 && other.section(u'.', 1, 1) != ticket.section(u'.', 1, 1); ++tries) {
+    // Another sign-in of the account (through its token and a captcha): its token.
+    auto signInAgain = [&] {
         const std::string sid = json(QByteArray::fromStdString(http->Get("/api/content/common/validcode?duid=sig-test")->body))
                                     .value("result").toObject().value("id").toString().toStdString();
         const QString code = sv::test::waitingCaptchaCode(data + QStringLiteral("/devserver.sqlite"), QStringLiteral("sig-test"));
         auto r = http->Post("/api/content/common/validate?duid=sig-test",
-                            "sig=" + me.token.toStdString() + "&sid=" + sid + "&code=" + code.toStdString(), "application/x-www-form-urlencoded");
-        ASSERT_TRUE(r);
-        other = ticketFor(json(QByteArray::fromStdString(r->body)).value("result").toObject().value("result").toString());
+                            "sig=" + me.token.toStdString() + "&sid=" + sid + "&code=" + code.toStdString(), form);
+        return r ? json(QByteArray::fromStdString(r->body)).value("result").toObject().value("result").toString() : QString();
+    };
+    auto logout = [&](const QString &token) {
+        auto r = http->Post("/api/content/user/logout?duid=sig-test", "sig=" + token.toStdString(), form);
+        return r ? json(QByteArray::fromStdString(r->body)).value("result").toString() : QString();
+    };
+    auto login = [&](int port, const QString &ticket) {
+        SigPeer p;
+        return errorOf(p.connectAndLogin(port, ticket, me.uid));
+    };
+    QString first, second, firstTicket, secondTicket;
+    for (int tries = 0; tries < 20 && (firstTicket.isEmpty() || firstTicket.section(u'.', 1, 1) != secondTicket.section(u'.', 1, 1)); ++tries) {
+        first = signInAgain();
+        second = signInAgain();
+        firstTicket = ticketFor(first);
+        secondTicket = ticketFor(second);
     }
-    ASSERT_EQ(other.section(u'.', 1, 1), ticket.section(u'.', 1, 1));
+    ASSERT_EQ(firstTicket.section(u'.', 1, 1), secondTicket.section(u'.', 1, 1)) << "two sign-ins ending in the same second";
+    ASSERT_EQ(logout(first), "ok");
+    EXPECT_EQ(login(sig.port(), firstTicket), 500);
+    EXPECT_EQ(login(sig.port(), secondTicket), 0) << "the other sign-in goes on";
 
+    const QString ticket = ticketFor(me.token);
     const int port = sig.port();
     sig.stop();
-    auto logout = http->Post("/api/content/user/logout?duid=sig-test", "sig=" + me.token.toStdString(), "application/x-www-form-urlencoded");
-    ASSERT_TRUE(logout);
-    EXPECT_EQ(json(QByteArray::fromStdString(logout->body)).value("result").toString(), "ok");
+    EXPECT_EQ(logout(me.token), "ok");
     http.reset();
     api.stop();
     ASSERT_TRUE(api.start(SV_DEVSERVER_BINARY, apiArgs));
     ASSERT_TRUE(sig.start(SV_SIGSERVER_BINARY, {"--port", QString::number(port), "--livesig", kKey, "--apisig", kApiSig}));
-    EXPECT_TRUE(sv::test::waitUntil([&] {
-        SigPeer again;
-        return errorOf(again.connectAndLogin(port, ticket, me.uid)) == 500;
-    })) << "the ended sign-in's ticket is refused";
-    SigPeer still;
-    EXPECT_EQ(errorOf(still.connectAndLogin(port, other, me.uid)), 0) << "the other sign-in's goes on";
+    EXPECT_TRUE(sv::test::waitUntil([&] { return login(port, ticket) == 500; })) << "the ticket of the sign-in that ended";
+    EXPECT_EQ(login(port, firstTicket), 500) << "told again to the new run";
+    EXPECT_EQ(login(port, secondTicket), 0);
 }
 
 TEST_F(SigProgramTest, ForgedOrOldTicketsAreRefused) {
