@@ -1062,7 +1062,10 @@ struct SigServer::Impl {
             if (&c == &asking || !c.dropReason.isEmpty() || !c.loggedIn || c.rid.isEmpty())
                 continue;
             bool end = false;
-            if (const qsizetype room = kArrivedBytes - (c.in.size() - c.inAt); room > 0) {
+            // What was handled goes first, so reading on while lines wait never grows the input.
+            c.in.remove(0, c.inAt);
+            c.inAt = 0;
+            if (const qsizetype room = kArrivedBytes - c.in.size(); room > 0) {
                 const ssize_t n = ::recv(fd, buf.data(), size_t(room), MSG_DONTWAIT);
                 if (n > 0)
                     c.in.append(buf.data(), n);
