@@ -193,7 +193,9 @@ void UserDetailViewController::buildHeader() {
     table_->userProductSignView = caption;
 
     // The recent-likers row: a caption and six faces; a face that carries an account opens it.
+    // Its section is 0 pt tall, so no table shows it: the zone keeps it.
     auto *likers = new ui::View(QRectF(0, 0, b.width(), 60));
+    likers->setParent(this);
     likers->setBackgroundColor(QColor(250, 250, 250));
     labelRecentLike = makeLabel(likers, QRectF(10, 4, 200, 16), 11, QColor(120, 120, 120));
     for (size_t i = 0; i < asyncVLastLikeMeViewHeads.size(); ++i) {
