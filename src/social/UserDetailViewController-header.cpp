@@ -207,9 +207,13 @@ void UserDetailViewController::buildHeader() {
     }
     table_->userDeatilViewLastLikeMeView = likers;
 
+    // The drawn bar shows these two only for a signed-in viewer (the money button only at the
+    // root of the own zone), and a bar drops a button without deleting it: the zone keeps both.
     moreButton = new ui::Button(QRectF(0, 0, 44, 30));
+    moreButton->setParent(this);
     moreButton->addTarget(this, [this](ui::Control *c) { onNewsButtonClick(c); }, ui::ControlEventTouchUpInside);
     moneyBtn = new ui::Button(QRectF(0, 0, 80, 30));
+    moneyBtn->setParent(this);
     moneyBtn->setTitleColor(QColor(120, 84, 170));
     moneyBtn->setFont(ui::Font::systemFontOfSize(12));
     moneyBtn->setImage(ui::Image::named(QStringLiteral("gifts/gift_coin")));

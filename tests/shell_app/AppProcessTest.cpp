@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -16,6 +17,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
+#include <vector>
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,6 +71,63 @@ AppRun runApp(const QString &apiHost, const QStringList &args, const QString &pl
     r.exitCode = p.exitCode();
     r.status = p.exitStatus();
     r.output = p.readAll();
+    return r;
+}
+
+// Runs the app with its standard error on a terminal (a pseudo-terminal in raw mode, so bytes
+// pass unchanged) and its standard output nowhere. Gives what the terminal showed once every
+// writer let go of it, and the app's wait status.
+struct TerminalRun {
+    int status = -1;
+    QByteArray shown;
+};
+TerminalRun runOnTerminal(const QProcessEnvironment &env, const QStringList &args) {
+    TerminalRun r;
+    int master = -1, slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        return r;
+    termios mode{};
+    ::tcgetattr(slave, &mode);
+    ::cfmakeraw(&mode);
+    ::tcsetattr(slave, TCSANOW, &mode);
+    // Everything the child needs is made before the fork: after it only system calls run.
+    std::vector<std::string> argStore{appBinary().toStdString()}, envStore;
+    for (const QString &a : args)
+        argStore.push_back(a.toStdString());
+    for (const QString &e : env.toStringList())
+        envStore.push_back(e.toStdString());
+    std::vector<char *> argv, envp;
+    for (std::string &a : argStore)
+        argv.push_back(a.data());
+    for (std::string &e : envStore)
+        envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int nowhere = ::open("/dev/null", O_RDWR);
+        ::dup2(nowhere, STDOUT_FILENO);
+        ::dup2(slave, STDERR_FILENO);
+        ::close(master);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(slave);
+    if (pid < 0) {
+        ::close(master);
+        return r;
+    }
+    // Until the last writer (the app, and whatever copies its output there) closes the terminal.
+    pollfd in{master, POLLIN, 0};
+    char buf[4096];
+    while (::poll(&in, 1, waitMs(90)) > 0) {
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        r.shown.append(buf, n);
+    }
+    ::close(master);
+    ::waitpid(pid, &r.status, 0);
     return r;
 }
 
@@ -152,4 +220,48 @@ TEST(AppProcess, UnderXvfbARealWindowShowsTheSame) {
     ASSERT_EQ(r.status, QProcess::NormalExit) << r.output.toStdString();
     ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
     expectHomeWithFloatingBar(png);
+}
+
+// Started from a terminal, the app shows there what goes into its log; each start keeps the last
+// run's log beside the new one, also when that run ended in a crash.
+TEST(AppProcess, ATerminalSeesTheLogAndTheLastRunsLogIsKept) {
+    if (!QFileInfo::exists(appBinary()))
+        GTEST_SKIP() << "the app is not built";
+    sv::dev::DevServer server;
+    ASSERT_TRUE(server.start());
+    const QString home = sv::test::tempDir();
+    const QProcessEnvironment env = appEnvironment(home, server.baseUrl(), "offscreen");
+    const QString log = home + "/Library/Caches/Session/Log/log.log";
+    const QString last = log + ".1";
+    auto read = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    const TerminalRun first = runOnTerminal(env, {"--quit-after", "1"});
+    ASSERT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0) << first.shown.toStdString();
+    const QByteArray firstLog = read(log);
+    EXPECT_TRUE(firstLog.contains(" sonvela[")) << firstLog.toStdString();
+    EXPECT_EQ(first.shown, firstLog);
+
+    // A run that crashes: its log is what the next start keeps.
+    QProcess crashing;
+    crashing.setProcessEnvironment(env);
+    crashing.setProcessChannelMode(QProcess::MergedChannels);
+    crashing.start(appBinary(), {"--quit-after", "60"});
+    ASSERT_TRUE(crashing.waitForStarted(waitMs(10)));
+    ASSERT_TRUE(sv::test::waitUntil([&] { return read(last) == firstLog && !read(log).isEmpty(); }, 30));
+    ::kill(pid_t(crashing.processId()), SIGABRT);
+    ASSERT_TRUE(crashing.waitForFinished(waitMs(30)));
+    EXPECT_EQ(crashing.exitStatus(), QProcess::CrashExit);
+    const QByteArray crashLog = read(log);
+    ASSERT_FALSE(crashLog.isEmpty());
+
+    QProcess next;
+    next.setProcessEnvironment(env);
+    next.start(appBinary(), {"--quit-after", "1"});
+    ASSERT_TRUE(next.waitForFinished(waitMs(60)));
+    EXPECT_EQ(next.exitCode(), 0);
+    EXPECT_EQ(read(last), crashLog);
+    EXPECT_NE(read(log), crashLog);
 }

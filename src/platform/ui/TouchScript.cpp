@@ -24,25 +24,24 @@ QString shownText(View *v) {
 }
 
 // Front to back: the last subview is drawn over the ones before it.
-View *findIn(View *v, Window *window, const QString &text) {
+View *findIn(View *v, Window *window, const QString &text, bool reachable) {
     if (v->isHidden() || v->alpha() <= 0.01)
         return nullptr;
     const QList<View *> subviews = v->subviews();
     for (int i = int(subviews.size()) - 1; i >= 0; --i)
-        if (View *found = findIn(subviews[i], window, text))
+        if (View *found = findIn(subviews[i], window, text, reachable))
             return found;
     if (shownText(v) != text || !v->isShowing())
         return nullptr;
     const QPointF centre = v->convertPointToView(v->bounds().center(), nullptr);
     if (!window->bounds().contains(centre))
         return nullptr;
-    // What a touch there reaches: the view, a part of it, what holds it, or a neighbour in its
-    // own container (a caption over its button) — not something laid over it.
+    if (!reachable)
+        return v;
+    // What a touch there reaches: the view, a part of it, or what holds it (a button's title) —
+    // not something laid over it, nor a neighbour.
     View *hit = window->hitTest(centre);
-    View *container = v->superview();
-    const bool reached = hit && (hit == v || hit->isDescendantOfView(v) || v->isDescendantOfView(hit) ||
-                                 (container && container != window && hit->isDescendantOfView(container)));
-    return reached ? v : nullptr;
+    return hit && (hit == v || hit->isDescendantOfView(v) || v->isDescendantOfView(hit)) ? v : nullptr;
 }
 
 double now() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
@@ -67,11 +66,11 @@ bool TouchScript::load(const QString &path, QStringList *lines) {
     return true;
 }
 
-View *TouchScript::findShowing(Window *window, const QString &text) {
+View *TouchScript::findShowing(Window *window, const QString &text, bool reachable) {
     if (!window)
         return nullptr;
     View::flushLayouts();
-    return findIn(window, window, text);
+    return findIn(window, window, text, reachable);
 }
 
 void TouchScript::start() {
@@ -122,7 +121,7 @@ bool TouchScript::runLine(const QString &line, bool *done) {
     if (!window)
         return true;   // not yet
     if (verb == QLatin1String("tap") || verb == QLatin1String("wait")) {
-        View *v = findShowing(window, rest);
+        View *v = findShowing(window, rest, verb == QLatin1String("tap"));
         if (v && verb == QLatin1String("tap"))
             tap(window, v->convertPointToView(v->bounds().center(), nullptr));
         *done = v != nullptr;

@@ -6,7 +6,7 @@
 //
 // One step a line ('#' starts a comment line):
 //   tap TEXT            a label or button showing TEXT that a touch at its centre reaches
-//   wait TEXT           until such a view shows
+//   wait TEXT           until a label or button showing TEXT is in view
 //   tapat X Y           a tap at a window point (points)
 //   drag X1 Y1 X2 Y2    a drag between two window points in ten moves
 //   shot PNG            a picture of the window
@@ -39,8 +39,9 @@ public:
 
     void start();
 
-    // The front-most showing view whose text is `text` and that a touch at its centre reaches.
-    static View *findShowing(Window *window, const QString &text);
+    // The front-most showing view whose text is `text` (a label's text or a button's title),
+    // with its centre inside the window; `reachable`: only one that a touch at its centre reaches.
+    static View *findShowing(Window *window, const QString &text, bool reachable = true);
 
 private:
     void step();
