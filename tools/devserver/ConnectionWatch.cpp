@@ -116,6 +116,8 @@ ConnectionWatch::State ConnectionWatch::examine(Held &h) {
             h.contentLength = std::strtoll(std::string(line.substr(15)).c_str(), nullptr, 10);
         else if (headerNameIs(line, "transfer-encoding:"))
             h.chunked = true;
+        else if (headerNameIs(line, "expect:"))
+            h.expectsContinue = true;
     }
     const size_t headBytes = h.headEnd ? h.headEnd : text.size();
     if (h.lines > limits_.maxHeadLines || headBytes > limits_.maxHeadBytes) {
@@ -128,7 +130,10 @@ ConnectionWatch::State ConnectionWatch::examine(Held &h) {
         return State::Waiting;
     // A small body is gathered here whole; of a larger one (or one of unknown length) its first
     // bytes, so the worker can tell who asks before it reads the rest (within the deadline).
+    // A client that waits to be told to go on sends no body before the worker tells it.
     const size_t body = text.size() - h.headEnd;
+    if (h.expectsContinue)
+        return State::Whole;
     if (h.chunked)
         return body >= limits_.gatheredBody || chunksEnded(h) ? State::Whole : State::Waiting;
     const size_t want =

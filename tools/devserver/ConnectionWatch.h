@@ -75,6 +75,7 @@ private:
         size_t headEnd = 0;              // 0 while the head is not whole
         long long contentLength = -1;
         bool chunked = false;
+        bool expectsContinue = false;    // "Expect: 100-continue"
         size_t chunkScan = 0;            // where the next chunk's size line starts (chunked bodies)
     };
 
