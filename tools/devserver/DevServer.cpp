@@ -886,7 +886,7 @@ void DevServer::Impl::handle(const httplib::Request &req, httplib::Response &res
     res.status = reply.status;
     for (const auto &[name, value] : reply.headers)
         res.set_header(name.toStdString(), value.toStdString());
-    const std::int64_t length = reply.file ? reply.file->size() : std::int64_t(reply.body.size());
+    std::int64_t length = reply.file ? reply.file->size() : std::int64_t(reply.body.size());
     // The HTTP library cuts the body to a single requested range by itself; the status says so.
     auto &ranges = const_cast<httplib::Request &>(req).ranges;
     if (reply.ignoreRange || reply.status != 200 || ranges.size() != 1) {
@@ -901,13 +901,15 @@ void DevServer::Impl::handle(const httplib::Request &req, httplib::Response &res
             res.set_header("Content-Range", "bytes */" + std::to_string(length));
             reply.body.clear();
             reply.file.reset();
+            length = 0;
         } else {
             if (first >= 0 && last >= length)
                 last = length - 1;
             res.status = 206;
         }
     }
-    if (reply.file || reply.bytesPerSecond > 0 || reply.dropAfterBytes >= 0 || reply.holdAtByte >= 0) {
+    // (An empty body has no pieces: the library would ask the provider for more without end.)
+    if (length > 0 && (reply.file || reply.bytesPerSecond > 0 || reply.dropAfterBytes >= 0 || reply.holdAtByte >= 0)) {
         // The body goes out in pieces the provider is asked for: from the file read into one
         // buffer of this reply, or from the bytes.
         struct Source {
