@@ -1,12 +1,14 @@
 // The local server's song library: importing a folder of 1,000 short songs (files per second),
 // and the answer to a song search over 10,000 songs on loopback, with its median and 95th
-// percentile in microseconds (the goal is under 5 ms).
+// percentile in microseconds (the goal is under 5 ms). And the upload bank: what one block of an
+// upload of 16,384 blocks costs, in microseconds (the same as a block of a small upload).
 //
 // The songs are links to one short file made by ffmpeg, under "singer - name" file names with a
 // lyric beside each, in three category folders: the importer reads every one of them in full.
 
 #include "BenchSmoke.h"
 #include "DevServer.h"
+#include "UploadBank.h"
 
 #include <httplib.h>
 
@@ -101,6 +103,33 @@ void BM_SearchOverTenThousandSongs(benchmark::State &state) {
     state.counters["p95_us"] = micros[std::min(micros.size() - 1, micros.size() * 95 / 100)];
 }
 
+// Blocks of one upload of `range(0)` blocks, each a small block of its own (the bank's work, not
+// the copying of bytes, is what grows with the count).
+void BM_UploadBlock(benchmark::State &state) {
+    const qint64 blocks = benchsupport::smoke() ? 16 : state.range(0);
+    sv::dev::UploadBank bank(g_work + QStringLiteral("/bank%1").arg(blocks));
+    QFile piece(g_work + QStringLiteral("/piece"));
+    if (!piece.open(QIODevice::WriteOnly) || piece.write("abcd") != 4)
+        std::abort();
+    piece.close();
+    sv::dev::DevServer::Request request;
+    request.method = QStringLiteral("POST");
+    sv::dev::DevServer::FilePart part;
+    part.field = QStringLiteral("upfile");
+    part.savedPath = piece.fileName();
+    part.size = 4;
+    request.files = {part};
+    qint64 index = 0;
+    for (auto _ : state) {
+        request.form = {{"uid", "1"}, {"bzid", "1"}, {"fcid", "1"}, {"time", "1"}, {"blocks", QString::number(blocks)},
+                        {"block", QString::number(index++ % (blocks - 1))}, {"block_size", "4"},
+                        {"song_size", QString::number(blocks * 4)}};
+        if (!bank.answerBlock(request).body.contains("\"bank\""))
+            state.SkipWithError("block refused");
+    }
+}
+
+BENCHMARK(BM_UploadBlock)->Arg(64)->Arg(16384)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(300);
 BENCHMARK(BM_ImportThousandSongs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SearchOverTenThousandSongs)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(2000);
 

@@ -1,6 +1,6 @@
-// What a client can cost the server program: headers past the bounds, bodies past what may be in
-// flight at once, connections that send nothing or trickle, and a request that takes too long as
-// a whole. Each is refused or cut, and the health answer stays prompt meanwhile.
+// What a client can cost the server program: headers past the bounds, connections that send
+// nothing or trickle, and a request that takes too long as a whole (an account's bodies past
+// what may be in flight at once: ServerGuardsTest). Each is refused or cut, and the health answer stays prompt meanwhile.
 #include "DevServer.h"
 #include "DevServerProcess.h"
 #include "TestHttp.h"
@@ -73,13 +73,15 @@ protected:
 TEST_F(ServerBoundsTest, HeadersPastTheBoundsAreRefused) {
     struct Case {
         const char *name;
-        int headers;
+        int headers;   // besides Host and Connection
         size_t valueSize;
         bool refused;
     } cases[] = {
-        {"fifty headers", 50, 10, false},
+        {"fifty headers", 48, 10, false},
+        {"a hundred headers", 98, 1, false},
+        {"a hundred and one headers", 99, 1, true},
         {"a few large headers", 3, 7000, false},
-        {"two hundred small headers", 200, 1, true},
+        {"two hundred small headers", 198, 1, true},
         {"twenty thousand headers", 20000, 10, true},
         {"ten headers of 7000 bytes", 10, 7000, true},
     };
@@ -99,42 +101,6 @@ TEST_F(ServerBoundsTest, HeadersPastTheBoundsAreRefused) {
         else
             EXPECT_EQ(end.received.rfind("HTTP/1.1 200", 0), 0u) << end.received.substr(0, 40);
     }
-}
-
-// Large bodies are received only while those in flight leave room: of three 60 MB bodies sent at
-// once one is refused with 503 (the client may try again), and a small one still passes.
-TEST_F(ServerBoundsTest, BodiesPastTheInFlightBudgetAreRefused) {
-    const int port = process.port();
-    const std::string head = "POST /api/content/upload/upload2 HTTP/1.1\r\n" + boundsHostLine(port) +
-                             "Content-Type: application/octet-stream\r\nContent-Length: " +
-                             std::to_string(60 * 1024 * 1024) + "\r\n\r\n" + std::string(64 * 1024, 'b');
-    std::vector<int> senders;
-    for (int i = 0; i < 3; ++i) {
-        senders.push_back(boundsConnect(port));
-        sendAll(senders.back(), head);
-    }
-    std::string refusal;
-    const auto until = std::chrono::steady_clock::now() + sv::test::waitDuration(5);
-    while (refusal.empty() && std::chrono::steady_clock::now() < until) {
-        for (int fd : senders) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0)
-                continue;
-            const BoundsEnding end = awaitBoundsEnd(fd, 5);
-            refusal = end.received.empty() ? "closed without a reply" : end.received;
-            break;
-        }
-    }
-    for (int fd : senders)
-        ::close(fd);
-    EXPECT_EQ(refusal.rfind("HTTP/1.1 503", 0), 0u) << refusal.substr(0, 40);
-    EXPECT_NE(refusal.find("Retry-After"), std::string::npos);
-
-    httplib::Client client("127.0.0.1", port);
-    client.set_read_timeout(std::chrono::duration_cast<std::chrono::seconds>(sv::test::waitDuration(5)));
-    auto small = client.Post("/health", std::string(100 * 1024, 's'), "application/octet-stream");
-    ASSERT_TRUE(small);
-    EXPECT_EQ(small->status, 200);
 }
 
 // Five hundred connections that send nothing and a hundred that trickle a header line at a time

@@ -13,18 +13,27 @@
 
 #include <httplib.h>
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace sv::dev::test {
@@ -48,6 +57,21 @@ int connectAndSend(int port, const std::string &first) {
     EXPECT_GE(fd, 0);
     EXPECT_TRUE(sendAll(fd, first));
     return fd;
+}
+
+// What the server sends on `fd` up to the end of a reply's head, or until it closes the connection.
+std::string headOf(int fd) {
+    std::string received;
+    char buffer[512];
+    timeval wait{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    sv::test::waitUntil([&] {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0)
+            received.append(buffer, size_t(n));
+        return received.find("\r\n\r\n") != std::string::npos || n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    });
+    return received;
 }
 
 int codeOf(const QJsonObject &o) {
@@ -286,8 +310,16 @@ TEST_F(ServerGuardsTest, CaptchaGuessingIsBounded) {
     EXPECT_FALSE(signIn("owner", "pw", "o-phone").empty()) << "the owner is not locked out";
 }
 
-// Accounts are not made in bulk: a few from one device, a bounded number from all of them.
+// Accounts are not made in bulk: a few from one device, a bounded number from all of them; a
+// registration refused for what it sent counts for nothing.
 TEST_F(ServerGuardsTest, RegistrationIsBounded) {
+    // Refused ones first, from the device that registers next and from many others.
+    for (int i = 0; i < SignInArea::kRegistrationsOverall + 5; ++i) {
+        const std::string duid = i % 2 ? "one-phone" : "empty" + std::to_string(i);
+        EXPECT_EQ(codeOf(post("/api/content/common/register?duid=" + duid, "username=&password=pw")), 115);
+    }
+    for (int i = 0; i < SignInArea::kRegistrationsPerDevice + 2; ++i)
+        EXPECT_EQ(codeOf(post("/api/content/common/register?duid=one-phone", "username=singer&password=pw")), -3) << "a name taken";
     for (int i = 0; i < SignInArea::kRegistrationsPerDevice; ++i)
         EXPECT_FALSE(registerUser("same" + std::to_string(i), "one-phone").empty());
     const QJsonObject refused = post("/api/content/common/register?duid=one-phone", "username=onemore&password=pw&nickname=onemore");
@@ -362,8 +394,7 @@ TEST_F(ServerGuardsTest, WhatAnAccountHoldsGoesToItsOwnToken) {
 }
 
 // One client cannot starve or exhaust the others: a block count no file size allows is refused
-// at once, ten clients that never finish their request leave the health answer and everyone else
-// answered, and challenges nobody answered go.
+// at once, before anything is made of it, and challenges nobody answered go.
 TEST_F(ServerGuardsTest, GreedyOrSlowClientsAreBounded) {
     const std::string token = signIn("singer", SignInArea::kDefaultDevPassword, "p");
     httplib::MultipartFormDataItems items = {
@@ -371,25 +402,9 @@ TEST_F(ServerGuardsTest, GreedyOrSlowClientsAreBounded) {
         {"blocks", "20000000", "", ""}, {"block", "0", "", ""},  {"block_size", "1", "", ""},  {"song_size", "20000000", "", ""},
         {"sig", token, "", ""},         {"upfile", "a", "a.m4a", "audio/mp4"},
     };
-    const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(codeOf(jsonOf(client->Post("/api/content/upload/upload2", items))), 115);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << "refused before any work";
-
-    // Ten clients that send half a request line and then nothing.
-    std::vector<int> slow;
-    for (int i = 0; i < 10; ++i)
-        slow.push_back(connectAndSend(process.port(), "GET /api/content/weibo/"));
-    // A worker of its own for each, and one more for the health answer.
-    httplib::Client health("127.0.0.1", process.port());
-    health.set_read_timeout(20, 0);
-    const auto asked = std::chrono::steady_clock::now();
-    auto healthy = health.Get("/health");
-    ASSERT_TRUE(healthy);
-    EXPECT_EQ(healthy->status, 200);
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(DevServer::kDefaultRequestDeadlineMs / 1000))
-        << "answered before any slow client was cut";
-    for (int fd : slow)
-        ::close(fd);
+    EXPECT_TRUE(QDir(data + QStringLiteral("/uploads")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty())
+        << "nothing was made for it";
 
     // An unanswered challenge of long ago goes when the next one is made.
     process.stop();
@@ -400,6 +415,245 @@ TEST_F(ServerGuardsTest, GreedyOrSlowClientsAreBounded) {
     get("/api/content/common/validcode?duid=another");
     process.stop();
     EXPECT_TRUE(withDatabase([](DevDatabase &db) { return db.value("SELECT sid FROM challenges WHERE duid = 'gone'").isNull(); }));
+}
+
+// Ten clients that never finish their request line hold no worker: on a clock that does not move
+// none of them can have been cut, and the health answer comes meanwhile; once the clock passes
+// the deadline each is answered 408.
+TEST(ServerSlowClientsTest, HealthIsAnsweredWhileHalfRequestsWait) {
+    std::atomic<std::int64_t> stepped{0};
+    DevServer server;
+    server.setClock([&] { return std::chrono::steady_clock::time_point() + std::chrono::milliseconds(stepped.load()); });
+    ASSERT_TRUE(server.start());
+    std::vector<int> slow;
+    for (int i = 0; i < 10; ++i)
+        slow.push_back(connectAndSend(server.port(), "GET /api/content/weibo/"));
+    httplib::Client health("127.0.0.1", server.port());
+    health.set_read_timeout(std::chrono::duration_cast<std::chrono::seconds>(sv::test::waitDuration(20)));
+    auto healthy = health.Get("/health");
+    ASSERT_TRUE(healthy);
+    EXPECT_EQ(healthy->status, 200);
+
+    stepped += DevServer::kDefaultRequestDeadlineMs + 1;
+    for (int fd : slow) {
+        const std::string received = headOf(fd);
+        EXPECT_EQ(received.rfind("HTTP/1.1 408", 0), 0u) << received.substr(0, 40);
+        ::close(fd);
+    }
+}
+
+// The work's bytes at `offset` in the file the next test makes: a pattern in three marked
+// stretches (its start, its middle and its end) of a sparse file, zeros elsewhere.
+char workByte(std::int64_t offset, std::int64_t size) {
+    const std::int64_t marks[] = {0, size / 2, size - 4096};
+    for (std::int64_t mark : marks)
+        if (offset >= mark && offset < mark + 4096)
+            return char((offset * 7 + offset / 251) & 0xff);
+    return 0;
+}
+
+// A resident figure of another process, in kB ("VmRSS:", "VmHWM:").
+std::int64_t processStatus(qint64 pid, const std::string &key) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(QByteArray::fromStdString(key)))
+            return line.mid(qsizetype(key.size())).trimmed().split(' ').front().toLongLong();
+    return -1;
+}
+
+// A work is sent from its file as readers take it: ranges read back its own bytes, and many
+// readers at once cost the server a piece each, not the work; past the bound of files being
+// sent a reader is asked to come back, and the health answer still comes.
+TEST_F(ServerGuardsTest, AWorkIsSentFromItsFileInPieces) {
+    const std::string token = signIn("singer", SignInArea::kDefaultDevPassword, "p");
+    httplib::MultipartFormDataItems items = {
+        {"bzid", "100", "", ""},  {"fcid", "70", "", ""},     {"time", "7", "", ""},        {"blocks", "1", "", ""},
+        {"block", "0", "", ""},   {"block_size", "4", "", ""}, {"song_size", "4", "", ""}, {"sig", token, "", ""},
+        {"upfile", "abcd", "a.m4a", "audio/mp4"},
+    };
+    const QString content = jsonOf(client->Post("/api/content/upload/upload2", items)).value("result").toObject().value("content").toString();
+    const QString fcid = QRegularExpression(QStringLiteral("fcid=(\\d+)")).match(content).captured(1);
+    ASSERT_FALSE(fcid.isEmpty()) << content.toStdString();
+    // The work grows to 2 GB (sparse: nothing is written but the marks), as large as an upload may be.
+    QFile work(data + QStringLiteral("/works/%1.m4a").arg(fcid));
+    const std::int64_t size = 2ll * 1024 * 1024 * 1024;
+    ASSERT_TRUE(work.open(QIODevice::ReadWrite) && work.resize(size));
+    for (std::int64_t mark : {std::int64_t(0), size / 2, size - 4096}) {
+        QByteArray bytes(4096, 0);
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = workByte(mark + i, size);
+        ASSERT_TRUE(work.seek(mark) && work.write(bytes) == bytes.size());
+    }
+    work.close();
+    const std::string path = "/api/content/url/song?fcid=" + fcid.toStdString();
+
+    struct Range {
+        std::string header;
+        int status;
+        std::int64_t first, length;
+    } ranges[] = {
+        {"bytes=0-99", 206, 0, 100},
+        {"bytes=" + std::to_string(size / 2 - 24) + "-" + std::to_string(size / 2 + 75), 206, size / 2 - 24, 100},
+        {"bytes=-1", 206, size - 1, 1},
+        {"bytes=" + std::to_string(size - 10) + "-", 206, size - 10, 10},
+        {"bytes=" + std::to_string(size - 5) + "-" + std::to_string(size + 100), 206, size - 5, 5},
+        {"bytes=" + std::to_string(size) + "-", 416, 0, 0},
+    };
+    for (const Range &r : ranges) {
+        SCOPED_TRACE(r.header);
+        auto reply = client->Get(path, {{"Range", r.header}});
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, r.status);
+        std::string expected;
+        for (std::int64_t i = 0; i < r.length; ++i)
+            expected += workByte(r.first + i, size);
+        EXPECT_EQ(reply->body == expected, true);
+        if (r.status == 206)
+            EXPECT_EQ(reply->get_header_value("Content-Range"),
+                      "bytes " + std::to_string(r.first) + "-" + std::to_string(r.first + r.length - 1) + "/" + std::to_string(size));
+    }
+
+    // More readers than may be sent to at once, each taking its bytes a little at a time.
+    const qint64 pid = process.pid();
+    // The peak is counted from here ("5" sets it to the resident size now).
+    QFile clearRefs(QStringLiteral("/proc/%1/clear_refs").arg(pid));
+    ASSERT_TRUE(clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1);
+    clearRefs.close();
+    const std::int64_t residentBefore = processStatus(pid, "VmRSS:");
+    ASSERT_GT(residentBefore, 0);
+    const int readerCount = DevServer::kMaxFileStreams + 8;
+    std::vector<int> readers;
+    std::vector<std::string> heads(static_cast<size_t>(readerCount));
+    for (int i = 0; i < readerCount; ++i)
+        readers.push_back(connectAndSend(process.port(), "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                                             std::to_string(process.port()) + "\r\n\r\n"));
+    std::mutex headsMutex;
+    std::atomic<bool> done{false};
+    std::thread drain([&] {
+        std::vector<pollfd> fds;
+        for (int fd : readers)
+            fds.push_back(pollfd{fd, POLLIN, 0});
+        char buffer[1024];
+        while (!done) {
+            if (::poll(fds.data(), fds.size(), 100) <= 0)
+                continue;
+            for (size_t i = 0; i < fds.size(); ++i) {
+                if (!(fds[i].revents & POLLIN))
+                    continue;
+                const ssize_t n = ::recv(fds[i].fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                std::lock_guard lock(headsMutex);
+                if (n > 0 && heads[i].find("\r\n\r\n") == std::string::npos)
+                    heads[i].append(buffer, size_t(n));
+            }
+        }
+    });
+    auto headsIn = [&] {
+        std::lock_guard lock(headsMutex);
+        return std::all_of(heads.begin(), heads.end(), [](const std::string &h) { return h.find("\r\n\r\n") != std::string::npos; });
+    };
+    EXPECT_TRUE(sv::test::waitUntil(headsIn));
+    httplib::Client health("127.0.0.1", process.port());
+    health.set_read_timeout(std::chrono::duration_cast<std::chrono::seconds>(sv::test::waitDuration(20)));
+    auto healthy = health.Get("/health");
+    const std::int64_t peak = processStatus(pid, "VmHWM:");
+    done = true;
+    drain.join();
+    for (int fd : readers)
+        ::close(fd);
+
+    ASSERT_TRUE(healthy);
+    EXPECT_EQ(healthy->status, 200);
+    int sending = 0, busy = 0;
+    for (const std::string &head : heads) {
+        sending += head.rfind("HTTP/1.1 200", 0) == 0;
+        busy += head.rfind("HTTP/1.1 503", 0) == 0 && head.find("Retry-After: 1") != std::string::npos;
+    }
+    EXPECT_EQ(sending, DevServer::kMaxFileStreams);
+    EXPECT_EQ(busy, readerCount - DevServer::kMaxFileStreams);
+    EXPECT_LT(peak - residentBefore, 64 * 1024) << "kB grown while " << sending << " readers took a 2 GB work";
+}
+
+// Strangers' bodies do not take the room an account's upload needs: a page of another site is
+// refused before its body, a large body without a token at once, and bodies of unknown length
+// count what they sent; the member's blocks go through beside them.
+TEST_F(ServerGuardsTest, StrangersBodiesLeaveRoomForAMembersUpload) {
+    const std::string token = signIn("singer", SignInArea::kDefaultDevPassword, "p");
+    const int port = process.port();
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    const std::string start(20 * 1024, 'x');
+    const std::string large = "Content-Length: " + std::to_string(DevServer::kDefaultMaxBodySize) + "\r\n\r\n" + start;
+    const std::string chunked = "Transfer-Encoding: chunked\r\n\r\n5000\r\n" + start + "\r\n";
+    struct Stranger {
+        const char *name;
+        std::string request;
+        int refusedWith;   // 0: read on, held open
+    } strangers[] = {
+        {"a page of another site", "POST /api/content/upload/upload2 HTTP/1.1\r\n" + host + "Origin: http://evil.example\r\n" + large, 403},
+        {"a large body without a token", "POST /api/content/upload/upload2 HTTP/1.1\r\n" + host + large, 413},
+        {"a trickled body", "POST /api/content/upload/upload2 HTTP/1.1\r\n" + host + chunked, 0},
+        {"another trickled body", "POST /api/content/weibo/new HTTP/1.1\r\n" + host + chunked, 0},
+    };
+    std::vector<int> held;
+    for (const Stranger &s : strangers) {
+        SCOPED_TRACE(s.name);
+        const int fd = connectAndSend(port, s.request);
+        held.push_back(fd);
+        if (!s.refusedWith)
+            continue;
+        const std::string received = headOf(fd);
+        EXPECT_EQ(received.rfind("HTTP/1.1 " + std::to_string(s.refusedWith), 0), 0u) << received.substr(0, 40);
+    }
+
+    // The member's 64 KB blocks, the token among the form's first fields as the app sends it.
+    const std::string block(64 * 1024, 'b');
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        httplib::MultipartFormDataItems items = {
+            {"blocks", "3", "", ""},   {"block", std::to_string(i), "", ""}, {"block_size", "65536", "", ""},
+            {"bzid", "100", "", ""},   {"fcid", "71", "", ""},               {"sig", token, "", ""},
+            {"song_size", std::to_string(3 * 65536), "", ""},                {"time", "8", "", ""},
+            {"upfile", block, "a.m4a", "audio/mp4"},
+        };
+        auto reply = client->Post("/api/content/upload/upload2", items);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 200) << reply->body.substr(0, 200);
+        EXPECT_EQ(jsonOf(reply).value("result").toObject().value("bank").toString().toStdString(),
+                  std::string(size_t(i + 1), '1') + std::string(size_t(2 - i), '0'));
+    }
+    for (int fd : held)
+        ::close(fd);
+}
+
+// An account's large bodies are received only while those in flight leave room: of three 60 MB
+// bodies sent at once one is refused with 503 (the client may try again), and a small one still
+// passes.
+TEST_F(ServerGuardsTest, BodiesPastTheInFlightBudgetAreRefused) {
+    const std::string token = signIn("singer", SignInArea::kDefaultDevPassword, "p");
+    const int port = process.port();
+    const std::string head = "POST /api/content/upload/upload2?sig=" + token + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                             std::to_string(port) + "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                             std::to_string(60 * 1024 * 1024) + "\r\n\r\n" + std::string(64 * 1024, 'b');
+    std::vector<int> senders;
+    for (int i = 0; i < 3; ++i)
+        senders.push_back(connectAndSend(port, head));
+    std::vector<pollfd> fds;
+    for (int fd : senders)
+        fds.push_back(pollfd{fd, POLLIN, 0});
+    std::string refusal;
+    if (sv::test::waitUntil([&] { return ::poll(fds.data(), fds.size(), 20) > 0; }))
+        for (const pollfd &p : fds)
+            if (p.revents && refusal.empty())
+                refusal = headOf(p.fd);
+    for (int fd : senders)
+        ::close(fd);
+    EXPECT_EQ(refusal.rfind("HTTP/1.1 503", 0), 0u) << refusal.substr(0, 40);
+    EXPECT_NE(refusal.find("Retry-After"), std::string::npos);
+
+    auto small = client->Post("/health", std::string(100 * 1024, 's'), "application/octet-stream");
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->status, 200);
 }
 
 // A browser on the same machine: a page of another site reaches nothing, by another name for the

@@ -207,8 +207,15 @@ TEST(CaptchaGlyphTest, NoCharacterIsDrawnAsAnothersMirrorImage) {
 // A 2 is round at its top as a written one is: a square 2, turned a little in the picture, was
 // typed as a Z (which the code never holds) and refused.
 TEST(CaptchaGlyphTest, TheTwoIsRoundAtTheTopAndNotTakenForAZ) {
+    ASSERT_TRUE(SignInArea::codeCharacters().contains(u'2')) << "the 2 is drawn in codes";
     const QImage two = SignInArea::glyphPicture(u'2');
     ASSERT_FALSE(two.isNull());
+    // It is drawn at all (a character missing from the set draws a blank picture).
+    int inked = 0;
+    for (int y = 0; y < two.height(); ++y)
+        for (int x = 0; x < two.width(); ++x)
+            inked += qGray(two.pixel(x, y)) < 128;
+    EXPECT_GT(inked, two.width() * two.height() / 20);
     // The top-left corner of the glyph's box (the picture draws it from 10, 8): a Z's and a
     // square 2's bar starts there.
     int ink = 0;

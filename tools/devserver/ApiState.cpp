@@ -605,13 +605,14 @@ DevServer::Reply ApiState::Impl::workFile(const Request &r) {
         gone.status = 404;
         return gone;
     }
-    QFile f(work->path);
-    if (!f.open(QIODevice::ReadOnly))
+    // Sent from the file as the client reads it: a work may be as large as an upload allows.
+    auto f = std::make_shared<QFile>(work->path);
+    if (!f->open(QIODevice::ReadOnly))
         return apiError(118, QStringLiteral("上传歌曲不合法"));
     const QString range = r.header(QStringLiteral("Range")).trimmed();
     if (r.method == QLatin1String("GET") && range.startsWith(QLatin1String("bytes=0-")))
         db.run("UPDATE posts SET listened = listened + 1 WHERE tid = ?", {work->tid});
-    return DevServer::fileReply(f.readAll(), work->ext == QLatin1String("mp4") ? "video/mp4"
+    return DevServer::fileReply(std::move(f), work->ext == QLatin1String("mp4") ? "video/mp4"
                                              : work->ext == QLatin1String("mp3") ? "audio/mpeg"
                                                                                  : "audio/mp4");
 }
@@ -779,9 +780,6 @@ void ApiState::Impl::installHandlers() {
 
     // Accounts and relations.
     on("content.common.register", [](Impl &s, const Request &r, qint64) {
-        // Accounts are not made in bulk: a few a device, a hundred over all, in ten minutes.
-        if (std::optional<Reply> refused = s.signIn->registrationRefusal(r))
-            return *refused;
         const QString username = requestParam(r, "username").trimmed();
         const QString password = requestParam(r, "password");
         QString nickname = requestParam(r, "nickname").trimmed();
@@ -798,6 +796,10 @@ void ApiState::Impl::installHandlers() {
             return apiError(-3, QStringLiteral("用户名已经存在"));
         if (!s.db.value("SELECT uid FROM users WHERE nickname = ?", {nickname}).isNull())
             return apiError(-9, QStringLiteral("昵称已经存在"));
+        // Accounts are not made in bulk: a few a device, a hundred over all, in ten minutes. Only
+        // a registration that would make one counts, so refused ones make nobody wait.
+        if (std::optional<Reply> refused = s.signIn->registrationRefusal(r))
+            return *refused;
         // Kept as the digest logins send: MD5 of the name followed by the password's MD5.
         if (!s.db.run("INSERT INTO users(username, nickname, passmd5, email) VALUES(?, ?, ?, ?)",
                       {username, nickname, md5Hex(username + md5Hex(password)), requestParam(r, "email")}))

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace sv::dev {
 
@@ -32,6 +33,8 @@ public:
     bool late() const { return late_; }
     bool failed() const { return failed_; }
     std::string takeLeftover() { return pending_.substr(offset_); }
+    // What was gathered and is not read yet (after the head: the start of the body).
+    std::string_view unread() const { return std::string_view(pending_).substr(offset_); }
 
     // What the request's handler decides of its connection: closed after the reply, and a
     // token (a share of the bodies' budget) held until the request ends.

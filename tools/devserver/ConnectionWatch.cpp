@@ -106,13 +106,18 @@ ConnectionWatch::State ConnectionWatch::examine(Held &h) {
             continue;
         const std::string_view line = text.substr(h.lineStart, h.scanned + 1 - h.lineStart);
         h.lineStart = h.scanned + 1;
-        ++h.lines;
-        if (line == "\r\n")
+        // The blank line that ends the head is no header.
+        if (line == "\r\n") {
             h.headEnd = h.scanned + 1;
-        else if (headerNameIs(line, "content-length:"))
+            break;
+        }
+        ++h.lines;
+        if (headerNameIs(line, "content-length:"))
             h.contentLength = std::strtoll(std::string(line.substr(15)).c_str(), nullptr, 10);
         else if (headerNameIs(line, "transfer-encoding:"))
             h.chunked = true;
+        else if (headerNameIs(line, "expect:"))
+            h.expectsContinue = true;
     }
     const size_t headBytes = h.headEnd ? h.headEnd : text.size();
     if (h.lines > limits_.maxHeadLines || headBytes > limits_.maxHeadBytes) {
@@ -123,11 +128,40 @@ ConnectionWatch::State ConnectionWatch::examine(Held &h) {
     }
     if (!h.headEnd)
         return State::Waiting;
-    // A small body is gathered here too; a larger one the worker reads (within the deadline).
-    size_t need = h.headEnd;
-    if (!h.chunked && h.contentLength > 0 && static_cast<unsigned long long>(h.contentLength) <= limits_.gatheredBody)
-        need += size_t(h.contentLength);
-    return text.size() >= need ? State::Whole : State::Waiting;
+    // A small body is gathered here whole; of a larger one (or one of unknown length) its first
+    // bytes, so the worker can tell who asks before it reads the rest (within the deadline).
+    // A client that waits to be told to go on sends no body before the worker tells it.
+    const size_t body = text.size() - h.headEnd;
+    if (h.expectsContinue)
+        return State::Whole;
+    if (h.chunked)
+        return body >= limits_.gatheredBody || chunksEnded(h) ? State::Whole : State::Waiting;
+    const size_t want =
+        h.contentLength > 0 ? size_t(std::min<unsigned long long>(static_cast<unsigned long long>(h.contentLength), limits_.gatheredBody)) : 0;
+    return body >= want ? State::Whole : State::Waiting;
+}
+
+bool ConnectionWatch::chunksEnded(Held &h) const {
+    const std::string_view text = h.pending;
+    h.chunkScan = std::max(h.chunkScan, h.headEnd);
+    for (;;) {
+        const size_t eol = text.find("\r\n", h.chunkScan);
+        if (eol == std::string_view::npos)
+            return false;
+        unsigned long long size = 0;
+        size_t digits = 0;
+        for (size_t i = h.chunkScan; i < eol && std::isxdigit(static_cast<unsigned char>(text[i])) && size <= limits_.gatheredBody; ++i, ++digits)
+            size = size * 16 + unsigned(std::isdigit(static_cast<unsigned char>(text[i])) ? text[i] - '0' : (std::tolower(text[i]) - 'a' + 10));
+        // The last chunk, or a size line the worker will refuse: either way there is no more to wait for.
+        if (size == 0 || digits == 0)
+            return true;
+        // A chunk larger than what is gathered: the gathered bytes fill up first.
+        if (size > limits_.gatheredBody) {
+            h.chunkScan = std::string_view::npos;
+            return false;
+        }
+        h.chunkScan = eol + 2 + size_t(size) + 2;
+    }
 }
 
 void ConnectionWatch::run() {

@@ -1,8 +1,8 @@
 #pragma once
 // Holds the server's connections while they wait for a request, so no worker waits on a client:
 // one thread polls them all, gathers each request's line and headers (and a small body), and
-// hands the connection to the workers only once that much has arrived whole. Between requests a
-// keep-alive connection comes back here.
+// hands the connection to the workers only once that much has arrived whole (of a larger body, its
+// first gatheredBody bytes). Between requests a keep-alive connection comes back here.
 //
 // What a connection may cost while it is held is bounded: a connection that sends nothing is
 // closed after the silent limit; a request whose head (line and headers) has not arrived within
@@ -32,7 +32,7 @@ public:
         std::chrono::milliseconds silent{5'000};      // a connection with nothing sent
         std::size_t maxHeadBytes = 32 * 1024;         // request line and headers
         std::size_t maxHeadLines = 101;               // the request line and 100 headers
-        std::size_t gatheredBody = 16 * 1024;         // bodies up to this size arrive here whole
+        std::size_t gatheredBody = 16 * 1024;         // bodies up to this size arrive here whole, larger ones this much
         std::size_t maxConnections = 512;
     };
 
@@ -75,6 +75,8 @@ private:
         size_t headEnd = 0;              // 0 while the head is not whole
         long long contentLength = -1;
         bool chunked = false;
+        bool expectsContinue = false;    // "Expect: 100-continue"
+        size_t chunkScan = 0;            // where the next chunk's size line starts (chunked bodies)
     };
 
     void run();
@@ -82,6 +84,8 @@ private:
     // cannot have one.
     enum class State { Waiting, Whole, Refused };
     State examine(Held &held);
+    // Whether the chunked body gathered so far reached its last chunk.
+    bool chunksEnded(Held &held) const;
     // Sends `reply` (when any) and closes the connection; `reason` (when any) goes to the log.
     void refuse(Held &held, const std::string &reply, const char *reason);
     void wake();

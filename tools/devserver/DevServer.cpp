@@ -246,6 +246,44 @@ std::optional<DevServer::Reply> refusedByOrigin(const httplib::Request &req, int
     return std::nullopt;
 }
 
+// The "sig" a body names within its first bytes `start` (gathered before the body is read):
+// a pair of an urlencoded body, or a text part of a multipart one. Empty when `start` names
+// none, or cuts it short.
+std::string sigInBodyStart(const httplib::Request &req, std::string_view start) {
+    const std::string type = req.get_header_value("Content-Type");
+    if (type.rfind("application/x-www-form-urlencoded", 0) == 0) {
+        const size_t lastAmp = start.rfind('&');
+        if (lastAmp == std::string_view::npos)
+            return std::string();
+        return firstValue(parsePairs(start.substr(0, lastAmp)), QStringLiteral("sig"), Qt::CaseSensitive).toStdString();
+    }
+    const size_t named = type.find("boundary=");
+    if (type.rfind("multipart/form-data", 0) != 0 || named == std::string::npos)
+        return std::string();
+    const size_t from = named + 9, end = type.find(';', from);
+    std::string boundary = type.substr(from, end == std::string::npos ? end : end - from);
+    if (boundary.size() >= 2 && boundary.front() == '"' && boundary.back() == '"')
+        boundary = boundary.substr(1, boundary.size() - 2);
+    if (boundary.empty())
+        return std::string();
+    const std::string dash = "--" + boundary;
+    size_t at = start.find(dash);
+    while (at != std::string_view::npos) {
+        const size_t headersAt = at + dash.size() + 2;
+        const size_t headersEnd = start.find("\r\n\r\n", headersAt);
+        if (headersAt > start.size() || headersEnd == std::string_view::npos)
+            return std::string();
+        const size_t next = start.find("\r\n" + dash, headersEnd + 4);
+        if (next == std::string_view::npos)
+            return std::string();
+        const std::string_view headers = start.substr(headersAt, headersEnd - headersAt);
+        if (headers.find("name=\"sig\"") != std::string_view::npos && headers.find("filename") == std::string_view::npos)
+            return std::string(start.substr(headersEnd + 4, next - headersEnd - 4));
+        at = next + 2;
+    }
+    return std::string();
+}
+
 struct Route {
     QString method;   // upper case, or "*"
     QString path;     // without the trailing '*' of a prefix route
@@ -386,6 +424,56 @@ void closeConnection(int fd) {
 // thread that serves the connection).
 thread_local ConnectionStream *tlStream = nullptr;
 
+// The bodies being read on the workers (those the watch does not gather whole): how many, how
+// many of them named no current token, and the bytes they may hold.
+struct BodyBudget {
+    std::mutex mutex;
+    int inFlight = 0;
+    int unsignedInFlight = 0;
+    std::int64_t bytes = 0;
+};
+
+// One body's share of the budget, given back when its request ends. A body of known length has
+// its length reserved as it is admitted; one of unknown length takes what it sends as it comes.
+// A body that named no current token counts only against its own bound.
+struct BodyCharge {
+    BodyCharge(BodyBudget &b, bool signedBody, std::int64_t bound) : budget(b), known(signedBody), limit(bound) {}
+    ~BodyCharge() {
+        std::lock_guard lock(budget.mutex);
+        --budget.inFlight;
+        if (known)
+            budget.bytes -= bytes;
+        else
+            --budget.unsignedInFlight;
+    }
+    BodyCharge(const BodyCharge &) = delete;
+    BodyCharge &operator=(const BodyCharge &) = delete;
+
+    // Adds `n` more bytes of a body of unknown length; false when there is no room for them.
+    bool take(std::int64_t n) {
+        if (!known) {
+            bytes += n;
+            return bytes <= limit;
+        }
+        std::lock_guard lock(budget.mutex);
+        if (budget.bytes + n > limit)
+            return false;
+        budget.bytes += n;
+        bytes += n;
+        return true;
+    }
+
+    BodyBudget &budget;
+    const bool known;
+    const std::int64_t limit;   // the budget's bytes, or an unsigned body's own bound
+    std::int64_t bytes = 0;
+    bool unknownLength = false;
+};
+
+// The charge of the body the request this worker answers is reading (see Impl::admit); owned by
+// its connection until the request ends.
+thread_local BodyCharge *tlCharge = nullptr;
+
 }  // namespace
 
 QByteArray DevServer::FilePart::readBytes() const {
@@ -428,11 +516,9 @@ struct DevServer::Impl {
     std::atomic<std::int64_t> deadlineMs{kDefaultRequestDeadlineMs};
     ConnectionWatch::Clock clock = [] { return std::chrono::steady_clock::now(); };
 
-    // Bodies read on the workers (those the watch does not gather): how many, and the bytes they
-    // may hold.
-    std::mutex bodiesMutex;
-    int bodiesInFlight = 0;
-    std::int64_t bodyBytesInFlight = 0;
+    BodyBudget bodies;
+    // File replies being sent.
+    std::atomic<int> fileStreams{0};
 
     // Wakes delayed replies when the server stops.
     std::mutex stopMutex;
@@ -457,6 +543,8 @@ struct DevServer::Impl {
 
     void serve(ConnectionWatch::Arrival arrival);
     httplib::Server::HandlerResponse admit(const httplib::Request &req, httplib::Response &res);
+    bool askerKnown(const httplib::Request &req) const;
+    std::shared_ptr<void> takeFileStream();
     void handle(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader *reader);
     bool readBody(const httplib::Request &req, const httplib::ContentReader &reader, Request &record,
                   Reply *failure);
@@ -480,21 +568,28 @@ void DevServer::Impl::serve(ConnectionWatch::Arrival arrival) {
     ConnectionStream stream(arrival.fd, std::move(arrival.pending),
                             arrival.started + std::chrono::milliseconds(deadlineMs.load()), clock, halting);
     tlStream = &stream;
+    tlCharge = nullptr;
     bool closeAfter = false;
     const bool ok = server->serve(stream, closeAfter);
     tlStream = nullptr;
+    tlCharge = nullptr;
     if (ok && !closeAfter && !stream.failed() && !stream.closesAfterReply() && !halting)
         watch->add(arrival.fd, stream.takeLeftover());
     else
         closeConnection(arrival.fd);
 }
 
-// Before a body is read: one over the size bound is refused, and one the watch did not gather
+// Before a body is read, who asks: a page of another site is refused before anything is spent on
+// its body. Then one over the size bound is refused, and one the watch did not gather whole
 // (larger, or of unknown length) is read only while the bodies in flight leave room for it, so
 // what the server holds of bodies at once is bounded; otherwise it is refused with 503, and the
-// client tries again later.
+// client tries again later. While the state requires sign-in, only a body that names a current
+// token before it is read (in its query, or in the start the watch gathered) is let into that
+// budget; any other is read only as one of a few small ones, so strangers cannot take the room
+// the accounts' uploads need.
 httplib::Server::HandlerResponse DevServer::Impl::admit(const httplib::Request &req, httplib::Response &res) {
     using R = httplib::Server::HandlerResponse;
+    tlCharge = nullptr;
     const bool chunked = req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
     const bool hasLength = req.has_header("Content-Length");
     if (!chunked && !hasLength)
@@ -509,31 +604,60 @@ httplib::Server::HandlerResponse DevServer::Impl::admit(const httplib::Request &
             tlStream->closeAfterReply();
         return R::Handled;
     };
+    if (std::optional<Reply> refused = refusedByOrigin(req, port.load()))
+        return refuse(*refused);
     if (declared > limit)
         return refuse(errorReply(413, "payload too large", "the body exceeds the server's limit"));
     if (declared >= 0 && declared <= std::int64_t(ConnectionWatch::Limits{}.gatheredBody))
         return R::Unhandled;
     if (req.method == "GET" || req.method == "OPTIONS" || req.method == "HEAD")
         return refuse(errorReply(413, "payload too large", "this method takes no body"));
-    const std::int64_t share = declared >= 0 ? declared : limit;
+    const bool known = askerKnown(req);
+    if (!known && declared > kMaxUnsignedBodySize)
+        return refuse(errorReply(413, "payload too large", "a body this large is read only for a signed-in account"));
+    const std::int64_t share = known && declared >= 0 ? declared : 0;
+    const std::int64_t budget = std::max(kBodiesInFlightBudget, limit);
     {
-        std::lock_guard lock(bodiesMutex);
-        const std::int64_t budget = std::max(kBodiesInFlightBudget, limit);
-        if (bodiesInFlight >= kMaxBodiesInFlight || bodyBytesInFlight + share > budget) {
-            Reply busy = errorReply(503, "busy", "too many large bodies are being received; try again shortly");
+        std::lock_guard lock(bodies.mutex);
+        const bool full = known ? bodies.inFlight - bodies.unsignedInFlight >= kMaxBodiesInFlight || bodies.bytes + share > budget
+                                : bodies.unsignedInFlight >= kMaxUnsignedBodies;
+        if (full) {
             res.set_header("Retry-After", "1");
-            return refuse(busy);
+            return refuse(errorReply(503, "busy", "too many large bodies are being received; try again shortly"));
         }
-        ++bodiesInFlight;
-        bodyBytesInFlight += share;
+        ++bodies.inFlight;
+        if (known)
+            bodies.bytes += share;
+        else
+            ++bodies.unsignedInFlight;
     }
+    auto charge = std::make_shared<BodyCharge>(bodies, known, known ? budget : kMaxUnsignedBodySize);
+    charge->bytes = share;
+    charge->unknownLength = declared < 0;
+    tlCharge = charge.get();
     if (tlStream)
-        tlStream->hold(std::shared_ptr<void>(nullptr, [this, share](void *) {
-            std::lock_guard lock(bodiesMutex);
-            --bodiesInFlight;
-            bodyBytesInFlight -= share;
-        }));
+        tlStream->hold(std::move(charge));
     return R::Unhandled;
+}
+
+// Whether the request names a current token before its body is read: always, for a server that
+// requires no sign-in (it has no strangers to tell apart).
+bool DevServer::Impl::askerKnown(const httplib::Request &req) const {
+    std::shared_ptr<ApiState> stateNow;
+    {
+        std::lock_guard lock(configMutex);
+        stateNow = state;
+    }
+    if (!stateNow || !stateNow->signIn().required())
+        return true;
+    std::string sig = req.get_param_value("sig");
+    if (sig.empty() && tlStream)
+        sig = sigInBodyStart(req, tlStream->unread());
+    if (sig.empty())
+        return false;
+    Request probe;
+    probe.form.append({QStringLiteral("sig"), QString::fromStdString(sig)});
+    return stateNow->signedInAccount(probe) != 0;
 }
 
 bool DevServer::Impl::readBody(const httplib::Request &req, const httplib::ContentReader &reader,
@@ -550,11 +674,29 @@ bool DevServer::Impl::readBody(const httplib::Request &req, const httplib::Conte
             return false;
         }
     }
+    // A body of unknown length takes its share of the budget as it arrives.
+    BodyCharge *const charge = tlCharge && tlCharge->unknownLength ? tlCharge : nullptr;
+    bool overBudget = false;
+    auto charged = [&](size_t length) {
+        overBudget = overBudget || (charge && !charge->take(std::int64_t(length)));
+        return !overBudget;
+    };
+    auto overBudgetReply = [&] {
+        if (!charge->known)
+            return errorReply(413, "payload too large", "a body this large is read only for a signed-in account");
+        Reply busy = errorReply(503, "busy", "too many large bodies are being received; try again shortly");
+        busy.headers.append({QStringLiteral("Retry-After"), QStringLiteral("1")});
+        return busy;
+    };
     if (req.is_multipart_form_data()) {
         MultipartSink sink(record, uploads.isValid() ? uploads.path() : QString(), uploadCounter, limit);
         bool ok = reader([&](const httplib::MultipartFormData &part) { return sink.header(part); },
-                         [&](const char *data, size_t length) { return sink.content(data, length); });
+                         [&](const char *data, size_t length) { return charged(length) && sink.content(data, length); });
         sink.finishPart();
+        if (overBudget) {
+            *failure = overBudgetReply();
+            return false;
+        }
         if (isLate()) {
             *failure = lateReply();
             return false;
@@ -583,9 +725,15 @@ bool DevServer::Impl::readBody(const httplib::Request &req, const httplib::Conte
             tooLarge = true;
             return false;
         }
+        if (!charged(length))
+            return false;
         body.append(data, qsizetype(length));
         return true;
     });
+    if (overBudget) {
+        *failure = overBudgetReply();
+        return false;
+    }
     if (tooLarge) {
         *failure = errorReply(413, "payload too large", "the body exceeds the server's limit");
         return false;
@@ -650,16 +798,31 @@ DevServer::Reply DevServer::Impl::dispatch(const Request &record) {
     if (!dir.isEmpty()) {
         if (auto file = resolveFixture(fs::path(QFile::encodeName(dir).toStdString()),
                                        record.path.toStdString())) {
+            const QByteArray type = contentTypeFor(*file);
+            // Pictures and media go out from the file; texts are read to carry this server's address.
+            if (!type.startsWith("application/") && !type.startsWith("text/")) {
+                auto opened = std::make_shared<QFile>(QFile::decodeName(file->c_str()));
+                if (!opened->open(QIODevice::ReadOnly))
+                    return errorReply(500, "read failed", "the fixture could not be read");
+                return fileReply(std::move(opened), type);
+            }
             QByteArray bytes;
             if (!readFile(*file, &bytes))
                 return errorReply(500, "read failed", "the fixture could not be read");
-            const QByteArray type = contentTypeFor(*file);
-            if (type.startsWith("application/") || type.startsWith("text/"))
-                bytes = addressedFrom(bytes, port.load());
-            return fileReply(bytes, type);
+            return fileReply(addressedFrom(bytes, port.load()), type);
         }
     }
     return errorReply(404, "not found", "nothing answers " + record.path);
+}
+
+// A place among the file replies being sent, given back when the last holder lets it go; null
+// when every place is taken.
+std::shared_ptr<void> DevServer::Impl::takeFileStream() {
+    if (fileStreams.fetch_add(1) >= kMaxFileStreams) {
+        fileStreams.fetch_sub(1);
+        return nullptr;
+    }
+    return std::shared_ptr<void>(this, [](Impl *impl) { impl->fileStreams.fetch_sub(1); });
 }
 
 void DevServer::Impl::waitBeforeReply(int delayMs, Reply &reply) {
@@ -712,46 +875,73 @@ void DevServer::Impl::handle(const httplib::Request &req, httplib::Response &res
         reply = dispatch(record);
     if (reply.delayMs > 0)
         waitBeforeReply(reply.delayMs, reply);
+    // A file is sent while it holds a worker: past the bound of those being sent the client is
+    // asked to come back, so slow readers leave workers to everything else.
+    std::shared_ptr<void> fileStream;
+    if (reply.file && !(fileStream = takeFileStream())) {
+        reply = errorReply(503, "busy", "too many files are being sent; try again shortly");
+        reply.headers.append({QStringLiteral("Retry-After"), QStringLiteral("1")});
+    }
 
     res.status = reply.status;
     for (const auto &[name, value] : reply.headers)
         res.set_header(name.toStdString(), value.toStdString());
+    std::int64_t length = reply.file ? reply.file->size() : std::int64_t(reply.body.size());
     // The HTTP library cuts the body to a single requested range by itself; the status says so.
     auto &ranges = const_cast<httplib::Request &>(req).ranges;
     if (reply.ignoreRange || reply.status != 200 || ranges.size() != 1) {
         ranges.clear();
     } else {
-        const auto [first, last] = ranges.front();
-        if (first >= 0 && first >= std::int64_t(reply.body.size())) {
+        auto &[first, last] = ranges.front();
+        // Past the end nothing is satisfiable (nor is an empty suffix); a range running past it
+        // ends with it.
+        if ((first >= 0 && first >= length) || (first < 0 && last == 0)) {
             ranges.clear();
             res.status = 416;
-            res.set_header("Content-Range", "bytes */" + std::to_string(reply.body.size()));
+            res.set_header("Content-Range", "bytes */" + std::to_string(length));
             reply.body.clear();
+            reply.file.reset();
+            length = 0;
         } else {
+            if (first >= 0 && last >= length)
+                last = length - 1;
             res.status = 206;
         }
     }
-    if (reply.bytesPerSecond > 0 || reply.dropAfterBytes >= 0 || reply.holdAtByte >= 0) {
-        auto body = std::make_shared<QByteArray>(reply.body);
-        auto sent = std::make_shared<std::int64_t>(0);
-        auto held = std::make_shared<bool>(false);
+    // (An empty body has no pieces: the library would ask the provider for more without end.)
+    if (length > 0 && (reply.file || reply.bytesPerSecond > 0 || reply.dropAfterBytes >= 0 || reply.holdAtByte >= 0)) {
+        // The body goes out in pieces the provider is asked for: from the file read into one
+        // buffer of this reply, or from the bytes.
+        struct Source {
+            std::shared_ptr<QFile> file;
+            QByteArray bytes;
+            std::vector<char> piece;
+            std::int64_t sent = 0;
+            bool held = false;
+            std::shared_ptr<void> stream;
+        };
+        auto source = std::make_shared<Source>();
+        source->file = reply.file;
+        source->bytes = reply.body;
+        source->stream = std::move(fileStream);
         const int rate = reply.bytesPerSecond;
         const std::int64_t dropAfter = reply.dropAfterBytes, holdAt = reply.holdAtByte;
         const int holdMs = reply.holdMs;
-        res.set_content_provider(size_t(body->size()), reply.contentType.toStdString(),
-                                 [this, body, sent, held, rate, dropAfter, holdAt, holdMs](size_t offset, size_t length,
-                                                                                              httplib::DataSink &sink) {
-                                     std::size_t chunk = std::min<std::size_t>(length, 4096);
+        res.set_content_provider(size_t(length), reply.contentType.toStdString(),
+                                 [this, source, rate, dropAfter, holdAt, holdMs](size_t offset, size_t wanted,
+                                                                                 httplib::DataSink &sink) {
+                                     Source &src = *source;
+                                     std::size_t chunk = std::min<std::size_t>(wanted, src.file ? size_t(kFileStreamPiece) : 4096);
                                      if (dropAfter >= 0) {
-                                         if (*sent >= dropAfter) return false;   // the connection breaks
-                                         chunk = std::min<std::size_t>(chunk, std::size_t(dropAfter - *sent));
+                                         if (src.sent >= dropAfter) return false;   // the connection breaks
+                                         chunk = std::min<std::size_t>(chunk, std::size_t(dropAfter - src.sent));
                                      }
                                      std::int64_t waitMicros = rate > 0 ? std::int64_t(chunk) * 1'000'000 / rate : 0;
-                                     if (holdAt >= 0 && !*held) {
+                                     if (holdAt >= 0 && !src.held) {
                                          if (std::int64_t(offset) < holdAt)
                                              chunk = std::min<std::size_t>(chunk, std::size_t(holdAt - std::int64_t(offset)));
                                          else {
-                                             *held = true;
+                                             src.held = true;
                                              waitMicros += std::int64_t(holdMs) * 1000;
                                          }
                                      }
@@ -760,8 +950,18 @@ void DevServer::Impl::handle(const httplib::Request &req, httplib::Response &res
                                          if (stopCv.wait_for(lock, std::chrono::microseconds(waitMicros), [this] { return stopping; }))
                                              return false;
                                      }
-                                     if (!sink.write(body->constData() + offset, chunk)) return false;
-                                     *sent += std::int64_t(chunk);
+                                     const char *data = nullptr;
+                                     if (src.file) {
+                                         src.piece.resize(size_t(kFileStreamPiece));
+                                         const ssize_t n = ::pread(src.file->handle(), src.piece.data(), chunk, off_t(offset));
+                                         if (n <= 0) return false;   // the file shrank or cannot be read: the reply breaks
+                                         chunk = size_t(n);
+                                         data = src.piece.data();
+                                     } else {
+                                         data = src.bytes.constData() + offset;
+                                     }
+                                     if (!sink.write(data, chunk)) return false;
+                                     src.sent += std::int64_t(chunk);
                                      return true;
                                  });
     } else {
@@ -776,7 +976,7 @@ void DevServer::Impl::handle(const httplib::Request &req, httplib::Response &res
         for (const FilePart &part : record.files)
             QFile::remove(part.savedPath);
 
-    log(QStringLiteral("%1 %2 -> %3 (%4 bytes)").arg(record.method, record.path).arg(reply.status).arg(reply.body.size()));
+    log(QStringLiteral("%1 %2 -> %3 (%4 bytes)").arg(record.method, record.path).arg(reply.status).arg(length));
 }
 
 DevServer::DevServer(const QString &fixturesDir) : d(std::make_unique<Impl>()) {
@@ -999,6 +1199,12 @@ DevServer::Reply DevServer::fileReply(const QByteArray &bytes, const QByteArray 
     r.body = bytes;
     r.contentType = contentType;
     r.headers.append({QStringLiteral("Accept-Ranges"), QStringLiteral("bytes")});
+    return r;
+}
+
+DevServer::Reply DevServer::fileReply(std::shared_ptr<QFile> file, const QByteArray &contentType) {
+    Reply r = fileReply(QByteArray(), contentType);
+    r.file = std::move(file);
     return r;
 }
 

@@ -17,12 +17,21 @@
 //
 // What a client may cost is bounded (see ConnectionWatch): connections wait for their requests
 // on one thread, not on a worker, and a request reaches a worker only once its line and headers
-// (and a small body) arrived whole; a connection that sends nothing is closed after a few
+// (and a small body, or the start of a larger one) arrived; a connection that sends nothing is closed after a few
 // seconds; a request must arrive whole (line, headers and body) within the request deadline
 // from its first byte, or it is answered 408 and its connection closed; a head over 32 KB or
 // 100 headers is answered 431. A larger body is read by a worker while at most
 // kMaxBodiesInFlight such bodies, of kBodiesInFlightBudget bytes together, are in flight;
-// another is refused with 503 and Retry-After.
+// another is refused with 503 and Retry-After. Who asks is checked before any of that is spent:
+// a page of another site is refused first, and while the state requires sign-in a larger body
+// counts against the budget only when a current token ("sig") comes in its query or its first
+// gathered bytes; any other is read only as one of kMaxUnsignedBodies, of at most
+// kMaxUnsignedBodySize each. A body of unknown length (chunked) counts what it has sent.
+//
+// A reply made from a file (fileReply with an open file) is read from disk in pieces of
+// kFileStreamPiece bytes as the client takes them, byte ranges too; at most kMaxFileStreams are
+// sent at once (another is answered 503 with Retry-After), so slow readers leave workers to the
+// rest.
 //
 // The server runs on its own thread pool, which grows while every worker is busy; every member
 // may be called from any thread.
@@ -37,6 +46,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+
+class QFile;
 
 namespace sv::dev {
 
@@ -89,10 +100,14 @@ public:
         std::int64_t dropAfterBytes = -1;   // >= 0: the connection breaks after this many body bytes
         std::int64_t holdAtByte = -1;   // >= 0: before the body's byte at this offset the server goes quiet
         int holdMs = 0;                 // for this long (once per reply)
+        // When set, the body is this open file (not `body`), read in pieces as it is sent.
+        std::shared_ptr<QFile> file;
     };
 
     // A 200 reply with the bytes of a file that advertises byte ranges ("Accept-Ranges: bytes").
     static Reply fileReply(const QByteArray &bytes, const QByteArray &contentType);
+    // The same for a file open for reading: sent from disk, never held whole.
+    static Reply fileReply(std::shared_ptr<QFile> file, const QByteArray &contentType);
 
     using Handler = std::function<Reply(const Request &)>;
     using LogSink = std::function<void(const QString &line)>;
@@ -101,6 +116,10 @@ public:
     static constexpr std::int64_t kDefaultRequestDeadlineMs = 30'000;
     static constexpr int kMaxBodiesInFlight = 8;
     static constexpr std::int64_t kBodiesInFlightBudget = 128ll * 1024 * 1024;
+    static constexpr int kMaxUnsignedBodies = 2;
+    static constexpr std::int64_t kMaxUnsignedBodySize = 1024 * 1024;
+    static constexpr int kMaxFileStreams = 32;
+    static constexpr std::int64_t kFileStreamPiece = 64 * 1024;
     static constexpr size_t kWorkerThreads = 8;
     static constexpr size_t kMaxWorkerThreads = 64;
     // The port the fixtures' own addresses name ("http://127.0.0.1:8642/..."); a server on

@@ -95,6 +95,10 @@ bool DevServerProcess::isRunning() const {
     return process_ && process_->state() == QProcess::Running && port_ > 0;
 }
 
+qint64 DevServerProcess::pid() const {
+    return isRunning() ? process_->processId() : 0;
+}
+
 int DevServerProcess::port() const {
     return port_;
 }

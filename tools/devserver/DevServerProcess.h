@@ -4,6 +4,7 @@
 // stops it (SIGTERM, then SIGKILL) when stopped or destroyed.
 
 #include <QString>
+#include <QtGlobal>
 
 #include <memory>
 
@@ -31,6 +32,7 @@ public:
     void stop();
     bool isRunning() const;
     int port() const;          // 0 when not running
+    qint64 pid() const;        // the running program's process id; 0 when not running
     QString baseUrl() const;   // "http://127.0.0.1:PORT"
     // Exit code of the last stopped process; -1 when it crashed, was killed or never ran.
     int exitCode() const;

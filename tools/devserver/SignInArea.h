@@ -97,7 +97,7 @@ public:
     // Ends `token` (a logout): from now on it names nobody. Its session when it was current.
     std::optional<Session> endToken(const QString &token);
     // Why `r` may not register an account now (16 with "wait"); nothing when it may, and then it
-    // is counted.
+    // is counted. Asked only of a registration that passed its checks and would make an account.
     std::optional<DevServer::Reply> registrationRefusal(const DevServer::Request &r);
     // Who `r` acts for (see above). `fallback` gives the device's or the default account when
     // sign-in is not required.

@@ -7,13 +7,46 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QHash>
+
 #include <mutex>
 
 namespace sv::dev {
 
+namespace {
+
+// What is stored of one upload, kept as its blocks arrive so that a block costs the same however
+// many its upload has. Read from the folder once when an upload is first asked for after a start.
+struct Upload {
+    std::mutex mutex;          // its blocks are written and joined under it, not under the bank's
+    bool loaded = false;
+    qint64 blocks = 0;         // 0 while nothing is stored
+    QByteArray bank;           // '1' for each stored block
+    qint64 stored = 0;
+    bool assembled = false;
+
+    void load(const QString &dir, qint64 known) {
+        loaded = true;
+        if (known <= 0 || known > UploadBank::kMaxBlocks)
+            return;
+        blocks = known;
+        assembled = QFileInfo::exists(dir + QStringLiteral("/assembled"));
+        bank = QByteArray(qsizetype(blocks), assembled ? '1' : '0');
+        stored = assembled ? blocks : 0;
+        for (qint64 i = 0; !assembled && i < blocks; ++i)
+            if (QFileInfo::exists(dir + QStringLiteral("/block%1").arg(i))) {
+                bank[qsizetype(i)] = '1';
+                ++stored;
+            }
+    }
+};
+
+}  // namespace
+
 struct UploadBank::Impl {
     QString folder;
-    std::mutex mutex;
+    std::mutex mutex;   // the uploads in progress, the figures and settings; held briefly
+    QHash<QString, std::shared_ptr<Upload>> uploads;
     int blockSize = 65536;
     int delayMs = 0;
     int accepted = 0;
@@ -48,14 +81,35 @@ struct UploadBank::Impl {
         return reply;
     }
 
-    // "1" for each stored block of an upload of `blocks` blocks.
-    static QString bank(const QString &dir, qint64 blocks) {
-        if (QFileInfo::exists(dir + QStringLiteral("/assembled")))
-            return QString(qsizetype(blocks), u'1');
-        QString out;
-        for (qint64 i = 0; i < blocks; ++i)
-            out += QFileInfo::exists(dir + QStringLiteral("/block%1").arg(i)) ? u'1' : u'0';
-        return out;
+    // The upload under `key`, locked and read from its folder when new here. One nothing was
+    // stored for is not kept unless `make`: a look at the progress of any key costs nothing.
+    std::shared_ptr<Upload> find(const QString &key, bool make, std::unique_lock<std::mutex> *held) {
+        std::shared_ptr<Upload> found;
+        {
+            std::lock_guard lock(mutex);
+            found = uploads.value(key);
+        }
+        const QString dir = folder + u'/' + key;
+        if (!found) {
+            const qint64 known = storedBlocks(dir);
+            if (known <= 0 && !make)
+                return nullptr;
+            std::lock_guard lock(mutex);
+            std::shared_ptr<Upload> &slot = uploads[key];
+            if (!slot)
+                slot = std::make_shared<Upload>();
+            found = slot;
+        }
+        *held = std::unique_lock(found->mutex);
+        if (!found->loaded)
+            found->load(dir, storedBlocks(dir));
+        // A finished upload answers from its joined file: nothing of it need stay here.
+        if (found->assembled) {
+            std::lock_guard lock(mutex);
+            if (uploads.value(key) == found)
+                uploads.remove(key);
+        }
+        return found;
     }
 
     static qint64 storedBlocks(const QString &dir) {
@@ -125,11 +179,12 @@ void UploadBank::install(DevServer &server, const QString &mapPath, const QStrin
 }
 
 DevServer::Reply UploadBank::Impl::map(const DevServer::Request &r) {
-    std::lock_guard lock(mutex);
-    const QString dir = uploadDir(r, false);
-    const qint64 blocks = storedBlocks(dir);
+    std::unique_lock<std::mutex> held;
+    const std::shared_ptr<Upload> upload = find(uploadKey(r, false), false, &held);
     QJsonObject result;
-    result["bank"] = blocks > 0 ? bank(dir, blocks) : QString();
+    result["bank"] = upload && upload->blocks > 0 ? QString::fromLatin1(upload->bank) : QString();
+    held = {};
+    std::lock_guard lock(mutex);
     if (blockSize > 0)
         result["block_size"] = QString::number(blockSize);
     result["thread_count"] = "1";
@@ -141,7 +196,11 @@ DevServer::Reply UploadBank::Impl::map(const DevServer::Request &r) {
 }
 
 DevServer::Reply UploadBank::Impl::block(const DevServer::Request &r) {
-    std::lock_guard lock(mutex);
+    int delay = 0;
+    {
+        std::lock_guard lock(mutex);
+        delay = delayMs;
+    }
     bool ok1 = false, ok2 = false, ok3 = false, ok4 = false;
     const qint64 blocks = r.formValue("blocks").toLongLong(&ok1);
     const qint64 size = r.formValue("song_size").toLongLong(&ok2);
@@ -149,7 +208,7 @@ DevServer::Reply UploadBank::Impl::block(const DevServer::Request &r) {
     const qint64 blockLength = r.formValue("block_size").toLongLong(&ok4);
     const DevServer::FilePart *part = r.file(QStringLiteral("upfile"));
     DevServer::Reply bad = error(115, QStringLiteral("参数错误"));
-    bad.delayMs = delayMs;
+    bad.delayMs = delay;
     // The count is checked before anything is made of it: each block costs a file and a
     // character of every bank, so a huge count of tiny blocks is refused at once.
     if (!ok1 || !ok2 || !ok3 || !ok4 || blocks < 1 || blocks > kMaxBlocks || blockLength < 1 || size > kMaxWorkBytes ||
@@ -161,33 +220,44 @@ DevServer::Reply UploadBank::Impl::block(const DevServer::Request &r) {
     const QByteArray bytes = part->readBytes();
     if (bytes.size() != want)
         return bad;
-    const QString dir = uploadDir(r, true);
-    QDir().mkpath(dir);
-    const qint64 known = storedBlocks(dir);
-    if (known > 0 && known != blocks)
+    const QString key = uploadKey(r, true);
+    const QString dir = folder + u'/' + key;
+    std::unique_lock<std::mutex> held;
+    const std::shared_ptr<Upload> upload = find(key, true, &held);
+    if (upload->blocks > 0 && upload->blocks != blocks)
         return bad;
-    if (known <= 0) {
+    if (upload->blocks == 0) {
+        QDir().mkpath(dir);
         QFile f(dir + QStringLiteral("/blocks"));
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            f.write(QByteArray::number(blocks));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(QByteArray::number(blocks)) <= 0)
+            return error(200, QStringLiteral("数据库操作错误"));
+        upload->blocks = blocks;
+        upload->bank = QByteArray(qsizetype(blocks), '0');
     }
     const QString target = dir + QStringLiteral("/assembled");
-    if (!QFileInfo::exists(target)) {
+    if (!upload->assembled) {
         QFile blockFile(dir + QStringLiteral("/block%1").arg(index));
         if (!blockFile.open(QIODevice::WriteOnly | QIODevice::Truncate) || blockFile.write(bytes) != bytes.size())
             return error(200, QStringLiteral("数据库操作错误"));
+        if (upload->bank[qsizetype(index)] != '1') {
+            upload->bank[qsizetype(index)] = '1';
+            ++upload->stored;
+        }
     }
-    ++accepted;
-    indexes << int(index);
+    {
+        std::lock_guard lock(mutex);
+        ++accepted;
+        indexes << int(index);
+    }
 
-    const QString stored = bank(dir, blocks);
+    const QString stored = QString::fromLatin1(upload->bank);
     DevServer::Reply reply;
-    reply.delayMs = delayMs;
-    if (stored.contains(u'0')) {
+    reply.delayMs = delay;
+    if (upload->stored < blocks) {
         reply.body = json({{"result", QJsonObject{{"bank", stored}}}});
         return reply;
     }
-    if (!QFileInfo::exists(target)) {
+    if (!upload->assembled) {
         // Every block is in: join them into the work, then drop the blocks.
         QFile out(target + QStringLiteral(".part"));
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -202,15 +272,24 @@ DevServer::Reply UploadBank::Impl::block(const DevServer::Request &r) {
             return error(200, QStringLiteral("数据库操作错误"));
         for (qint64 i = 0; i < blocks; ++i)
             QFile::remove(dir + QStringLiteral("/block%1").arg(i));
+        upload->assembled = true;
     }
-    if (!assembled.contains(target))
-        assembled << target;
+    PostMaker maker;
+    {
+        std::lock_guard lock(mutex);
+        if (uploads.value(key) == upload)
+            uploads.remove(key);
+        if (!assembled.contains(target))
+            assembled << target;
+        maker = postMaker;
+    }
     QJsonObject post;
-    if (postMaker) {
-        post = postMaker(r, target, uploadKey(r, true));
+    if (maker) {
+        post = maker(r, target, key);
         if (post.isEmpty())
             return error(200, QStringLiteral("数据库操作错误"));
     } else {
+        std::lock_guard lock(mutex);
         const QString fcid = QString::number(nextFcid++);
         const QString content = QStringLiteral("name=%1&bzid=%2&fcid=%3&real=%4")
                                     .arg(r.formValue("bzid"), r.formValue("bzid"), fcid, r.formValue("content"));

@@ -12,6 +12,11 @@
 // reads its progress nor finishes it. A client that comes back after an interruption (even to a new server over
 // the same folder) gets the bank of what already arrived. A finished upload keeps its joined
 // file and answers a full bank; sending its last block again answers the same post again.
+//
+// What an upload in progress stores is kept in memory as its blocks arrive (read from the folder
+// once after a start), so a block or a look at the progress costs the same however many blocks
+// the upload has, and one upload's blocks are written and joined under its own lock, not the
+// bank's.
 
 #include "DevServer.h"
 
