@@ -8,7 +8,8 @@
 // ("banned") are not listed. The lists page by "count" and "page", each device through the order
 // its first page had (see pageOrder): the hot rooms by their "audience" (most first), the followed rooms are those whose owner the caller follows, the
 // room search matches a room's id, or its name or owner's name holding the "keywords".
-// "content.user.info" of the caller carries his own room ("room"), which the lobby opens.
+// "content.user.info" of any account (the caller's or the one asked for) carries that owner's room
+// ("room"), which the lobby and his zone open.
 // The rooms owners made or changed here (kept by the room administration area) are listed with
 // the file's, in their stored form. With a signalling server linked, a room's audience is the
 // number of users in it there, not the file's figure.
