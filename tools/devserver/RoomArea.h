@@ -6,8 +6,9 @@
 // the fixture's first room as the pattern each room of the file fills in; a room's "cover" and
 // "owner_face" (pictures below "/static/") are its own cover and its owner's face. Closed rooms
 // ("banned") are not listed. The lists page by "count" and "page", each device through the order
-// its first page had (see pageOrder): the hot rooms by their "audience" (most first), the followed rooms are those whose owner the caller follows, the
-// room search matches a room's id, or its name or owner's name holding the "keywords".
+// its first page had (see pageOrder): the hot rooms by their "audience" (most first), the
+// followed rooms are those whose owner the caller follows, the room search matches a room's id,
+// or its name or owner's name holding the "keywords".
 // "content.user.info" of any account (the caller's or the one asked for) carries that owner's room
 // ("room"), which the lobby and his zone open.
 // The rooms owners made or changed here (kept by the room administration area) are listed with
