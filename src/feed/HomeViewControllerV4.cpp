@@ -417,7 +417,9 @@ void HomeViewControllerV4::APIGetWeiboListMyFollow(bool refresh) {
             self->onFriendTopics(statusOf(c));
     });
     friendTopic_->setType(3);
-    // No reset: the newest id held goes with the request, so the reply brings what is new.
+    // No reset: the newest id held goes with the request, so the reply brings what is new. Without
+    // one (a pull, or nothing held yet) the reply is the newest page, which takes the rows' place.
+    friendTopicsAfresh_ = refresh && friendTopic_->id_min().isNull();
     if (refresh)
         friendTopic_->refresh();
     else
@@ -557,7 +559,9 @@ void HomeViewControllerV4::onFriendTopics(int status) {
     replied_[kFriendPosts] = true;
     const FlexRow page = FlexCellData::dataWithArray(friendTopic_->weiboList(), QStringLiteral("WeiboRich"));
     if (friendTopic_->action() == 1) {
-        if (friendTopic_->total_new() > friendTopic_->limit()) {
+        if (friendTopicsAfresh_) {
+            friendTopicTV_->setItems(page);
+        } else if (friendTopic_->total_new() > friendTopic_->limit()) {
             // More new posts than a page: the page replaces the list, and more can be loaded.
             friendTopic_->setTotal(friendTopic_->limit() + 1);
             friendTopicTV_->setItems(page);
@@ -647,7 +651,13 @@ void HomeViewControllerV4::doMore(ui::TableView *table) {
 void HomeViewControllerV4::pyxRefreshTableHeaderDidTriggerRefresh(PYXRefreshTableHeaderView *header) {
     switch (tableViewPyxs_.indexOf(static_cast<PYXHatRefreshTableHeaderView *>(header))) {
     case 0: APIGetRoomListMyFollow(true); break;
-    case 1: APIGetWeiboListMyFollow(true); break;
+    case 1:
+        // A pull shows the works as they are now, the counts of the rows already shown too: the
+        // newest page afresh rather than what is new since the newest row.
+        if (friendTopic_)
+            friendTopic_->reset();
+        APIGetWeiboListMyFollow(true);
+        break;
     case 2: APIGetHotRooms(true); break;
     case 3: APIGetHotTopics(true); break;
     default: break;

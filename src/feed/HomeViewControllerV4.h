@@ -184,4 +184,5 @@ private:
     std::array<bool, 3> replied_{};
     QPointer<LaunchView> launchView_;
     bool appeared_ = false;
+    bool friendTopicsAfresh_ = false;   // the followed posts' refresh asked without a newest id
 };

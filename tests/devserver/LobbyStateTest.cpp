@@ -1,5 +1,6 @@
-// The lobby's lists from the local server's state: hot rooms by audience, the followed rooms
-// from the caller's follows, the caller's own room in his account, and the families (the rooms
+// The lobby's lists from the local server's state: hot rooms by audience, paged in the order of
+// a device's first page, the followed rooms from the caller's follows, each owner's room in his
+// account, and the families (the rooms
 // file's family room and the families made here): the caller's family, the hot ones, the family
 // search and the member list. Every listed room id is one the signalling server serves.
 
@@ -35,6 +36,25 @@ TEST_F(LobbyStateTest, HotRoomsComeFullestFirst) {
     // Bad paging values fall back to the defaults rather than failing.
     for (const char *query : {"count=abc&page=-3", "count=-1&page=1000000000000", "count=1000000000000"})
         EXPECT_FALSE(call(std::string("/api/content/live/hotroom?") + query).contains("error")) << query;
+}
+
+// Someone enters a room while a device pages through the hot rooms: every room comes once, in
+// the order the device's first page had; its next first page takes the order afresh.
+TEST_F(LobbyStateTest, HotRoomPagesKeepTheFirstPagesOrderWhilePeopleEnterRooms) {
+    sv::sig::SigServer sig(sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath()));
+    ASSERT_TRUE(sig.start());
+    sv::dev::installLiveSignalRoutes(*server, QStringLiteral("127.0.0.1"), sig.port(), sig.livesig());
+    const std::string hot = "/api/content/live/hotroom?count=2&duid=phone-a&page=";
+    QStringList seen = rooms(hot + "1");
+    EXPECT_EQ(seen, (QStringList{"1001", "1002"}));   // nobody anywhere: the file's order
+    SigPeer listener;
+    ASSERT_TRUE(listener.enter(sig.port(), sig.livesig(), "13", "2001"));
+    // Another device's first page now puts the full room first; this device's order holds.
+    EXPECT_EQ(rooms("/api/content/live/hotroom?count=2&duid=phone-b&page=1"), (QStringList{"2001", "1001"}));
+    seen << rooms(hot + "2") << rooms(hot + "3");
+    EXPECT_EQ(seen, (QStringList{"1001", "1002", "1003", "1005", "2001", "1006"}));
+    EXPECT_EQ(result(hot + "3").value("page_count").toString(), "3");
+    EXPECT_EQ(rooms(hot + "1"), (QStringList{"2001", "1001"}));
 }
 
 TEST_F(LobbyStateTest, FollowedRoomsAreTheRoomsOfFollowedOwners) {
@@ -165,7 +185,7 @@ TEST_F(LobbyStateTest, EveryOnesVerificationIsTheSameInRoomsListsAndProfiles) {
         check(u.toObject(), "popular singers");
 }
 
-TEST_F(LobbyStateTest, TheCallersAccountCarriesHisOwnRoom) {
+TEST_F(LobbyStateTest, EveryAccountCarriesItsOwnersRoom) {
     EXPECT_FALSE(result("/api/content/user/info").contains("room"));
     const QString rid = result("/api/content/live/getrid").value("rid").toString();
     ASSERT_FALSE(rid.isEmpty());
@@ -178,8 +198,11 @@ TEST_F(LobbyStateTest, TheCallersAccountCarriesHisOwnRoom) {
     ASSERT_FALSE(listedCover.isEmpty());
     EXPECT_EQ(result("/api/content/user/info").value("room").toObject().value("img_path_m").toString(), listedCover);
     EXPECT_EQ(result(std::string("/api/content/user/info?uid=") + kMe).value("room").toObject().value("rid").toString(), rid);
-    // Another user's account says nothing of the caller's room.
-    EXPECT_FALSE(result("/api/content/user/info?uid=10").contains("room"));
+    // Another user's account carries his room, not the caller's: anyone's zone shows its owner's room.
+    const QJsonObject other = result("/api/content/user/info?uid=10").value("room").toObject();
+    EXPECT_EQ(other.value("rid").toString(), "1001");
+    EXPECT_EQ(other.value("owner").toObject().value("uid").toString(), "10");
+    EXPECT_FALSE(other.value("img_path_m").toString().isEmpty());
 }
 
 TEST_F(LobbyStateTest, FamiliesAreTheFilesFamilyRoomAndTheOnesMadeHere) {

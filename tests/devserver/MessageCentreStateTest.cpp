@@ -1,6 +1,6 @@
 // What the message centre and the timelines ask of the stateful devserver: deleting a whole
 // conversation by its party, the owner of a post deleting a comment on it, comment lists without
-// the answered post repeated, and the chorus hall behind its own URL-table entry.
+// the answered post repeated, answers carrying their work's counts, and the chorus hall behind its own URL-table entry.
 
 #include "ApiStateFixture.h"
 
@@ -77,6 +77,27 @@ TEST_F(MessageCentreStateTest, ThePostsOwnerDeletesACommentOnItAndNoOneElseDoes)
     const auto forwards = timeline(7, QString(), QStringLiteral("1001"));
     ASSERT_FALSE(forwards->weiboList().empty());
     EXPECT_EQ(call("/api/content/weibo/del?id=" + forwards->weiboList().front()->tid().toStdString()).value("code").toInt(), 42);
+}
+
+// A forward or comment row shows its work's listens and likes: the lists send them on the outer
+// post, where the app reads them for the work it answers.
+TEST_F(MessageCentreStateTest, AnAnswersRowCarriesItsWorksCounts) {
+    const QString carl = registerUser("carl");
+    ASSERT_FALSE(call("/api/content/weibo/new_forward?duid=carl", "totid=1001&content=fw").contains("error"));
+    ASSERT_FALSE(call("/api/content/weibo/new_comment?duid=carl", "totid=1001&content=nice").contains("error"));
+    const auto work = show(QStringLiteral("1001"));
+    ASSERT_NE(work->likedCount().toInt(), 0);
+    ASSERT_NE(work->listenedCount().toInt(), 0);
+    // His forward among his posts, his comment among the comments on mine.
+    const auto forwards = timeline(0, carl), comments = timeline(10);
+    ASSERT_EQ(forwards->weiboList().size(), 1u);
+    ASSERT_FALSE(comments->weiboList().empty());
+    for (const auto &row : {forwards->weiboList().front(), comments->weiboList().front()}) {
+        SCOPED_TRACE(row->tid().toStdString());
+        ASSERT_TRUE(row->replyTo());
+        EXPECT_EQ(row->replyTo()->likedCount(), work->likedCount());
+        EXPECT_EQ(row->replyTo()->listenedCount(), work->listenedCount());
+    }
 }
 
 TEST_F(MessageCentreStateTest, TheChorusHallHasAnAddressAndAnswersWorks) {

@@ -6,6 +6,7 @@
 #include "ApiStateFixture.h"
 #include "ModelFactory.h"
 #include "BlackList.h"
+#include "DevSignIn.h"
 #include "Notification.h"
 #include "PhotoList.h"
 #include "PrivateMessageList.h"
@@ -235,8 +236,7 @@ TEST_F(SocialStateTest, BindingsComeBackToTheirOwnerOnly) {
     EXPECT_EQ(call("/api/content/user/bind?duid=rival", bind).value("code").toInt(), -10);
 
     restartServer();
-    auto md5 = [](const QByteArray &s) { return QCryptographicHash::hash(s, QCryptographicHash::Md5).toHex(); };
-    const std::string login = "__API__[username]=binder&__API__[password]=" + md5("binder" + md5("pw")).toStdString();
+    const std::string login = "__API__[username]=binder&__API__[password]=" + sv::test::loginDigest("binder", "pw").toStdString();
     const QJsonObject user = call("/api/content/user/login?duid=phone2", login).value("result").toObject();
     EXPECT_EQ(user.value("authStr").toObject().value("sina").toString(), "token-1");
     const QString uid = user.value("uid").toString();

@@ -5,6 +5,7 @@
 #include "ApiTestSupport.h"
 #include "Dispatch.h"
 #include "KBaseViewController.h"
+#include "ModelFactory.h"
 #include "ModelSupport.h"
 #include "ParseQueue.h"
 #include "PlayList.h"
@@ -52,6 +53,26 @@ std::shared_ptr<WeiBo> work(const QString &tid, const QString &nickname, const Q
 }
 
 double right(const ui::View *v) { return v->x() + v->width(); }
+
+void postWordsOnly(const QString &words) {
+    auto post = ModelFactory::make<WeiBo>();
+    post->allocContext(Session::sharedSession());
+    post->plzfWeiBo(Session::sharedSession(), words, 0, nullptr);
+    ASSERT_TRUE(sv::test::waitUntil([&] { return !post->isInFlight() && post->context()->status() >= 3; }));
+    ASSERT_EQ(post->context()->status(), 3);
+}
+
+std::pair<int, int> wordsAndWorkRows(const std::vector<std::shared_ptr<WeiBo>> &posts, const QString &words) {
+    int wordsRow = -1, workRow = -1;
+    for (int r = 0; r < int(posts.size()); ++r) {
+        const auto &w = posts[size_t(r)];
+        if (w && w->real_content() == words && !w->hasSong())
+            wordsRow = r;
+        else if (w && w->hasSong() && workRow < 0)
+            workRow = r;
+    }
+    return {wordsRow, workRow};
+}
 
 QString artifact(const QString &name) { return sv::test::artifactDir() + u'/' + name; }
 

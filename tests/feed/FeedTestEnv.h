@@ -10,6 +10,8 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class PostMessageViewController;
 class WeiBo;
@@ -23,6 +25,11 @@ std::shared_ptr<WeiBo> post(const QString &tid, const QString &nickname, const Q
 // A post that carries its own recording.
 std::shared_ptr<WeiBo> work(const QString &tid, const QString &nickname, const QString &song = QStringLiteral("月亮代表我的心"));
 QString artifact(const QString &name);
+// The signed-in user posts `words` without a recording (through the app's model, to the server
+// the session talks to); a failure is a test failure.
+void postWordsOnly(const QString &words);
+// The rows of the words-only post `words` and of the first work among `posts` (-1 when missing).
+std::pair<int, int> wordsAndWorkRows(const std::vector<std::shared_ptr<WeiBo>> &posts, const QString &words);
 // The right edge of a view in its superview.
 double right(const ui::View *v);
 

@@ -47,6 +47,9 @@
 #include "WeiBoList.h"
 #include "Window.h"
 #include "ApiState.h"
+#include "LiveSignalRoutes.h"
+#include "SigPeer.h"
+#include "SigServer.h"
 #include "UiTestSupport.h"
 
 #include <QCoreApplication>
@@ -63,6 +66,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 using sv::test::apiPath;
 using sv::test::loginAs;
@@ -127,6 +131,13 @@ protected:
     void shot(const QString &name) {
         home_->hotRoomTV()->layoutIfNeeded();
         ui::Screenshot::save(nav_.window, artifact(name));
+    }
+    // A person pulls `table` down past its refresh header and lets go; then the lists settle.
+    bool pull(FlexTableView *table) {
+        const QPointF top = table->convertPointToView(QPointF(table->width() / 2, 40), nullptr);
+        uitest::drag(nav_.window, top, top + QPointF(0, 300), 20, 10);
+        fnd::Scheduler::instance().advance(1.0);
+        return waitIdle();
     }
     static int slotCount(int slot) {
         return int(Session::sharedSession()->valueForKeyPath(SessionProfile::keyString(slot)).items().size());
@@ -320,6 +331,79 @@ protected:
         else
             qunsetenv("SV_DEVSERVER_ROOMS");
     }
+    QString roomsFile() const { return roomsDir_.filePath("rooms.json"); }
+
+    // Drags the lobby up to its end as a person does, with unhurried drags of 40% of the list's
+    // height (what a drag and the glide after it pass is less than a screen, so every row comes
+    // into view; a busier machine only drags slower). `afterFirstPage` runs once the first page
+    // shows. Checks each tile (the whole name, the verified mark for verified owners only) and
+    // answers the names seen with the number of rows each was seen in.
+    QMap<QString, int> dragToTheEnd(HomeViewControllerV4 *home, const std::function<void()> &afterFirstPage = {}) {
+        FlexTableView *table = home->hotRoomTV();
+        QMap<QString, int> seen;   // name -> rows it was seen in
+        QSet<QString> rowsSeen;
+        auto look = [&] {
+            table->layoutIfNeeded();
+            for (const ui::IndexPath &path : table->indexPathsForVisibleRows()) {
+                ui::TableViewCell *cell = static_cast<ui::TableView *>(table)->cellForRowAtIndexPath(path);
+                QList<FlexRoomView *> tiles;
+                if (auto *one = qobject_cast<FlexCellRoom1 *>(cell))
+                    tiles << one->roomCellView();
+                else if (auto *two = qobject_cast<FlexCellRoom2 *>(cell))
+                    tiles << two->roomCellLeft() << two->roomCellRight();
+                for (int half = 0; half < tiles.size(); ++half) {
+                    FlexRoomView *tile = tiles[half];
+                    if (tile->isHidden())
+                        continue;
+                    const QString name = tile->roomName()->text();
+                    const QString place = QStringLiteral("%1/%2").arg(path.row).arg(half);
+                    if (!rowsSeen.contains(place)) {
+                        rowsSeen.insert(place);
+                        seen[name] += 1;
+                    }
+                    const int n = name.startsWith(QStringLiteral("夏雨歌房")) ? name.mid(4).toInt() : 0;
+                    const bool verified = n > 0 && ownerOf(n) != QLatin1String("1001");
+                    EXPECT_EQ(!tile->authIcon()->isHidden(), verified) << name.toStdString();
+                    EXPECT_LE(QFontMetricsF(tile->roomName()->font().qfont()).horizontalAdvance(name), tile->roomName()->width() + 0.5)
+                        << name.toStdString() << " is cut";
+                }
+            }
+        };
+        look();
+        if (afterFirstPage)
+            afterFirstPage();
+        const QPointF from = table->convertPointToView(QPointF(table->width() / 2, table->height() * 0.7), nullptr);
+        const QPointF to = table->convertPointToView(QPointF(table->width() / 2, table->height() * 0.3), nullptr);
+        auto atEnd = [&] { return table->contentOffset().y() >= table->contentSize().height() - table->height() - 0.5; };
+        for (int drags = 0; drags < 300 && !(atEnd() && !home->needMore(table)); ++drags) {
+            uitest::drag(nav_.window, from, to, 20, 30);
+            fnd::Scheduler::instance().advance(1.0);
+            EXPECT_TRUE(waitIdle());
+            look();
+        }
+        EXPECT_FALSE(home->needMore(table));
+        EXPECT_TRUE(atEnd());
+        return seen;
+    }
+    // The rooms of `expected` missing from `seen` and those seen more than once, as a failure says.
+    static std::string missingOrTwice(const QMap<QString, int> &seen, const QStringList &expected) {
+        QStringList missing, twice;
+        for (const QString &name : expected) {
+            if (!seen.contains(name))
+                missing << name;
+            else if (seen.value(name) > 1)
+                twice << name;
+        }
+        if (missing.isEmpty() && twice.isEmpty())
+            return std::string();
+        return ("never seen: " + missing.join(u' ') + "; seen twice: " + twice.join(u' ')).toStdString();
+    }
+    static QStringList allNames() {
+        QStringList names;
+        for (int i = 1; i <= kRooms; ++i)
+            names << nameOf(i);
+        return names;
+    }
     QTemporaryDir roomsDir_;
     bool hadRooms_ = false;
     QByteArray oldRooms_;
@@ -341,67 +425,34 @@ TEST_F(HomeLobbyTest, DraggingTheLobbyToItsEndShowsEveryRoomOnceWithTheMarkOnlyF
 
     HomeViewControllerV4 *home = open();
     ASSERT_TRUE(waitIdle());
-    FlexTableView *table = home->hotRoomTV();
-    QMap<QString, int> seen;   // name -> rows it was seen in
-    QSet<QString> rowsSeen;
-    auto look = [&] {
-        table->layoutIfNeeded();
-        for (const ui::IndexPath &path : table->indexPathsForVisibleRows()) {
-            ui::TableViewCell *cell = static_cast<ui::TableView *>(table)->cellForRowAtIndexPath(path);
-            QList<FlexRoomView *> tiles;
-            if (auto *one = qobject_cast<FlexCellRoom1 *>(cell))
-                tiles << one->roomCellView();
-            else if (auto *two = qobject_cast<FlexCellRoom2 *>(cell))
-                tiles << two->roomCellLeft() << two->roomCellRight();
-            for (int half = 0; half < tiles.size(); ++half) {
-                FlexRoomView *tile = tiles[half];
-                if (tile->isHidden())
-                    continue;
-                const QString name = tile->roomName()->text();
-                const QString place = QStringLiteral("%1/%2").arg(path.row).arg(half);
-                if (!rowsSeen.contains(place)) {
-                    rowsSeen.insert(place);
-                    seen[name] += 1;
-                }
-                const int n = name.startsWith(QStringLiteral("夏雨歌房")) ? name.mid(4).toInt() : 0;
-                const bool verified = n > 0 && ownerOf(n) != QLatin1String("1001");
-                EXPECT_EQ(!tile->authIcon()->isHidden(), verified) << name.toStdString();
-                EXPECT_LE(QFontMetricsF(tile->roomName()->font().qfont()).horizontalAdvance(name), tile->roomName()->width() + 0.5)
-                    << name.toStdString() << " is cut";
-            }
-        }
-    };
-    look();
-    // Unhurried drags of 40% of the list's height: what a drag and the glide after it pass is
-    // less than a screen, so every row comes into view (a busier machine only drags slower).
-    const QPointF from = table->convertPointToView(QPointF(table->width() / 2, table->height() * 0.7), nullptr);
-    const QPointF to = table->convertPointToView(QPointF(table->width() / 2, table->height() * 0.3), nullptr);
-    auto atEnd = [&] { return table->contentOffset().y() >= table->contentSize().height() - table->height() - 0.5; };
-    for (int drags = 0; drags < 300 && !(atEnd() && !home->needMore(table)); ++drags) {
-        uitest::drag(nav_.window, from, to, 20, 30);
-        fnd::Scheduler::instance().advance(1.0);
-        ASSERT_TRUE(waitIdle());
-        look();
-    }
-    ASSERT_FALSE(home->needMore(table));
-    ASSERT_TRUE(atEnd());
+    const QMap<QString, int> seen = dragToTheEnd(home);
     shot("home_lobby_end.png");
-
-    QStringList expected;
-    for (int i = 1; i <= kRooms; ++i)
-        expected << nameOf(i);
-    expected << QStringLiteral("歌手的房间");
-    QStringList missing, twice;
-    for (const QString &name : expected) {
-        if (!seen.contains(name))
-            missing << name;
-        else if (seen.value(name) > 1)
-            twice << name;
-    }
-    EXPECT_TRUE(missing.isEmpty()) << "never seen: " << missing.join(u' ').toStdString();
-    EXPECT_TRUE(twice.isEmpty()) << "seen twice: " << twice.join(u' ').toStdString();
+    const QStringList expected = allNames() << QStringLiteral("歌手的房间");
+    EXPECT_EQ(missingOrTwice(seen, expected), "");
     EXPECT_EQ(seen.size(), expected.size());
-    EXPECT_EQ(table->items().size(), expected.size() + 1);   // and the banner
+    EXPECT_EQ(home->hotRoomTV()->items().size(), expected.size() + 1);   // and the banner
+}
+
+// Someone enters room 50 (on the third page) from another device once the first page shows: the
+// lobby, ordered by who is in each room, still brings every room once as it is paged, room 50
+// with its listener counted.
+TEST_F(HomeLobbyTest, EveryRoomComesOnceWhileSomeoneEntersARoomBetweenPages) {
+    sv::sig::SigServer sig(sv::sig::SigServer::loadFixture(roomsFile()));
+    ASSERT_TRUE(sig.start());
+    sv::dev::installLiveSignalRoutes(*server_, QStringLiteral("127.0.0.1"), sig.port(), sig.livesig());
+    HomeViewControllerV4 *home = open();
+    ASSERT_TRUE(waitIdle());
+    SigPeer listener;
+    const QMap<QString, int> seen = dragToTheEnd(home, [&] {
+        ASSERT_TRUE(listener.enter(sig.port(), sig.livesig(), QStringLiteral("1001"), QStringLiteral("5050")));
+    });
+    EXPECT_EQ(missingOrTwice(seen, allNames()), "");
+    EXPECT_EQ(seen.size(), kRooms);
+    int fifty = -1;
+    for (const FlexItem &item : home->hotRoomTV()->items())
+        if (const auto room = item ? item->as<Room>() : nullptr; room && room->rid == QLatin1String("5050"))
+            fifty = room->userCount;
+    EXPECT_EQ(fifty, 1);
 }
 
 // Back on the home tab from a room: the tiles count the people now in the rooms, not those of the
@@ -429,6 +480,57 @@ TEST_F(HomePageTest, TheRoomTilesCountThePeopleAgainWhenTheTabComesBack) {
         fnd::drainMainQueue();
         return idle(home) && home->hotRoomTV()->items().size() > 1 && home->hotRoomTV()->items()[1]->as<Room>()->userCount == 1;
     }, 20));
+}
+
+// Somebody leaves a room while the lobby shows it: a pull counts the people in it again.
+TEST_F(HomePageTest, APullAfterSomeoneLeftARoomCountsItsPeopleAgain) {
+    sv::sig::SigServer sig(sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath()));
+    ASSERT_TRUE(sig.start());
+    sv::dev::installLiveSignalRoutes(*server_, QStringLiteral("127.0.0.1"), sig.port(), sig.livesig());
+    auto listener = std::make_unique<SigPeer>();
+    ASSERT_TRUE(listener->enter(sig.port(), sig.livesig(), QStringLiteral("13"), QStringLiteral("1005")));
+    HomeViewControllerV4 *home = open();
+    ASSERT_TRUE(waitIdle());
+    auto people = [&] {
+        for (const FlexItem &item : home->hotRoomTV()->items())
+            if (const auto room = item ? item->as<Room>() : nullptr; room && room->rid == QLatin1String("1005"))
+                return room->userCount;
+        return -1;
+    };
+    ASSERT_EQ(people(), 1);
+    listener.reset();   // he leaves
+    ASSERT_TRUE(sv::test::waitUntil([&] { return sig.clientCount() == 0; }));
+    ASSERT_TRUE(pull(home->hotRoomTV()));
+    EXPECT_EQ(people(), 0);
+}
+
+// A pull on the followed works shows them as they are now: a row already shown takes its work's
+// new count of likes.
+TEST_F(HomePageTest, APullOnTheFollowedWorksShowsTheShownRowsNewCounts) {
+    loginAs(QStringLiteral("42"));
+    HomeViewControllerV4 *home = open();
+    ASSERT_TRUE(waitIdle());
+    segment(0);
+    home->HatRefreshHeadButtonClicked(home->hatView(), 1);
+    ASSERT_TRUE(waitIdle());
+    FlexTableView *feed = home->friendTopicTV();
+    std::shared_ptr<WeiBo> work;
+    for (const FlexItem &item : feed->items())
+        if (const auto post = item ? item->as<WeiBo>() : nullptr; post && post->hasSong() && !work)
+            work = post;
+    ASSERT_TRUE(work);
+    const int likes = work->likedCount().toInt();
+    sv::dev::DevServer::Request like;
+    like.method = QStringLiteral("GET");
+    like.path = QStringLiteral("/api/content/weibo/like");
+    like.query = {{QStringLiteral("fcid"), work->fcid()}};
+    ASSERT_TRUE(server_->state()->answer(like));
+    ASSERT_TRUE(pull(feed));
+    QString shown;
+    for (const FlexItem &item : feed->items())
+        if (const auto post = item ? item->as<WeiBo>() : nullptr; post && post->tid() == work->tid())
+            shown = post->likedCount();
+    EXPECT_EQ(shown, QString::number(likes + 1));
 }
 
 TEST_F(HomePageTest, FriendsAreaNotesRefreshRulesLogoutAndTaps) {
@@ -506,23 +608,15 @@ TEST_F(HomePageTest, ATappedWordsOnlyPostOpensNoPlayer) {
     HomeViewControllerV4 *home = open();
     ASSERT_TRUE(waitIdle());
     loginAs(QStringLiteral("42"));
-    auto words = ModelFactory::make<WeiBo>();
-    words->allocContext(Session::sharedSession());
-    words->plzfWeiBo(Session::sharedSession(), QStringLiteral("今天只说话"), 0, nullptr);
-    ASSERT_TRUE(sv::test::waitUntil([&] { return !words->isInFlight() && words->context()->status() >= 3; }));
-    ASSERT_EQ(words->context()->status(), 3);
+    ASSERT_NO_FATAL_FAILURE(ft::postWordsOnly(QStringLiteral("今天只说话")));
     segment(0);
     home->HatRefreshHeadButtonClicked(home->hatView(), 1);
     ASSERT_TRUE(waitIdle());
     FlexTableView *feed = home->friendTopicTV();
-    int wordsRow = -1, workRow = -1;
-    for (int r = 0; r < int(feed->items().size()); ++r) {
-        const auto post = feed->items()[r]->as<WeiBo>();
-        if (post && post->real_content() == QStringLiteral("今天只说话") && !post->hasSong())
-            wordsRow = r;
-        else if (post && post->hasSong() && workRow < 0)
-            workRow = r;
-    }
+    std::vector<std::shared_ptr<WeiBo>> posts;
+    for (const FlexItem &item : feed->items())
+        posts.push_back(item ? item->as<WeiBo>() : nullptr);
+    const auto [wordsRow, workRow] = ft::wordsAndWorkRows(posts, QStringLiteral("今天只说话"));
     ASSERT_GE(wordsRow, 0);
     ASSERT_GE(workRow, 0);
     auto tapRow = [&](int r) {
@@ -548,8 +642,12 @@ TEST_F(HomePageTest, MyRoomButtonCreatesARoomForAUserWithoutOne) {
     loginAs(QStringLiteral("42"));
     HomeViewControllerV4 *home = open();
     ASSERT_TRUE(waitIdle());
-    ASSERT_TRUE(sv::test::waitUntil([&] { return count("content.live.myroom") > 0; }, 20));
-    sv::test::waitUntil([] { return false; }, 0.3);
+    // The server's answer (no room) has come when the button, showing his room while it was
+    // asked for, offers to open one.
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return count("content.live.myroom") > 0 && home->myLiveBtn()->currentImage().name() == "mainpage_openShow";
+    }, 20));
     home->onButtonClicked(home->myLiveBtn());
     auto *pushed = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
     ASSERT_NE(pushed, nullptr);

@@ -77,23 +77,11 @@ protected:
     void postWords() {
         ASSERT_TRUE(server().setDataDir(sv::test::tempDir() + QStringLiteral("/devserver")));
         ASSERT_FALSE(sv::test::signInThroughCaptcha(server(), QStringLiteral("singer"), sv::test::devPassword()).isEmpty());
-        auto words = ModelFactory::make<WeiBo>();
-        words->allocContext(Session::sharedSession());
-        words->plzfWeiBo(Session::sharedSession(), kWords, 0, nullptr);
-        ASSERT_TRUE(waitFor([&] { return !words->isInFlight() && words->context()->status() >= 3; }));
-        ASSERT_EQ(words->context()->status(), 3);
+        ft::postWordsOnly(kWords);
     }
     // The rows of those words and of the first work the screen lists (-1 when missing).
     static std::pair<int, int> wordsAndWorkRows(const WeiboTableViewController *s) {
-        int wordsRow = -1, workRow = -1;
-        for (int r = 0; r < int(s->tableSource().size()); ++r) {
-            const auto &w = s->tableSource()[r];
-            if (w->real_content() == kWords && !w->hasSong())
-                wordsRow = r;
-            else if (w->hasSong() && workRow < 0)
-                workRow = r;
-        }
-        return {wordsRow, workRow};
+        return ft::wordsAndWorkRows(s->tableSource(), kWords);
     }
     static ui::TableViewCell *rowAt(ui::TableView *table, int r) {
         table->scrollToRowAtIndexPath(ui::IndexPath::make(r, 0), ui::TableView::ScrollPositionTop, false);

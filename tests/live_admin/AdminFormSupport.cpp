@@ -11,6 +11,7 @@
 #include "SigServer.h"
 #include "TestSupport.h"
 #include "iVelum.h"
+#include "TestPicture.h"
 
 #include <httplib.h>
 
@@ -19,7 +20,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include <QBuffer>
 #include <QImage>
 
 namespace admintest {
@@ -30,11 +30,7 @@ void clearToasts() { iVelum::resetShared(); }
 QByteArray jpegOf(int w, int h) {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(QColor(200, 80, 120));
-    QByteArray bytes;
-    QBuffer b(&bytes);
-    b.open(QIODevice::WriteOnly);
-    image.save(&b, "JPEG", 80);
-    return bytes;
+    return sv::test::jpegOf(image, 80);
 }
 
 void tapAlert(int index) {

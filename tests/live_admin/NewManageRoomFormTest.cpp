@@ -33,10 +33,10 @@
 #include "TestSupport.h"
 #include "Window.h"
 #include "iVelum.h"
+#include "TestPicture.h"
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -372,12 +372,7 @@ TEST_F(NewManageRoomFormTest, CoversFromFilesAreCheckedAndSent) {
     EXPECT_TRUE(CoverPicture::jpegFromPicked("not a picture", &error).isEmpty());
     QImage huge(20000, 20000, QImage::Format_Mono);   // header only matters: 50 MB of bits
     huge.fill(0);
-    QByteArray hugePng;
-    {
-        QBuffer b(&hugePng);
-        b.open(QIODevice::WriteOnly);
-        huge.save(&b, "PNG");
-    }
+    const QByteArray hugePng = sv::test::pngOf(huge);
     EXPECT_TRUE(CoverPicture::jpegFromPicked(hugePng, &error).isEmpty());
     EXPECT_EQ(error, QString::fromUtf8("图片太大，请重新选择"));
     const QByteArray cover = CoverPicture::jpegFromPicked(jpegOf(2000, 1500), &error);

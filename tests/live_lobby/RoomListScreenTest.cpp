@@ -37,10 +37,10 @@
 #include "kUISearchBar.h"
 #include "View.h"
 #include "Window.h"
+#include "TestPicture.h"
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
 #include <QDir>
@@ -160,11 +160,7 @@ TEST_F(RoomListScreenTest, GridCoversArriveFinishedToTheTileAndAreKept) {
         for (int y = 0; y < 200; ++y)
             for (int x = 0; x < 200; ++x)
                 image.setPixelColor(x, y, top);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "JPG", 95);
-        return bytes;
+        return sv::test::jpegOf(image, 95);
     };
     const QByteArray redTop = jpeg(Qt::red, Qt::blue), greenTop = jpeg(Qt::green, Qt::blue);
     server_->setRoute("GET", QStringLiteral("/cover/*"), [redTop, greenTop](const sv::dev::DevServer::Request &r) {

@@ -1,6 +1,6 @@
 // The audience panel against the local servers: the person sheets by the viewer's rights (owner,
 // deputy, anybody), the deputy change through the API server, the kick through the signalling
-// server and its acknowledgement, hiding a person's chat, the second page's dropped rows, the
+// server and its acknowledgement, hiding a person's chat, the verified mark, the second page's dropped rows, the
 // friends tab without friends. PNG in build/test-artifacts/live.
 
 #include "PanelTestEnv.h"
@@ -9,6 +9,7 @@
 #include "ApiTestSupport.h"
 #include "AudienceViewController.h"
 #include "Dispatch.h"
+#include "ImageView.h"
 #include "LiveUser.h"
 #include "LiverUserList.h"
 #include "NavigationController.h"
@@ -174,6 +175,21 @@ TEST_F(AudienceTest, AnybodyHidesAPersonsChatAndShowsItAgain) {
     ASSERT_EQ(sheetTitles(), QStringList({"查看资料", "解除屏蔽他的发言", "取消"}));
     choose(1);
     EXPECT_FALSE(VideoLivingSession::isForbidden("11"));
+}
+
+// The verified mark shows beside a verified person (the owner here), as everywhere else.
+TEST_F(AudienceTest, TheVerifiedMarkShowsBesideVerifiedPeopleOnly) {
+    seat("10");
+    seat("13");
+    openAudience("11");
+    for (const auto &[uid, verified] : {std::pair{"10", true}, std::pair{"13", false}}) {
+        SCOPED_TRACE(uid);
+        const int row = rowOf(QString::fromLatin1(uid));
+        ASSERT_GE(row, 0);
+        auto *cell = dynamic_cast<WaitMicCell *>(screen_->audienceTableView()->cellForRowAtIndexPath(ui::IndexPath{0, row}));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(!cell->authImageView()->isHidden(), verified);
+    }
 }
 
 TEST_F(AudienceTest, LaterPagesDropTheOwnerAndUnusableUidsAndFriendsMayBeNone) {

@@ -35,9 +35,9 @@
 #include "VideoLivingSession.h"
 #include "View.h"
 #include "Window.h"
+#include "TestPicture.h"
 
 #include <algorithm>
-#include <QBuffer>
 #include <QGraphicsView>
 #include <QImage>
 #include <QTest>
@@ -266,11 +266,8 @@ TEST_F(UserCardTest, AlbumButtonOpensTheUsersPhotos) {
         for (int i = 0; i < it.value(); ++i) {
             QImage picture(40, 30, QImage::Format_RGB32);
             picture.fill(i ? Qt::darkMagenta : Qt::darkCyan);
-            QBuffer png;
-            png.open(QIODevice::WriteOnly);
-            picture.save(&png, "PNG");
             const int before = int(sv::test::requestsTo(*server_, sv::test::apiPath("content.album.user_addimage")).size());
-            me->uploadPhoto(Session::sharedSession(), png.data());
+            me->uploadPhoto(Session::sharedSession(), sv::test::pngOf(picture));
             ASSERT_TRUE(waitFor([&] {
                 return int(sv::test::requestsTo(*server_, sv::test::apiPath("content.album.user_addimage")).size()) > before && !me->isStarted();
             }));

@@ -28,6 +28,8 @@
 #include "UIAsyncImageView.h"
 #include "SongContext.h"
 #include "UserList.h"
+#include "UserTotalRankingTableView.h"
+#include "UserTotalRankingViewController.h"
 #include "View.h"
 #include "Window.h"
 #include "iVelum.h"
@@ -260,26 +262,20 @@ TEST_F(PlazaTest, ThePopularSingersTileLeadsToPeople) {
         if (plaza->labelArray()[i]->text() == QStringLiteral("人气歌手"))
             tile = i;
     ASSERT_GE(tile, 0);
+    ScreenFactory::registerScreen<UserTotalRankingViewController>();
     KBaseViewController::lastPushed = nullptr;
     uitest::tapView(plaza->frameArray()[tile]);
-    auto *pushed = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
-    ASSERT_TRUE(pushed);
-    EXPECT_EQ(pushed->screenClassName(), "UserTotalRankingViewController");
-    // The list the screen asks, as it asks it.
-    const fnd::Value setup = pushed->screenSetup().dictionaryForKey("userList");
-    UserList list;
-    list.initWithPageCount(1, 20);
-    list.type = int(setup.integerForKey("type"));
-    list.setDirectAPIPath(setup.QVMStringForKey("directAPIPath"));
-    list.setAccessType(int(setup.integerForKey("accessType")));
-    list.allocContext(Session::sharedSession());
-    list.gotoNextPage(Session::sharedSession());
+    auto *people = qobject_cast<UserTotalRankingViewController *>(KBaseViewController::lastPushed.data());
+    ASSERT_TRUE(people);
+    EXPECT_EQ(people->screenClassName(), "UserTotalRankingViewController");
+    // The screen lists the people its address names.
     ASSERT_TRUE(sv::test::waitUntil([&] {
         fnd::drainMainQueue();
-        return !list.isStarted();
+        return people->userList() && !people->isBusy() && !people->userList()->isStarted();
     }, 20));
-    EXPECT_EQ(list.context()->status(), 3);
-    EXPECT_FALSE(list.userList.empty()) << setup.QVMStringForKey("directAPIPath").toStdString() << " lists nobody";
+    EXPECT_EQ(people->userList()->context()->status(), 3);
+    EXPECT_FALSE(people->tableView()->arrMutableUserList.empty())
+        << people->screenSetup().dictionaryForKey("userList").QVMStringForKey("directAPIPath").toStdString() << " lists nobody";
 }
 
 TEST_F(PlazaTest, BadBoardsShowPlaceholdersWithoutCrashing) {

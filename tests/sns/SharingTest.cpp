@@ -6,8 +6,8 @@
 #include "SNSCenter.h"
 #include "SNSClient.h"
 #include "SNSScript.h"
+#include "TestPicture.h"
 
-#include <QBuffer>
 #include <QImage>
 
 namespace {
@@ -18,14 +18,6 @@ QImage picture() {
         for (int x = 0; x < image.width(); ++x)
             image.setPixel(x, y, qRgb(x * 4, y * 5, (x * y) % 255));
     return image;
-}
-
-QByteArray jpeg(const QImage &image, int quality) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", quality);
-    return bytes;
 }
 
 const QString kShareQQ = R"({"token":"qqtok","openId":"OPENQQ","expire_in":4000000000})";
@@ -47,12 +39,12 @@ TEST_F(SnsTest, WeChatMessagesByScene) {
     const fnd::Value picture0 = sent[0].value("params");
     EXPECT_EQ(picture0.integerForKey("scene"), 1);
     EXPECT_EQ(picture0.value("message").value("mediaObject").QVMStringForKey("kind"), "image");
-    EXPECT_EQ(picture0.value("message").value("mediaObject").dataForKey("imageData"), jpeg(image, 100));
+    EXPECT_EQ(picture0.value("message").value("mediaObject").dataForKey("imageData"), sv::test::jpegOf(image, 100));
     EXPECT_FALSE(picture0.value("message").contains("thumbData"));
     EXPECT_FALSE(picture0.value("message").contains("content"));
 
     const fnd::Value music = sent[1].value("params").value("message");
-    EXPECT_EQ(music.dataForKey("thumbData"), jpeg(image, 10));
+    EXPECT_EQ(music.dataForKey("thumbData"), sv::test::jpegOf(image, 10));
     EXPECT_EQ(music.value("mediaObject"), (fnd::Value{{"kind", "music"}, {"musicUrl", "music"}, {"musicLowBandUrl", "music"}}));
     EXPECT_EQ(music.QVMStringForKey("description"), "msg");
 
@@ -105,7 +97,7 @@ TEST_F(SnsTest, QQZoneAndQQAppSharesByScene) {
     const QList<fnd::Value> app = calls("sendToApp", 5);
     ASSERT_EQ(app.size(), 4);
     EXPECT_EQ(app[1].value("params").value("message"), (fnd::Value{{"kind", "text"}, {"text", "just text"}}));
-    EXPECT_EQ(app[2].value("params").value("message").dataForKey("previewImageData"), jpeg(picture(), 70));
+    EXPECT_EQ(app[2].value("params").value("message").dataForKey("previewImageData"), sv::test::jpegOf(picture(), 70));
     EXPECT_EQ(app[3].value("params").value("message").QVMStringForKey("kind"), "news");
     EXPECT_EQ(app[3].value("params").value("message").integerForKey("targetContentType"), 3);
 }
@@ -157,7 +149,7 @@ TEST_F(SnsTest, WeiboSharesPickTheirRequests) {
     const QList<fnd::Value> tw = calls("request", 2);
     ASSERT_EQ(tw.size(), 3);
     EXPECT_EQ(tw[0].QVMStringForKey("api"), "t/add_pic");
-    EXPECT_EQ(tw[0].value("params").dataForKey("pic"), jpeg(image, 50));
+    EXPECT_EQ(tw[0].value("params").dataForKey("pic"), sv::test::jpegOf(image, 50));
     EXPECT_EQ(tw[1].QVMStringForKey("api"), "t/add_pic_url");
     EXPECT_EQ(tw[1].value("params").QVMStringForKey("pic_url"), "http://img");
     EXPECT_EQ(tw[2].QVMStringForKey("api"), "t/add");

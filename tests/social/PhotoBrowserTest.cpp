@@ -37,8 +37,8 @@
 #include "ActivityIndicatorView.h"
 #include "View.h"
 #include "Window.h"
+#include "TestPicture.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -61,14 +61,6 @@ QImage stripes(int w, int h) {
     for (int i = 0; i < 8; ++i)
         p.fillRect(QRect(i * w / 8, 0, w / 8 + 1, h), QColor::fromHsv(i * 45, 160, 220));
     return image;
-}
-
-QByteArray encoded(const QImage &image, const char *format) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format, 85);
-    return bytes;
 }
 
 // An owner of photos the way the own zone is one: it removes what "RemovePhoto" names.
@@ -132,7 +124,7 @@ TEST_F(PhotoBrowserTest, PagingAHundredServerPhotosKeepsOnlyTheNeighboursDecoded
     fnd::Scheduler::instance().useTestClock();   // the bars stay for the picture
     auto server = sv::test::startApiServer();
     ASSERT_TRUE(server);
-    server->setFile(QStringLiteral("/big.jpg"), encoded(stripes(1200, 900), "JPG"), "image/jpeg");
+    server->setFile(QStringLiteral("/big.jpg"), sv::test::jpegOf(stripes(1200, 900), 85), "image/jpeg");
     fnd::Value photos = fnd::Value::array({});
     for (int i = 0; i < 100; ++i)
         photos.append(fnd::Value(server->baseUrl() + QStringLiteral("/big.jpg?i=%1").arg(i)));
@@ -455,7 +447,7 @@ TEST_F(PhotoBrowserTest, FilePhotosLoadOffTheMainThreadAndBadFilesStopTheSpinner
     const QString good = dir + QStringLiteral("/good.png");
     QFile g(good);
     ASSERT_TRUE(g.open(QIODevice::WriteOnly));
-    g.write(encoded(stripes(300, 200), "PNG"));
+    g.write(sv::test::pngOf(stripes(300, 200)));
     g.close();
     const QString junk = dir + QStringLiteral("/junk.png");
     QFile j(junk);

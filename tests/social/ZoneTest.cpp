@@ -225,6 +225,23 @@ TEST_F(ZoneTest, AnotherUsersZoneLoadsItsProfilePostsAndAlbumAndFollows) {
     EXPECT_TRUE(!zone->headInfoCard() || !zone->headInfoCard()->superview());
 }
 
+// Another person's zone shows the room he owns, and a tap on its tile enters it.
+TEST_F(ZoneTest, AnOwnersZoneShowsHisRoomToOthersAndATapEntersIt) {
+    UserDetailViewController *zone = openZone(QStringLiteral("10"));
+    ASSERT_TRUE(zone);
+    ASSERT_TRUE(waitUntil([&] { return zone->account() && !zone->account()->isInFlight() && zone->account()->room(); }));
+    ASSERT_TRUE(waitUntil([&] { return zone->labelRoom->text() == "进入现场"; })) << zone->labelRoom->text().toStdString();
+    EXPECT_EQ(zone->account()->room()->rid, "1001");
+    KBaseViewController::lastPushed = nullptr;
+    zone->buttonsScrollView->scrollRectToVisible(zone->asyRoom->frame(), false);
+    uitest::tapView(zone->asyRoom);
+    auto *entered = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
+    ASSERT_TRUE(entered) << "no room entered";
+    EXPECT_EQ(entered->screenClassName(), "VideoLivingViewController");
+    EXPECT_EQ(entered->screenSetup().value("videoRoom").QVMStringForKey("rid"), "1001");
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().isEmpty());
+}
+
 // The background follows a pull one to one, the hidden band at three quarters and the rest one
 // to one again, wherever a scroll step starts and ends (a fling may jump a band edge, or the whole
 // band, in one step).

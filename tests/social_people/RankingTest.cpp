@@ -6,7 +6,6 @@
 #include "ChatFixture.h"
 
 #include "BlankNotice.h"
-#include "ZoneText.h"
 
 #include "ContextError.h"
 #include "Image.h"
@@ -222,9 +221,9 @@ TEST_F(RankingTest, AnEmptyListSaysSo) {
         QString notice;
     } cases[] = {
         {fnd::Value{{"nib", QString("UserTotalRankingTableView")}, {"userList", fnd::Value{{"user_id", newcomer}, {"type", 0}}}},
-         ZoneText::localized(QStringLiteral("Fan Count Is Zero"))},
+         QStringLiteral("还没有粉丝")},
         {fnd::Value{{"nib", QString("UserTotalRankingTableView")}, {"userList", fnd::Value{{"user_id", newcomer}, {"type", 1}}}},
-         ZoneText::localized(QStringLiteral("Follow Count Is Zero"))},
+         QStringLiteral("还没有关注")},
         {serverList(sv::test::apiPath(QStringLiteral("content.user.fans")) + QStringLiteral("?uid=") + newcomer, 0),
          QStringLiteral("还没有人上榜")},
     };

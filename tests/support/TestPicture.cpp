@@ -5,13 +5,19 @@
 
 namespace sv::test {
 
-QByteArray pngOf(const QImage &image) {
+namespace {
+QByteArray encoded(const QImage &image, const char *format, int quality) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format, quality);
     return bytes;
 }
+}  // namespace
+
+QByteArray pngOf(const QImage &image) { return encoded(image, "PNG", -1); }
+
+QByteArray jpegOf(const QImage &image, int quality) { return encoded(image, "JPEG", quality); }
 
 QByteArray pngOf(const QColor &colour, int side) {
     QImage image(side, side, QImage::Format_RGB32);

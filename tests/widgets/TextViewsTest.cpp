@@ -51,6 +51,26 @@ TEST(SearchBar, ButtonsTakeTheirWidthFromTheField) {
     EXPECT_EQ(low.textField()->frame(), QRectF(0, 0, 200, 30));
 }
 
+// A bordered bar with a white field (the friend and room searches) shows its whole outline,
+// with "取消" and without it.
+TEST(SearchBar, TheFieldLeavesTheBordersOutlineWhole) {
+    kUISearchBar bar(QRectF(0, 0, 300, 32));
+    bar.layer()->setBorderWidth(0.5);
+    bar.layer()->setBorderColor(QColor(192, 194, 207));
+    bar.setBackgroundColor(Qt::white);
+    bar.textField()->setBackgroundColor(Qt::white);
+    bar.setLeftButton(new ui::View(QRectF(0, 0, 30, 32)));
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel);
+        bar.setShowsCancelButton(cancel, false);
+        bar.layoutIfNeeded();
+        const QImage picture = bar.snapshot(2.0).qimage();
+        ASSERT_EQ(picture.width(), 600);
+        for (const QPoint edge : {QPoint(599, 32), QPoint(0, 32), QPoint(300, 0), QPoint(300, 63)})
+            EXPECT_NE(picture.pixelColor(edge).rgb(), QColor(Qt::white).rgb()) << edge.x() << "," << edge.y();
+    }
+}
+
 TEST(TextViews, PlaceholderIsBlueAndKeywordsGetTheirOwnLook) {
     KUITextField field(QRectF(0, 0, 200, 30));
     EXPECT_EQ(field.placeholderColor(), QColor(Qt::blue));

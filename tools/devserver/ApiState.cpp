@@ -203,20 +203,30 @@ struct ApiState::Impl {
         return o;
     }
 
-    // The post as the API sends it, with the post it answers under "to_topics".
+    // The post as the API sends it, with the post it answers under "to_topics" (attachTarget).
     QJsonObject postObject(qint64 tid, bool withTarget = true) {
         const QByteArray sql = QByteArray(kPostColumns) + " WHERE p.tid = ? AND p.deleted = 0";
         const auto rows = db.query(sql.constData(), {tid});
         if (rows.isEmpty())
             return {};
         QJsonObject o = postFromRow(rows.front());
-        const qint64 totid = rows.front()[5].toLongLong();
-        if (withTarget && totid > 0) {
-            const QJsonObject target = postObject(totid, false);
-            if (!target.isEmpty())
-                o["to_topics"] = target;
-        }
+        if (withTarget)
+            attachTarget(o, rows.front()[5].toLongLong());
         return o;
+    }
+
+    // Puts the post `totid` (when there is one) under "to_topics" of the post `o` that answers
+    // it. As the API sends an answer with its work, the outer post carries the work's listens
+    // and likes, which the app shows on the work.
+    void attachTarget(QJsonObject &o, qint64 totid) {
+        if (totid <= 0)
+            return;
+        const QJsonObject target = postObject(totid, false);
+        if (target.isEmpty())
+            return;
+        o["to_topics"] = target;
+        o["liked_count"] = target.value("liked_count");
+        o["listened_count"] = target.value("listened_count");
     }
 
     QJsonObject userObject(qint64 uid) {
@@ -279,11 +289,8 @@ struct ApiState::Impl {
         QJsonArray topics;
         for (const auto &row : rows) {
             QJsonObject o = postFromRow(row);
-            if (withTargets && row[5].toLongLong() > 0) {
-                const QJsonObject target = postObject(row[5].toLongLong(), false);
-                if (!target.isEmpty())
-                    o["to_topics"] = target;
-            }
+            if (withTargets)
+                attachTarget(o, row[5].toLongLong());
             topics.append(o);
         }
         return okReply(pageObject(total, count, page, arrayName, topics));
@@ -995,6 +1002,13 @@ QString ApiState::accountFace(qint64 uid) const {
         return QString();
     auto lock = d->db.lock();
     return cellText(d->db.value("SELECT face FROM users WHERE uid = ?", {uid}));
+}
+
+QString ApiState::accountAuth(qint64 uid) const {
+    if (uid <= 0)
+        return QString();
+    auto lock = d->db.lock();
+    return cellText(d->db.value("SELECT auth FROM users WHERE uid = ?", {uid}));
 }
 
 SignInArea &ApiState::signIn() {

@@ -62,6 +62,9 @@ public:
     // The face `uid`'s account shows everywhere (his uploaded picture once he has one); empty for
     // no such account or one without a face.
     QString accountFace(qint64 uid) const;
+    // The verification `uid`'s account shows everywhere ("auth"); empty for no such account or
+    // an unverified one.
+    QString accountAuth(qint64 uid) const;
 
 private:
     ApiState();

@@ -28,28 +28,40 @@ QString param(const DevServer::Request &req, const QString &name) {
 // his uid (a guest, or a server that keeps no accounts).
 using FaceOf = std::function<QString(qint64 uid)>;
 
+// The verification an account has ("auth"), empty for anybody else.
+using AuthOf = std::function<QString(qint64 uid)>;
+
 // A person of the room as the people lists carry him.
-QJsonObject listedUser(const DevServer::Request &req, const QJsonObject &sig, const QString &rid, const FaceOf &faceOf) {
+QJsonObject listedUser(const DevServer::Request &req, const QJsonObject &sig, const QString &rid, const FaceOf &faceOf,
+                       const AuthOf &authOf) {
     const qint64 uid = sig.value("uid").toVariant().toLongLong();
     const QString own = faceOf ? faceOf(uid) : QString();
     const QString face = api::fromOrigin(req, own.isEmpty() ? RoomPeopleArea::faceOf(uid) : own);
-    return QJsonObject{{"uid", sig.value("uid")},           {"face", face}, {"face_small", face},           {"nickname", sig.value("name")}, {"gender", sig.value("gender")},
-                       {"level", sig.value("level")},       {"levelname", sig.value("levelname")},
-                       {"isonline", sig.value("isonline").toString(QStringLiteral("1"))}, {"rid", rid}};
+    QJsonObject user{{"uid", sig.value("uid")},           {"face", face}, {"face_small", face},           {"nickname", sig.value("name")}, {"gender", sig.value("gender")},
+                     {"level", sig.value("level")},       {"levelname", sig.value("levelname")},
+                     {"isonline", sig.value("isonline").toString(QStringLiteral("1"))}, {"rid", rid}};
+    // A verified person carries his verification here as in every other list: his account's, or
+    // the one the signalling server knows him by (a person of its own file).
+    const QString auth = authOf ? authOf(uid) : QString();
+    if (!auth.isEmpty())
+        user["auth"] = auth;
+    else if (!sig.value("auth").toString().isEmpty())
+        user["auth"] = sig.value("auth");
+    return user;
 }
 
 // One page of the room's people (pages count from 0, at most kAudiencePage a page whatever the
 // caller asks), with the owner and the deputies, in the shape of the people lists.
 constexpr int kAudiencePage = 20;
 QJsonObject audiencePage(const DevServer::Request &req, const QJsonObject &people, const QString &rid, int page, int count,
-                         const FaceOf &faceOf) {
+                         const FaceOf &faceOf, const AuthOf &authOf) {
     const QJsonArray all = people.value("users").toArray();
     const int size = std::clamp(count, 1, kAudiencePage);
     const int pageCount = std::max(1, int((all.size() + size - 1) / size));
     page = std::clamp(page, 0, pageCount - 1);
     QJsonArray users;
     for (int i = page * size; i < std::min(int(all.size()), (page + 1) * size); ++i)
-        users.append(listedUser(req, all.at(i).toObject(), rid, faceOf));
+        users.append(listedUser(req, all.at(i).toObject(), rid, faceOf, authOf));
     QJsonObject paging{{"page", QString::number(page)},
                        {"page_next", QString::number(std::min(page + 1, pageCount - 1))},
                        {"page_previous", QString::number(std::max(page - 1, 0))},
@@ -62,10 +74,10 @@ QJsonObject audiencePage(const DevServer::Request &req, const QJsonObject &peopl
     inner["users"] = users;
     QJsonArray admins;
     for (const QJsonValue &a : people.value("admins").toArray())
-        admins.append(listedUser(req, a.toObject(), rid, faceOf));
+        admins.append(listedUser(req, a.toObject(), rid, faceOf, authOf));
     QJsonObject result = paging;
     result["users"] = inner;
-    result["owner"] = listedUser(req, people.value("owner").toObject(), rid, faceOf);
+    result["owner"] = listedUser(req, people.value("owner").toObject(), rid, faceOf, authOf);
     result["admins"] = admins;
     return result;
 }
@@ -132,8 +144,9 @@ void installLiveSignalRoutes(DevServer &server, const QString &host, int port, c
         const QString count = param(req, QStringLiteral("count"));
         const std::shared_ptr<ApiState> state = self->state();
         const FaceOf faceOf = [&state](qint64 uid) { return state ? state->accountFace(uid) : QString(); };
+        const AuthOf authOf = [&state](qint64 uid) { return state ? state->accountAuth(uid) : QString(); };
         return json(QJsonObject{{"result", audiencePage(req, answer.value("result").toObject(), rid, param(req, QStringLiteral("page")).toInt(),
-                                                        count.isEmpty() ? kAudiencePage : count.toInt(), faceOf)}});
+                                                        count.isEmpty() ? kAudiencePage : count.toInt(), faceOf, authOf)}});
     });
 }
 

@@ -263,6 +263,37 @@ std::vector<RoomArea::Entry> RoomArea::listed(const DevServer::Request &r, const
     return found;
 }
 
+std::vector<const RoomArea::Entry *> RoomArea::pageOrder(const DevServer::Request &r, const QString &key, qint64 caller,
+                                                         const std::vector<Entry> &found) const {
+    // One order for each list a device pages through: the caller, his device, the list and its
+    // search words.
+    const QString list = QStringLiteral("%1 %2 %3 %4")
+                             .arg(caller)
+                             .arg(r.queryValue(QStringLiteral("duid")), key, requestParam(r, "keywords").trimmed().toLower());
+    QHash<QString, const Entry *> byRid;
+    for (const Entry &e : found)
+        byRid.insert(e.rid, &e);
+    std::lock_guard lock(ordersMutex_);
+    if (!orders_.contains(list) && orders_.size() >= 1024)
+        orders_.clear();   // a bound on what callers that come and go leave behind
+    QStringList &order = orders_[list];
+    if (pageNumber(r) <= 1 || order.isEmpty()) {
+        order.clear();
+        for (const Entry &e : found)
+            order << e.rid;
+    } else {
+        const QSet<QString> known(order.begin(), order.end());
+        for (const Entry &e : found)
+            if (!known.contains(e.rid))
+                order << e.rid;
+    }
+    std::vector<const Entry *> out;
+    out.reserve(size_t(order.size()));
+    for (const QString &rid : order)
+        out.push_back(byRid.value(rid, nullptr));
+    return out;
+}
+
 std::optional<DevServer::Reply> RoomArea::roomReply(const DevServer::Request &r, const QString &key, qint64 caller) const {
     if (rooms_.isEmpty())
         return std::nullopt;
@@ -274,12 +305,14 @@ std::optional<DevServer::Reply> RoomArea::roomReply(const DevServer::Request &r,
         // Pages of "count" rooms.
         const QJsonObject pattern = result.value("rooms").toArray().at(0).toObject();
         const std::vector<Entry> found = listed(r, key, caller);
+        const std::vector<const Entry *> order = pageOrder(r, key, caller, found);
         const int count = pageSize(r), page = pageNumber(r);
         QJsonArray rooms;
         const qint64 first = qint64(page - 1) * count;
-        for (qint64 i = first; i < qint64(found.size()) && i < first + count; ++i)
-            rooms.append(withOrigin(roomFrom(pattern, found[size_t(i)].room), r));
-        const QJsonObject paging = pageObject(qint64(found.size()), count, page, "rooms", rooms);
+        for (qint64 i = first; i < qint64(order.size()) && i < first + count; ++i)
+            if (const Entry *e = order[size_t(i)])
+                rooms.append(withOrigin(roomFrom(pattern, e->room), r));
+        const QJsonObject paging = pageObject(qint64(order.size()), count, page, "rooms", rooms);
         for (auto it = paging.begin(); it != paging.end(); ++it)
             result[it.key()] = it.value();
         result["count"] = QString::number(rooms.size());
@@ -391,15 +424,16 @@ void RoomArea::install(const Register &on) {
 void RoomArea::afterAnswer(const DevServer::Request &r, qint64 caller, DevServer::Reply &reply) {
     if (r.path != QLatin1String("/api/content/user/info") || reply.status != 200)
         return;
+    // Whose account it is: the one asked for, or else the caller. Anyone's zone shows its
+    // owner's room.
     const qint64 asked = requestId(r, "uid");
-    if (asked && asked != caller)
-        return;
+    const qint64 owner = asked ? asked : caller;
     // His stored room (made or changed by him) before the rooms file's, as the lobby lists it:
     // with its cover, which his zone's room tile shows.
     QString storedRid;
     {
         auto lock = c_.db.lock();
-        const auto rows = c_.db.query("SELECT rid FROM own_rooms WHERE owner = ? AND fid = 0 AND closed = 0", {caller});
+        const auto rows = c_.db.query("SELECT rid FROM own_rooms WHERE owner = ? AND fid = 0 AND closed = 0", {owner});
         if (!rows.isEmpty())
             storedRid = cellText(rows.front()[0]);
     }
@@ -409,7 +443,7 @@ void RoomArea::afterAnswer(const DevServer::Request &r, qint64 caller, DevServer
             if (e.rid == storedRid)
                 listed = e.room;
     } else {
-        listed = fileRoomOwnedBy(caller);
+        listed = fileRoomOwnedBy(owner);
     }
     if (listed.isEmpty())
         return;

@@ -5,10 +5,12 @@
 // the single-room replies ("content.live.myroom", "getrid") keep their fixture's shape, with
 // the fixture's first room as the pattern each room of the file fills in; a room's "cover" and
 // "owner_face" (pictures below "/static/") are its own cover and its owner's face. Closed rooms
-// ("banned") are not listed. The lists page by "count" and "page": the hot rooms by their
-// "audience" (most first), the followed rooms are those whose owner the caller follows, the
-// room search matches a room's id, or its name or owner's name holding the "keywords".
-// "content.user.info" of the caller carries his own room ("room"), which the lobby opens.
+// ("banned") are not listed. The lists page by "count" and "page", each device through the order
+// its first page had (see pageOrder): the hot rooms by their "audience" (most first), the
+// followed rooms are those whose owner the caller follows, the room search matches a room's id,
+// or its name or owner's name holding the "keywords".
+// "content.user.info" of any account (the caller's or the one asked for) carries that owner's room
+// ("room"), which the lobby and his zone open.
 // The rooms owners made or changed here (kept by the room administration area) are listed with
 // the file's, in their stored form. With a signalling server linked, a room's audience is the
 // number of users in it there, not the file's figure.
@@ -23,8 +25,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
+#include <QStringList>
 
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -81,6 +85,13 @@ private:
     std::vector<Entry> allRooms() const;
     // The rooms `key` lists for `caller`, in the list's order.
     std::vector<Entry> listed(const DevServer::Request &r, const QString &key, qint64 caller) const;
+    // The rooms of `found` (a list as it stands now) in the order the caller's device took
+    // with its first page of this list, so a room moving up or down the hot order between two
+    // pages is neither skipped nor shown twice. A first page takes the order afresh; a later
+    // page keeps it, with the rooms listed since then after the rest and a room gone since then
+    // (null) left out where it stood.
+    std::vector<const Entry *> pageOrder(const DevServer::Request &r, const QString &key, qint64 caller,
+                                         const std::vector<Entry> &found) const;
     // allRooms() with the signalling server's audiences when it answers (`live` says whether it did).
     std::vector<Entry> roomsWithAudience(bool *live = nullptr) const;
     // The uids the caller follows.
@@ -95,6 +106,8 @@ private:
     QJsonArray rooms_;
     QJsonObject users_;   // uid -> name, level, gender
     std::function<void(const QHash<QString, qint64> &)> sync_;
+    mutable std::mutex ordersMutex_;
+    mutable QHash<QString, QStringList> orders_;   // pageOrder()'s orders by list
 };
 
 }  // namespace sv::dev

@@ -39,11 +39,13 @@ void ContentInsetAnimation::animate(ui::ScrollView *sv, const ui::EdgeInsets &in
 }
 
 void ContentInsetAnimation::stop() {
-    if (running_) {
-        running_->stop();
-        running_->deleteLater();
+    // Forget the animation before stopping it: stopped on its last frame (a drag starting then)
+    // it still says it finished, and its finished handler runs inside this call.
+    if (QVariantAnimation *anim = running_) {
+        running_ = nullptr;
+        anim->stop();
+        anim->deleteLater();
     }
-    running_ = nullptr;
 }
 
 void ContentInsetAnimation::settle(double duration, const ui::EdgeInsets &oldInset, bool afterRelease) {

@@ -65,9 +65,9 @@ void kUISearchBar::layoutSubviews() {
     ui::SearchBar::layoutSubviews();
     // The field ends where the cancel button begins while it shows, or its clear button and
     // its text run under "取消".
-    const double right = showsCancelButton() ? std::max(rightWidth_, width() - cancelButton()->frame().left()) : rightWidth_;
     // The field stays inside the bar's border: filled to the edge it would cut the outline into
-    // pieces around the magnifier and the cancel button.
+    // pieces around the magnifier and the cancel button, or hide its right side without them.
     const double border = layer()->borderWidth();
+    const double right = std::max(border, showsCancelButton() ? std::max(rightWidth_, width() - cancelButton()->frame().left()) : rightWidth_);
     textField()->setFrame(QRectF(leftWidth_, border, width() - leftWidth_ - right, height() - 2 * border));
 }
