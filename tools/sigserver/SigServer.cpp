@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -169,6 +170,9 @@ struct SigServer::Impl {
     std::map<QString, Song> songs;   // by bzid, as the API server's library names them
     std::map<QString, RoomState> rooms;
     QString livesig;
+    // Which start of this server answers: the API server sees a restart by it and tells a fresh
+    // server again the songs, accounts and rooms it knew ("hello").
+    const QString instance = QString::number(QRandomGenerator::system()->generate64(), 36);
     QString apisig;   // the API server's link signature; the live signature when empty
     QString rtmpBase = QStringLiteral("rtmp://127.0.0.1:1935/live");
     std::map<int, Client> clients;   // by fd
@@ -618,7 +622,7 @@ struct SigServer::Impl {
         static const std::set<QString> fromApiServer{QStringLiteral("putroom"),  QStringLiteral("dissolve"), QStringLiteral("roomcounts"),
                                                      QStringLiteral("putuser"),  QStringLiteral("putsongs"), QStringLiteral("roomgift"),
                                                      QStringLiteral("getmics"),  QStringLiteral("getusers"),
-                                                     QStringLiteral("endticket")};
+                                                     QStringLiteral("endticket"), QStringLiteral("hello")};
         if (fromApiServer.count(cmd) && arg("livesig") != (apisig.isEmpty() ? livesig : apisig))
             return answer(500);
         if (cmd == QLatin1String("roomcounts") || cmd == QLatin1String("getusers"))
@@ -630,6 +634,10 @@ struct SigServer::Impl {
             if (!digits.match(arg("uid")).hasMatch() || !digits.match(arg("expires")).hasMatch())
                 return answer(502);
             endTicket(arg("uid"), arg("expires"));
+            return answer(0);
+        }
+        if (cmd == "hello") {
+            ack["result"] = QJsonObject{{"instance", instance}};
             return answer(0);
         }
         if (cmd == "getmics") {   // the API server's view of a queue
