@@ -17,6 +17,7 @@
 #include "Notification.h"
 #include "PhotoSlideshow.h"
 #include "Room.h"
+#include "RoomLyricView.h"
 #include "SVSocketMessage.h"
 #include "ScreenCommon.h"
 #include "Screenshot.h"
@@ -26,6 +27,7 @@
 #include "UIAsyncImageView.h"
 #include "UIBadgeView.h"
 #include "UIViewBadgeView.h"
+#include "AlertView.h"
 #include "VideoLivingViewController.h"
 #include "Button.h"
 #include "GiftAnimationView.h"
@@ -287,6 +289,34 @@ TEST_F(RoomVisitTest, AnAudioTurnShowsTheSingersAlbumOrThePlainAreaWithoutOne) {
     }));
     steps(0.5);
     EXPECT_TRUE(show->imageViews().isEmpty());
+}
+
+// 重连 into a room whose turn ended while the connection was gone: the stage shows the room as it
+// is, nobody singing, and not the last turn's lyric and singer's album under 当前没有人在表演.
+TEST_F(RoomVisitTest, ARejoinWhereNobodySingsLeavesNothingOfTheLastTurn) {
+    statefulServers();
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    RoomLyricView *lyrics = room->lyricView();
+    {
+        SigPeer singer;
+        ASSERT_TRUE(singer.enter(sig_->port(), sig_->livesig(), QStringLiteral("13"), QStringLiteral("1001")));
+        singsAudio(singer, QStringLiteral("13"));
+        ASSERT_TRUE(waitFor([&] {
+            return room->isTimerRunning() && lyrics->lyricStatus() != RoomLyricView::kLoading && !room->photoShow()->photos().isEmpty();
+        })) << lyrics->lyricStatus();
+        ASSERT_TRUE(loseSignalling(QStringLiteral("12")));
+    }   // the singer goes while we are away, and his turn with him
+    ui::AlertView *ask = alertWith(QStringLiteral("断开连接了, 是否要重连"));
+    ASSERT_NE(ask, nullptr);
+    ask->buttonAtIndex(0)->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_TRUE(waitJoined(room));
+    steps(1.0);
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_rejoined_nobody_sings.png")));
+    EXPECT_FALSE(room->onMicUser() && !room->onMicUser()->uid.isEmpty());
+    EXPECT_EQ(lyrics->lyricStatus(), RoomLyricView::kLoading) << "the last song's lyric";
+    EXPECT_TRUE(room->photoShow()->photos().isEmpty()) << "the last singer's album";
+    EXPECT_TRUE(room->photoShow()->imageViews().isEmpty());
 }
 
 // An application to the family of the room is counted on the room menu's badge of its admins.
