@@ -146,6 +146,13 @@ void LiveCaptureView::stopCapture() {
     lastTimstamp_.store(0);
     if (mode_.load() == 0) {
         stopVideoCapture();
+        // The preview goes with the camera (a preview still on its way too): the singer's own
+        // old picture must never stand in the view when it next shows another's stream.
+        {
+            std::lock_guard lock(handoff_->lock);
+            handoff_->newest = QImage();
+        }
+        setImage(ui::Image());
     } else if (mode_.load() == 1 && !inBackground_.load()) {
         setImage(ui::Image());
         showLoadingView(true);

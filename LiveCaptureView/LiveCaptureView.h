@@ -1,7 +1,7 @@
 #pragma once
 // The live room's video surface.
 //
-// Mode 0 (the user on the mic): runs the camera, shows its picture, cuts every frame to the
+// Mode 0 (the user on the mic): runs the camera, shows its picture until it stops, cuts every frame to the
 // middle three quarters of its rows (a 480x640 portrait frame becomes a 480x360 NV12 picture),
 // stamps it with the audio clock and hands it to didCaptureVideo() on the view's delivery queue.
 // Mode 1 (listening): draws YUV 4:2:0 pictures handed in from any thread, with a small

@@ -85,4 +85,30 @@ TEST(RoomRtmpMediaTest, TheSingersCameraRunsAtTheRoomsPictureRate) {
     unsetenv("SV_CAMERA");
 }
 
+// After my own video turn, the next singer's video starts on an empty view with its loading box:
+// my camera's last picture (mirrored, from minutes before) never stands in for his, whether my
+// turn ended with the room's stop or the view went straight to listening.
+TEST(RoomRtmpMediaTest, MyOldCameraPictureNeverStandsForTheNextSingersVideo) {
+    setenv("SV_CAMERA", "synthetic", 1);
+    for (const bool turnEnded : {true, false}) {
+        SCOPED_TRACE(turnEnded ? "my turn ended first" : "straight to listening");
+        LiveRoomRtmpMedia media;
+        media.startCamera(0, true, 320, 240, 20);
+        LiveStubCaptureView *view = media.captureView();
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(sv::test::waitUntil([&] {
+            fnd::drainMainQueue();
+            return !view->image().qimage().isNull();
+        }, 20));
+        if (turnEnded)
+            media.shutDown(1);
+        media.startCamera(1, true, 320, 240, 20);
+        fnd::drainMainQueue();
+        EXPECT_TRUE(view->image().qimage().isNull()) << "my own picture shows as the next singer's";
+        EXPECT_FALSE(view->isLoadingViewHidden());
+        media.shutDown(3);
+    }
+    unsetenv("SV_CAMERA");
+}
+
 }  // namespace

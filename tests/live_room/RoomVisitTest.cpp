@@ -17,6 +17,7 @@
 #include "Notification.h"
 #include "PhotoSlideshow.h"
 #include "Room.h"
+#include "RoomLyricView.h"
 #include "SVSocketMessage.h"
 #include "ScreenCommon.h"
 #include "Screenshot.h"
@@ -26,6 +27,7 @@
 #include "UIAsyncImageView.h"
 #include "UIBadgeView.h"
 #include "UIViewBadgeView.h"
+#include "AlertView.h"
 #include "VideoLivingViewController.h"
 #include "Button.h"
 #include "GiftAnimationView.h"
@@ -64,8 +66,21 @@ protected:
         startServers();
         ASSERT_TRUE(api_->setDataDir(sv::test::tempDir() + QStringLiteral("/visitstate")));
     }
-    // Another user takes the mic in room 1001 with an audio song and announces it.
-    static void singsAudio(SigPeer &peer, const QString &uid, QString *mid = nullptr) {
+    // I (12) listen in room 1001 while 13 (`singer`) sings an audio turn there; null when that
+    // fails (the test failed).
+    VideoLivingViewController *listenToAnAudioTurn(SigPeer &singer, QString *mid = nullptr) {
+        statefulServers();
+        VideoLivingViewController *room = joined(QStringLiteral("12"));
+        singsAudio(singer, QStringLiteral("13"), mid);
+        const bool heard = room && waitFor([&] {
+            return room->onMicUser() && room->onMicUser()->uid == QLatin1String("13") && room->mediaType() == 2;
+        });
+        EXPECT_TRUE(heard);
+        return heard ? room : nullptr;
+    }
+    // Another user comes into room 1001, takes the mic with an audio song and announces it.
+    void singsAudio(SigPeer &peer, const QString &uid, QString *mid = nullptr) {
+        ASSERT_TRUE(peer.enter(sig_->port(), sig_->livesig(), uid, QStringLiteral("1001")));
         const QJsonObject ack = QJsonDocument::fromJson(
             peer.command(QStringLiteral("cmd=reqmic&uid=%1&room=1001&bzid=20001&cdata=1&media=audio").arg(uid).toUtf8())).object();
         ASSERT_EQ(ack.value("error").toInt(-1), 0);
@@ -255,30 +270,23 @@ INSTANTIATE_TEST_SUITE_P(Devices, RoomNetworkWordTest,
 // An audio turn shows the singer's album from the API server behind the lyric; a singer with an
 // empty album leaves the plain video area.
 TEST_F(RoomVisitTest, AnAudioTurnShowsTheSingersAlbumOrThePlainAreaWithoutOne) {
-    statefulServers();
-    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    SigPeer singer;
+    QString mid;
+    VideoLivingViewController *room = listenToAnAudioTurn(singer, &mid);
     ASSERT_NE(room, nullptr);
     PhotoSlideshow *show = room->photoShow();
-    {
-        SigPeer singer;
-        ASSERT_TRUE(singer.enter(sig_->port(), sig_->livesig(), QStringLiteral("13"), QStringLiteral("1001")));
-        QString mid;
-        singsAudio(singer, QStringLiteral("13"), &mid);
-        ASSERT_TRUE(waitFor([&] { return room->onMicUser() && room->onMicUser()->uid == QLatin1String("13") && room->mediaType() == 2; }));
-        ASSERT_TRUE(waitFor([&] {
-            const auto views = show->imageViews();
-            return views.size() == 2 && std::all_of(views.begin(), views.end(), [](UIAsyncImageView *v) {
-                       return !v->image().isNull() && !v->image().isPlaceholder();
-                   });
-        })) << show->imageViews().size();
-        ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_audio_turn_photos.png")));
-        ASSERT_FALSE(singer.command(QStringLiteral("cmd=cancelmic&uid=13&room=1001&mid=%1&touid=13&action=1").arg(mid).toUtf8()).isEmpty());
-        ASSERT_TRUE(waitFor([&] { return !room->onMicUser(); }));
-    }
+    ASSERT_TRUE(waitFor([&] {
+        const auto views = show->imageViews();
+        return views.size() == 2 && std::all_of(views.begin(), views.end(), [](UIAsyncImageView *v) {
+                   return !v->image().isNull() && !v->image().isPlaceholder();
+               });
+    })) << show->imageViews().size();
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_audio_turn_photos.png")));
+    ASSERT_FALSE(singer.command(QStringLiteral("cmd=cancelmic&uid=13&room=1001&mid=%1&touid=13&action=1").arg(mid).toUtf8()).isEmpty());
+    ASSERT_TRUE(waitFor([&] { return !room->onMicUser(); }));
     const QString album = sv::test::apiPath(QStringLiteral("content.album.user_album"));
     const int asked = requestsTo(album);
     SigPeer newcomer;
-    ASSERT_TRUE(newcomer.enter(sig_->port(), sig_->livesig(), QStringLiteral("42"), QStringLiteral("1001")));
     singsAudio(newcomer, QStringLiteral("42"));
     ASSERT_TRUE(waitFor([&] { return room->onMicUser() && room->onMicUser()->uid == QLatin1String("42"); }));
     // The empty album's answer handled, not only asked for.
@@ -287,6 +295,30 @@ TEST_F(RoomVisitTest, AnAudioTurnShowsTheSingersAlbumOrThePlainAreaWithoutOne) {
     }));
     steps(0.5);
     EXPECT_TRUE(show->imageViews().isEmpty());
+}
+
+// 重连 into a room whose turn ended while the connection was gone: the stage shows the room as it
+// is, nobody singing, and not the last turn's lyric and singer's album under 当前没有人在表演.
+TEST_F(RoomVisitTest, ARejoinWhereNobodySingsLeavesNothingOfTheLastTurn) {
+    auto singer = std::make_unique<SigPeer>();
+    VideoLivingViewController *room = listenToAnAudioTurn(*singer);
+    ASSERT_NE(room, nullptr);
+    RoomLyricView *lyrics = room->lyricView();
+    ASSERT_TRUE(waitFor([&] {
+        return room->isTimerRunning() && lyrics->lyricStatus() != RoomLyricView::kLoading && !room->photoShow()->photos().isEmpty();
+    })) << lyrics->lyricStatus();
+    ASSERT_TRUE(loseSignalling(QStringLiteral("12")));
+    singer.reset();   // the singer goes while we are away, and his turn with him
+    ui::AlertView *ask = alertWith(QStringLiteral("断开连接了, 是否要重连"));
+    ASSERT_NE(ask, nullptr);
+    ask->buttonAtIndex(0)->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_TRUE(waitJoined(room));
+    steps(1.0);
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_rejoined_nobody_sings.png")));
+    EXPECT_FALSE(room->onMicUser() && !room->onMicUser()->uid.isEmpty());
+    EXPECT_EQ(lyrics->lyricStatus(), RoomLyricView::kLoading) << "the last song's lyric";
+    EXPECT_TRUE(room->photoShow()->photos().isEmpty()) << "the last singer's album";
+    EXPECT_TRUE(room->photoShow()->imageViews().isEmpty());
 }
 
 // An application to the family of the room is counted on the room menu's badge of its admins.

@@ -180,13 +180,16 @@ TEST(LiveCapture, TheFrontCamerasPreviewIsMirroredTheBackOnesIsNot) {
         ASSERT_EQ(view.startCapture(), 1);
         EXPECT_EQ(view.previewMirrored(), front);
         ASSERT_TRUE(sv::test::waitUntil([&] { return !view.image().qimage().isNull(); }, 10));
-        view.stopCapture();
         // The pattern's top rows run from white on the left to black on the right.
         const QImage shown = view.image().qimage();
         const int left = qGray(shown.pixel(2, 2)), right = qGray(shown.pixel(shown.width() - 3, 2));
         if (front) EXPECT_LT(left, right);
         else EXPECT_GT(left, right);
         if (front) savePng(view, "front-camera.png");
+        // The preview goes with the camera, a picture still on its way to the screen too.
+        view.stopCapture();
+        fnd::drainMainQueue();
+        EXPECT_TRUE(view.image().qimage().isNull());
     }
 }
 
@@ -311,14 +314,14 @@ TEST(LiveStubView, TheCameraPushesStampedPicturesThroughTheHub) {
     ASSERT_TRUE(hub.attachOutStub(16, consumer.get()));
     ASSERT_EQ(view.startCapture(), 1);   // no delegate: stamped by the frame duration
     ASSERT_TRUE(sv::test::waitUntil([&] { return consumer->deliveryCount() >= 5; }, 20));
+    ASSERT_TRUE(sv::test::waitUntil([&] { return !view.image().qimage().isNull(); }, 10));   // the preview
+    savePng(view, "camera.png");
     view.stopCapture();
     const auto packets = consumer->deliveries();
     for (std::size_t i = 0; i < packets.size(); ++i) {
         EXPECT_EQ(packets[i].bytes.size(), 259200u);
         EXPECT_NEAR(packets[i].pts, 50.0 * double(i + 1), 1e-6);   // the first frame (time 0) is kept back
     }
-    ASSERT_TRUE(sv::test::waitUntil([&] { return !view.image().qimage().isNull(); }, 10));   // the preview
-    savePng(view, "camera.png");
     hub.unattachOutStub(consumer.get());
 }
 

@@ -264,6 +264,64 @@ TEST_F(SigProgramTest, ALogoutEndsItsSignInsTicketsThroughRestarts) {
     EXPECT_EQ(login(port, secondTicket), 0);
 }
 
+// The signalling server keeps what the API server told it in memory only. Whichever of the two
+// starts after the other, and however often, the signalling server is told the library's songs
+// and the signed-in accounts again, with nobody asking the API server for its address: a request
+// naming its song by the id alone is relayed with the song's name and length (the turn's clock)
+// and with the requester's name.
+TEST_F(SigProgramTest, EachStartOfEitherServerBringsTheRoomsSongsAndPeopleBack) {
+    const QString data = sv::test::tempDir() + QStringLiteral("/api");
+    const int sigPort = sig.port();
+    const QStringList sigArgs{"--port", QString::number(sigPort), "--livesig", kKey, "--apisig", kApiSig};
+    const QStringList apiArgs{"--port", "0", "--fixtures", SV_DEVSERVER_FIXTURES, "--data", data, "--sigserver",
+                              QStringLiteral("127.0.0.1:%1").arg(sigPort), "--livesig", kKey, "--apisig", kApiSig};
+    ServerProgram api;
+    ASSERT_TRUE(api.start(SV_DEVSERVER_BINARY, apiArgs));
+    httplib::Client http("127.0.0.1", api.port());
+    http.set_read_timeout(30, 0);
+    auto get = [&](const std::string &path) {
+        auto r = http.Get(path);
+        return r ? json(QByteArray::fromStdString(r->body)) : QJsonObject();
+    };
+    const Account me = signIn(http, data);
+    ASSERT_FALSE(me.token.isEmpty());
+    const QString myName = get("/api/content/user/info?sig=" + me.token.toStdString()).value("result").toObject().value("nickname").toString();
+    const QJsonObject song = get("/api/content/hot/banzou?rn=1&sig=" + me.token.toStdString()).value("songs").toArray().at(0).toObject();
+    ASSERT_FALSE(myName.isEmpty());
+    ASSERT_FALSE(song.value("bzid").toString().isEmpty());
+
+    // `api` has brought `times` starts of the signalling server up to date.
+    auto told = [&](int times) { return sv::test::waitUntil([&] { return api.log().count("is brought up to date") >= times; }); };
+    auto requestIsNamed = [&](const char *when) {
+        SCOPED_TRACE(when);
+        SigPeer singer;
+        auto listener = member("13", "1001");
+        ASSERT_TRUE(singer.enter(sigPort, kKey, me.uid, "1001"));
+        ASSERT_TRUE(listener);
+        ASSERT_EQ(errorOf(singer.command("cmd=reqmic&room=1001&uid=" + me.uid.toUtf8() + "&bzid=" + enc(song.value("bzid").toString()))), 0);
+        const QJsonObject request = json(listener->waitForBroadcast(QStringLiteral("reqmic")));
+        EXPECT_EQ(request.value("user").toObject().value("name").toString(), myName) << "not user" << me.uid.toStdString();
+        EXPECT_EQ(request.value("banzou").toObject().value("name").toString(), song.value("name").toString());
+        const QJsonObject turn = json(listener->waitForPush(QStringLiteral("changemic")));
+        EXPECT_GT(turn.value("banzou").toObject().value("bztime").toString().toLongLong(), 0) << "the turn's clock runs";
+    };
+
+    EXPECT_TRUE(told(1));
+    requestIsNamed("the API server started after the signalling server");
+
+    sig.stop();
+    ASSERT_TRUE(sig.start(SV_SIGSERVER_BINARY, sigArgs));
+    EXPECT_TRUE(told(2));
+    requestIsNamed("the signalling server started again");
+
+    api.stop();
+    sig.stop();
+    ASSERT_TRUE(sig.start(SV_SIGSERVER_BINARY, sigArgs));
+    ASSERT_TRUE(api.start(SV_DEVSERVER_BINARY, apiArgs));
+    EXPECT_TRUE(told(1));
+    requestIsNamed("both started again, the API server last");
+}
+
 TEST_F(SigProgramTest, ForgedOrOldTicketsAreRefused) {
     const QString good = LiveTicket::make(kKey, QStringLiteral("13"));
     const struct {

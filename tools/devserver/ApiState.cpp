@@ -141,6 +141,7 @@ struct ApiState::Impl {
     SignInArea *signIn = nullptr;   // one of the areas
     std::shared_ptr<SignalLink> signalLink;
     LibraryArea *library = nullptr;
+    RoomAdminArea *roomAdmin = nullptr;   // one of the areas
     // Last of all: its thread ends before the database and the link go.
     std::unique_ptr<SessionEnds> sessionEnds;
 
@@ -227,6 +228,17 @@ struct ApiState::Impl {
         o["to_topics"] = target;
         o["liked_count"] = target.value("liked_count");
         o["listened_count"] = target.value("listened_count");
+    }
+
+    // The library's songs as the signalling server names them (bzid -> {name, singer, bztime});
+    // under the database lock.
+    QHash<QString, QJsonObject> signalSongs() {
+        QHash<QString, QJsonObject> songs;
+        const auto rows = db.query("SELECT s.bzid, s.name, s.artist, l.duration_ms FROM songs s"
+                                   " LEFT JOIN library_songs l ON l.bzid = s.bzid");
+        for (const auto &c : rows)
+            songs.insert(cellText(c[0]), QJsonObject{{"name", cellText(c[1])}, {"singer", cellText(c[2])}, {"bztime", cellText(c[3])}});
+        return songs;
     }
 
     QJsonObject userObject(qint64 uid) {
@@ -402,6 +414,7 @@ bool ApiState::Impl::createAreas(const QString &fixturesDir) {
     auto rooms = std::make_unique<RoomArea>(*context, fixturesDir, RoomArea::defaultRoomsFile());
     // Installed after the rooms: the stored own rooms answer before the rooms file's.
     auto roomAdmin = std::make_unique<RoomAdminArea>(*context, *rooms, fixturesDir);
+    this->roomAdmin = roomAdmin.get();
     auto families = std::make_unique<FamilyArea>(*context, *rooms, fixturesDir);
     rooms->setSignalSync([admin = roomAdmin.get()](const QHash<QString, qint64> &known) { admin->announceMissing(known); });
     areas.push_back(std::move(rooms));
@@ -986,15 +999,31 @@ void ApiState::introduceCaller(const DevServer::Request &request) {
     {
         auto lock = d->db.lock();
         account = d->userObject(caller);
-        const auto rows = d->db.query("SELECT s.bzid, s.name, s.artist, l.duration_ms FROM songs s"
-                                      " LEFT JOIN library_songs l ON l.bzid = s.bzid");
-        for (const auto &c : rows)
-            songs.insert(cellText(c[0]), QJsonObject{{"name", cellText(c[1])}, {"singer", cellText(c[2])}, {"bztime", cellText(c[3])}});
+        songs = d->signalSongs();
     }
     // Without the lock: the signalling server may be slow to answer.
     if (!account.isEmpty())
         d->signalLink->putUser(account);
     d->signalLink->putSongs(songs);
+}
+
+bool ApiState::bringSignallingUpToDate() {
+    QHash<QString, QJsonObject> songs;
+    QList<QJsonObject> accounts;
+    {
+        auto lock = d->db.lock();
+        songs = d->signalSongs();
+        const auto rows = d->db.query("SELECT uid FROM tokens WHERE expires > ? UNION SELECT uid FROM devices",
+                                      {QDateTime::currentSecsSinceEpoch()});
+        for (const auto &row : rows)
+            if (const QJsonObject account = d->userObject(row[0].toLongLong()); !account.isEmpty())
+                accounts.append(account);
+    }
+    // Without the lock: the signalling server may be slow to answer.
+    bool ok = d->signalLink->putSongs(songs);
+    for (const QJsonObject &account : accounts)
+        ok = d->signalLink->putUser(account) && ok;
+    return d->roomAdmin->announceMissing({}) && ok;
 }
 
 QString ApiState::accountFace(qint64 uid) const {

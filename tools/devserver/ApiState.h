@@ -52,6 +52,10 @@ public:
     // Tells the room signalling server (when there is one) who the caller of `request` is and
     // which songs the library holds, so its rooms name both as this server does.
     void introduceCaller(const DevServer::Request &request);
+    // Tells a signalling server that has just started (it keeps nothing over a restart) what this
+    // server's rooms name: the library's songs, the accounts that may be in a room (signed in, or
+    // a device's) and the stored rooms. True when it took all of it.
+    bool bringSignallingUpToDate();
 
     // Captchas, tokens and the check of "sig" (see SignInArea).
     SignInArea &signIn();

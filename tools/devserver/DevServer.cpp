@@ -984,6 +984,8 @@ DevServer::DevServer(const QString &fixturesDir) : d(std::make_unique<Impl>()) {
 }
 
 DevServer::~DevServer() {
+    // The link may outlive this server (the state holds it too); its watch asks this server.
+    d->signalLink->stopKeepingInStep();
     stop();
 }
 

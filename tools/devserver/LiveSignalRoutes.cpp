@@ -118,6 +118,13 @@ void installLiveSignalRoutes(DevServer &server, const QString &host, int port, c
     const std::shared_ptr<SignalLink> link = server.signalLink();
     link->configure(host, port, apisig.isEmpty() ? livesig : apisig);
     DevServer *self = &server;
+    // A signalling server keeps nothing over a restart, and may have started before this one:
+    // each start of it is told what this server's rooms name. The server stops the watch before
+    // it goes.
+    link->keepInStep([self] {
+        const std::shared_ptr<ApiState> state = self->state();
+        return state && state->bringSignallingUpToDate();
+    });
     server.setRoute("*", "/api/content/live/sigserver", [self, host, port, livesig, whoAsks](const DevServer::Request &req) {
         // Who asks is about to join a room there: it learns his name first.
         if (const std::shared_ptr<ApiState> state = self->state())

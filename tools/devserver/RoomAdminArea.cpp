@@ -374,7 +374,7 @@ void RoomAdminArea::announce(qint64 rid) {
 
 void RoomAdminArea::dissolve(qint64 rid) { c_.signalLink.dissolveRoom(QString::number(rid)); }
 
-void RoomAdminArea::announceMissing(const QHash<QString, qint64> &known) {
+bool RoomAdminArea::announceMissing(const QHash<QString, qint64> &known) {
     QList<QJsonObject> missing;
     {
         auto lock = c_.db.lock();
@@ -382,8 +382,10 @@ void RoomAdminArea::announceMissing(const QHash<QString, qint64> &known) {
             if (!known.contains(cellText(row[0])))
                 missing.append(signalRecord(row[0].toLongLong()));
     }
+    bool ok = true;
     for (const QJsonObject &record : missing)
-        c_.signalLink.putRoom(record);
+        ok = c_.signalLink.putRoom(record) && ok;
+    return ok;
 }
 
 std::optional<DevServer::Reply> RoomAdminArea::cover(const DevServer::Request &r) {

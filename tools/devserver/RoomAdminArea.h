@@ -37,8 +37,8 @@ public:
     void install(const Register &on) override;
 
     // Puts every open stored room the signalling server does not know (`known`: its rooms), as
-    // after a restart of that server.
-    void announceMissing(const QHash<QString, qint64> &known);
+    // after a restart of that server. True when it took every one.
+    bool announceMissing(const QHash<QString, qint64> &known);
 
 private:
     // The caller's room id, made when he has none (`create`); 0 without one.

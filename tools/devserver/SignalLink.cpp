@@ -3,6 +3,9 @@
 #include <QJsonDocument>
 #include <QUrl>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include <arpa/inet.h>
@@ -47,6 +50,9 @@ QByteArray exchange(const QString &host, int port, const QByteArray &line) {
 
 void SignalLink::configure(const QString &host, int port, const QString &livesig) {
     std::lock_guard lock(mutex_);
+    // Another server is another start to bring up to date.
+    if (host != host_ || port != port_)
+        startInStep_.clear();
     host_ = host;
     port_ = port;
     livesig_ = livesig;
@@ -144,6 +150,48 @@ bool SignalLink::announceGift(const RoomGift &g) const {
                                                      {QStringLiteral("count"), g.count},
                                                      {QStringLiteral("text"), g.text},
                                                      {QStringLiteral("content"), g.experience}}));
+}
+
+SignalLink::~SignalLink() { stopKeepingInStep(); }
+
+void SignalLink::keepInStep(std::function<bool()> bringUpToDate, double intervalSeconds) {
+    stopKeepingInStep();
+    std::lock_guard lock(watchMutex_);
+    watchEnds_ = false;
+    watcher_ = std::thread([this, bringUpToDate = std::move(bringUpToDate), intervalSeconds] { watch(bringUpToDate, intervalSeconds); });
+}
+
+void SignalLink::stopKeepingInStep() {
+    std::thread ending;
+    {
+        std::lock_guard lock(watchMutex_);
+        watchEnds_ = true;
+        ending = std::move(watcher_);
+    }
+    watchWake_.notify_all();
+    if (ending.joinable())
+        ending.join();
+}
+
+QString SignalLink::startInStep() const {
+    std::lock_guard lock(mutex_);
+    return startInStep_;
+}
+
+void SignalLink::watch(const std::function<bool()> &bringUpToDate, double intervalSeconds) {
+    const auto interval = std::chrono::duration<double>(std::max(0.01, intervalSeconds));
+    for (;;) {
+        const QJsonObject hello = ask(QStringLiteral("hello"));
+        const QString start = hello.value("result").toObject().value("instance").toString();
+        if (accepted(hello) && !start.isEmpty() && start != startInStep() && bringUpToDate()) {
+            std::lock_guard lock(mutex_);
+            startInStep_ = start;
+            std::fprintf(stderr, "devserver: the signalling server at %s:%d is brought up to date\n", qPrintable(host_), port_);
+        }
+        std::unique_lock lock(watchMutex_);
+        if (watchWake_.wait_for(lock, interval, [this] { return watchEnds_; }))
+            return;
+    }
 }
 
 std::optional<QHash<QString, qint64>> SignalLink::memberCounts() const {

@@ -5,6 +5,8 @@
 // --apisig), which the apps are never given, so the signalling server takes room changes, names
 // and gifts only from the API server. Until configure() the link is off and
 // every ask answers nothing at once, so a server without a signalling server still answers.
+// A signalling server keeps what it is told in memory only: keepInStep() tells every new start of
+// it again, and this server's own start tells it too.
 //
 // Thread-safe: configure() may run while requests ask.
 
@@ -14,14 +16,22 @@
 #include <QPair>
 #include <QString>
 
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace sv::dev {
 
 class SignalLink {
 public:
     using Args = QList<QPair<QString, QString>>;
+
+    SignalLink() = default;
+    ~SignalLink();   // stopKeepingInStep()
+    SignalLink(const SignalLink &) = delete;
+    SignalLink &operator=(const SignalLink &) = delete;
 
     void configure(const QString &host, int port, const QString &livesig);
     bool isConfigured() const;
@@ -51,10 +61,30 @@ public:
     // unreachable.
     std::optional<QHash<QString, qint64>> memberCounts() const;
 
+    // Keeps the signalling server in step with this server, on a thread of its own: every
+    // `intervalSeconds` it asks which start of that server answers ("hello"); each start it has
+    // not brought up to date (the first it sees too: this server may have started after it) gets
+    // `bringUpToDate` (true: all was taken), again at the next ask until it succeeds. Replaces a
+    // watch already running. Logs each start brought up to date on standard error.
+    void keepInStep(std::function<bool()> bringUpToDate, double intervalSeconds = 0.5);
+    // Ends that watch; once it returns, `bringUpToDate` runs no more. Idempotent.
+    void stopKeepingInStep();
+    // The start of the signalling server last brought up to date; empty before the first.
+    QString startInStep() const;
+
 private:
+    void watch(const std::function<bool()> &bringUpToDate, double intervalSeconds);
+
     mutable std::mutex mutex_;
     QString host_, livesig_;
     int port_ = 0;
+    QString startInStep_;
+
+    // The watch's thread and how it is told to end (under watchMutex_).
+    std::mutex watchMutex_;
+    std::condition_variable watchWake_;
+    bool watchEnds_ = false;
+    std::thread watcher_;
 };
 
 }  // namespace sv::dev

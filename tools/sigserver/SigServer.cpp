@@ -171,6 +171,10 @@ struct SigServer::Impl {
     std::map<QString, Song> songs;   // by bzid, as the API server's library names them
     std::map<QString, RoomState> rooms;
     QString livesig;
+    // Which start of this server answers ("hello", and every answer to "endticket"): the API
+    // server sees a restart by it and tells a fresh server again the songs, accounts and rooms it
+    // knew, and every session that ended (only this memory holds them).
+    const QString instance = QString::number(QRandomGenerator::system()->generate64(), 36);
     QString apisig;   // the API server's link signature; the live signature when empty
     QString rtmpBase = QStringLiteral("rtmp://127.0.0.1:1935/live");
     std::map<int, Client> clients;   // by fd
@@ -185,9 +189,6 @@ struct SigServer::Impl {
         const std::optional<QString> holder = LiveTicket::holder(livesig, ticket);
         return holder && LiveTicket::allows(*holder, claimed) && !endedTickets.count(LiveTicket::sessionOf(ticket));
     }
-    // This run of the server, told with every answer to "endticket": the API server tells a new
-    // run again every session that ended (only this memory holds them).
-    const QString instance = QString::number(QRandomGenerator::system()->generate64(), 16);
     // "endticket": the token of `session` ("UID.EXPIRY.SESSION") ended; its logins end with it.
     void endTicket(const QString &session) {
         const qint64 wall = QDateTime::currentSecsSinceEpoch();
@@ -666,7 +667,7 @@ struct SigServer::Impl {
         static const std::set<QString> fromApiServer{QStringLiteral("putroom"),  QStringLiteral("dissolve"), QStringLiteral("roomcounts"),
                                                      QStringLiteral("putuser"),  QStringLiteral("putsongs"), QStringLiteral("roomgift"),
                                                      QStringLiteral("getmics"),  QStringLiteral("getusers"),
-                                                     QStringLiteral("endticket")};
+                                                     QStringLiteral("endticket"), QStringLiteral("hello")};
         if (fromApiServer.count(cmd) && arg("livesig") != (apisig.isEmpty() ? livesig : apisig))
             return answer(500);
         if (cmd == QLatin1String("roomcounts") || cmd == QLatin1String("getusers"))
@@ -685,6 +686,10 @@ struct SigServer::Impl {
             for (const QString &e : ended)
                 endTicket(e);
             ack["instance"] = instance;
+            return answer(0);
+        }
+        if (cmd == "hello") {
+            ack["result"] = QJsonObject{{"instance", instance}};
             return answer(0);
         }
         if (cmd == "getmics") {   // the API server's view of a queue

@@ -42,7 +42,8 @@
 // which songs its library has ("putsongs": a "reqmic" naming only the accompaniment id is relayed
 // with the song's name, singer and length) and which gifts were bought in a room ("roomgift":
 // every user of the room gets the "gift" push with sender, addressee, gift id, words and
-// experience).
+// experience). "hello" answers which start of the server this is ("instance", another at every
+// start), so the API server tells a restarted one again what it knew.
 //
 // The received lines are recorded (the newest 16 MiB of them, each line counted with 320 bytes
 // besides its text). Fault hooks: withhold the ack of a command, write every line in

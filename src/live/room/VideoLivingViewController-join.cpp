@@ -182,6 +182,13 @@ void VideoLivingViewController::onJoinAnswer(const SVSocketMessage &msg) {
             removePhotoAsyImgages();
         else
             getCurrentAnchorPhotoes();
+    } else {
+        // Nobody sings (a rejoin after the turn we saw ended): its lyric, photos and picture go.
+        if (lyricView_)
+            lyricView_->clear();
+        removePhotoAsyImgages();
+        isVideoNow_ = false;
+        setVideoViewHidden(true);
     }
     updateUserInfoView();
     isSocketConnect_ = true;
