@@ -6,6 +6,7 @@
 //   --screenshot PNG             with --quit-after: save the window before quitting
 //   --quit-after SECONDS         end after that many seconds
 //   --quit                       asks the running instance to end (as a quit from the desktop)
+//   --script FILE                plays a script of touches on the window (ui::TouchScript)
 //   --version                    the bundle's version, read from the resources the program found
 // A second start hands its link or payload to the running instance and ends.
 
@@ -19,6 +20,7 @@
 #include "PushService.h"
 #include "ShellScreens.h"
 #include "SingleInstance.h"
+#include "TouchScript.h"
 #include "Value.h"
 #include "Window.h"
 
@@ -60,8 +62,12 @@ int main(int argc, char **argv) {
     const QCommandLineOption shot(QStringLiteral("screenshot"), QStringLiteral("Save a PNG before quitting."), QStringLiteral("png"));
     const QCommandLineOption quit(QStringLiteral("quit-after"), QStringLiteral("Quit after seconds."), QStringLiteral("seconds"));
     const QCommandLineOption quitNow(QStringLiteral("quit"), QStringLiteral("Ask the running instance to quit."));
-    parser.addOptions({push, token, remote, shot, quit, quitNow});
+    const QCommandLineOption script(QStringLiteral("script"), QStringLiteral("Play a script of touches."), QStringLiteral("file"));
+    parser.addOptions({push, token, remote, shot, quit, quitNow, script});
     parser.process(qapp);
+    QStringList scriptLines;
+    if (parser.isSet(script) && !ui::TouchScript::load(parser.value(script), &scriptLines))
+        return 2;
 
     QStringList messages;
     for (const QString &url : parser.positionalArguments())
@@ -167,6 +173,9 @@ int main(int argc, char **argv) {
             QApplication::quit();
         });
     }
+    ui::TouchScript touches([&delegate] { return delegate.window(); }, scriptLines);
+    if (parser.isSet(script))
+        touches.start();
     QObject::connect(&qapp, &QCoreApplication::aboutToQuit, [app] { app->terminate(); });
     return qapp.exec();
 }

@@ -99,6 +99,7 @@ void PlayListViewController::viewDidLoad() {
     root->addSubview(loop_);
 
     clearAll_ = new ui::View(QRectF(0, h, w, kBarHeight));
+    clearAll_->setParent(this);   // shown only while editing; the screen keeps it in between
     clearAll_->setBackgroundColor(QColor(246, 242, 255));
     auto *done = new ui::Button(QRectF(10, 6, 90, 32));
     done->setTitle(QStringLiteral("完成"));

@@ -193,7 +193,9 @@ void UserDetailViewController::buildHeader() {
     table_->userProductSignView = caption;
 
     // The recent-likers row: a caption and six faces; a face that carries an account opens it.
+    // Its section is 0 pt tall, so no table shows it: the zone keeps it.
     auto *likers = new ui::View(QRectF(0, 0, b.width(), 60));
+    likers->setParent(this);
     likers->setBackgroundColor(QColor(250, 250, 250));
     labelRecentLike = makeLabel(likers, QRectF(10, 4, 200, 16), 11, QColor(120, 120, 120));
     for (size_t i = 0; i < asyncVLastLikeMeViewHeads.size(); ++i) {
@@ -205,9 +207,13 @@ void UserDetailViewController::buildHeader() {
     }
     table_->userDeatilViewLastLikeMeView = likers;
 
+    // The drawn bar shows these two only for a signed-in viewer (the money button only at the
+    // root of the own zone), and a bar drops a button without deleting it: the zone keeps both.
     moreButton = new ui::Button(QRectF(0, 0, 44, 30));
+    moreButton->setParent(this);
     moreButton->addTarget(this, [this](ui::Control *c) { onNewsButtonClick(c); }, ui::ControlEventTouchUpInside);
     moneyBtn = new ui::Button(QRectF(0, 0, 80, 30));
+    moneyBtn->setParent(this);
     moneyBtn->setTitleColor(QColor(120, 84, 170));
     moneyBtn->setFont(ui::Font::systemFontOfSize(12));
     moneyBtn->setImage(ui::Image::named(QStringLiteral("gifts/gift_coin")));

@@ -20,6 +20,7 @@
 #include "PlayListViewController.h"
 #include "PlayerTestEnv.h"
 #include "Screenshot.h"
+#include "TouchScript.h"
 #include "UiTestSupport.h"
 #include "WeiBo.h"
 
@@ -27,6 +28,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QFileInfo>
 
 using pt::fake;
@@ -169,6 +171,24 @@ TEST_F(PlayListScreenTest, ClearingTheDownloadsDeletesWorksAndPartialsButNotAcco
     EXPECT_FALSE(QFileInfo::exists(work));
     EXPECT_FALSE(QFileInfo::exists(partial));
     EXPECT_EQ(screen->titleText(), "播放列表（空）");
+}
+
+// The bar of 完成 and 清空 shows only while editing, and goes with the screen whether or not it
+// shows.
+TEST_F(PlayListScreenTest, TheEditBarGoesWithTheScreen) {
+    open();
+    uitest::tapView(screen->editButton());
+    ui::View *clear = ui::TouchScript::findShowing(window.window, "清空");
+    ASSERT_NE(clear, nullptr);
+    QPointer<ui::View> bar(clear->superview());
+    ui::View *done = ui::TouchScript::findShowing(window.window, "完成");
+    ASSERT_NE(done, nullptr);
+    uitest::tapView(done);
+    ASSERT_FALSE(screen->isEdit());
+    EXPECT_EQ(ui::TouchScript::findShowing(window.window, "清空"), nullptr);
+    window->setRootViewController(nullptr);
+    delete nav;
+    EXPECT_TRUE(bar.isNull());
 }
 
 }  // namespace

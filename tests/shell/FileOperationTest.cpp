@@ -82,6 +82,37 @@ TEST_F(FileOperationTest, RedirectRecreatesTheLogAndCatchesBothStreams) {
     EXPECT_EQ(statOf(log).st_mode & 0777, 0600u);
 }
 
+TEST_F(FileOperationTest, AStartKeepsTheLastRunsLogBesideTheNewOne) {
+    const QString log = FileOperation::logFilePath();
+    const QString last = FileOperation::lastRunLogFilePath();
+    EXPECT_EQ(last, FileOperation::logPath() + "/log.log.1");
+    ASSERT_TRUE(fnd::files::writeAtomically(last, "the run before\n", 0600));
+    ASSERT_TRUE(fnd::files::writeAtomically(log, "the last run\nits crash report\n", 0600));
+
+    bool started = false, activated = false;
+    QByteArray afterStart;
+    withSavedStreams([&] {
+        started = FileOperation::startLog();
+        std::fprintf(stderr, "this run\n");
+        afterStart = fnd::files::readAll(log);
+        // An activation starts this run's log over and leaves the last run's alone.
+        activated = FileOperation::stdoutRedirect();
+        std::fprintf(stderr, "after activation\n");
+    });
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(activated);
+    EXPECT_EQ(afterStart, QByteArray("this run\n"));
+    EXPECT_EQ(fnd::files::readAll(log), QByteArray("after activation\n"));
+    EXPECT_EQ(fnd::files::readAll(last), QByteArray("the last run\nits crash report\n"));
+    EXPECT_EQ(statOf(last).st_mode & 0777, 0600u);
+
+    // A first start has no last run to keep.
+    sv::test::resetHome();
+    withSavedStreams([&] { started = FileOperation::startLog(); });
+    EXPECT_TRUE(started);
+    EXPECT_FALSE(fnd::files::exists(FileOperation::lastRunLogFilePath()));
+}
+
 TEST_F(FileOperationTest, RedirectLeavesTheStreamsWhenTheLogCannotBeCreated) {
     ASSERT_TRUE(fnd::files::createDirectories(FileOperation::logFilePath()));   // a folder in the way
     struct stat before {}, after {};

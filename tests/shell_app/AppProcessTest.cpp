@@ -1,12 +1,14 @@
 // The program itself, run as a process against a local server: it quits cleanly while requests
-// are in flight, and its picture after start shows the home tab and the floating bar, both on
-// the offscreen platform and in a real X window under Xvfb.
+// are in flight, its picture after start shows the home tab and the floating bar, both on the
+// offscreen platform and in a real X window under Xvfb, its log is kept for the next start and
+// shown on a terminal, and an evening of screens ends with no leak reported.
 
 #include "DevServer.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -16,6 +18,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
+#include <vector>
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +74,115 @@ AppRun runApp(const QString &apiHost, const QStringList &args, const QString &pl
     r.output = p.readAll();
     return r;
 }
+
+// Runs the app with its standard error on a terminal (a pseudo-terminal in raw mode, so bytes
+// pass unchanged) and its standard output nowhere. Gives what the terminal showed once every
+// writer let go of it, and the app's wait status.
+struct TerminalRun {
+    int status = -1;
+    QByteArray shown;
+};
+TerminalRun runOnTerminal(const QProcessEnvironment &env, const QStringList &args) {
+    TerminalRun r;
+    int master = -1, slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        return r;
+    termios mode{};
+    ::tcgetattr(slave, &mode);
+    ::cfmakeraw(&mode);
+    ::tcsetattr(slave, TCSANOW, &mode);
+    // Everything the child needs is made before the fork: after it only system calls run.
+    std::vector<std::string> argStore{appBinary().toStdString()}, envStore;
+    for (const QString &a : args)
+        argStore.push_back(a.toStdString());
+    for (const QString &e : env.toStringList())
+        envStore.push_back(e.toStdString());
+    std::vector<char *> argv, envp;
+    for (std::string &a : argStore)
+        argv.push_back(a.data());
+    for (std::string &e : envStore)
+        envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int nowhere = ::open("/dev/null", O_RDWR);
+        ::dup2(nowhere, STDOUT_FILENO);
+        ::dup2(slave, STDERR_FILENO);
+        ::close(master);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(slave);
+    if (pid < 0) {
+        ::close(master);
+        return r;
+    }
+    // Until the last writer (the app, and whatever copies its output there) closes the terminal.
+    pollfd in{master, POLLIN, 0};
+    char buf[4096];
+    while (::poll(&in, 1, waitMs(90)) > 0) {
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        r.shown.append(buf, n);
+    }
+    ::close(master);
+    ::waitpid(pid, &r.status, 0);
+    return r;
+}
+
+// Every tap on a point is followed by a step that waits for what it opens, so a tap that missed
+// stops the script there. Points are in the 320 x 568 window.
+const char *const kEvening = R"(# a post from the charts, its share sheet, its singer's zone
+tap 歌榜
+wait 小城故事
+tapat 160 90
+wait 分享
+tapat 200 410
+tap 取  消
+tapat 30 476
+wait 空间
+tapat 22 40
+wait 分享
+# the play list, its downloads tab edited
+tapat 300 40
+tap 我的下载
+tap 编辑
+tap 完成
+tap 在线播放
+tapat 22 40
+wait 分享
+tapat 22 40
+# two more posts, each shared and its singer's zone opened
+wait 甜蜜蜜
+tapat 80 300
+wait 分享
+tapat 200 410
+tap 取  消
+tapat 30 476
+wait 空间
+tapat 22 40
+wait 分享
+tapat 22 40
+wait 月亮代表我的心
+tapat 240 300
+wait 分享
+tapat 200 410
+tap 取  消
+tapat 30 476
+wait 空间
+tapat 22 40
+wait 分享
+tapat 22 40
+# a live room (no signalling server here: it offers to reconnect, and 取消 leaves)
+tap 现场
+wait 晚风歌房
+tapat 80 190
+tap 取消
+wait 晚风歌房
+quit
+)";
 
 // The floating bar and the home page, by a few regions of the picture (in points).
 void expectHomeWithFloatingBar(const QString &png) {
@@ -152,4 +273,93 @@ TEST(AppProcess, UnderXvfbARealWindowShowsTheSame) {
     ASSERT_EQ(r.status, QProcess::NormalExit) << r.output.toStdString();
     ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
     expectHomeWithFloatingBar(png);
+}
+
+// Started from a terminal, the app shows there what goes into its log; each start keeps the last
+// run's log beside the new one, also when that run ended in a crash.
+TEST(AppProcess, ATerminalSeesTheLogAndTheLastRunsLogIsKept) {
+    if (!QFileInfo::exists(appBinary()))
+        GTEST_SKIP() << "the app is not built";
+    sv::dev::DevServer server;
+    ASSERT_TRUE(server.start());
+    const QString home = sv::test::tempDir();
+    const QProcessEnvironment env = appEnvironment(home, server.baseUrl(), "offscreen");
+    const QString log = home + "/Library/Caches/Session/Log/log.log";
+    const QString last = log + ".1";
+    auto read = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    const TerminalRun first = runOnTerminal(env, {"--quit-after", "1"});
+    ASSERT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0) << first.shown.toStdString();
+    const QByteArray firstLog = read(log);
+    EXPECT_TRUE(firstLog.contains(" sonvela[")) << firstLog.toStdString();
+    // What the app printed before its log began (the toolkit's first words) shows only there.
+    EXPECT_TRUE(first.shown.endsWith(firstLog)) << first.shown.toStdString();
+
+    // A run that crashes: its log is what the next start keeps.
+    QProcess crashing;
+    crashing.setProcessEnvironment(env);
+    crashing.setProcessChannelMode(QProcess::MergedChannels);
+    crashing.start(appBinary(), {"--quit-after", "60"});
+    ASSERT_TRUE(crashing.waitForStarted(waitMs(10)));
+    ASSERT_TRUE(sv::test::waitUntil([&] { return read(last) == firstLog && !read(log).isEmpty(); }, 30));
+    ::kill(pid_t(crashing.processId()), SIGABRT);
+    ASSERT_TRUE(crashing.waitForFinished(waitMs(30)));
+    EXPECT_EQ(crashing.exitStatus(), QProcess::CrashExit);
+    const QByteArray crashLog = read(log);
+    ASSERT_FALSE(crashLog.isEmpty());
+
+    QProcess next;
+    next.setProcessEnvironment(env);
+    next.start(appBinary(), {"--quit-after", "1"});
+    ASSERT_TRUE(next.waitForFinished(waitMs(60)));
+    EXPECT_EQ(next.exitCode(), 0);
+    EXPECT_EQ(read(last), crashLog);
+    EXPECT_NE(read(log), crashLog);
+}
+
+// The screens a person opens in an evening, against the local server: three posts from the
+// charts, each shared (the share sheet up and cancelled) and its singer's zone opened, the play
+// list with its downloads tab edited, and a live room entered and left. Then the app quits as from
+// the desktop, and its leak check, which runs as it ends, has nothing to say. The toolkit's and
+// the system libraries' own lifetime allocations are suppressed by name only (tests/lsan.supp).
+TEST(AppProcess, TheScreensOfAnEveningLeaveNothingLeakedAtExit) {
+    if (!QFileInfo::exists(appBinary()))
+        GTEST_SKIP() << "the app is not built";
+    const QString dir = sv::test::tempDir();
+    sv::dev::DevServer server(sv::test::sourceDir() + QStringLiteral("/tools/devserver/fixtures"));
+    QString error;
+    ASSERT_TRUE(server.setDataDir(dir + QStringLiteral("/server"), &error)) << error.toStdString();
+    ASSERT_TRUE(server.start(0));
+    const QString script = dir + QStringLiteral("/evening.txt");
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kEvening);
+    }
+
+    const QString home = dir + QStringLiteral("/home");
+    QProcessEnvironment env = appEnvironment(home, server.baseUrl(), "offscreen");
+    // The test runner turns leak checks off for the test binaries (they leave with _Exit); the
+    // app leaves normally, and its check is the point here.
+    env.insert("ASAN_OPTIONS", "detect_leaks=1");
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(appBinary(), {"--script", script});
+    ASSERT_TRUE(app.waitForStarted(waitMs(10)));
+    ASSERT_TRUE(app.waitForFinished(waitMs(240)));
+
+    // Everything the app prints, the leak report too, goes into its log.
+    QFile logFile(home + QStringLiteral("/Library/Caches/Session/Log/log.log"));
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QByteArray log = logFile.readAll();
+    const std::string tail = log.right(20000).toStdString();
+    const int quitLine = int(QString::fromUtf8(kEvening).split(QLatin1Char('\n')).indexOf(QStringLiteral("quit"))) + 1;
+    EXPECT_TRUE(log.contains(QStringLiteral("script: %1: quit").arg(quitLine).toUtf8())) << "the script stopped:\n" << tail;
+    EXPECT_FALSE(log.contains("Sanitizer")) << tail;
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << tail;
+    EXPECT_EQ(app.exitCode(), 0) << tail;
 }

@@ -204,6 +204,66 @@ TEST_F(SigProgramTest, ATicketEndsWithItsToken) {
     EXPECT_EQ(errorOf(other.connectAndLogin(sig.port(), LiveTicket::make(kKey, me.uid, end + 1), me.uid)), 0);
 }
 
+// A logout ends its sign-in's tickets alone: another sign-in of the account, in the same second,
+// goes on. And the end lasts: told while the signalling server was away, it reaches the server
+// that comes back, though the API server restarted meanwhile.
+TEST_F(SigProgramTest, ALogoutEndsItsSignInsTicketsThroughRestarts) {
+    const QString data = sv::test::tempDir() + QStringLiteral("/api");
+    const QStringList apiArgs{"--port", "0", "--fixtures", SV_DEVSERVER_FIXTURES, "--data", data, "--sigserver",
+                              QStringLiteral("127.0.0.1:%1").arg(sig.port()), "--livesig", kKey, "--apisig", kApiSig};
+    ServerProgram api;
+    ASSERT_TRUE(api.start(SV_DEVSERVER_BINARY, apiArgs));
+    auto http = std::make_unique<httplib::Client>("127.0.0.1", api.port());
+    http->set_read_timeout(30, 0);
+    const char *form = "application/x-www-form-urlencoded";
+    auto ticketFor = [&](const QString &token) {
+        auto r = http->Get("/api/content/live/sigserver?rid=1001&sig=" + token.toStdString());
+        return r ? json(QByteArray::fromStdString(r->body)).value("result").toObject().value("livesig").toString() : QString();
+    };
+    const Account me = signIn(*http, data);
+    ASSERT_FALSE(me.token.isEmpty());
+    // Another sign-in of the account (through its token and a captcha): its token.
+    auto signInAgain = [&] {
+        const std::string sid = json(QByteArray::fromStdString(http->Get("/api/content/common/validcode?duid=sig-test")->body))
+                                    .value("result").toObject().value("id").toString().toStdString();
+        const QString code = sv::test::waitingCaptchaCode(data + QStringLiteral("/devserver.sqlite"), QStringLiteral("sig-test"));
+        auto r = http->Post("/api/content/common/validate?duid=sig-test",
+                            "sig=" + me.token.toStdString() + "&sid=" + sid + "&code=" + code.toStdString(), form);
+        return r ? json(QByteArray::fromStdString(r->body)).value("result").toObject().value("result").toString() : QString();
+    };
+    auto logout = [&](const QString &token) {
+        auto r = http->Post("/api/content/user/logout?duid=sig-test", "sig=" + token.toStdString(), form);
+        return r ? json(QByteArray::fromStdString(r->body)).value("result").toString() : QString();
+    };
+    auto login = [&](int port, const QString &ticket) {
+        SigPeer p;
+        return errorOf(p.connectAndLogin(port, ticket, me.uid));
+    };
+    QString first, second, firstTicket, secondTicket;
+    for (int tries = 0; tries < 20 && (firstTicket.isEmpty() || firstTicket.section(u'.', 1, 1) != secondTicket.section(u'.', 1, 1)); ++tries) {
+        first = signInAgain();
+        second = signInAgain();
+        firstTicket = ticketFor(first);
+        secondTicket = ticketFor(second);
+    }
+    ASSERT_EQ(firstTicket.section(u'.', 1, 1), secondTicket.section(u'.', 1, 1)) << "two sign-ins ending in the same second";
+    ASSERT_EQ(logout(first), "ok");
+    EXPECT_EQ(login(sig.port(), firstTicket), 500);
+    EXPECT_EQ(login(sig.port(), secondTicket), 0) << "the other sign-in goes on";
+
+    const QString ticket = ticketFor(me.token);
+    const int port = sig.port();
+    sig.stop();
+    EXPECT_EQ(logout(me.token), "ok");
+    http.reset();
+    api.stop();
+    ASSERT_TRUE(api.start(SV_DEVSERVER_BINARY, apiArgs));
+    ASSERT_TRUE(sig.start(SV_SIGSERVER_BINARY, {"--port", QString::number(port), "--livesig", kKey, "--apisig", kApiSig}));
+    EXPECT_TRUE(sv::test::waitUntil([&] { return login(port, ticket) == 500; })) << "the ticket of the sign-in that ended";
+    EXPECT_EQ(login(port, firstTicket), 500) << "told again to the new run";
+    EXPECT_EQ(login(port, secondTicket), 0);
+}
+
 TEST_F(SigProgramTest, ForgedOrOldTicketsAreRefused) {
     const QString good = LiveTicket::make(kKey, QStringLiteral("13"));
     const struct {
@@ -336,25 +396,45 @@ TEST_F(SigProgramTest, PasswordGuessesWait) {
     EXPECT_EQ(errorOf(other.command(right + ticketArg("12"))), 0);
 }
 
-// Anonymous listeners count their wrong guesses on their own tickets: a stranger's bar no other
-// visitor.
-TEST_F(SigProgramTest, AStrangersWrongPasswordsBarNoOtherVisitor) {
-    SigPeer stranger, visitor;
-    const QString strangers = listenerTicket(1), visitors = listenerTicket(2);
-    ASSERT_EQ(errorOf(stranger.connectAndLogin(sig.port(), strangers, QStringLiteral("0"))), 0);
-    ASSERT_EQ(errorOf(visitor.connectAndLogin(sig.port(), visitors, QStringLiteral("0"))), 0);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(errorOf(stranger.command("cmd=join&uid=0&room=1002&password=wrong&livesig=" + enc(strangers))), 509);
-    const QByteArray right = "cmd=join&uid=0&room=1002&password=" + enc(QStringLiteral("s3cret & more"));
-    EXPECT_EQ(errorOf(stranger.command(right + "&livesig=" + enc(strangers))), 534) << "his next guess waits";
-    SigPeer again;
-    ASSERT_EQ(errorOf(again.connectAndLogin(sig.port(), strangers, QStringLiteral("0"))), 0);
-    EXPECT_EQ(errorOf(again.command(right + "&livesig=" + enc(strangers))), 534) << "on his ticket's other connections too";
-    EXPECT_EQ(errorOf(visitor.command(right + "&livesig=" + enc(visitors))), 0);
+// Anonymous listeners share one count of wrong passwords a room, since a new ticket is anybody's
+// for the asking: twenty tickets get the verdicts of one. A member's own count stays untouched
+// (on the server's clock, which stands still).
+TEST(SigServerGuesses, AnonymousGuessesShareTheRoomsCount) {
+    sv::sig::SigServer server(sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath()));
+    server.setLivesig(kKey);
+    server.freezeClock();
+    ASSERT_TRUE(server.start());
+    auto guess = [&](SigPeer &p, const QString &ticket, const QString &uid, const QString &password) {
+        return errorOf(p.command("cmd=join&uid=" + enc(uid) + "&room=1002&password=" + enc(password) + "&livesig=" + enc(ticket)));
+    };
+    int verdicts = 0, waits = 0;
+    for (int t = 0; t < 20; ++t) {
+        SigPeer stranger;
+        const QString ticket = listenerTicket(t);
+        ASSERT_EQ(errorOf(stranger.connectAndLogin(server.port(), ticket, QStringLiteral("0"))), 0);
+        for (int i = 0; i < 3; ++i) {
+            const int e = guess(stranger, ticket, QStringLiteral("0"), QString::number(t * 3 + i));
+            verdicts += e == 509 ? 1 : 0;
+            waits += e == 534 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(verdicts, 3) << "the room's free guesses, then its delay";
+    EXPECT_EQ(verdicts + waits, 60);
+    const QString right = QStringLiteral("s3cret & more");
+    SigPeer visitor, member;
+    const QString visitors = listenerTicket(99);
+    ASSERT_EQ(errorOf(visitor.connectAndLogin(server.port(), visitors, QStringLiteral("0"))), 0);
+    EXPECT_EQ(guess(visitor, visitors, QStringLiteral("0"), right), 534) << "anonymous visitors wait as well";
+    const QString mine = LiveTicket::make(kKey, QStringLiteral("13"));
+    ASSERT_EQ(errorOf(member.connectAndLogin(server.port(), mine, QStringLiteral("13"))), 0);
+    EXPECT_EQ(guess(member, mine, QStringLiteral("13"), right), 0) << "a member's count is his own";
+    server.advanceClock(5);
+    EXPECT_EQ(guess(visitor, visitors, QStringLiteral("0"), right), 0) << "once the room's delay is over";
 }
 
-// One anonymous ticket serves a few connections, and listeners filling a room leave a place for
-// its owner and deputies (owner 10 and deputy 12 of room 1001; room 1003 has one seat).
+// One anonymous ticket serves a few connections, and listeners take at most half a room's places
+// (rounded up), leaving the others to its members; its owner and deputies find one however full
+// (owner 10 and deputy 12 of room 1001 with 50 places; room 1003 has one seat).
 TEST_F(SigProgramTest, AnonymousListenersLeaveRoomForTheManagers) {
     const QString shared = listenerTicket(0);
     std::vector<std::unique_ptr<SigPeer>> crowd;
@@ -371,17 +451,51 @@ TEST_F(SigProgramTest, AnonymousListenersLeaveRoomForTheManagers) {
     ASSERT_EQ(errorOf(seat.command("cmd=join&uid=0&room=1003&livesig=" + enc(shared))), 0);
     EXPECT_TRUE(member("10", "1003")) << "the owner of the full one-seat room";
 
+    int listening = 0;
     for (int i = 0; i < 50; ++i) {
         crowd.push_back(std::make_unique<SigPeer>());
         const QString ticket = listenerTicket(1 + i / 4);
         ASSERT_EQ(errorOf(crowd.back()->connectAndLogin(sig.port(), ticket, QStringLiteral("0"))), 0);
-        ASSERT_EQ(errorOf(crowd.back()->command("cmd=join&uid=0&room=1001&livesig=" + enc(ticket))), 0) << i;
+        const int e = errorOf(crowd.back()->command("cmd=join&uid=0&room=1001&livesig=" + enc(ticket)));
+        EXPECT_TRUE(e == 0 || e == 514) << e;
+        listening += e == 0 ? 1 : 0;
     }
+    EXPECT_EQ(listening, 25);
     EXPECT_TRUE(member("12", "1001")) << "the deputy";
     EXPECT_TRUE(member("10", "1001")) << "the owner";
-    SigPeer late;
-    ASSERT_EQ(errorOf(late.connectAndLogin(sig.port(), LiveTicket::make(kKey, QStringLiteral("13")), QStringLiteral("13"))), 0);
-    EXPECT_EQ(errorOf(late.command("cmd=join&room=1001" + ticketArg("13"))), 514) << "anybody else finds the room full";
+    EXPECT_TRUE(member("13", "1001")) << "a member";
+}
+
+// Logged-in connections do not fill the server: one account's many logins (each newer one takes
+// its oldest's place) and a crowd of free anonymous tickets (half the places at most) leave room
+// for members and for the API server's own link, also when the server may open few files.
+TEST_F(SigProgramTest, OneAccountsLoginsAndFreeTicketsLeaveRoomForMembers) {
+    ServerProgram cramped;
+    cramped.limitFiles(200);
+    ASSERT_TRUE(cramped.start(SV_SIGSERVER_BINARY, {"--port", "0", "--livesig", kKey, "--apisig", kApiSig}));
+    std::vector<std::unique_ptr<SigPeer>> held;
+    int accountLogins = 0, listeners = 0;
+    for (int i = 0; i < 300; ++i) {
+        held.push_back(std::make_unique<SigPeer>());
+        const QString ticket = LiveTicket::make(kKey, QStringLiteral("13"), QDateTime::currentSecsSinceEpoch() + 3600 + i);
+        accountLogins += errorOf(held.back()->connectAndLogin(cramped.port(), ticket, QStringLiteral("13"))) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(accountLogins, 300) << "the account's newest logins are taken";
+    for (int i = 0; i < 150; ++i) {
+        held.push_back(std::make_unique<SigPeer>());
+        listeners += errorOf(held.back()->connectAndLogin(cramped.port(), listenerTicket(i), QStringLiteral("0"))) == 0 ? 1 : 0;
+    }
+    EXPECT_LT(listeners, 100);
+    SigPeer member12, member10, api;
+    EXPECT_TRUE(member12.enter(cramped.port(), kKey, QStringLiteral("12"), QStringLiteral("1001")));
+    EXPECT_TRUE(member10.enter(cramped.port(), kKey, QStringLiteral("10"), QStringLiteral("1001")));
+    ASSERT_FALSE(api.connectAndLogin(cramped.port(), QString(), QString()).isEmpty());
+    const QJsonArray people =
+        json(api.command("cmd=getusers&room=1001&livesig=" + enc(kApiSig))).value("result").toObject().value("users").toArray();
+    EXPECT_EQ(people.size(), 2) << "the API server's link is answered";
+    SigPeer newest;
+    EXPECT_EQ(errorOf(newest.connectAndLogin(cramped.port(), LiveTicket::make(kKey, QStringLiteral("13")), QStringLiteral("13"))), 0);
+    EXPECT_TRUE(cramped.waitForLog("a newer login of its account took its place"));
 }
 
 // The people list names an anonymous listener as a visitor, with a short name of his own at most;
@@ -513,6 +627,15 @@ TEST(SigServerGuesses, DelaysGrowAndCutOff) {
         return errorOf(p.command("cmd=join&room=1002&password=" + enc(password) + ticketArg(QLatin1String(uid))));
     };
     const QString right = QStringLiteral("s3cret & more");
+    // Long waits go by while the guesser's connection says something now and then: one silent
+    // in no room for ten minutes is cut.
+    auto pass = [&](int seconds, SigPeer &speaking) {
+        for (int step; seconds > 0; seconds -= step) {
+            step = std::min(seconds, 300);
+            server.advanceClock(step);
+            speaking.command("cmd=heartbeat");
+        }
+    };
 
     SigPeer first;
     ASSERT_TRUE(login(first, "12"));
@@ -534,7 +657,7 @@ TEST(SigServerGuesses, DelaysGrowAndCutOff) {
         server.advanceClock(1);
         EXPECT_EQ(guess(a, "13", QStringLiteral("wrong")), 509) << "after " << wrong << " wrong guesses";
     }
-    server.advanceClock(24 * 3600);
+    pass(31 * 60, a);
     EXPECT_EQ(guess(a, "13", right), 534) << "this connection guesses no more";
     SigPeer b;
     ASSERT_TRUE(login(b, "13"));
@@ -548,7 +671,7 @@ TEST(SigServerGuesses, DelaysGrowAndCutOff) {
     }
     SigPeer e;
     ASSERT_TRUE(login(e, "1001"));
-    server.advanceClock(29 * 60);
+    pass(29 * 60, e);
     EXPECT_EQ(guess(e, "1001", right), 534) << "the uid waits half an hour";
     server.advanceClock(60);
     EXPECT_EQ(guess(e, "1001", right), 0);
@@ -669,6 +792,33 @@ TEST(SigServerCounts, ACountTakesInTheLeavesThatArrivedBeforeIt) {
     EXPECT_EQ(after.answer(), "0");
 }
 
+// A count handles nobody's lines: it only looks for the leaves that arrived. A member's line
+// that came after a long burst of a listener's, and after the count, is handled long before that
+// burst's end.
+TEST(SigServerCounts, ACountHandlesNobodysLines) {
+    sv::sig::SigServer server(sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath()));
+    server.setLivesig(kKey);
+    server.setApiSig(kApiSig);
+    ASSERT_TRUE(server.start());
+    const QString ticket = listenerTicket(0);
+    SigPeer flood, link, member;
+    ASSERT_EQ(errorOf(flood.connectAndLogin(server.port(), ticket, QStringLiteral("0"))), 0);
+    ASSERT_EQ(errorOf(flood.command("cmd=join&uid=0&room=1001&livesig=" + enc(ticket))), 0);
+    ASSERT_FALSE(link.connectAndLogin(server.port(), QString(), QString()).isEmpty());
+    ASSERT_TRUE(member.enter(server.port(), kKey, QStringLiteral("13"), QStringLiteral("1001")));
+    server.setStalled(true);
+    ASSERT_TRUE(flood.send(QByteArray("cmd=heartbeat&uid=0&room=1001\n").repeated(2000)));
+    ASSERT_TRUE(link.send("cmd=roomcounts&livesig=" + enc(kApiSig) + "\n"));
+    ASSERT_TRUE(member.send("cmd=mark\n"));
+    server.setStalled(false);
+    ASSERT_TRUE(server.waitForLines(1, QStringLiteral("mark")));
+    const auto lines = server.lines();
+    const auto counted = std::find_if(lines.begin(), lines.end(), [](const auto &l) { return l.text.startsWith("cmd=roomcounts"); });
+    const auto mark = std::find_if(lines.begin(), lines.end(), [](const auto &l) { return l.text == "cmd=mark"; });
+    ASSERT_NE(counted, lines.end());
+    EXPECT_LT(mark - counted, 100);
+}
+
 TEST_F(SigProgramTest, AWhisperToSomebodyNotInTheRoomIsNotSent) {
     auto me = member("12", "1001"), elsewhere = member("13", "1006");
     ASSERT_TRUE(me && elsewhere);
@@ -745,6 +895,27 @@ TEST(SigServerStrangers, AStrangerIsCutWhenItsTimeToLogInIsOver) {
     EXPECT_TRUE(sv::test::waitUntil([&] { return server.clientCount() == 1; }));
     EXPECT_EQ(silent.closedByServer(), 1);
     EXPECT_EQ(errorOf(quiet.command("cmd=heartbeat")), 507);
+}
+
+// A logged-in connection in no room is cut when it has said nothing for ten minutes (on the
+// server's clock, which the test moves); a listener in a room, who has nothing to say, stays.
+TEST(SigServerStrangers, ALoginSilentInNoRoomIsCut) {
+    sv::sig::SigServer server(sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath()));
+    server.freezeClock();
+    ASSERT_TRUE(server.start());
+    SigPeer roomless, speaking, listener;
+    ASSERT_EQ(errorOf(roomless.connectAndLogin(server.port(), LiveTicket::make(server.livesig(), QStringLiteral("13")), QStringLiteral("13"))), 0);
+    ASSERT_EQ(errorOf(speaking.connectAndLogin(server.port(), LiveTicket::make(server.livesig(), QStringLiteral("12")), QStringLiteral("12"))), 0);
+    ASSERT_TRUE(listener.enter(server.port(), server.livesig(), QStringLiteral("11"), QStringLiteral("1001")));
+    server.advanceClock(599);
+    EXPECT_EQ(errorOf(speaking.command("cmd=heartbeat")), 507);
+    EXPECT_EQ(server.clientCount(), 3);
+    server.advanceClock(1);
+    EXPECT_TRUE(sv::test::waitUntil([&] { return server.clientCount() == 2; }));
+    EXPECT_TRUE(roomless.readLine().isEmpty()) << "the connection ended";
+    server.advanceClock(600);
+    EXPECT_TRUE(sv::test::waitUntil([&] { return server.clientCount() == 1; }));
+    EXPECT_EQ(errorOf(listener.command("cmd=heartbeat&room=1001")), 0);
 }
 
 // Lines that wait are handled a few of one connection at a time: a member's line that came after

@@ -62,6 +62,7 @@
 #include "ImagePicker.h"
 #include "UiTestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
@@ -646,7 +647,20 @@ TEST_F(ZoneTest, PageDotsRemindersLikersAndFirstRunOverlays) {
     ASSERT_TRUE(again);
     again->showGuidePage();
     EXPECT_FALSE(again->guideView()) << "remembered for the screen class";
+    // The likers row, which no section shows, and the bar's buttons, which a bar shows only for
+    // some viewers, go with their zone.
+    QPointer<UserDetailViewController> closed(again);
+    QPointer<ui::View> likers(again->tableView()->userDeatilViewLastLikeMeView);
+    QPointer<ui::View> more(again->moreButton), money(again->moneyBtn);
+    ASSERT_TRUE(likers && more && money);
     nav->popViewControllerAnimated(false);
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return closed.isNull();
+    }));
+    EXPECT_TRUE(likers.isNull());
+    EXPECT_TRUE(more.isNull());
+    EXPECT_TRUE(money.isNull());
 
     // The slide: the own zone's strip shows its end, then scrolls back; an older version's flags go.
     fnd::UserDefaults::standard().setObject(fnd::Value{{"old-version", fnd::Value{{"SVMyzoneFirstShow", true}}}}, QStringLiteral("showGuide"));

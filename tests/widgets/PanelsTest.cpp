@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -153,11 +155,15 @@ TEST_F(PanelTest, MenuBarShowsTapsAndDismissesFromAbove) {
     window->touchUp(icon);
     EXPECT_EQ(tapped, QList<int>{4});
 
+    // A tap above dismisses it, and a dismissed bar is gone with its overlay (each share makes
+    // a bar of its own).
+    QPointer<UIMenuBar> alive(bar);
+    QPointer<ui::View> overlay(bar->overlayView());
     window->touchDown(QPointF(160, 100));
     window->touchUp(QPointF(160, 100));
-    EXPECT_EQ(bar->superview(), nullptr);
-    EXPECT_TRUE(bar->overlayView() == nullptr || bar->overlayView()->superview() == nullptr);
-    delete bar;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_TRUE(overlay.isNull());
 }
 
 struct BoardListener : QObject, TitleBoardDelegate {

@@ -18,6 +18,7 @@
 #include "RoomAdminArea.h"
 #include "RoomArea.h"
 #include "RoomPeopleArea.h"
+#include "SessionEnds.h"
 #include "ProfileArea.h"
 #include "UploadBank.h"
 
@@ -140,6 +141,8 @@ struct ApiState::Impl {
     SignInArea *signIn = nullptr;   // one of the areas
     std::shared_ptr<SignalLink> signalLink;
     LibraryArea *library = nullptr;
+    // Last of all: its thread ends before the database and the link go.
+    std::unique_ptr<SessionEnds> sessionEnds;
 
     // ---- set-up ----
 
@@ -838,9 +841,10 @@ void ApiState::Impl::installHandlers() {
         const QString duid = r.queryValue(QStringLiteral("duid"));
         if (!duid.isEmpty() && me)
             s.db.run("DELETE FROM devices WHERE duid = ? AND uid = ?", {duid, me});
+        // The room tickets of this sign-in end with it, told to the signalling server until it
+        // took them (see SessionEnds).
         if (ended)
-            s.signalLink->ask(QStringLiteral("endticket"), {{QStringLiteral("uid"), QString::number(ended->uid)},
-                                                             {QStringLiteral("expires"), QString::number(ended->expires)}});
+            s.sessionEnds->end(ended->uid, ended->expires, ended->id);
         return okReply(QStringLiteral("ok"));
     });
     auto info = [](Impl &s, const Request &r, qint64 me) {
@@ -934,6 +938,7 @@ std::unique_ptr<ApiState> ApiState::open(const QString &dataDir, const QString &
     d->dataDir = QDir(dataDir).absolutePath();
     if (!d->create(fixturesDir, err))
         return nullptr;
+    d->sessionEnds = std::make_unique<SessionEnds>(d->db, *d->signalLink);
     d->bankOwner = std::make_unique<UploadBank>(d->dataDir + QStringLiteral("/uploads"));
     d->bank = d->bankOwner.get();
     d->bank->setPostMaker([d](const Request &r, const QString &file, const QString &key) {

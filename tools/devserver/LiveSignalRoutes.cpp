@@ -77,14 +77,19 @@ qint64 askingAccount(const DevServer &server, const DevServer::Request &req) {
     return state ? state->signedInAccount(req) : 0;
 }
 
-// When a ticket for `uid` stops letting its holder in: with the token it was asked with, so an
-// expiry or a logout (which the state tells the signalling server) ends the room login too. A
-// ticket for nobody, or on a server that keeps no accounts, lives the ticket's own day.
-qint64 ticketEnd(const DevServer &server, const DevServer::Request &req, qint64 uid) {
+// When a ticket for `uid` stops letting its holder in, and the sign-in it is of: the token it was
+// asked with, so an expiry or a logout of that sign-in (which the state tells the signalling
+// server) ends the room login too. A ticket for nobody, or on a server that keeps no accounts,
+// lives the ticket's own day and is of no sign-in.
+struct TicketLife {
+    qint64 end = 0;
+    QString session;
+};
+TicketLife ticketLife(const DevServer &server, const DevServer::Request &req, qint64 uid) {
     if (const std::shared_ptr<ApiState> state = server.state(); state && uid > 0)
         if (const auto session = state->signIn().currentSession(req); session && session->uid == uid)
-            return session->expires;
-    return QDateTime::currentSecsSinceEpoch() + sig::LiveTicket::kLifetimeSeconds;
+            return {session->expires, session->id};
+    return {QDateTime::currentSecsSinceEpoch() + sig::LiveTicket::kLifetimeSeconds, QString()};
 }
 
 DevServer::Reply json(const QJsonObject &o, int status = 200) {
@@ -107,8 +112,8 @@ void installLiveSignalRoutes(DevServer &server, const QString &host, int port, c
             state->introduceCaller(req);
         // His ticket lets him log in as himself (or listen anonymously), never as anybody else.
         const qint64 uid = whoAsks ? whoAsks(req) : askingAccount(*self, req);
-        const QString ticket =
-            sig::LiveTicket::make(livesig, QString::number(std::max<qint64>(uid, 0)), ticketEnd(*self, req, uid));
+        const TicketLife life = ticketLife(*self, req, uid);
+        const QString ticket = sig::LiveTicket::make(livesig, QString::number(std::max<qint64>(uid, 0)), life.end, life.session);
         return json(QJsonObject{{"result", QJsonObject{{"addr", host}, {"port", QString::number(port)}, {"livesig", ticket}}}});
     });
     server.setRoute("*", "/api/content/live/getmics", [link](const DevServer::Request &req) {

@@ -126,6 +126,11 @@ QString tokenDigest(const QString &token) {
     return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
+// A sign-in's id: the start of its token's digest, which tells nothing of the token.
+QString sessionId(const QString &token) {
+    return tokenDigest(token).left(16);
+}
+
 const Glyph *glyphOf(QChar letter) {
     const auto &all = glyphs();
     const auto glyph = std::find_if(all.begin(), all.end(), [&](const Glyph &g) { return QLatin1Char(g.letter) == letter; });
@@ -246,7 +251,7 @@ std::optional<SignInArea::Session> SignInArea::currentSession(const DevServer::R
     const auto rows = c_.db.query("SELECT uid, expires FROM tokens WHERE digest = ?", {tokenDigest(token)});
     if (rows.isEmpty() || rows.front()[1].toLongLong() <= QDateTime::currentSecsSinceEpoch())
         return std::nullopt;
-    return Session{rows.front()[0].toLongLong(), rows.front()[1].toLongLong()};
+    return Session{rows.front()[0].toLongLong(), rows.front()[1].toLongLong(), sessionId(token)};
 }
 
 std::optional<SignInArea::Session> SignInArea::endToken(const QString &token) {
@@ -258,7 +263,7 @@ std::optional<SignInArea::Session> SignInArea::endToken(const QString &token) {
         return std::nullopt;
     // The row stays (with expiry 0): the device that held it is still known as the account's.
     c_.db.run("UPDATE tokens SET expires = 0 WHERE digest = ?", {tokenDigest(token)});
-    const Session was{rows.front()[0].toLongLong(), rows.front()[1].toLongLong()};
+    const Session was{rows.front()[0].toLongLong(), rows.front()[1].toLongLong(), sessionId(token)};
     if (was.expires <= QDateTime::currentSecsSinceEpoch())
         return std::nullopt;
     return was;

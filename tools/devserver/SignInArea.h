@@ -86,10 +86,12 @@ public:
 
     // The account whose current token the request carries as "sig"; 0 when none.
     qint64 signedInUser(const DevServer::Request &r) const;
-    // A current token's account and the second its token expires.
+    // A current token's account, the second its token expires, and the sign-in's own id (hex,
+    // what the room tickets made for it name, so a logout ends this sign-in's alone).
     struct Session {
         qint64 uid = 0;
         qint64 expires = 0;
+        QString id;
     };
     std::optional<Session> currentSession(const DevServer::Request &r) const;
     // Ends `token` (a logout): from now on it names nobody. Its session when it was current.

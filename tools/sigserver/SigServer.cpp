@@ -1,12 +1,15 @@
 #include "SigServer.h"
 
+#include "ConnectionPlaces.h"
 #include "LiveTicket.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <algorithm>
@@ -16,7 +19,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -59,19 +61,17 @@ constexpr qsizetype kLineCost = 320;
 constexpr int kLinesPerTurn = 32;
 // A connection that has not logged in yet (a stranger) says little: its login (and maybe a
 // heartbeat, or the API server's one signed command); past this many lines it is cut, and so is
-// one that has not logged in this long after it came. At most kMaxStrangers are held: a new one
-// takes the place of the oldest.
+// one that has not logged in this long after it came. At most ConnectionPlaces::strangerPlaces()
+// are held: a new one takes the place of the oldest.
 constexpr int kStrangerLines = 8;
 constexpr std::chrono::seconds kLoginWithin{10};
-constexpr int kMaxStrangers = 64;
-// Connections in all: at most this many, and fewer when the process may open fewer files (a few
-// are kept for the listening socket, the wake-up pipe and the standard streams).
-constexpr int kMaxClients = 4096;
-constexpr int kSpareFiles = 16;
+// A logged-in connection in no room (it never joined one, or left) that says nothing for this
+// long is cut: longer than a room password's longest delay (kMaxGuessDelay), so a person waiting
+// to try his password again keeps his connection. In a room a connection may stay silent:
+// listeners send nothing.
+constexpr std::chrono::seconds kRoomlessSilence{600};
 // After the system refused a connection for want of files or memory, accepting waits this long.
 constexpr std::chrono::milliseconds kAcceptPause{100};
-// Connections logged in on one anonymous listener's ticket, which anybody is given for free.
-constexpr int kListenersPerTicket = 4;
 // Names people give themselves at join (shown in the room's people list): at most this many
 // characters, and an anonymous listener's marked as a visitor's.
 constexpr int kMaxName = 20;
@@ -82,6 +82,7 @@ constexpr int kFreeGuesses = 3;
 constexpr int kCutOffGuesses = 10;
 constexpr std::chrono::seconds kFirstGuessDelay{5};
 constexpr std::chrono::seconds kMaxGuessDelay{300};
+static_assert(kRoomlessSilence > kMaxGuessDelay, "a person waiting for his next password guess keeps his connection");
 constexpr std::chrono::minutes kUidCutOff{30};
 const QString kAnonymous = QStringLiteral("0");
 
@@ -141,6 +142,7 @@ struct SigServer::Impl {
         QString ticket;          // the one it logged in with
         QString ticketSession;   // that ticket's session ("UID.EXPIRY")
         Clock::time_point came{};
+        Clock::time_point heard{};   // its last line, or when someone else put it out of its room
         int strangerLines = 0;   // lines said before login
         bool loggedIn = false;
         bool closeAfterWrite = false;
@@ -173,7 +175,7 @@ struct SigServer::Impl {
     QString apisig;   // the API server's link signature; the live signature when empty
     QString rtmpBase = QStringLiteral("rtmp://127.0.0.1:1935/live");
     std::map<int, Client> clients;   // by fd
-    bool takingIn = false;           // takeInArrivedLines runs
+    std::set<int> leaving;           // while a count is answered: connections whose leave arrived (noteArrivedLeaves)
     std::deque<Line> lines;   // a queue: the oldest go as new ones come
     qsizetype linesBytes = 0;
     qint64 linesDropped = 0;   // how many of the oldest lines went
@@ -184,12 +186,17 @@ struct SigServer::Impl {
         const std::optional<QString> holder = LiveTicket::holder(livesig, ticket);
         return holder && LiveTicket::allows(*holder, claimed) && !endedTickets.count(LiveTicket::sessionOf(ticket));
     }
-    // "endticket": the token of session "UID.EXPIRY" ended; its logins end with it.
-    void endTicket(const QString &uid, const QString &expires) {
+    // This run of the server, told with every answer to "endticket": the API server tells a new
+    // run again every session that ended (only this memory holds them).
+    const QString instance = QString::number(QRandomGenerator::system()->generate64(), 16);
+    // "endticket": the token of `session` ("UID.EXPIRY.SESSION") ended; its logins end with it.
+    void endTicket(const QString &session) {
         const qint64 wall = QDateTime::currentSecsSinceEpoch();
         std::erase_if(endedTickets, [wall](const auto &e) { return e.second <= wall; });
-        const QString session = uid + QLatin1Char('.') + expires;
-        endedTickets[session] = expires.toLongLong();
+        const qint64 expires = session.section(u'.', 1, 1).toLongLong();
+        if (expires <= wall)
+            return;
+        endedTickets[session] = expires;
         for (auto &[fd, c] : clients)
             if (c.loggedIn && c.ticketSession == session)
                 dropLater(c, QStringLiteral("its ticket ended"));
@@ -200,7 +207,7 @@ struct SigServer::Impl {
     int pieceBytes = 0;
     bool stalled = false;
     int nextNumber = 1;
-    int maxClients = kMaxClients;
+    ConnectionPlaces places;
     bool refusing = false;   // the last connection was refused or not accepted (logged once)
     std::optional<Clock::time_point> acceptPausedUntil;   // on the real clock
     int listenFd = -1;
@@ -270,14 +277,41 @@ struct SigServer::Impl {
         std::set<QString> people;
         int anonymous = 0;
         for (const auto &[fd, c] : clients)
-            if (c.rid == rid)
+            if (c.rid == rid && !leaving.count(fd))
                 c.uid == kAnonymous ? void(++anonymous) : void(people.insert(c.uid));
         return int(people.size()) + anonymous;
     }
-    // Connections logged in on `ticket`, but the one of `exceptFd`.
-    int connectionsOn(const QString &ticket, int exceptFd) const {
-        return int(std::count_if(clients.begin(), clients.end(),
-                                 [&](const auto &fc) { return fc.first != exceptFd && fc.second.loggedIn && fc.second.ticket == ticket; }));
+    // Whether `c` may log in as `uid` with `ticket` (see ConnectionPlaces): an account at its
+    // bound has its oldest connection (on that ticket, or of the account) make way.
+    bool takePlace(const Client &c, const QString &uid, const QString &ticket) {
+        ConnectionPlaces::LoggedIn now;
+        Client *oldestOnTicket = nullptr, *oldestOfAccount = nullptr;
+        auto older = [](Client *&oldest, Client &o) { oldest = !oldest || o.number < oldest->number ? &o : oldest; };
+        for (auto &[fd, o] : clients) {
+            if (fd == c.fd || !o.loggedIn || !o.dropReason.isEmpty())
+                continue;
+            ++now.all;
+            now.anonymous += o.uid == kAnonymous ? 1 : 0;
+            if (o.ticket == ticket) {
+                ++now.onTicket;
+                older(oldestOnTicket, o);
+            }
+            if (uid != kAnonymous && o.uid == uid) {
+                ++now.ofAccount;
+                older(oldestOfAccount, o);
+            }
+        }
+        switch (places.login(now, uid == kAnonymous)) {
+        case ConnectionPlaces::Verdict::Take:
+            return true;
+        case ConnectionPlaces::Verdict::Refuse:
+            return false;
+        case ConnectionPlaces::Verdict::OldestOfOwn:
+            dropLater(now.onTicket >= ConnectionPlaces::kPerTicket ? *oldestOnTicket : *oldestOfAccount,
+                      QStringLiteral("a newer login of its account took its place"));
+            return true;
+        }
+        return false;
     }
     // The anonymous listener the people list shows for a room: the first of them to come.
     const Client *firstListenerIn(const QString &rid) const {
@@ -287,9 +321,21 @@ struct SigServer::Impl {
                 first = &c;
         return first;
     }
-    // Whose password guesses a connection's count with: its uid's, and an anonymous listener's
-    // his ticket's (the anonymous share one uid, and a stranger's guesses bar no other visitor).
-    static QString guesser(const Client &c) { return c.uid == kAnonymous ? c.uid + u':' + c.ticket : c.uid; }
+    // Whose counts a connection's password guesses at room `rid` go to besides its own: an
+    // account's to his uid's (wherever he guesses); an anonymous listener's to his ticket's and to
+    // the one count of the room that all anonymous listeners share, since a new ticket is
+    // anybody's for the asking. A stranger's guesses thus never touch a member's count.
+    static std::vector<QString> guessers(const Client &c, const QString &rid) {
+        if (c.uid != kAnonymous)
+            return {c.uid};
+        return {c.uid + u':' + c.ticket, c.uid + u'@' + rid};
+    }
+    // Anonymous listeners in room `rid`; they may fill at most half its places (rounded up), so a
+    // room full of free tickets still has places for its members.
+    int listenersIn(const QString &rid) const {
+        return int(std::count_if(clients.begin(), clients.end(), [&](const auto &fc) { return fc.second.rid == rid && fc.second.uid == kAnonymous; }));
+    }
+    static int listenerPlaces(int maxUsers) { return (maxUsers + 1) / 2; }
     bool isInRoom(const QString &rid, const QString &uid, int exceptFd = -1) const {
         for (const auto &[fd, c] : clients)
             if (fd != exceptFd && c.loggedIn && c.rid == rid && c.uid == uid)
@@ -373,7 +419,7 @@ struct SigServer::Impl {
         const QString rid = r.fixture.value("rid").toString();
         std::vector<std::pair<int, const Client *>> here;
         for (const auto &[fd, c] : clients)
-            if (c.loggedIn && c.rid == rid)
+            if (c.loggedIn && c.rid == rid && !leaving.count(fd))
                 here.emplace_back(c.number, &c);
         std::sort(here.begin(), here.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
         std::set<QString> seen;
@@ -510,6 +556,7 @@ struct SigServer::Impl {
                 if (member.loggedIn && member.rid == rid) {
                     sendJson(member, push);
                     member.rid.clear();
+                    member.heard = now();
                 }
             rooms.erase(it);
             answer(0);
@@ -598,6 +645,7 @@ struct SigServer::Impl {
             return dropLater(c, QStringLiteral("an HTTP request"));
         if (!c.loggedIn && ++c.strangerLines > kStrangerLines)
             return dropLater(c, QStringLiteral("more than %1 lines before login").arg(kStrangerLines));
+        c.heard = now();
         auto args = parseCommand(line);
         auto arg = [&](const char *k) {
             auto it = args.find(QLatin1String(k));
@@ -623,14 +671,21 @@ struct SigServer::Impl {
         if (fromApiServer.count(cmd) && arg("livesig") != (apisig.isEmpty() ? livesig : apisig))
             return answer(500);
         if (cmd == QLatin1String("roomcounts") || cmd == QLatin1String("getusers"))
-            takeInArrivedLines(c);
+            noteArrivedLeaves(c);
+        const auto leavingNoted = qScopeGuard([this] { leaving.clear(); });
         if (roomLifecycle(cmd, args, ack, answer) || apiNews(cmd, args, answer))
             return;
         if (cmd == "endticket") {
-            static const QRegularExpression digits(QStringLiteral("^[0-9]{1,12}$"));
-            if (!digits.match(arg("uid")).hasMatch() || !digits.match(arg("expires")).hasMatch())
+            // "sessions": those that ended, comma-separated (none: the API server asks which run
+            // this is); or one, as "uid", "expires" and "session".
+            QStringList ended = arg("sessions").split(u',', Qt::SkipEmptyParts);
+            if (!arg("uid").isEmpty())
+                ended << arg("uid") + u'.' + arg("expires") + (arg("session").isEmpty() ? QString() : u'.' + arg("session"));
+            if (!std::all_of(ended.begin(), ended.end(), [](const QString &e) { return LiveTicket::isSession(e); }))
                 return answer(502);
-            endTicket(arg("uid"), arg("expires"));
+            for (const QString &e : ended)
+                endTicket(e);
+            ack["instance"] = instance;
             return answer(0);
         }
         if (cmd == "getmics") {   // the API server's view of a queue
@@ -656,8 +711,9 @@ struct SigServer::Impl {
             const QString claimed = arg("uid").isEmpty() ? kAnonymous : arg("uid");
             if (!ticketGood(arg("livesig"), claimed))
                 return answer(500);
-            // Anybody is given an anonymous ticket: one serves a few connections, not a crowd.
-            if (claimed == kAnonymous && connectionsOn(arg("livesig"), c.fd) >= kListenersPerTicket)
+            // Anybody is given an anonymous ticket, and anybody may have an account: neither
+            // one ticket nor one account fills the server.
+            if (!takePlace(c, claimed, arg("livesig")))
                 return answer(534);
             // A connection moving to another identity leaves its room first.
             if (c.loggedIn && c.uid != claimed) {
@@ -690,26 +746,36 @@ struct SigServer::Impl {
             }
             const QString password = r.fixture.value("password").toString();
             if (!password.isEmpty() && c.uid != r.fixture.value("owner").toObject().value("uid").toString()) {
-                // Guesses are counted on the connection and on the uid, so neither a new
-                // connection nor another room starts the count again.
+                // Guesses are counted on the connection and on the uid (an anonymous listener's
+                // on his ticket and on the room's), so neither a new connection, another room
+                // nor a new free ticket starts the count again.
                 const Clock::time_point at = now();
-                Guesses &byUid = guessesByUid[guesser(c)];
-                if (!mayGuess(c.guesses, at) || !mayGuess(byUid, at))
+                const std::vector<QString> counts = guessers(c, rid);
+                if (!mayGuess(c.guesses, at) ||
+                    std::any_of(counts.begin(), counts.end(), [&](const QString &k) { return !mayGuess(guessesByUid[k], at); }))
                     return answer(534);
                 if (arg("password") != password) {
                     guessedWrong(c.guesses, at, true);
-                    guessedWrong(byUid, at, false);
-                    if (c.guesses.wrong == kCutOffGuesses || byUid.wrong == kCutOffGuesses)
+                    bool cutOff = c.guesses.wrong == kCutOffGuesses;
+                    for (const QString &k : counts) {
+                        guessedWrong(guessesByUid[k], at, false);
+                        cutOff = cutOff || guessesByUid[k].wrong == kCutOffGuesses;
+                    }
+                    if (cutOff)
                         log(c, QStringLiteral("cut off after %1 wrong passwords in a row").arg(kCutOffGuesses));
                     return answer(509);
                 }
                 c.guesses = Guesses();
-                guessesByUid.erase(guesser(c));
+                for (const QString &k : counts)
+                    guessesByUid.erase(k);
             }
             // A uid already in the room holds his place for another connection; the room's
-            // managers always find one, however full listeners made it.
+            // managers always find one, however full listeners made it, and its members find the
+            // places anonymous listeners may not take.
             const bool holdsPlace = c.rid == rid || (c.uid != kAnonymous && isInRoom(rid, c.uid, c.fd));
-            if (!holdsPlace && !manages(r, c.uid) && usersIn(rid) >= r.fixture.value("maxuser").toString().toInt())
+            const int maxUsers = r.fixture.value("maxuser").toString().toInt();
+            if (!holdsPlace && !manages(r, c.uid) &&
+                (usersIn(rid) >= maxUsers || (c.uid == kAnonymous && listenersIn(rid) >= listenerPlaces(maxUsers))))
                 return answer(514);
             const QString was = c.rid;
             c.rid = rid;
@@ -907,6 +973,7 @@ struct SigServer::Impl {
                     if (k.rid == rid && (!listed || &k == listed)) {
                         sendJson(k, QJsonObject{{"cmd", "server"}, {"type", "leave"}});
                         k.rid.clear();
+                        k.heard = now();
                     }
                 });
             }
@@ -970,12 +1037,12 @@ struct SigServer::Impl {
                 return;
             }
             const int strangers = int(std::count_if(clients.begin(), clients.end(), [](const auto &fc) { return !fc.second.loggedIn; }));
-            if (strangers >= kMaxStrangers)
+            if (strangers >= places.strangerPlaces())
                 dropOldestStranger(QStringLiteral("a newer connection came before it logged in"));
-            if (int(clients.size()) >= maxClients && !dropOldestStranger(QStringLiteral("a newer connection came before it logged in"))) {
+            if (int(clients.size()) >= places.total() && !dropOldestStranger(QStringLiteral("a newer connection came before it logged in"))) {
                 ::close(s);
                 if (!refusing)
-                    std::fprintf(stderr, "sigserver: refusing connections: all %d places are taken\n", maxClients);
+                    std::fprintf(stderr, "sigserver: refusing connections: all %d places are taken\n", places.total());
                 refusing = true;
                 continue;
             }
@@ -987,49 +1054,65 @@ struct SigServer::Impl {
             c.fd = s;
             c.number = nextNumber++;
             c.came = now();
+            c.heard = c.came;
             clients.emplace(s, c);
             changed.notify_all();
         }
     }
 
-    // Handles up to kLinesPerTurn whole lines of `c`'s input; false when the client must go.
     // The API server asks who is where on a connection of its own, so nothing orders its question
     // after what the apps said on theirs: a person who left and then looked at the room list
-    // would still be counted while his leave waits its turn. Before such an answer, every line
-    // that has already arrived on the other connections is handled (in each one's order), and a
-    // connection that has ended is closed. Only what is readable now is taken: at most
-    // kArrivedBytes from each, so no talker can hold the answer up.
-    static constexpr qsizetype kArrivedBytes = 1 << 20;
-    void takeInArrivedLines(const Client &asking) {
-        if (takingIn)
-            return;
-        takingIn = true;
-        std::vector<char> buf(65536);
+    // would still be counted while his leave waits its turn. Before such an answer, what has
+    // already arrived on the other connections of a room is looked at, not handled: one read of
+    // what waits (up to kArrivedBytes a connection, as a turn of the loop would read), a
+    // connection that has ended is closed, and one whose last waiting move is a whole "leave" of
+    // its room is counted out of it. The answer costs a search through bytes, never the handling
+    // of anybody's lines.
+    static constexpr qsizetype kArrivedBytes = 1 << 16;
+    void noteArrivedLeaves(const Client &asking) {
+        leaving.clear();
+        std::vector<char> buf(kArrivedBytes);
         std::vector<int> ended;
         for (auto &[fd, c] : clients) {
-            if (&c == &asking || !c.dropReason.isEmpty())
+            if (&c == &asking || !c.dropReason.isEmpty() || !c.loggedIn || c.rid.isEmpty())
                 continue;
             bool end = false;
-            for (qsizetype taken = 0;;) {
-                while (!end && c.dropReason.isEmpty() && c.lineWaiting())
-                    end = !handleInput(c);
-                if (end || !c.dropReason.isEmpty() || taken >= kArrivedBytes)
-                    break;
-                const ssize_t n = ::recv(fd, buf.data(), buf.size(), MSG_DONTWAIT);
-                if (n > 0) {
+            // What was handled goes first, so reading on while lines wait never grows the input.
+            c.in.remove(0, c.inAt);
+            c.inAt = 0;
+            if (const qsizetype room = kArrivedBytes - c.in.size(); room > 0) {
+                const ssize_t n = ::recv(fd, buf.data(), size_t(room), MSG_DONTWAIT);
+                if (n > 0)
                     c.in.append(buf.data(), n);
-                    taken += n;
-                    continue;
-                }
-                end = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
-                break;
+                else
+                    end = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
             }
-            if (end)
+            // Lines it said before it ended are still handled, in the loop's turns.
+            if (end && !c.lineWaiting())
                 ended.push_back(fd);
+            else if (end || leaveWaits(c))
+                leaving.insert(fd);
         }
         for (int fd : ended)
             closeClient(fd);
-        takingIn = false;
+    }
+    // Whether the last whole "join" or "leave" line waiting in `c`'s input is a leave of its room.
+    static bool leaveWaits(const Client &c) {
+        const QByteArrayView waiting(c.in.constData() + c.inAt, c.in.size() - c.inAt);
+        auto lastLine = [&](QByteArrayView command) -> qsizetype {
+            for (qsizetype at = waiting.lastIndexOf(command); at >= 0; at = at > 0 ? waiting.lastIndexOf(command, at - 1) : -1) {
+                const qsizetype after = at + command.size();
+                if ((at == 0 || waiting[at - 1] == '\n') && after < waiting.size() && (waiting[after] == '&' || waiting[after] == '\n') &&
+                    waiting.indexOf('\n', after) >= 0)
+                    return at;
+            }
+            return -1;
+        };
+        const qsizetype leave = lastLine("cmd=leave"), join = lastLine("cmd=join");
+        if (leave < 0 || leave < join)
+            return false;
+        const QByteArrayView line = waiting.sliced(leave, waiting.indexOf('\n', leave) - leave);
+        return argOf(parseCommand(line.toByteArray()), "room") == c.rid;
     }
 
     bool handleInput(Client &c) {
@@ -1059,8 +1142,18 @@ struct SigServer::Impl {
         return true;
     }
 
+    // When `c` is cut for its silence: a stranger when its time to log in is over, a logged-in
+    // connection in no room after kRoomlessSilence; never one in a room.
+    static std::optional<Clock::time_point> cutAt(const Client &c) {
+        if (!c.loggedIn)
+            return c.came + kLoginWithin;
+        if (c.rid.isEmpty())
+            return c.heard + kRoomlessSilence;
+        return std::nullopt;
+    }
+
     // How long poll may wait: not at all while input waits to be handled, until the first
-    // stranger's time to log in is over (on a running clock; a stopped one moves only by
+    // silent connection's time is over (on a running clock; a stopped one moves only by
     // advanceClock(), which wakes the loop), until accepting may go on, or without end.
     int pollTimeout(bool lineWaiting) {
         if (lineWaiting)
@@ -1069,8 +1162,8 @@ struct SigServer::Impl {
         auto atMost = [&](Clock::duration d) { wait = std::min(wait.value_or(d), std::max(d, Clock::duration::zero())); };
         const Clock::time_point at = now();
         for (const auto &[fd, c] : clients)
-            if (!c.loggedIn && (!frozenAt || c.came + kLoginWithin <= at))
-                atMost(c.came + kLoginWithin - at);
+            if (const auto cut = cutAt(c); cut && (!frozenAt || *cut <= at))
+                atMost(*cut - at);
         if (acceptPausedUntil)
             atMost(*acceptPausedUntil - Clock::now());
         if (!wait)
@@ -1117,11 +1210,12 @@ struct SigServer::Impl {
             std::lock_guard lock(mutex);
             if (stalled || fds.size() < 2)
                 continue;
-            // Strangers whose time to log in is over.
+            // Strangers whose time to log in is over, and logged-in connections silent in no room.
             const Clock::time_point at = now();
             for (auto &[fd, c] : clients)
-                if (!c.loggedIn && at >= c.came + kLoginWithin)
-                    dropLater(c, QStringLiteral("no login within %1 s").arg(kLoginWithin.count()));
+                if (const auto cut = cutAt(c); cut && at >= *cut)
+                    dropLater(c, c.loggedIn ? QStringLiteral("silent for %1 s in no room").arg(kRoomlessSilence.count())
+                                            : QStringLiteral("no login within %1 s").arg(kLoginWithin.count()));
             if (fds[1].revents & POLLIN)
                 acceptClients();
             for (size_t i = 2; i < fds.size(); ++i) {
@@ -1225,9 +1319,7 @@ bool SigServer::start(int port, const QString &host) {
     ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
     d->port = ntohs(a.sin_port);
     d->listenFd = s;
-    rlimit files{};
-    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
-        d->maxClients = int(std::clamp<rlim_t>(files.rlim_cur, kSpareFiles + 1, kMaxClients + kSpareFiles) - kSpareFiles);
+    d->places.sizeFromFileLimit();
     d->running = true;
     d->thread = std::thread([this] { d->loop(); });
     return true;

@@ -13,25 +13,31 @@
 // What it checks: login and join carry a live ticket (LiveTicket) the API server made under the
 // key both hold (livesig(); never handed out): a client is the uid his ticket names or an
 // anonymous listener ("0"), error 500 otherwise; an anonymous listener says and does nothing
-// (523), and one anonymous ticket logs in at most 4 connections (534 past them). Kicking, moving queue entries and taking away somebody else's queue entry or turn are
+// (523). A ticket of an ended sign-in ("endticket") is refused and its connections dropped.
+// Kicking, moving queue entries and taking away somebody else's queue entry or turn are
 // the room managers' (its owner, its family's owner, its deputies "admins"; a deputy acts on
 // neither those nor another deputy), changing a song is its queuer's, the media announcement
 // the turn's singer's (506 otherwise); gifts are announced only by the API server. Wrong room
 // passwords wait a growing delay after a few and stop at a cut-off, counted per connection and
-// per uid (an anonymous listener's per ticket; 534 meanwhile). A room holds "maxuser" people, one
-// a uid, and always lets in its managers. The people list names an anonymous listener "游客"
+// per uid (an anonymous listener's per ticket and on the one count of the room all anonymous
+// listeners share; 534 meanwhile). A room holds "maxuser" people, one a uid, anonymous listeners
+// in at most half its places, and always lets in its managers. The people list names an anonymous listener "游客"
 // followed by at most 20 characters of the name he joined with. A whisper to nobody in the room
 // is refused (508). A client with a line over 64 KiB or with more than 1 MiB of output unread is
 // dropped, and why is logged on standard error.
 //
 // What a connection costs it: 32 of its lines a turn of the loop at most, the others served
-// between. One that has not logged in may say 8 lines (an HTTP request line ends it at once) and
-// must log in within 10 s; at most 64 such are held, a newer one taking the oldest's place. At
-// most 4096 connections in all, fewer when the process may open fewer files; when the system
-// refuses a connection for want of files, a connection that has not logged in makes way or
-// accepting waits 100 ms.
+// between; a count for the API server ("roomcounts", "getusers") only looks through what arrived
+// for leaves. One that has not logged in may say 8 lines (an HTTP request line ends it at once)
+// and must log in within 10 s; one logged in but in no room is cut after 10 minutes of silence.
+// The places (ConnectionPlaces): at most 4096 connections in all, fewer when the process may open
+// fewer files, some kept for those not logged in (a newer one taking the oldest's place), half of
+// the others at most for anonymous listeners, 4 a ticket and 8 an account (its newest login
+// taking the place of its oldest; 534 past the others); when the system refuses a connection for
+// want of files, a connection that has not logged in makes way or accepting waits 100 ms.
 // The API server's own commands carry its own signature (setApiSig), never handed to the apps:
-// it asks for a room's queue ("getmics") and for who is in it ("getusers"), makes and updates rooms ("putroom"), dissolves them
+// it tells which sign-ins ended ("endticket": "sessions", answered with this run's "instance"),
+// asks for a room's queue ("getmics") and for who is in it ("getusers"), makes and updates rooms ("putroom"), dissolves them
 // ("dissolve": their users get "family_dissolve") and asks how full each is ("roomcounts"). It
 // also tells who its users are ("putuser": the nickname and level it holds, over the fixture's),
 // which songs its library has ("putsongs": a "reqmic" naming only the accompaniment id is relayed
@@ -102,8 +108,8 @@ public:
     void closeClients(const QString &uid = QString());
     // While stalled the server neither reads nor writes; queued output waits.
     void setStalled(bool on);
-    // The server's clock (password retry delays, kicks, the time to log in, how far a turn is)
-    // stops, and moves only by advanceClock().
+    // The server's clock (password retry delays, kicks, the time to log in, silence in no room,
+    // how far a turn is) stops, and moves only by advanceClock().
     void freezeClock();
     void advanceClock(double seconds);
 

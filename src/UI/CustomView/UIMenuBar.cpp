@@ -173,7 +173,9 @@ void UIMenuBar::dismiss() {
                 return;
             if (self->overlay_)
                 self->overlay_->removeFromSuperviewAndDelete();
-            self->removeFromSuperview();
+            // Each share makes a bar of its own: a dismissed one is done with, and its owner's
+            // weak reference reads empty from here on.
+            self->removeFromSuperviewAndDelete();
         });
 }
 

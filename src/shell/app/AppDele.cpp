@@ -90,7 +90,7 @@ AppDele::~AppDele() {
 
 void AppDele::initialize(bool redirectOutput) {
     if (redirectOutput)
-        FileOperation::stdoutRedirect();
+        FileOperation::startLog();
     setLogMask(0);
     Session::setDefaultSongAPI(1);
     SNSCenter::initialize();

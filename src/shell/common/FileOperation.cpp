@@ -10,7 +10,10 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include <fcntl.h>
@@ -25,6 +28,10 @@ constexpr mode_t kLogFileMode = 0600;
 
 std::mutex g_writeLogMutex;
 
+// The terminal the process was started from (a copy of its first standard error), or -1: the
+// log's lines are shown there too.
+int g_terminal = -1;
+
 QString itemPath(const QString &name) { return FileOperation::logPath() + "/" + name; }
 
 // Puts `fd` on `target`. dup2 onto itself would keep the close-on-exec flag, so clear it there.
@@ -33,6 +40,62 @@ void installOn(int fd, int target) {
         ::fcntl(target, F_SETFD, 0);
     else
         ::dup2(fd, target);
+}
+
+bool writeAll(int fd, const char *data, ssize_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, data, size_t(n));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        data += w;
+        n -= w;
+    }
+    return true;
+}
+
+// Starts a process of its own that copies everything written into the returned pipe into `log`
+// and onto `terminal`; -1 when it cannot. A process rather than a thread: it drains the pipe after
+// this one has ended, so the last lines (a crash report, the sanitizers' exit report) reach both.
+// It ends when the last writer closes the pipe. Between fork and _exit only system calls run.
+int teeInto(int log, int terminal) {
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        return -1;
+    }
+    if (pid == 0) {
+        // A Ctrl-C at the terminal is for the app; the copier stays until the app's pipe closes.
+        for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE})
+            ::signal(sig, SIG_IGN);
+        // The three descriptors become 0, 1 and 2 (moved above them first, as any may be one of
+        // them) and nothing else of the app stays open here.
+        const int in = ::fcntl(pipeFds[0], F_DUPFD, 10), out = ::fcntl(terminal, F_DUPFD, 10),
+                  file = ::fcntl(log, F_DUPFD, 10);
+        if (in < 0 || out < 0 || file < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(file, 2) < 0)
+            ::_exit(1);
+        ::close_range(3, ~0U, 0);
+        char buf[8192];
+        bool toTerminal = true;
+        for (;;) {
+            const ssize_t n = ::read(0, buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            writeAll(2, buf, n);
+            if (toTerminal)
+                toTerminal = writeAll(1, buf, n);   // a closed terminal leaves the log going
+        }
+        ::_exit(0);
+    }
+    ::close(pipeFds[0]);
+    return pipeFds[1];
 }
 
 }  // namespace
@@ -46,6 +109,18 @@ QString FileOperation::logPath() {
 
 QString FileOperation::logFilePath() { return logPath() + "/log.log"; }
 
+QString FileOperation::lastRunLogFilePath() { return logPath() + "/log.log.1"; }
+
+bool FileOperation::startLog() {
+    const QByteArray path = QFile::encodeName(logFilePath());
+    const QByteArray last = QFile::encodeName(lastRunLogFilePath());
+    if (::rename(path.constData(), last.constData()) != 0 && errno != ENOENT)
+        std::fprintf(stderr, "sonvela: the last run's log could not be kept: %s\n", std::strerror(errno));
+    if (g_terminal < 0 && ::isatty(STDERR_FILENO))
+        g_terminal = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    return stdoutRedirect();
+}
+
 bool FileOperation::stdoutRedirect() {
     const QByteArray path = QFile::encodeName(logFilePath());
     std::fflush(stdout);
@@ -55,6 +130,14 @@ bool FileOperation::stdoutRedirect() {
     if (fd < 0)
         return false;
     ::fchmod(fd, kLogFileMode);   // the umask only narrows, but an old file may have survived
+    if (g_terminal >= 0) {
+        // Each new file gets a copier of its own; the one before ends as its pipe closes.
+        const int sink = teeInto(fd, g_terminal);
+        if (sink >= 0) {
+            ::close(fd);
+            fd = sink;
+        }
+    }
     installOn(fd, STDOUT_FILENO);
     installOn(fd, STDERR_FILENO);
     if (fd > STDERR_FILENO)

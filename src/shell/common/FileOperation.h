@@ -30,9 +30,17 @@ public:
     // The log file "log.log" in the log folder.
     static QString logFilePath();
 
+    // The last run's log, kept beside the new one: "log.log.1" in the log folder.
+    static QString lastRunLogFilePath();
+
+    // At process start: the log file of the last run (with whatever it wrote as it ended, a crash
+    // report too) becomes the last run's log, then stdoutRedirect. When standard error is a
+    // terminal, everything the process prints from here on goes to that terminal as well as into
+    // the log file.
+    static bool startLog();
     // Deletes the log file, creates it again empty (owner read/write only) and makes it the
-    // process's standard output and standard error. When it cannot be created the streams stay
-    // where they were and the result is false.
+    // process's standard output and standard error (copied to the terminal as above). When it
+    // cannot be created the streams stay where they were and the result is false.
     static bool stdoutRedirect();
 
     // Appends the text and "\n" in UTF-8, creating the file when missing (one open, one write,

@@ -1,0 +1,159 @@
+#include "TouchScript.h"
+
+#include "Button.h"
+#include "Label.h"
+#include "Window.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace ui {
+
+namespace {
+
+QString shownText(View *v) {
+    if (auto *label = qobject_cast<Label *>(v))
+        return label->text();
+    if (auto *button = qobject_cast<Button *>(v))
+        return button->currentTitle();
+    return {};
+}
+
+// Front to back: the last subview is drawn over the ones before it.
+View *findIn(View *v, Window *window, const QString &text, bool reachable) {
+    if (v->isHidden() || v->alpha() <= 0.01)
+        return nullptr;
+    const QList<View *> subviews = v->subviews();
+    for (int i = int(subviews.size()) - 1; i >= 0; --i)
+        if (View *found = findIn(subviews[i], window, text, reachable))
+            return found;
+    if (shownText(v) != text || !v->isShowing())
+        return nullptr;
+    const QPointF centre = v->convertPointToView(v->bounds().center(), nullptr);
+    if (!window->bounds().contains(centre))
+        return nullptr;
+    if (!reachable)
+        return v;
+    // What a touch there reaches: the view, a part of it, or what holds it (a button's title) —
+    // not something laid over it, nor a neighbour.
+    View *hit = window->hitTest(centre);
+    return hit && (hit == v || hit->isDescendantOfView(v) || v->isDescendantOfView(hit)) ? v : nullptr;
+}
+
+double now() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
+
+void tap(Window *window, const QPointF &p) {
+    window->touchDown(p);
+    window->touchUp(p);
+}
+
+}  // namespace
+
+TouchScript::TouchScript(std::function<Window *()> window, const QStringList &lines, double stepBoundSeconds)
+    : window_(std::move(window)), lines_(lines), bound_(stepBoundSeconds) {}
+
+bool TouchScript::load(const QString &path, QStringList *lines) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "script: cannot read %s\n", qPrintable(path));
+        return false;
+    }
+    *lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    return true;
+}
+
+View *TouchScript::findShowing(Window *window, const QString &text, bool reachable) {
+    if (!window)
+        return nullptr;
+    View::flushLayouts();
+    return findIn(window, window, text, reachable);
+}
+
+void TouchScript::start() {
+    View::setAnimationsInstant(true);
+    timer_ = new QTimer(this);
+    timer_->setInterval(50);
+    connect(timer_, &QTimer::timeout, this, &TouchScript::step);
+    timer_->start();
+}
+
+void TouchScript::step() {
+    while (next_ < lines_.size()) {
+        const QString line = lines_[next_].trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) {
+            ++next_;
+            continue;
+        }
+        if (waitedSince_ < 0)
+            waitedSince_ = now();
+        bool done = false;
+        if (!runLine(line, &done))
+            return;   // failed: the script is over
+        if (!done) {
+            if (now() - waitedSince_ > bound_)
+                fail(QStringLiteral("found nothing in %1 s").arg(bound_));
+            return;   // the next tick tries again
+        }
+        std::fprintf(stderr, "script: %d: %s\n", next_ + 1, qPrintable(line));
+        waitedSince_ = -1;
+        ++next_;
+        return;   // one step a tick: what it started gets the event loop before the next
+    }
+    timer_->stop();
+}
+
+bool TouchScript::runLine(const QString &line, bool *done) {
+    const int space = int(line.indexOf(QLatin1Char(' ')));
+    const QString verb = space < 0 ? line : line.left(space);
+    const QString rest = space < 0 ? QString() : line.mid(space + 1).trimmed();
+    const QStringList numbers = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    Window *window = window_();
+    if (verb == QLatin1String("quit")) {
+        timer_->stop();
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        *done = true;
+        return true;
+    }
+    if (!window)
+        return true;   // not yet
+    if (verb == QLatin1String("tap") || verb == QLatin1String("wait")) {
+        View *v = findShowing(window, rest, verb == QLatin1String("tap"));
+        if (v && verb == QLatin1String("tap"))
+            tap(window, v->convertPointToView(v->bounds().center(), nullptr));
+        *done = v != nullptr;
+        return true;
+    }
+    if (verb == QLatin1String("tapat") && numbers.size() == 2) {
+        tap(window, QPointF(numbers[0].toDouble(), numbers[1].toDouble()));
+        *done = true;
+        return true;
+    }
+    if (verb == QLatin1String("shot") && !rest.isEmpty()) {
+        View::flushLayouts();
+        *done = window->saveScreenshot(rest);
+        return true;
+    }
+    if (verb == QLatin1String("drag") && numbers.size() == 4) {
+        const QPointF from(numbers[0].toDouble(), numbers[1].toDouble()), to(numbers[2].toDouble(), numbers[3].toDouble());
+        window->touchDown(from);
+        for (int i = 1; i <= 10; ++i)
+            window->touchMove(from + (to - from) * (i / 10.0));
+        window->touchUp(to);
+        *done = true;
+        return true;
+    }
+    fail(QStringLiteral("not a step"));
+    return false;
+}
+
+void TouchScript::fail(const QString &why) {
+    timer_->stop();
+    std::fprintf(stderr, "script: %d: \"%s\": %s\n", next_ + 1, qPrintable(lines_.value(next_).trimmed()), qPrintable(why));
+    QCoreApplication::exit(3);
+}
+
+}  // namespace ui
