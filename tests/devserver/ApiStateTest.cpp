@@ -61,6 +61,7 @@ TEST_F(ApiStateTest, EveryKeyOfTheUrlTableAnswersWhatTheAppAccepts) {
         "content.weibo.favorite": {"id": "1001"}, "content.weibo.unfavorite": {"id": "1001"},
         "content.weibo.like": {"fcid": "501"}, "content.weibo.new": {"content": "hi"},
         "content.url.song": {"fcid": "502"}, "content.url.fanchang": {"fcid": "502"},
+        "content.url.lyric": {"bzid": "123"}, "content.url.netlyric": {"bzid": "123"},
         "content.weibo.new_comment": {"totid": "1001", "content": "hi"},
         "content.weibo.new_forward": {"totid": "1001", "content": "hi"},
         "content.weibo.new_comment_forward": {"totid": "1001", "content": "hi"},

@@ -215,18 +215,21 @@ TEST_F(LibraryTest, ImportedSongsAreSearchedListedDownloadedAndTheirLyricsParse)
     EXPECT_EQ(parser.lines[1]->start, 1200);
     EXPECT_EQ(parser.lines[1]->words.size(), 2u);
 
-    // By id, as a room asks for another singer's song: each song its own words, and an id the
-    // library does not hold gets the fixture's lyric.
+    // By id, as a room asks for another singer's song: each song its own words, the fixtures'
+    // song its own, and no song (none yet, or one neither holds) another song's.
     const auto other = search(1, QStringLiteral("星河"))->songs;
     ASSERT_EQ(other.size(), 1u);
-    auto byId = [&](const QString &bzid) {
-        const auto reply = get(QStringLiteral("/api/content/url/lyric?bzid=") + bzid);
+    auto byId = [&](const char *key, const QString &bzid) {
+        const auto reply = get(QStringLiteral("/api/content/url/%1?bzid=").arg(QLatin1String(key)) + bzid);
         return reply && reply->status == 200 ? QString::fromStdString(reply->body) : QString();
     };
-    EXPECT_EQ(byId(song->bzid()).toUtf8(), kLrcx);
-    EXPECT_TRUE(byId(other.front()->bzid()).contains(QStringLiteral("我们一起唱")));
-    EXPECT_FALSE(byId(QStringLiteral("123")).isEmpty());
-    EXPECT_NE(byId(QStringLiteral("123")).toUtf8(), kLrcx);
+    EXPECT_EQ(byId("lyric", song->bzid()).toUtf8(), kLrcx);
+    EXPECT_TRUE(byId("lyric", other.front()->bzid()).contains(QStringLiteral("我们一起唱")));
+    EXPECT_TRUE(byId("lyric", QStringLiteral("123")).contains(QStringLiteral("月亮代表我的心")));
+    EXPECT_TRUE(byId("netlyric", QStringLiteral("123")).contains(QStringLiteral("123")));
+    for (const QString &none : {QString(), QStringLiteral("0"), QStringLiteral("124"), QStringLiteral("99999")})
+        for (const char *key : {"lyric", "netlyric"})
+            EXPECT_EQ(byId(key, none), QString()) << key << " " << none.toStdString();
 
     // A second import of the same folder keeps every song's id.
     const QString bzid = song->bzid();

@@ -35,10 +35,16 @@
 #include "GiftShowRule.h"
 #include "LiveTicket.h"
 #include "RoomGiftStage.h"
+#include "RoomLyricView.h"
+#include "CLyricParser.h"
+#include "Label.h"
+#include "LyricScrollView.h"
+#include "ModelSupport.h"
 
 #include <QElapsedTimer>
 #include <QImage>
 #include <QUrl>
+#include <QUrlQuery>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -197,34 +203,116 @@ TEST_F(RoomVisitTest, TheKnownGiftRuleHoldsWhileTheRoomAsksItAgain) {
     EXPECT_EQ(queue->queueLength(), 0) << "the next singer's turn starts with an empty queue";
 }
 
-// Somebody who enters during a turn is given the time left that the others see: the song runs
-// from the singer's media, not from the mic's passing, so the count-down he spent before is not
-// taken off the song (his clock would run out early and his lyric stop before the song ends).
-TEST_F(RoomVisitTest, ALateJoinerSeesTheTimeLeftTheRoomSees) {
+struct LateJoinCase {
+    const char *name;
+    const char *rid;
+    bool show;                 // the singer picks his song on the mic, 4 s after his media
+    qint64 leftMs;             // of the song, 10 s after the media
+    const char *labelAfter1s;  // the room's clock one tick after the join
+    int lyricMs;               // where the lyric stands while the singer's sound is 10 s in
+};
+
+void PrintTo(const LateJoinCase &c, std::ostream *os) { *os << c.name; }
+
+class RoomLateJoinTest : public RoomVisitTest, public ::testing::WithParamInterface<LateJoinCase> {};
+
+// Somebody who enters during a turn sees the clock and the lyric of those present, who started
+// both at the singer's media: the singer's 30 s count-down before it counts in neither, and in a
+// show room, whose clock shows the show's time, the song the singer picked later starts where it
+// did for them.
+TEST_P(RoomLateJoinTest, ALateJoinerSeesTheClockAndLyricOfThosePresent) {
+    const LateJoinCase &c = GetParam();
     startServers();
-    SigPeer singer, watcher;
-    ASSERT_TRUE(singer.enter(sig_->port(), sig_->livesig(), QStringLiteral("13"), QStringLiteral("1001")));
-    ASSERT_TRUE(watcher.enter(sig_->port(), sig_->livesig(), QStringLiteral("14"), QStringLiteral("1001")));
-    ASSERT_EQ(QJsonDocument::fromJson(singer.command("cmd=reqmic&uid=13&room=1001&bzid=20001&bztime=225000&media=audio"))
-                  .object().value("error").toInt(-1),
-              0);
+    const QString rid = QString::fromLatin1(c.rid);
+    {
+        SigPeer api;
+        ASSERT_FALSE(api.connectAndLogin(sig_->port(), QString(), QString()).isEmpty());
+        const QByteArray songs = QUrl::toPercentEncoding(QStringLiteral(R"({"20011":{"name":"麦田边","singer":"木子","bztime":"180000"}})"));
+        ASSERT_EQ(QJsonDocument::fromJson(api.command("cmd=putsongs&songs=" + songs + "&livesig=" + QUrl::toPercentEncoding(sig_->livesig())))
+                      .object().value("error").toInt(-1),
+                  0);
+    }
+    sig_->freezeClock();
+    SigPeer singer;
+    ASSERT_TRUE(singer.enter(sig_->port(), sig_->livesig(), QStringLiteral("13"), rid));
+    const QByteArray ask = c.show ? "cmd=reqmic&uid=13&room=2001&bzid=&cdata=&media=audio"
+                                  : "cmd=reqmic&uid=13&room=" + rid.toUtf8() + "&bzid=20001&bztime=225000&media=audio";
+    const QString mid = QJsonDocument::fromJson(singer.command(ask)).object().value("mid").toString();
+    ASSERT_FALSE(mid.isEmpty());
     ASSERT_FALSE(singer.waitForPush(QStringLiteral("openmic")).isEmpty());
-    // The singer's count-down: a few seconds on the server's clock before he announces his media.
-    const QByteArray rejoin = "cmd=join&uid=14&room=1001&name=peer14&livesig=" +
-                              QUrl::toPercentEncoding(sv::sig::LiveTicket::make(sig_->livesig(), QStringLiteral("14")));
-    ASSERT_TRUE(sv::test::waitUntil([&] {
-        return QJsonDocument::fromJson(watcher.command(rejoin)).object().value("t_escaped").toString().toLongLong() >= 4000;
-    }, 60));
-    QElapsedTimer sinceMedia;
-    sinceMedia.start();
-    ASSERT_FALSE(singer.command("cmd=media&uid=13&room=1001&media=audio&network=wifi").isEmpty());
-    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    sig_->advanceClock(30);
+    ASSERT_FALSE(singer.command("cmd=media&uid=13&room=" + rid.toUtf8() + "&media=audio&network=wifi").isEmpty());
+    sig_->advanceClock(4);
+    if (c.show) {
+        ASSERT_FALSE(singer.command("cmd=banzou&uid=13&room=2001&bzid=20011&mid=" + mid.toUtf8()).isEmpty());
+    }
+    sig_->advanceClock(6);
+
+    media_->currentTime = 10.0;   // the singer's sound, as its packets tell
+    VideoLivingViewController *room = joined(QStringLiteral("12"), rid);
     ASSERT_NE(room, nullptr);
-    const double sung = double(sinceMedia.elapsed());
     ASSERT_TRUE(room->onMicUser() && room->onMicUser()->uid == QLatin1String("13"));
-    // Those present at the media count 225 s from it; so does the late joiner.
-    EXPECT_GE(room->onMicUserLeftTime(), 225000.0 - sung) << "the count-down was taken off the song";
-    EXPECT_LE(room->onMicUserLeftTime(), 225000.0);
+    EXPECT_EQ(VideoLivingViewController::nowMs() - room->onMicUserEscapeTime(), 10000) << "the show started at the media";
+    EXPECT_EQ(room->onMicUserLeftTime(), double(c.leftMs));
+    steps(1.0);
+    EXPECT_EQ(room->songTimeLabel()->text(), QString::fromLatin1(c.labelAfter1s));
+    EXPECT_EQ(room->lyricView()->lyricScrollView()->schedule(), c.lyricMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(RoomKinds, RoomLateJoinTest,
+                         ::testing::Values(LateJoinCase{"UserRoom", "1001", false, 215000, "03:34", 10000},
+                                           LateJoinCase{"ShowRoom", "2001", true, 174000, "00:11", 6000},
+                                           LateJoinCase{"MatchRoom", "1005", false, 215000, "03:34", 10000}),
+                         [](const ::testing::TestParamInfo<LateJoinCase> &i) { return std::string(i.param.name); });
+
+// A show room's singer takes the mic without a song, then picks 麦田边: a listener present and one
+// who comes later both show its words, none before he picks it, and none once it ends.
+TEST_F(RoomVisitTest, AShowRoomsListenersSeeTheWordsOfTheSongTheSingerPicked) {
+    statefulServers();
+    VideoLivingViewController *room = joined(QStringLiteral("12"), QStringLiteral("2001"));
+    ASSERT_NE(room, nullptr);
+    // The library's songs, as the API server told the signalling server when the room asked it.
+    QString bzid;
+    for (const QByteArray &line : linesOf("putsongs")) {
+        const QJsonObject songs = QJsonDocument::fromJson(QUrlQuery(QString::fromUtf8(line)).queryItemValue(QStringLiteral("songs"), QUrl::FullyDecoded).toUtf8()).object();
+        for (auto it = songs.begin(); it != songs.end(); ++it)
+            if (it.value().toObject().value("name").toString() == QStringLiteral("麦田边"))
+                bzid = it.key();
+    }
+    ASSERT_FALSE(bzid.isEmpty());
+    RoomLyricView *lyrics = room->lyricView();
+    auto title = [&] {
+        const CLyricParser *parser = lyrics->lyricScrollView()->lyricParser();
+        return lyrics->lyricStatus() == 1 && parser ? QString::fromStdString(parser->info.title) : QString();
+    };
+
+    SigPeer singer;
+    ASSERT_TRUE(singer.enter(sig_->port(), sig_->livesig(), QStringLiteral("13"), QStringLiteral("2001")));
+    const QString mid = QJsonDocument::fromJson(singer.command("cmd=reqmic&uid=13&room=2001&bzid=&cdata=&media=audio")).object().value("mid").toString();
+    ASSERT_FALSE(mid.isEmpty());
+    ASSERT_FALSE(singer.command("cmd=media&uid=13&room=2001&media=audio&network=wifi").isEmpty());
+    ASSERT_TRUE(waitFor([&] { return room->onMicUser() && room->onMicUser()->uid == QLatin1String("13") && room->isTimerRunning(); }));
+    steps(1.0);
+    EXPECT_NE(lyrics->lyricStatus(), 1) << "no song yet, no words: " << title().toStdString();
+    const QUrl lyricUrl(ModelSupport::staticURL(QStringLiteral("content.url.lyric"), fnd::Value{{"bzid", "1"}}));
+    for (const auto &r : sv::test::requestsTo(*api_, lyricUrl.path()))
+        EXPECT_FALSE(r.queryValue(QStringLiteral("bzid")).isEmpty()) << "a lyric asked for no song";
+
+    ASSERT_FALSE(singer.command("cmd=banzou&uid=13&room=2001&bzid=" + bzid.toUtf8() + "&mid=" + mid.toUtf8()).isEmpty());
+    ASSERT_TRUE(waitFor([&] { return title() == QStringLiteral("麦田边"); })) << title().toStdString();
+    EXPECT_EQ(room->onMicUser()->banzou->name, QStringLiteral("麦田边"));
+
+    // Somebody who comes later.
+    room->cancelPerformAndLeave();
+    ASSERT_TRUE(waitFor([&] { return !VideoLivingViewController::isRunning(); }));
+    room = joined(QStringLiteral("14"), QStringLiteral("2001"));
+    ASSERT_NE(room, nullptr);
+    lyrics = room->lyricView();
+    ASSERT_TRUE(waitFor([&] { return title() == QStringLiteral("麦田边"); })) << title().toStdString();
+
+    // The song ends; the singer stays without one.
+    ASSERT_FALSE(singer.command("cmd=banzou&uid=13&room=2001&bzid=0&mid=" + mid.toUtf8()).isEmpty());
+    ASSERT_TRUE(waitFor([&] { return lyrics->lyricStatus() == RoomLyricView::kNoLyric; })) << title().toStdString();
 }
 
 struct NetworkWordCase {

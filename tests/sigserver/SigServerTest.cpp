@@ -737,26 +737,62 @@ TEST(SigServerGuesses, DelaysGrowAndCutOff) {
 
 // One uid with many connections takes one place: the owner still gets into his room, and a
 // one-seat room holds its one person on both his connections and nobody else.
-// Somebody who joins during a turn is told how far the song is ("escaped") and how long the
-// turn has run ("t_escaped"): the song starts with the singer's media, after his count-down, so
-// during the count-down no song has run yet, and later the song has run less than the turn.
-TEST_F(SigProgramTest, ASongRunsFromTheSingersMediaAndTheTurnFromTheMicsPassing) {
-    auto singer = member("11", "1001"), joiner = member("13", "1001");
-    ASSERT_TRUE(singer && joiner);
-    ASSERT_EQ(errorOf(singer->command("cmd=reqmic&room=1001&bzid=7&name=song&bztime=60000&uid=11")), 0);
-    ASSERT_FALSE(singer->waitForPush(QStringLiteral("openmic")).isEmpty());
+// A show room's singer takes the mic without a song and picks one once he sings. The room hears
+// the song he picked, and somebody who joins later is told it with how far it is ("escaped",
+// from the change of song) and how far the show is ("t_escaped", from the singer's media): the
+// count-down before the media is in neither, as it is in nothing those present saw.
+TEST(SigServerTurns, AShowRoomsSongAndItsTimesReachTheRoomAndLaterJoiners) {
+    sv::sig::SigServer server(sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath()));
+    server.setLivesig(kKey);
+    server.setApiSig(kApiSig);
+    ASSERT_TRUE(server.start());
+    server.freezeClock();
+    SigPeer api;
+    ASSERT_FALSE(api.connectAndLogin(server.port(), QString(), QString()).isEmpty());
+    const QByteArray songs = enc(QStringLiteral(R"({"20011":{"name":"麦田边","singer":"木子","bztime":"180000"}})"));
+    ASSERT_EQ(errorOf(api.command("cmd=putsongs&songs=" + songs + "&livesig=" + enc(kApiSig))), 0);
+
+    SigPeer singer, present, joiner;
+    ASSERT_TRUE(singer.enter(server.port(), kKey, QStringLiteral("13"), QStringLiteral("2001")));
+    ASSERT_TRUE(present.enter(server.port(), kKey, QStringLiteral("12"), QStringLiteral("2001")));
+    const QString mid = json(singer.command("cmd=reqmic&uid=13&room=2001&bzid=&cdata=&media=audio")).value("mid").toString();
+    ASSERT_FALSE(mid.isEmpty());
+    ASSERT_FALSE(singer.waitForPush(QStringLiteral("openmic")).isEmpty());
     QJsonObject join;
     auto rejoin = [&] {
-        join = json(joiner->command("cmd=join&uid=13&room=1001&name=peer13" + ticketArg("13")));
+        join = json(joiner.command("cmd=join&uid=11&room=2001&name=peer11" + ticketArg("11")));
         return join.value("error").toInt(-1) == 0;
     };
-    auto ms = [&](const char *key) { return join.value(QLatin1String(key)).toString().toLongLong(); };
-    // The count-down: the turn runs, the song does not.
-    ASSERT_TRUE(sv::test::waitUntil([&] { return rejoin() && ms("t_escaped") > 0; }));
+    ASSERT_TRUE(joiner.enter(server.port(), kKey, QStringLiteral("11"), QStringLiteral("2001")));
+    auto song = [&](const QJsonObject &o) { return o.value("banzou").toObject(); };
+
+    server.advanceClock(30);   // the count-down: nothing has run yet
+    ASSERT_TRUE(rejoin());
     EXPECT_EQ(join.value("escaped").toString().toStdString(), "0");
-    ASSERT_EQ(errorOf(singer->command("cmd=media&room=1001&media=audio")), 0);
-    ASSERT_TRUE(sv::test::waitUntil([&] { return rejoin() && ms("escaped") > 0; }));
-    EXPECT_LT(ms("escaped"), ms("t_escaped")) << "the count-down is not part of the song";
+    EXPECT_EQ(join.value("t_escaped").toString().toStdString(), "0");
+    ASSERT_EQ(errorOf(singer.command("cmd=media&uid=13&room=2001&media=audio")), 0);
+    server.advanceClock(4);
+    ASSERT_EQ(errorOf(singer.command("cmd=banzou&uid=13&room=2001&bzid=20011&mid=" + mid.toUtf8())), 0);
+    const QJsonObject heard = json(present.waitForBroadcast(QStringLiteral("banzou")));
+    EXPECT_EQ(song(heard).value("bzid").toString().toStdString(), "20011");
+    EXPECT_EQ(song(heard).value("name").toString().toStdString(), "麦田边");
+    EXPECT_EQ(song(heard).value("bztime").toString().toStdString(), "180000");
+    EXPECT_EQ(heard.value("escaped").toString().toStdString(), "0");
+
+    server.advanceClock(6);
+    ASSERT_TRUE(rejoin());
+    EXPECT_EQ(song(join).value("bzid").toString().toStdString(), "20011");
+    EXPECT_EQ(song(join).value("name").toString().toStdString(), "麦田边");
+    EXPECT_EQ(join.value("escaped").toString().toStdString(), "6000");
+    EXPECT_EQ(join.value("t_escaped").toString().toStdString(), "10000");
+
+    // A song the library does not know is the song changed to, named by nobody.
+    ASSERT_EQ(errorOf(singer.command("cmd=banzou&uid=13&room=2001&bzid=0&mid=" + mid.toUtf8())), 0);
+    ASSERT_TRUE(rejoin());
+    EXPECT_EQ(song(join).value("bzid").toString().toStdString(), "0");
+    EXPECT_EQ(song(join).value("name").toString().toStdString(), "");
+    EXPECT_EQ(join.value("escaped").toString().toStdString(), "0");
+    EXPECT_EQ(join.value("t_escaped").toString().toStdString(), "10000");
 }
 
 TEST_F(SigProgramTest, ARoomCountsPeopleNotConnections) {

@@ -31,6 +31,15 @@ using namespace api;
 constexpr qint64 kFirstBzid = 20000;
 constexpr int kBoardSongs = 20;
 constexpr int kMaxQuery = 200;   // characters of a search text
+// The one accompaniment of the fixtures' own whose words they hold (月亮代表我的心).
+constexpr qint64 kFixtureLyricBzid = 123;
+
+// No words for a song: an empty or unknown id never gets another song's.
+DevServer::Reply noLyric() {
+    DevServer::Reply missing = apiError(404, QStringLiteral("没有歌词"));
+    missing.status = 404;
+    return missing;
+}
 
 // The first letters of a text's pinyin ("夏夜的风" is "xydf"), as the search box's "首字母" hint
 // promises: each Chinese character by the pinyin order of the Chinese collation, against the
@@ -337,11 +346,14 @@ struct LibraryArea::Impl {
         return DevServer::fileReply(f.readAll(), audioType(cellText(rows.front()[1])));
     }
 
-    // The song's own lyric text; none for a song outside the library or without a lyric.
+    // The song's own lyric text; the fixtures answer for their song with words, and any other
+    // song (outside the library or without a lyric) has none.
     std::optional<Reply> lyric(qint64 bzid) {
         const auto rows = c.db.query("SELECT lyric FROM library_songs WHERE bzid = ?", {bzid});
-        if (rows.isEmpty() || cellText(rows.front()[0]).isEmpty())
+        if (rows.isEmpty() && bzid == kFixtureLyricBzid)
             return std::nullopt;
+        if (rows.isEmpty() || cellText(rows.front()[0]).isEmpty())
+            return noLyric();
         return DevServer::fileReply(cellText(rows.front()[0]).toUtf8(), "text/plain; charset=utf-8");
     }
 
@@ -385,14 +397,15 @@ void LibraryArea::install(const Register &on) {
         return okReply(s->songObject(serverOrigin(r), row));
     });
     on("content.url.netlyric", [s](const Request &r, qint64) -> std::optional<Reply> {
-        const DevDatabase::Row row = s->songRow(requestId(r, "bzid"));
+        const qint64 bzid = requestId(r, "bzid");
+        const DevDatabase::Row row = s->songRow(bzid);
         if (row.isEmpty())
-            return std::nullopt;
+            return bzid == kFixtureLyricBzid ? std::nullopt : std::optional(noLyric());
         const QJsonObject song = s->songObject(serverOrigin(r), row);
         return okReply(QJsonObject{{"bzid", song.value("bzid")}, {"lrcpath", song.value("fulllrcpath")}});
     });
     // The lyric of a song by its id (what a room shows for another singer's song): a library
-    // song's own words; the fixtures answer for songs the library does not hold.
+    // song's own words, the fixtures' song's, or none.
     on("content.url.lyric", [s](const Request &r, qint64) { return s->lyric(requestId(r, "bzid")); });
     auto picture = [s](const Request &r, qint64) { return s->picture(requestId(r, "bzid")); };
     on("content.url.songpic", picture);

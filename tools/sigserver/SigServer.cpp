@@ -159,8 +159,9 @@ struct SigServer::Impl {
         QJsonObject fixture;
         std::vector<Mic> queue;
         QString onMic;   // uid singing now
-        std::chrono::steady_clock::time_point turnStart;   // when the mic passed to onMic
-        std::optional<std::chrono::steady_clock::time_point> songStart;   // when onMic announced his media
+        // The show runs from the singer's media; his song from then too, or from his last change
+        // of song (a show room's singer picks his songs on the mic).
+        std::optional<Clock::time_point> mediaStart, songStart;
         int nextMid = 1;
         std::map<QString, Clock::time_point> kickedUntil;   // by uid: who may not come back before then
     };
@@ -454,10 +455,10 @@ struct SigServer::Impl {
         return nullptr;
     }
     // Milliseconds since `from` ("0" when nobody sings or it has not come yet).
-    static QString msSince(const RoomState &r, const std::optional<std::chrono::steady_clock::time_point> &from) {
+    QString msSince(const RoomState &r, const std::optional<Clock::time_point> &from) const {
         if (r.onMic.isEmpty() || !from)
             return QStringLiteral("0");
-        return QString::number(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - *from).count());
+        return QString::number(std::chrono::duration_cast<std::chrono::milliseconds>(now() - *from).count());
     }
     void toRoom(RoomState &r, const QJsonObject &o) {
         const QString rid = r.fixture.value("rid").toString();
@@ -471,7 +472,7 @@ struct SigServer::Impl {
             return;
         const Mic &m = r.queue.front();
         r.onMic = m.uid;
-        r.turnStart = std::chrono::steady_clock::now();
+        r.mediaStart.reset();
         r.songStart.reset();
         QJsonObject push{{"cmd", "server"}, {"type", "openmic"}, {"user", userOf(m.uid)}, {"mid", m.mid}, {"banzou", banzouJson(m)},
                          {"rtmp", rtmpJson(m.mid)}, {"mt", m.media}, {"cdata", m.cdata}};
@@ -790,10 +791,11 @@ struct SigServer::Impl {
             // The current turn's stream addresses and how far its song is.
             const Mic *turn = r.onMic.isEmpty() ? nullptr : micOf(r, r.onMic);
             ack["rtmp"] = turn ? rtmpJson(turn->mid) : QJsonObject{{"prop", rtmpJson(QString()).value("prop")}};
-            // The song runs from the singer's media, the turn from the mic's passing: the count-down
-            // between them is the turn's, not the song's.
+            // Both count from what those present saw: the song from its start, the show from the
+            // singer's media (his sound's clock), never from the mic's passing, so the count-down
+            // before it is in neither.
             ack["escaped"] = msSince(r, r.songStart);
-            ack["t_escaped"] = msSince(r, r.turnStart);
+            ack["t_escaped"] = msSince(r, r.mediaStart);
             if (turn)
                 ack["banzou"] = banzouJson(*turn);
             answer(0);
@@ -912,7 +914,7 @@ struct SigServer::Impl {
             if (r.onMic != c.uid)
                 return answer(506);
             answer(0);
-            r.songStart = std::chrono::steady_clock::now();
+            r.mediaStart = r.songStart = now();
             relay["mt"] = arg("media");
             for (const Mic &m : r.queue)
                 if (m.uid == c.uid)
@@ -941,11 +943,24 @@ struct SigServer::Impl {
             const bool singing = !r.queue.empty() && r.queue.front().uid == r.onMic && !r.onMic.isEmpty();
             r.queue.insert(r.queue.begin() + (singing ? 1 : 0), moved);
         }
-        // A song is changed by whoever queued it.
+        // A song is changed by whoever queued it. The queue and the turn hold the new song, so
+        // the room hears what it is and a later joiner is told it; a singer's new song starts now.
         if (cmd == "banzou") {
-            const Mic *own = micOf(r, c.uid);
-            if (!own || own->mid != arg("mid"))
+            auto own = std::find_if(r.queue.begin(), r.queue.end(), [&](const Mic &m) { return m.uid == c.uid; });
+            if (own == r.queue.end() || own->mid != arg("mid"))
                 return answer(506);
+            own->bzid = arg("bzid");
+            const auto known = songs.find(own->bzid);
+            const Song song = known != songs.end() ? known->second : Song();
+            own->name = song.name;
+            own->singer = song.singer;
+            own->bztime = song.bztime;
+            relay["banzou"] = banzouJson(*own);
+            relay["mid"] = own->mid;
+            if (own->uid == r.onMic && r.mediaStart) {
+                r.songStart = now();
+                relay["escaped"] = QStringLiteral("0");
+            }
         }
         if (cmd == "kick" || cmd == "adjustmic" || cmd == "banzou") {
             answer(0);

@@ -6,8 +6,9 @@
 // the mic, "changemic" to the room at every turn change (who went up with his song, media and
 // stream addresses, who came down, the action), "closemic" to a singer someone else cut, "leave"
 // to a kicked user, and any line a test asks for. The join answer carries the current turn's
-// stream addresses and how far its song is ("escaped", "t_escaped", milliseconds). Rooms, users
-// and passwords come from a fixture.
+// stream addresses, its song and how far it is (milliseconds: "escaped" since the song began,
+// "t_escaped" since the singer's media). A change of song ("banzou") is relayed with the song
+// and held on the queue entry and the turn. Rooms, users and passwords come from a fixture.
 //
 // What it checks: login and join carry a live ticket (LiveTicket) the API server made under the
 // key both hold (livesig(); never handed out): a client is the uid his ticket names or an
@@ -108,8 +109,8 @@ public:
     void closeClients(const QString &uid = QString());
     // While stalled the server neither reads nor writes; queued output waits.
     void setStalled(bool on);
-    // The server's clock (password retry delays, kicks, the time to log in, silence in no room)
-    // stops, and moves only by advanceClock().
+    // The server's clock (password retry delays, kicks, the time to log in, silence in no room,
+    // how far a turn is) stops, and moves only by advanceClock().
     void freezeClock();
     void advanceClock(double seconds);
 

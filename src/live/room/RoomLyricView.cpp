@@ -80,6 +80,11 @@ void RoomLyricView::setTapToggles(bool on) {
 }
 
 void RoomLyricView::loadLyricByBzid(const QString &bzid, int type) {
+    // No song (a show-room singer before his first): nothing to ask, and no earlier words stay.
+    if (bzid.isEmpty()) {
+        clear();
+        return;
+    }
     setColours(type);
     loader_->cancelLoad();
     // The lyric address the API gives for the song (the server answers a missing one as a failure).
