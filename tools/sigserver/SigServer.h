@@ -36,7 +36,9 @@
 // which songs its library has ("putsongs": a "reqmic" naming only the accompaniment id is relayed
 // with the song's name, singer and length) and which gifts were bought in a room ("roomgift":
 // every user of the room gets the "gift" push with sender, addressee, gift id, words and
-// experience).
+// experience). A turn that ends in a room of type "match" is scored (the part of its song sung and
+// the gifts its singer got meanwhile: the rule is in the README); the turn change carries the
+// score on who came down ("msg") and the API server takes the finished turns ("taketurns").
 //
 // The received lines are recorded (the newest 16 MiB of them, each line counted with 320 bytes
 // besides its text). Fault hooks: withhold the ack of a command, write every line in
