@@ -554,8 +554,6 @@ TEST(SigServerGuesses, DelaysGrowAndCutOff) {
     EXPECT_EQ(guess(e, "1001", right), 0);
 }
 
-// One uid with many connections takes one place: the owner still gets into his room, and a
-// one-seat room holds its one person on both his connections and nobody else.
 // Somebody who joins during a turn is told how far the song is ("escaped") and how long the
 // turn has run ("t_escaped"): the song starts with the singer's media, after his count-down, so
 // during the count-down no song has run yet, and later the song has run less than the turn.
@@ -578,6 +576,8 @@ TEST_F(SigProgramTest, ASongRunsFromTheSingersMediaAndTheTurnFromTheMicsPassing)
     EXPECT_LT(ms("escaped"), ms("t_escaped")) << "the count-down is not part of the song";
 }
 
+// One uid with many connections takes one place: the owner still gets into his room, and a
+// one-seat room holds its one person on both his connections and nobody else.
 TEST_F(SigProgramTest, ARoomCountsPeopleNotConnections) {
     std::vector<std::unique_ptr<SigPeer>> copies;
     for (int i = 0; i < 55; ++i) {
