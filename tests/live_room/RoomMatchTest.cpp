@@ -52,6 +52,16 @@ protected:
     }
 };
 
+// 榜 stands above the user bar's right end, over the video area: a tap there opens the ranking.
+TEST_F(RoomMatchTest, TheRankingButtonOpensTheRanking) {
+    VideoLivingViewController *room = joined(QStringLiteral("12"), QStringLiteral("1005"));
+    ASSERT_NE(room, nullptr);
+    ui::Button *rank = room->userBar()->matchRankButton();
+    ASSERT_FALSE(rank->isHidden());
+    uitest::tapView(rank);
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<LiveRoomRankViewController *>(nav_.nav->topViewController()) != nullptr; }));
+}
+
 TEST_F(RoomMatchTest, ATurnIsScoredOnTheLineInThePanelAndInTheRanking) {
     startServers();
     ASSERT_TRUE(api_->setDataDir(sv::test::tempDir()));
