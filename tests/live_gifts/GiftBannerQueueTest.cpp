@@ -35,6 +35,15 @@ protected:
         rule->showTime = showTime;
         rule->moneyLimit = moneyLimit;
     }
+    // The room pushes a display change: banners off, money limit 5, 2 s.
+    void pushOutOfQueueMode() {
+        GiftShowRule display;
+        display.giftShowRestrictChange = true;
+        display.ruleType = 0;
+        display.moneyLimit = 5;
+        display.showTime = 2;
+        queue->applyPushedRule(display);
+    }
     static std::unique_ptr<Gift> gift(const QString &price, int amount) {
         auto g = std::make_unique<Gift>();
         g->gid = QStringLiteral("2");
@@ -66,12 +75,7 @@ TEST_F(GiftBannerQueueTest, TheRoomsRuleComesFromTheServerAndSetsTheFreeGiftInte
     queue->applyPushedRule(pushed);
     EXPECT_EQ(queue->freeGiftInterval(), 90);
     EXPECT_TRUE(queue->isQueueMode());
-    GiftShowRule display;
-    display.giftShowRestrictChange = true;
-    display.ruleType = 0;
-    display.moneyLimit = 5;
-    display.showTime = 2;
-    queue->applyPushedRule(display);
+    pushOutOfQueueMode();
     EXPECT_FALSE(queue->isQueueMode());
     EXPECT_EQ(queue->getGiftShowRule()->moneyLimit, 5);
     EXPECT_EQ(queue->freeGiftInterval(), 90);
@@ -118,12 +122,7 @@ TEST_F(GiftBannerQueueTest, ARulePushedWhileTheRuleIsAskedAgainOutlivesTheAnswer
     const int asked = count(QStringLiteral("content.live.roomparam"));
     queue->doAPIGiftShowRule(QStringLiteral("9001"));
     ASSERT_TRUE(waitUntil([&] { return count(QStringLiteral("content.live.roomparam")) > asked; }));
-    GiftShowRule display;
-    display.giftShowRestrictChange = true;
-    display.ruleType = 0;
-    display.moneyLimit = 5;
-    display.showTime = 2;
-    queue->applyPushedRule(display);
+    pushOutOfQueueMode();
     release.set_value();
     ASSERT_TRUE(waitUntil([&] { return queue->freeGiftInterval() == 75; })) << "the answer came";
     EXPECT_FALSE(queue->isQueueMode());
