@@ -116,7 +116,7 @@ TEST_F(ApiStateTest, EveryKeyOfTheUrlTableAnswersWhatTheAppAccepts) {
             continue;   // an owned room or family and its values first: the room administration test covers them
         if (key == QLatin1String("content.family.add_apply") || key == QLatin1String("content.family.apply_list") ||
             key == QLatin1String("content.family.del_apply") || key == QLatin1String("content.family.add_member") ||
-            key == QLatin1String("content.family.del_member"))
+            key == QLatin1String("content.family.del_member") || key == QLatin1String("content.family.quit_family"))
             continue;   // another user's family, or an application to one's own: the family list tests cover them
         if (key == QLatin1String("content.user.unbind")) {
             // Something to unbind for whichever account the device is by now (the registration

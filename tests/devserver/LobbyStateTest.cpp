@@ -283,5 +283,37 @@ TEST_F(LobbyStateTest, ADeputyExpelsOrdinaryMembersOnly) {
     EXPECT_FALSE(members().contains("13"));
 }
 
+// Each caller learns his tie to family 501 (owner 10, member 12; 13 belongs to family 301): the
+// owner and a member are members, one who applied waits, a member of another family has one,
+// anybody else has none. A member who leaves has none again; the owner cannot leave.
+TEST_F(LobbyStateTest, AFamilyTellsEachCallerHisTieAndAMemberLeaves) {
+    auto as = [this](const std::string &user, const std::string &duid) {
+        const QString digest = sv::test::loginDigest(QString::fromStdString(user), sv::test::devPassword());
+        return !call("/api/content/user/login?duid=" + duid, "__API__%5Busername%5D=" + user + "&__API__%5Bpassword%5D=" + digest.toStdString())
+                    .contains("error");
+    };
+    auto tie = [this](const std::string &duid) {
+        return result("/api/content/family/relation_family?fid=501&duid=" + duid).value("relation").toString();
+    };
+    for (const char *uid : {"10", "11", "12", "13"})
+        ASSERT_TRUE(as(std::string("user") + uid, std::string("d") + uid)) << uid;
+    const struct {
+        const char *duid, *relation;
+    } cases[] = {{"d10", "member"}, {"d12", "member"}, {"d13", "hasfamily"}, {"d11", "no"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(tie(c.duid), c.relation) << c.duid;
+
+    ASSERT_FALSE(call("/api/content/family/add_apply?fid=501&duid=d11").contains("error"));
+    EXPECT_EQ(tie("d11"), "apply");
+    ASSERT_FALSE(call("/api/content/family/add_member?fid=501&touid=11&duid=d10").contains("error"));
+    EXPECT_EQ(tie("d11"), "member");
+    EXPECT_FALSE(call("/api/content/family/quit_family?fid=501&duid=d11").contains("error"));
+    EXPECT_EQ(tie("d11"), "no");
+    EXPECT_FALSE(ids(result("/api/content/family/list_member?fid=501").value("users").toObject().value("users").toArray(), "uid").contains("11"));
+    EXPECT_TRUE(call("/api/content/family/quit_family?fid=501&duid=d11").contains("error")) << "no longer a member";
+    EXPECT_TRUE(call("/api/content/family/quit_family?fid=501&duid=d10").contains("error")) << "the owner dissolves instead";
+    EXPECT_EQ(tie("d10"), "member");
+}
+
 }  // namespace
 }  // namespace sv::dev::test

@@ -108,6 +108,74 @@ TEST_F(RoomGiftSignalTest, TheRoomNamesTheSingerAndHisSongAsTheApiServerHoldsThe
     EXPECT_EQ(mine.value("banzou").toObject().value("name").toString(), song);
 }
 
+// A match room's turn is scored as it ends: 90 points for the whole song by the part sung, a point
+// for each 10 coins of gifts its singer got meanwhile. Everybody reads the score on the turn
+// change; the API server answers the turn just sung and ranks the singer by his best. Turns of
+// other rooms are not scored.
+TEST_F(RoomGiftSignalTest, AMatchTurnIsScoredWithItsSongAndGiftsAndRanked) {
+    sig.freezeClock();
+    SigPeer singer, listener;
+    ASSERT_TRUE(singer.enter(sig.port(), sig.livesig(), "13", "1005"));
+    ASSERT_TRUE(listener.enter(sig.port(), sig.livesig(), kMe, "1005"));
+    // 13 sings a turn of a 60-second song in room `rid` for `seconds`; `gifts` of 掌声 (10 coins)
+    // are bought for him meanwhile. Who came down, as the listener reads the turn change.
+    auto turn = [&](const char *rid, const QString &song, double seconds, int gifts) {
+        const QJsonObject ack = json(singer.command(QStringLiteral("cmd=reqmic&room=%1&bzid=9&name=%2&bztime=60000")
+                                                        .arg(QLatin1String(rid), QString::fromUtf8(QUrl::toPercentEncoding(song)))
+                                                        .toUtf8()));
+        EXPECT_EQ(ack.value("error").toInt(-1), 0);
+        EXPECT_FALSE(singer.waitForPush(QStringLiteral("openmic")).isEmpty());
+        EXPECT_EQ(json(singer.command("cmd=media&room=" + QByteArray(rid) + "&media=audio")).value("error").toInt(-1), 0);
+        sig.advanceClock(seconds);
+        if (gifts > 0) {
+            EXPECT_FALSE(call("/api/content/live/buygift", "touid=13&gid=2&giftcount=" + std::to_string(gifts) + "&rid=" + rid).contains("error"));
+            EXPECT_FALSE(listener.waitForPush(QStringLiteral("gift")).isEmpty());
+        }
+        EXPECT_EQ(json(singer.command("cmd=cancelmic&room=" + QByteArray(rid) + "&mid=" + ack.value("mid").toString().toUtf8() +
+                                      "&action=7")).value("error").toInt(-1), 0);
+        for (QJsonObject change; !(change = json(listener.waitForPush(QStringLiteral("changemic")))).isEmpty();)
+            if (change.contains("down"))
+                return change.value("down").toObject();
+        return QJsonObject();
+    };
+    auto score = [&](const char *rid) { return call(std::string("/api/content/live/songscore?uid=13&rid=") + rid).value("result").toObject(); };
+    auto ranking = [&] { return call("/api/content/live/roomrank?uid=13&rid=1005").value("result").toObject(); };
+
+    // Half the song with 30 coins of gifts: 45 + 3.
+    EXPECT_EQ(turn("1005", QStringLiteral("麦田边"), 30, 3).value("msg").toString(), QStringLiteral("得分48"));
+    QJsonObject mine = score("1005");
+    EXPECT_EQ(mine.value("songname").toString(), QStringLiteral("麦田边"));
+    EXPECT_EQ(mine.value("score").toString(), "48");
+    EXPECT_EQ(mine.value("giftcount").toString(), "3");
+    EXPECT_EQ(mine.value("giftvalue").toString(), "30");
+    EXPECT_EQ(mine.value("highscore").toString(), "48");
+    const int firstPlace = mine.value("rank").toString().toInt();
+    EXPECT_GT(firstPlace, 0) << "ranked";
+    EXPECT_EQ(mine.value("rank_str").toString(), QStringLiteral("第%1名").arg(firstPlace));
+    EXPECT_EQ(ranking().value("user").toObject().value("rank").toString().toInt(), firstPlace);
+
+    // The whole song without gifts: 90, his best now, a better place; the latest turn is this one.
+    EXPECT_EQ(turn("1005", QStringLiteral("旧吉他"), 61, 0).value("msg").toString(), QStringLiteral("得分90"));
+    mine = score("1005");
+    EXPECT_EQ(mine.value("songname").toString(), QStringLiteral("旧吉他"));
+    EXPECT_EQ(mine.value("score").toString(), "90");
+    EXPECT_EQ(mine.value("giftcount").toString(), "0");
+    EXPECT_EQ(mine.value("highscore").toString(), "90");
+    EXPECT_LT(mine.value("rank").toString().toInt(), firstPlace);
+    bool listed = false;
+    for (const QJsonValue &u : ranking().value("top").toArray())
+        listed = listed || (u.toObject().value("uid").toString() == "13" && u.toObject().value("highscore").toString() == "90");
+    EXPECT_TRUE(listed) << "among the room's best";
+
+    // A user room's turn carries no score and leaves no record.
+    ASSERT_TRUE(singer.enter(sig.port(), sig.livesig(), "13", "1001"));
+    ASSERT_TRUE(listener.enter(sig.port(), sig.livesig(), kMe, "1001"));
+    const QJsonObject down = turn("1001", QStringLiteral("麦田边"), 30, 0);
+    EXPECT_EQ(down.value("uid").toString(), "13");
+    EXPECT_FALSE(down.contains("msg"));
+    EXPECT_EQ(score("1001").value("rank").toString(), "-1");
+}
+
 // The send-gift grid and the chat's gift lines show each gift's own picture, and a gift the
 // server has none of a wrapped box; the catalogue names the same pictures.
 TEST_F(RoomGiftSignalTest, EveryGiftHasAPictureOfItsOwn) {
@@ -150,7 +218,7 @@ TEST_F(RoomGiftSignalTest, OnlyTheApiServerNamesPeopleAndAnnouncesGifts) {
     const QByteArray live = "&livesig=" + QUrl::toPercentEncoding(sv::sig::LiveTicket::make(sig.livesig(), "12"));
     const QByteArray record = QUrl::toPercentEncoding(QStringLiteral(R"({"uid":"13","name":"冒名"})"));
     for (const QByteArray &line : {"cmd=putuser&record=" + record + live, "cmd=roomgift&room=1001&uid=12&touid=13&gid=2" + live,
-                                   "cmd=putsongs&songs=%7B%7D" + live, "cmd=getusers&room=1001" + live,
+                                   "cmd=putsongs&songs=%7B%7D" + live, "cmd=getusers&room=1001" + live, "cmd=taketurns" + live,
                                    QByteArray("cmd=roomgift&room=1001&uid=12&touid=13&gid=2")}) {
         SCOPED_TRACE(line.toStdString());
         EXPECT_EQ(json(app.command(line)).value("error").toInt(), 500);

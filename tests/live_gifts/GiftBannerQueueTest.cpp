@@ -14,6 +14,8 @@
 #include "VideoLivingSession.h"
 #include "Window.h"
 
+#include <future>
+
 using sv::test::waitUntil;
 
 namespace {
@@ -32,6 +34,15 @@ protected:
         rule->ruleType = GiftBannerQueue::kQueueMode;
         rule->showTime = showTime;
         rule->moneyLimit = moneyLimit;
+    }
+    // The room pushes a display change: banners off, money limit 5, 2 s.
+    void pushOutOfQueueMode() {
+        GiftShowRule display;
+        display.giftShowRestrictChange = true;
+        display.ruleType = 0;
+        display.moneyLimit = 5;
+        display.showTime = 2;
+        queue->applyPushedRule(display);
     }
     static std::unique_ptr<Gift> gift(const QString &price, int amount) {
         auto g = std::make_unique<Gift>();
@@ -64,12 +75,7 @@ TEST_F(GiftBannerQueueTest, TheRoomsRuleComesFromTheServerAndSetsTheFreeGiftInte
     queue->applyPushedRule(pushed);
     EXPECT_EQ(queue->freeGiftInterval(), 90);
     EXPECT_TRUE(queue->isQueueMode());
-    GiftShowRule display;
-    display.giftShowRestrictChange = true;
-    display.ruleType = 0;
-    display.moneyLimit = 5;
-    display.showTime = 2;
-    queue->applyPushedRule(display);
+    pushOutOfQueueMode();
     EXPECT_FALSE(queue->isQueueMode());
     EXPECT_EQ(queue->getGiftShowRule()->moneyLimit, 5);
     EXPECT_EQ(queue->freeGiftInterval(), 90);
@@ -98,6 +104,35 @@ TEST_F(GiftBannerQueueTest, TheKnownRuleHoldsWhileItIsAskedAgain) {
     EXPECT_EQ(queue->queueLength(), 1);
     queue->removeAllGiftQueue();
     EXPECT_EQ(queue->queueLength(), 0);
+}
+
+// A change pushed while the rule is asked again is newer than the answer on its way: the answer
+// leaves the pushed part as pushed and brings the rest.
+TEST_F(GiftBannerQueueTest, ARulePushedWhileTheRuleIsAskedAgainOutlivesTheAnswer) {
+    queue->doAPIGiftShowRule(QStringLiteral("9001"));
+    ASSERT_TRUE(waitUntil([&] { return queue->freeGiftInterval() == 60 && queue->isQueueMode(); }));
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    server->setRoute(QStringLiteral("*"), sv::test::apiPath(QStringLiteral("content.live.roomparam")), [gate](const sv::dev::DevServer::Request &) {
+        gate.wait();
+        sv::dev::DevServer::Reply r;
+        r.body = R"({"result":{"gift":{"mode":"1","time":"3","minmoney":"10"},"freegift_freq":"75"}})";
+        return r;
+    });
+    const int asked = count(QStringLiteral("content.live.roomparam"));
+    queue->doAPIGiftShowRule(QStringLiteral("9001"));
+    ASSERT_TRUE(waitUntil([&] { return count(QStringLiteral("content.live.roomparam")) > asked; }));
+    pushOutOfQueueMode();
+    release.set_value();
+    ASSERT_TRUE(waitUntil([&] { return queue->freeGiftInterval() == 75; })) << "the answer came";
+    EXPECT_FALSE(queue->isQueueMode());
+    EXPECT_EQ(queue->getGiftShowRule()->moneyLimit, 5);
+    EXPECT_FLOAT_EQ(queue->getGiftShowRule()->showTime, 2.0f);
+
+    // Asked again with nothing pushed meanwhile, the answer is the rule.
+    queue->doAPIGiftShowRule(QStringLiteral("9001"));
+    ASSERT_TRUE(waitUntil([&] { return queue->isQueueMode(); }));
+    EXPECT_EQ(queue->getGiftShowRule()->moneyLimit, 10);
 }
 
 TEST_F(GiftBannerQueueTest, BannersFollowEachOtherShowTimePlusHalfASecondApart) {

@@ -25,6 +25,7 @@
 #include "Screenshot.h"
 #include "Session.h"
 #include "SocketClient.h"
+#include "ToastOnScreen.h"
 #include "UserHeadViewController.h"
 #include "View.h"
 #include "WaitMicCell.h"
@@ -142,6 +143,11 @@ TEST_F(MicQueueTest, TitleCountsTheWaitingAndAcksSayWhatHappened) {
     ASSERT_TRUE(waitFor([this] { return rows() == 2; }));
     ASSERT_TRUE(settled());
     EXPECT_EQ(screen_->titleLabel()->text(), "1位在排麦");
+    // The word leaves the count it answers readable.
+    const ui::View *said = sv::test::toastBox(QStringLiteral("排麦成功"));
+    ASSERT_NE(said, nullptr);
+    EXPECT_FALSE(said->convertRectToView(said->bounds(), nullptr)
+                     .intersects(screen_->titleLabel()->convertRectToView(screen_->titleLabel()->bounds(), nullptr)));
     auto *second = dynamic_cast<WaitMicCell *>(screen_->micTableView()->cellForRowAtIndexPath(ui::IndexPath{0, 1}));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->userNameLabel()->text(), "1.听众甲");

@@ -4,8 +4,6 @@
 #include "ActionSheet.h"
 #include "ApiTestSupport.h"
 #include "Application.h"
-#include "Button.h"
-#include "Label.h"
 #include "LiveTicket.h"
 #include "Dispatch.h"
 #include "KBaseViewController.h"
@@ -24,6 +22,7 @@
 #include "SocketOperation.h"
 #include "SocketUser.h"
 #include "TestSupport.h"
+#include "ToastOnScreen.h"
 #include "View.h"
 #include "Window.h"
 #include "iVelum.h"
@@ -48,14 +47,7 @@ void loginAs(const QString &uid) {
 
 QString toast() { return iVelum::shared() ? iVelum::shared()->text() : QString(); }
 
-bool toastOnScreen(const QString &text) {
-    ui::Window *w = ui::Application::sharedApplication()->firstWindow();
-    for (ui::View *box : w ? w->subviews() : QList<ui::View *>())
-        for (ui::View *part : qobject_cast<ui::Button *>(box) ? box->subviews() : QList<ui::View *>())
-            if (auto *label = qobject_cast<ui::Label *>(part); label && label->text() == text)
-                return true;
-    return false;
-}
+bool toastOnScreen(const QString &text) { return sv::test::toastBox(text) != nullptr; }
 
 void clearToasts() { iVelum::resetShared(); }
 

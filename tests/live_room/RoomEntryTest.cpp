@@ -19,6 +19,7 @@
 #include "Room.h"
 #include "ScreenFactory.h"
 #include "Screenshot.h"
+#include "Window.h"
 #include "SocketClient.h"
 #include "Session.h"
 #include "SocketUser.h"
@@ -169,6 +170,16 @@ TEST_F(RoomEntryTest, PasswordRoomAsksThenRemembersTheRightPassword) {
     answerPrompt(QStringLiteral("wrong"), 0);
     ASSERT_TRUE(waitFor([&] { return tips_.contains(QStringLiteral("密码错误")); }));
     ASSERT_TRUE(waitPrompt());
+    // The error stays readable: over the prompt that came back, clear of its box.
+    ui::View *said = toastBox(QStringLiteral("密码错误"));
+    ASSERT_NE(said, nullptr);
+    ui::AlertView *prompt = alertWith(QStringLiteral("请输入房间密码"));
+    const QRectF toast = said->convertRectToView(said->bounds(), nullptr);
+    for (const ui::View *part : prompt->subviews())
+        EXPECT_FALSE(toast.intersects(part->convertRectToView(part->bounds(), nullptr)));
+    const QList<ui::View *> layers = nav_.window->subviews();
+    EXPECT_GT(layers.indexOf(said), layers.indexOf(prompt)) << "not under the prompt's shade";
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_wrong_password.png")));
 
     answerPrompt(QStringLiteral("s3cret & more"), 0);
     ASSERT_TRUE(waitJoined(room));

@@ -3,7 +3,10 @@
 
 #include "RoomTestEnv.h"
 
+#include "ActionSheet.h"
 #include "Button.h"
+#include "DevSignIn.h"
+#include "DeviceIdentity.h"
 #include "FamilyMemberViewController.h"
 #include "Font.h"
 #include "Label.h"
@@ -16,13 +19,74 @@
 #include "UIBadgeView.h"
 #include "UIViewBadgeView.h"
 #include "VideoLivingViewController.h"
+#include "TestSupport.h"
+#include "UiTestSupport.h"
 #include "WaitMicTableView.h"
+
+#include <httplib.h>
 
 namespace {
 
 using namespace roomtest;
 
-class RoomFamilyMenuTest : public RoomTest {};
+class RoomFamilyMenuTest : public RoomTest {
+protected:
+    // The API server keeps its state, and takes this device for user `uid` ("user<uid>"), as after
+    // his login from it.
+    void signedInHereAs(const QString &uid) {
+        startServers();
+        ASSERT_TRUE(api_->setDataDir(sv::test::tempDir()));
+        const QString user = QStringLiteral("user") + uid;
+        httplib::Client c("127.0.0.1", api_->port());
+        const auto res = c.Post("/api/content/user/login?duid=" + DeviceIdentity::uniqueDeviceIdentifier().toStdString(),
+                                "__API__%5Busername%5D=" + user.toStdString() + "&__API__%5Bpassword%5D=" +
+                                    sv::test::loginDigest(user, sv::test::devPassword()).toStdString(),
+                                "application/x-www-form-urlencoded");
+        ASSERT_TRUE(res && res->status == 200 && res->body.find("\"error\"") == std::string::npos);
+    }
+    // Taps 更多: the room menu's entries.
+    static QStringList menu(VideoLivingViewController *room) {
+        uitest::tapView(room->bottomButton(5));
+        const auto sheets = ui::ActionSheet::visibleSheets();
+        QStringList out;
+        for (int i = 0; sheets.size() == 1 && i < sheets[0]->numberOfButtons(); ++i)
+            out << sheets[0]->buttonTitleAtIndex(i);
+        return out;
+    }
+    static void tapEntry(const QString &title) {
+        const auto sheets = ui::ActionSheet::visibleSheets();
+        ASSERT_EQ(sheets.size(), 1);
+        for (int i = 0; i < sheets[0]->numberOfButtons(); ++i)
+            if (sheets[0]->buttonTitleAtIndex(i) == title)
+                return uitest::tapView(sheets[0]->buttonAtIndex(i));
+        FAIL() << title.toStdString();
+    }
+};
+
+// The family entry follows what the API server knows of the person: a member of family 501 (room
+// 1006) may leave it and is never offered to join it.
+TEST_F(RoomFamilyMenuTest, AMemberIsOfferedToLeaveTheFamily) {
+    signedInHereAs(QStringLiteral("12"));
+    VideoLivingViewController *room = joined(QStringLiteral("12"), QStringLiteral("1006"));
+    ASSERT_NE(room, nullptr);
+    ASSERT_TRUE(waitFor([&] { return room->family() && room->family()->familyRelationType == 2; }));
+    const QStringList entries = menu(room);
+    EXPECT_TRUE(entries.contains(QStringLiteral("退出该家族"))) << entries.join(u',').toStdString();
+    EXPECT_FALSE(entries.contains(QStringLiteral("申请加入")));
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("family_menu_member.png")));
+}
+
+// Somebody of no family is offered to join; once he applied, his application waits (审核中).
+TEST_F(RoomFamilyMenuTest, SomebodyOfNoFamilyAppliesAndWaits) {
+    signedInHereAs(QStringLiteral("11"));
+    VideoLivingViewController *room = joined(QStringLiteral("11"), QStringLiteral("1006"));
+    ASSERT_NE(room, nullptr);
+    ASSERT_TRUE(menu(room).contains(QStringLiteral("申请加入")));
+    tapEntry(QStringLiteral("申请加入"));
+    ASSERT_TRUE(waitFor([&] { return tips_.contains(QStringLiteral("申请该家族成功")); }));
+    ASSERT_TRUE(waitFor([&] { return room->family()->familyRelationType == 1; }));
+    EXPECT_TRUE(menu(room).contains(QStringLiteral("审核中")));
+}
 
 TEST_F(RoomFamilyMenuTest, TheMemberListKnowsTheFamilysDeputies) {
     // 12 is a deputy admin of family 501, whose room is 1006 and whose owner is 10.

@@ -33,6 +33,7 @@
 #include "Song.h"
 #include "SongQueue.h"
 #include "VideoLivingViewController.h"
+#include "iVelum.h"
 #include "ChatTableView.h"
 #include "RunProgram.h"
 #include "SVSocketMessage.h"
@@ -184,6 +185,8 @@ TEST_F(RoomMicTest, TheQueuedWordLeavesTheCountDownsSecondsClear) {
     ASSERT_NE(room, nullptr);
     uitest::tapView(room->bottomButton(3));
     ASSERT_TRUE(waitFor([&] { return nav_.nav->topViewController() != room; }));
+    // Another word is up in the middle of the screen when the count-down opens.
+    iVelum::makeText(QStringLiteral("网络连接不太稳定"))->show();
     queue(room, downloaded(QStringLiteral("77")));
     ASSERT_TRUE(waitCountDown(room));
     ASSERT_TRUE(waitFor([] { return toastBox(QStringLiteral("排麦成功")) != nullptr; }));
@@ -197,11 +200,15 @@ TEST_F(RoomMicTest, TheQueuedWordLeavesTheCountDownsSecondsClear) {
     };
     find(room->countDownView());
     ASSERT_NE(seconds, nullptr);
-    ui::View *said = toastBox(QStringLiteral("排麦成功"));
-    const QRectF toast = said->convertRectToView(said->bounds(), nullptr);
-    EXPECT_FALSE(toast.intersects(seconds->convertRectToView(seconds->bounds(), nullptr)));
-    EXPECT_FALSE(toast.intersects(room->countDownView()->buttonWithTag(1)->convertRectToView(
-        room->countDownView()->buttonWithTag(1)->bounds(), nullptr)));
+    for (const QString &word : {QStringLiteral("排麦成功"), QStringLiteral("网络连接不太稳定")}) {
+        SCOPED_TRACE(word.toStdString());
+        ui::View *said = toastBox(word);
+        ASSERT_NE(said, nullptr);
+        const QRectF toast = said->convertRectToView(said->bounds(), nullptr);
+        EXPECT_FALSE(toast.intersects(seconds->convertRectToView(seconds->bounds(), nullptr)));
+        EXPECT_FALSE(toast.intersects(room->countDownView()->buttonWithTag(1)->convertRectToView(
+            room->countDownView()->buttonWithTag(1)->bounds(), nullptr)));
+    }
     ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_mic_queued_word_and_countdown.png")));
 }
 

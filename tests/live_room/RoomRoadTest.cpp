@@ -126,10 +126,13 @@ protected:
             return {};
         return mid;
     }
+    // The singer announces his media: the room starts the turn's clock and plays.
+    bool announces(SigPeer &singer, const QString &uid, bool video) {
+        return !singer.command(QStringLiteral("cmd=media&uid=%1&room=1001&media=%2").arg(uid, video ? "video" : "audio").toUtf8()).isEmpty();
+    }
     // The singer's sound goes to nginx and he announces his media: the song starts.
     bool sings(SigPeer &singer, const QString &uid, const std::string &mid, bool video) {
-        return publish(mid, video) > 0 &&
-               !singer.command(QStringLiteral("cmd=media&uid=%1&room=1001&media=%2").arg(uid, video ? "video" : "audio").toUtf8()).isEmpty();
+        return publish(mid, video) > 0 && announces(singer, uid, video);
     }
     // Member 12's room once its listening engine runs (from the join on); null when it does not.
     VideoLivingViewController *engineListening() {
@@ -313,13 +316,15 @@ TEST_F(RoomRoadTest, TheNextTurnsLyricStartsAtItsFirstLineAndWaitsForItsSound) {
     steps(5.0);   // 14's count-down
     EXPECT_EQ(schedule(), 0);
 
-    // 14 sings: the title counts at once, the lyric waits for his sound.
-    ASSERT_TRUE(sings(second, QStringLiteral("14"), secondMid, false));
+    // 14 announces his turn before any sound of it reaches nginx: the title counts at once, the
+    // lyric waits for his sound; then his sound comes.
+    ASSERT_TRUE(announces(second, QStringLiteral("14"), false));
     ASSERT_TRUE(waitFor([&] { return room->isTimerRunning(); }));
     steps(1.0);
     EXPECT_FALSE(room->songTimeLabel()->text().isEmpty());
     EXPECT_EQ(schedule(), 0) << "no sound of the new turn yet: the lyric waits at its first line";
     EXPECT_EQ(media->engineStarts(), 1) << "the engine listening since the join goes on";
+    ASSERT_GT(publish(secondMid, false), 0);
     ASSERT_TRUE(sv::test::waitUntil([&] {
         fnd::drainMainQueue();
         return media->currentTime() > 1.0;

@@ -3,8 +3,6 @@
 #include "Account.h"
 #include "AlertView.h"
 #include "Application.h"
-#include "Button.h"
-#include "Label.h"
 #include "ApiTestSupport.h"
 #include "DeviceAccess.h"
 #include "Dispatch.h"
@@ -22,6 +20,7 @@
 #include "SocketClient.h"
 #include "SocketOperation.h"
 #include "TestSupport.h"
+#include "ToastOnScreen.h"
 #include "VideoLivingViewController.h"
 #include "View.h"
 #include "Window.h"
@@ -58,18 +57,7 @@ bool waitFor(const std::function<bool()> &pred) {
     }, 20);
 }
 
-ui::View *toastBox(const QString &text) {
-    ui::Window *w = ui::Application::sharedApplication()->firstWindow();
-    if (!w)
-        return nullptr;
-    // A toast is a box on the window itself holding its text's label.
-    for (ui::View *box : w->subviews())
-        if (qobject_cast<ui::Button *>(box))
-            for (ui::View *part : box->subviews())
-                if (auto *label = qobject_cast<ui::Label *>(part); label && label->text() == text)
-                    return box;
-    return nullptr;
-}
+ui::View *toastBox(const QString &text) { return sv::test::toastBox(text); }
 
 QRect pixelsOf(const ui::View *view, double scale) {
     const QRectF r = view->convertRectToView(view->bounds(), nullptr);

@@ -20,17 +20,36 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
 using Rig = SocketTestRig;
+
+// Bytes that reached this process's connections to `port` (the app's end of them) and wait
+// there unread.
+qsizetype unreadFrom(int port) {
+    qsizetype total = 0;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd", std::filesystem::directory_options::skip_permission_denied)) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        sockaddr_in peer{};
+        socklen_t size = sizeof peer;
+        int waiting = 0;
+        if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &size) == 0 && peer.sin_family == AF_INET &&
+            ntohs(peer.sin_port) == port && ::ioctl(fd, FIONREAD, &waiting) == 0)
+            total += waiting;
+    }
+    return total;
+}
 
 QByteArray lastLine(const sv::sig::SigServer &sig, const QByteArray &cmd) {
     QByteArray out;
@@ -192,7 +211,8 @@ TEST_F(Rig, AFloodingServerIsReadInBoundedPasses) {
     const size_t before = messages().size();
     const size_t batchesBefore = batches.size();
     sig.sendRaw(line.repeated(kLines));
-    std::this_thread::sleep_for(sv::test::waitDuration(0.2));   // lets the server fill the buffers
+    // More than one pass's worth waits at the app's end before it reads again.
+    EXPECT_TRUE(sv::test::waitUntil([&] { return unreadFrom(sig.port()) > SocketOperation::kMaxReadPass; }, 20));
     gate.set_value();
     ASSERT_TRUE(waitFor([&] { return messages().size() >= before + kLines; }));
     // No pass (one batch) takes more than its bound, so writes queued behind it get their turn.

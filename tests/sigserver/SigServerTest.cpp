@@ -735,8 +735,6 @@ TEST(SigServerGuesses, DelaysGrowAndCutOff) {
     EXPECT_EQ(guess(e, "1001", right), 0);
 }
 
-// One uid with many connections takes one place: the owner still gets into his room, and a
-// one-seat room holds its one person on both his connections and nobody else.
 // A show room's singer takes the mic without a song and picks one once he sings. The room hears
 // the song he picked, and somebody who joins later is told it with how far it is ("escaped",
 // from the change of song) and how far the show is ("t_escaped", from the singer's media): the
@@ -795,6 +793,8 @@ TEST(SigServerTurns, AShowRoomsSongAndItsTimesReachTheRoomAndLaterJoiners) {
     EXPECT_EQ(join.value("t_escaped").toString().toStdString(), "10000");
 }
 
+// One uid with many connections takes one place: the owner still gets into his room, and a
+// one-seat room holds its one person on both his connections and nobody else.
 TEST_F(SigProgramTest, ARoomCountsPeopleNotConnections) {
     std::vector<std::unique_ptr<SigPeer>> copies;
     for (int i = 0; i < 55; ++i) {

@@ -133,7 +133,7 @@ TEST_F(PhotoBrowserTest, PagingAHundredServerPhotosKeepsOnlyTheNeighboursDecoded
         ScreenFactory::create(QStringLiteral("QNPhotoBrowser"), fnd::Value{{"photos", photos}, {"displayActionButton", true}}));
     ASSERT_TRUE(browser);
     show(browser);
-    EXPECT_EQ(browser->titleText(), "1 of 100");
+    EXPECT_EQ(browser->titleText(), "1 / 100");
     EXPECT_FALSE(browser->previousButton()->isEnabled());
     auto shown = [browser] {
         QNZoomingScrollView *page = browser->pageDisplayedAtIndex(browser->currentPageIndex());
@@ -154,7 +154,7 @@ TEST_F(PhotoBrowserTest, PagingAHundredServerPhotosKeepsOnlyTheNeighboursDecoded
         EXPECT_LE(browser->recycledPageCount(), QNPhotoBrowser::kMaxRecycledPages);
     }
     EXPECT_LE(most, 3) << "only the current photo and its neighbours keep pictures";
-    EXPECT_EQ(browser->titleText(), "100 of 100");
+    EXPECT_EQ(browser->titleText(), "100 / 100");
     EXPECT_FALSE(browser->nextButton()->isEnabled());
     // A memory warning lets every picture go.
     browser->didReceiveMemoryWarning();
@@ -173,7 +173,7 @@ TEST_F(PhotoBrowserTest, TheToolbarAndTitleFollowTheCountAndTheOwner) {
     } cases[] = {
         {1, false, false, false, QString(), false},
         {1, true, true, true, QString(), true},
-        {3, false, false, true, QStringLiteral("1 of 3"), false},
+        {3, false, false, true, QStringLiteral("1 / 3"), false},
     };
     for (const Case &c : cases) {
         Owner owner(c.photos);
@@ -287,7 +287,7 @@ TEST_F(PhotoBrowserTest, TurningTheWindowKeepsThePageTheZoomAndTheBarsInPlace) {
         turn(t.orientation, t.window);
 
         EXPECT_EQ(browser->currentPageIndex(), 1) << t.orientation;
-        EXPECT_EQ(browser->titleText(), "2 of 3");
+        EXPECT_EQ(browser->titleText(), "2 / 3");
         const QRectF pager = browser->pagingScrollView()->bounds();
         EXPECT_EQ(pager.width(), t.window.width() + 20) << "ten points between pages on each side";
         EXPECT_EQ(pager.x(), pager.width()) << "the second page is on screen";
@@ -309,7 +309,7 @@ TEST_F(PhotoBrowserTest, TurningTheWindowKeepsThePageTheZoomAndTheBarsInPlace) {
     ASSERT_TRUE(page);
     turn(4, QSizeF(568, 320));
     EXPECT_DOUBLE_EQ(page->zoomScale(), std::min(page->bounds().width() / 1200, page->bounds().height() / 900));
-    EXPECT_EQ(browser->titleText(), "1 of 3");
+    EXPECT_EQ(browser->titleText(), "1 / 3");
     ui::View::flushLayouts();
     ASSERT_TRUE(ui::Screenshot::save(browser->view(), sv::test::artifactDir() + "/social/photo_browser_landscape.png"));
     browser->viewWillDisappear(false);
@@ -377,7 +377,7 @@ TEST_F(PhotoBrowserTest, RemovalIsTheOwnersAndTheBrowserShowsTheNewLastPage) {
                                                              browser->reloadData();
                                                          });
     browser->jumpToPageAtIndex(2);
-    EXPECT_EQ(browser->titleText(), "3 of 3");
+    EXPECT_EQ(browser->titleText(), "3 / 3");
     // "取消" keeps the photo; "确定" asks the owner.
     browser->removeButtonPressed();
     ASSERT_TRUE(lastAlert());
@@ -388,7 +388,7 @@ TEST_F(PhotoBrowserTest, RemovalIsTheOwnersAndTheBrowserShowsTheNewLastPage) {
     lastAlert()->dismissWithClickedButtonIndex(0, false);
     EXPECT_EQ(asked, QList<int>{2});
     EXPECT_EQ(browser->currentPageIndex(), 1);
-    EXPECT_EQ(browser->titleText(), "2 of 2");
+    EXPECT_EQ(browser->titleText(), "2 / 2");
     // Removing the first keeps the first page.
     browser->jumpToPageAtIndex(0);
     browser->removePhoto();

@@ -789,14 +789,14 @@ TEST_F(ZoneTest, TheViewerPagesKeepsThreePagesAndTimesItsBars) {
     Album source(5);
     auto *viewer = new JQPhotoScrollViewController(&source, 4);
     show(viewer);
-    EXPECT_EQ(viewer->titleText(), "5 of 5");
+    EXPECT_EQ(viewer->titleText(), "5/5");
     EXPECT_FALSE(viewer->nextButton()->isEnabled());
     EXPECT_TRUE(viewer->previousButton()->isEnabled());
     EXPECT_FALSE(viewer->trashButton()) << "no deletion without isMe";
     EXPECT_LE(viewer->loadedPages().size(), 3);
     viewer->previousPhoto();
     viewer->previousPhoto();
-    EXPECT_EQ(viewer->titleText(), "3 of 5");
+    EXPECT_EQ(viewer->titleText(), "3/5");
     EXPECT_EQ(viewer->loadedPages().size(), 3);
     // Bars hide 5 s after the last show; a drag hides them at once.
     EXPECT_FALSE(viewer->isChromeHidden());
@@ -811,7 +811,7 @@ TEST_F(ZoneTest, TheViewerPagesKeepsThreePagesAndTimesItsBars) {
     viewer->setCurrentIndex(4);
     source.n_ = 4;
     viewer->deleteCurrentPhoto(4, false);
-    EXPECT_EQ(viewer->titleText(), "4 of 4");
+    EXPECT_EQ(viewer->titleText(), "4/4");
     EXPECT_EQ(viewer->currentIndex(), 3);
     fnd::Scheduler::instance().useRealClock();
 }
@@ -823,7 +823,7 @@ TEST_F(ZoneTest, TheViewerKeepsItsPageAndZoomAcrossARotation) {
     Album source(5);
     auto *viewer = new JQPhotoScrollViewController(&source, 2);
     show(viewer);
-    ASSERT_EQ(viewer->titleText(), "3 of 5");
+    ASSERT_EQ(viewer->titleText(), "3/5");
     EXPECT_TRUE(viewer->shouldAutorotateToInterfaceOrientation(3));
     JQPhotoView *page = nullptr;
     for (JQPhotoView *p : viewer->loadedPages())
@@ -843,7 +843,7 @@ TEST_F(ZoneTest, TheViewerKeepsItsPageAndZoomAcrossARotation) {
         viewer->didRotateFromInterfaceOrientation(orientation == 3 ? 1 : 3);
         EXPECT_EQ(viewer->orientation(), orientation);
         EXPECT_NEAR(viewer->pagingView()->contentOffset().x(), viewer->pagingView()->bounds().width() * 2, 0.5);
-        EXPECT_EQ(viewer->titleText(), "3 of 5");
+        EXPECT_EQ(viewer->titleText(), "3/5");
         EXPECT_DOUBLE_EQ(viewer->toolbar()->frame().height(), barHeight);
         EXPECT_NEAR(viewer->toolbar()->frame().bottom(), size.height(), 0.5);
         EXPECT_DOUBLE_EQ(page->zoomScale(), 2.0);
@@ -1255,17 +1255,17 @@ TEST_F(ZoneTest, ARoadThroughBothZones) {
     uitest::tapView(first);
     JQPhotoScrollViewController *viewer = album->newController();
     ASSERT_TRUE(viewer);
-    ASSERT_TRUE(waitUntil([&] { return viewer->isViewLoaded() && viewer->titleText() == "1 of 3"; }));
+    ASSERT_TRUE(waitUntil([&] { return viewer->isViewLoaded() && viewer->titleText() == "1/3"; }));
     uitest::tapView(viewer->nextButton());
     uitest::tapView(viewer->nextButton());
-    EXPECT_EQ(viewer->titleText(), "3 of 3");
+    EXPECT_EQ(viewer->titleText(), "3/3");
     ASSERT_TRUE(waitUntil([&] { return !viewer->loadedPages().isEmpty() && !viewer->loadedPages().back()->underlyingImage().isNull(); }));
     shot("04_viewer_last");
     uitest::tapView(viewer->trashButton());
     const QList<ui::AlertView *> alerts = ui::AlertView::visibleAlerts();
     ASSERT_EQ(alerts.size(), 1);
     alerts.front()->dismissWithClickedButtonIndex(0, false);
-    ASSERT_TRUE(waitUntil([&] { return viewer->titleText() == "2 of 2"; }));
+    ASSERT_TRUE(waitUntil([&] { return viewer->titleText() == "2/2"; }));
     EXPECT_EQ(zone->photos()->count(), 2);
     shot("05_viewer_after_delete");
     EXPECT_TRUE(tabBarHidden.value(tabBarHidden.size() - 1)) << "the album hides the tab bar";

@@ -2,10 +2,13 @@
 
 #include "ApiReplies.h"
 #include "DevDatabase.h"
+#include "SignalLink.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <cstdio>
 
 namespace sv::dev {
 
@@ -48,6 +51,33 @@ void MatchArea::seedOnce() {
     });
 }
 
+void MatchArea::takeFinishedTurns() {
+    // Asked before the database is locked: the link may wait for its answer.
+    const QJsonArray turns = c_.signalLink.takeFinishedTurns();
+    if (turns.isEmpty())
+        return;
+    auto lock = c_.db.lock();
+    seedOnce();
+    const bool kept = c_.db.transaction([&] {
+        for (const QJsonValue &v : turns) {
+            const QJsonObject t = v.toObject();
+            const qint64 rid = t.value("rid").toString().toLongLong(), uid = t.value("uid").toString().toLongLong();
+            if (rid <= 0 || uid <= 0)
+                continue;
+            if (!c_.db.run("INSERT INTO match_turns(rid, uid, name, gender, level, songname, score, giftcount, giftvalue)"
+                           " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                           {rid, uid, t.value("name").toString(), t.value("gender").toString(), t.value("level").toString(),
+                            t.value("songname").toString(), t.value("score").toString().toLongLong(),
+                            t.value("giftcount").toString().toLongLong(), t.value("giftvalue").toString().toLongLong()}))
+                return false;
+        }
+        return true;
+    });
+    if (!kept)
+        std::fprintf(stderr, "devserver: %lld match turns not kept: %s\n", static_cast<long long>(turns.size()),
+                     qPrintable(c_.db.lastError()));
+}
+
 QJsonObject MatchArea::singer(qint64 rid, qint64 uid) {
     const auto rows = c_.db.query("SELECT name, gender, level, MAX(score) FROM match_turns WHERE rid = ? AND uid = ?", {rid, uid});
     QJsonObject o{{"uid", QString::number(uid)}, {"rid", QString::number(rid)}};
@@ -80,6 +110,7 @@ QJsonObject MatchArea::singer(qint64 rid, qint64 uid) {
 }
 
 DevServer::Reply MatchArea::songScore(const DevServer::Request &r, qint64 caller) {
+    takeFinishedTurns();
     auto lock = c_.db.lock();
     seedOnce();
     const qint64 rid = requestId(r, "rid");
@@ -97,6 +128,7 @@ DevServer::Reply MatchArea::songScore(const DevServer::Request &r, qint64 caller
 }
 
 DevServer::Reply MatchArea::roomRank(const DevServer::Request &r, qint64 caller) {
+    takeFinishedTurns();
     auto lock = c_.db.lock();
     seedOnce();
     const qint64 rid = requestId(r, "rid");

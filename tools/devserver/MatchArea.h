@@ -1,6 +1,8 @@
 #pragma once
-// The scores of match rooms, kept per room and singer: "content.live.songscore" answers a
-// singer's latest turn in a room (song, score, gifts, best score and place), and
+// The scores of match rooms, kept per room and singer: every turn the signalling server finished
+// and scored in a match room (see SigServer) is taken from it before an answer;
+// "content.live.songscore" answers a singer's latest turn in a room (song, score, gifts, best
+// score and place), and
 // "content.live.roomrank" the room's ten best singers by their best score with the caller's own
 // place ("rank" -1 while he has none; a room without turns has an empty ranking). The turns of the fixture's match rooms are seeded from
 // "live/matchscores.json" at the first start.
@@ -19,6 +21,8 @@ public:
 
 private:
     void seedOnce();
+    // The turns the signalling server finished since the last ask become the rooms' records.
+    void takeFinishedTurns();
     // The singer's record in room `rid`: who he is, his best score and place (-1: none).
     QJsonObject singer(qint64 rid, qint64 uid);
     DevServer::Reply songScore(const DevServer::Request &r, qint64 caller);

@@ -125,6 +125,10 @@ void RoomAdminArea::install(const Register &on) {
     on("content.family.edit_family", [this](const DevServer::Request &r, qint64 me) { return announced(editFamily(r, me), &RoomAdminArea::announce); });
     on("content.family.del_family", [this](const DevServer::Request &r, qint64 me) { return announced(delFamily(r, me), &RoomAdminArea::dissolve); });
     on("content.family.add_apply", [this](const DevServer::Request &r, qint64 me) { return std::optional(addApply(r, me)); });
+    on("content.family.relation_family", [this](const DevServer::Request &r, qint64 me) {
+        return std::optional(okReply(QJsonObject{{"relation", relation(requestId(r, "fid"), me)}}));
+    });
+    on("content.family.quit_family", [this](const DevServer::Request &r, qint64 me) { return std::optional(quitFamily(r, me)); });
     on("content.family.apply_list", [this](const DevServer::Request &r, qint64 me) { return std::optional(familyList(r, me, false)); });
     on("content.family.list_member", [this](const DevServer::Request &r, qint64 me) { return std::optional(familyList(r, me, true)); });
     on("content.family.add_member", [this](const DevServer::Request &r, qint64 me) { return std::optional(decide(r, me, Decision::Accept)); });
@@ -587,6 +591,50 @@ DevServer::Reply RoomAdminArea::addApply(const DevServer::Request &r, qint64 cal
                    {fid, caller, QDateTime::currentMSecsSinceEpoch()}))
         return databaseError();
     return okReply(QStringLiteral("yes"));
+}
+
+QString RoomAdminArea::relation(qint64 fid, qint64 caller) {
+    auto lock = c_.db.lock();
+    if (fid)
+        adoptFileFamily(fid, 0);
+    const QVariant owner = c_.db.value("SELECT owner FROM families WHERE fid = ? AND dissolved = 0", {fid});
+    if (caller <= 0 || owner.isNull())
+        return QStringLiteral("no");
+    if (owner.toLongLong() == caller || isFamilyMember(fid, caller))
+        return QStringLiteral("member");
+    if (!c_.db.value("SELECT uid FROM family_applies WHERE fid = ? AND uid = ?", {fid, caller}).isNull())
+        return QStringLiteral("apply");
+    // Another family, stored or still only in the rooms file.
+    if (!c_.db.value("SELECT f.fid FROM families f LEFT JOIN family_members m ON m.fid = f.fid AND m.uid = ?"
+                     " WHERE f.dissolved = 0 AND f.fid <> ? AND (f.owner = ? OR m.uid IS NOT NULL) LIMIT 1",
+                     {caller, fid, caller}).isNull())
+        return QStringLiteral("hasfamily");
+    for (const QJsonValue &v : rooms_.rooms()) {
+        const QJsonObject room = v.toObject();
+        const qint64 other = room.value("fid").toString().toLongLong();
+        if (other <= 0 || other == fid || !c_.db.value("SELECT fid FROM families WHERE fid = ?", {other}).isNull())
+            continue;
+        if (room.value("family_owner").toString().toLongLong() == caller ||
+            room.value("members").toArray().contains(QJsonValue(QString::number(caller))))
+            return QStringLiteral("hasfamily");
+    }
+    return QStringLiteral("no");
+}
+
+DevServer::Reply RoomAdminArea::quitFamily(const DevServer::Request &r, qint64 caller) {
+    const qint64 fid = requestId(r, "fid");
+    auto lock = c_.db.lock();
+    if (fid)
+        adoptFileFamily(fid, 0);
+    const QVariant owner = c_.db.value("SELECT owner FROM families WHERE fid = ? AND dissolved = 0", {fid});
+    if (owner.isNull())
+        return apiError(103, QStringLiteral("家族不存在"));
+    // The owner's way out is dissolving the family.
+    if (owner.toLongLong() == caller || !isFamilyMember(fid, caller))
+        return apiError(635, QStringLiteral("您不是该家族的成员"));
+    if (!c_.db.run("DELETE FROM family_members WHERE fid = ? AND uid = ?", {fid, caller}))
+        return databaseError();
+    return okReply(QStringLiteral("ok"));
 }
 
 DevServer::Reply RoomAdminArea::familyList(const DevServer::Request &r, qint64 caller, bool members) {

@@ -9,7 +9,8 @@
 // The allow-mic white lists ("content.live.whitelist", "addtowhitelist", "delfromwhitelist",
 // "checkinwhitelist") are kept per room, in the order users were added. A family's applications
 // ("add_apply", "apply_list") and members ("list_member") are kept; its owner accepts
-// ("add_member"), refuses ("del_apply") and expels ("del_member").
+// ("add_member"), refuses ("del_apply") and expels ("del_member"); "relation_family" tells the
+// caller his tie to a family and "quit_family" lets a member leave it.
 // Every room made or changed here is put to the room signalling server, so it can be joined
 // with its password at once; a dissolved family's room is closed there, which tells its users.
 
@@ -86,6 +87,11 @@ private:
     std::optional<DevServer::Reply> cover(const DevServer::Request &r);
     // Family applications and members (pages counted from 0; the member list names the owner).
     DevServer::Reply addApply(const DevServer::Request &r, qint64 caller);
+    // The caller's tie to family `fid`: "member" (its owner too), "apply" (waiting), "hasfamily"
+    // (another family's), else "no" (and for nobody signed in).
+    QString relation(qint64 fid, qint64 caller);
+    // A member leaves; the owner cannot (he dissolves the family).
+    DevServer::Reply quitFamily(const DevServer::Request &r, qint64 caller);
     DevServer::Reply familyList(const DevServer::Request &r, qint64 caller, bool members);
     enum class Decision { Accept, Refuse, Expel };
     // The owner accepts or refuses an application ("touid"), or expels a member.

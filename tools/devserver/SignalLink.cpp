@@ -194,6 +194,11 @@ void SignalLink::watch(const std::function<bool()> &bringUpToDate, double interv
     }
 }
 
+QJsonArray SignalLink::takeFinishedTurns() const {
+    const QJsonObject answer = ask(QStringLiteral("taketurns"));
+    return accepted(answer) ? answer.value("result").toObject().value("turns").toArray() : QJsonArray();
+}
+
 std::optional<QHash<QString, qint64>> SignalLink::memberCounts() const {
     const QJsonObject answer = ask(QStringLiteral("roomcounts"));
     if (answer.isEmpty() || answer.value("error").toInt(-1) != 0)

@@ -11,6 +11,7 @@
 // Thread-safe: configure() may run while requests ask.
 
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
@@ -57,6 +58,10 @@ public:
         QString rid, uid, touid, gid, count, text, experience;
     };
     bool announceGift(const RoomGift &gift) const;
+    // The match turns it scored since the last ask, each {rid, uid, name, gender, level, bzid,
+    // songname, score, giftcount, giftvalue}; they are this server's from then on. Empty when
+    // off or unreachable.
+    QJsonArray takeFinishedTurns() const;
     // How many users are in each room it knows (rooms without users count 0); nothing when off or
     // unreachable.
     std::optional<QHash<QString, qint64>> memberCounts() const;

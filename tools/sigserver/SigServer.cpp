@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <cstdio>
@@ -32,6 +33,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #ifndef SV_SIGSERVER_FIXTURE
@@ -84,6 +86,13 @@ constexpr std::chrono::seconds kFirstGuessDelay{5};
 constexpr std::chrono::seconds kMaxGuessDelay{300};
 static_assert(kRoomlessSilence > kMaxGuessDelay, "a person waiting for his next password guess keeps his connection");
 constexpr std::chrono::minutes kUidCutOff{30};
+// A match turn's score: kSongPoints for the whole song, in proportion to the part sung, and a
+// point for each kValuePerPoint coins of gifts the singer was given during it, at most
+// kGiftPoints.
+constexpr int kSongPoints = 90;
+constexpr int kGiftPoints = 10;
+constexpr qint64 kValuePerPoint = 10;
+constexpr int kMaxFinishedTurns = 1000;
 const QString kAnonymous = QStringLiteral("0");
 
 QJsonObject userJson(const QJsonObject &fixtureUser, const QString &uid) {
@@ -164,6 +173,13 @@ struct SigServer::Impl {
         std::optional<Clock::time_point> mediaStart, songStart;
         int nextMid = 1;
         std::map<QString, Clock::time_point> kickedUntil;   // by uid: who may not come back before then
+        // What the turn being sung earns in a match room: when its song started (on the server's
+        // clock) and the gifts its singer was given during it.
+        struct Tally {
+            std::optional<Clock::time_point> sungFrom;
+            qint64 gifts = 0, giftValue = 0;
+        };
+        Tally tally;
     };
 
     mutable std::mutex mutex;
@@ -171,6 +187,9 @@ struct SigServer::Impl {
     QJsonObject users;   // the fixture's, then who the API server says they are
     std::map<QString, Song> songs;   // by bzid, as the API server's library names them
     std::map<QString, RoomState> rooms;
+    // Finished match turns, scored, until the API server takes them ("taketurns"); the oldest go
+    // past kMaxFinishedTurns when nobody takes them.
+    std::deque<QJsonObject> finishedTurns;
     QString livesig;
     // Which start of this server answers ("hello", and every answer to "endticket"): the API
     // server sees a restart by it and tells a fresh server again the songs, accounts and rooms it
@@ -481,6 +500,60 @@ struct SigServer::Impl {
                 sendJson(c, push);
         });
     }
+    // The turn of `m` ends. In a match room it is scored: the part of its song sung (from the
+    // singer's media to now, over the song's length; all of it when the length is unknown) and
+    // the gifts he was given; the score goes on the turn change's "down" ("msg", which the room
+    // shows on its line) and the turn waits, with its song and gifts, for the API server, which
+    // keeps the rooms' rankings. A turn ended before its media scores its gifts alone.
+    void endTurn(RoomState &r, const Mic &m, QJsonObject &down) {
+        const RoomState::Tally tally = std::exchange(r.tally, RoomState::Tally());
+        if (r.fixture.value("type").toString() != QLatin1String("match"))
+            return;
+        double part = 0;
+        if (tally.sungFrom) {
+            const double sung = std::chrono::duration<double, std::milli>(now() - *tally.sungFrom).count();
+            const double length = m.bztime.toDouble();
+            part = length > 0 ? std::clamp(sung / length, 0.0, 1.0) : 1.0;
+        }
+        const qint64 giftPoints = std::min<qint64>(kGiftPoints, tally.giftValue / kValuePerPoint);
+        const int score = int(std::lround(kSongPoints * part)) + int(giftPoints);
+        down["msg"] = QStringLiteral("得分%1").arg(score);
+        const QJsonObject singer = userOf(m.uid);
+        finishedTurns.push_back(QJsonObject{{"rid", r.fixture.value("rid").toString()},
+                                            {"uid", m.uid},
+                                            {"name", singer.value("name").toString()},
+                                            {"gender", singer.value("gender").toString()},
+                                            {"level", singer.value("level").toString()},
+                                            {"bzid", m.bzid},
+                                            {"songname", m.name},
+                                            {"score", QString::number(score)},
+                                            {"giftcount", QString::number(tally.gifts)},
+                                            {"giftvalue", QString::number(tally.giftValue)}});
+        while (int(finishedTurns.size()) > kMaxFinishedTurns)
+            finishedTurns.pop_front();
+    }
+    // A gift bought in the room: the turn being sung counts it when it is the singer's.
+    static void tallyGift(RoomState &r, const QString &touid, const QString &count, const QString &value) {
+        if (r.onMic.isEmpty() || r.onMic != touid)
+            return;
+        r.tally.gifts += std::max<qint64>(1, count.toLongLong());
+        r.tally.giftValue += std::max<qint64>(0, value.toLongLong());
+    }
+    // "taketurns" (the API server's): the finished match turns not taken yet, which it keeps from
+    // then on. True when `cmd` was it.
+    template <class Answer>
+    bool matchTurns(const QString &cmd, QJsonObject &ack, Answer &answer) {
+        if (cmd != QLatin1String("taketurns"))
+            return false;
+        QJsonArray turns;
+        for (const QJsonObject &t : finishedTurns)
+            turns.append(t);
+        finishedTurns.clear();
+        ack["result"] = QJsonObject{{"turns", turns}};
+        answer(0);
+        return true;
+    }
+
     // The room hears of every turn change: who went up (with his song, media and stream
     // addresses), who came down, and why (the cancel's action).
     void changeMic(RoomState &r, const QJsonObject &down, int action) {
@@ -513,8 +586,10 @@ struct SigServer::Impl {
         QJsonObject down;
         if (r.onMic == uid) {
             down = userOf(uid);
-            if (const Mic *m = micOf(r, uid))
+            if (const Mic *m = micOf(r, uid)) {
                 down["mid"] = m->mid;
+                endTurn(r, *m, down);
+            }
             r.onMic.clear();
         }
         std::erase_if(r.queue, [&](const Mic &m) { return m.uid == uid; });
@@ -636,6 +711,7 @@ struct SigServer::Impl {
         if (!arg("text").isEmpty())
             push["text"] = arg("text").left(280);
         toRoom(room->second, push);
+        tallyGift(room->second, arg("touid"), arg("count"), arg("content"));
         answer(0);
         return true;
     }
@@ -668,13 +744,14 @@ struct SigServer::Impl {
         static const std::set<QString> fromApiServer{QStringLiteral("putroom"),  QStringLiteral("dissolve"), QStringLiteral("roomcounts"),
                                                      QStringLiteral("putuser"),  QStringLiteral("putsongs"), QStringLiteral("roomgift"),
                                                      QStringLiteral("getmics"),  QStringLiteral("getusers"),
-                                                     QStringLiteral("endticket"), QStringLiteral("hello")};
+                                                     QStringLiteral("endticket"), QStringLiteral("hello"),
+                                                     QStringLiteral("taketurns")};
         if (fromApiServer.count(cmd) && arg("livesig") != (apisig.isEmpty() ? livesig : apisig))
             return answer(500);
         if (cmd == QLatin1String("roomcounts") || cmd == QLatin1String("getusers"))
             noteArrivedLeaves(c);
         const auto leavingNoted = qScopeGuard([this] { leaving.clear(); });
-        if (roomLifecycle(cmd, args, ack, answer) || apiNews(cmd, args, answer))
+        if (roomLifecycle(cmd, args, ack, answer) || apiNews(cmd, args, answer) || matchTurns(cmd, ack, answer))
             return;
         if (cmd == "endticket") {
             // "sessions": those that ended, comma-separated (none: the API server asks which run
@@ -892,6 +969,7 @@ struct SigServer::Impl {
             if (wasSinging) {
                 down = userOf(singer);
                 down["mid"] = at->mid;
+                endTurn(r, *at, down);
                 r.onMic.clear();
             }
             r.queue.erase(at);
@@ -915,6 +993,7 @@ struct SigServer::Impl {
                 return answer(506);
             answer(0);
             r.mediaStart = r.songStart = now();
+            r.tally.sungFrom = *r.mediaStart;
             relay["mt"] = arg("media");
             for (const Mic &m : r.queue)
                 if (m.uid == c.uid)

@@ -45,6 +45,9 @@
 // every user of the room gets the "gift" push with sender, addressee, gift id, words and
 // experience). "hello" answers which start of the server this is ("instance", another at every
 // start), so the API server tells a restarted one again what it knew.
+// experience). A turn that ends in a room of type "match" is scored (the part of its song sung and
+// the gifts its singer got meanwhile: the rule is in the README); the turn change carries the
+// score on who came down ("msg") and the API server takes the finished turns ("taketurns").
 //
 // The received lines are recorded (the newest 16 MiB of them, each line counted with 320 bytes
 // besides its text). Fault hooks: withhold the ack of a command, write every line in

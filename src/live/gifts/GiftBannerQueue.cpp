@@ -33,6 +33,7 @@ GiftBannerQueue::~GiftBannerQueue() {
 }
 
 void GiftBannerQueue::cancelRequest() {
+    pushedWhileAsking_ = {};
     if (asking_) {
         asking_->removeContextObserver(this);
         asking_->cancelRequest();
@@ -55,23 +56,44 @@ void GiftBannerQueue::doAPIGiftShowRule(const QString &rid) {
     GiftShowRule *asking = asking_.get();
     GiftShowRule *rule = getGiftShowRule();
     // A reply fills only the parts it carries: the others stay as they are in force.
-    if (!asking->isStarted())
+    if (!pushedWhileAsking_.awaiting) {
         takeRule(*asking, *rule);
+        pushedWhileAsking_ = {};
+    }
+    pushedWhileAsking_.awaiting = true;
     asking->rid = rid;
     rule->rid = rid;
     asking->allocContext(Session::sharedSession());
     QPointer<GiftBannerQueue> self(this);
     asking->initWithObserverContext(this, &kRuleContext, [self](const fnd::KeyChange &c) {
-        if (!self || c.newValue.toInt64() != 3)
+        if (!self || (c.newValue.toInt64() != 3 && c.newValue.toInt64() != 4))
             return;
-        takeRule(*self->getGiftShowRule(), *self->asking_);
-        self->showFreeGiftLimt = self->asking_->freeGiftLimit;
+        if (c.newValue.toInt64() == 4) {
+            self->pushedWhileAsking_ = {};
+            return;
+        }
+        // A change pushed while the answer was on its way is newer than the answer: it stays.
+        GiftShowRule *rule = self->getGiftShowRule();
+        const GiftShowRule &answer = *self->asking_;
+        if (!self->pushedWhileAsking_.display) {
+            rule->ruleType = answer.ruleType;
+            rule->showTime = answer.showTime;
+            rule->moneyLimit = answer.moneyLimit;
+        }
+        if (!self->pushedWhileAsking_.freeGifts) {
+            rule->freeGiftLimit = answer.freeGiftLimit;
+            self->showFreeGiftLimt = answer.freeGiftLimit;
+        }
+        self->pushedWhileAsking_ = {};
     });
     asking->getGiftShowRule();
 }
 
 void GiftBannerQueue::applyPushedRule(const GiftShowRule &pushed) {
     GiftShowRule *rule = getGiftShowRule();
+    const bool asking = pushedWhileAsking_.awaiting;
+    pushedWhileAsking_.display = pushedWhileAsking_.display || (asking && pushed.giftShowRestrictChange);
+    pushedWhileAsking_.freeGifts = pushedWhileAsking_.freeGifts || (asking && pushed.giftFreeRestrictChange);
     if (pushed.giftShowRestrictChange) {
         rule->ruleType = pushed.ruleType;
         rule->showTime = pushed.showTime;

@@ -27,7 +27,8 @@ public:
 
     // Asks the room's rule ("content.live.roomparam"); on success the answer becomes the rule in
     // force and showFreeGiftLimt takes its free-gift interval, a failure changes nothing. Until
-    // the answer comes the rule known before stays in force.
+    // the answer comes the rule known before stays in force; the parts a push changes meanwhile
+    // keep the push's values.
     void doAPIGiftShowRule(const QString &rid);
     // Drops the rule request under way (the room is left).
     void cancelRequest();
@@ -61,6 +62,13 @@ private:
     QPointer<RoomGiftCatalogue> sounds_;
     std::shared_ptr<GiftShowRule> rule_;     // in force
     std::shared_ptr<GiftShowRule> asking_;   // the request whose answer replaces it
+    // While a request's answer is awaited: the parts of the rule a push changed meanwhile, which
+    // its answer leaves as pushed.
+    struct Pushed {
+        bool awaiting = false;
+        bool display = false, freeGifts = false;
+    };
+    Pushed pushedWhileAsking_;
     std::deque<std::shared_ptr<Gift>> giftQueue_;
     int bannersShown_ = 0;
 };

@@ -99,6 +99,7 @@ void LiveRoomRankViewController::buildHeader(double w) {
     header_->setBackgroundColor(QColor(250, 246, 252));
     avatar_ = new UIAsyncImageView(QRectF(12, 12, 56, 56));
     avatar_->setUserInteractionEnabled(false);
+    avatar_->setImageLoadStype(UIAsyncImageView::StyleCircle);
     avatar_->setImage(ui::Image::named(QStringLiteral("avatar_default")));
     header_->addSubview(avatar_);
     nickName_ = new ui::Label(QRectF(80, 14, 120, 20));

@@ -32,6 +32,7 @@ ScoreShowView::ScoreShowView(const QRectF &frame) : ui::View(frame) {
     addSubview(shareView_);
     head_ = new UIAsyncImageView(QRectF((kPanelWidth - 64) / 2, 16, 64, 64));
     head_->setUserInteractionEnabled(false);
+    head_->setImageLoadStype(UIAsyncImageView::StyleCircle);
     head_->setImage(ui::Image::named(QStringLiteral("avatar_default")));
     shareView_->addSubview(head_);
     nameView_ = new ui::View(QRectF(60, 88, 140, kNameBoxHeight));

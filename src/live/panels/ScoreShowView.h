@@ -37,6 +37,7 @@ public:
     void removeSelf();
 
     ui::View *shareView() const { return shareView_; }
+    UIAsyncImageView *headImageView() const { return head_; }
     ui::Label *userNameLabel() const { return name_; }
     ui::Label *rankLabel() const { return rank_; }
     ui::Label *songNameLabel() const { return song_; }

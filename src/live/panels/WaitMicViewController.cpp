@@ -238,11 +238,9 @@ void WaitMicViewController::receiveNotification(const QString &name, const SVSoc
             iVelum::makeText(refusalText(m.errorCode, room_ && room_->isShowRoom()))->show();
             return;
         }
-        // At the top: with nobody before me the turn's count-down opens at once in the window's
-        // middle, and its seconds must not lie under this word.
-        auto *done = new iVelum(QStringLiteral("排麦成功"));
-        done->setGravity(iVelumSettings::kGravityTop);
-        done->show();
+        // With nobody before me the turn's count-down opens at once: the toast then moves clear
+        // of its seconds.
+        (new iVelum(QStringLiteral("排麦成功")))->show();
         return;
     }
     if (m.errorCode == 0)

@@ -66,6 +66,15 @@ RoomUserBar::RoomUserBar(const QRectF &frame) : ui::View(frame) {
     addSubview(matchRank_);
 }
 
+bool RoomUserBar::pointInside(const QPointF &point) const {
+    if (ui::View::pointInside(point))
+        return true;
+    for (const ui::Button *b : {matchRank_, videoOff_})
+        if (!b->isHidden() && b->frame().contains(point))
+            return true;
+    return false;
+}
+
 QString RoomUserBar::songLength(double bztimeMs) {
     const qint64 ms = std::isfinite(bztimeMs) && bztimeMs > 0 ? qint64(bztimeMs) : 0;
     return QString::asprintf("%02lld:%02lld", ms / 60000, (ms / 1000) % 60);

@@ -42,6 +42,10 @@ public:
     ui::Button *videoOffButton() const { return videoOff_; }
     ui::Button *matchRankButton() const { return matchRank_; }
 
+    // The switches above the bar's top edge (the ranking button, and the video switch over it in
+    // a match room) stand in the video area: the bar takes the touches that land on them.
+    bool pointInside(const QPointF &point) const override;
+
 private:
     UIAsyncImageView *head_ = nullptr;
     ui::Label *name_ = nullptr;

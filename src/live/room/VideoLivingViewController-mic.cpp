@@ -12,6 +12,7 @@
 #include "LiveSheetChoice.h"
 #include "MediaParameter.h"
 #include "NotificationCenter.h"
+#include "QuestionView.h"
 #include "Room.h"
 #include "RoomLyricView.h"
 #include "RoomSingingView.h"
@@ -134,6 +135,8 @@ void VideoLivingViewController::showCountDownView() {
     };
     panel->setAlpha(0);
     view()->addSubview(panel);
+    // A toast still up (排麦成功) moves off its seconds.
+    ui::questionShown(panel);
     QPointer<LiveCountDownView> shown(panel);
     ui::View::animate(0.3, [shown] {
         if (shown)

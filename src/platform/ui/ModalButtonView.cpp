@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Label.h"
+#include "QuestionView.h"
 #include "Window.h"
 
 namespace ui {
@@ -29,6 +30,7 @@ void ModalButtonView::presentIn(Window *window, const QColor &dim) {
     window->addSubview(this);
     visible_ = true;
     onScreen().append(this);
+    questionShown(this);
 }
 
 Label *ModalButtonView::wrappedLabel(const QString &text, const Font &font, double width, double maxHeight) {

@@ -6,6 +6,8 @@
 #include "Font.h"
 #include "ImageView.h"
 #include "Label.h"
+#include "NotificationCenter.h"
+#include "QuestionView.h"
 #include "Screen.h"
 #include "SystemLog.h"
 #include "Window.h"
@@ -58,16 +60,33 @@ QPointF placement(const iVelumSettings *s, double W, double H, int offsetLeft, i
     return c + QPointF(offsetLeft, offsetTop);
 }
 
-// A toast shown with an alert open stays clear of the alert's box, below it or, without room
-// there, above it: the toast would otherwise cover the alert's question.
-void clearOfAlerts(ui::View *toast, ui::Window *window) {
+// Views on screen that ask the person something (see QuestionView.h), and the toast boxes up.
+QList<QPointer<ui::View>> &questions() {
+    static QList<QPointer<ui::View>> q;
+    return q;
+}
+QList<QPointer<ui::View>> &toastBoxes() {
+    static QList<QPointer<ui::View>> boxes;
+    return boxes;
+}
+
+// A toast stays clear of what asks the person (an alert, a sheet, the room's count-down), below
+// its box or, without room there, above it: the toast would otherwise cover the question.
+void clearOfQuestions(ui::View *toast, ui::Window *window) {
     constexpr double kGap = 8;
-    for (ui::AlertView *alert : ui::AlertView::visibleAlerts()) {
-        if (alert->window() != window)
+    QList<ui::View *> asking;
+    for (ui::AlertView *alert : ui::AlertView::visibleAlerts())
+        asking << alert;
+    for (const QPointer<ui::View> &q : questions())
+        if (q && !asking.contains(q.data()))
+            asking << q.data();
+    for (ui::View *question : asking) {
+        if (question->window() != window || question->isHidden())
             continue;
         QRectF taken;
-        for (const ui::View *part : alert->subviews())
-            taken |= alert->convertRectToView(part->frame(), nullptr);
+        for (const ui::View *part : question->subviews())
+            if (!part->isHidden())
+                taken |= question->convertRectToView(part->frame(), nullptr);
         QRectF f = toast->frame();
         if (!f.intersects(taken))
             continue;
@@ -77,6 +96,36 @@ void clearOfAlerts(ui::View *toast, ui::Window *window) {
             f.moveBottom(taken.top() - kGap);
         toast->setFrame(f);
     }
+}
+
+// A question that opens while a toast is up: the toast moves clear of it and over it.
+void watchQuestions() {
+    static const bool watching = [] {
+        static QObject *const owner = new QObject;
+        fnd::NotificationCenter::defaultCenter().addObserver(owner, ui::kQuestionViewShown, [](const fnd::Notification &n) {
+            auto *question = static_cast<ui::View *>(const_cast<void *>(n.object));
+            questions().removeAll(nullptr);
+            if (question && !questions().contains(question))
+                questions() << question;
+            toastBoxes().removeAll(nullptr);
+            for (const QPointer<ui::View> &box : toastBoxes())
+                if (ui::Window *window = box->window()) {
+                    clearOfQuestions(box, window);
+                    window->bringSubviewToFront(box);
+                }
+        });
+        return true;
+    }();
+    (void)watching;
+}
+
+// The box goes up on the window, clear of the questions there, and is followed from then on.
+void putUp(ui::Button *box, ui::Window *window) {
+    watchQuestions();
+    clearOfQuestions(box, window);
+    window->addSubview(box);
+    toastBoxes().removeAll(nullptr);
+    toastBoxes() << box;
 }
 }  // namespace
 
@@ -165,12 +214,11 @@ void iVelum::show(int type) {
     if (!ui::Screen::mainScreen().isTallMode() && isKeyboardOnScreen())
         c.ry() -= 30;
     box->setCenter(c);
-    clearOfAlerts(box, window);
     timer_ = fnd::afterDelay(this, displayTime(text()), [this] {
         timer_ = 0;
         hideToast();
     }, kHideTag);
-    window->addSubview(box);
+    putUp(box, window);
     view_ = box;
     box->addTarget(this, [this](ui::Control *) { hideToast(); }, ui::ControlEventTouchDown);
 }
@@ -185,14 +233,13 @@ void iVelum::showSetting(int type, iVelumSettings *settings) {
         return;
     ui::Button *box = buildBox(text(), lastText_, s->imageForType(type));
     box->setCenter(placement(s, window->width(), window->height(), offsetLeft_, offsetTop_));
-    clearOfAlerts(box, window);
     const int n = int(lastText_.size());
     const double seconds = n <= 20 ? 2.0 : n <= 30 ? 4.0 : 5.0;
     timer_ = fnd::afterDelay(this, seconds, [this] {
         timer_ = 0;
         hideToast();
     }, kHideTag);
-    window->addSubview(box);
+    putUp(box, window);
     view_ = box;
     box->addTarget(this, [this](ui::Control *) { hideToast(); }, ui::ControlEventTouchDown);
 }

@@ -1,0 +1,115 @@
+// A match room with both local servers, as its people meet it: a turn sung there ends with its
+// score on the mic-change line, the singer's score panel shows the turn just sung with his place,
+// and 榜 opens the room's ranking with it.
+
+#include "RoomTestEnv.h"
+
+#include "Button.h"
+#include "ChatTableView.h"
+#include "Image.h"
+#include "Label.h"
+#include "LiveRoomRankCellView.h"
+#include "LiveRoomRankViewController.h"
+#include "LiverUserList.h"
+#include "NavigationController.h"
+#include "RoomUserBar.h"
+#include "SVSocketMessage.h"
+#include "ScoreShowView.h"
+#include "Screenshot.h"
+#include "SigPeer.h"
+#include "TableView.h"
+#include "TestSupport.h"
+#include "UIAsyncImageView.h"
+#include "UiTestSupport.h"
+#include "VideoLivingViewController.h"
+
+#include <QJsonDocument>
+#include <QUrl>
+
+namespace {
+
+using namespace roomtest;
+
+class RoomMatchTest : public RoomTest {
+protected:
+    // `singer` (logged in as `uid` in room 1005) sings `seconds` of a 60-second song and ends his
+    // turn himself (完成了演唱).
+    void singsATurn(SigPeer &singer, const QString &uid, const QString &song, double seconds) {
+        const QJsonObject ack = QJsonDocument::fromJson(singer.command(
+            QStringLiteral("cmd=reqmic&uid=%1&room=1005&bzid=9&name=%2&bztime=60000").arg(uid, QString::fromUtf8(QUrl::toPercentEncoding(song))).toUtf8())).object();
+        const QByteArray mid = ack.value("mid").toString().toUtf8();
+        ASSERT_FALSE(mid.isEmpty());
+        ASSERT_FALSE(singer.waitForPush(QStringLiteral("openmic")).isEmpty());
+        ASSERT_FALSE(singer.command("cmd=media&uid=" + uid.toUtf8() + "&room=1005&media=audio").isEmpty());
+        sig_->advanceClock(seconds);
+        ASSERT_FALSE(singer.command("cmd=cancelmic&uid=" + uid.toUtf8() + "&room=1005&mid=" + mid + "&action=7").isEmpty());
+    }
+    static bool listed(VideoLivingViewController *room, const QString &text) {
+        for (const auto &line : room->publicChatTableView()->chatArray())
+            if (line->text == text)
+                return true;
+        return false;
+    }
+};
+
+// 榜 stands above the user bar's right end, over the video area: a tap there opens the ranking.
+TEST_F(RoomMatchTest, TheRankingButtonOpensTheRanking) {
+    VideoLivingViewController *room = joined(QStringLiteral("12"), QStringLiteral("1005"));
+    ASSERT_NE(room, nullptr);
+    ui::Button *rank = room->userBar()->matchRankButton();
+    ASSERT_FALSE(rank->isHidden());
+    uitest::tapView(rank);
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<LiveRoomRankViewController *>(nav_.nav->topViewController()) != nullptr; }));
+}
+
+TEST_F(RoomMatchTest, ATurnIsScoredOnTheLineInThePanelAndInTheRanking) {
+    startServers();
+    ASSERT_TRUE(api_->setDataDir(sv::test::tempDir()));
+    sig_->freezeClock();
+    VideoLivingViewController *room = joined(QStringLiteral("12"), QStringLiteral("1005"));
+    ASSERT_NE(room, nullptr);
+
+    // 听众乙 (13) sings half his song: 45 points, on everybody's line.
+    SigPeer other;
+    ASSERT_TRUE(other.enter(sig_->port(), sig_->livesig(), QStringLiteral("13"), QStringLiteral("1005")));
+    singsATurn(other, QStringLiteral("13"), QStringLiteral("旧吉他"), 30);
+    ASSERT_TRUE(waitFor([&] { return listed(room, QStringLiteral("听众乙完成了演唱, 得分45")); }));
+    EXPECT_EQ(room->scoreView(), nullptr) << "his panel is his own";
+
+    // My own turn (sung from another connection of mine): the whole of 麦田边, 90 points, my best.
+    SigPeer mine;
+    ASSERT_TRUE(mine.enter(sig_->port(), sig_->livesig(), QStringLiteral("12"), QStringLiteral("1005")));
+    singsATurn(mine, QStringLiteral("12"), QStringLiteral("麦田边"), 60);
+    ASSERT_TRUE(waitFor([&] { return room->scoreView() != nullptr; }));
+    ScoreShowView *panel = room->scoreView();
+    EXPECT_EQ(panel->songNameLabel()->text(), QStringLiteral("麦田边"));
+    EXPECT_EQ(panel->scoreLabel()->text(), QStringLiteral("90"));
+    EXPECT_EQ(panel->giftNumberLabel()->text(), QStringLiteral("0个"));
+    // 96, 95, 93 and 91 are ahead of 90.
+    EXPECT_EQ(panel->rankLabel()->text(), QStringLiteral("第5名"));
+    // The face is round: its corners show the panel's white.
+    ui::View::flushLayouts();
+    const QImage shot = nav_.window->renderImage(2.0);
+    const QRect face = pixelsOf(panel->headImageView());
+    EXPECT_EQ(shot.pixelColor(face.topLeft() + QPoint(3, 3)), QColor(Qt::white));
+    EXPECT_NE(shot.pixelColor(face.center()), QColor(Qt::white));
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("match_score_panel.png")));
+    uitest::tapView(panel->button(ScoreShowView::kClose));
+    ASSERT_TRUE(waitFor([&] { return room->scoreView() == nullptr; }));
+
+    // 榜, above the user bar's right end, opens the ranking: my best and place.
+    uitest::tapView(room->userBar()->matchRankButton());
+    auto *ranking = qobject_cast<LiveRoomRankViewController *>(nav_.nav->topViewController());
+    ASSERT_NE(ranking, nullptr);
+    ASSERT_TRUE(waitFor([&] { return ranking->roomRankList() && !ranking->roomRankList()->isStarted() && ranking->roomRankList()->rankUser; }));
+    ranking->viewForHeaderInSection(ranking->roomRankTableView(), 0);
+    EXPECT_EQ(ranking->rankNumber()->text(), QStringLiteral("第5名"));
+    EXPECT_EQ(ranking->scoreHeader()->text(), QStringLiteral("最高得分：90"));
+    auto *fifth = dynamic_cast<LiveRoomRankCellView *>(
+        ranking->cellForRowAtIndexPath(ranking->roomRankTableView(), ui::IndexPath::make(4, 0)));
+    ASSERT_NE(fifth, nullptr);
+    EXPECT_EQ(fifth->rankCellScore()->text(), QStringLiteral("最高得分: 90"));
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("match_ranking.png")));
+}
+
+}  // namespace
