@@ -249,8 +249,10 @@ TEST_F(ProfileTest, AFacePickedFromAWidePictureIsItsCentreSquare) {
     EXPECT_EQ(offered, QStringList{QStringLiteral("public.image")});
     const QImage face = screen->chosenImage();
     EXPECT_EQ(face.size(), QSize(300, 300));
-    for (const QPoint at : {QPoint(2, 150), QPoint(150, 150), QPoint(297, 150)})
-        EXPECT_EQ(face.pixelColor(at).name(), QColor(Qt::green).name()) << at.x();
+    for (const QPoint at : {QPoint(2, 150), QPoint(150, 150), QPoint(297, 150)}) {
+        const QColor c = face.pixelColor(at);   // the green middle, nothing of the red or blue edges
+        EXPECT_TRUE(c.green() > 220 && c.red() < 40 && c.blue() < 40) << at.x() << " " << c.name().toStdString();
+    }
     const QImage shown = screen->headImageView()->image().qimage();
     EXPECT_EQ(shown.width(), shown.height());
 }

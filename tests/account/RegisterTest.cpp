@@ -13,7 +13,6 @@
 #include "RegisterViewController.h"
 #include "Session.h"
 #include "Font.h"
-#include "ScreenCommon.h"
 #include "TextField.h"
 #include "UiTestSupport.h"
 #include "VerificationViewController.h"
@@ -157,7 +156,7 @@ TEST_F(RegisterTest, OnlyTheLoginScreenThatOpenedTheRegistrationFinishesOnIt) {
 TEST_F(RegisterTest, TheSecondStepLeavesToWhereTheLoginWasOpened) {
     auto *post = new KBaseViewController;
     show(post);
-    post->pushLoginView([post] { common::popToSelf(post); });   // as a post asks for a login
+    post->pushLoginView();   // as a post's 评论 asks an anonymous listener to log in
     ASSERT_TRUE(waitFor([&] { return topClass() == "LoginViewController"; }));
     qobject_cast<LoginViewController *>(top())->directRegister();
     ASSERT_TRUE(waitFor([&] { return topClass() == "RegisterViewController"; }));

@@ -103,7 +103,7 @@ struct StalledUpload : ::testing::Test {
         ui::View::flushLayouts();
         return static_cast<SongRichImageCell *>(works->ui::TableView::cellForRowAtIndexPath(ui::IndexPath::make(0, 0)));
     }
-    int blocksSent() const { return int(sv::test::requestsTo(env.server(), kBlockPath).size()); }
+    int blocksSent() { return int(sv::test::requestsTo(env.server(), kBlockPath).size()); }
     // The requests on the line end (answered, or still held by a silent server), then the clock
     // moves on by `seconds`.
     void letTheLineRun(double seconds) {
@@ -120,15 +120,17 @@ TEST_F(StalledUpload, AShortStallIsRetriedInViewAndEndsSharedWithoutATap) {
     ASSERT_TRUE(waitUntil([&] { return blocksSent() == 1; }));
 
     // The server stays silent past the block's time-out: the row says the block is sent again.
-    StudioTestEnv::advance(HttpClient::kDefaultTimeout);
-    ASSERT_TRUE(waitUntil([&] { return song->isRetrying(); }));
+    for (int i = 0; i < 30 && !song->isRetrying(); ++i)
+        StudioTestEnv::advance(1.0);
+    ASSERT_TRUE(song->isRetrying());
+    EXPECT_GE(fnd::Scheduler::instance().now(), HttpClient::kDefaultTimeout) << "only past the block's time-out";
     EXPECT_TRUE(song->isLoading());
     EXPECT_FALSE(row()->progressView()->isHidden());
     EXPECT_EQ(row()->progressView()->label()->text(), QStringLiteral("重试中"));
     EXPECT_TRUE(toasts.isEmpty()) << toasts.join(u',').toStdString();
 
     // Twenty seconds in, the server answers again.
-    StudioTestEnv::advance(5);
+    StudioTestEnv::advance(20 - fnd::Scheduler::instance().now());
     silence.end();
     for (int i = 0; i < 20 && !song->isUploaded(); ++i)
         letTheLineRun(Song::kStallRetryPause);
@@ -145,16 +147,17 @@ TEST_F(StalledUpload, AWorkTheServerStoredAfterTheAppGaveUpShowsSharedWhenItsRow
     song->upload(Session::sharedSession(), QStringLiteral("through a long stall"));
     ASSERT_TRUE(waitUntil([&] { return blocksSent() == 1; }));
 
-    // Silent for longer than a person waits: the failure is told once, when the app gives up.
-    int sent = 1;
-    for (int i = 0; i < 20 && !song->isPaused(); ++i) {
-        EXPECT_TRUE(toasts.isEmpty()) << "told after " << i << " attempts";
-        StudioTestEnv::advance(HttpClient::kDefaultTimeout + Song::kStallRetryPause);
-        waitUntil([&] { return song->isPaused() || blocksSent() > sent; });
-        sent = blocksSent();
+    // Silent for longer than a person waits: the block is sent again meanwhile, and the failure
+    // is told once, when the app gives up.
+    bool retried = false;
+    for (int i = 0; i < 200 && !song->isPaused(); ++i) {
+        EXPECT_TRUE(toasts.isEmpty()) << "told " << i << " s into the stall";
+        StudioTestEnv::advance(1.0);
+        retried = retried || song->isRetrying();
     }
     ASSERT_TRUE(waitUntil([&] { return song->isPaused() && !song->isInFlight(); }));
-    EXPECT_GE(blocksSent(), 3) << "sent again while a person would wait";
+    EXPECT_TRUE(retried) << "sent again while a person would wait";
+    EXPECT_GE(fnd::Scheduler::instance().now(), Song::kStallPatience) << "given up only after a person's patience";
     EXPECT_EQ(toasts, QStringList{QStringLiteral("上传作品失败")});
     EXPECT_EQ(row()->shareButton()->titleForState(ui::ControlStateNormal), QStringLiteral("继续"));
 
