@@ -327,9 +327,9 @@ TEST_F(ChatTest, AClickInTheInputLeavesItUnderThePointerAndTheSendClickLands) {
     ui::View::flushLayouts();
     EXPECT_EQ(inWindow(chat->textView()), input);
     EXPECT_EQ(inWindow(chat->sendButton()), send);
-    QTest::keyClicks(window->hostView(), QStringLiteral("点得到"));
+    QTest::keyClicks(window->hostView(), "lands");
     uitest::tap(window, send.center());
     ASSERT_TRUE(settled());
-    EXPECT_TRUE(bellaSees().contains("点得到"));
+    EXPECT_TRUE(bellaSees().contains("lands"));
     EXPECT_TRUE(chat->textView()->text().isEmpty());
 }
