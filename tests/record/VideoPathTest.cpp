@@ -246,7 +246,7 @@ TEST_F(VideoPathTest, RestartingTwiceWithinASecondBeginsOneTake) {
     announce(PlayerProtocol::kRecording);
     auto restart = [&] {
         player->time = 2;
-        uitest::tapView(n.retryButton);
+        n.retryButton->sendActionsForControlEvents(ui::ControlEventTouchUpInside);   // ↻
         const QList<ui::AlertView *> alerts = ui::AlertView::visibleAlerts();
         ASSERT_EQ(alerts.size(), 1);
         ui::AlertView *alert = alerts.back();
