@@ -2,6 +2,7 @@
 
 #include "Account.h"
 #include "AccountUi.h"
+#include "Application.h"
 #include "Button.h"
 #include "ContextError.h"
 #include "KSNSCenter.h"
@@ -33,8 +34,7 @@ constexpr int kTagSina = 601;
 constexpr int kTagQQWeibo = 602;
 constexpr int kTagRenren = 603;
 constexpr int kTagRegister = 999;
-// Space a 216-point keyboard takes, and the room kept under the editing field's top.
-constexpr double kKeyboardHeight = 216;
+// The room kept under the editing field's top, above whatever the keyboard takes.
 constexpr double kFieldRoom = 70;
 
 int platformForTag(int tag) {
@@ -485,8 +485,8 @@ void LoginViewController::pushProfileConfirmation() {
 
 void LoginViewController::textFieldDidBeginEditing(ui::TextField *field) {
     const double a = field->frame().top() + kFieldRoom;
-    const double b = view()->height() - kKeyboardHeight;
-    const int lift = int(a - b);
+    const double b = view()->height() - ui::Application::kKeyboardHeight;
+    const int lift = ui::Application::kKeyboardHeight > 0 ? int(a - b) : 0;
     if (lift <= 0)
         return;
     ui::View *root = view();

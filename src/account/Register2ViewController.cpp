@@ -179,9 +179,23 @@ void Register2ViewController::saveEnded(bool saved) {
 }
 
 void Register2ViewController::leave() {
-    // The registration is over: back to where the login was opened.
-    if (ui::NavigationController *nav = navigationController())
-        nav->popToRootViewControllerAnimated(true);
+    // The registration is over: back to where the login was opened, the first screen under this
+    // one that is no step of the login or the registration (a post and its player stay).
+    ui::NavigationController *nav = navigationController();
+    if (!nav)
+        return;
+    static const QStringList kSteps{QStringLiteral("LoginViewController"), QStringLiteral("LoginSonvelaViewController"),
+                                    QStringLiteral("RegisterViewController"),
+                                    QStringLiteral("VerificationViewController")};
+    const QList<ui::ViewController *> stack = nav->viewControllers();
+    for (int i = int(stack.indexOf(this)) - 1; i >= 0; --i) {
+        auto *screen = qobject_cast<KBaseViewController *>(stack[i]);
+        if (!screen || !kSteps.contains(screen->screenClassName())) {
+            nav->popToViewController(stack[i], true);
+            return;
+        }
+    }
+    nav->popToRootViewControllerAnimated(true);
 }
 
 void Register2ViewController::selectHeadImage() {

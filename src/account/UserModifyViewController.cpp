@@ -3,6 +3,7 @@
 #include "Account.h"
 #include "AccountRules.h"
 #include "AccountUi.h"
+#include "Application.h"
 #include "BirthdayPicker.h"
 #include "Button.h"
 #include "CheckLegal.h"
@@ -376,15 +377,18 @@ void UserModifyViewController::hideKeyboard() {
 void UserModifyViewController::scrollViewWillBeginDragging(ui::ScrollView *) { hideKeyboard(); }
 
 void UserModifyViewController::textFieldDidBeginEditing(ui::TextField *field) {
+    // The location field is lifted over an on-screen keyboard only: without one it stays under
+    // the pointer, with the face, name and birthday in sight.
+    const bool keyboardCovers = ui::Application::kKeyboardHeight > 0;
     if (isNew_) {
         if (field == nickName_) {
             nickNameErrorLabel_->setHidden(true);
             mainScrollView_->setContentOffset(QPointF(0, 0), true);
-        } else if (field == locationTextField_) {
+        } else if (field == locationTextField_ && keyboardCovers) {
             const double y = mainScrollView_->contentSize().height() - mainScrollView_->height() - 5;
             mainScrollView_->setContentOffset(QPointF(0, std::max(0.0, y)), true);
         }
-    } else if (field == locationTextField_) {
+    } else if (field == locationTextField_ && keyboardCovers) {
         ui::View *main = mainView_;
         ui::View::animate(0.3, [main] { main->setTransform(QTransform::fromTranslate(0, -165)); });
     }

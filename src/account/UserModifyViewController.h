@@ -111,6 +111,7 @@ public:
     bool isLegal() const { return isLegal_; }
     QString tempBirthday() const { return tempBirthday_; }
     QImage chosenImage() const { return m_imgChoose; }
+    UIAsyncImageView *headImageView() const { return headImageView_; }
 
 private:
     void myInit();

@@ -49,7 +49,7 @@ public:
     void allocContext(Session *session);
     QString doAPI(const QString &key);
     QString doAPI(const QString &key, const fnd::Value &addition);
-    void sendRequest(const KURL &request);
+    virtual void sendRequest(const KURL &request);
     virtual void sendRequests(const KURLList &requests);
     // Queues the parse of a reply; `finished` runs on the main thread afterwards (or the chain goes on).
     void parse(const QString &key, const QString &text, std::function<void()> finished);

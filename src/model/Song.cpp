@@ -593,6 +593,9 @@ void Song::pauseState() {
 }
 
 void Song::pauseLoad(Session *) {
+    // A stop by the person: nothing goes on by itself.
+    m_stalledOut = false;
+    m_retrying = false;
     cancelRequest();
     if (m_download)
         m_download->cancel();
@@ -671,6 +674,7 @@ void Song::upload(Session *session, const QString &message) {
     setRequestParam(params);
     // A post from an earlier attempt must not make this one look finished.
     m_weibo.reset();
+    m_stalledOut = false;
     m_action = Upload;
     m_m_status = Loading;
     if (context())
@@ -860,19 +864,32 @@ bool Song::afterRequest(int status) {
 
 // ---- the block sender ----
 
-namespace {
-struct ListState {
+struct Song::BlockList {
     int remaining = 0;
+    double stallSince = -1;   // scheduler time of the first unanswered block since the last reply
+    bool ended = false;       // given up: whatever still arrives is dropped
 };
 
+namespace {
+// Failures of the line, not answers of the server: the same block may well get through later.
+bool isStall(int code) { return code == -1001 || code == -1004 || code == -1005 || code == -1009; }
 }  // namespace
+
+void Song::sendRequest(const KURL &request) {
+    if (apiKey() == kBlock) {
+        sendRequests({std::make_shared<KURL>(request)});
+        return;
+    }
+    RequestObj::sendRequest(request);
+}
 
 void Song::sendRequests(const KURLList &requests) {
     // One block at a time, whatever the server's thread count says.
     setMaxConcurrentOperationCount(1);
     const std::uint64_t stamp = generation();
-    auto state = std::make_shared<ListState>();
-    state->remaining = int(requests.size());
+    auto list = std::make_shared<BlockList>();
+    list->remaining = int(requests.size());
+    setRetrying(false);
     QPointer<Song> self(this);
     if (requests.empty()) {
         // Reported like any list end: after the parses queued before it, never before the
@@ -885,45 +902,112 @@ void Song::sendRequests(const KURLList &requests) {
         });
         return;
     }
-    for (const KURLPtr &r : requests) {
-        logIfMask4("%s sendRequest %s", qUtf8Printable(description()), qUtf8Printable(r->baseURL));
-        setBaseURL(QUrl(r->baseURL));
-        auto oneEnded = [self, stamp, state] {
-            if (!self || self->generation() != stamp)
-                return;
-            if (--state->remaining == 0)
-                self->endBlockList(stamp);
-        };
-        apiPath(QString(), r->fullGetParameter(), r->postParameter, r->filePartsValue(),
-                [self, stamp, oneEnded](const QByteArray &body) {
-                    if (!self || self->generation() != stamp)
+    for (const KURLPtr &r : requests)
+        sendBlock(r, stamp, list);
+}
+
+void Song::sendBlock(const KURLPtr &r, std::uint64_t stamp, const std::shared_ptr<BlockList> &list) {
+    logIfMask4("%s sendRequest %s", qUtf8Printable(description()), qUtf8Printable(r->baseURL));
+    setBaseURL(QUrl(r->baseURL));
+    QPointer<Song> self(this);
+    auto oneEnded = [self, stamp, list] {
+        if (!self || self->generation() != stamp || list->ended)
+            return;
+        if (--list->remaining == 0)
+            self->endBlockList(stamp);
+    };
+    apiPath(QString(), r->fullGetParameter(), r->postParameter, r->filePartsValue(),
+            [self, stamp, list, oneEnded](const QByteArray &body) {
+                if (!self || self->generation() != stamp || list->ended)
+                    return;
+                // The server answers again: a later silence is a new stall.
+                list->stallSince = -1;
+                self->setRetrying(false);
+                // Decoded on the parse queue too, where it becomes requestResultString.
+                Song *song = self;
+                song->parseReply(song->apiKey(), body, [self, oneEnded] {
+                    if (!self)
                         return;
-                    // Decoded on the parse queue too, where it becomes requestResultString.
-                    Song *song = self;
-                    song->parseReply(song->apiKey(), body, [self, oneEnded] {
-                        if (!self)
-                            return;
-                        self->m_lastBlockReply = self->requestResultString();
-                        self->duringRequest();
-                        oneEnded();
-                    });
-                },
-                [self, stamp, oneEnded](const RequestError &platformError) {
-                    if (!self || self->generation() != stamp || platformError.code() == -999)
-                        return;
-                    self->setError(ContextError::errorFromNumber(platformError.code()));
-                    logIfMask4("%s requestFailed %s", qUtf8Printable(self->description()),
-                               qUtf8Printable(platformError.description()));
-                    // The end of the list follows every parse queued before it.
-                    ParseQueue::async([oneEnded] { fnd::mainAsync(oneEnded); });
-                },
-                timeout());
+                    self->m_lastBlockReply = self->requestResultString();
+                    self->duringRequest();
+                    oneEnded();
+                });
+            },
+            [self, stamp, list, r, oneEnded](const RequestError &platformError) {
+                if (!self || self->generation() != stamp || list->ended || platformError.code() == -999)
+                    return;
+                if (self->retryBlock(r, stamp, list, platformError))
+                    return;
+                self->setError(ContextError::errorFromNumber(platformError.code()));
+                logIfMask4("%s requestFailed %s", qUtf8Printable(self->description()),
+                           qUtf8Printable(platformError.description()));
+                // The end of the list follows every parse queued before it.
+                ParseQueue::async([oneEnded] { fnd::mainAsync(oneEnded); });
+            },
+            timeout());
+}
+
+// A block the server left unanswered is sent again by itself, as long as a person would wait
+// for it; past that the upload ends as failed at once (the blocks still queued could not finish
+// it either) and goes on by itself the next time its row is shown.
+bool Song::retryBlock(const KURLPtr &r, std::uint64_t stamp, const std::shared_ptr<BlockList> &list,
+                      const RequestError &platformError) {
+    if (!isStall(platformError.code()))
+        return false;
+    const double now = fnd::Scheduler::instance().now();
+    if (list->stallSince < 0)
+        list->stallSince = now;
+    if (now - list->stallSince >= kStallPatience) {
+        appLog(QStringLiteral("%1 block unanswered for %2 s: giving up")
+                   .arg(description())
+                   .arg(int(now - list->stallSince)));
+        setError(ContextError::errorFromNumber(platformError.code()));
+        list->ended = true;
+        m_stalledOut = true;
+        cancel();   // the blocks still queued end with -999, which nobody reads now
+        QPointer<Song> self(this);
+        ParseQueue::async([self, stamp] {
+            fnd::mainAsync([self, stamp] {
+                if (self)
+                    self->endBlockList(stamp);
+            });
+        });
+        return true;
     }
+    appLog(QStringLiteral("%1 block %2 unanswered (%3): sent again in %4 s")
+               .arg(description(), r->postParameter.QVMStringForKey("block"))
+               .arg(platformError.code())
+               .arg(kStallRetryPause));
+    setRetrying(true);
+    QPointer<Song> self(this);
+    fnd::afterDelay(this, kStallRetryPause, [self, r, stamp, list] {
+        if (self && self->generation() == stamp && !list->ended)
+            self->sendBlock(r, stamp, list);
+    });
+    return true;
+}
+
+void Song::setRetrying(bool on) {
+    if (m_retrying == on)
+        return;
+    m_retrying = on;
+    // The rows that show the upload follow the session's upload progress: tell them.
+    if (m_action == Upload)
+        SongQueue::shared().setUploadProgress(uid(), SongQueue::shared().getUploadProgress(uid()));
+}
+
+void Song::resumeAfterStall(Session *session) {
+    if (!m_stalledOut || !isPaused())
+        return;
+    m_stalledOut = false;
+    appLog(QStringLiteral("%1 goes on after a stall").arg(description()));
+    upload(session, m_m_messageContent);
 }
 
 void Song::endBlockList(std::uint64_t stamp) {
     if (generation() != stamp)
         return;
+    setRetrying(false);
     const int s = error() ? 4 : 3;
     if (!afterRequest(s) && context()) {
         if (s == 3)

@@ -98,6 +98,8 @@ public:
     bool isUploaded() const { return m_m_status == Uploaded; }
     bool isMixed() const { return m_m_status == Mixed; }
     bool isPaused() const { return m_m_status == Paused; }
+    // An upload whose server stopped answering: a block is being sent again (see sendRequests).
+    bool isRetrying() const { return m_retrying; }
     bool isDownloaded() const;
     bool isAlbumUploaded() const;
     bool isSilence() const { return m_type == QLatin1String("silence"); }
@@ -132,6 +134,10 @@ public:
     // Starts or resumes the block upload of the recording at fileURL, with the post text.
     void upload(Session *session, const QString &message);
     void uploadAlbum();
+    // An upload that failed only because the server stopped answering goes on by itself the
+    // next time its row is shown: a work the server stored meanwhile ends as posted, the rest
+    // sends what is missing. Anything else (a stop by the person, a refusal) is left as it is.
+    void resumeAfterStall(Session *session);
     // The "time" parameter: the local file's modification time, local time "yyyyMMddHHmmss".
     QString fileTimeParameter() const;
 
@@ -155,6 +161,12 @@ public:
     void duringRequest() override;
     bool afterRequest(int status) override;
     void sendRequests(const KURLList &requests) override;
+    // A single block goes through the block sender too, so it is sent again like any other.
+    void sendRequest(const KURL &request) override;
+    // How long the blocks of an upload are sent again while the server does not answer, counted
+    // from the first block that went unanswered, and the pause before each new attempt.
+    static constexpr double kStallPatience = 60.0;
+    static constexpr double kStallRetryPause = 3.0;
 
     // The details reply on a decoded song entry (also used by the catalogue lists). Parse queue.
     void fillFromDetails(const fnd::Value &entry);
@@ -176,8 +188,15 @@ private:
     // Status 4 and the song saved with its progress, without touching the transfer.
     void pauseState();
     void endBlockList(std::uint64_t stamp);
+    struct BlockList;
+    void sendBlock(const KURLPtr &request, std::uint64_t stamp, const std::shared_ptr<BlockList> &list);
+    bool retryBlock(const KURLPtr &request, std::uint64_t stamp, const std::shared_ptr<BlockList> &list,
+                    const RequestError &platformError);
+    void setRetrying(bool on);
 
     QString m_uid;
+    bool m_retrying = false;
+    bool m_stalledOut = false;
     QString m_lastBlockReply;
     std::unique_ptr<SongDownload> m_download;
 };

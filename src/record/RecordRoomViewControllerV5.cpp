@@ -244,10 +244,13 @@ void RecordRoomViewControllerV5::viewDidLoad() {
         engine_ = std::make_unique<DareVizozu>(std::make_shared<HostSession>(Session::sharedSession()), 4.0f, -1, 0);
     engine_->attachSong(HostSong::engineSong(song_.get()));
     QPointer<RecordRoomViewControllerV5> self(this);
-    engine_->getObserver()->addObserver(this, QStringLiteral("status"), [self](const fnd::KeyChange &) {
-        fnd::mainAsync([self] {
+    // Each change is handled with the status it announced: read later, two quick changes would be
+    // handled twice as the last one.
+    engine_->getObserver()->addObserver(this, QStringLiteral("status"), [self](const fnd::KeyChange &c) {
+        const int status = int(c.newValue.toInt64(-1));
+        fnd::mainAsync([self, status] {
             if (self)
-                self->doPlayerObserver();
+                self->doPlayerObserver(status);
         });
     }, engine_.get());
     initToneSegment();
@@ -401,7 +404,7 @@ void RecordRoomViewControllerV5::recordRecordView(int delay) { states_->recordRe
 
 // ---- engine statuses ----
 
-void RecordRoomViewControllerV5::doPlayerObserver() { states_->doPlayerObserver(); }
+void RecordRoomViewControllerV5::doPlayerObserver(int status) { states_->doPlayerObserver(status); }
 
 // ---- schedule timer ----
 
@@ -734,6 +737,8 @@ void RecordRoomViewControllerV5::reRecord() {
     n.m_timeLabelLeft->setText(QStringLiteral("-") + clockText(int(length(0))));
     stopScheduleTimer();
     isPauseNow_ = false;
+    // A start still waiting from the take being thrown away must not start (or stop) the next.
+    fnd::cancelPrevious(this, QString::fromLatin1(kTagRecord));
     if (status_ == kPreview) {
         if (isVideoRecord_)
             video_->stopPreviewVideo();

@@ -112,7 +112,7 @@ public:
     static QString pauseImageName();
 
     // ---- recording states ----
-    void doPlayerObserver();
+    void doPlayerObserver(int status);
     void updateSchedule();
     void showCountDown();
     void hidden321ImageViews(const QString &delay);

@@ -113,6 +113,8 @@ void RecordTakeStates::recordRecordView(int delay) {
     page_.mixerUid_.clear();
     page_.deviceErrorShown_ = false;
     page_.enterBackWhenCountDown_ = false;   // this take no longer waits for the play button
+    // One start per take: a start still waiting from an earlier take would stop this one.
+    fnd::cancelPrevious(&page_, QString::fromLatin1(RecordRoomViewControllerV5::kTagRecord));
     if (delay <= 0) {
         page_.engine_->record();
     } else {
@@ -128,10 +130,9 @@ void RecordTakeStates::recordRecordView(int delay) {
         page_.showWithGradient();
 }
 
-void RecordTakeStates::doPlayerObserver() {
+void RecordTakeStates::doPlayerObserver(int s) {
     if (!page_.engine_ || !page_.nib_)
         return;
-    const int s = page_.playerStatus();
     appLog(QString::asprintf("player observer status %d", s));
     reportEngineErrors();
     RecordRoomNib &n = *page_.nib_;

@@ -22,7 +22,8 @@ public:
     void hidden321ImageViews(const QString &delay);
     void beginRecord(int delay);
     void recordRecordView(int delay);
-    void doPlayerObserver();
+    // The player announced `status` (handled as announced, not as the player reads now).
+    void doPlayerObserver(int status);
     void stoppedHandling();
     void reportEngineErrors();
     // What the singer reads when the sound device fails: Chinese, from the device's own reason

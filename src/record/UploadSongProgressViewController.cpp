@@ -84,7 +84,9 @@ void UploadSongProgressViewController::updateProgressView() {
         const float p = SongQueue::shared().getUploadProgress(song.uid());
         appLog(QString::asprintf("value is %f", double(p)));
         // The text shows the bar's value of the previous tick.
-        progressView_->label()->setText(QString::asprintf("上传中%0.0f%%", progressView_->value() * 100));
+        progressView_->label()->setText(song.isRetrying()
+                                            ? QStringLiteral("重试中")
+                                            : QString::asprintf("上传中%0.0f%%", progressView_->value() * 100));
         progressView_->setValue(p);
     } else if (song.isAlbumUploaded()) {
         progressView_->setValue(1.0);

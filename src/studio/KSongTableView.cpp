@@ -152,6 +152,9 @@ ui::TableViewCell *KSongTableView::cellForRowAtIndexPath(ui::TableView *, const 
         }
         cell->shareButton()->row = row;
         cell->shareButton()->indexPath = indexPath;
+        // Shown again: an upload the server's silence ended goes on (and a work the server
+        // stored meanwhile ends as posted) without a tap.
+        song->resumeAfterStall(Session::sharedSession());
         cell->cellForSong(song.get());
         cell->backgroundImageView()->setImage(
             ui::Image::named(last ? QStringLiteral("findSong_zuopinBack2") : QStringLiteral("findSong_zuopinBack")));

@@ -71,7 +71,9 @@ void SongRichImageCell::cellForSong(Song *song) {
     const float progress = SongQueue::shared().getUploadProgress(song->uid());
     progressView_->setValue(progress);
     AccompanyDownload::colourProgress(progressView_);
-    progressView_->label()->setText(QString::asprintf("上传中%0.0f%%", double(progress) * 100));
+    // A block the server left unanswered is being sent again: the person sees it is not lost.
+    progressView_->label()->setText(song->isRetrying() ? QStringLiteral("重试中")
+                                                       : QString::asprintf("上传中%0.0f%%", double(progress) * 100));
     if (song->isAlbumUploaded()) {
         shareButton_->setHidden(false);
         shareButton_->setEnabled(true);

@@ -5,7 +5,10 @@
 #include "AccountTestEnv.h"
 
 #include "Account.h"
+#include "ActionSheet.h"
 #include "Button.h"
+#include "Files.h"
+#include "ImagePicker.h"
 #include "KUISegmentControlView.h"
 #include "Label.h"
 #include "NotificationCenter.h"
@@ -19,6 +22,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QPainter>
 
 class ProfileTest : public AccountTest {
 protected:
@@ -215,4 +219,55 @@ TEST_F(ProfileTest, ATapOnTheSignatureWhileTheNicknameEditsMovesTheTyping) {
     EXPECT_TRUE(screen->signTextView()->isFirstResponder());
     QTest::keyClicks(window->hostView(), "abc");
     EXPECT_EQ(screen->signTextView()->text(), QStringLiteral("hiabc"));
+}
+
+// A face picked through the face chooser from a 400 x 300 picture is the picture's centre square,
+// not the whole picture squeezed into the round face; the chooser offers pictures only.
+TEST_F(ProfileTest, AFacePickedFromAWidePictureIsItsCentreSquare) {
+    UserModifyViewController *screen = openEditor();
+    QImage wide(400, 300, QImage::Format_RGB32);
+    wide.fill(Qt::green);
+    {
+        QPainter p(&wide);
+        p.fillRect(0, 0, 50, 300, Qt::red);     // the edges a centre square leaves out
+        p.fillRect(350, 0, 50, 300, Qt::blue);
+    }
+    const QString file = sv::test::tempDir() + QStringLiteral("/wide.png");
+    ASSERT_TRUE(wide.save(file));
+    QStringList offered;
+    ImagePicker::resetForTests();
+    ImagePicker::setChooser([&](ImagePicker *picker, std::function<void(const QString &)> done) {
+        offered = picker->mediaTypes();
+        done(file);
+    });
+    uitest::tapView(screen->headImageView());
+    const QList<ui::ActionSheet *> sheets = ui::ActionSheet::visibleSheets();
+    ASSERT_EQ(sheets.size(), 1);
+    uitest::tapView(sheets.first()->buttonAtIndex(0));   // 从相册选择
+    ASSERT_TRUE(waitFor([&] { return !screen->chosenImage().isNull(); }));
+    ImagePicker::resetForTests();
+    EXPECT_EQ(offered, QStringList{QStringLiteral("public.image")});
+    const QImage face = screen->chosenImage();
+    EXPECT_EQ(face.size(), QSize(300, 300));
+    for (const QPoint at : {QPoint(2, 150), QPoint(150, 150), QPoint(297, 150)}) {
+        const QColor c = face.pixelColor(at);   // the green middle, nothing of the red or blue edges
+        EXPECT_TRUE(c.green() > 220 && c.red() < 40 && c.blue() < 40) << at.x() << " " << c.name().toStdString();
+    }
+    const QImage shown = screen->headImageView()->image().qimage();
+    EXPECT_EQ(shown.width(), shown.height());
+}
+
+// Without an on-screen keyboard a click on 所在地 leaves the form where it was: the field under
+// the pointer, the face, name and birthday in sight.
+TEST_F(ProfileTest, AClickOnTheLocationLeavesTheFormUnderThePointer) {
+    UserModifyViewController *screen = openEditor();
+    ui::View::flushLayouts();
+    auto inWindow = [](ui::View *v) { return v->convertRectToView(v->bounds(), nullptr); };
+    const QRectF location = inWindow(screen->locationTextField());
+    const QRectF face = inWindow(screen->headImageView());
+    uitest::tap(screen->view()->window(), location.center());
+    ASSERT_TRUE(screen->locationTextField()->isFirstResponder());
+    ui::View::flushLayouts();
+    EXPECT_EQ(inWindow(screen->locationTextField()), location);
+    EXPECT_EQ(inWindow(screen->headImageView()), face);
 }

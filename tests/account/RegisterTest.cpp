@@ -14,6 +14,7 @@
 #include "Session.h"
 #include "Font.h"
 #include "TextField.h"
+#include "UiTestSupport.h"
 #include "VerificationViewController.h"
 #include "View.h"
 
@@ -32,6 +33,20 @@ protected:
         s->nickNameField()->setText(nick);
         s->passwordField()->setText(pass);
         s->passwordVerifyField()->setText(again);
+    }
+    // A newcomer registers on `screen`; the server gives no token, so the captcha step comes
+    // before the second step.
+    void registerNewbie(RegisterViewController *screen) {
+        reply("content.user.info", R"({"result":{"uid":"43","username":"newbie","nickname":"歌手"}})");
+        fill(screen, QStringLiteral("newbie"), QStringLiteral("歌手"), QStringLiteral("pw 1"), QStringLiteral("pw 1"));
+        screen->onItemButtonClick();
+        ASSERT_TRUE(waitFor([&] { return topClass() == "VerificationViewController"; }))
+            << "the server gave no token: the captcha step gets one";
+        auto *captcha = qobject_cast<VerificationViewController *>(top());
+        ASSERT_TRUE(waitFor([&] { return captcha->refreshLabel()->text() == "(点击刷新)"; }));
+        captcha->inputField()->setText(QStringLiteral("ab12"));
+        captcha->onSendButtonClicked();
+        ASSERT_TRUE(waitFor([&] { return topClass() == "Register2ViewController"; }));
     }
 };
 
@@ -95,12 +110,10 @@ TEST_F(RegisterTest, ARegistrationWithoutATokenGoesThroughTheCaptchaToTheSecondS
     QObject tap;
     fnd::NotificationCenter::defaultCenter().addObserver(&tap, QStringLiteral("notif_registered"),
                                                          [&](const fnd::Notification &) { registered << "r"; });
-    reply("content.user.info", R"({"result":{"uid":"43","username":"newbie","nickname":"歌手"}})");
     RegisterViewController *screen = openRegister();
-    fill(screen, QStringLiteral("newbie"), QStringLiteral("歌手"), QStringLiteral("pw 1"), QStringLiteral("pw 1"));
-    screen->onItemButtonClick();
-    ASSERT_TRUE(waitFor([&] { return topClass() == "VerificationViewController"; }))
-        << "the server gave no token: the captcha step gets one";
+    registerNewbie(screen);
+    if (HasFatalFailure())
+        return;
     const auto sent = requests("content.common.register");
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent[0].queryValue("mod"), "public");
@@ -110,13 +123,6 @@ TEST_F(RegisterTest, ARegistrationWithoutATokenGoesThroughTheCaptchaToTheSecondS
     EXPECT_EQ(sent[0].formValue("password"), "pw 1");
     EXPECT_TRUE(sent[0].formValue("qvm_uid").isNull()) << "no platform data without a platform account";
     EXPECT_EQ(Session::sharedSession()->account()->uid(), "43");
-    EXPECT_TRUE(registered.isEmpty());
-
-    auto *captcha = qobject_cast<VerificationViewController *>(top());
-    ASSERT_TRUE(waitFor([&] { return captcha->refreshLabel()->text() == "(点击刷新)"; }));
-    captcha->inputField()->setText(QStringLiteral("ab12"));
-    captcha->onSendButtonClicked();
-    ASSERT_TRUE(waitFor([&] { return topClass() == "Register2ViewController"; }));
     EXPECT_EQ(registered.size(), 1);
     EXPECT_FALSE(Session::sharedSession()->isAnonymous());
     EXPECT_EQ(nav->viewControllers().size(), 3) << "opener, registration, second step";
@@ -145,11 +151,32 @@ TEST_F(RegisterTest, OnlyTheLoginScreenThatOpenedTheRegistrationFinishesOnIt) {
     EXPECT_EQ(notifications, QStringList{"notif_login"});
 }
 
-// Every field's hint is whole inside its field, as the field draws it.
+// A newcomer who opened the login from a post registers and skips the second step: back on the
+// post, with the screens under it, not on the tab's first screen.
+TEST_F(RegisterTest, TheSecondStepLeavesToWhereTheLoginWasOpened) {
+    auto *post = new KBaseViewController;
+    show(post);
+    show(new LoginViewController);
+    show(new RegisterViewController);
+    auto *second = new Register2ViewController;
+    show(second);
+    ASSERT_EQ(nav->viewControllers().size(), 5);
+    uitest::tapView(second->skipButton());
+    ASSERT_TRUE(waitFor([&] { return top() == post; })) << topClass().toStdString();
+    EXPECT_EQ(nav->viewControllers().size(), 2) << "the opener and the post";
+}
+
+// Every field shows its own hint, whole inside the field as the field draws it.
 TEST_F(RegisterTest, EachFieldsPlaceholderFitsItsField) {
     RegisterViewController *screen = openRegister();
-    for (ui::TextField *f : {screen->userNameField(), screen->nickNameField(), screen->passwordField(),
-                             screen->passwordVerifyField()}) {
+    const std::pair<ui::TextField *, QString> hints[] = {
+        {screen->userNameField(), QStringLiteral("用户名（英文数字下划线）")},
+        {screen->nickNameField(), QStringLiteral("昵称")},
+        {screen->passwordField(), QStringLiteral("密码")},
+        {screen->passwordVerifyField(), QStringLiteral("确认密码")},
+    };
+    for (const auto &[f, hint] : hints) {
+        EXPECT_EQ(f->placeholder(), hint);
         const double text = QFontMetricsF(f->font().qfont()).horizontalAdvance(f->placeholder());
         // The line edit keeps a few points either side of its text.
         EXPECT_LE(text, f->width() - 8) << f->placeholder().toStdString();

@@ -311,3 +311,25 @@ TEST_F(ChatTest, TheChatHidesTheTabBarAndSurvivesAViewReload) {
     EXPECT_NEAR(bar.bottom(), chat->inputView()->superview()->height(), 0.5);
     center.removeObserver(&tap);
 }
+
+// The desktop has no on-screen keyboard: a click in the input leaves the input bar where it was,
+// under the pointer, and the next click on 发送, where the person saw it, sends.
+TEST_F(ChatTest, AClickInTheInputLeavesItUnderThePointerAndTheSendClickLands) {
+    open(3);
+    ASSERT_TRUE(settled());
+    ui::View::flushLayouts();
+    auto inWindow = [](ui::View *v) { return v->convertRectToView(v->bounds(), nullptr); };
+    const QRectF input = inWindow(chat->textView());
+    const QRectF send = inWindow(chat->sendButton());
+    uitest::tap(window, input.center());
+    ASSERT_TRUE(sv::test::waitUntil([] { return ui::Application::sharedApplication()->isKeyboardOnScreen(); }));
+    fnd::drainMainQueue();
+    ui::View::flushLayouts();
+    EXPECT_EQ(inWindow(chat->textView()), input);
+    EXPECT_EQ(inWindow(chat->sendButton()), send);
+    QTest::keyClicks(window->hostView(), "lands");
+    uitest::tap(window, send.center());
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(bellaSees().contains("lands"));
+    EXPECT_TRUE(chat->textView()->text().isEmpty());
+}

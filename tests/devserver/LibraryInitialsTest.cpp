@@ -1,5 +1,6 @@
 // The search box promises "首字母": a song of the local server's library is found by the first
-// letters of its name's or its singer's pinyin, and such a search finds nothing else.
+// letters of its name's or its singer's pinyin (every reading of a character), and such a search
+// finds nothing else; a text no song holds finds an empty page.
 #include "ApiStateFixture.h"
 #include "LibraryArea.h"
 
@@ -32,6 +33,11 @@ TEST_F(LibraryInitialsTest, ASongIsFoundByTheFirstLettersOfItsNameOrSinger) {
         {"XYDF", {QStringLiteral("夏夜的风")}},
         {"mlhk", {QStringLiteral("茉莉花开")}},
         {"lxz", {QStringLiteral("十字路口"), QStringLiteral("夏夜的风")}},   // 林晓舟's two songs
+        // 乐 reads yuè and lè: 远方乐队 by either.
+        {"yfyd", {QStringLiteral("山那边"), QStringLiteral("路过你的城")}},
+        {"yfld", {QStringLiteral("山那边"), QStringLiteral("路过你的城")}},
+        // A text no song holds finds nothing, not some other song.
+        {"qqzzxx", {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
@@ -44,6 +50,11 @@ TEST_F(LibraryInitialsTest, ASongIsFoundByTheFirstLettersOfItsNameOrSinger) {
         byAll.sort();
         EXPECT_EQ(byAll, expected);
     }
+    QJsonObject none = call("/api/content/search/search_all?query=qqzzxx");
+    if (none.contains("result"))
+        none = none.value("result").toObject();
+    ASSERT_TRUE(none.contains("singer"));
+    EXPECT_TRUE(none.value("singer").toObject().value("singer").toArray().isEmpty()) << "no singer strip either";
 }
 
 }  // namespace

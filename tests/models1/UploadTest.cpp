@@ -4,6 +4,7 @@
 
 #include "ModelTest.h"
 
+#include "HttpClient.h"
 #include "ModelFactory.h"
 #include "ModelSession.h"
 #include "ParseQueue.h"
@@ -232,6 +233,7 @@ TEST_F(UploadTest, InterruptedUploadResumesWithTheMissingBlocks) {
     bank.setBlockDelayMs(30);
     bank.install(*server);
     loginAs(QStringLiteral("42"));
+    fnd::Scheduler::instance().useTestClock();   // the app's patience with a silent server
     const qint64 size = 10 * 65536 + 123;
     auto song = recording(size);
     SongQueue::shared().addUploadSong(song);
@@ -240,6 +242,11 @@ TEST_F(UploadTest, InterruptedUploadResumesWithTheMissingBlocks) {
     // The server goes away half-way.
     const int port = server->port();
     server->stop();
+    // The unanswered block is sent again for as long as a person would wait, then the app gives up.
+    for (int i = 0; i < 100 && !song->isPaused(); ++i) {
+        sv::test::waitUntil([&] { return HttpClient::operationCountOnThisThread() == 0 || song->isPaused(); }, 2);
+        fnd::Scheduler::instance().advance(Song::kStallRetryPause);
+    }
     EXPECT_EQ(waitDone(*song, 20), 4);
     EXPECT_EQ(song->m_status(), Song::Paused);
     const int before = bank.blocksAccepted();

@@ -3,6 +3,7 @@
 // that must not lose the sung sound: an empty movie and a merge that fails.
 #include "RecordTestEnv.h"
 
+#include "AlertView.h"
 #include "Button.h"
 #include "CameraVideoPath.h"
 #include "Control.h"
@@ -233,6 +234,34 @@ TEST_F(VideoPathTest, ReRecordingDropsTheWriterAndEachTakeRecreatesTheMovie) {
     EXPECT_FALSE(video->hasWriter());
     EXPECT_FALSE(QFile::exists(movie));   // a cancelled take leaves no movie
     EXPECT_FALSE(video->camera()->isCapturing());
+}
+
+// ↻ twice within a second during a music video: each restart waits a second before the take
+// begins, and only the last restart's start may come; an earlier one would stop the new take.
+TEST_F(VideoPathTest, RestartingTwiceWithinASecondBeginsOneTake) {
+    open(true);
+    RecordRoomNib &n = *screen->nib();
+    n.startVideoButton->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    step(3.0);   // the count-down, then the take begins
+    announce(PlayerProtocol::kRecording);
+    auto restart = [&] {
+        player->time = 2;
+        n.retryButton->sendActionsForControlEvents(ui::ControlEventTouchUpInside);   // ↻
+        const QList<ui::AlertView *> alerts = ui::AlertView::visibleAlerts();
+        ASSERT_EQ(alerts.size(), 1);
+        ui::AlertView *alert = alerts.back();
+        ASSERT_EQ(alert->tag(), RecordRoomViewControllerV5::kAlertRetry);
+        uitest::tapView(alert->buttonAtIndex(0));   // 确定
+        player->time = 0;
+        announce(PlayerProtocol::kStopped);
+    };
+    const int records = player->count("record");
+    ASSERT_NO_FATAL_FAILURE(restart());
+    step(0.5);
+    ASSERT_NO_FATAL_FAILURE(restart());
+    step(3.0);
+    EXPECT_EQ(player->count("record"), records + 1) << "one take begins";
+    EXPECT_EQ(screen->m_status(), RecordRoomViewControllerV5::kRecording);
 }
 
 TEST_F(VideoPathTest, AnEmptyMovieOrAFailedMergeKeepsTheSoundAsItsOwnWork) {

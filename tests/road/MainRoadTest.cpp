@@ -125,15 +125,15 @@ void MainRoad::run(bool video) {
         hub->brisaTableViewCloseButton();
     shot(name(1, "studio"));
 
-    // Pick a song: the search finds it on the server.
+    // Pick a song: the search finds it in the server's library by its initials.
     uitest::tapView(hub->searchButton());
     auto *search = lastPushed<SongSearchViewController>();
     ASSERT_TRUE(search);
-    QTest::keyClicks(search->searchBar()->textField()->lineEdit(), QStringLiteral("yueliang"));
+    QTest::keyClicks(search->searchBar()->textField()->lineEdit(), QStringLiteral("xydf"));
     advance(1.0);   // the search goes half a second after the last keystroke
     ASSERT_TRUE(waitUntil([&] { return !search->isSearching() && !search->searchSongs().isEmpty(); }));
     const std::shared_ptr<Song> picked = search->searchSongs().first();
-    EXPECT_EQ(picked->name(), QStringLiteral("月亮代表我的心"));
+    EXPECT_EQ(picked->name(), QStringLiteral("夏夜的风"));
     ui::View::flushLayouts();
     auto *row = static_cast<SongSelectCell *>(search->searchTableView()->ui::TableView::cellForRowAtIndexPath(ip(0)));
     ASSERT_TRUE(row);
@@ -259,7 +259,7 @@ void MainRoad::run(bool video) {
     EXPECT_EQ(friends->weiboList().front()->tid(), tid);
     EXPECT_EQ(posted->real_content(), text);
     EXPECT_EQ(posted->fcid(), fcid);
-    EXPECT_EQ(posted->song_name(), QStringLiteral("月亮代表我的心"));
+    EXPECT_EQ(posted->song_name(), QStringLiteral("夏夜的风"));
     EXPECT_EQ(posted->isVideo(), video);
     // The server keeps the work byte for byte.
     EXPECT_EQ(QFileInfo(dir + QStringLiteral("/server/works/%1.%2").arg(fcid, video ? "mp4" : "m4a")).size(),

@@ -72,7 +72,7 @@ TEST_F(Pictures, SheetButtonZeroPicksFromThePhotoLibrary) {
     ImagePicker *picker = pickers[0];
     EXPECT_EQ(picker->sourceType(), ImagePicker::PhotoLibrary);
     EXPECT_TRUE(picker->allowsEditing());
-    EXPECT_EQ(picker->mediaTypes(), QStringList({"public.image", "public.movie"}));
+    EXPECT_EQ(picker->mediaTypes(), QStringList({"public.image"}));   // a picture: no movies offered
     EXPECT_EQ(picker->presenter(), screen);
     ASSERT_TRUE(sv::test::waitUntil([&] { return !screen->picked.isEmpty(); }, 5));
     EXPECT_EQ(screen->picked[0].QVMStringForKey("mediaType"), "public.image");

@@ -111,7 +111,8 @@ TEST(Control, TextFieldTypingKeyboardAndShouldChange) {
     for (const char *n : {kKeyboardWillShowNotification, kKeyboardWillHideNotification})
         fnd::NotificationCenter::defaultCenter().addObserver(&observer, n, [&](const fnd::Notification &n) {
             notes << n.name;
-            EXPECT_EQ(keyboardFrame(n.userInfo).height(), 216);
+            // No on-screen keyboard on the desktop: nothing is covered, nothing needs to move.
+            EXPECT_EQ(keyboardFrame(n.userInfo).height(), 0);
         });
     uitest::tapView(f);
     ASSERT_TRUE(f->isFirstResponder());

@@ -41,10 +41,29 @@ DevServer::Reply noLyric() {
     return missing;
 }
 
+// Characters read more than one way, with the first letters of their readings: a song is found
+// by the initials of every reading (远方乐队 by "yfyd" as well as "yfld").
+const QHash<QChar, QString> &readingLetters() {
+    static const QHash<QChar, QString> letters{
+        {u'乐', "ly"}, {u'行', "xh"}, {u'长', "cz"}, {u'重', "zc"}, {u'会', "hk"}, {u'朝', "zc"}, {u'调', "td"},
+        {u'单', "dsc"}, {u'省', "sx"}, {u'传', "cz"}, {u'降', "jx"}, {u'藏', "cz"}, {u'弹', "td"}, {u'便', "bp"},
+        {u'率', "ls"}, {u'曾', "cz"}, {u'解', "jx"}, {u'沈', "sc"}, {u'查', "cz"}, {u'区', "qo"}, {u'仇', "cq"},
+        {u'车', "cj"}, {u'参', "cs"}, {u'系', "xj"}, {u'给', "gj"}, {u'合', "hg"}, {u'家', "jg"}, {u'种', "zc"},
+        {u'强', "qj"}, {u'厦', "xs"}, {u'校', "xj"}, {u'秘', "mb"}, {u'番', "fp"}, {u'宿', "sx"}, {u'奇', "qj"},
+        {u'尾', "wy"}, {u'识', "sz"},
+    };
+    return letters;
+}
+
+// At most this many spellings of one text: a name of many such characters is found by the
+// first ones' readings, not by every combination.
+constexpr int kMaxSpellings = 16;
+
 // The first letters of a text's pinyin ("夏夜的风" is "xydf"), as the search box's "首字母" hint
 // promises: each Chinese character by the pinyin order of the Chinese collation, against the
-// first character of each initial's run; letters and digits stay, the rest is left out.
-QString pinyinInitials(const QString &text) {
+// first character of each initial's run, and by the other readings it has; letters and digits
+// stay, the rest is left out. One spelling per combination of readings.
+QStringList pinyinInitials(const QString &text) {
     static const struct { const char *first; char letter; } kRuns[] = {
         {"阿", 'a'}, {"八", 'b'}, {"嚓", 'c'}, {"哒", 'd'}, {"妸", 'e'}, {"发", 'f'}, {"旮", 'g'}, {"哈", 'h'},
         {"丌", 'j'}, {"咔", 'k'}, {"垃", 'l'}, {"妈", 'm'}, {"拏", 'n'}, {"噢", 'o'}, {"妑", 'p'}, {"七", 'q'},
@@ -52,11 +71,19 @@ QString pinyinInitials(const QString &text) {
     static const QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
     static std::mutex mutex;   // a collator is not to be shared between threads unguarded
     std::lock_guard lock(mutex);
-    QString out;
+    QStringList out{QString()};
+    auto append = [&](const QString &letters) {
+        QStringList next;
+        for (const QString &spelling : out)
+            for (const QChar letter : letters)
+                if (next.size() < kMaxSpellings || letter == letters.front())
+                    next << spelling + letter;
+        out = next;
+    };
     for (const QChar c : text) {
         if (c.unicode() < 128) {
             if (c.isLetterOrNumber())
-                out += c.toLower();
+                append(QString(c.toLower()));
             continue;
         }
         if (c.unicode() < 0x4E00 || c.unicode() > 0x9FFF)
@@ -67,15 +94,20 @@ QString pinyinInitials(const QString &text) {
                 break;
             letter = run.letter;
         }
-        if (letter)
-            out += QLatin1Char(letter);
+        QString letters = letter ? QString(QLatin1Char(letter)) : QString();
+        for (const QChar other : readingLetters().value(c))
+            if (!letters.contains(other))
+                letters += other;
+        if (!letters.isEmpty())
+            append(letters);
     }
+    out.removeDuplicates();
     return out;
 }
 
 // What a song is found by: its name and singer, and the first letters of both.
 QString searchText(const QString &name, const QString &singer) {
-    return (name + u'\n' + singer + u'\n' + pinyinInitials(name) + u'\n' + pinyinInitials(singer)).toLower();
+    return (QStringList{name, singer} + pinyinInitials(name) + pinyinInitials(singer)).join(u'\n').toLower();
 }
 
 const char kLibrarySchema[] = R"(
@@ -205,15 +237,11 @@ struct LibraryArea::Impl {
         const QString text = requestParam(r, field).trimmed();
         if (text.size() > kMaxQuery)
             return badParameters();
-        // Nothing asked, nothing found (an empty page, as for a text no song holds).
+        // Nothing asked, nothing found: an empty page, as for a text no song holds.
         QJsonObject page = text.isEmpty() ? songPage(r, "0", {}, "l.bzid")
                            : singersOnly
                                ? songPage(r, "instr(lower(l.singer), lower(?)) > 0", {text}, "l.singer, l.name, l.bzid")
                                : songPage(r, "instr(l.search, ?) > 0", {text.toLower()}, "l.name, l.bzid");
-        // The fixtures' own accompaniments (found by any text, the pinyin too) answer a search
-        // the library has nothing for.
-        if (page.value("songs").toArray().isEmpty() && pageFrom0(r) == 0)
-            return std::nullopt;
         Reply reply;
         reply.body = compactJson(page);
         return reply;
@@ -236,8 +264,6 @@ struct LibraryArea::Impl {
             singers.append(QJsonObject{{"name", cellText(row[0])},
                                        {"id", cellText(row[1])},
                                        {"pic", origin + QStringLiteral("/library/cover/%1.jpg").arg(cellText(row[1]))}});
-        if (songs.value("songs").toArray().isEmpty() && singers.isEmpty() && pageFrom0(r) == 0)
-            return std::nullopt;   // as for the song search
         Reply reply;
         reply.body = compactJson(QJsonObject{{"song", songs}, {"singer", QJsonObject{{"singer", singers}}}});
         return reply;

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QImage>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <QUrl>
@@ -25,6 +26,21 @@ constexpr int kStillTimeoutMs = 5000;
 
 const char *const kImage = "public.image";
 const char *const kMovie = "public.movie";
+
+// The edited picture is the square one the photo editor would hand over: the largest square at
+// the centre, never a stretched copy. A square or undecodable picture stays as it came.
+QByteArray centreSquare(const QByteArray &bytes) {
+    QImage picture;
+    if (!picture.loadFromData(bytes) || picture.width() == picture.height())
+        return bytes;
+    const int side = std::min(picture.width(), picture.height());
+    const QImage square = picture.copy((picture.width() - side) / 2, (picture.height() - side) / 2, side, side);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    const bool saved = square.hasAlphaChannel() ? square.save(&buffer, "PNG") : square.save(&buffer, "JPEG", 92);
+    return saved ? out : bytes;
+}
 
 bool isMovieFile(const QString &path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -115,7 +131,7 @@ void ImagePicker::finish(const QString &path) {
                 if (!bytes.isEmpty() && bytes.size() <= kMaxImageBytes) {
                     info = fnd::Value{{"mediaType", QString::fromLatin1(kImage)}, {"originalImage", fnd::Value(bytes)}};
                     if (allowsEditing_)
-                        info.set(QStringLiteral("editedImage"), fnd::Value(bytes));
+                        info.set(QStringLiteral("editedImage"), fnd::Value(centreSquare(bytes)));
                 }
             }
         }
@@ -143,7 +159,7 @@ void ImagePicker::finishWithPicture(const QByteArray &jpeg) {
     if (!jpeg.isEmpty()) {
         info = fnd::Value{{"mediaType", QString::fromLatin1(kImage)}, {"originalImage", fnd::Value(jpeg)}};
         if (allowsEditing_)
-            info.set(QStringLiteral("editedImage"), fnd::Value(jpeg));
+            info.set(QStringLiteral("editedImage"), fnd::Value(centreSquare(jpeg)));
     }
     tell(info);
 }

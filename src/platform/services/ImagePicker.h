@@ -41,6 +41,7 @@ public:
     void setSourceType(int source) { source_ = source; }
     QStringList mediaTypes() const { return mediaTypes_; }
     void setMediaTypes(const QStringList &types) { mediaTypes_ = types; }
+    // With editing on, a picture also comes as "editedImage": its largest centred square.
     bool allowsEditing() const { return allowsEditing_; }
     void setAllowsEditing(bool on) { allowsEditing_ = on; }
     int videoQuality() const { return videoQuality_; }

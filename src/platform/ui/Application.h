@@ -8,8 +8,8 @@
 //   "UIApplicationWillResignActiveNotification", "UIApplicationDidEnterBackgroundNotification",
 //   "UIApplicationWillEnterForegroundNotification", "UIApplicationWillTerminateNotification",
 //   "UIApplicationDidReceiveMemoryWarningNotification".
-// Keyboard notifications (the synthetic 216-point keyboard shown while a text field or text view
-// is first responder), user info {"frameBegin": rect, "frameEnd": rect, "duration": 0.25,
+// Keyboard notifications (sent while a text field or text view becomes or stops being first
+// responder), user info {"frameBegin": rect, "frameEnd": rect, "duration": 0.25,
 // "curve": 7} with rects as {"x","y","width","height"} dictionaries (read them with keyboardFrame()):
 //   "UIKeyboardWillShowNotification", "UIKeyboardDidShowNotification",
 //   "UIKeyboardWillHideNotification", "UIKeyboardDidHideNotification",
@@ -50,7 +50,10 @@ class Application : public QObject {
     Q_OBJECT
 public:
     enum State { Active = 0, Inactive = 1, Background = 2 };
-    static constexpr double kKeyboardHeight = 216;
+    // The desktop has no on-screen keyboard: the keyboard notifications still come (screens keep
+    // their editing states by them), with a keyboard of no height, so no input moves away from
+    // under the pointer that clicked it.
+    static constexpr double kKeyboardHeight = 0;
 
     static Application *sharedApplication();
 

@@ -495,7 +495,8 @@ ImagePicker *KBaseViewController::OpenPhoLibray(ImagePickerDelegate *delegate) {
     common::hideTabBar(this, true);
     auto *picker = new ImagePicker(this);
     picker->setSourceType(ImagePicker::PhotoLibrary);
-    picker->setMediaTypes(ImagePicker::availableMediaTypesForSourceType(ImagePicker::PhotoLibrary));
+    // Every screen that opens the library takes a picture (a face, a cover): movies are not offered.
+    picker->setMediaTypes({QStringLiteral("public.image")});
     picker->setAllowsEditing(true);
     picker->setDelegate(delegate);
     if (!picker->present(this, true)) {
