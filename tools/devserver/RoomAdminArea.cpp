@@ -577,12 +577,16 @@ RoomAdminArea::Changed RoomAdminArea::delFamily(const DevServer::Request &r, qin
     return {okReply(QStringLiteral("ok")), family.rid};
 }
 
+QVariant RoomAdminArea::liveFamilyOwner(qint64 fid) {
+    if (fid)
+        adoptFileFamily(fid, 0);
+    return c_.db.value("SELECT owner FROM families WHERE fid = ? AND dissolved = 0", {fid});
+}
+
 DevServer::Reply RoomAdminArea::addApply(const DevServer::Request &r, qint64 caller) {
     const qint64 fid = requestId(r, "fid");
     auto lock = c_.db.lock();
-    if (fid)
-        adoptFileFamily(fid, 0);
-    const QVariant owner = c_.db.value("SELECT owner FROM families WHERE fid = ? AND dissolved = 0", {fid});
+    const QVariant owner = liveFamilyOwner(fid);
     if (owner.isNull())
         return apiError(103, QStringLiteral("家族不存在"));
     if (owner.toLongLong() == caller || isFamilyMember(fid, caller))
@@ -595,9 +599,7 @@ DevServer::Reply RoomAdminArea::addApply(const DevServer::Request &r, qint64 cal
 
 QString RoomAdminArea::relation(qint64 fid, qint64 caller) {
     auto lock = c_.db.lock();
-    if (fid)
-        adoptFileFamily(fid, 0);
-    const QVariant owner = c_.db.value("SELECT owner FROM families WHERE fid = ? AND dissolved = 0", {fid});
+    const QVariant owner = liveFamilyOwner(fid);
     if (caller <= 0 || owner.isNull())
         return QStringLiteral("no");
     if (owner.toLongLong() == caller || isFamilyMember(fid, caller))
@@ -624,9 +626,7 @@ QString RoomAdminArea::relation(qint64 fid, qint64 caller) {
 DevServer::Reply RoomAdminArea::quitFamily(const DevServer::Request &r, qint64 caller) {
     const qint64 fid = requestId(r, "fid");
     auto lock = c_.db.lock();
-    if (fid)
-        adoptFileFamily(fid, 0);
-    const QVariant owner = c_.db.value("SELECT owner FROM families WHERE fid = ? AND dissolved = 0", {fid});
+    const QVariant owner = liveFamilyOwner(fid);
     if (owner.isNull())
         return apiError(103, QStringLiteral("家族不存在"));
     // The owner's way out is dissolving the family.

@@ -50,6 +50,9 @@ private:
     QJsonObject roomRecord(const DevServer::Request &r, qint64 rid, qint64 viewer);
     // Whether `uid` is a member of family `fid` (its owner is not counted).
     bool isFamilyMember(qint64 fid, qint64 uid);
+    // The owner of family `fid` (taken from the rooms file on first use), or null when there is
+    // no such family or it was dissolved; under the database lock.
+    QVariant liveFamilyOwner(qint64 fid);
     QJsonObject familyRecord(const DevServer::Request &r, qint64 fid, qint64 viewer);
     // Applies the request's settings to room `rid`: an error reply, or nothing when stored.
     // `changed` tells whether anything differed.
