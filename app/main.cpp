@@ -12,9 +12,9 @@
 
 #include "AppDele.h"
 #include "Application.h"
+#include "BackgroundQueues.h"
 #include "BundleInfo.h"
 #include "DesktopLifecycle.h"
-#include "Dispatch.h"
 #include "ImagePicker.h"
 #include "NowPlaying.h"
 #include "Paths.h"

@@ -1,3 +1,4 @@
+#include "BackgroundQueues.h"
 #include "Dispatch.h"
 #include "TestSupport.h"
 

@@ -1,4 +1,5 @@
 #include "Dispatch.h"
+#include "BackgroundQueues.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -369,24 +370,26 @@ QString SerialQueue::label() const {
 
 // ---------------------------------------------------------------------------------------------
 
-struct ConcurrentQueue::Impl : QueueCore {};
+struct ConcurrentQueue::Impl {
+    std::shared_ptr<QueueCore> core = std::make_shared<QueueCore>();   // shared with the threads
+};
 
-ConcurrentQueue::ConcurrentQueue(int threads, const QString &label) : d(std::make_shared<Impl>()) {
-    startQueue(d, label, std::max(threads, 1));
+ConcurrentQueue::ConcurrentQueue(int threads, const QString &label) : d(std::make_unique<Impl>()) {
+    startQueue(d->core, label, std::max(threads, 1));
 }
 
 ConcurrentQueue::~ConcurrentQueue() {
-    d->stop(false);
-    d->join(false);
+    d->core->stop(false);
+    d->core->join(false);
 }
 
 void ConcurrentQueue::async(Task task) {
     if (task)
-        d->post(std::move(task));
+        d->core->post(std::move(task));
 }
 
 void ConcurrentQueue::waitUntilIdle() {
-    d->waitUntilIdle();
+    d->core->waitUntilIdle();
 }
 
 }  // namespace fnd
