@@ -152,7 +152,9 @@ void WeiboDetailViewControllerV3::viewDidLoad() {
     // The detail page lies under the player page.
     userInfoVC_ = new UserInfoViewController(this);
     userInfoVC_->setRootViewController(this);
-    userInfoVC_->view()->setFrame(QRectF(0, kTitleHeight, w, h - kTitleHeight));
+    // Slid up, it shows below the handle that brings the player page back: the handle covers
+    // none of the author's face.
+    userInfoVC_->view()->setFrame(QRectF(0, kTitleHeight + kHandleHeight, w, h - kTitleHeight - kHandleHeight));
     userInfoVC_->view()->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     root->addSubview(userInfoVC_->view());
 
