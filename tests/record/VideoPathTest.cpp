@@ -94,6 +94,7 @@ TEST_F(VideoPathTest, TakeIsFilmedAndMergedIntoTheWork) {
     EXPECT_FALSE(video->hasWriter());
     EXPECT_FALSE(video->camera()->isCapturing());
     expectVideoWork();
+    EXPECT_FALSE(QFile::exists(Session::sharedSession()->getPath(4, "mixer_tmp.mp4"))) << "the spent mix stays";
     // The work is cut to the whole seconds of its mix: 3 s of the 3.4 s take.
     EXPECT_NEAR(sv::test::probe(workFile().toStdString()).duration, 3.0, 1024.0 / 24000 + 0.001);
     // The preview page shows the movie, its frame at 0.1 s is the default cover.
