@@ -176,7 +176,8 @@ RecordRoomNib::RecordRoomNib(ui::View *rootView) : root(rootView) {
     m_volumeBackView->setBackgroundColor(Qt::black);
     m_volumeBackView->setAlpha(0);
     m_volumeView = new ui::View(QRectF(0, h, 320, 210));
-    m_volumeView->setBackgroundColor(QColor(16, 15, 24, 235));
+    // Opaque: the page's ↻ and ✓ lie under its 恢复 and 完成 and must not show through.
+    m_volumeView->setBackgroundColor(QColor(16, 15, 24));
     root->addSubview(m_volumeView);
     const QStringList effectNames = {QStringLiteral("大厅"), QStringLiteral("剧场"), QStringLiteral("房间"),
                                      QStringLiteral("浴室"), QStringLiteral("原声")};
