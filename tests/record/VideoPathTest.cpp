@@ -136,6 +136,15 @@ TEST_F(VideoPathTest, ATapAnywhereOnAThumbnailPicksItsLookAndTheButtonsStayOnThe
         uitest::tap(window, at);
         fnd::drainMainQueue();
         EXPECT_EQ(video->camera()->selectedLook(), row);
+        // The selection frame goes round the whole picture of the row picked.
+        ui::View::flushLayouts();
+        ui::View *marker = video->camera()->selectionMarker();
+        ui::View *picture = strip->cellForRowAtIndexPath(ui::IndexPath::make(row, 0))->contentView()->viewWithTag(9999);
+        const QRectF frame = marker->convertRectToView(marker->bounds(), nullptr);
+        const QRectF shown = picture->convertRectToView(picture->bounds(), nullptr);
+        EXPECT_TRUE(frame.contains(shown)) << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                           << frame.height() << ", picture " << shown.x() << "," << shown.y() << " "
+                                           << shown.width() << "x" << shown.height();
     }
     ui::Screenshot::save(window, artifact("video_look_picked.png"));
     // The record button itself still starts the take.
