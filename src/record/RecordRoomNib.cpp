@@ -140,7 +140,8 @@ RecordRoomNib::RecordRoomNib(ui::View *rootView) : root(rootView) {
     videoPreviewView = new ui::View(QRectF(0, 0, kCoverSide, kCoverSide));
     videoPreviewView->setBackgroundColor(Qt::black);
     videoHolder->addSubview(videoPreviewView);
-    coverFromMovieButton = button(videoHolder, QRectF(270, 270, 44, 44), QStringLiteral("DareVizozu_capture"));
+    // Top right: the movie's watermark takes the bottom right corner.
+    coverFromMovieButton = button(videoHolder, QRectF(270, 6, 44, 44), QStringLiteral("DareVizozu_capture"));
 
     ui::Button *back2 = nullptr;
     ui::Label *name2 = nullptr;

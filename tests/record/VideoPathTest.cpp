@@ -9,6 +9,7 @@
 #include "DareVizozu.h"
 #include "EngineSong.h"
 #include "FotraneSVMovieWriter.h"
+#include "Image.h"
 #include "ImageView.h"
 #include "KUISlider.h"
 #include "MediaProbe.h"
@@ -29,6 +30,7 @@
 #include "XJCameraFilter.h"
 
 #include <QFile>
+#include <QImage>
 #include <QUrl>
 
 #include <cstdlib>
@@ -177,6 +179,26 @@ TEST_F(VideoPathTest, CoverButtonTakesTheMovieFrameAndCameraButtonSwitchesTheCam
 
     ASSERT_NO_FATAL_FAILURE(filmAndEndTake(video));
     ASSERT_TRUE(sv::test::waitUntil([&] { return !video->defaultCover().isNull(); }, 10));
+    {
+        // The cover button lies clear of the watermark the movie carries, where the preview shows it.
+        const QImage mark = ui::Image::named("videowaterprint.png").qimage();
+        ASSERT_FALSE(mark.isNull());
+        QRect inked;
+        for (int y = 0; y < mark.height(); ++y)
+            for (int x = 0; x < mark.width(); ++x)
+                if (mark.pixelColor(x, y).alpha() > 0)
+                    inked |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(inked.isEmpty());
+        ui::View::flushLayouts();
+        const QRectF movie = n->videoPreviewView->convertRectToView(n->videoPreviewView->bounds(), nullptr);
+        const double sx = movie.width() / mark.width(), sy = movie.height() / mark.height();
+        const QRectF markShown(movie.x() + inked.x() * sx, movie.y() + inked.y() * sy, inked.width() * sx, inked.height() * sy);
+        ui::Button *cover = n->coverFromMovieButton;
+        const QRectF button = cover->convertRectToView(cover->bounds(), nullptr);
+        EXPECT_FALSE(button.intersects(markShown)) << "the cover button sits on the watermark";
+        EXPECT_TRUE(movie.contains(button));
+        ui::Screenshot::save(window, artifact("video_preview_cover_button.png"));
+    }
     KUISlider *slider = n->playSliderView;
     ui::View *holder = slider->superview();
     for (double at : {0.3, 0.6}) {
