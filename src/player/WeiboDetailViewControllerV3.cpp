@@ -43,7 +43,6 @@ namespace {
 
 int kFavouriteContext, kUnfavouriteContext;
 constexpr int kReasonAlertTag = 1004;
-constexpr double kHandleHeight = 26;
 // The title bar is the app's light drawn bar: its texts in the bar's own dark ink (the song name
 // and the empty title as every bar's title), the performers a lighter grey above it.
 const QColor kBarTitleInk(50, 49, 49);
