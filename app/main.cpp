@@ -12,6 +12,7 @@
 
 #include "AppDele.h"
 #include "Application.h"
+#include "BackgroundQueues.h"
 #include "BundleInfo.h"
 #include "DesktopLifecycle.h"
 #include "ImagePicker.h"
@@ -177,5 +178,9 @@ int main(int argc, char **argv) {
     if (parser.isSet(script))
         touches.start();
     QObject::connect(&qapp, &QCoreApplication::aboutToQuit, [app] { app->terminate(); });
-    return qapp.exec();
+    const int status = qapp.exec();
+    // Work still queued (picture decodes, cache reads) is dropped and what runs is finished while
+    // the application object and the statics are whole.
+    fnd::stopBackgroundQueues();
+    return status;
 }

@@ -381,14 +381,12 @@ void SettingsViewController::switchStatus(const fnd::KeyChange &change) {
 void SettingsViewController::showADVBanner() {
     if (!isViewLoaded() || banner_)
         return;
-    // The analytics service's promotion slot: 320 x 50 above the tab bar.
+    // The analytics service's promotion slot: 320 x 50 above the tab bar. It shows the service's
+    // promotions, and this build has none to load, so the slot stays hidden rather than end the
+    // screen in an empty strip.
     ui::View *root = m_tableView ? m_tableView->superview() : view();
     banner_ = new ui::View(QRectF(0, root->height() - 50 - 48, 320, 50));
     banner_->setTag(kBannerTag);
-    banner_->setBackgroundColor(QColor(245, 242, 250));
-    auto *text = new ui::Label(QRectF(10, 0, 300, 50));
-    text->setText(QStringLiteral("精彩推荐"));
-    text->setTextColor(QColor(120, 110, 140));
-    banner_->addSubview(text);
+    banner_->setHidden(true);
     root->addSubview(banner_);
 }

@@ -21,10 +21,11 @@ QList<PlayerPictures::Background> PlayerPictures::backgrounds() {
     const double scale = screen.scale();
     const double width = screen.bounds().width();
     // Every screen lays its background over its whole view: the container fills the screen below
-    // the status bar; the post detail lies below the container's title bar and follows the
-    // container's height; its comment table leaves room for the bottom bar and the input bar.
+    // the status bar; the post detail lies below the container's title bar and the handle of the
+    // slid-up player page and follows the container's height; its comment table leaves room for
+    // the bottom bar and the input bar.
     const double container = screen.applicationFrame().height();
-    const double detail = container - WeiboDetailViewControllerV3::kTitleHeight;
+    const double detail = container - WeiboDetailViewControllerV3::kTitleHeight - WeiboDetailViewControllerV3::kHandleHeight;
     const double comments = detail - postdetail::kBottomBarHeight - postdetail::kInputBarHeight;
     auto px = [scale, width](double height) { return QSize(qRound(width * scale), qRound(height * scale)); };
     return {{QStringLiteral("default_bg.png"), px(container)},

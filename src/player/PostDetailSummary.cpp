@@ -21,6 +21,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 using namespace postdetail;
 using Kind = UserInfoViewController::SummaryRequest;
 using Tag = UserInfoViewController::SummaryButton;
@@ -51,8 +53,10 @@ void PostDetailSummary::build(double w) {
         b->addTarget(&p, &UserInfoViewController::onBottomButtonClick, ui::ControlEventTouchUpInside);
         p.summaryButtons_[tag - 1] = b;
     }
-    centred(p.summaryButtons_[0], 4, 18)->setText(QStringLiteral("关注"));
-    p.focusonNumberLabel_ = centred(p.summaryButtons_[0], 22, 18);
+    followLabel_ = centred(p.summaryButtons_[0], 12, 20);
+    followLabel_->setText(QStringLiteral("关注"));
+    p.focusonNumberLabel_ = centred(p.summaryButtons_[0], 12, 20);
+    showFans(QString());
     p.favNumberLabel_ = centred(p.summaryButtons_[1], 12, 20);
     p.commentNumberLabel_ = centred(p.summaryButtons_[2], 12, 20);
     p.forwardNumberLabel_ = centred(p.summaryButtons_[3], 12, 20);
@@ -80,7 +84,7 @@ void PostDetailSummary::updateView() {
     showCounts();
     p.photoNumberLabel_->setText(p.photoNumber_);
     if (!shown->fansCount().isEmpty())
-        p.focusonNumberLabel_->setText(shown->fansCount());
+        showFans(shown->fansCount());
     else
         doAction(int(Kind::Profile));
     showFollowState();
@@ -171,7 +175,7 @@ void PostDetailSummary::statusChanged(int kindValue, int status) {
         return;
     case Kind::Profile:
         if (status == 3 && p.account_ && !p.account_->fansCount().isEmpty())
-            p.focusonNumberLabel_->setText(p.account_->fansCount());
+            showFans(p.account_->fansCount());
         return;
     case Kind::Photos:
         if (status != 3 || !p.photoList_)
@@ -185,6 +189,24 @@ void PostDetailSummary::statusChanged(int kindValue, int status) {
     case Kind::PostReread:
         return;
     }
+}
+
+void PostDetailSummary::showFans(const QString &count) {
+    // "关注" and the count on one line, centred together in the cell as "收藏0" is beside it; a
+    // count too long for the cell is cut rather than pushed under the word.
+    UserInfoViewController &p = page_;
+    ui::Label *fans = p.focusonNumberLabel_;
+    ui::Button *cell = button(Tag::FollowButton);
+    if (!fans || !followLabel_ || !cell)
+        return;
+    fans->setText(count);
+    const double y = followLabel_->frame().y(), h = followLabel_->frame().height();
+    const double wordWidth = followLabel_->sizeThatFits(QSizeF(cell->width(), h)).width();
+    const double countWidth =
+        count.isEmpty() ? 0 : std::min(fans->sizeThatFits(QSizeF(cell->width(), h)).width(), cell->width() - wordWidth);
+    const double left = std::max(0.0, (cell->width() - wordWidth - countWidth) / 2);
+    followLabel_->setFrame(QRectF(left, y, wordWidth, h));
+    fans->setFrame(QRectF(left + wordWidth, y, countWidth, h));
 }
 
 void PostDetailSummary::showFollowState() {

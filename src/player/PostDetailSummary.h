@@ -5,9 +5,11 @@
 // Belongs to UserInfoViewController, which owns it and whose state it works on.
 
 class UserInfoViewController;
+class QString;
 namespace ui {
 class Button;
 class Control;
+class Label;
 }
 
 class PostDetailSummary {
@@ -30,6 +32,8 @@ public:
 
 private:
     void statusChanged(int kind, int status);
+    void showFans(const QString &count);
 
     UserInfoViewController &page_;
+    ui::Label *followLabel_ = nullptr;   // "关注", beside the fan count
 };

@@ -43,7 +43,6 @@ namespace {
 
 int kFavouriteContext, kUnfavouriteContext;
 constexpr int kReasonAlertTag = 1004;
-constexpr double kHandleHeight = 26;
 // The title bar is the app's light drawn bar: its texts in the bar's own dark ink (the song name
 // and the empty title as every bar's title), the performers a lighter grey above it.
 const QColor kBarTitleInk(50, 49, 49);
@@ -152,7 +151,9 @@ void WeiboDetailViewControllerV3::viewDidLoad() {
     // The detail page lies under the player page.
     userInfoVC_ = new UserInfoViewController(this);
     userInfoVC_->setRootViewController(this);
-    userInfoVC_->view()->setFrame(QRectF(0, kTitleHeight, w, h - kTitleHeight));
+    // Slid up, it shows below the handle that brings the player page back: the handle covers
+    // none of the author's face.
+    userInfoVC_->view()->setFrame(QRectF(0, kTitleHeight + kHandleHeight, w, h - kTitleHeight - kHandleHeight));
     userInfoVC_->view()->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     root->addSubview(userInfoVC_->view());
 

@@ -41,6 +41,7 @@ class WeiboDetailViewControllerV3 : public KBaseViewController,
     Q_OBJECT
 public:
     static constexpr double kTitleHeight = 40;
+    static constexpr double kHandleHeight = 26;   // the handle that brings a slid-up player page back
     static constexpr double kSongNameMaxWidth = 180;
     static constexpr double kSlideDistance = 100;   // a drag must go further than this
     static constexpr int kMoreSheetTag = 1;

@@ -280,6 +280,10 @@ void CameraVideoPath::mergeNow(const std::shared_ptr<Song> &mix, std::function<v
         fnd::mainAsync([result, sound, target, mix, done, alive, screen] {
             if (result.ok()) {
                 fnd::systemLogf(" - Export ok...");
+                // The work holds the sound now; the engine's mix file is spent, and would stay
+                // in the product folder after every save.
+                if (sound != target)
+                    QFile::remove(sound);
                 mix->setFileURL(QUrl::fromLocalFile(target));
                 mix->setIsVideo(true);
                 if (done)

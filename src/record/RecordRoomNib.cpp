@@ -140,7 +140,8 @@ RecordRoomNib::RecordRoomNib(ui::View *rootView) : root(rootView) {
     videoPreviewView = new ui::View(QRectF(0, 0, kCoverSide, kCoverSide));
     videoPreviewView->setBackgroundColor(Qt::black);
     videoHolder->addSubview(videoPreviewView);
-    coverFromMovieButton = button(videoHolder, QRectF(270, 270, 44, 44), QStringLiteral("DareVizozu_capture"));
+    // Top right: the movie's watermark takes the bottom right corner.
+    coverFromMovieButton = button(videoHolder, QRectF(270, 6, 44, 44), QStringLiteral("DareVizozu_capture"));
 
     ui::Button *back2 = nullptr;
     ui::Label *name2 = nullptr;
@@ -176,7 +177,8 @@ RecordRoomNib::RecordRoomNib(ui::View *rootView) : root(rootView) {
     m_volumeBackView->setBackgroundColor(Qt::black);
     m_volumeBackView->setAlpha(0);
     m_volumeView = new ui::View(QRectF(0, h, 320, 210));
-    m_volumeView->setBackgroundColor(QColor(16, 15, 24, 235));
+    // Opaque: the page's ↻ and ✓ lie under its 恢复 and 完成 and must not show through.
+    m_volumeView->setBackgroundColor(QColor(16, 15, 24));
     root->addSubview(m_volumeView);
     const QStringList effectNames = {QStringLiteral("大厅"), QStringLiteral("剧场"), QStringLiteral("房间"),
                                      QStringLiteral("浴室"), QStringLiteral("原声")};

@@ -283,6 +283,15 @@ void RecordTakeStates::reportEngineErrors() {
         if (!reason.empty())
             appLog(QStringLiteral("sound device: %1").arg(QString::fromStdString(reason)));
         RecordRoomViewControllerV5::recordToast(deviceErrorText(reason));
+        // In the window's middle the toast would lie over the lyrics and the count-down dots of
+        // the line to come: it shows just below them.
+        iVelum *toast = iVelum::shared();
+        ui::View *box = toast ? toast->view() : nullptr;
+        ui::View *lyrics = page_.nib_ ? page_.nib_->m_lyricBackgroundView : nullptr;
+        if (box && lyrics && box->superview()) {
+            const QRectF band = lyrics->convertRectToView(lyrics->bounds(), box->superview());
+            box->setCenter(QPointF(box->center().x(), band.bottom() + 8 + box->height() / 2));
+        }
     }
 }
 

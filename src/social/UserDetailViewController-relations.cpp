@@ -70,6 +70,10 @@ void UserDetailViewController::onRelationStatus(int context, int status) {
         appLog(QStringLiteral("UserDetailViewController Fail"));
     } else {
         m_isFollowed = context == ContextRelationship ? (m_ur && m_ur->follow) : context == ContextFollow;
+        // A follow or unfollow changes the person's fan count: the profile is read again so the
+        // header shows the server's count now, not at the next opening.
+        if (context == ContextFollow || context == ContextUnfollow)
+            getAccountRefresh();
     }
     applyFollowPictures();
 }

@@ -128,6 +128,9 @@ TEST_F(SettingsTest, TheBannerFollowsTheServerSwitchAndAFailedSwitchShowsIt) {
             return status == 3 || status == 4;
         })) << c.reply.constData();
         EXPECT_EQ(screen->banner() != nullptr, c.shown) << c.reply.constData();
+        // The slot has no promotion to show: no empty strip ends the screen.
+        if (screen->banner())
+            EXPECT_TRUE(screen->banner()->isHidden()) << c.reply.constData();
         nav->popViewControllerAnimated(false);
     }
 }

@@ -178,7 +178,7 @@ TEST_F(CameraFilterTest, PickerStripChoosesLooks) {
     auto *picture = qobject_cast<ui::ImageView *>(cell->contentView()->viewWithTag(9999));
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(cell->reuseIdentifier(), "filtersTableViewCellIdentifier");
-    EXPECT_EQ(camera->selectionMarker()->frame(), QRectF(25, 2.5, 65, 65));
+    EXPECT_EQ(camera->selectionMarker()->frame(), QRectF(3, 2.5, 87, 65));
 
     // Row r lies at x 72 r to 72 r + 72 of the strip (rows run left to right).
     auto tapRow = [&](int row) {

@@ -1,3 +1,4 @@
+#include "BackgroundQueues.h"
 #include "Dispatch.h"
 #include "TestSupport.h"
 
@@ -173,6 +174,60 @@ TEST(ConcurrentQueue, DestructionFinishesQueuedTasks) {
             q.async([&] { ++ran; });
     }
     EXPECT_EQ(ran, 300);
+}
+
+// The program's end stops every queue of the process, so this runs in a child process, which
+// says what failed and ends 1, or ends 0. Each queue's threads are busy with a task that waits on
+// the main thread (as a picture decode hands its result over) when the end comes.
+void stopQueuesInFlight() {
+    auto fail = [](const char *why) {
+        fprintf(stderr, "%s\n", why);
+        std::_Exit(1);
+    };
+    SerialQueue serial("end.serial");
+    ConcurrentQueue pool(2, "end.pool");
+    Latch started(4);
+    std::atomic<int> finished{0};
+    std::atomic<int> queuedRan{0};
+    auto inFlight = [&] {
+        started.arriveAndWait();
+        mainSync([] {});
+        ++finished;
+    };
+    serial.async(inFlight);
+    pool.async(inFlight);
+    pool.async(inFlight);
+    for (int i = 0; i < 20; ++i) {
+        serial.async([&] { ++queuedRan; });
+        pool.async([&] { ++queuedRan; });
+    }
+    if (!started.arriveAndWait())
+        fail("the tasks never started");
+    stopBackgroundQueues();
+    if (finished != 3)
+        fail("a running task was not finished");
+    if (queuedRan != 0)
+        fail("queued tasks ran");
+    if (sv::test::hasThreadNamed("end.serial") || sv::test::hasThreadNamed("end.pool"))
+        fail("a queue's thread outlived the end");
+    // Later work: given to a queue, it is dropped; a sync runs on its caller; waits end.
+    serial.async([&] { ++queuedRan; });
+    pool.async([&] { ++queuedRan; });
+    SerialQueue late("end.late");
+    late.async([&] { ++queuedRan; });
+    bool synced = false;
+    serial.sync([&] { synced = true; });
+    serial.waitUntilIdle();
+    pool.waitUntilIdle();
+    late.waitUntilIdle();
+    if (!synced || queuedRan != 0 || sv::test::hasThreadNamed("end.late"))
+        fail("work given after the end ran on a queue");
+    std::_Exit(0);
+}
+
+TEST(QueuesAtTheProgramsEnd, RunningTasksFinishQueuedOnesAreDroppedAndNoQueueThreadLives) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(stopQueuesInFlight(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "Screenshot.h"
 #include "TestSupport.h"
 #include "TextField.h"
+#include "UIAsyncImageView.h"
 #include "UiTestSupport.h"
 #include "UserInfoTableView.h"
 #include "UserInfoViewController.h"
@@ -110,7 +111,9 @@ TEST_F(PlayerContainerTest, TheTitleNamesTheSongAndThePerformers) {
 }
 
 TEST_F(PlayerContainerTest, ADragOfMoreThan100PointsSlidesThePageAwayAndBack) {
-    makeCurrent(post("1", "11"));
+    auto first = post("1", "11");
+    first->setFansCount("12345");
+    makeCurrent(first);
     ASSERT_TRUE(open());
     const QRectF shown = pageView()->frame();
     ASSERT_DOUBLE_EQ(shown.y(), WeiboDetailViewControllerV3::kTitleHeight);
@@ -136,6 +139,34 @@ TEST_F(PlayerContainerTest, ADragOfMoreThan100PointsSlidesThePageAwayAndBack) {
         const QRectF detail = onScreen(container->userInfoVC()->view());
         EXPECT_GE(handle.top(), title.bottom()) << "the handle covers the title bar";
         EXPECT_GE(name.top(), handle.bottom()) << "the handle covers the author's name";
+        EXPECT_GE(onScreen(container->userInfoVC()->bigHeadImageView()).top(), handle.bottom())
+            << "the handle covers the author's face";
+        // The summary's follow cell reads on one line, "关注" then the fan count, as its
+        // neighbours read "收藏0": both on the line of the favourite count, side by side in the cell.
+        UserInfoViewController *info = container->userInfoVC();
+        ui::Button *followCell = info->summaryButton(UserInfoViewController::FollowButton);
+        ui::Label *follow = nullptr;
+        for (ui::View *v : followCell->subviews())
+            if (auto *l = qobject_cast<ui::Label *>(v); l && l->text() == "关注")
+                follow = l;
+        ASSERT_TRUE(follow);
+        ui::Label *fans = info->focusonNumberLabel();
+        EXPECT_EQ(fans->text(), "12345");
+        auto inkOf = [&](ui::Label *l) {   // where the text is drawn
+            const QRectF f = onScreen(l);
+            const double textWidth = l->sizeThatFits(QSizeF(1000, f.height())).width();
+            const double left = l->textAlignment() == ui::TextAlignment::Right    ? f.right() - textWidth
+                                : l->textAlignment() == ui::TextAlignment::Center ? f.center().x() - textWidth / 2
+                                                                                  : f.left();
+            return QRectF(left, f.top(), textWidth, f.height());
+        };
+        const double line = onScreen(info->favNumberLabel()).center().y();
+        EXPECT_NEAR(onScreen(follow).center().y(), line, 0.5);
+        EXPECT_NEAR(onScreen(fans).center().y(), line, 0.5);
+        EXPECT_LE(inkOf(follow).right(), inkOf(fans).left()) << "关注 and its count overlap";
+        const QRectF cell = onScreen(followCell);
+        EXPECT_GE(inkOf(follow).left(), cell.left());
+        EXPECT_LE(inkOf(fans).right(), cell.right()) << "the count runs out of its cell";
         // Nothing of the slid-up player page shows below its own bottom, over the detail page.
         const QRectF page = onScreen(pageView());
         std::function<double(ui::View *)> lowest = [&](ui::View *v) {

@@ -12,9 +12,12 @@
 #include "NavigationController.h"
 #include "RecordRoomNib.h"
 #include "RecordRoomViewControllerV5.h"
+#include "Screenshot.h"
 #include "Session.h"
 #include "Song.h"
 #include "TestSupport.h"
+#include "Window.h"
+#include "iVelum.h"
 #include "wholePageLyricView.h"
 
 #include <QUrl>
@@ -103,6 +106,16 @@ TEST_F(RecordScreenTest, ASoundDeviceThatCannotOpenIsSaidInChinese) {
     player->deviceError = "no output device";
     announce(PlayerProtocol::kRecording);
     EXPECT_EQ(lastToast(), "无法打开声卡：没有找到扬声器或耳机");
+    {
+        // The toast leaves the lyrics and their count-down dots in sight, and stays in the window.
+        ui::View *box = iVelum::shared()->view();
+        ASSERT_TRUE(box && box->window());
+        ui::View *lyrics = screen->nib()->m_lyricView;
+        const QRectF toastShown = box->convertRectToView(box->bounds(), nullptr);
+        EXPECT_FALSE(toastShown.intersects(lyrics->convertRectToView(lyrics->bounds(), nullptr))) << "the toast covers the lyrics";
+        EXPECT_TRUE(box->window()->bounds().contains(toastShown));
+        ui::Screenshot::save(box->window(), artifact("record_device_toast.png"));
+    }
     const struct { const char *reason, *said; } cases[] = {
         {"no input device", "无法打开声卡：没有找到麦克风"},
         {"the sound server went away: Connection refused", "无法打开声卡：连接不上系统的声音服务"},

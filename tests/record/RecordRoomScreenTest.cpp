@@ -418,6 +418,32 @@ TEST_F(RecordScreenTest, SettingsPanelClosesAfterFourSecondsUnlessASliderMoved) 
     screen->showToneView();
     EXPECT_TRUE(screen->isToneViewHasShown());
     ui::Screenshot::save(screen->view(), artifact("record_settings.png"));
+    {
+        // The panel hides the page's ↻ and ✓ under its 恢复 and 完成: where it lies over them it
+        // looks the same with those buttons gone.
+        const QImage shown(artifact("record_settings.png"));
+        const QString without = sv::test::tempDir() + "/without_buttons.png";
+        n.retryButton->setHidden(true);
+        n.finishButton->setHidden(true);
+        ui::Screenshot::save(screen->view(), without);
+        n.retryButton->setHidden(false);
+        n.finishButton->setHidden(false);
+        const QImage bare(without);
+        ASSERT_EQ(shown.size(), bare.size());
+        const double scale = shown.width() / screen->view()->width();
+        auto onPage = [&](ui::View *v) { return v->convertRectToView(v->bounds(), screen->view()); };
+        for (ui::View *under : {static_cast<ui::View *>(n.retryButton), static_cast<ui::View *>(n.finishButton)}) {
+            const QRectF r = onPage(under);
+            ASSERT_TRUE(onPage(n.m_volumeView).contains(r));
+            int differing = 0;
+            for (int y = int(r.top() * scale); y < int(r.bottom() * scale); ++y)
+                for (int x = int(r.left() * scale); x < int(r.right() * scale); ++x) {
+                    const QColor a = shown.pixelColor(x, y), b = bare.pixelColor(x, y);
+                    differing += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 3;
+                }
+            EXPECT_EQ(differing, 0) << "the page's button shows through the panel";
+        }
+    }
     step(3.9);
     EXPECT_TRUE(screen->isToneViewHasShown());
     step(0.2);

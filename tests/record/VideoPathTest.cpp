@@ -10,6 +10,7 @@
 #include "DareVizozu.h"
 #include "EngineSong.h"
 #include "FotraneSVMovieWriter.h"
+#include "Image.h"
 #include "ImageView.h"
 #include "KUISlider.h"
 #include "MediaProbe.h"
@@ -30,6 +31,7 @@
 #include "XJCameraFilter.h"
 
 #include <QFile>
+#include <QImage>
 #include <QUrl>
 
 #include <cstdlib>
@@ -95,6 +97,7 @@ TEST_F(VideoPathTest, TakeIsFilmedAndMergedIntoTheWork) {
     EXPECT_FALSE(video->hasWriter());
     EXPECT_FALSE(video->camera()->isCapturing());
     expectVideoWork();
+    EXPECT_FALSE(QFile::exists(Session::sharedSession()->getPath(4, "mixer_tmp.mp4"))) << "the spent mix stays";
     // The work is cut to the whole seconds of its mix: 3 s of the 3.4 s take.
     EXPECT_NEAR(sv::test::probe(workFile().toStdString()).duration, 3.0, 1024.0 / 24000 + 0.001);
     // The preview page shows the movie, its frame at 0.1 s is the default cover.
@@ -136,6 +139,15 @@ TEST_F(VideoPathTest, ATapAnywhereOnAThumbnailPicksItsLookAndTheButtonsStayOnThe
         uitest::tap(window, at);
         fnd::drainMainQueue();
         EXPECT_EQ(video->camera()->selectedLook(), row);
+        // The selection frame goes round the whole picture of the row picked.
+        ui::View::flushLayouts();
+        ui::View *marker = video->camera()->selectionMarker();
+        ui::View *picture = strip->cellForRowAtIndexPath(ui::IndexPath::make(row, 0))->contentView()->viewWithTag(9999);
+        const QRectF frame = marker->convertRectToView(marker->bounds(), nullptr);
+        const QRectF shown = picture->convertRectToView(picture->bounds(), nullptr);
+        EXPECT_TRUE(frame.contains(shown)) << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                           << frame.height() << ", picture " << shown.x() << "," << shown.y() << " "
+                                           << shown.width() << "x" << shown.height();
     }
     ui::Screenshot::save(window, artifact("video_look_picked.png"));
     // The record button itself still starts the take.
@@ -168,6 +180,26 @@ TEST_F(VideoPathTest, CoverButtonTakesTheMovieFrameAndCameraButtonSwitchesTheCam
 
     ASSERT_NO_FATAL_FAILURE(filmAndEndTake(video));
     ASSERT_TRUE(sv::test::waitUntil([&] { return !video->defaultCover().isNull(); }, 10));
+    {
+        // The cover button lies clear of the watermark the movie carries, where the preview shows it.
+        const QImage mark = ui::Image::named("videowaterprint.png").qimage();
+        ASSERT_FALSE(mark.isNull());
+        QRect inked;
+        for (int y = 0; y < mark.height(); ++y)
+            for (int x = 0; x < mark.width(); ++x)
+                if (mark.pixelColor(x, y).alpha() > 0)
+                    inked |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(inked.isEmpty());
+        ui::View::flushLayouts();
+        const QRectF movie = n->videoPreviewView->convertRectToView(n->videoPreviewView->bounds(), nullptr);
+        const double sx = movie.width() / mark.width(), sy = movie.height() / mark.height();
+        const QRectF markShown(movie.x() + inked.x() * sx, movie.y() + inked.y() * sy, inked.width() * sx, inked.height() * sy);
+        ui::Button *cover = n->coverFromMovieButton;
+        const QRectF button = cover->convertRectToView(cover->bounds(), nullptr);
+        EXPECT_FALSE(button.intersects(markShown)) << "the cover button sits on the watermark";
+        EXPECT_TRUE(movie.contains(button));
+        ui::Screenshot::save(window, artifact("video_preview_cover_button.png"));
+    }
     KUISlider *slider = n->playSliderView;
     ui::View *holder = slider->superview();
     for (double at : {0.3, 0.6}) {

@@ -212,6 +212,8 @@ TEST_F(ZoneTest, AnotherUsersZoneLoadsItsProfilePostsAndAlbumAndFollows) {
     ASSERT_TRUE(waitUntil([&] { return zone->isFollowed(); }));
     EXPECT_EQ(count("content.user.follownew"), 1);
     EXPECT_EQ(zone->focusButton->backgroundImageForState(ui::ControlStateNormal).name(), "userzong_focused");
+    EXPECT_TRUE(waitUntil([&] { return zone->fansCountLabel->text() == "粉丝 1"; }, 10))
+        << "the fan count shows " << zone->fansCountLabel->text().toStdString() << " after the follow";
     savePng("zone_other_followed");
 
     // The big head card asks the small level badge, as the header does.

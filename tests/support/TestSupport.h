@@ -40,4 +40,7 @@ inline std::chrono::duration<double> waitDuration(double seconds) {
 // done(). The limit only stops a broken test: a loaded machine may be slow.
 bool waitUntil(const std::function<bool()> &done, double seconds = 30.0);
 
+// True while a thread of this process bears `name` (queues name their threads by their label).
+bool hasThreadNamed(const QString &name);
+
 }  // namespace sv::test

@@ -1,6 +1,8 @@
 // The cached URL image view against the local server: cache hits, crops, failures, disk cache.
 #include "DevServer.h"
+#include "BackgroundQueues.h"
 #include "Crypto.h"
+#include "Dispatch.h"
 #include "ImageCache.h"
 #include "ImageManager.h"
 #include "MyUIImageView.h"
@@ -346,6 +348,47 @@ TEST_F(AsyncImageViewTest, ALoadsOwnPlaceholderShowsFromItsStart) {
     cover.LoadImage(QString(), nullptr, nullptr);
     EXPECT_FALSE(cover.m_pImageView()->image().isNull());
     EXPECT_NE(cover.m_pImageView()->image().qimage(), room.qimage());
+}
+
+// The program's end with picture reads and decodes of the cache in flight and queued. It stops
+// every queue of the process, so it runs in a child process, which says what failed and ends 1,
+// or ends 0.
+void endWithDecodesInFlight() {
+    auto fail = [](const char *why) {
+        fprintf(stderr, "%s\n", why);
+        std::_Exit(1);
+    };
+    ImageCache &cache = ImageCache::sharedImageCache();
+    const QImage picture = wt::coordinateImage(800, 800);
+    const QByteArray png = sv::test::pngOf(picture);
+    QStringList keys;
+    for (int i = 0; i < 12; ++i) {
+        keys << QStringLiteral("http://end.invalid/%1.png").arg(i);
+        cache.storeImage(ui::Image(picture), png, keys.last(), true);
+    }
+    cache.waitForDisk();
+    cache.clearMemory();
+    auto owner = std::make_unique<QObject>();
+    int answers = 0;
+    for (const QString &k : keys)
+        cache.queryDiskCacheForKey(k, owner.get(), [&](const ui::Image &) { ++answers; }, [&] { ++answers; });
+    if (!sv::test::hasThreadNamed("image-cache"))
+        fail("the cache has no thread of its own");
+    fnd::stopBackgroundQueues();
+    if (sv::test::hasThreadNamed("image-cache"))
+        fail("the cache's thread still reads and decodes at the end");
+    // The owner goes before the answers posted by the last decode run: none reaches it.
+    owner.reset();
+    const int before = answers;
+    fnd::drainMainQueue();
+    if (answers != before)
+        fail("an answer reached a gone owner");
+    std::_Exit(0);
+}
+
+TEST(ImageCacheAtTheProgramsEnd, TheDecodeInFlightEndsQueuedReadsAreDroppedAndTheThreadIsGone) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(endWithDecodesInFlight(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "Dispatch.h"
+#include "BackgroundQueues.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -127,18 +130,22 @@ void drainMainQueue() {
 
 // ---------------------------------------------------------------------------------------------
 
-struct SerialQueue::Impl {
+// What serial and concurrent queues share: the task list and its threads. The threads hold the
+// core by shared pointer, so a queue destroyed by one of its own tasks leaves them a valid core.
+struct QueueCore {
     QString label;
     std::mutex m;
     std::condition_variable wake;
     std::condition_variable idle;
     std::deque<Task> tasks;
-    bool running = false;   // a task is being run
-    bool stopping = false;
-    std::thread::id threadId;
-    std::thread thread;
+    int busy = 0;            // tasks being run
+    bool stopping = false;   // the queue is destroyed: what is queued runs, then the threads end
+    bool stopped = false;    // the program ends: what is queued is dropped, and so is anything later
+    std::vector<std::thread::id> ids;
+    std::mutex joinMutex;    // the threads are joined once, by the queue or by the program's end
+    std::vector<std::thread> threads;
 
-    static void loop(std::shared_ptr<Impl> self) {
+    static void loop(std::shared_ptr<QueueCore> self) {
         nameThread(self->label);
         std::unique_lock<std::mutex> lock(self->m);
         for (;;) {
@@ -147,46 +154,182 @@ struct SerialQueue::Impl {
                 break;   // stopping, and everything given has run
             Task t = std::move(self->tasks.front());
             self->tasks.pop_front();
-            self->running = true;
+            ++self->busy;
             lock.unlock();
             t();
             t = nullptr;   // captures go before the queue counts as idle
             lock.lock();
-            self->running = false;
-            if (self->tasks.empty())
+            --self->busy;
+            if (self->busy == 0 && self->tasks.empty())
                 self->idle.notify_all();
+        }
+    }
+
+    bool isCurrent() {
+        const auto me = std::this_thread::get_id();
+        std::lock_guard<std::mutex> lock(m);
+        return std::find(ids.begin(), ids.end(), me) != ids.end();
+    }
+
+    // False when the queue has stopped; the task is then destroyed unrun.
+    bool post(Task task) {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            if (stopped)
+                return false;
+            tasks.push_back(std::move(task));
+        }
+        wake.notify_one();
+        return true;
+    }
+
+    void waitUntilIdle() {
+        std::unique_lock<std::mutex> lock(m);
+        idle.wait(lock, [&] { return tasks.empty() && busy == 0; });
+    }
+
+    // Tells the threads to end once what is queued has run; with `drop`, what is queued is
+    // dropped instead, and so is anything given later (the task being run finishes).
+    void stop(bool drop) {
+        std::deque<Task> dropped;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            stopping = true;
+            if (drop) {
+                stopped = true;
+                dropped.swap(tasks);
+            }
+        }
+        wake.notify_all();
+        dropped.clear();   // their captures go here, outside the lock
+    }
+
+    // Waits for the threads to end. `pumpMain`: the caller is the main thread, which runs
+    // main-queue tasks while it waits, so a task waiting on the main thread (mainSync) can end.
+    void join(bool pumpMain) {
+        if (pumpMain) {
+            std::unique_lock<std::mutex> lock(m);
+            while (busy > 0 || !tasks.empty()) {
+                lock.unlock();
+                runMainTasks();
+                lock.lock();
+                idle.wait_for(lock, std::chrono::milliseconds(5), [&] { return busy == 0 && tasks.empty(); });
+            }
+        }
+        const bool current = isCurrent();
+        std::lock_guard<std::mutex> lock(joinMutex);
+        for (std::thread &t : threads) {
+            if (!t.joinable())
+                continue;
+            if (current)
+                t.detach();   // destroyed by one of its own tasks: the thread finishes on its own
+            else
+                t.join();
         }
     }
 };
 
+namespace {
+
+// Every live queue, so the program's end can stop them all before the application object and
+// the statics their tasks use are gone. Never destroyed: queues may be made and destroyed late.
+struct QueueRegistry {
+    std::mutex m;
+    std::vector<std::weak_ptr<QueueCore>> queues;
+    bool ended = false;
+};
+
+QueueRegistry &queueRegistry() {
+    static auto *r = new QueueRegistry;
+    return *r;
+}
+
+// Starts `count` threads on `core`, unless the program's end has come: the queue then starts
+// stopped, and drops what it is given.
+void startQueue(const std::shared_ptr<QueueCore> &core, const QString &label, int count) {
+    core->label = label;
+    {
+        QueueRegistry &r = queueRegistry();
+        std::lock_guard<std::mutex> lock(r.m);
+        if (r.ended) {
+            core->stopped = core->stopping = true;
+            return;
+        }
+        r.queues.erase(std::remove_if(r.queues.begin(), r.queues.end(), [](const auto &q) { return q.expired(); }),
+                       r.queues.end());
+        r.queues.push_back(core);
+    }
+    std::lock_guard<std::mutex> lock(core->m);   // the ids are set before any task can ask
+    std::lock_guard<std::mutex> joinLock(core->joinMutex);
+    for (int i = 0; i < count; ++i) {
+        core->threads.emplace_back(&QueueCore::loop, core);
+        core->ids.push_back(core->threads.back().get_id());
+    }
+}
+
+}  // namespace
+
+void stopBackgroundQueues() {
+    std::vector<std::shared_ptr<QueueCore>> live;
+    {
+        QueueRegistry &r = queueRegistry();
+        std::lock_guard<std::mutex> lock(r.m);
+        r.ended = true;
+        for (const auto &q : r.queues)
+            if (auto core = q.lock())
+                live.push_back(std::move(core));
+        r.queues.clear();
+    }
+    // Every queue drops its work before any is waited for: a task finished meanwhile must not
+    // let another queue start on what it holds.
+    for (const auto &core : live)
+        core->stop(true);
+    const bool onMain = isMainThread();
+    for (const auto &core : live)
+        core->join(onMain);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct SerialQueue::Impl : QueueCore {};
+
 SerialQueue::SerialQueue(const QString &label) : d(std::make_shared<Impl>()) {
-    d->label = label;
-    std::lock_guard<std::mutex> lock(d->m);   // threadId is set before any task can ask
-    d->thread = std::thread(&Impl::loop, d);
-    d->threadId = d->thread.get_id();
+    startQueue(d, label, 1);
 }
 
 SerialQueue::~SerialQueue() {
-    {
-        std::lock_guard<std::mutex> lock(d->m);
-        d->stopping = true;
-    }
-    d->wake.notify_all();
-    if (isCurrent())
-        d->thread.detach();   // destroyed by one of its own tasks: the thread finishes on its own
-    else
-        d->thread.join();
+    d->stop(false);
+    d->join(false);
 }
 
 void SerialQueue::async(Task task) {
-    if (!task)
-        return;
-    {
-        std::lock_guard<std::mutex> lock(d->m);
-        d->tasks.push_back(std::move(task));
-    }
-    d->wake.notify_one();
+    if (task)
+        d->post(std::move(task));
 }
+
+namespace {
+
+// Tells a waiting sync when its task is gone from the queue, run or dropped at the program's end.
+struct SyncWait {
+    std::mutex m;
+    std::condition_variable cv;
+    bool over = false;
+    bool ran = false;
+};
+
+struct SyncNotice {
+    explicit SyncNotice(std::shared_ptr<SyncWait> w) : wait(std::move(w)) {}
+    SyncNotice(const SyncNotice &) = delete;
+    SyncNotice &operator=(const SyncNotice &) = delete;
+    std::shared_ptr<SyncWait> wait;
+    ~SyncNotice() {
+        std::lock_guard<std::mutex> lock(wait->m);
+        wait->over = true;
+        wait->cv.notify_all();
+    }
+};
+
+}  // namespace
 
 void SerialQueue::sync(Task task) {
     if (!task)
@@ -195,18 +338,30 @@ void SerialQueue::sync(Task task) {
         task();
         return;
     }
-    postAndWait([this](Task t) { async(std::move(t)); }, std::move(task));
+    auto wait = std::make_shared<SyncWait>();
+    auto notice = std::make_shared<SyncNotice>(wait);
+    d->post([&task, wait, notice = std::move(notice)] {
+        task();
+        std::lock_guard<std::mutex> lock(wait->m);
+        wait->ran = true;
+    });
+    std::unique_lock<std::mutex> lock(wait->m);
+    wait->cv.wait(lock, [&] { return wait->over; });
+    if (!wait->ran) {
+        // The queue stopped at the program's end: its thread is gone, so the caller runs it.
+        lock.unlock();
+        task();
+    }
 }
 
 bool SerialQueue::isCurrent() const {
-    return std::this_thread::get_id() == d->threadId;
+    return d->isCurrent();
 }
 
 void SerialQueue::waitUntilIdle() {
     if (isCurrent())
         return;   // waiting for ourselves would never end
-    std::unique_lock<std::mutex> lock(d->m);
-    d->idle.wait(lock, [&] { return d->tasks.empty() && !d->running; });
+    d->waitUntilIdle();
 }
 
 QString SerialQueue::label() const {
@@ -216,68 +371,25 @@ QString SerialQueue::label() const {
 // ---------------------------------------------------------------------------------------------
 
 struct ConcurrentQueue::Impl {
-    QString label;
-    std::mutex m;
-    std::condition_variable wake;
-    std::condition_variable idle;
-    std::deque<Task> tasks;
-    int busy = 0;   // tasks being run
-    bool stopping = false;
-    std::vector<std::thread> threads;
-
-    void loop() {
-        nameThread(label);
-        std::unique_lock<std::mutex> lock(m);
-        for (;;) {
-            wake.wait(lock, [&] { return stopping || !tasks.empty(); });
-            if (tasks.empty())
-                break;
-            Task t = std::move(tasks.front());
-            tasks.pop_front();
-            ++busy;
-            lock.unlock();
-            t();
-            t = nullptr;
-            lock.lock();
-            --busy;
-            if (busy == 0 && tasks.empty())
-                idle.notify_all();
-        }
-    }
+    std::shared_ptr<QueueCore> core = std::make_shared<QueueCore>();   // shared with the threads
 };
 
 ConcurrentQueue::ConcurrentQueue(int threads, const QString &label) : d(std::make_unique<Impl>()) {
-    d->label = label;
-    if (threads < 1)
-        threads = 1;
-    d->threads.reserve(size_t(threads));
-    for (int i = 0; i < threads; ++i)
-        d->threads.emplace_back([impl = d.get()] { impl->loop(); });
+    startQueue(d->core, label, std::max(threads, 1));
 }
 
 ConcurrentQueue::~ConcurrentQueue() {
-    {
-        std::lock_guard<std::mutex> lock(d->m);
-        d->stopping = true;
-    }
-    d->wake.notify_all();
-    for (std::thread &t : d->threads)
-        t.join();
+    d->core->stop(false);
+    d->core->join(false);
 }
 
 void ConcurrentQueue::async(Task task) {
-    if (!task)
-        return;
-    {
-        std::lock_guard<std::mutex> lock(d->m);
-        d->tasks.push_back(std::move(task));
-    }
-    d->wake.notify_one();
+    if (task)
+        d->core->post(std::move(task));
 }
 
 void ConcurrentQueue::waitUntilIdle() {
-    std::unique_lock<std::mutex> lock(d->m);
-    d->idle.wait(lock, [&] { return d->tasks.empty() && d->busy == 0; });
+    d->core->waitUntilIdle();
 }
 
 }  // namespace fnd

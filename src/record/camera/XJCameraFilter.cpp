@@ -112,8 +112,10 @@ void XJCameraFilter::buildPreview() {
     strip->addSubview(table);
     preview->addSubview(strip);
 
-    auto *marker = new ui::ImageView(QRectF(25, 2.5, 65, 65));
-    marker->setImage(ui::Image::named("filterSelect.png"));
+    // Round the whole of a row's picture (81 x 60 in the table's turned coordinates), its
+    // corners kept as drawn.
+    auto *marker = new ui::ImageView(QRectF(3, 2.5, 87, 65));
+    marker->setImage(ui::Image::named("filterSelect.png").stretchable(32, 32));
     marker->setUserInteractionEnabled(false);
     table->addSubview(marker);
     redImageView_ = marker;
