@@ -50,6 +50,18 @@ int FakePlayer::count(const std::string &prefix) const {
     return n;
 }
 
+void FakePlayer::stop() {
+    calls.push_back("stop");
+    if (answers)
+        announce(kStopped);
+}
+
+void FakePlayer::record(std::shared_ptr<EngineSong>, const std::string &to) {
+    calls.push_back("record " + to);
+    if (answers)
+        announce(kRecording);
+}
+
 void FakePlayer::attachAudio(unsigned slot, std::shared_ptr<EngineSong> song) {
     calls.push_back("attach" + std::to_string(slot) + (song ? "+" : "-"));
 }

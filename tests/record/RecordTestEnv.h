@@ -26,10 +26,13 @@ class Song;
 namespace recordtest {
 
 // A player that does nothing by itself: the test sets its clock and announces its statuses.
+// With `answers` set it announces what the real player does after a stop (stopped, even when it
+// was stopped already) and a record (recording).
 class FakePlayer : public PlayerProtocol, public fnd::Observable {
 public:
     std::vector<std::string> calls;
     int status_ = 0;
+    bool answers = false;
     double time = 0, lengths[2] = {200, 5};
     float progress_ = 0;
     int mixError = 0, error = 0;
@@ -40,12 +43,12 @@ public:
 
     void attachAudio(unsigned slot, std::shared_ptr<EngineSong> song) override;
     void play() override { calls.push_back("play"); }
-    void stop() override { calls.push_back("stop"); }
+    void stop() override;
     void pause() override { calls.push_back("pause"); }
     void resume() override { calls.push_back("resume"); }
     void seek(std::uint64_t, float) override {}
     void setProgress(float f) override { calls.push_back("progress " + std::to_string(int(f * 100))); }
-    void record(std::shared_ptr<EngineSong>, const std::string &to) override { calls.push_back("record " + to); }
+    void record(std::shared_ptr<EngineSong>, const std::string &to) override;
     void saveAudio(const std::string &to) override { calls.push_back("save " + to); }
     void setVolume(unsigned slot, float v) override;
     void setVolume(float) override {}

@@ -7,6 +7,7 @@
 #include "Button.h"
 #include "CameraVideoPath.h"
 #include "Control.h"
+#include "Dispatch.h"
 #include "DareVizozu.h"
 #include "EngineSong.h"
 #include "FotraneSVMovieWriter.h"
@@ -268,14 +269,16 @@ TEST_F(VideoPathTest, ReRecordingDropsTheWriterAndEachTakeRecreatesTheMovie) {
     EXPECT_FALSE(video->camera()->isCapturing());
 }
 
-// ↻ twice within a second during a music video: each restart waits a second before the take
-// begins, and only the last restart's start may come; an earlier one would stop the new take.
+// ↻ twice within a second during a music video, on a player that answers a stop and a record as
+// the real one does: each restart's take begins a second after it, and only the last restart's
+// start may come; an earlier one would start the take over again under the new one.
 TEST_F(VideoPathTest, RestartingTwiceWithinASecondBeginsOneTake) {
     open(true);
+    player->answers = true;
     RecordRoomNib &n = *screen->nib();
     n.startVideoButton->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     step(3.0);   // the count-down, then the take begins
-    announce(PlayerProtocol::kRecording);
+    ASSERT_EQ(player->status(), PlayerProtocol::kRecording);
     auto restart = [&] {
         player->time = 2;
         n.retryButton->sendActionsForControlEvents(ui::ControlEventTouchUpInside);   // ↻
@@ -283,16 +286,18 @@ TEST_F(VideoPathTest, RestartingTwiceWithinASecondBeginsOneTake) {
         ASSERT_EQ(alerts.size(), 1);
         ui::AlertView *alert = alerts.back();
         ASSERT_EQ(alert->tag(), RecordRoomViewControllerV5::kAlertRetry);
-        uitest::tapView(alert->buttonAtIndex(0));   // 确定
+        uitest::tapView(alert->buttonAtIndex(0));   // 确定: the player stops and says so
         player->time = 0;
-        announce(PlayerProtocol::kStopped);
+        fnd::drainMainQueue();
     };
     const int records = player->count("record");
     ASSERT_NO_FATAL_FAILURE(restart());
     step(0.5);
+    ASSERT_EQ(player->count("record"), records) << "the take waits a second";
     ASSERT_NO_FATAL_FAILURE(restart());
     step(3.0);
     EXPECT_EQ(player->count("record"), records + 1) << "one take begins";
+    EXPECT_EQ(player->status(), PlayerProtocol::kRecording);
     EXPECT_EQ(screen->m_status(), RecordRoomViewControllerV5::kRecording);
 }
 

@@ -14,6 +14,7 @@
 #include "DareVizozu.h"
 #include "DareVizozuViewController.h"
 #include "Dispatch.h"
+#include "ItemDownloads.h"
 #include "KBaseViewController.h"
 #include "KNViewController.h"
 #include "KPlayer.h"
@@ -32,6 +33,7 @@
 #include "RecordRoomNib.h"
 #include "RecordRoomViewControllerV5.h"
 #include "RecordVideoPath.h"
+#include "ScreenFactory.h"
 #include "Session.h"
 #include "Song.h"
 #include "SongContext.h"
@@ -149,6 +151,9 @@ void MainRoad::run(bool video) {
     // The lyric is written to a temporary file beside it and renamed once whole: wait for the name.
     ASSERT_TRUE(waitUntil([] { return !QDir(ModelSession::path(1)).entryList({"*.lrcx", "*.lrc"}, QDir::Files).isEmpty(); }));
     end("download");
+    // The accompaniment as the app keeps it: what the singer hears and the work is mixed from.
+    const QString accompaniment = ScreenFactory::itemDownloads()->localFile(*picked);
+    ASSERT_FALSE(accompaniment.isEmpty());
     shot(name(3, "downloaded"));
 
     // Sing it: the solo sheet, audio or music video.
@@ -170,7 +175,7 @@ void MainRoad::run(bool video) {
     begin();
     advance(3.0);   // the count-down
     ASSERT_TRUE(waitUntil([&] { return engine->playerDelegate()->status() == PlayerProtocol::kRecording; }));
-    // Three and a half seconds of the five-second song sung by the voice: the work of a music
+    // Three and a half seconds of the song sung by the voice: the work of a music
     // video is cut to the whole seconds of its mix, and the mix ends a few AAC frames short of the
     // take, so a take stopped right at 3.0 s on a quiet machine made a 2-second work.
     ASSERT_TRUE(waitUntil([&] { return engine->playerDelegate()->currentTime() >= 3.5; }, 60));
@@ -298,7 +303,7 @@ void MainRoad::run(bool video) {
     // accompaniment was heard lies with that part, within the engine's fixed pipeline delay.
     using namespace playertest;
     const auto played = channel0(decode(workFile.toStdString()));
-    const auto acc = channel0(decode((sv::test::sourceDir() + "/tools/devserver/fixtures/static/banzou/123.mp3").toStdString()));
+    const auto acc = channel0(decode(accompaniment.toStdString()));
     const auto sung = channel0(readWav(voice.toStdString()));
     const auto singer = channel0(readWav(speakerFile(0).toStdString()));   // what the singer heard
     const std::size_t from = 22050, to = std::size_t(2.5 * 44100);
