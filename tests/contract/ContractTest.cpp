@@ -8,6 +8,7 @@
 #include "AlixPayOrderSonvela.h"
 #include "AlixPayOrderSonvelaList.h"
 #include "ApiStateFixture.h"
+#include "DevDatabase.h"
 #include "BlackList.h"
 #include "Channel.h"
 #include "CheapIcon.h"
@@ -233,7 +234,7 @@ std::vector<Row> contract() {
         row<HomePage>("content.common.home", "HomePage", [](HomePage &m, E) { m.refresh(); },
                       [](HomePage &m, E) { return need(!m.topFCs.empty() || !m.curFCs.empty(), "works"); }),
         row<Channel>("content.search.song", "Channel", [](Channel &m, E) { m.type = 1; m.key = QStringLiteral("月"); m.refresh(); }, songs),
-        row<Channel>("content.search.singer", "Channel", [](Channel &m, E) { m.type = 0; m.key = QStringLiteral("邓丽君"); m.refresh(); }, songs),
+        row<Channel>("content.search.singer", "Channel", [](Channel &m, E) { m.type = 0; m.key = QStringLiteral("木子"); m.refresh(); }, songs),
         row<Channel>("content.hot.banzou", "Channel", [](Channel &m, E) { m.type = 4; m.refresh(); }, songs),
         row<SongSearchIndex>("content.search.search_all", "SongSearchIndex",
                              [](SongSearchIndex &m, E) { m.key = QStringLiteral("月"); m.refresh(); },
@@ -490,7 +491,7 @@ std::vector<Row> contract() {
         row<Room>("content.family.get_family", "Room", [](Room &m, E) { m.getFamilyInfo(QString()); }),
         row<Room>("content.family.edit_family", "Room", [](Room &m, E) { m.qqGroup = QStringLiteral("12345"); m.editFamily(); }),
         row<Room>("content.family.del_family", "Room", [](Room &m, E) { m.delFamily(); }),
-        row<Room>("content.family.quit_family", "Room", [](Room &m, E) { m.fid = QStringLiteral("1"); m.quitFaimly(); }),
+        row<Room>("content.family.quit_family", "Room", [](Room &m, E) { m.fid = QStringLiteral("501"); m.quitFaimly(); }),
         row<Room>("content.family.relation_family", "Room", [](Room &m, E) { m.getFamilyRelationWithUid(QStringLiteral("7")); }),
         row<Room>("content.family.apply_count", "Room", [](Room &m, E) { m.getFamilyApplyCount(); }),
     };
@@ -537,6 +538,14 @@ protected:
         for (const Row &r : contract()) {
             SCOPED_TRACE((r.key + QStringLiteral(" read by ") + r.model).toStdString());
             covered.insert(r.key);
+            // Only a member leaves a family: the account joins the rooms file's family 501 first.
+            if (r.key == QLatin1String("content.family.quit_family")) {
+                DevDatabase db;
+                QString error;
+                ASSERT_TRUE(db.open(dataDir + QStringLiteral("/devserver.sqlite"), &error)) << error.toStdString();
+                ASSERT_TRUE(db.run("INSERT OR IGNORE INTO family_members(fid, uid, joined) VALUES(501, ?, 0)",
+                                   {Session::sharedSession()->account()->uid().toLongLong()}));
+            }
             auto model = r.start(evening);
             const int status = waitDone(*model);
             EXPECT_EQ(status, 3) << "error " << model->error().code() << " "
