@@ -366,10 +366,11 @@ TEST_F(ManageRoomFormTest, CoversAndALoadCutOffByACoveringScreen) {
     EXPECT_EQ(nav_.nav->topViewController(), screen);
     EXPECT_EQ(QImage::fromData(screen->tempImage()).size(), QSize(300, 300));
 
-    // Camera: no crop, the picture as taken (capped).
+    // Camera: no crop screen; the picker's edited picture, the centre square of the picture as
+    // taken (capped).
     pick(1);
     EXPECT_EQ(nav_.nav->topViewController(), screen);
-    EXPECT_EQ(QImage::fromData(screen->tempImage()).size(), QSize(1024, 768));
+    EXPECT_EQ(QImage::fromData(screen->tempImage()).size(), QSize(1024, 1024));
     ImagePicker::resetForTests();
 
     ASSERT_TRUE(save(1));

@@ -55,7 +55,8 @@ TEST_F(VideoSubmitFormTest, PicturesReachTheImageRow) {
         int source;
         QString path;
         QSize size;   // empty: the picture there was stays
-    } cases[] = {{0, wide, QSize(1024, 512)}, {1, empty, QSize()}, {1, small, QSize(200, 100)}, {0, empty, QSize()}};
+    } cases[] = {// the picker's edited picture: the centre square, capped
+                 {0, wide, QSize(1024, 1024)}, {1, empty, QSize()}, {1, small, QSize(100, 100)}, {0, empty, QSize()}};
     QSize shown;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -80,7 +81,7 @@ TEST_F(VideoSubmitFormTest, CameraStillWithoutAChooser) {
     screen->manager()->addSection({screen->imageItem});
     pickFromSheet(screen, 1);
     ASSERT_TRUE(sv::test::waitUntil([&] { fnd::drainMainQueue(); return !screen->imageItem->imageData().isEmpty(); }, 10));
-    EXPECT_EQ(QImage::fromData(screen->imageItem->imageData()).size(), QSize(640, 480));
+    EXPECT_EQ(QImage::fromData(screen->imageItem->imageData()).size(), QSize(480, 480)) << "the centre square of the 640 x 480 still";
     qunsetenv("SV_CAMERA");
 }
 

@@ -447,7 +447,9 @@ void VideoLivingViewController::autoMovekeyBoard(double height) {
     const double h = content->bounds().height();
     QPointer<VideoLivingViewController> self(this);
     QPointer<RoomChatInput> input = inputView();
-    if (height > 0) {
+    // A keyboard that shows may take no room (a desktop has none on screen): the input then sits
+    // at the bottom. Only the end of typing (a negative height) takes it away.
+    if (height >= 0) {
         ui::View::animate(0.25, [self, input, h, height] {
             if (!self || !input)
                 return;
@@ -486,7 +488,7 @@ void VideoLivingViewController::hideKeyBord() {
         inputView()->textView()->resignFirstResponder();
     keybordBackview_->setHidden(true);
     if (receiveKeybordNotification_)
-        autoMovekeyBoard(0);
+        autoMovekeyBoard(-1);
     receiveKeybordNotification_ = false;
 }
 

@@ -181,7 +181,7 @@ public:
 
     // ---- chat input and sending ----
     void showTextView(const QString &text, const QString &placeHolder, bool isPrivate);
-    // Moves the input bar over a keyboard of `height` points (0: the keyboard went).
+    // Moves the input bar over a keyboard of `height` points (negative: typing ended, the bar goes).
     void autoMovekeyBoard(double height);
     void hideKeyBord();
     void sendMessage();
