@@ -152,13 +152,14 @@ TEST_F(RoomFaceTest, MatchRoomShowsTheRankingAndPlacesTheVideoSwitchAboveIt) {
     RoomUserBar *bar = room->userBar();
     singerUp(room, QStringLiteral("12"), QStringLiteral("听众甲"));
     room->updateUserInfoView();
-    EXPECT_FALSE(bar->matchRankButton()->isHidden());
+    EXPECT_FALSE(room->matchRankButton()->isHidden());
     EXPECT_TRUE(bar->videoOffButton()->isHidden());   // an audio turn
     singerUp(room, QStringLiteral("10"), QStringLiteral("房主小林"));
     room->onMicUser()->media = QStringLiteral("video");   // as the singer's media announcement sets it
     room->updateUserInfoView();
     EXPECT_FALSE(bar->videoOffButton()->isHidden());
-    const QRectF rank = bar->matchRankButton()->frame(), video = bar->videoOffButton()->frame();
+    // Both in the room's coordinates (the switch is the bar's, 榜 the room's).
+    const QRectF rank = room->matchRankButton()->frame(), video = bar->videoOffButton()->frame().translated(bar->frame().topLeft());
     EXPECT_DOUBLE_EQ(video.top(), rank.top() - video.height() - 5);
     ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_face_video.png")));
 }

@@ -52,14 +52,35 @@ protected:
     }
 };
 
-// 榜 stands above the user bar's right end, over the video area: a tap there opens the ranking.
-TEST_F(RoomMatchTest, TheRankingButtonOpensTheRanking) {
+// 榜 stands above the user bar's right end, over the video area. The bars slide away 5 s after the
+// join, so a person often clicks it after that: it stays where it is drawn and a click there opens
+// the ranking, before the slide and after it.
+TEST_F(RoomMatchTest, TheRankingButtonOpensTheRankingBeforeAndAfterTheBarsSlideAway) {
     VideoLivingViewController *room = joined(QStringLiteral("12"), QStringLiteral("1005"));
     ASSERT_NE(room, nullptr);
-    ui::Button *rank = room->userBar()->matchRankButton();
-    ASSERT_FALSE(rank->isHidden());
-    uitest::tapView(rank);
-    ASSERT_TRUE(waitFor([&] { return qobject_cast<LiveRoomRankViewController *>(nav_.nav->topViewController()) != nullptr; }));
+    // Where 榜 is drawn at the join: 16 pt left of the bar's right end and 22 pt above its top.
+    RoomUserBar *bar = room->userBar();
+    ui::View::flushLayouts();
+    const QPointF spot = bar->convertPointToView(QPointF(bar->bounds().width() - 24, -22), nullptr);
+    const auto drawnThere = [&] {
+        ui::View::flushLayouts();
+        // Its rose background near its corner (its white title is in the middle).
+        const QColor c = nav_.window->renderImage(2.0).pixelColor(((spot - QPointF(13, 13)) * 2).toPoint());
+        return c.red() > 150 && c.green() < 120 && c.blue() < 140;
+    };
+    ASSERT_TRUE(drawnThere());
+    for (const bool slidAway : {false, true}) {
+        SCOPED_TRACE(slidAway ? "after the bars slid away" : "right after the join");
+        if (slidAway) {
+            steps(6.0);
+            ASSERT_TRUE(room->titleHasHidden());
+        }
+        EXPECT_TRUE(drawnThere());
+        uitest::tap(nav_.window, spot);
+        ASSERT_TRUE(waitFor([&] { return qobject_cast<LiveRoomRankViewController *>(nav_.nav->topViewController()) != nullptr; }));
+        nav_.nav->popViewControllerAnimated(false);
+        ASSERT_TRUE(waitFor([&] { return nav_.nav->topViewController() == room; }));
+    }
 }
 
 TEST_F(RoomMatchTest, ATurnIsScoredOnTheLineInThePanelAndInTheRanking) {
@@ -98,7 +119,7 @@ TEST_F(RoomMatchTest, ATurnIsScoredOnTheLineInThePanelAndInTheRanking) {
     ASSERT_TRUE(waitFor([&] { return room->scoreView() == nullptr; }));
 
     // 榜, above the user bar's right end, opens the ranking: my best and place.
-    uitest::tapView(room->userBar()->matchRankButton());
+    uitest::tapView(room->matchRankButton());
     auto *ranking = qobject_cast<LiveRoomRankViewController *>(nav_.nav->topViewController());
     ASSERT_NE(ranking, nullptr);
     ASSERT_TRUE(waitFor([&] { return ranking->roomRankList() && !ranking->roomRankList()->isStarted() && ranking->roomRankList()->rankUser; }));

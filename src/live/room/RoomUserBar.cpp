@@ -57,22 +57,12 @@ RoomUserBar::RoomUserBar(const QRectF &frame) : ui::View(frame) {
     videoOff_ = new ui::Button(QRectF(frame.width() - 40, 6, 32, 32));
     addSubview(videoOff_);
     videoTop_ = videoOff_->frame().top();
-    // The ranking button sits above the bar's right end, in the video area.
-    matchRank_ = new ui::Button(QRectF(frame.width() - 40, -38, 32, 32));
-    matchRank_->setTitle(QStringLiteral("榜"));
-    matchRank_->setTitleColor(Qt::white);
-    matchRank_->setBackgroundColor(QColor(233, 84, 107, 200));
-    matchRank_->setHidden(true);
-    addSubview(matchRank_);
 }
 
 bool RoomUserBar::pointInside(const QPointF &point) const {
     if (ui::View::pointInside(point))
         return true;
-    for (const ui::Button *b : {matchRank_, videoOff_})
-        if (!b->isHidden() && b->frame().contains(point))
-            return true;
-    return false;
+    return !videoOff_->isHidden() && videoOff_->frame().contains(point);
 }
 
 QString RoomUserBar::songLength(double bztimeMs) {
@@ -84,14 +74,10 @@ void RoomUserBar::showSinger(const std::shared_ptr<SocketUser> &singer, bool vid
     videoOff_->setHidden(!video);
     videoOff_->setImage(ui::Image::named(canPlayVideo ? QStringLiteral("VideoRoom_closeVideo") : QStringLiteral("VideoRoom_openVideo")));
     QRectF v = videoOff_->frame();
-    if (matchRoom) {
-        matchRank_->setHidden(false);
-        if (video)
-            v.moveTop(matchRank_->frame().top() - v.height() - 5);
-    } else {
-        matchRank_->setHidden(true);
+    if (matchRoom && video)
+        v.moveTop(kRankTop - v.height() - 5);
+    else if (!matchRoom)
         v.moveTop(videoTop_);
-    }
     videoOff_->setFrame(v);
 
     const bool someone = singer && isSingerUid(singer->uid);

@@ -1,7 +1,9 @@
 #pragma once
 // The room's user bar under the video area: the singer's avatar, name (at most 190 pt, the marks
 // after it follow its width), gender, level and verified marks, the song's name and length, and
-// the video switch (with the ranking button in match rooms). Without a singer it says so.
+// the video switch. Without a singer it says so. In a match room the room's ranking button stands
+// above the bar's right end (kRankTop), where it stays while the bar slides away, and the switch of
+// a video show goes above it.
 
 #include "View.h"
 
@@ -20,6 +22,9 @@ class RoomUserBar : public ui::View {
 public:
     static constexpr double kNameMaxWidth = 190;
     static constexpr double kHeight = 44;
+    // The top of the match room's ranking button (32 pt square, 8 pt from the right end), in the
+    // bar's coordinates: above the bar, in the video area.
+    static constexpr double kRankTop = -38;
 
     explicit RoomUserBar(const QRectF &frame);
 
@@ -40,10 +45,9 @@ public:
     ui::Label *songTimeLabel() const { return songTime_; }
     ui::Label *morenLabel() const { return moren_; }
     ui::Button *videoOffButton() const { return videoOff_; }
-    ui::Button *matchRankButton() const { return matchRank_; }
 
-    // The switches above the bar's top edge (the ranking button, and the video switch over it in
-    // a match room) stand in the video area: the bar takes the touches that land on them.
+    // The video switch above the bar's top edge (over the ranking button in a match room) stands
+    // in the video area: the bar takes the touches that land on it.
     bool pointInside(const QPointF &point) const override;
 
 private:
@@ -56,7 +60,6 @@ private:
     ui::Label *songTime_ = nullptr;
     ui::Label *moren_ = nullptr;
     ui::Button *videoOff_ = nullptr;
-    ui::Button *matchRank_ = nullptr;
     double videoTop_ = 0;
     std::shared_ptr<SocketUser> singer_;
 };

@@ -97,11 +97,20 @@ void VideoLivingViewController::initFace() {
 
     userBar_ = new RoomUserBar(QRectF(0, 270 - RoomUserBar::kHeight, 320, RoomUserBar::kHeight));
     content->insertSubviewBelow(userBar_, hatView_);
-    userBar_->matchRankButton()->addTarget(this, [self](ui::Control *) {
+    userBar_->showSinger(nullptr, false, canPlayVideo(), false);
+    // 榜, the way into a match room's ranking, stands over the video area just above the user
+    // bar's right end. It is the room's own, not the bar's: it stays there, in reach, while the
+    // bars slide away.
+    matchRankButton_ = new ui::Button(QRectF(userBar_->frame().right() - 40, userBar_->frame().top() + RoomUserBar::kRankTop, 32, 32));
+    matchRankButton_->setTitle(QStringLiteral("榜"));
+    matchRankButton_->setTitleColor(Qt::white);
+    matchRankButton_->setBackgroundColor(QColor(233, 84, 107, 200));
+    matchRankButton_->setHidden(true);
+    matchRankButton_->addTarget(this, [self](ui::Control *) {
         if (self)
             self->toRankViewController();
     }, ui::ControlEventTouchUpInside);
-    userBar_->showSinger(nullptr, false, canPlayVideo(), false);
+    content->insertSubviewAbove(matchRankButton_, userBar_);
     // While I sing, my own bar takes the user bar's place (with the time of my turn).
     singingView_ = new RoomSingingView(userBar_->frame());
     singingView_->setHidden(true);
@@ -195,6 +204,7 @@ void VideoLivingViewController::updateUserInfoView() {
     roomNameLabel_->setText(videoRoom_->name);
     roomIdLabel_->setText(QStringLiteral("ID:%1").arg(roomId()));
     userBar_->showSinger(onMicUser_, onMicUser_ && onMicUser_->isVideo(), canPlayVideo(), videoRoom_->isMatchRoom());
+    matchRankButton_->setHidden(!videoRoom_->isMatchRoom());
     hiddenTitleInfo(false);
 }
 
@@ -276,6 +286,8 @@ void VideoLivingViewController::showSingingView(bool show) {
     titleView_->setHidden(show);
     userBar_->setHidden(show);
     tagIconView_->setHidden(show);
+    // My own bar has no 榜: it comes back with the room's bars.
+    matchRankButton_->setHidden(show || !videoRoom_ || !videoRoom_->isMatchRoom());
     singingView_->setHidden(!show);
     if (!show) {
         tonePanel_->isTongViewShow(false);

@@ -237,6 +237,8 @@ public:
     void forbiddenBottomButton(bool enabled);
     ui::Button *moreButton2() const { return moreButton2_; }
     RoomUserBar *userBar() const { return userBar_; }
+    // 榜 of a match room: above the user bar's right end, over the video area.
+    ui::Button *matchRankButton() const { return matchRankButton_; }
     ui::View *titleView() const { return titleView_; }
     RoomGiftStage *giftStage() const { return giftStage_; }
     PhotoSlideshow *photoShow() const { return photoShow_; }
@@ -437,6 +439,7 @@ private:
     ui::View *roomUserInfoView_ = nullptr;
     ui::View *roomUserIcon_ = nullptr;
     RoomUserBar *userBar_ = nullptr;
+    ui::Button *matchRankButton_ = nullptr;
     RoomLyricView *lyricView_ = nullptr;
     RoomTonePanel *tonePanel_ = nullptr;
     RoomSingingView *singingView_ = nullptr;
