@@ -8,6 +8,7 @@
 #include "DevDatabase.h"
 #include "FamilyArea.h"
 #include "GiftArea.h"
+#include "LevelArea.h"
 #include "LibraryArea.h"
 #include "MatchArea.h"
 #include "MessageArea.h"
@@ -407,6 +408,7 @@ bool ApiState::Impl::createAreas(const QString &fixturesDir) {
     areas.push_back(std::make_unique<GiftArea>(*context, fixturesDir + QStringLiteral("/api/content/live/giftlist.json"),
                                                seed.isEmpty() ? QString() : seed + QStringLiteral("/static")));
     areas.push_back(std::make_unique<NoticeArea>(*context));
+    areas.push_back(std::make_unique<LevelArea>());
     auto signIn = std::make_unique<SignInArea>(*context);
     this->signIn = signIn.get();
     areas.push_back(std::move(signIn));

@@ -57,7 +57,8 @@ const QSet<QString> &publicReads() {
         // Rooms and families.
         "content.live.hotroom", "content.live.tuijian_room", "content.live.xxx", "content.live.searchroom",
         "content.live.followroom", "content.live.followplay", "content.live.myroom", "content.live.roomrank",
-        "content.live.songscore", "content.live.checkinwhitelist", "content.live.giftimg", "content.live.recentgift",
+        "content.live.songscore", "content.live.checkinwhitelist", "content.live.giftimg", "content.level.levelimg",
+        "content.live.recentgift",
         "content.live.getgiftbyuser", "content.family.search_family", "content.family.get_family",
         "content.family.list_member", "content.family.my_family",
     });

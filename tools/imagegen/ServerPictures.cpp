@@ -5,6 +5,7 @@
 #include "ServerPictures.h"
 
 #include "Canvas2x.h"
+#include "LevelBadge.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <cstdio>
 
 void saveServerPicture(const QString &path, QSizeF points, const std::function<void(QPainter &)> &paint) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -249,17 +251,8 @@ void drawServerPictures(const QString &staticDir) {
 }
 
 void drawLevelBadge(const QString &path) {
-    // The server's answer to "content.level.levelimg" (one badge for every level): a gold tag
-    // with "Lv", drawn at 28 x 16 points for the rows' badge views.
-    Canvas2x::save(path, {28, 16}, [](QPainter &p) {
-        QLinearGradient g(0, 0, 0, 16);
-        g.setColorAt(0, QColor(250, 200, 70));
-        g.setColorAt(1, QColor(230, 150, 30));
-        p.setPen(Qt::NoPen);
-        p.setBrush(g);
-        p.drawRoundedRect(QRectF(0.5, 1.5, 27, 13), 4, 4);
-        p.setPen(Qt::white);
-        p.setFont(Canvas2x::font(10, true));
-        p.drawText(QRectF(0, 1, 28, 14), Qt::AlignCenter, QStringLiteral("Lv"));
-    });
+    // The plain badge: the server draws the numbered ones per request.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!levelBadge(QString()).save(path, "PNG"))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
 }

@@ -17,7 +17,7 @@ void saveServerPicture(const QString &path, QSizeF points, const std::function<v
 void drawServerPictures(const QString &staticDir);
 // One song's cover: its title and singer on a poster whose colours follow `index`.
 void drawSongCover(const QString &path, int index, const QString &title, const QString &singer);
-// The level badge the server answers for every level, written to `path` (a PNG).
+// The plain level badge ("Lv", no level), written to `path` (a PNG).
 void drawLevelBadge(const QString &path);
 // A gift of the server's catalogue (gid 1 to kDrawnGifts) at 80 x 80 points, a PNG; any other
 // gid gets a wrapped box.
