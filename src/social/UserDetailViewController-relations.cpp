@@ -11,6 +11,7 @@
 #include "BlackList.h"
 #include "Button.h"
 #include "ContextError.h"
+#include "Dispatch.h"
 #include "FeedBack.h"
 #include "Image.h"
 #include "ImagePickerDelegate.h"
@@ -71,9 +72,16 @@ void UserDetailViewController::onRelationStatus(int context, int status) {
     } else {
         m_isFollowed = context == ContextRelationship ? (m_ur && m_ur->follow) : context == ContextFollow;
         // A follow or unfollow changes the person's fan count: the profile is read again so the
-        // header shows the server's count now, not at the next opening.
-        if (context == ContextFollow || context == ContextUnfollow)
-            getAccountRefresh();
+        // header shows the server's count now, not at the next opening. Asked once this status
+        // change is delivered, so the relation's observers and the profile's are never held
+        // together.
+        if (context == ContextFollow || context == ContextUnfollow) {
+            QPointer<UserDetailViewController> self(this);
+            fnd::mainAsync([self] {
+                if (self)
+                    self->getAccountRefresh();
+            });
+        }
     }
     applyFollowPictures();
 }

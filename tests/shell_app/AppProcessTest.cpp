@@ -134,55 +134,27 @@ TerminalRun runOnTerminal(const QProcessEnvironment &env, const QStringList &arg
 
 // Every tap on a point is followed by a step that waits for what it opens, so a tap that missed
 // stops the script there. Points are in the 320 x 568 window.
-const char *const kEvening = R"(# a post from the charts, its share sheet, its singer's zone
-tap 歌榜
-wait 小城故事
-tapat 160 90
-wait 分享
-tapat 200 410
-tap 取  消
-tapat 30 476
-wait 空间
-tapat 22 40
-wait 分享
-# the play list, its downloads tab edited
-tapat 300 40
-tap 我的下载
-tap 编辑
-tap 完成
-tap 在线播放
-tapat 22 40
-wait 分享
-tapat 22 40
-# two more posts, each shared and its singer's zone opened
-wait 甜蜜蜜
-tapat 80 300
-wait 分享
-tapat 200 410
-tap 取  消
-tapat 30 476
-wait 空间
-tapat 22 40
-wait 分享
-tapat 22 40
-wait 月亮代表我的心
-tapat 240 300
-wait 分享
-tapat 200 410
-tap 取  消
-tapat 30 476
-wait 空间
-tapat 22 40
-wait 分享
-tapat 22 40
-# a live room (no signalling server here: it offers to reconnect, and 取消 leaves)
-tap 现场
-wait 晚风歌房
-tapat 80 190
-tap 取消
-wait 晚风歌房
-quit
-)";
+// The steps that open the post titled `title` (its row at x, y), share it and cancel, open its
+// singer's zone and come back to the post's player.
+QString sharedPostAndZone(const char *title, int x, int y) {
+    return QStringLiteral("wait %1\ntapat %2 %3\nwait 分享\ntapat 200 410\ntap 取  消\ntapat 30 476\nwait 空间\n"
+                          "tapat 22 40\nwait 分享\n")
+        .arg(QString::fromUtf8(title)).arg(x).arg(y);
+}
+
+const QString &evening() {
+    static const QString script =
+        QStringLiteral("# a post from the charts, its share sheet, its singer's zone\ntap 歌榜\n") +
+        sharedPostAndZone("小城故事", 160, 90) +
+        QStringLiteral("# the play list, its downloads tab edited\n"
+                       "tapat 300 40\ntap 我的下载\ntap 编辑\ntap 完成\ntap 在线播放\ntapat 22 40\nwait 分享\ntapat 22 40\n"
+                       "# two more posts, each shared and its singer's zone opened\n") +
+        sharedPostAndZone("甜蜜蜜", 80, 300) + QStringLiteral("tapat 22 40\n") +
+        sharedPostAndZone("月亮代表我的心", 240, 300) + QStringLiteral("tapat 22 40\n") +
+        QStringLiteral("# a live room (no signalling server here: it offers to reconnect, and 取消 leaves)\n"
+                       "tap 现场\nwait 晚风歌房\ntapat 80 190\ntap 取消\nwait 晚风歌房\nquit\n");
+    return script;
+}
 
 // The floating bar and the home page, by a few regions of the picture (in points).
 void expectHomeWithFloatingBar(const QString &png) {
@@ -337,7 +309,7 @@ TEST(AppProcess, TheScreensOfAnEveningLeaveNothingLeakedAtExit) {
     {
         QFile f(script);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(kEvening);
+        f.write(evening().toUtf8());
     }
 
     const QString home = dir + QStringLiteral("/home");
@@ -357,7 +329,7 @@ TEST(AppProcess, TheScreensOfAnEveningLeaveNothingLeakedAtExit) {
     ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
     const QByteArray log = logFile.readAll();
     const std::string tail = log.right(20000).toStdString();
-    const int quitLine = int(QString::fromUtf8(kEvening).split(QLatin1Char('\n')).indexOf(QStringLiteral("quit"))) + 1;
+    const int quitLine = int(evening().split(QLatin1Char('\n')).indexOf(QStringLiteral("quit"))) + 1;
     EXPECT_TRUE(log.contains(QStringLiteral("script: %1: quit").arg(quitLine).toUtf8())) << "the script stopped:\n" << tail;
     EXPECT_FALSE(log.contains("Sanitizer")) << tail;
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << tail;

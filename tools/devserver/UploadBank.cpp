@@ -179,8 +179,10 @@ void UploadBank::install(DevServer &server, const QString &mapPath, const QStrin
 }
 
 DevServer::Reply UploadBank::Impl::map(const DevServer::Request &r) {
+    // The lock is made after the pointer, so it lets go before the upload can go with it.
+    std::shared_ptr<Upload> upload;
     std::unique_lock<std::mutex> held;
-    const std::shared_ptr<Upload> upload = find(uploadKey(r, false), false, &held);
+    upload = find(uploadKey(r, false), false, &held);
     QJsonObject result;
     result["bank"] = upload && upload->blocks > 0 ? QString::fromLatin1(upload->bank) : QString();
     held = {};
@@ -222,8 +224,11 @@ DevServer::Reply UploadBank::Impl::block(const DevServer::Request &r) {
         return bad;
     const QString key = uploadKey(r, true);
     const QString dir = folder + u'/' + key;
+    // The lock is made after the pointer, so it lets go before a finished upload, no longer
+    // kept here, goes with it.
+    std::shared_ptr<Upload> upload;
     std::unique_lock<std::mutex> held;
-    const std::shared_ptr<Upload> upload = find(key, true, &held);
+    upload = find(key, true, &held);
     if (upload->blocks > 0 && upload->blocks != blocks)
         return bad;
     if (upload->blocks == 0) {
