@@ -7,6 +7,7 @@
 #include "LiveTicket.h"
 #include "SigPeer.h"
 #include "SigServer.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -93,9 +94,10 @@ TEST_F(RoomSignalsTest, RoomsArePutBackAfterTheSignallingServerRestarts) {
     ASSERT_TRUE(enters(*sig, "700", rid));
     sig = linkSignals();   // a new server that knows only the rooms file
     ASSERT_NE(sig, nullptr);
-    EXPECT_FALSE(enters(*sig, "701", rid));
-    EXPECT_TRUE(hotRooms().contains(rid));   // counting the rooms finds the one it lacks
-    EXPECT_TRUE(enters(*sig, "702", rid));
+    // Whichever comes first, the watch on the server's starts or counting the rooms for the
+    // list, the room is there again without anybody making it anew.
+    EXPECT_TRUE(hotRooms().contains(rid));
+    EXPECT_TRUE(sv::test::waitUntil([&] { return enters(*sig, "702", rid); }));
 }
 
 TEST_F(RoomSignalsTest, AFamilysRoomIsJoinableAndItsDissolutionPushed) {

@@ -276,19 +276,31 @@ TEST_F(SigProgramTest, EachStartOfEitherServerBringsTheRoomsSongsAndPeopleBack) 
     const QStringList apiArgs{"--port", "0", "--fixtures", SV_DEVSERVER_FIXTURES, "--data", data, "--sigserver",
                               QStringLiteral("127.0.0.1:%1").arg(sigPort), "--livesig", kKey, "--apisig", kApiSig};
     ServerProgram api;
-    ASSERT_TRUE(api.start(SV_DEVSERVER_BINARY, apiArgs));
-    httplib::Client http("127.0.0.1", api.port());
-    http.set_read_timeout(30, 0);
+    std::unique_ptr<httplib::Client> http;
+    auto startApi = [&] {
+        http.reset();
+        if (!api.start(SV_DEVSERVER_BINARY, apiArgs))
+            return false;
+        http = std::make_unique<httplib::Client>("127.0.0.1", api.port());
+        http->set_read_timeout(30, 0);
+        return true;
+    };
     auto get = [&](const std::string &path) {
-        auto r = http.Get(path);
+        auto r = http->Get(path);
         return r ? json(QByteArray::fromStdString(r->body)) : QJsonObject();
     };
-    const Account me = signIn(http, data);
+    // The account is made and signed in on an earlier run of the API server, so that what the
+    // signalling server learns of it comes from bringing a start up to date, never from the
+    // sign-in.
+    ASSERT_TRUE(startApi());
+    const Account me = signIn(*http, data);
     ASSERT_FALSE(me.token.isEmpty());
     const QString myName = get("/api/content/user/info?sig=" + me.token.toStdString()).value("result").toObject().value("nickname").toString();
     const QJsonObject song = get("/api/content/hot/banzou?rn=1&sig=" + me.token.toStdString()).value("songs").toArray().at(0).toObject();
     ASSERT_FALSE(myName.isEmpty());
     ASSERT_FALSE(song.value("bzid").toString().isEmpty());
+    api.stop();
+    sig.stop();
 
     // `api` has brought `times` starts of the signalling server up to date.
     auto told = [&](int times) { return sv::test::waitUntil([&] { return api.log().count("is brought up to date") >= times; }); };
@@ -306,6 +318,8 @@ TEST_F(SigProgramTest, EachStartOfEitherServerBringsTheRoomsSongsAndPeopleBack) 
         EXPECT_GT(turn.value("banzou").toObject().value("bztime").toString().toLongLong(), 0) << "the turn's clock runs";
     };
 
+    ASSERT_TRUE(sig.start(SV_SIGSERVER_BINARY, sigArgs));
+    ASSERT_TRUE(startApi());
     EXPECT_TRUE(told(1));
     requestIsNamed("the API server started after the signalling server");
 
@@ -316,10 +330,10 @@ TEST_F(SigProgramTest, EachStartOfEitherServerBringsTheRoomsSongsAndPeopleBack) 
 
     api.stop();
     sig.stop();
+    ASSERT_TRUE(startApi());
     ASSERT_TRUE(sig.start(SV_SIGSERVER_BINARY, sigArgs));
-    ASSERT_TRUE(api.start(SV_DEVSERVER_BINARY, apiArgs));
     EXPECT_TRUE(told(1));
-    requestIsNamed("both started again, the API server last");
+    requestIsNamed("both started again, the signalling server last");
 }
 
 TEST_F(SigProgramTest, ForgedOrOldTicketsAreRefused) {
