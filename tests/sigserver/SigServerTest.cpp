@@ -991,21 +991,34 @@ TEST(SigServerStrangers, ALoginSilentInNoRoomIsCut) {
 }
 
 // Lines that wait are handled a few of one connection at a time: a member's line that came after
-// a whole read of another's is handled long before that read's end.
+// whole reads of twenty flooding connections is handled after a few lines of each, so what a
+// flood makes a member wait grows by a few lines' handling per flooding connection.
 TEST(SigServerTurns, EachConnectionGetsAShareOfEveryTurn) {
     sv::sig::SigServer server;
     ASSERT_TRUE(server.start());
-    SigPeer flood, member;
-    ASSERT_EQ(errorOf(flood.connectAndLogin(server.port(), LiveTicket::make(server.livesig(), QStringLiteral("0")), QStringLiteral("0"))), 0);
+    constexpr int kFlooders = 20;
+    std::vector<std::unique_ptr<SigPeer>> floods;
+    for (int i = 0; i < kFlooders; ++i) {
+        floods.push_back(std::make_unique<SigPeer>());
+        ASSERT_EQ(errorOf(floods.back()->connectAndLogin(server.port(), LiveTicket::make(server.livesig(), QString::number(100 + i)),
+                                                         QString::number(100 + i))),
+                  0);
+    }
+    SigPeer member;
     ASSERT_EQ(errorOf(member.connectAndLogin(server.port(), LiveTicket::make(server.livesig(), QStringLiteral("13")), QStringLiteral("13"))), 0);
     server.setStalled(true);
-    ASSERT_TRUE(flood.send(QByteArray("x\n").repeated(32768)));
+    // Far more than a turn's share of each, and few enough that the lines kept for tests still
+    // hold the member's line once all are handled.
+    for (auto &flood : floods)
+        ASSERT_TRUE(flood->send(QByteArray("x\n").repeated(2048)));
     ASSERT_TRUE(member.send("cmd=mark\n"));
     server.setStalled(false);
     ASSERT_TRUE(server.waitForLines(1, QStringLiteral("mark")));
     const auto lines = server.lines();
     const auto mark = std::find_if(lines.begin(), lines.end(), [](const auto &l) { return l.text == "cmd=mark"; });
-    EXPECT_LT(mark - lines.begin(), 200);
+    ASSERT_NE(mark, lines.end());
+    // Two turns at most pass before the member's line is read: 4 lines of each flooder a turn.
+    EXPECT_LE(std::count_if(lines.begin(), mark, [](const auto &l) { return l.text == "x"; }), 2 * 4 * kFlooders);
 }
 
 // The lines kept for tests are the newest ones, up to a bound that counts what each line costs:

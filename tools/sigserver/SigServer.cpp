@@ -59,8 +59,10 @@ constexpr qsizetype kMaxLinesKept = 16 << 20;
 constexpr qsizetype kLineCost = 320;
 // What one connection may cost the server's one thread: at most this many of its lines are
 // handled in a turn of the loop (the rest wait, and nothing more is read from it meanwhile), so
-// every other connection is served between.
-constexpr int kLinesPerTurn = 32;
+// every other connection is served between. An app says a few lines at once (a login and its
+// join, a chat and a heartbeat); a connection that floods makes everybody else wait these few of
+// its lines a turn, so fifty of them cost a member's answer a couple of hundred lines' handling.
+constexpr int kLinesPerTurn = 4;
 // A connection that has not logged in yet (a stranger) says little: its login (and maybe a
 // heartbeat, or the API server's one signed command); past this many lines it is cut, and so is
 // one that has not logged in this long after it came. At most ConnectionPlaces::strangerPlaces()

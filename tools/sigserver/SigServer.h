@@ -26,7 +26,7 @@
 // is refused (508). A client with a line over 64 KiB or with more than 1 MiB of output unread is
 // dropped, and why is logged on standard error.
 //
-// What a connection costs it: 32 of its lines a turn of the loop at most, the others served
+// What a connection costs it: 4 of its lines a turn of the loop at most, the others served
 // between; a count for the API server ("roomcounts", "getusers") only looks through what arrived
 // for leaves. One that has not logged in may say 8 lines (an HTTP request line ends it at once)
 // and must log in within 10 s; one logged in but in no room is cut after 10 minutes of silence.
