@@ -19,6 +19,7 @@
 #include "Session.h"
 #include "SocketClient.h"
 #include "SocketOperation.h"
+#include "SongQueue.h"
 #include "TestSupport.h"
 #include "ToastOnScreen.h"
 #include "VideoLivingViewController.h"
@@ -126,6 +127,9 @@ void RoomTest::TearDown() {
     fnd::Scheduler::instance().reset();
     fnd::Scheduler::instance().useRealClock();
     SecretStore::useMemoryOnly(false);
+    // The downloads a test made are its own: a later test's song of the same id is the one it
+    // made, with its own lyric.
+    SongQueue::shared().resetForTests();
 }
 
 VideoLivingViewController *RoomTest::openWith(const fnd::Value &room) {
