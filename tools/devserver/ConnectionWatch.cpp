@@ -27,6 +27,14 @@ bool headerNameIs(std::string_view text, std::string_view prefix) {
     return true;
 }
 
+// Whether a header's value holds `word` (lower case), in any case.
+bool valueHolds(std::string_view value, std::string_view word) {
+    std::string lower(value);
+    for (char &c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return lower.find(word) != std::string::npos;
+}
+
 // A reply to a request that is refused before any handler sees it; the connection closes after.
 std::string earlyRefusal(const char *statusLine, const char *error, const char *message) {
     const std::string body = std::string("{\"error\":\"") + error + "\",\"code\":" + std::string(statusLine, 3) +
@@ -117,7 +125,7 @@ ConnectionWatch::State ConnectionWatch::examine(Held &h) {
         else if (headerNameIs(line, "transfer-encoding:"))
             h.chunked = true;
         else if (headerNameIs(line, "expect:"))
-            h.expectsContinue = true;
+            h.expectsContinue = valueHolds(line.substr(7), "100-continue");
     }
     const size_t headBytes = h.headEnd ? h.headEnd : text.size();
     if (h.lines > limits_.maxHeadLines || headBytes > limits_.maxHeadBytes) {

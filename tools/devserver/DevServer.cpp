@@ -608,7 +608,11 @@ httplib::Server::HandlerResponse DevServer::Impl::admit(const httplib::Request &
         return refuse(*refused);
     if (declared > limit)
         return refuse(errorReply(413, "payload too large", "the body exceeds the server's limit"));
-    if (declared >= 0 && declared <= std::int64_t(ConnectionWatch::Limits{}.gatheredBody))
+    // A small body the watch gathered whole costs the worker no wait. One that is not all here
+    // (its client asked to be told to go on first, or says it is small and sends nothing) is
+    // read by the worker from the socket, and counts as a large body does.
+    if (declared >= 0 && declared <= std::int64_t(ConnectionWatch::Limits{}.gatheredBody) && tlStream &&
+        tlStream->unread().size() >= size_t(declared))
         return R::Unhandled;
     if (req.method == "GET" || req.method == "OPTIONS" || req.method == "HEAD")
         return refuse(errorReply(413, "payload too large", "this method takes no body"));
