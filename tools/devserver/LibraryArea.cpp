@@ -76,8 +76,9 @@ QStringList pinyinInitials(const QString &text) {
         QStringList next;
         for (const QString &spelling : out)
             for (const QChar letter : letters)
-                if (next.size() < kMaxSpellings || letter == letters.front())
+                if (next.size() < kMaxSpellings)
                     next << spelling + letter;
+        // The first spelling is every character's first reading: always kept.
         out = next;
     };
     for (const QChar c : text) {

@@ -4,6 +4,7 @@
 #include "DevDatabase.h"
 #include "SignalLink.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -266,10 +267,15 @@ std::vector<RoomArea::Entry> RoomArea::listed(const DevServer::Request &r, const
 std::vector<const RoomArea::Entry *> RoomArea::pageOrder(const DevServer::Request &r, const QString &key, qint64 caller,
                                                          const std::vector<Entry> &found) const {
     // One order for each list a device pages through: the caller, his device, the list and its
-    // search words.
-    const QString list = QStringLiteral("%1 %2 %3 %4")
-                             .arg(caller)
-                             .arg(r.queryValue(QStringLiteral("duid")), key, requestParam(r, "keywords").trimmed().toLower());
+    // search words, kept under a digest of them, so what a caller sends costs the server no more
+    // than its digest however long it is.
+    const QString list = QString::fromLatin1(
+        QCryptographicHash::hash(QStringLiteral("%1 %2 %3 %4")
+                                     .arg(caller)
+                                     .arg(r.queryValue(QStringLiteral("duid")), key, requestParam(r, "keywords").trimmed().toLower())
+                                     .toUtf8(),
+                                 QCryptographicHash::Sha256)
+            .toBase64());
     QHash<QString, const Entry *> byRid;
     for (const Entry &e : found)
         byRid.insert(e.rid, &e);

@@ -1,7 +1,9 @@
 #pragma once
 // How many connections the signalling server holds, and who may take one more: so that no one
 // account, no crowd of free anonymous tickets and no crowd of silent connections fills it, and
-// there is always room for members and for the API server's own link.
+// there is room for members. The API server's link, a connection that never logs in, shares the
+// places kept for those not logged in: a crowd of them may cut one of its asks, which the API
+// server asks again (each ask is a connection of its own).
 //
 // The places: at most kMaxClients connections, fewer when the process may open fewer files
 // (kSpareFiles kept for the listening socket, the wake-up pipe, the standard streams and what the

@@ -44,8 +44,7 @@
 // with the song's name, singer and length) and which gifts were bought in a room ("roomgift":
 // every user of the room gets the "gift" push with sender, addressee, gift id, words and
 // experience). "hello" answers which start of the server this is ("instance", another at every
-// start), so the API server tells a restarted one again what it knew.
-// experience). A turn that ends in a room of type "match" is scored (the part of its song sung and
+// start), so the API server tells a restarted one again what it knew. A turn that ends in a room of type "match" is scored (the part of its song sung and
 // the gifts its singer got meanwhile: the rule is in the README); the turn change carries the
 // score on who came down ("msg") and the API server takes the finished turns ("taketurns").
 //
