@@ -8,11 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using shelltest::captureStderr;
@@ -111,6 +117,50 @@ TEST_F(FileOperationTest, AStartKeepsTheLastRunsLogBesideTheNewOne) {
     withSavedStreams([&] { started = FileOperation::startLog(); });
     EXPECT_TRUE(started);
     EXPECT_FALSE(fnd::files::exists(FileOperation::lastRunLogFilePath()));
+}
+
+// Started from a terminal, each activation starts the log over through a copier of its own onto
+// the terminal; the copiers are none of the app's children, so activations leave no finished
+// process behind, and the lines still reach the terminal and the file. In a child process, whose
+// standard error is a pseudo-terminal.
+TEST_F(FileOperationTest, ActivationsFromATerminalLeaveNoProcessBehind) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+            ::_exit(2);
+        const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+        if (slave < 0 || ::dup2(slave, STDERR_FILENO) < 0)
+            ::_exit(2);
+        if (!FileOperation::startLog())
+            ::_exit(3);
+        for (int i = 0; i < 3; ++i)
+            if (!FileOperation::stdoutRedirect())
+                ::_exit(3);
+        std::fprintf(stderr, "the third activation\n");
+        std::fflush(stderr);
+        // Nothing of the copiers is the app's to collect.
+        if (::waitpid(-1, nullptr, WNOHANG) != -1 || errno != ECHILD)
+            ::_exit(4);
+        std::string seen;
+        char buf[256];
+        pollfd p{master, POLLIN, 0};
+        while (seen.find("the third activation") == std::string::npos && ::poll(&p, 1, 30'000) > 0) {
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            seen.append(buf, size_t(n));
+        }
+        if (seen.find("the third activation") == std::string::npos)
+            ::_exit(5);
+        ::_exit(fnd::files::readAll(FileOperation::logFilePath()) == QByteArray("the third activation\n") ? 0 : 6);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no terminal, 3: no log, 4: a copier left to collect, 5: not on the terminal, "
+                                         "6: not in the file";
 }
 
 TEST_F(FileOperationTest, RedirectLeavesTheStreamsWhenTheLogCannotBeCreated) {

@@ -18,6 +18,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -58,7 +59,10 @@ bool writeAll(int fd, const char *data, ssize_t n) {
 // Starts a process of its own that copies everything written into the returned pipe into `log`
 // and onto `terminal`; -1 when it cannot. A process rather than a thread: it drains the pipe after
 // this one has ended, so the last lines (a crash report, the sanitizers' exit report) reach both.
-// It ends when the last writer closes the pipe. Between fork and _exit only system calls run.
+// It ends when the last writer closes the pipe. It is no child of the app (an intermediate
+// process starts it and ends at once), so every activation's copier, which ends when the next
+// takes over, leaves no process behind for the app to collect. Between fork and _exit only system
+// calls run.
 int teeInto(int log, int terminal) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
@@ -70,8 +74,13 @@ int teeInto(int log, int terminal) {
         return -1;
     }
     if (pid == 0) {
+        // The intermediate process: its child, the copier, goes on alone.
+        const pid_t copier = ::fork();
+        if (copier != 0)
+            ::_exit(copier < 0 ? 1 : 0);
         // A Ctrl-C at the terminal is for the app; the copier stays until the app's pipe closes.
-        for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE})
+        // A copier in a background job writes to the terminal as the app itself would.
+        for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE, SIGTTOU})
             ::signal(sig, SIG_IGN);
         // The three descriptors become 0, 1 and 2 (moved above them first, as any may be one of
         // them) and nothing else of the app stays open here.
@@ -95,6 +104,14 @@ int teeInto(int log, int terminal) {
         ::_exit(0);
     }
     ::close(pipeFds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    // No copier: nobody would read the pipe, and the log goes to its file alone.
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        ::close(pipeFds[1]);
+        return -1;
+    }
     return pipeFds[1];
 }
 
