@@ -179,8 +179,8 @@ int main(int argc, char **argv) {
         touches.start();
     QObject::connect(&qapp, &QCoreApplication::aboutToQuit, [app] { app->terminate(); });
     const int status = qapp.exec();
-    // Work still queued (picture decodes, cache reads) is dropped and what runs is finished while
-    // the application object and the statics are whole.
+    // Work still queued (picture decodes, cache reads) is dropped, writes still queued run, and
+    // what runs is finished, while the application object and the statics are whole.
     fnd::stopBackgroundQueues();
     return status;
 }

@@ -42,7 +42,8 @@ QString configured(const char *key, const QString &fallback) {
 
 // The work of clearing that touches only files runs here, off the main thread.
 fnd::SerialQueue &cacheQueue() {
-    static fnd::SerialQueue *queue = new fnd::SerialQueue(QStringLiteral("settings.cache"));
+    // A clearing asked for is done even when the program ends meanwhile.
+    static fnd::SerialQueue *queue = new fnd::SerialQueue(QStringLiteral("settings.cache"), fnd::AtProgramEnd::Finish);
     return *queue;
 }
 

@@ -31,7 +31,8 @@ bool isNamedBy(const fnd::Value &list, const QString &name) {
 }
 
 fnd::SerialQueue &writer() {
-    static fnd::SerialQueue queue(QStringLiteral("FileManager.writes"));
+    // The pictures the list names are written even when the program ends meanwhile.
+    static fnd::SerialQueue queue(QStringLiteral("FileManager.writes"), fnd::AtProgramEnd::Finish);
     return queue;
 }
 }  // namespace

@@ -186,9 +186,11 @@ void stopQueuesInFlight() {
     };
     SerialQueue serial("end.serial");
     ConcurrentQueue pool(2, "end.pool");
-    Latch started(4);
+    SerialQueue writer("end.writer", AtProgramEnd::Finish);   // writes a person keeps
+    Latch started(5);
     std::atomic<int> finished{0};
     std::atomic<int> queuedRan{0};
+    std::atomic<int> written{0};
     auto inFlight = [&] {
         started.arriveAndWait();
         mainSync([] {});
@@ -197,19 +199,24 @@ void stopQueuesInFlight() {
     serial.async(inFlight);
     pool.async(inFlight);
     pool.async(inFlight);
+    writer.async(inFlight);
     for (int i = 0; i < 20; ++i) {
         serial.async([&] { ++queuedRan; });
         pool.async([&] { ++queuedRan; });
+        writer.async([&] { ++written; });
     }
     if (!started.arriveAndWait())
         fail("the tasks never started");
     stopBackgroundQueues();
-    if (finished != 3)
+    if (finished != 4)
         fail("a running task was not finished");
     if (queuedRan != 0)
         fail("queued tasks ran");
-    if (sv::test::hasThreadNamed("end.serial") || sv::test::hasThreadNamed("end.pool"))
+    if (written != 20)
+        fail("a queue of writes dropped what it held");
+    if (sv::test::hasThreadNamed("end.serial") || sv::test::hasThreadNamed("end.pool") || sv::test::hasThreadNamed("end.writer"))
         fail("a queue's thread outlived the end");
+    writer.async([&] { ++written; });
     // Later work: given to a queue, it is dropped; a sync runs on its caller; waits end.
     serial.async([&] { ++queuedRan; });
     pool.async([&] { ++queuedRan; });
@@ -220,12 +227,13 @@ void stopQueuesInFlight() {
     serial.waitUntilIdle();
     pool.waitUntilIdle();
     late.waitUntilIdle();
-    if (!synced || queuedRan != 0 || sv::test::hasThreadNamed("end.late"))
+    writer.waitUntilIdle();
+    if (!synced || queuedRan != 0 || written != 20 || sv::test::hasThreadNamed("end.late"))
         fail("work given after the end ran on a queue");
     std::_Exit(0);
 }
 
-TEST(QueuesAtTheProgramsEnd, RunningTasksFinishQueuedOnesAreDroppedAndNoQueueThreadLives) {
+TEST(QueuesAtTheProgramsEnd, RunningTasksFinishQueuedOnesAreDroppedWritesRunAndNoQueueThreadLives) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(stopQueuesInFlight(), ::testing::ExitedWithCode(0), "");
 }

@@ -2,12 +2,15 @@
 #include "UiTestSupport.h"
 #include "TestSupport.h"
 
+#include "BackgroundQueues.h"
 #include "Image.h"
 #include "ImagePreload.h"
 #include "Paths.h"
 
 #include <QDir>
 #include <QPainter>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +82,21 @@ TEST(ImageLookup, PreloadedPicturesAnswerAsReadOnesAndFollowTheBundle) {
     const Image again = Image::named("again");
     EXPECT_EQ(again.pixelSize(), QSize(20, 20));
     EXPECT_EQ(again.qimage().pixelColor(5, 5), QColor(Qt::blue));
+}
+
+// At the program's end the preload queue drops what it was given: a picture asked for then is
+// read from its file, never taken from a preload that gave nothing.
+TEST(ImageLookup, APreloadThatTheProgramsEndDroppedIsReadFromItsFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TempBundle bundle({{"late.png", 9}});
+            fnd::stopBackgroundQueues();
+            preloadImages({"late"});
+            const Image img = Image::named("late");
+            std::_Exit(!img.isPlaceholder() && img.pixelSize() == QSize(9, 9) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 namespace {

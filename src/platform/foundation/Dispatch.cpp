@@ -141,6 +141,7 @@ struct QueueCore {
     int busy = 0;            // tasks being run
     bool stopping = false;   // the queue is destroyed: what is queued runs, then the threads end
     bool stopped = false;    // the program ends: what is queued is dropped, and so is anything later
+    bool finishAtEnd = false;   // at the program's end what is queued runs first (AtProgramEnd::Finish)
     std::vector<std::thread::id> ids;
     std::mutex joinMutex;    // the threads are joined once, by the queue or by the program's end
     std::vector<std::thread> threads;
@@ -281,19 +282,24 @@ void stopBackgroundQueues() {
         r.queues.clear();
     }
     // Every queue drops its work before any is waited for: a task finished meanwhile must not
-    // let another queue start on what it holds.
+    // let another queue start on what it holds. A queue of writes runs what it holds first.
     for (const auto &core : live)
-        core->stop(true);
+        core->stop(!core->finishAtEnd);
     const bool onMain = isMainThread();
     for (const auto &core : live)
         core->join(onMain);
+    // Its threads have ended: what it is given from now on is dropped, as on every other queue.
+    for (const auto &core : live)
+        if (core->finishAtEnd)
+            core->stop(true);
 }
 
 // ---------------------------------------------------------------------------------------------
 
 struct SerialQueue::Impl : QueueCore {};
 
-SerialQueue::SerialQueue(const QString &label) : d(std::make_shared<Impl>()) {
+SerialQueue::SerialQueue(const QString &label, AtProgramEnd atEnd) : d(std::make_shared<Impl>()) {
+    d->finishAtEnd = atEnd == AtProgramEnd::Finish;
     startQueue(d, label, 1);
 }
 

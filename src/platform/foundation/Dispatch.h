@@ -39,9 +39,14 @@ auto weakly(QObject *owner, F fn) {
     };
 }
 
+// What a queue does with the tasks it holds when the program ends (stopBackgroundQueues): drops
+// them (reads, decodes: nobody waits for them any more), or runs them first (writes of what a
+// person keeps).
+enum class AtProgramEnd { Drop, Finish };
+
 class SerialQueue {
 public:
-    explicit SerialQueue(const QString &label = {});
+    explicit SerialQueue(const QString &label = {}, AtProgramEnd atEnd = AtProgramEnd::Drop);
     ~SerialQueue();   // runs what is queued, then joins the thread (a task may destroy its own queue)
     SerialQueue(const SerialQueue &) = delete;
     SerialQueue &operator=(const SerialQueue &) = delete;

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <future>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -366,7 +367,7 @@ QHash<QString, Preload> &preloads() {
 }
 
 // One reader thread of our own (its hand-over is visible to the race checker, unlike Qt's pool);
-// at exit it reads what is queued, then joins.
+// at the program's end what it has not read yet is dropped (see Image::named).
 fnd::SerialQueue &preloadQueue() {
     static fnd::SerialQueue q(QStringLiteral("picture preload"));
     return q;
@@ -389,9 +390,16 @@ Image Image::named(const QString &name) {
         return img;
     }
     const Preload early = file.isEmpty() ? Preload{} : preloads().take(file);
-    const bool taken = early.picture.valid();
-    Image img = file.isEmpty() ? Image() : taken ? fromPicture(early.picture.get(), file) : fromFile(file);
-    if (taken && !img.isNull()) {
+    // A preload the program's end dropped never gave its pictures: the file is read here.
+    std::optional<QImage> preloaded;
+    if (early.picture.valid()) {
+        try {
+            preloaded = early.picture.get();
+        } catch (const std::future_error &) {
+        }
+    }
+    Image img = file.isEmpty() ? Image() : preloaded ? fromPicture(*preloaded, file) : fromFile(file);
+    if (preloaded && !img.isNull()) {
         for (const auto &[size, pixels] : early.scaled)
             handedOver().insert(ScaledKey{img.image_.cacheKey(), size}, pixels);
         if (!blendsDirectly(img.image_))

@@ -51,7 +51,7 @@ bool takeEntry(const QString &tag, bool ok, const QString &reply, QString *fileN
 // Background appends go one after another on one thread of their own: the day file keeps the
 // events in the order they were logged, and no two appends write it at once.
 fnd::SerialQueue &appendQueue() {
-    static fnd::SerialQueue *q = new fnd::SerialQueue(QStringLiteral("event log"));   // lives as long as the process
+    static fnd::SerialQueue *q = new fnd::SerialQueue(QStringLiteral("event log"), fnd::AtProgramEnd::Finish);   // lives as long as the process
     return *q;
 }
 
