@@ -404,7 +404,7 @@ void HomeViewControllerV4::APIGetRoomListMyFollow(bool refresh) {
     common::showActivityIndicator(this);
 }
 
-void HomeViewControllerV4::APIGetWeiboListMyFollow(bool refresh) {
+void HomeViewControllerV4::APIGetWeiboListMyFollow(bool refresh, bool afresh) {
     if (!friendTopic_)
         friendTopic_ = std::make_unique<WeiBoList>();
     // A next page while one is on its way is the same page: asking again would cancel it, and
@@ -418,9 +418,12 @@ void HomeViewControllerV4::APIGetWeiboListMyFollow(bool refresh) {
     });
     friendTopic_->setType(3);
     // No reset: the newest id held goes with the request, so the reply brings what is new. Without
-    // one (a pull, or nothing held yet) the reply is the newest page, which takes the rows' place.
-    friendTopicsAfresh_ = refresh && friendTopic_->id_min().isNull();
-    if (refresh)
+    // one (a pull, or nothing held yet) the reply is the newest page, which takes the rows' place;
+    // a pull that fails leaves the rows and the list's place, so the next page still comes.
+    friendTopicsAfresh_ = refresh && (afresh || friendTopic_->id_min().isNull());
+    if (refresh && afresh)
+        friendTopic_->refreshAfresh();
+    else if (refresh)
         friendTopic_->refresh();
     else
         friendTopic_->gotoNextPage();
@@ -654,9 +657,7 @@ void HomeViewControllerV4::pyxRefreshTableHeaderDidTriggerRefresh(PYXRefreshTabl
     case 1:
         // A pull shows the works as they are now, the counts of the rows already shown too: the
         // newest page afresh rather than what is new since the newest row.
-        if (friendTopic_)
-            friendTopic_->reset();
-        APIGetWeiboListMyFollow(true);
+        APIGetWeiboListMyFollow(true, true);
         break;
     case 2: APIGetHotRooms(true); break;
     case 3: APIGetHotTopics(true); break;

@@ -73,7 +73,8 @@ public:
     void APIGetHotRooms(bool refresh);
     void APIGetHotTopics(bool refresh);
     void APIGetRoomListMyFollow(bool refresh);
-    void APIGetWeiboListMyFollow(bool refresh);
+    // `afresh` (a pull): the newest page whatever is held, which takes the rows' place.
+    void APIGetWeiboListMyFollow(bool refresh, bool afresh = false);
     void getAdsData();
     // Reads slots 10, 28 and 16 (off the main thread unless asked) and fills the lists on it.
     void readFromCache(bool offMainThread = true);

@@ -123,7 +123,7 @@ void WeiBoList::addPaging(fnd::Value &query, bool pageNumbers) const {
     if (pageNumbers) {
         query.set("page", m_action == 1 ? QStringLiteral("1") : QString::number(m_page_next));
     } else if (m_action == 1) {
-        if (!m_id_min.isNull())
+        if (!m_id_min.isNull() && !m_afresh)
             query.set("id_min", m_id_min);
     } else if (!m_id_max.isNull()) {
         query.set("id_max", m_id_max);
@@ -174,6 +174,13 @@ void WeiBoList::refresh() { refresh(ModelSession::session()); }
 
 void WeiBoList::refresh(Session *) {
     m_action = 1;
+    m_afresh = false;
+    doRefresh();
+}
+
+void WeiBoList::refreshAfresh() {
+    m_action = 1;
+    m_afresh = true;
     doRefresh();
 }
 
@@ -181,6 +188,7 @@ void WeiBoList::gotoNextPage() { gotoNextPage(ModelSession::session()); }
 
 void WeiBoList::gotoNextPage(Session *) {
     m_action = 0;
+    m_afresh = false;
     doRefresh();
 }
 
@@ -238,6 +246,11 @@ void WeiBoList::fillFromReply(const QString &key, const fnd::Value &d) {
     m_weiboList.clear();
     m_weiboIds.clear();
     const fnd::Value r = d.dictionaryForKey("result");
+    // The newest page asked afresh places the list as a first page does.
+    if (m_afresh) {
+        m_total = m_total_new = 0;
+        m_id_min = m_id_max = QString();
+    }
     if (!r.isDictionary() || r.count() == 0) {
         if (m_action == 0)
             m_total = 0;

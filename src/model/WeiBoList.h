@@ -57,6 +57,9 @@ public:
     // ---- paged list ----
     void refresh();
     void refresh(Session *session);
+    // A refresh that asks for the newest page whatever is held (no newest id): its reply places
+    // the list as after reset(), and a failure leaves the list's place as it was.
+    void refreshAfresh();
     void gotoNextPage();
     void gotoNextPage(Session *session);
     void reset();
@@ -94,4 +97,5 @@ private:
 
     std::vector<WeiBoPtr> m_weiboList;
     QStringList m_weiboIds;
+    bool m_afresh = false;   // the refresh under way is refreshAfresh()'s
 };

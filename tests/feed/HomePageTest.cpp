@@ -531,6 +531,32 @@ TEST_F(HomePageTest, APullOnTheFollowedWorksShowsTheShownRowsNewCounts) {
         if (const auto post = item ? item->as<WeiBo>() : nullptr; post && post->tid() == work->tid())
             shown = post->likedCount();
     EXPECT_EQ(shown, QString::number(likes + 1));
+
+    // A pull that fails leaves the rows and their next page: scrolling on still loads it.
+    const QString topicsPath = apiPath("content.user.myfriend_topics_filter");
+    server_->setJson(topicsPath, topics(400, 20, 25));
+    const int asked = count("content.user.myfriend_topics_filter");
+    // A pull within 7 s of the last one is not sent.
+    fnd::Scheduler::instance().advance(8.0);
+    ASSERT_TRUE(pull(feed));
+    ASSERT_EQ(count("content.user.myfriend_topics_filter"), asked + 1);
+    ASSERT_EQ(feed->items().size(), 20);
+    server_->setRaw(topicsPath, 500, "down for a moment", "text/plain");
+    fnd::Scheduler::instance().advance(8.0);
+    ASSERT_TRUE(pull(feed));
+    ASSERT_EQ(count("content.user.myfriend_topics_filter"), asked + 2);
+    EXPECT_EQ(feed->items().size(), 20) << "the rows stay";
+    EXPECT_TRUE(home->needMore(feed)) << "and so does their next page";
+    server_->setJson(topicsPath, topics(380, 5, 25));
+    const QPointF from = feed->convertPointToView(QPointF(feed->width() / 2, feed->height() * 0.7), nullptr);
+    const QPointF to = feed->convertPointToView(QPointF(feed->width() / 2, feed->height() * 0.3), nullptr);
+    for (int drags = 0; drags < 60 && feed->items().size() == 20; ++drags) {
+        uitest::drag(nav_.window, from, to, 20, 30);
+        fnd::Scheduler::instance().advance(1.0);
+        ASSERT_TRUE(waitIdle());
+    }
+    ASSERT_EQ(feed->items().size(), 25);
+    EXPECT_EQ(feed->items()[20]->as<WeiBo>()->tid(), "380");
 }
 
 TEST_F(HomePageTest, FriendsAreaNotesRefreshRulesLogoutAndTaps) {
