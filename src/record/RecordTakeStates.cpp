@@ -282,11 +282,13 @@ void RecordTakeStates::reportEngineErrors() {
         page_.deviceErrorShown_ = true;
         if (!reason.empty())
             appLog(QStringLiteral("sound device: %1").arg(QString::fromStdString(reason)));
-        RecordRoomViewControllerV5::recordToast(deviceErrorText(reason));
+        const QString text = deviceErrorText(reason);
+        RecordRoomViewControllerV5::recordToast(text);
         // In the window's middle the toast would lie over the lyrics and the count-down dots of
-        // the line to come: it shows just below them.
+        // the line to come: it shows just below them. Another toast up first keeps its place (this
+        // one waits its turn behind it).
         iVelum *toast = iVelum::shared();
-        ui::View *box = toast ? toast->view() : nullptr;
+        ui::View *box = toast && toast->text() == text ? toast->view() : nullptr;
         ui::View *lyrics = page_.nib_ ? page_.nib_->m_lyricBackgroundView : nullptr;
         if (box && lyrics && box->superview()) {
             const QRectF band = lyrics->convertRectToView(lyrics->bounds(), box->superview());

@@ -99,6 +99,20 @@ TEST_F(RecordScreenTest, TheSoundCardFailingMidTakeIsSaidAndTheTakeSoFarKept) {
     EXPECT_TRUE(actionRan);   // what was sung before the failure is a work
 }
 
+// Another word already up when the device fails keeps its place: only the device's own word is
+// moved clear of the lyrics.
+TEST_F(RecordScreenTest, AWordAlreadyUpWhenTheDeviceFailsKeepsItsPlace) {
+    open();
+    step(3);
+    iVelum::makeText(QStringLiteral("网络连接不太稳定"))->show();
+    ui::View *other = iVelum::shared()->view();
+    ASSERT_NE(other, nullptr);
+    const QPointF before = other->center();
+    player->deviceError = "no output device";
+    announce(PlayerProtocol::kRecording);
+    EXPECT_EQ(other->center(), before);
+}
+
 // A sound device that cannot open is said in Chinese alone, its reason in words a singer reads.
 TEST_F(RecordScreenTest, ASoundDeviceThatCannotOpenIsSaidInChinese) {
     open();
