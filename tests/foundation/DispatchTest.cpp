@@ -189,8 +189,10 @@ void stopQueuesInFlight() {
     SerialQueue writer("end.writer", AtProgramEnd::Finish);   // writes a person keeps
     Latch started(5);
     std::atomic<int> finished{0};
-    std::atomic<int> queuedRan{0};
-    std::atomic<int> written{0};
+    // Counters the queued tasks hold themselves: a task that ran late would still count into
+    // something alive, and the check below would see it.
+    const auto queuedRan = std::make_shared<std::atomic<int>>(0);
+    const auto written = std::make_shared<std::atomic<int>>(0);
     auto inFlight = [&] {
         started.arriveAndWait();
         mainSync([] {});
@@ -201,34 +203,34 @@ void stopQueuesInFlight() {
     pool.async(inFlight);
     writer.async(inFlight);
     for (int i = 0; i < 20; ++i) {
-        serial.async([&] { ++queuedRan; });
-        pool.async([&] { ++queuedRan; });
-        writer.async([&] { ++written; });
+        serial.async([queuedRan] { ++*queuedRan; });
+        pool.async([queuedRan] { ++*queuedRan; });
+        writer.async([written] { ++*written; });
     }
     if (!started.arriveAndWait())
         fail("the tasks never started");
     stopBackgroundQueues();
     if (finished != 4)
         fail("a running task was not finished");
-    if (queuedRan != 0)
+    if (*queuedRan != 0)
         fail("queued tasks ran");
-    if (written != 20)
+    if (*written != 20)
         fail("a queue of writes dropped what it held");
     if (sv::test::hasThreadNamed("end.serial") || sv::test::hasThreadNamed("end.pool") || sv::test::hasThreadNamed("end.writer"))
         fail("a queue's thread outlived the end");
-    writer.async([&] { ++written; });
+    writer.async([written] { ++*written; });
     // Later work: given to a queue, it is dropped; a sync runs on its caller; waits end.
-    serial.async([&] { ++queuedRan; });
-    pool.async([&] { ++queuedRan; });
+    serial.async([queuedRan] { ++*queuedRan; });
+    pool.async([queuedRan] { ++*queuedRan; });
     SerialQueue late("end.late");
-    late.async([&] { ++queuedRan; });
+    late.async([queuedRan] { ++*queuedRan; });
     bool synced = false;
     serial.sync([&] { synced = true; });
     serial.waitUntilIdle();
     pool.waitUntilIdle();
     late.waitUntilIdle();
     writer.waitUntilIdle();
-    if (!synced || queuedRan != 0 || written != 20 || sv::test::hasThreadNamed("end.late"))
+    if (!synced || *queuedRan != 0 || *written != 20 || sv::test::hasThreadNamed("end.late"))
         fail("work given after the end ran on a queue");
     std::_Exit(0);
 }
