@@ -342,6 +342,14 @@ const WeiBo *WeiBo::songPost() const {
 
 WeiBo *WeiBo::songPost() { return const_cast<WeiBo *>(static_cast<const WeiBo *>(this)->songPost()); }
 
+const WeiBo *WeiBo::countsPost() const {
+    if (!hasSong() && m_replyTo && m_replyTo->hasSong())
+        return m_replyTo.get();
+    return this;
+}
+
+WeiBo *WeiBo::countsPost() { return const_cast<WeiBo *>(static_cast<const WeiBo *>(this)->countsPost()); }
+
 QString WeiBo::singerName() const {
     const QString s = m_replyTo ? m_replyTo->song_singer() : m_song_singer;
     return s.isNull() ? QStringLiteral("Unknown") : s;

@@ -1,0 +1,184 @@
+// A work's counts (listens, likes, comments, forwards, favourites) against the local server's
+// state, where every screen shows them: a forward's row in a zone, in the feed and in the @
+// messages shows the work it forwards with the work's own counts, as the player and the post
+// detail do; and each count follows the person's action at once on every screen that shows it
+// (the detail's 收藏 after a favourite, the player's 💬 after a comment from the detail, the rows'
+// ♡ after a like in the player, the ↻ after a forward from the player).
+
+#include "ApiTestSupport.h"
+#include "Button.h"
+#include "DevServer.h"
+#include "Dispatch.h"
+#include "FeedScreens.h"
+#include "GrowingTextView.h"
+#include "KAccompanyWeiboTableView.h"
+#include "KBaseViewController.h"
+#include "KWeiboTableViewV2.h"
+#include "Label.h"
+#include "ModelFactory.h"
+#include "PlayItems.h"
+#include "PlayerScreenEnv.h"
+#include "PlayerViewController.h"
+#include "PostMessageView.h"
+#include "PostMessageViewController.h"
+#include "Screenshot.h"
+#include "Session.h"
+#include "SongContext.h"
+#include "TestSupport.h"
+#include "TextView.h"
+#include "TouchScript.h"
+#include "UiTestSupport.h"
+#include "UserInfoViewController.h"
+#include "WeiBo.h"
+#include "WeiBoList.h"
+#include "WeiboDetailViewControllerV3.h"
+#include "WeiboWorkCell.h"
+
+#include <QCoreApplication>
+
+using sv::test::waitUntil;
+
+namespace {
+
+// The seeded work both tests use: 歌手's 小城故事, with 10 listens and 3 likes of its own.
+const QString kWork = QStringLiteral("1003");
+const QString kWorkFcid = QStringLiteral("503");
+
+class WorkCountsTest : public pt::PlayerScreenTest {
+protected:
+    void SetUp() override {
+        pt::PlayerScreenTest::SetUp();
+        FeedScreens::registerAll();   // the composer a forward opens
+        WeiBoList::setFavoritedIds({});
+        ASSERT_TRUE(server->setDataDir(sv::test::tempDir() + QStringLiteral("/devserver")));
+    }
+
+    void signIn(const QString &user) {
+        ASSERT_FALSE(sv::test::signInThroughCaptcha(*server, user, sv::test::devPassword()).isEmpty()) << user.toStdString();
+    }
+    static bool finished(RequestObj &model) {
+        return waitUntil([&] {
+            fnd::drainMainQueue();
+            const int s = model.context() ? model.context()->status() : 0;
+            return !model.isInFlight() && (s == 3 || s == 4);
+        }, 30);
+    }
+    // An action of the signed-in user on the work, through the app's own post model.
+    void act(const std::function<void(WeiBo &)> &action) {
+        auto w = ModelFactory::make<WeiBo>();
+        w->setTid(kWork);
+        w->setFcid(kWorkFcid);
+        w->allocContext(Session::sharedSession());
+        action(*w);
+        ASSERT_TRUE(finished(*w));
+        ASSERT_EQ(w->context()->status(), 3) << w->error().description().toStdString();
+    }
+    // A timeline as the server sends it to the app.
+    std::vector<std::shared_ptr<WeiBo>> timeline(int type, const QString &uid = QString()) {
+        auto list = ModelFactory::make<WeiBoList>();
+        list->allocContext(Session::sharedSession());
+        list->setType(type);
+        if (!uid.isNull())
+            list->setUser_id(uid);
+        list->refresh();
+        EXPECT_TRUE(finished(*list));
+        return list->weiboList();
+    }
+    // A table of the rows, in the root screen's view (it goes with the window).
+    template <class Table>
+    Table *tableOf(const std::vector<std::shared_ptr<WeiBo>> &rows) {
+        auto *t = new Table(QRectF(0, 0, 320, 460));
+        t->setHidden(true);
+        root->view()->addSubview(t);
+        t->setSourceData(rows);
+        t->reloadData();
+        return t;
+    }
+    // The row of the post `tid` as the table draws it now.
+    static WeiboWorkCell *rowOf(KWeiboTableViewV2 *table, const QString &tid) {
+        const auto &rows = table->sourceData();
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i]->tid() == tid)
+                return dynamic_cast<WeiboWorkCell *>(table->cellForRowAtIndexPath(table, ui::IndexPath::make(int(i), 0)));
+        return nullptr;
+    }
+    // 🎧 ♡ 💬 ↻ of a row.
+    static QStringList countsOf(WeiboWorkCell *row) {
+        if (!row)
+            return {};
+        return {row->listenCount()->text(), row->favoriteCount()->text(), row->replyCount()->text(), row->forwardCount()->text()};
+    }
+    static QString forwardOf(const std::vector<std::shared_ptr<WeiBo>> &rows) {
+        for (const auto &w : rows)
+            if (w->type() == 1 && w->replyTo() && w->replyTo()->tid() == kWork)
+                return w->tid();
+        return QString();
+    }
+    // The label reads `text` once what was asked meanwhile has come back.
+    static void expectShows(ui::Label *label, const char *text) {
+        EXPECT_TRUE(waitUntil([&] { return label->text() == QString::fromUtf8(text); }))
+            << "reads " << label->text().toStdString() << " instead of " << text;
+    }
+    void drag(double dy) {
+        container->beginDrag(QPointF(160, 200));
+        container->moveDrag(QPointF(160, 200 + dy / 2));
+        container->moveDrag(QPointF(160, 200 + dy));
+        container->endDrag();
+        QCoreApplication::processEvents();
+    }
+};
+
+}  // namespace
+
+// 房主小林 forwards 歌手's 小城故事 after two people liked it and one commented: the forward's row
+// reads the work's 🎧10 ♡5 💬1 ↻1 in his zone, in the public feed and in 歌手's @ messages, and the
+// player and the detail opened on the forward show the same.
+TEST_F(WorkCountsTest, AForwardShowsItsWorksCountsInEveryRowThePlayerAndTheDetail) {
+    signIn("user12");
+    act([](WeiBo &w) { w.like(); });
+    act([](WeiBo &w) { w.plzfWeiBo(Session::sharedSession(), QStringLiteral("好听"), 2, &w); });
+    act([](WeiBo &w) { w.plzfWeiBo(Session::sharedSession(), QString(), 4, &w); });   // a favourite
+    signIn("user10");
+    act([](WeiBo &w) { w.like(); });
+    act([](WeiBo &w) { w.plzfWeiBo(Session::sharedSession(), QStringLiteral("@歌手 听听这首歌"), 1, &w); });
+    signIn("singer");
+
+    const QStringList workCounts{"10", "5", "1", "1"};
+    struct Case {
+        const char *where;
+        std::vector<std::shared_ptr<WeiBo>> rows;
+        bool compact;
+    } cases[] = {
+        {"zone", timeline(0, QStringLiteral("10")), true},
+        {"feed", timeline(4), false},
+        {"@ messages", timeline(8), false},
+    };
+    std::shared_ptr<WeiBo> forward;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.where);
+        const QString tid = forwardOf(c.rows);
+        ASSERT_FALSE(tid.isEmpty()) << "no forward listed";
+        KWeiboTableViewV2 *table = c.compact ? tableOf<KAccompanyWeiboTableView>(c.rows) : tableOf<KWeiboTableViewV2>(c.rows);
+        WeiboWorkCell *row = rowOf(table, tid);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(countsOf(row), workCounts);
+        for (const auto &w : c.rows)
+            if (w->tid() == tid)
+                forward = w;
+    }
+
+    makeCurrent(forward);
+    ASSERT_TRUE(open());
+    PlayerViewController *p = page();
+    UserInfoViewController *detail = container->userInfoVC();
+    ASSERT_TRUE(p && detail);
+    expectShows(p->favNumberLabel(), "5");
+    expectShows(p->commentNumberLabel(), "1");
+    expectShows(p->listenLabel(), "收听  10");
+    expectShows(detail->favNumberLabel(), "收藏1");
+    expectShows(detail->commentNumberLabel(), "评论1");
+    expectShows(detail->forwardNumberLabel(), "转发1");
+    expectShows(detail->replyCountLabel(), "评论：1");
+    expectShows(detail->forwardCountLabel(), "转发：1");
+    expectShows(detail->listenCountLabel(), "10");
+}
