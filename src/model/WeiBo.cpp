@@ -13,6 +13,7 @@
 #include "StringCustom.h"
 #include "StringMD5.h"
 #include "AppLog.h"
+#include "WeiBoCounts.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -474,6 +475,13 @@ bool WeiBo::afterRequest(int status) {
         m_codeBlock = nullptr;
         block(this, status == 4);
     }
+    // An action the server took changed this post's counts: every screen that shows them follows.
+    static const QSet<QString> counted{QStringLiteral("content.weibo.favorite"), QStringLiteral("content.weibo.unfavorite"),
+                                       QStringLiteral("content.weibo.like"), QStringLiteral("content.weibo.new_comment"),
+                                       QStringLiteral("content.weibo.new_forward"),
+                                       QStringLiteral("content.weibo.new_comment_forward")};
+    if (status == 3 && counted.contains(apiKey()))
+        WeiBoCounts::reread(m_tid);
     return false;
 }
 

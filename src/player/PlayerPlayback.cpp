@@ -158,7 +158,9 @@ void PlayerPlayback::enablePlayerObserver(bool enable) {
     page_.isEnable_ = enable;
     auto &nc = fnd::NotificationCenter::defaultCenter();
     if (!enable) {
-        nc.removeObserver(&page_);
+        // Only the player's names: the page follows other news (a post's counts) while away.
+        for (const QString &name : observedNames())
+            nc.removeObserver(&page_, name);
         return;
     }
     QPointer<PlayerViewController> self(&page_);

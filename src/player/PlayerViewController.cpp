@@ -50,6 +50,7 @@
 #include "UserRelation.h"
 #include "KNViewController.h"
 #include "WeiBo.h"
+#include "WeiBoCounts.h"
 #include "WeiboDetailViewControllerV3.h"
 #include "WorkShare.h"
 #include "iVelum.h"
@@ -102,6 +103,7 @@ PlayerViewController::~PlayerViewController() {
 void PlayerViewController::teardown() {
     if (viewsGone_)
         m_lyricView = nullptr;
+    fnd::NotificationCenter::defaultCenter().removeObserver(this);
     enablePlayerObserver(false);
     closeTimer();
     if (m_swap)
@@ -200,6 +202,14 @@ void PlayerViewController::viewDidLoad() {
     auto *tap = new ui::TapGestureRecognizer(this, [this](ui::GestureRecognizer *) { handleTap(); });
     playBackgroundView1_->addGestureRecognizer(tap);
     isEnable_ = false;
+
+    // A post's counts changed by an action here or on another screen (a comment from the post
+    // detail below, a favourite): the likes and comments follow at once.
+    QPointer<PlayerViewController> self(this);
+    fnd::NotificationCenter::defaultCenter().addObserver(this, WeiBoCounts::notificationName(), [self](const fnd::Notification &n) {
+        if (self)
+            self->display_->takeCounts(n.userInfo);
+    });
 
     // Display part.
     singerInfoView_->layer()->setCornerRadius(6);

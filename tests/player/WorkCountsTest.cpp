@@ -182,3 +182,76 @@ TEST_F(WorkCountsTest, AForwardShowsItsWorksCountsInEveryRowThePlayerAndTheDetai
     expectShows(detail->forwardCountLabel(), "转发：1");
     expectShows(detail->listenCountLabel(), "10");
 }
+
+// With 小城故事 in the player, 听众甲 favourites it, comments, likes it and forwards it; each count
+// changes with its action on the player, the detail and the rows of the work and of a forward of it.
+TEST_F(WorkCountsTest, EachCountFollowsItsActionOnEveryScreenThatShowsIt) {
+    signIn("user10");
+    act([](WeiBo &w) { w.plzfWeiBo(Session::sharedSession(), QStringLiteral("转给大家"), 1, &w); });
+    signIn("user12");
+    const auto works = timeline(1, QStringLiteral("42"));
+    const auto feed = timeline(4);
+    const QString forwardTid = forwardOf(feed);
+    ASSERT_FALSE(forwardTid.isEmpty());
+    auto *zone = tableOf<KAccompanyWeiboTableView>(works);
+    auto *posts = tableOf<KWeiboTableViewV2>(feed);
+    auto rowCounts = [&] { return QList<QStringList>{countsOf(rowOf(zone, kWork)), countsOf(rowOf(posts, forwardTid))}; };
+    auto rowsRead = [&](const QStringList &counts) { return rowCounts() == QList<QStringList>{counts, counts}; };
+    ASSERT_TRUE(rowsRead({"10", "3", "0", "1"}));
+
+    std::shared_ptr<WeiBo> work;
+    for (const auto &w : works)
+        if (w->tid() == kWork)
+            work = w;
+    ASSERT_TRUE(work);
+    makeCurrent(work);
+    ASSERT_TRUE(open());
+    PlayerViewController *p = page();
+    UserInfoViewController *detail = container->userInfoVC();
+    ASSERT_TRUE(p && detail);
+    // Both pages have read the work again before anyone acts.
+    ASSERT_TRUE(waitUntil([&] {
+        fnd::drainMainQueue();
+        return p->countsPost() && !p->countsPost()->isInFlight() && detail->reader() && !detail->reader()->isInFlight();
+    }));
+    ASSERT_EQ(p->commentNumberLabel()->text(), "0");
+    ASSERT_EQ(detail->favNumberLabel()->text(), "收藏0");
+
+    // 收藏 in the detail under the player.
+    drag(-150);
+    ASSERT_FALSE(container->isPlayerShown());
+    uitest::tapView(detail->favouriteBottomBtn());
+    EXPECT_TRUE(waitUntil([&] { return detail->favNumberLabel()->text() == "收藏1"; })) << detail->favNumberLabel()->text().toStdString();
+
+    // 💬 from the detail's reply box: the player beside it, the detail and the rows follow.
+    detail->commentTextView()->setText(QStringLiteral("好听"));
+    uitest::tapView(detail->sendButton());
+    EXPECT_TRUE(waitUntil([&] { return p->commentNumberLabel()->text() == "1"; })) << p->commentNumberLabel()->text().toStdString();
+    EXPECT_EQ(detail->commentNumberLabel()->text(), "评论1");
+    EXPECT_EQ(detail->replyCountLabel()->text(), "评论：1");
+    EXPECT_TRUE(waitUntil([&] { return rowsRead({"10", "3", "1", "1"}); })) << rowCounts().first().join(' ').toStdString();
+
+    // ♡ in the player.
+    drag(150);
+    ASSERT_TRUE(container->isPlayerShown());
+    uitest::tapView(p->favButton());
+    EXPECT_EQ(p->favNumberLabel()->text(), "4");
+    EXPECT_TRUE(waitUntil([&] { return rowsRead({"10", "4", "1", "1"}); })) << rowCounts().first().join(' ').toStdString();
+    EXPECT_EQ(p->favNumberLabel()->text(), "4");
+
+    // ↻ from the player's share menu, through the composer.
+    uitest::tapView(p->forwardButton());
+    ui::View *sonvela = ui::TouchScript::findShowing(window, QStringLiteral("Sonvela"));
+    ASSERT_TRUE(sonvela && sonvela->superview());
+    KBaseViewController::lastPushed = nullptr;
+    uitest::tapView(sonvela->superview());   // the target's icon, its name beneath
+    auto *composer = qobject_cast<PostMessageViewController *>(KBaseViewController::lastPushed.data());
+    ASSERT_NE(composer, nullptr);
+    ui::View::flushLayouts();
+    composer->nib()->m_textView->setText(QStringLiteral("分享一首好歌"));
+    uitest::tapView(composer->nib()->sendButton);
+    EXPECT_TRUE(waitUntil([&] { return detail->forwardCountLabel()->text() == "转发：2"; })) << detail->forwardCountLabel()->text().toStdString();
+    EXPECT_EQ(detail->forwardNumberLabel()->text(), "转发2");
+    EXPECT_TRUE(waitUntil([&] { return rowsRead({"10", "4", "1", "2"}); })) << rowCounts().first().join(' ').toStdString();
+    ui::Screenshot::save(window, pt::artifact("work_counts_after_actions.png"));
+}
