@@ -508,8 +508,10 @@ void PlayerViewController::viewWillAppear(bool animated) {
     if (mp)
         playback_->followLoadState(mp->loadState());
     if (state == media::MoviePlayer::kStateStopped) {
+        // Not playing (a work that played to its end, or nothing started yet): the page offers
+        // play, and a tap plays the work from its start.
         videoBackgroundView_->setAlpha(1);
-        fadeSymbolsAfterStop();
+        fadeSymbolsAfterStop(true);
     } else if (state == media::MoviePlayer::kStatePaused || state == media::MoviePlayer::kStateInterrupted) {
         screenPlayImage_->setAlpha(1);
         videoBackgroundView_->setAlpha(0);
@@ -630,7 +632,7 @@ void PlayerViewController::enablePlayerObserver(bool enable) { playback_->enable
 
 void PlayerViewController::setPlayImage(bool playing) { playback_->setPlayImage(playing); }
 
-void PlayerViewController::fadeSymbolsAfterStop() { playback_->fadeSymbolsAfterStop(); }
+void PlayerViewController::fadeSymbolsAfterStop(bool offerPlay) { playback_->fadeSymbolsAfterStop(offerPlay); }
 
 void PlayerViewController::onPlayerEvent(const fnd::Notification &notification) { playback_->onPlayerEvent(notification); }
 

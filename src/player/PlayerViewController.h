@@ -230,7 +230,7 @@ private:
     void buildUserInfo(double width);
     void showEmptyState();
     void setActionButtonsEnabled(bool enabled);
-    void fadeSymbolsAfterStop();
+    void fadeSymbolsAfterStop(bool offerPlay = false);
     void setPlayImage(bool playing);
     void disappearAnimation();
     void linkDownloader();
