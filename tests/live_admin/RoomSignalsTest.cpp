@@ -130,17 +130,22 @@ TEST_F(RoomSignalsTest, RoomChangesTakeOnlyTheLiveSignature) {
     ASSERT_TRUE(stranger.enter(sig->port(), sig->livesig(), "900", "1001"));
     const struct {
         QByteArray line;
+        bool proven;   // with the link key's proof, as the API server sends it
         int error;
     } cases[] = {
-        {"cmd=putroom&room=1001&record=%7B%22name%22%3A%22x%22%2C%22owner%22%3A%7B%7D%7D&livesig=forged", 500},
-        {"cmd=dissolve&room=1001&livesig=forged", 500},
-        {"cmd=roomcounts&livesig=", 500},
-        {"cmd=putroom&room=..%2F1&record=%7B%7D&livesig=" + QUrl::toPercentEncoding(sig->livesig()), 501},
-        {"cmd=putroom&room=1001&record=not-json&livesig=" + QUrl::toPercentEncoding(sig->livesig()), 502},
-        {"cmd=dissolve&room=99999&livesig=" + QUrl::toPercentEncoding(sig->livesig()), 501},
+        {"cmd=putroom&room=1001&record=%7B%22name%22%3A%22x%22%2C%22owner%22%3A%7B%7D%7D&livesig=" +
+             QUrl::toPercentEncoding(sig->livesig()), false, 500},
+        {"cmd=dissolve&room=1001&proof=forged", false, 500},
+        {"cmd=roomcounts&livesig=", false, 500},
+        {"cmd=putroom&room=..%2F1&record=%7B%7D", true, 501},
+        {"cmd=putroom&room=1001&record=not-json", true, 502},
+        {"cmd=dissolve&room=99999", true, 501},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(QJsonDocument::fromJson(stranger.command(c.line)).object().value("error").toInt(), c.error) << c.line.data();
+        EXPECT_EQ(QJsonDocument::fromJson(c.proven ? stranger.apiCommand(sig->livesig(), c.line) : stranger.command(c.line))
+                      .object().value("error").toInt(),
+                  c.error)
+            << c.line.data();
     EXPECT_TRUE(enters(*sig, "901", "1001"));   // still there, unchanged
 }
 
