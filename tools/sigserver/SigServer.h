@@ -88,9 +88,13 @@ public:
     // The key live tickets are made with (the fixture's "livesig" until set).
     QString livesig() const;
     void setLivesig(const QString &key);
-    // The signature the API server's own commands (rooms, queues, people, songs, gifts) carry
-    // instead of the live signature the apps hold; until set, the live signature.
+    // The link key the API server's own commands (rooms, queues, people, songs, gifts, turns) are
+    // proven with (LinkProof), which the apps never hold; until set, the live signature.
     void setApiSig(const QString &sig);
+    // Keeps the finished match turns not yet stored by the API server in `path` (JSON, readable by
+    // this user alone), and takes back the ones a former run left there. False, with why in
+    // `error`, when the file is there but cannot be read.
+    bool setTurnsFile(const QString &path, QString *error = nullptr);
     // Where mic turns publish and play: "rtmp://127.0.0.1:1935/live" unless set.
     void setRtmpBase(const QString &url);
 
