@@ -217,9 +217,9 @@ TEST_F(RoomGiftSignalTest, ATurnScoresTheTimeSungNotTheLengthTheClientNames) {
         QJsonObject down;
         for (QJsonObject change; down.isEmpty() && !(change = json(singer.waitForPush(QStringLiteral("changemic")))).isEmpty();)
             down = change.value("down").toObject();
-        EXPECT_EQ(down.value("msg").toString(), QLatin1String(c.score));
+        EXPECT_EQ(down.value("msg").toString(), QString::fromUtf8(c.score));
         EXPECT_EQ(call("/api/content/live/songscore?uid=13&rid=1005").value("result").toObject().value("score").toString(),
-                  QLatin1String(c.score).mid(2));
+                  QString::fromUtf8(c.score).mid(2));
     }
 }
 
