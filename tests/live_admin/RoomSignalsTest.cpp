@@ -123,6 +123,32 @@ TEST_F(RoomSignalsTest, AFamilysRoomIsJoinableAndItsDissolutionPushed) {
     EXPECT_FALSE(hotRooms().contains(rid));
 }
 
+// A room edited while a restarted signalling server is being told the stored rooms keeps its
+// edit there: the older record read for the restart is never told after the newer one.
+TEST_F(RoomSignalsTest, ARoomEditedWhileARestartedServerIsToldTheRoomsKeepsItsEdit) {
+    ASSERT_NE(linkSignals(), nullptr);
+    // Two stored rooms, told in the order of their ids: the caller's own and his family's.
+    const QString first = call("/api/content/live/getrid").value("result").toObject().value("rid").toString();
+    const QString second = call("/api/content/family/add_family?family_name=" + encoded("歌友_02") + "&roomname=" +
+                                encoded("旧名字") + "&allowmic=1&needpwd=0")
+                               .value("result").toObject().value("rid").toString();
+    ASSERT_LT(first.toLongLong(), second.toLongLong());
+    // The new server takes each room slowly (its answers are withheld, so each waits its time).
+    sv::sig::SigServer *sig = linkSignals([](sv::sig::SigServer &s) { s.withholdAck(QStringLiteral("putroom")); });
+    ASSERT_NE(sig, nullptr);
+    ASSERT_TRUE(sig->waitForLines(1, QStringLiteral("putroom"))) << "the restart's first room is being told";
+    const QJsonObject saved = call("/api/content/family/edit_family?roomname=" + encoded("新名字"));
+    ASSERT_FALSE(saved.contains("error")) << QJsonDocument(saved).toJson().toStdString();
+    // The edit and the restart's two rooms have been told.
+    ASSERT_TRUE(sig->waitForLines(3, QStringLiteral("putroom")));
+    SigPeer member;
+    ASSERT_TRUE(member.enter(sig->port(), sig->livesig(), "810", second));
+    EXPECT_EQ(QJsonDocument::fromJson(member.command("cmd=join&room=" + second.toUtf8() + "&livesig=" +
+                                                     QUrl::toPercentEncoding(sv::sig::LiveTicket::make(sig->livesig(), "810"))))
+                  .object().value("room").toObject().value("name").toString(),
+              QStringLiteral("新名字"));
+}
+
 TEST_F(RoomSignalsTest, RoomChangesTakeOnlyTheLiveSignature) {
     sv::sig::SigServer *sig = linkSignals();
     ASSERT_NE(sig, nullptr);
