@@ -185,9 +185,10 @@ TEST_F(ServerLinkTest, AListenerOnTheSignallingPortLearnsNoKeyAndGetsNothingStor
     const QByteArray heard = forged.heard();
     EXPECT_FALSE(heard.contains(kApiSig.toUtf8()));
     EXPECT_FALSE(heard.contains(kKey.toUtf8()));
-    for (const QByteArray &line : heard.split('\n'))
+    for (const QByteArray &line : heard.split('\n')) {
         if (!line.isEmpty())
             EXPECT_TRUE(line.startsWith("cmd=challenge&nonce=")) << line.constData();
+    }
     EXPECT_TRUE(api.waitForLog("did not prove it is the signalling server"));
 }
 
