@@ -21,6 +21,17 @@ namespace {
 constexpr double kStartBound = 120.0;
 }  // namespace
 
+namespace {
+// The null-ended list of C strings exec takes, pointing into `texts`.
+std::vector<char *> pointersTo(std::vector<QByteArray> &texts) {
+    std::vector<char *> pointers;
+    for (QByteArray &t : texts)
+        pointers.push_back(t.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+}  // namespace
+
 ServerProgram::~ServerProgram() { stop(); }
 
 bool ServerProgram::start(const QString &binary, const QStringList &environment, const QStringList &args) {
@@ -43,19 +54,13 @@ bool ServerProgram::start(const QString &binary, const QStringList &environment,
     }
     for (const QString &a : added)
         variables.push_back(a.toLocal8Bit());
-    std::vector<char *> envp;
-    for (QByteArray &v : variables)
-        envp.push_back(v.data());
-    envp.push_back(nullptr);
+    const std::vector<char *> envp = pointersTo(variables);
     const QByteArray out = QFile::encodeName(folder_ + QStringLiteral("/stdout"));
     const QByteArray err = QFile::encodeName(folder_ + QStringLiteral("/stderr"));
     std::vector<QByteArray> words{QFile::encodeName(binary)};
     for (const QString &a : args)
         words.push_back(a.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
+    const std::vector<char *> argv = pointersTo(words);
     const pid_t parent = ::getpid();
     const rlimit files{rlim_t(fileLimit_), rlim_t(fileLimit_)};
     pid_ = ::fork();
