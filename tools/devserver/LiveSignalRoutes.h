@@ -9,7 +9,7 @@
 // "content.live.getusers" pages who is in the room now ("cmd=getusers"), 20 a page from page 0.
 // Installing them also links the server's state to that signalling server
 // (DevServer::signalLink), whose commands are proven with `apisig` (the signalling server's $SV_APISIG; the
-// key when empty), a signature the apps are never given, and keeps that server in step: every
+// key when empty), a key the apps are never given and that never goes over the link, and keeps that server in step: every
 // start of it, and this server's own, tells it the songs, accounts and rooms
 // (ApiState::bringSignallingUpToDate).
 
