@@ -226,9 +226,9 @@ TEST_P(RoomLateJoinTest, ALateJoinerSeesTheClockAndLyricOfThosePresent) {
     const QString rid = QString::fromLatin1(c.rid);
     {
         SigPeer api;
-        ASSERT_FALSE(api.connectAndLogin(sig_->port(), QString(), QString()).isEmpty());
+        ASSERT_TRUE(api.open(sig_->port()));
         const QByteArray songs = QUrl::toPercentEncoding(QStringLiteral(R"({"20011":{"name":"麦田边","singer":"木子","bztime":"180000"}})"));
-        ASSERT_EQ(QJsonDocument::fromJson(api.command("cmd=putsongs&songs=" + songs + "&livesig=" + QUrl::toPercentEncoding(sig_->livesig())))
+        ASSERT_EQ(QJsonDocument::fromJson(api.apiCommand(sig_->livesig(), "cmd=putsongs&songs=" + songs))
                       .object().value("error").toInt(-1),
                   0);
     }
