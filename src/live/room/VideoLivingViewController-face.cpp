@@ -374,6 +374,9 @@ void VideoLivingViewController::getCurrentAnchorPhotoes() {
 }
 
 void VideoLivingViewController::removePhotoAsyImgages() {
+    // An album still on its way would bring the pictures back: it is not waited for any more.
+    if (m_photoList)
+        m_photoList->cancelRequest();
     if (photoShow_)
         photoShow_->clear();
 }
