@@ -90,6 +90,18 @@ protected:
         EXPECT_TRUE(heard);
         return heard ? room : nullptr;
     }
+    // As listenToAnAudioTurn, once the singer's album shows behind his turn: two pictures, loaded.
+    VideoLivingViewController *seeTheAlbumOfAnAudioTurn(SigPeer &singer, QString *mid) {
+        VideoLivingViewController *room = listenToAnAudioTurn(singer, mid);
+        const bool shown = room && waitFor([&] {
+            const auto views = room->photoShow()->imageViews();
+            return views.size() == 2 && std::all_of(views.begin(), views.end(), [](UIAsyncImageView *v) {
+                       return !v->image().isNull() && !v->image().isPlaceholder();
+                   });
+        });
+        EXPECT_TRUE(shown) << (room ? room->photoShow()->imageViews().size() : 0) << " pictures";
+        return shown ? room : nullptr;
+    }
     // Another user comes into room 1001, takes the mic with an audio song and announces it.
     void singsAudio(SigPeer &peer, const QString &uid, QString *mid = nullptr) {
         ASSERT_TRUE(peer.enter(sig_->port(), sig_->livesig(), uid, QStringLiteral("1001")));
@@ -366,15 +378,9 @@ INSTANTIATE_TEST_SUITE_P(Devices, RoomNetworkWordTest,
 TEST_F(RoomVisitTest, AnAudioTurnShowsTheSingersAlbumOrThePlainAreaWithoutOne) {
     SigPeer singer;
     QString mid;
-    VideoLivingViewController *room = listenToAnAudioTurn(singer, &mid);
+    VideoLivingViewController *room = seeTheAlbumOfAnAudioTurn(singer, &mid);
     ASSERT_NE(room, nullptr);
     PhotoSlideshow *show = room->photoShow();
-    ASSERT_TRUE(waitFor([&] {
-        const auto views = show->imageViews();
-        return views.size() == 2 && std::all_of(views.begin(), views.end(), [](UIAsyncImageView *v) {
-                   return !v->image().isNull() && !v->image().isPlaceholder();
-               });
-    })) << show->imageViews().size();
     ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_audio_turn_photos.png")));
     ASSERT_FALSE(singer.command(QStringLiteral("cmd=cancelmic&uid=13&room=1001&mid=%1&touid=13&action=1").arg(mid).toUtf8()).isEmpty());
     ASSERT_TRUE(waitFor([&] { return !room->onMicUser(); }));
@@ -396,10 +402,8 @@ TEST_F(RoomVisitTest, AnAudioTurnShowsTheSingersAlbumOrThePlainAreaWithoutOne) {
 TEST_F(RoomVisitTest, TheLastSingersAlbumIsGoneBeforeMyCountDownShows) {
     SigPeer singer;
     QString mid;
-    VideoLivingViewController *room = listenToAnAudioTurn(singer, &mid);
+    VideoLivingViewController *room = seeTheAlbumOfAnAudioTurn(singer, &mid);
     ASSERT_NE(room, nullptr);
-    PhotoSlideshow *show = room->photoShow();
-    ASSERT_TRUE(waitFor([&] { return show->imageViews().size() == 2; }));
     // I queue with an audio song while he sings.
     auto song = std::make_shared<Song>();
     song->setBzid(QStringLiteral("77"));
@@ -418,6 +422,7 @@ TEST_F(RoomVisitTest, TheLastSingersAlbumIsGoneBeforeMyCountDownShows) {
         steps(0.05);
         return false;
     }));
+    const PhotoSlideshow *show = room->photoShow();
     EXPECT_TRUE(show->imageViews().isEmpty()) << show->imageViews().size() << " of his pictures behind my count-down";
     EXPECT_TRUE(show->photos().isEmpty());
     ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_countdown_after_album.png")));
