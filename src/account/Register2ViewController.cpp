@@ -2,10 +2,10 @@
 
 #include "Account.h"
 #include "AccountUi.h"
+#include "ActionSheet.h"
 #include "BirthdayPicker.h"
 #include "Button.h"
 #include "ContextError.h"
-#include "FacePictureSheet.h"
 #include "Image.h"
 #include "ImagePicker.h"
 #include "KUISegmentControlView.h"
@@ -23,6 +23,8 @@
 #include "UIAsyncImageView.h"
 
 namespace {
+constexpr int kSheetWithImage = 1;
+constexpr int kSheetWithoutImage = 2;
 constexpr double kHeadSize = 140;
 constexpr int kMaxPlaceChars = 64;
 
@@ -198,16 +200,28 @@ void Register2ViewController::leave() {
 
 void Register2ViewController::selectHeadImage() {
     hideKeyBorad();
-    FacePictureSheet::show(this, headImageView_ && !headImageView_->image().isNull());
+    const bool hasImage = headImageView_ && !headImageView_->image().isNull();
+    ui::ActionSheet *sheet =
+        hasImage ? new ui::ActionSheet(QString(), this, QStringLiteral("取消"), QStringLiteral("清除图片"),
+                                       {QStringLiteral("从相册选择"), QStringLiteral("拍照")})
+                 : new ui::ActionSheet(QString(), this, QStringLiteral("取消"), QString(),
+                                       {QStringLiteral("从相册选择"), QStringLiteral("拍照")});
+    sheet->setTag(hasImage ? kSheetWithImage : kSheetWithoutImage);
+    sheet->showInView(view());
 }
 
 void Register2ViewController::clickedButtonAtIndex(ui::ActionSheet *sheet, int buttonIndex) {
     fnd::systemLog(QStringLiteral("%1").arg(buttonIndex));
-    FacePictureSheet::answer(this, this, sheet, buttonIndex, [this] {
+    const int first = sheet->tag() == kSheetWithImage ? 1 : 0;
+    if (sheet->tag() == kSheetWithImage && buttonIndex == 0) {
         face_ = QImage();
         if (headImageView_)
             headImageView_->setImage(ui::Image());
-    });
+    } else if (buttonIndex == first) {
+        OpenPhoLibray(this);
+    } else if (buttonIndex == first + 1) {
+        OpenCanmera(this);
+    }
 }
 
 void Register2ViewController::didFinishPickingMediaWithInfo(ImagePicker *, const fnd::Value &info) {

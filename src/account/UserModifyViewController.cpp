@@ -3,14 +3,12 @@
 #include "Account.h"
 #include "AccountRules.h"
 #include "AccountUi.h"
-#include "AppLog.h"
 #include "Application.h"
 #include "BirthdayPicker.h"
 #include "Button.h"
 #include "CheckLegal.h"
 #include "ContextError.h"
 #include "DatePicker.h"
-#include "FacePictureSheet.h"
 #include "ImageCache.h"
 #include "ImagePicker.h"
 #include "ImageView.h"
@@ -480,22 +478,12 @@ void UserModifyViewController::didFinishPickingMediaWithInfo(ImagePicker *picker
         headImageView_->setImage(ui::Image(picked));
 }
 
-void UserModifyViewController::clickedButtonAtIndex(ui::ActionSheet *sheet, int buttonIndex) {
-    appLog(QStringLiteral("User Pressed Button %1\n").arg(buttonIndex));
-    // Clearing forgets the picture picked here and empties the view: a save then sends no picture.
-    FacePictureSheet::answer(this, this, sheet, buttonIndex, [this] {
-        m_imgChoose = QImage();
-        if (headImageView_)
-            headImageView_->setImage(ui::Image());
-    });
-}
-
 // ---- saving ----
 
 void UserModifyViewController::onButtonClick(ui::Control *sender) {
     const int tag = sender ? sender->tag() : 0;
     if (tag == kTagHeadImage) {
-        FacePictureSheet::show(this, headImageView_ && !headImageView_->image().isNull());
+        actionMenu(this);
         return;
     }
     if (tag != kTagSave || !nickName_)

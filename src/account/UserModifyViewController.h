@@ -92,8 +92,6 @@ public:
     void textViewDidChange(ui::TextView *textView) override;
     void scrollViewWillBeginDragging(ui::ScrollView *scrollView) override;
     void didFinishPickingMediaWithInfo(ImagePicker *picker, const fnd::Value &info) override;
-    using KBaseViewController::clickedButtonAtIndex;
-    void clickedButtonAtIndex(ui::ActionSheet *sheet, int buttonIndex) override;
 
     // ---- views and state (tests) ----
     ui::TextField *nickName() const { return nickName_; }

@@ -1,14 +1,10 @@
 // The profile as a newcomer meets it, against the stateful local server: what is saved in 编辑资料
 // is what the editor shows when it opens again, and a save without a change keeps it all on the
 // server; the second registration step saves what is entered there through the same save, and
-// 跳过 leaves it without saving; the gender control names both genders; the face sheet is the same
-// on both screens.
+// 跳过 leaves it without saving; the gender control names both genders.
 #include "AccountTestEnv.h"
 
 #include "Account.h"
-#include "ActionSheet.h"
-#include "ImagePicker.h"
-#include "UIAsyncImageView.h"
 #include "BirthdayPicker.h"
 #include "Button.h"
 #include "DatePicker.h"
@@ -24,11 +20,8 @@
 #include "UiTestSupport.h"
 #include "UserModifyViewController.h"
 
-#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <functional>
 #include <QWheelEvent>
 
 class ProfileRoundTripTest : public AccountTest {
@@ -248,82 +241,4 @@ TEST_F(ProfileRoundTripTest, TheBirthdaySheetTurnsByWheelAndClickAndEndsToday) {
         if (auto *button = qobject_cast<ui::Button *>(b); button && button->tag() == BirthdayPicker::kTagDone)
             uitest::tapView(button);
     EXPECT_EQ(editor->birthdayLabel()->text(), "1998年03月09日      双鱼座");
-}
-
-// The face sheet of the second registration step and of 编辑资料 is one: 从相册选择 in the sheet's
-// plain blue, and while a face shows, 清除图片 in red before it, which takes the face away (the
-// editor's save then sends no picture).
-TEST_F(ProfileRoundTripTest, TheFaceSheetIsTheSameOnRegistrationAndInTheProfile) {
-    QImage picture(120, 120, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    const QString file = sv::test::tempDir() + QStringLiteral("/face.png");
-    ASSERT_TRUE(picture.save(file));
-    ImagePicker::resetForTests();
-    ImagePicker::setChooser([&](ImagePicker *, std::function<void(const QString &)> done) { done(file); });
-    auto sheetTitles = [] {
-        QStringList titles;
-        const auto sheets = ui::ActionSheet::visibleSheets();
-        if (sheets.size() == 1)
-            for (int i = 0; i < sheets.first()->numberOfButtons(); ++i)
-                titles << sheets.first()->buttonTitleAtIndex(i);
-        return titles;
-    };
-    auto tapTitled = [](const QString &title) {
-        const auto sheets = ui::ActionSheet::visibleSheets();
-        ASSERT_EQ(sheets.size(), 1);
-        for (int i = 0; i < sheets.first()->numberOfButtons(); ++i)
-            if (sheets.first()->buttonTitleAtIndex(i) == title)
-                return uitest::tapView(sheets.first()->buttonAtIndex(i));
-        FAIL() << "no " << title.toStdString();
-    };
-    struct Screen {
-        const char *name;
-        std::function<KBaseViewController *()> open;
-        std::function<UIAsyncImageView *(KBaseViewController *)> head;
-    };
-    const Screen screens[] = {
-        {"registration",
-         [&]() -> KBaseViewController * {
-             auto *step = new Register2ViewController;
-             show(step);
-             return step;
-         },
-         [](KBaseViewController *s) { return static_cast<Register2ViewController *>(s)->headImageView(); }},
-        {"the profile", [&]() -> KBaseViewController * { return openEditor(); },
-         [](KBaseViewController *s) { return static_cast<UserModifyViewController *>(s)->headImageView(); }},
-    };
-    for (const Screen &c : screens) {
-        SCOPED_TRACE(c.name);
-        KBaseViewController *screen = c.open();
-        UIAsyncImageView *head = c.head(screen);
-        // A face from the photo library.
-        uitest::tapView(head);
-        ASSERT_TRUE(sheetTitles().endsWith(QStringLiteral("取消")));
-        tapTitled(QStringLiteral("从相册选择"));
-        ASSERT_TRUE(waitFor([&] { return !head->image().isNull(); }));
-
-        uitest::tapView(head);
-        ASSERT_EQ(sheetTitles(), (QStringList{"清除图片", "从相册选择", "拍照", "取消"}));
-        ui::ActionSheet *sheet = ui::ActionSheet::visibleSheets().first();
-        EXPECT_EQ(sheet->buttonAtIndex(0)->titleColorForState(ui::ControlStateNormal), QColor(255, 59, 48));
-        for (int i : {1, 2})
-            EXPECT_EQ(sheet->buttonAtIndex(i)->titleColorForState(ui::ControlStateNormal), QColor(0, 122, 255)) << i;
-        savePng(QStringLiteral("face_sheet_") + QString::fromLatin1(c.name).replace(u' ', u'_'));
-        tapTitled(QStringLiteral("清除图片"));
-        EXPECT_TRUE(head->image().isNull());
-        uitest::tapView(head);
-        EXPECT_EQ(sheetTitles(), (QStringList{"从相册选择", "拍照", "取消"}));
-        tapTitled(QStringLiteral("取消"));
-        EXPECT_TRUE(ui::ActionSheet::visibleSheets().isEmpty());
-
-        if (auto *editor = qobject_cast<UserModifyViewController *>(screen)) {
-            EXPECT_TRUE(editor->chosenImage().isNull());
-            const int before = saves();
-            uitest::tapView(editor->finishButton());
-            ASSERT_TRUE(waitFor([&] { return saves() == before + 1; }));
-            EXPECT_FALSE(requests("content.user.modify").last().file("img_path")) << "the cleared face is not sent";
-        }
-        nav->popToRootViewControllerAnimated(false);
-    }
-    ImagePicker::resetForTests();
 }

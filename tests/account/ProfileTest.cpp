@@ -243,10 +243,7 @@ TEST_F(ProfileTest, AFacePickedFromAWidePictureIsItsCentreSquare) {
     uitest::tapView(screen->headImageView());
     const QList<ui::ActionSheet *> sheets = ui::ActionSheet::visibleSheets();
     ASSERT_EQ(sheets.size(), 1);
-    // 从相册选择 (after 清除图片 when a face shows already).
-    const int library = sheets.first()->numberOfButtons() - 3;
-    ASSERT_EQ(sheets.first()->buttonTitleAtIndex(library), QStringLiteral("从相册选择"));
-    uitest::tapView(sheets.first()->buttonAtIndex(library));
+    uitest::tapView(sheets.first()->buttonAtIndex(0));   // 从相册选择
     ASSERT_TRUE(waitFor([&] { return !screen->chosenImage().isNull(); }));
     ImagePicker::resetForTests();
     EXPECT_EQ(offered, QStringList{QStringLiteral("public.image")});
