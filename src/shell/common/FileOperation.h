@@ -35,8 +35,8 @@ public:
 
     // At process start: the log file of the last run (with whatever it wrote as it ended, a crash
     // report too) becomes the last run's log, then stdoutRedirect. When standard error is a
-    // terminal, everything the process prints from here on goes to that terminal as well as into
-    // the log file.
+    // terminal, that terminal shows the log file as it grows (LogCopier); the process itself only
+    // ever writes into the file, so a terminal that stops reading never holds it up.
     static bool startLog();
     // Deletes the log file, creates it again empty (owner read/write only) and makes it the
     // process's standard output and standard error (copied to the terminal as above). When it
