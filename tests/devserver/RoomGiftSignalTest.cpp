@@ -9,7 +9,6 @@
 #include "SigServer.h"
 
 #include <QImage>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrl>
 
@@ -33,16 +32,11 @@ protected:
     // A song of the library: its id and name.
     std::pair<QString, QString> aSong() {
         std::pair<QString, QString> found;
-        std::function<void(const QJsonValue &)> look = [&](const QJsonValue &v) {
+        sv::test::forEachJsonValue(call("/api/content/hot/banzou?rn=10"), [&](const QJsonValue &v) {
             const QJsonObject o = v.toObject();
             if (found.first.isEmpty() && !o.value("bzid").toString().isEmpty() && !o.value("name").toString().isEmpty())
                 found = {o.value("bzid").toString(), o.value("name").toString()};
-            for (const QJsonValue &e : v.isArray() ? v.toArray() : QJsonArray())
-                look(e);
-            for (const QJsonValue &e : o)
-                look(e);
-        };
-        look(call("/api/content/hot/banzou?rn=10"));
+        });
         return found;
     }
 
