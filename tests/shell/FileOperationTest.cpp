@@ -248,6 +248,33 @@ TEST_F(FileOperationTest, ATerminalThatStopsReadingHoldsNothingUp) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no log, 3: a line missing, broken or out of order";
 }
 
+// Before its log begins the process writes to the terminal itself: a stopped terminal (Ctrl-S)
+// takes nothing, and the writes go by instead of waiting, while the description of the terminal
+// the process was given (the shell's) keeps its blocking mode. In a child process whose standard
+// error is the stopped terminal.
+TEST_F(FileOperationTest, BeforeTheLogAStoppedTerminalHoldsNothingUp) {
+    sv::test::PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.isOpen());
+    terminal.stopOutput();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::dup2(terminal.slave(), STDERR_FILENO) < 0)
+            ::_exit(2);
+        FileOperation::unblockTerminal();
+        const std::string line = numberedLine("early", 0);
+        for (int i = 0; i < 2000; ++i)   // 400 KB, far more than the terminal holds
+            std::fputs(line.c_str(), stderr);
+        const bool ownIsNonBlocking = (::fcntl(STDERR_FILENO, F_GETFL) & O_NONBLOCK) != 0;
+        const bool givenKeepsItsMode = (::fcntl(terminal.slave(), F_GETFL) & O_NONBLOCK) == 0;
+        ::_exit(ownIsNonBlocking && givenKeepsItsMode && ::isatty(STDERR_FILENO) ? 0 : 3);
+    }
+    const int status = sv::test::waitForChild(child, 30);
+    ASSERT_NE(status, -1) << "the writes waited for the stopped terminal";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no terminal, 3: the given description changed or the own one blocks";
+}
+
 // A copier that is gone breaks nothing: killed, the process's next lines go on into the log file
 // (no SIGPIPE, which in the app is a crash), and the next activation's copier shows its file. In a
 // child process that takes in the orphaned copier (a subreaper), so it can find and kill it.

@@ -303,35 +303,41 @@ TEST(AppProcess, ATerminalSeesTheLogAndTheLastRunsLogIsKept) {
 // Started from a terminal that stops reading, the app keeps going: its main thread plays a script
 // whose every step writes a line of 64 KB into the log (a tap at a corner, its numbers far apart),
 // far more than the terminal and any pipe could hold, and the app ends normally with every line in
-// its log file.
+// its log file. The terminal is never read, or stopped (Ctrl-S) before the app starts, so that what
+// the app prints before its log begins waits for it too.
 TEST(AppProcess, ATerminalThatStopsReadingHoldsNothingUp) {
     if (!QFileInfo::exists(appBinary()))
         GTEST_SKIP() << "the app is not built";
     sv::dev::DevServer server;
     ASSERT_TRUE(server.start());
-    const QString home = sv::test::tempDir();
     constexpr int kSteps = 16;
     const QString step = QStringLiteral("tapat 1") + QString(65536, u' ') + QStringLiteral("1");
-    const QString script = home + QStringLiteral("/long-lines.txt");
-    {
-        QFile f(script);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        for (int i = 0; i < kSteps; ++i)
-            f.write((step + u'\n').toUtf8());
-        f.write("quit\n");
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "a terminal stopped" : "a terminal nobody reads");
+        const QString home = sv::test::tempDir();
+        const QString script = home + QStringLiteral("/long-lines.txt");
+        {
+            QFile f(script);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            for (int i = 0; i < kSteps; ++i)
+                f.write((step + u'\n').toUtf8());
+            f.write("quit\n");
+        }
+        sv::test::PseudoTerminal terminal;   // never read
+        if (stopped)
+            terminal.stopOutput();
+        const pid_t app = startOnTerminal(terminal, appEnvironment(home, server.baseUrl(), "offscreen"), {"--script", script});
+        ASSERT_GT(app, 0);
+        const int status = sv::test::waitForChild(app, 60);
+        ASSERT_NE(status, -1) << "the app was held up by the terminal";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        QFile logFile(home + QStringLiteral("/Library/Caches/Session/Log/log.log"));
+        ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+        const QByteArray log = logFile.readAll();
+        for (int i = 1; i <= kSteps; ++i)
+            EXPECT_TRUE(log.contains(QStringLiteral("script: %1: %2\n").arg(i).arg(step).toUtf8())) << "step " << i;
+        EXPECT_TRUE(log.contains(QStringLiteral("script: %1: quit\n").arg(kSteps + 1).toUtf8()));
     }
-    sv::test::PseudoTerminal terminal;   // never read
-    const pid_t app = startOnTerminal(terminal, appEnvironment(home, server.baseUrl(), "offscreen"), {"--script", script});
-    ASSERT_GT(app, 0);
-    const int status = sv::test::waitForChild(app, 60);
-    ASSERT_NE(status, -1) << "the app was held up by the terminal";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    QFile logFile(home + QStringLiteral("/Library/Caches/Session/Log/log.log"));
-    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
-    const QByteArray log = logFile.readAll();
-    for (int i = 1; i <= kSteps; ++i)
-        EXPECT_TRUE(log.contains(QStringLiteral("script: %1: %2\n").arg(i).arg(step).toUtf8())) << "step " << i;
-    EXPECT_TRUE(log.contains(QStringLiteral("script: %1: quit\n").arg(kSteps + 1).toUtf8()));
 }
 
 // A copier that is gone breaks nothing: killed while the app runs, the app's next lines (those it

@@ -34,6 +34,11 @@ PseudoTerminal::~PseudoTerminal() {
         ::close(master_);
 }
 
+void PseudoTerminal::stopOutput() {
+    if (slave_ >= 0)
+        ::tcflow(slave_, TCOOFF);
+}
+
 void PseudoTerminal::closeSlave() {
     if (slave_ >= 0)
         ::close(slave_);

@@ -23,6 +23,9 @@ public:
     // The slave side's device path (/dev/pts/N): what a process writing to it names as its
     // descriptor's target.
     QString slaveName() const { return slaveName_; }
+    // Stops the terminal's output as Ctrl-S does: writers to the slave side wait until it goes on
+    // (while the test's copy of the slave side is open).
+    void stopOutput();
     // Closes the test's own copy of the slave side, once the child holds its own: the master side
     // then reads an end when every writer is gone.
     void closeSlave();

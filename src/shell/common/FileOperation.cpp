@@ -55,6 +55,17 @@ QString FileOperation::logFilePath() { return logPath() + "/log.log"; }
 
 QString FileOperation::lastRunLogFilePath() { return logPath() + "/log.log.1"; }
 
+void FileOperation::unblockTerminal() {
+    if (!::isatty(STDERR_FILENO))
+        return;
+    const int own = ::open("/proc/self/fd/2", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (own < 0)
+        return;
+    installOn(own, STDERR_FILENO);
+    if (own != STDERR_FILENO)
+        ::close(own);
+}
+
 bool FileOperation::startLog() {
     const QByteArray path = QFile::encodeName(logFilePath());
     const QByteArray last = QFile::encodeName(lastRunLogFilePath());
