@@ -42,6 +42,13 @@ int waitMs(double seconds) { return int(sv::test::waitBound(seconds) * 1000); }
 // The program sits beside the tests in the build tree: build/app/sonvela, build/tests/shell_app/.
 QString appBinary() { return QDir(QCoreApplication::applicationDirPath() + "/../../app").absoluteFilePath("sonvela"); }
 
+// The app's log folder in `home`, and a file's bytes (none when it cannot be read).
+QString logFolderOf(const QString &home) { return home + QStringLiteral("/Library/Caches/Session/Log"); }
+QByteArray bytesOf(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 struct AppRun {
     int exitCode = -1;
     QProcess::ExitStatus status = QProcess::CrashExit;
@@ -60,6 +67,14 @@ QProcessEnvironment appEnvironment(const QString &home, const QString &apiHost, 
         env.insert("LSAN_OPTIONS", "suppressions=" + sv::test::sourceDir() + "/tests/lsan.supp");
     return env;
 }
+
+// What a run of the app on a terminal stands on: the local server, a fresh home, and the app's
+// environment pointed at both (offscreen).
+struct Stage {
+    sv::dev::DevServer server;
+    QString home = sv::test::tempDir();
+    QProcessEnvironment env() const { return appEnvironment(home, server.baseUrl(), "offscreen"); }
+};
 
 // Runs the app (optionally under a wrapper such as xvfb-run) with its own home.
 AppRun runApp(const QString &apiHost, const QStringList &args, const QString &platform, const QStringList &wrapper = {}) {
@@ -260,20 +275,15 @@ TEST(AppProcess, UnderXvfbARealWindowShowsTheSame) {
 TEST(AppProcess, ATerminalSeesTheLogAndTheLastRunsLogIsKept) {
     if (!QFileInfo::exists(appBinary()))
         GTEST_SKIP() << "the app is not built";
-    sv::dev::DevServer server;
-    ASSERT_TRUE(server.start());
-    const QString home = sv::test::tempDir();
-    const QProcessEnvironment env = appEnvironment(home, server.baseUrl(), "offscreen");
-    const QString log = home + "/Library/Caches/Session/Log/log.log";
+    Stage stage;
+    ASSERT_TRUE(stage.server.start());
+    const QProcessEnvironment env = stage.env();
+    const QString log = logFolderOf(stage.home) + "/log.log";
     const QString last = log + ".1";
-    auto read = [](const QString &path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
 
     const TerminalRun first = runOnTerminal(env, {"--quit-after", "1"});
     ASSERT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0) << first.shown.toStdString();
-    const QByteArray firstLog = read(log);
+    const QByteArray firstLog = bytesOf(log);
     EXPECT_TRUE(firstLog.contains(" sonvela[")) << firstLog.toStdString();
     // What the app printed before its log began (the toolkit's first words) shows only there.
     EXPECT_TRUE(first.shown.endsWith(firstLog)) << first.shown.toStdString();
@@ -284,11 +294,11 @@ TEST(AppProcess, ATerminalSeesTheLogAndTheLastRunsLogIsKept) {
     crashing.setProcessChannelMode(QProcess::MergedChannels);
     crashing.start(appBinary(), {"--quit-after", "60"});
     ASSERT_TRUE(crashing.waitForStarted(waitMs(10)));
-    ASSERT_TRUE(sv::test::waitUntil([&] { return read(last) == firstLog && !read(log).isEmpty(); }, 30));
+    ASSERT_TRUE(sv::test::waitUntil([&] { return bytesOf(last) == firstLog && !bytesOf(log).isEmpty(); }, 30));
     ::kill(pid_t(crashing.processId()), SIGABRT);
     ASSERT_TRUE(crashing.waitForFinished(waitMs(30)));
     EXPECT_EQ(crashing.exitStatus(), QProcess::CrashExit);
-    const QByteArray crashLog = read(log);
+    const QByteArray crashLog = bytesOf(log);
     ASSERT_FALSE(crashLog.isEmpty());
 
     QProcess next;
@@ -296,8 +306,8 @@ TEST(AppProcess, ATerminalSeesTheLogAndTheLastRunsLogIsKept) {
     next.start(appBinary(), {"--quit-after", "1"});
     ASSERT_TRUE(next.waitForFinished(waitMs(60)));
     EXPECT_EQ(next.exitCode(), 0);
-    EXPECT_EQ(read(last), crashLog);
-    EXPECT_NE(read(log), crashLog);
+    EXPECT_EQ(bytesOf(last), crashLog);
+    EXPECT_NE(bytesOf(log), crashLog);
 }
 
 // Started from a terminal that stops reading, the app keeps going: its main thread plays a script
@@ -331,9 +341,7 @@ TEST(AppProcess, ATerminalThatStopsReadingHoldsNothingUp) {
         const int status = sv::test::waitForChild(app, 60);
         ASSERT_NE(status, -1) << "the app was held up by the terminal";
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        QFile logFile(home + QStringLiteral("/Library/Caches/Session/Log/log.log"));
-        ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
-        const QByteArray log = logFile.readAll();
+        const QByteArray log = bytesOf(logFolderOf(home) + QStringLiteral("/log.log"));
         for (int i = 1; i <= kSteps; ++i)
             EXPECT_TRUE(log.contains(QStringLiteral("script: %1: %2\n").arg(i).arg(step).toUtf8())) << "step " << i;
         EXPECT_TRUE(log.contains(QStringLiteral("script: %1: quit\n").arg(kSteps + 1).toUtf8()));
@@ -346,16 +354,12 @@ TEST(AppProcess, ATerminalThatStopsReadingHoldsNothingUp) {
 TEST(AppProcess, ACopierThatIsGoneBreaksNothing) {
     if (!QFileInfo::exists(appBinary()))
         GTEST_SKIP() << "the app is not built";
-    sv::dev::DevServer server;
-    ASSERT_TRUE(server.start());
-    const QString home = sv::test::tempDir();
-    const QProcessEnvironment env = appEnvironment(home, server.baseUrl(), "offscreen");
-    const QString folder = home + QStringLiteral("/Library/Caches/Session/Log");
+    Stage stage;
+    ASSERT_TRUE(stage.server.start());
+    const QProcessEnvironment env = stage.env();
+    const QString folder = logFolderOf(stage.home);
     const QString logPath = folder + QStringLiteral("/log.log");
-    auto log = [&] {
-        QFile f(logPath);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
+    auto log = [&] { return bytesOf(logPath); };
     // The log is made twice: at the start and as the window becomes active, which starts the copier
     // that stays. The folder is watched from before the start so neither is missed.
     ASSERT_TRUE(QDir().mkpath(folder));
