@@ -23,8 +23,8 @@ public:
     // The slave side's device path (/dev/pts/N): what a process writing to it names as its
     // descriptor's target.
     QString slaveName() const { return slaveName_; }
-    // Stops the terminal's output as Ctrl-S does: writers to the slave side wait until it goes on
-    // (while the test's copy of the slave side is open).
+    // Stops the terminal's output as Ctrl-S does: writers to the slave side wait (or, without
+    // blocking, are refused) from then on. Called while the test's copy of the slave side is open.
     void stopOutput();
     // Closes the test's own copy of the slave side, once the child holds its own: the master side
     // then reads an end when every writer is gone.
@@ -33,7 +33,6 @@ public:
     // Reads what the terminal shows until `done` holds for all shown so far, every writer let go
     // of the terminal, or waitBound(seconds) pass; gives all shown since the terminal was opened.
     QByteArray readUntil(const std::function<bool(const QByteArray &)> &done, double seconds);
-    QByteArray shown() const { return shown_; }
 
 private:
     int master_ = -1;

@@ -86,13 +86,14 @@ bool FileOperation::stdoutRedirect() {
         return false;
     ::fchmod(fd, kLogFileMode);   // the umask only narrows, but an old file may have survived
     // The terminal shows the file as it grows; the app never writes to the terminal itself.
-    if (g_terminal >= 0)
-        LogCopier::follow(fd, g_terminal);
+    const bool shown = g_terminal < 0 || LogCopier::follow(fd, g_terminal);
     installOn(fd, STDOUT_FILENO);
     installOn(fd, STDERR_FILENO);
     if (fd > STDERR_FILENO)
         ::close(fd);
     LogCopier::releaseEarlier();
+    if (!shown)
+        std::fprintf(stderr, "sonvela: the terminal does not show this log: its copier could not start\n");
     return true;
 }
 

@@ -46,7 +46,7 @@ public:
     // ever writes into the file, so a terminal that stops reading never holds it up.
     static bool startLog();
     // Deletes the log file, creates it again empty (owner read/write only) and makes it the
-    // process's standard output and standard error (copied to the terminal as above). When it
+    // process's standard output and standard error (shown on the terminal as above). When it
     // cannot be created the streams stay where they were and the result is false.
     static bool stdoutRedirect();
 

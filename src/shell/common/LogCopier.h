@@ -15,7 +15,7 @@ public:
     LogCopier() = delete;
 
     // Starts a copier that shows the file open at `log` on `terminal` (both descriptors stay the
-    // caller's), from the file's start. The copier before keeps going until release(). False
+    // caller's), from the file's start. The copier before keeps going until releaseEarlier(). False
     // when no copier could be started: the file is then shown nowhere.
     static bool follow(int log, int terminal);
 
