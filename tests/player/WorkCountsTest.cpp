@@ -56,13 +56,6 @@ protected:
     void signIn(const QString &user) {
         ASSERT_FALSE(sv::test::signInThroughCaptcha(*server, user, sv::test::devPassword()).isEmpty()) << user.toStdString();
     }
-    static bool finished(RequestObj &model) {
-        return waitUntil([&] {
-            fnd::drainMainQueue();
-            const int s = model.context() ? model.context()->status() : 0;
-            return !model.isInFlight() && (s == 3 || s == 4);
-        }, 30);
-    }
     // An action of the signed-in user on the work, through the app's own post model.
     void act(const std::function<void(WeiBo &)> &action) {
         auto w = ModelFactory::make<WeiBo>();
@@ -70,7 +63,7 @@ protected:
         w->setFcid(kWorkFcid);
         w->allocContext(Session::sharedSession());
         action(*w);
-        ASSERT_TRUE(finished(*w));
+        ASSERT_TRUE(pt::requestEnded(*w));
         ASSERT_EQ(w->context()->status(), 3) << w->error().description().toStdString();
     }
     // A timeline as the server sends it to the app.
@@ -81,7 +74,7 @@ protected:
         if (!uid.isNull())
             list->setUser_id(uid);
         list->refresh();
-        EXPECT_TRUE(finished(*list));
+        EXPECT_TRUE(pt::requestEnded(*list));
         return list->weiboList();
     }
     // A table of the rows, in the root screen's view (it goes with the window).
@@ -118,13 +111,6 @@ protected:
     static void expectShows(ui::Label *label, const char *text) {
         EXPECT_TRUE(waitUntil([&] { return label->text() == QString::fromUtf8(text); }))
             << "reads " << label->text().toStdString() << " instead of " << text;
-    }
-    void drag(double dy) {
-        container->beginDrag(QPointF(160, 200));
-        container->moveDrag(QPointF(160, 200 + dy / 2));
-        container->moveDrag(QPointF(160, 200 + dy));
-        container->endDrag();
-        QCoreApplication::processEvents();
     }
 };
 
@@ -218,7 +204,7 @@ TEST_F(WorkCountsTest, EachCountFollowsItsActionOnEveryScreenThatShowsIt) {
     ASSERT_EQ(detail->favNumberLabel()->text(), "收藏0");
 
     // 收藏 in the detail under the player.
-    drag(-150);
+    dragContainer(-150);
     ASSERT_FALSE(container->isPlayerShown());
     uitest::tapView(detail->favouriteBottomBtn());
     EXPECT_TRUE(waitUntil([&] { return detail->favNumberLabel()->text() == "收藏1"; })) << detail->favNumberLabel()->text().toStdString();
@@ -232,7 +218,7 @@ TEST_F(WorkCountsTest, EachCountFollowsItsActionOnEveryScreenThatShowsIt) {
     EXPECT_TRUE(waitUntil([&] { return rowsRead({"10", "3", "1", "1"}); })) << rowCounts().first().join(' ').toStdString();
 
     // ♡ in the player.
-    drag(150);
+    dragContainer(150);
     ASSERT_TRUE(container->isPlayerShown());
     uitest::tapView(p->favButton());
     EXPECT_EQ(p->favNumberLabel()->text(), "4");
