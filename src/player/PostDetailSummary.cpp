@@ -88,8 +88,8 @@ void PostDetailSummary::updateView() {
     if (!anonymous())
         doAction(int(Kind::Relation));
     showCounts();
-    // The author's album count, asked with the album itself (a tap then opens it at once); an
-    // author before them had another count.
+    // The author's photo count comes with the author's album; a page moved to another author's
+    // post shows no count until the new author's album has come.
     if (shown->uid() != photosOf_) {
         photosOf_ = shown->uid();
         p.photoNumber_.clear();
