@@ -464,8 +464,8 @@ std::int64_t processStatus(qint64 pid, const std::string &key) {
 }
 
 // A work is sent from its file as readers take it: ranges read back its own bytes, and many
-// readers at once cost the server a piece each, not the work; past the bound of files being
-// sent a reader is asked to come back, and the health answer still comes.
+// readers at once cost the server a piece each, not the work; past the account's share of the
+// files being sent a reader is asked to come back, and the health answer still comes.
 TEST_F(ServerGuardsTest, AWorkIsSentFromItsFileInPieces) {
     const std::string token = signIn("singer", SignInArea::kDefaultDevPassword, "p");
     httplib::MultipartFormDataItems items = {
@@ -515,7 +515,8 @@ TEST_F(ServerGuardsTest, AWorkIsSentFromItsFileInPieces) {
                       "bytes " + std::to_string(r.first) + "-" + std::to_string(r.first + r.length - 1) + "/" + std::to_string(size));
     }
 
-    // More readers than may be sent to at once, each taking its bytes a little at a time.
+    // More of the account's readers than it may be sent to at once, each taking its bytes a little
+    // at a time.
     const qint64 pid = process.pid();
     // The peak is counted from here ("5" sets it to the resident size now).
     QFile clearRefs(QStringLiteral("/proc/%1/clear_refs").arg(pid));
@@ -523,11 +524,11 @@ TEST_F(ServerGuardsTest, AWorkIsSentFromItsFileInPieces) {
     clearRefs.close();
     const std::int64_t residentBefore = processStatus(pid, "VmRSS:");
     ASSERT_GT(residentBefore, 0);
-    const int readerCount = DevServer::kMaxFileStreams + 8;
+    const int readerCount = DevServer::kFileStreamsPerClient + 4;
     std::vector<int> readers;
     std::vector<std::string> heads(static_cast<size_t>(readerCount));
     for (int i = 0; i < readerCount; ++i)
-        readers.push_back(connectAndSend(process.port(), "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+        readers.push_back(connectAndSend(process.port(), "GET " + path + "&sig=" + token + " HTTP/1.1\r\nHost: 127.0.0.1:" +
                                                              std::to_string(process.port()) + "\r\n\r\n"));
     std::mutex headsMutex;
     std::atomic<bool> done{false};
@@ -570,8 +571,8 @@ TEST_F(ServerGuardsTest, AWorkIsSentFromItsFileInPieces) {
         sending += head.rfind("HTTP/1.1 200", 0) == 0;
         busy += head.rfind("HTTP/1.1 503", 0) == 0 && head.find("Retry-After: 1") != std::string::npos;
     }
-    EXPECT_EQ(sending, DevServer::kMaxFileStreams);
-    EXPECT_EQ(busy, readerCount - DevServer::kMaxFileStreams);
+    EXPECT_EQ(sending, DevServer::kFileStreamsPerClient);
+    EXPECT_EQ(busy, readerCount - DevServer::kFileStreamsPerClient);
     EXPECT_LT(peak - residentBefore, 64 * 1024) << "kB grown while " << sending << " readers took a 2 GB work";
 }
 

@@ -394,13 +394,12 @@ bool RoomAdminArea::announceMissing(const QHash<QString, qint64> &known) {
 
 std::optional<DevServer::Reply> RoomAdminArea::cover(const DevServer::Request &r) {
     const QString name = cellText(c_.db.value("SELECT cover FROM own_rooms WHERE rid = ?", {requestId(r, "rid")}));
-    QFile f(name.isEmpty() ? QString() : folder_ + u'/' + name);
-    if (name.isEmpty() || !f.open(QIODevice::ReadOnly)) {
-        DevServer::Reply missing = apiError(404, QStringLiteral("not found"));
-        missing.status = 404;
-        return missing;
-    }
-    return DevServer::fileReply(f.readAll(), "image/jpeg");
+    if (!name.isEmpty())
+        if (auto sent = DevServer::fileReplyAt(folder_ + u'/' + name, "image/jpeg"))
+            return sent;
+    DevServer::Reply missing = apiError(404, QStringLiteral("not found"));
+    missing.status = 404;
+    return missing;
 }
 
 std::optional<DevServer::Reply> RoomAdminArea::storeRoom(const DevServer::Request &r, qint64 rid, bool *changed,
