@@ -629,32 +629,35 @@ TEST_F(ServerGuardsTest, StrangersBodiesLeaveRoomForAMembersUpload) {
 
 // A client that asks to be told to go on ("Expect: 100-continue") sends its small body only
 // when a worker reads it: such a body is not here whole, so it counts as a stranger's large body
-// does. Two strangers' are read at once; the third is told to come back, and members go on.
+// does. Two strangers' are read at once (each is told to go on); members go on. A body that is
+// refused is never asked for: its refusal comes first, without "100 Continue" before it.
 TEST_F(ServerGuardsTest, SmallBodiesThatAskToGoOnCountAsBodiesNotYetHere) {
     const int port = process.port();
-    const std::string request = "POST /api/content/weibo/new HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                                "\r\nExpect: 100-continue\r\nContent-Length: 16000\r\n\r\n";
-    // The final answer's head, past an interim "100 Continue".
-    auto finalHead = [](int fd) {
-        std::string head = headOf(fd);
-        while (head.rfind("HTTP/1.1 100", 0) == 0) {
-            const size_t end = head.find("\r\n\r\n");
-            head = head.substr(end + 4);
-            if (head.find("\r\n\r\n") == std::string::npos)
-                head += headOf(fd);
-        }
-        return head;
-    };
+    const std::string head = "POST /api/content/weibo/new HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    const std::string request = head + "Expect: 100-continue\r\nContent-Length: 16000\r\n\r\n";
     std::vector<int> held;
     for (int i = 0; i < 2; ++i)
         held.push_back(connectAndSend(port, request));
-    // Both are being read (each worker was told to go on) before the third asks.
+    // Both are being read (each worker was told to go on) before the others ask.
     for (int fd : held)
         EXPECT_EQ(headOf(fd).rfind("HTTP/1.1 100", 0), 0u);
-    const int third = connectAndSend(port, request);
-    const std::string refused = finalHead(third);
-    EXPECT_EQ(refused.rfind("HTTP/1.1 503", 0), 0u) << refused.substr(0, 40);
-    ::close(third);
+    struct Refused {
+        const char *what;
+        std::string request;
+        int status;
+    } refused[] = {
+        {"a third stranger's body", request, 503},
+        {"a body past the limit",
+         head + "Expect: 100-continue\r\nContent-Length: " + std::to_string(DevServer::kDefaultMaxBodySize + 1) + "\r\n\r\n", 413},
+        {"a page of another site", head + "Origin: http://evil.example\r\nExpect: 100-continue\r\nContent-Length: 16000\r\n\r\n", 403},
+    };
+    for (const Refused &r : refused) {
+        SCOPED_TRACE(r.what);
+        const int fd = connectAndSend(port, r.request);
+        const std::string answer = headOf(fd);
+        EXPECT_EQ(answer.rfind("HTTP/1.1 " + std::to_string(r.status), 0), 0u) << answer.substr(0, 40);
+        ::close(fd);
+    }
     const std::string token = signIn("singer", SignInArea::kDefaultDevPassword, "p");
     EXPECT_FALSE(token.empty()) << "a member signs in meanwhile";
     for (int fd : held)

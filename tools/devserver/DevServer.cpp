@@ -474,6 +474,8 @@ struct BodyCharge {
 // The charge of the body the request this worker answers is reading (see Impl::admit); owned by
 // its connection until the request ends.
 thread_local BodyCharge *tlCharge = nullptr;
+// Whether the request this worker answers was admitted already, before its client was told to go on.
+thread_local bool tlAdmitted = false;
 
 }  // namespace
 
@@ -544,6 +546,7 @@ struct DevServer::Impl {
 
     void serve(ConnectionWatch::Arrival arrival);
     httplib::Server::HandlerResponse admit(const httplib::Request &req, httplib::Response &res);
+    int toldToGoOn(const httplib::Request &req, httplib::Response &res);
     bool askerKnown(const httplib::Request &req) const;
     std::shared_ptr<void> takeFileStream(const httplib::Request &req, const Request &record);
     void handle(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader *reader);
@@ -570,10 +573,12 @@ void DevServer::Impl::serve(ConnectionWatch::Arrival arrival) {
                             arrival.started + std::chrono::milliseconds(deadlineMs.load()), clock, halting);
     tlStream = &stream;
     tlCharge = nullptr;
+    tlAdmitted = false;
     bool closeAfter = false;
     const bool ok = server->serve(stream, closeAfter);
     tlStream = nullptr;
     tlCharge = nullptr;
+    tlAdmitted = false;
     if (ok && !closeAfter && !stream.failed() && !stream.closesAfterReply() && !halting)
         watch->add(arrival.fd, stream.takeLeftover());
     else
@@ -590,6 +595,8 @@ void DevServer::Impl::serve(ConnectionWatch::Arrival arrival) {
 // the accounts' uploads need.
 httplib::Server::HandlerResponse DevServer::Impl::admit(const httplib::Request &req, httplib::Response &res) {
     using R = httplib::Server::HandlerResponse;
+    if (tlAdmitted)
+        return R::Unhandled;
     tlCharge = nullptr;
     const bool chunked = req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
     const bool hasLength = req.has_header("Content-Length");
@@ -643,6 +650,15 @@ httplib::Server::HandlerResponse DevServer::Impl::admit(const httplib::Request &
     if (tlStream)
         tlStream->hold(std::move(charge));
     return R::Unhandled;
+}
+
+// A client that waits to be told to go on ("Expect: 100-continue") is told so only once its body
+// is admitted; a body that is refused gets its refusal instead, and is never asked for.
+int DevServer::Impl::toldToGoOn(const httplib::Request &req, httplib::Response &res) {
+    if (admit(req, res) == httplib::Server::HandlerResponse::Handled)
+        return res.status;
+    tlAdmitted = true;
+    return 100;
 }
 
 // Whether the request names a current token before its body is read: always, for a server that
@@ -1026,6 +1042,8 @@ bool DevServer::start(int port, const QString &host) {
     server->set_payload_max_length(size_t(d->maxBodySize.load()));
     server->set_pre_routing_handler(
         [impl](const httplib::Request &req, httplib::Response &res) { return impl->admit(req, res); });
+    server->set_expect_100_continue_handler(
+        [impl](const httplib::Request &req, httplib::Response &res) { return impl->toldToGoOn(req, res); });
     // The accept loop only hands each connection to the watch: one thread is enough.
     server->new_task_queue = [] { return new WorkerPool(1, 1); };
     // The library's default also sets SO_REUSEPORT, which would let a second server share a

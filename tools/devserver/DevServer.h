@@ -35,7 +35,9 @@
 // the current token its request names) at most kFileStreamsPerClient, and while the state
 // requires sign-in, the strangers who name none at most kStrangerFileStreams together and
 // kFileStreamsPerStranger an address. Past its share a request is answered 503 with Retry-After,
-// so slow readers leave workers and places to the rest.
+// so slow readers leave workers and places to the rest. A client that asks to be told to go on
+// before it sends its body ("Expect: 100-continue") is told so only when the body will be read;
+// a refused one gets the refusal at once.
 //
 // The server runs on its own thread pool, which grows while every worker is busy; every member
 // may be called from any thread.
