@@ -277,8 +277,9 @@ TEST(FileRepliesTest, EveryFixtureFileCountsAmongTheFilesBeingSent) {
         const std::string head = headOn(fd);
         sending += statusOf(head) == 200;
         busy += statusOf(head) == 503;
-        if (statusOf(head) == 200)
+        if (statusOf(head) == 200) {
             EXPECT_NE(head.find("Content-Length: " + std::to_string(16ll * 1024 * 1024)), std::string::npos) << head;
+        }
     }
     EXPECT_EQ(sending, DevServer::kMaxFileStreams);
     EXPECT_EQ(busy, 1);

@@ -2,6 +2,7 @@
 // where a test needs tickets handed out): who may log in as whom, what the room roles allow,
 // password guesses, room capacity, whispers and the bounds on what one client makes it hold.
 
+#include "DevDatabase.h"
 #include "DevSignIn.h"
 #include "LiveTicket.h"
 #include "ServerProgram.h"
@@ -568,6 +569,114 @@ TEST_F(SigProgramTest, OneAccountsLoginsAndFreeTicketsLeaveRoomForMembers) {
     SigPeer newest;
     EXPECT_EQ(errorOf(newest.connectAndLogin(cramped.port(), LiveTicket::make(kKey, QStringLiteral("13")), QStringLiteral("13"))), 0);
     EXPECT_TRUE(cramped.waitForLog("a newer login of its account took its place"));
+}
+
+// Anybody may make accounts (a hundred every ten minutes), so fresh ones are newcomers as free
+// tickets are: together they fill at most their part of the places, and members still get in
+// beside them: an owner the rooms file names, an account the API server says is a day old or
+// more, a family member of a room whose owner is such an account. A fresh account's own room
+// makes neither it nor its family's members members (also when the server may open few files).
+TEST_F(SigProgramTest, FreshAccountsAndFreeTicketsLeaveRoomForMembers) {
+    ServerProgram cramped;
+    cramped.limitFiles(200);
+    ASSERT_TRUE(cramped.start(SV_SIGSERVER_BINARY, {"--port", "0", "--livesig", kKey, "--apisig", kApiSig}));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    // What the API server tells, each on a connection of its own as its link does.
+    auto tell = [&](const QByteArray &cmd, const QByteArray &what, const QJsonObject &record) {
+        SigPeer api;
+        api.connectAndLogin(cramped.port(), QString(), QString());
+        return errorOf(api.command("cmd=" + cmd + "&livesig=" + enc(kApiSig) + what + "&record=" +
+                                   enc(QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)))));
+    };
+    auto registered = [&](const char *uid, qint64 at) {
+        return tell("putuser", {}, QJsonObject{{"uid", uid}, {"name", uid}, {"registered", QString::number(at)}});
+    };
+    ASSERT_EQ(registered("7001", now - 2 * 24 * 3600), 0);
+    for (const char *fresh : {"7002", "7003", "7004"})
+        ASSERT_EQ(registered(fresh, now - 60), 0);
+    // A family room of owner 10 with 7002 among its members; a fresh account's own family room.
+    auto family = [&](const char *rid, const char *owner, const char *member) {
+        return tell("putroom", "&room=" + QByteArray(rid),
+                    QJsonObject{{"rid", rid}, {"name", "家族房"}, {"type", "user"}, {"fid", QString(rid) + "0"}, {"family_owner", owner},
+                                {"owner", QJsonObject{{"uid", owner}, {"name", owner}}}, {"members", QJsonArray{member}}});
+    };
+    ASSERT_EQ(family("3001", "10", "7002"), 0);
+    ASSERT_EQ(family("3002", "7003", "7004"), 0);
+
+    // Fresh accounts (told as made a minute ago, or never told), each logging in as often as it
+    // may, and free tickets, until both are refused.
+    std::vector<std::unique_ptr<SigPeer>> flood;
+    int in = 0;
+    auto login = [&](const QString &uid, int n) {
+        flood.push_back(std::make_unique<SigPeer>());
+        const QString ticket = LiveTicket::make(kKey, uid, now + 3600 + n);
+        return errorOf(flood.back()->connectAndLogin(cramped.port(), ticket, uid));
+    };
+    for (int account = 0; account < 20; ++account) {
+        const QString uid = QString::number(5000 + account);
+        if (account % 2) {
+            ASSERT_EQ(registered(qPrintable(uid), now), 0);
+        }
+        for (int i = 0; i < 8; ++i)
+            in += login(uid, i) == 0 ? 1 : 0;
+    }
+    for (int i = 0; i < 160; ++i)
+        in += login(QStringLiteral("0"), i / 4) == 0 ? 1 : 0;
+    EXPECT_GE(in, 60) << "newcomers are let in";
+    EXPECT_LT(in, 138) << "but not into every place";
+    EXPECT_EQ(login(QStringLiteral("7003"), 0), 534) << "the owner of a fresh account's room";
+    EXPECT_EQ(login(QStringLiteral("7004"), 0), 534) << "a member of that fresh account's family";
+
+    SigPeer owner, old, familyMember;
+    EXPECT_TRUE(owner.enter(cramped.port(), kKey, QStringLiteral("10"), QStringLiteral("1001"))) << "the owner";
+    EXPECT_EQ(errorOf(old.connectAndLogin(cramped.port(), LiveTicket::make(kKey, QStringLiteral("7001")), QStringLiteral("7001"))), 0)
+        << "an account older than the flood";
+    EXPECT_EQ(errorOf(familyMember.connectAndLogin(cramped.port(), LiveTicket::make(kKey, QStringLiteral("7002")), QStringLiteral("7002"))), 0)
+        << "a family member";
+    EXPECT_EQ(errorOf(familyMember.command("cmd=join&uid=7002&room=3001&livesig=" + enc(LiveTicket::make(kKey, QStringLiteral("7002"))))), 0);
+}
+
+// The API server tells the signalling server when each account was made, with the ticket it hands
+// out and again at each of its starts: while newcomers fill their places, an account registered
+// just now waits, and the same account gets in once it is older than a flood could be.
+TEST_F(SigProgramTest, TheApiServerTellsHowOldAnAccountIs) {
+    ServerProgram cramped;
+    cramped.limitFiles(200);
+    ASSERT_TRUE(cramped.start(SV_SIGSERVER_BINARY, {"--port", "0", "--livesig", kKey, "--apisig", kApiSig}));
+    const QString data = sv::test::tempDir() + QStringLiteral("/api");
+    const QStringList apiArgs = {"--port", "0", "--fixtures", SV_DEVSERVER_FIXTURES, "--data", data, "--sigserver",
+                                 QStringLiteral("127.0.0.1:%1").arg(cramped.port()), "--livesig", kKey, "--apisig", kApiSig};
+    ServerProgram api;
+    ASSERT_TRUE(api.start(SV_DEVSERVER_BINARY, apiArgs));
+    auto http = std::make_unique<httplib::Client>("127.0.0.1", api.port());
+    http->set_read_timeout(30, 0);
+    const Account me = signIn(*http, data);
+    ASSERT_FALSE(me.token.isEmpty());
+    auto ticket = [&] {
+        auto r = http->Get("/api/content/live/sigserver?rid=1001&sig=" + me.token.toStdString());
+        return r ? json(QByteArray::fromStdString(r->body)).value("result").toObject().value("livesig").toString() : QString();
+    };
+
+    // Newcomers (accounts nobody told of) in all their places.
+    std::vector<std::unique_ptr<SigPeer>> flood;
+    for (int i = 0; i < 200; ++i) {
+        flood.push_back(std::make_unique<SigPeer>());
+        const QString uid = QString::number(5000 + i / 8);
+        flood.back()->connectAndLogin(cramped.port(), LiveTicket::make(kKey, uid, QDateTime::currentSecsSinceEpoch() + 3600 + i % 8), uid);
+    }
+    SigPeer person;
+    EXPECT_EQ(errorOf(person.connectAndLogin(cramped.port(), ticket(), me.uid)), 534) << "an account made just now";
+
+    api.stop();
+    sv::dev::DevDatabase db;
+    QString error;
+    ASSERT_TRUE(db.open(data + QStringLiteral("/devserver.sqlite"), &error)) << error.toStdString();
+    ASSERT_TRUE(db.run("UPDATE users SET registered = ? WHERE uid = ?", {QDateTime::currentSecsSinceEpoch() - 2 * 24 * 3600, me.uid}));
+    db.close();
+    ASSERT_TRUE(api.start(SV_DEVSERVER_BINARY, apiArgs));
+    http = std::make_unique<httplib::Client>("127.0.0.1", api.port());
+    http->set_read_timeout(30, 0);
+    EXPECT_EQ(errorOf(person.connectAndLogin(cramped.port(), ticket(), me.uid)), 0) << "the same account, two days old";
 }
 
 // The people list names an anonymous listener as a visitor, with a short name of his own at most;

@@ -49,7 +49,8 @@ public:
     // Closes a room: the users in it are told their family was dissolved.
     bool dissolveRoom(const QString &rid) const;
     // Tells who a user is: `account` as the API sends it (uid, nickname, level, levelname,
-    // gender); the signalling server then names him so in every room.
+    // gender, and "registered" when given: when the account was made); the signalling server then
+    // names him so in every room, and tells its members from fresh accounts by it.
     bool putUser(const QJsonObject &account) const;
     // Tells the library's songs (bzid -> {name, singer, bztime}), a few lines of them at a time.
     bool putSongs(const QHash<QString, QJsonObject> &songs) const;

@@ -32,14 +32,19 @@
 // and must log in within 10 s; one logged in but in no room is cut after 10 minutes of silence.
 // The places (ConnectionPlaces): at most 4096 connections in all, fewer when the process may open
 // fewer files, some kept for those not logged in (a newer one taking the oldest's place), half of
-// the others at most for anonymous listeners, 4 a ticket and 8 an account (its newest login
-// taking the place of its oldest; 534 past the others); when the system refuses a connection for
-// want of files, a connection that has not logged in makes way or accepting waits 100 ms.
+// the others at most for anonymous listeners, three quarters for newcomers (anonymous listeners
+// and accounts that are no members), 4 a ticket and 8 an account (its newest login taking the
+// place of its oldest; 534 past the others). A member is an account the rooms file names, one
+// the API server says was made a day or more ago, or a deputy or family member of a room whose
+// owner is such an account: fresh accounts, which anybody may make, do not lock members out.
+// When the system refuses a connection for want of files, a connection that has not logged in
+// makes way or accepting waits 100 ms.
 // The API server's own commands carry its own signature (setApiSig), never handed to the apps:
 // it tells which sign-ins ended ("endticket": "sessions", answered with this run's "instance"),
 // asks for a room's queue ("getmics") and for who is in it ("getusers"), makes and updates rooms ("putroom"), dissolves them
 // ("dissolve": their users get "family_dissolve") and asks how full each is ("roomcounts"). It
-// also tells who its users are ("putuser": the nickname and level it holds, over the fixture's),
+// also tells who its users are ("putuser": the nickname and level it holds, over the fixture's,
+// and "registered", when the account was made), a family room's "members" with the room,
 // which songs its library has ("putsongs": a "reqmic" naming only the accompaniment id is relayed
 // with the song's name, singer and length) and which gifts were bought in a room ("roomgift":
 // every user of the room gets the "gift" push with sender, addressee, gift id, words and
