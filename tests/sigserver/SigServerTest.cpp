@@ -1012,8 +1012,9 @@ TEST_F(SigProgramTest, AWhisperToSomebodyNotInTheRoomIsNotSent) {
 }
 
 // A client that sends without reading its answers, and a member who stopped reading the room,
-// are dropped once their unread output passes its bound, with the reason in the log; a line
-// without end is dropped too. The room goes on for the others.
+// are cut once what they leave waiting passes its bound (the flooder's lines, or its unread
+// answers, whichever first), with the reason in the log; a line without end is cut too, told why.
+// The room goes on for the others.
 TEST_F(SigProgramTest, ClientsThatDoNotReadAreDropped) {
     SigPeer flooder;
     flooder.limitReceiveBuffer(4096);
@@ -1025,11 +1026,15 @@ TEST_F(SigProgramTest, ClientsThatDoNotReadAreDropped) {
     while (sent < kGiveUp && flooder.send(burst))
         sent += burst.size();
     EXPECT_LT(sent, kGiveUp);
-    EXPECT_TRUE(sig.waitForLog("dropped: more than 1048576 bytes of output unread")) << sig.log().right(400).constData();
+    EXPECT_TRUE(sv::test::waitUntil([&] {
+        return sig.log().contains("(uid 0): dropped: more than 1048576 bytes of output unread") ||
+               sig.log().contains("(uid 0): dropped: more than 262144 bytes of input waiting");
+    })) << sig.log().right(400).constData();
 
     SigPeer endless;
     ASSERT_EQ(errorOf(endless.connectAndLogin(sig.port(), QString(), QString())), 500);
     endless.send(QByteArray(70000, 'y'));
+    EXPECT_EQ(errorOf(endless.readLine()), 513) << "it is told why";
     EXPECT_TRUE(endless.readLine().isEmpty()) << "the connection ends";
     EXPECT_TRUE(sig.waitForLog("dropped: a line longer than 65536 bytes"));
 
@@ -1056,6 +1061,82 @@ TEST_F(SigProgramTest, ClientsThatDoNotReadAreDropped) {
     }
     EXPECT_TRUE(dropped);
     EXPECT_EQ(errorOf(talker->command("cmd=talk&room=1001&msg=still+here")), 0);
+}
+
+// What one connection may leave waiting is bounded both ways: one whose lines pile up faster
+// than its share of the loop handles them (sent while the server was busy) is cut, told why in
+// the last line it reads (it sends too fast), and so is a member who stopped reading what the
+// room sends him (with nothing but whole lines before the end).
+TEST(SigServerBounds, AConnectionPastWhatItMayLeaveWaitingIsToldWhyAndCut) {
+    sv::sig::SigServer server(sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath()));
+    server.freezeClock();
+    ASSERT_TRUE(server.start());
+    // Every line up to the end of the connection (the last one the connection ended in).
+    auto linesToTheEnd = [](auto readLine) {
+        QList<QByteArray> read;
+        for (QByteArray line = readLine(); !line.isEmpty(); line = readLine())
+            read.append(line);
+        return read;
+    };
+
+    // A flood sent while the server is busy elsewhere (stalled), as fast as the system takes it.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(quint16(server.port()));
+    ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    timeval tv{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    QByteArray received;
+    auto readLine = [&]() -> QByteArray {
+        while (!received.contains('\n')) {
+            char buf[4096];
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0)
+                return {};
+            received.append(buf, n);
+        }
+        const qsizetype end = received.indexOf('\n');
+        const QByteArray line = received.left(end);
+        received.remove(0, end + 1);
+        return line;
+    };
+    const QByteArray login = "cmd=login&uid=0&livesig=" + enc(LiveTicket::make(server.livesig(), QStringLiteral("0"))) + "\n";
+    ASSERT_EQ(::send(fd, login.constData(), size_t(login.size()), MSG_NOSIGNAL), login.size());
+    ASSERT_EQ(errorOf(readLine()), 0);
+    server.setStalled(true);
+    const QByteArray flood = QByteArray("cmd=heartbeat&x=" + QByteArray(1000, 'x') + "\n").repeated(64);
+    qint64 sent = 0;
+    while (sent < (64 << 20)) {
+        const ssize_t n = ::send(fd, flood.constData(), size_t(flood.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n <= 0)
+            break;
+        sent += n;
+    }
+    ASSERT_GT(sent, 1 << 19) << "the system holds more than may wait";
+    server.setStalled(false);
+    const QList<QByteArray> answers = linesToTheEnd(readLine);
+    ::close(fd);
+    ASSERT_FALSE(answers.isEmpty());
+    EXPECT_LT(answers.size(), 64) << "a backlog past the bound is not worked through";
+    EXPECT_EQ(json(answers.last()), QJsonObject({{"cmd", "server"}, {"type", "error"}, {"error", 541}}));
+
+    // A member who reads nothing while the room's lines pile up for him.
+    SigPeer deaf;
+    deaf.limitReceiveBuffer(4096);
+    ASSERT_TRUE(deaf.enter(server.port(), server.livesig(), QStringLiteral("13"), QStringLiteral("1001")));
+    SigPeer talker;
+    ASSERT_TRUE(talker.enter(server.port(), server.livesig(), QStringLiteral("12"), QStringLiteral("1001")));
+    server.sendRaw((QByteArray(999, 'r') + '\n').repeated(2048), QStringLiteral("13"));
+    server.sendRaw("{}\n", QStringLiteral("13"));
+    const QList<QByteArray> seen = linesToTheEnd([&] { return deaf.readLine(); });
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_LT(seen.size(), 2048) << "what he did not read yet is not sent";
+    for (const QByteArray &line : seen)
+        ASSERT_TRUE(line.startsWith("{\"cmd\"") || line == QByteArray(999, 'r')) << "whole lines only";
+    EXPECT_TRUE(sv::test::waitUntil([&] { return server.clientCount() == 1; })) << "he is gone";
+    EXPECT_EQ(errorOf(talker.command("cmd=talk&room=1001&msg=still+here")), 0);
 }
 
 // A connection that has not logged in within its time is cut (on the server's clock, which the
@@ -1137,9 +1218,14 @@ TEST(SigServerLines, KeepsTheNewestLines) {
     ASSERT_TRUE(server.start());
     SigPeer peer;
     ASSERT_EQ(errorOf(peer.connectAndLogin(server.port(), LiveTicket::make(server.livesig(), QStringLiteral("0")), QStringLiteral("0"))), 0);
+    // A few long lines at a time, each answered before the next few: a client may not leave more
+    // than a few waiting.
     const QByteArray pad = "cmd=pad&x=" + QByteArray(60000, 'p') + "\n";
-    for (int i = 0; i < 20; ++i)
-        ASSERT_TRUE(peer.send(pad.repeated(15)));
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(peer.send(pad.repeated(3)));
+        for (int answered = 0; answered < 3; ++answered)
+            ASSERT_FALSE(peer.readLine().isEmpty());
+    }
     ASSERT_TRUE(peer.send("cmd=last\n"));
     ASSERT_TRUE(server.waitForLines(1, QStringLiteral("last")));
     const auto lines = server.lines();

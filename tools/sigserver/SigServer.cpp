@@ -19,6 +19,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -48,6 +49,15 @@ constexpr qsizetype kMaxInput = 1 << 16; // a client line longer than this ends 
 // Output waiting for a client that does not read: past this the client is dropped, so one
 // reader that stopped cannot make the server hold without end what the room says.
 constexpr qsizetype kMaxQueued = 1 << 20;
+// Input that came and was not handled yet (what was read, and what waits in the socket): past
+// this the client sends faster than its share of the loop is handled, and is cut before a backlog
+// of its lines keeps the server busy long after. Four of the longest lines: the API server's link
+// sends one line at a time, an app a few short ones.
+constexpr qsizetype kMaxWaitingInput = 4 * kMaxInput;
+// What the system holds for one connection besides (the socket's buffers, asked for on the
+// listening socket so every connection has them from its start): bounded too, and large enough
+// for a flood past kMaxWaitingInput to show.
+constexpr int kSocketBuffer = int(kMaxWaitingInput);
 // How long a kicked user stays out: the kick's own time, 24 hours when it gives none, at most 30 days.
 constexpr qint64 kDefaultKick = 24 * 3600;
 constexpr qint64 kMaxKick = 30 * 24 * 3600;
@@ -100,6 +110,13 @@ constexpr int kGiftPoints = 10;
 constexpr qint64 kValuePerPoint = 10;
 constexpr int kMaxFinishedTurns = 1000;
 const QString kAnonymous = QStringLiteral("0");
+
+// What a connection cut by a limit is told before it closes: a push the app shows, the error
+// the cut stands for ("error").
+QJsonObject errorWhy(int code) { return QJsonObject{{"cmd", "server"}, {"type", "error"}, {"error", code}}; }
+constexpr int kTooManyLinesError = 541;    // 用户发言频率太快
+constexpr int kLineTooLongError = 513;     // 内容太多
+constexpr int kOutputUnreadError = 534;    // 后台服务繁忙，请稍后再试
 
 QJsonObject userJson(const QJsonObject &fixtureUser, const QString &uid) {
     QJsonObject u;
@@ -162,7 +179,9 @@ struct SigServer::Impl {
         bool loggedIn = false;
         bool newcomer = false;   // logged in as an anonymous listener or an account that is no member
         bool closeAfterWrite = false;
-        QString dropReason;   // set: the client goes at the end of this round, told nothing more
+        // Set: the client goes at the end of this round; its output is then only what says why
+        // (after the rest of a line already begun), and nothing more is queued for it.
+        QString dropReason;
         Guesses guesses;
     };
     struct Mic {
@@ -262,13 +281,39 @@ struct SigServer::Impl {
         std::fprintf(stderr, "sigserver: client %d (uid %s): %s\n", c.number, qPrintable(c.uid.isEmpty() ? QStringLiteral("-") : c.uid),
                      qPrintable(what));
     }
-    void dropLater(Client &c, const QString &reason) {
+    // Cuts `c` at the end of this round. What was queued for it goes, but for the rest of a line
+    // already begun, and `why` (when given) is the last line it is sent: a connection cut by a
+    // limit is told which before it closes.
+    void dropLater(Client &c, const QString &reason, const QJsonObject &why = QJsonObject()) {
         if (!c.dropReason.isEmpty())
             return;
         c.dropReason = reason;
-        c.out.clear();
+        qsizetype begun = 0;
+        if (c.outSent > 0 && c.out.at(c.outSent - 1) != '\n') {
+            const qsizetype end = c.out.indexOf('\n', c.outSent);
+            begun = end < 0 ? c.unsent() : end + 1 - c.outSent;
+        }
+        c.out = c.out.mid(c.outSent, begun);
         c.outSent = 0;
+        if (!why.isEmpty())
+            c.out += QJsonDocument(why).toJson(QJsonDocument::Compact) + '\n';
         log(c, QStringLiteral("dropped: ") + reason);
+    }
+    // Closes a connection that was cut: what says why goes with one write that never waits (a
+    // client that stopped reading is not waited for), the connection is shut for writing and
+    // what it sent meanwhile is read away, so the close does not reset what it was told.
+    void tellAndClose(Client &c) {
+        for (qsizetype sent = 0; sent < c.out.size();) {
+            const ssize_t n = ::send(c.fd, c.out.constData() + sent, size_t(c.out.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n <= 0 && !(n < 0 && errno == EINTR))
+                break;
+            sent += std::max<ssize_t>(n, 0);
+        }
+        ::shutdown(c.fd, SHUT_WR);
+        char drain[4096];
+        for (int reads = 0; reads < 256 && ::recv(c.fd, drain, sizeof drain, MSG_DONTWAIT) > 0; ++reads) {
+        }
+        closeClient(c.fd);
     }
     void queueBytes(Client &c, const QByteArray &bytes) {
         if (!c.dropReason.isEmpty())
@@ -276,7 +321,7 @@ struct SigServer::Impl {
         // A client is slow when what it has not read yet would pass the bound; one message
         // larger than the bound, on a queue the client has read to its end, is still sent.
         if (c.unsent() > 0 && c.unsent() + bytes.size() > kMaxQueued) {
-            dropLater(c, QStringLiteral("more than %1 bytes of output unread").arg(kMaxQueued));
+            dropLater(c, QStringLiteral("more than %1 bytes of output unread").arg(kMaxQueued), errorWhy(kOutputUnreadError));
             return;
         }
         c.out += bytes;
@@ -1262,7 +1307,7 @@ struct SigServer::Impl {
         return argOf(parseCommand(line.toByteArray()), "room") == c.rid;
     }
 
-    bool handleInput(Client &c) {
+    void handleInput(Client &c) {
         for (int handled = 0; handled < kLinesPerTurn && c.dropReason.isEmpty(); ++handled) {
             const qsizetype end = c.in.indexOf('\n', c.inAt);
             if (end < 0)
@@ -1282,11 +1327,16 @@ struct SigServer::Impl {
             c.inAt = 0;
         }
         const qsizetype end = c.in.indexOf('\n', c.inAt);
-        if ((end < 0 ? c.in.size() : end) - c.inAt > kMaxInput) {
-            log(c, QStringLiteral("dropped: a line longer than %1 bytes").arg(kMaxInput));
-            return false;
-        }
-        return true;
+        if ((end < 0 ? c.in.size() : end) - c.inAt > kMaxInput)
+            dropLater(c, QStringLiteral("a line longer than %1 bytes").arg(kMaxInput), errorWhy(kLineTooLongError));
+    }
+
+    // What `c` sent that was not handled yet: what was read, and what waits in its socket.
+    static qsizetype waitingInput(const Client &c) {
+        int inSocket = 0;
+        if (::ioctl(c.fd, FIONREAD, &inSocket) != 0)
+            inSocket = 0;
+        return c.in.size() - c.inAt + inSocket;
     }
 
     // When `c` is cut for its silence: a stranger when its time to log in is over, a logged-in
@@ -1381,7 +1431,11 @@ struct SigServer::Impl {
                         drop = true;
                 }
                 if (!drop)
-                    drop = !handleInput(c);
+                    handleInput(c);
+                // Lines wait when it sends faster than its share is handled: a backlog past the
+                // bound is not worked through.
+                if (!drop && c.dropReason.isEmpty() && c.lineWaiting() && waitingInput(c) > kMaxWaitingInput)
+                    dropLater(c, QStringLiteral("more than %1 bytes of input waiting").arg(kMaxWaitingInput), errorWhy(kTooManyLinesError));
                 if (!c.dropReason.isEmpty())
                     continue;
                 if (!drop && c.unsent() > 0 && (fds[i].revents & POLLOUT)) {
@@ -1406,13 +1460,15 @@ struct SigServer::Impl {
                 if (drop)
                     closeClient(c.fd);
             }
-            // Clients whose output outgrew its bound while others were served, and the ones cut.
+            // Clients whose output outgrew its bound while others were served, and the ones cut:
+            // each is told why as it goes.
             std::vector<int> doomed;
             for (const auto &[fd, c] : clients)
                 if (!c.dropReason.isEmpty())
                     doomed.push_back(fd);
             for (int fd : doomed)
-                closeClient(fd);
+                if (auto it = clients.find(fd); it != clients.end())
+                    tellAndClose(it->second);
         }
     }
 };
@@ -1462,6 +1518,9 @@ bool SigServer::start(int port, const QString &host) {
         return false;
     const int one = 1;
     ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    // Every connection's socket buffers are bounded from its start (see kSocketBuffer).
+    for (const int option : {SO_RCVBUF, SO_SNDBUF})
+        ::setsockopt(s, SOL_SOCKET, option, &kSocketBuffer, sizeof kSocketBuffer);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(quint16(port));

@@ -23,8 +23,12 @@
 // listeners share; 534 meanwhile). A room holds "maxuser" people, one a uid, anonymous listeners
 // in at most half its places, and always lets in its managers. The people list names an anonymous listener "游客"
 // followed by at most 20 characters of the name he joined with. A whisper to nobody in the room
-// is refused (508). A client with a line over 64 KiB or with more than 1 MiB of output unread is
-// dropped, and why is logged on standard error.
+// is refused (508). What one connection may leave waiting is bounded both ways (and so are its
+// socket's buffers): a client with a line over 64 KiB, with more than 256 KiB of its lines
+// waiting to be handled (it sends faster than its share of the loop) or with more than 1 MiB of
+// output unread is cut, told why first (its last line is {"cmd":"server","type":"error",
+// "error":N}: 513 the line, 541 sending too fast, 534 unread output), and why is logged on
+// standard error.
 //
 // What a connection costs it: 4 of its lines a turn of the loop at most, the others served
 // between; a count for the API server ("roomcounts", "getusers") only looks through what arrived
