@@ -38,21 +38,6 @@ QJsonObject jsonOf(const httplib::Result &r) {
     return r ? QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object() : QJsonObject();
 }
 
-// What the server sends on `fd` up to the end of a reply's head, or until it closes.
-std::string headOn(int fd) {
-    std::string received;
-    char buffer[512];
-    timeval wait{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    sv::test::waitUntil([&] {
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n > 0)
-            received.append(buffer, size_t(n));
-        return received.find("\r\n\r\n") != std::string::npos || n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
-    });
-    return received;
-}
-
 int statusOf(const std::string &head) {
     return head.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(head.c_str() + 9) : -1;
 }
@@ -134,7 +119,7 @@ protected:
         if (fd < 0)
             return -1;
         held.push_back(fd);
-        const std::string head = headOn(fd);
+        const std::string head = headOf(fd);
         EXPECT_TRUE(statusOf(head) != 503 || head.find("Retry-After: 1") != std::string::npos) << head;
         return statusOf(head);
     }
@@ -274,7 +259,7 @@ TEST(FileRepliesTest, EveryFixtureFileCountsAmongTheFilesBeingSent) {
         const int fd = readerTakingNothing(server.port(), "/static/long.txt");
         ASSERT_GE(fd, 0);
         readers.push_back(fd);
-        const std::string head = headOn(fd);
+        const std::string head = headOf(fd);
         sending += statusOf(head) == 200;
         busy += statusOf(head) == 503;
         if (statusOf(head) == 200) {

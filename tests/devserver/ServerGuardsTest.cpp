@@ -59,21 +59,6 @@ int connectAndSend(int port, const std::string &first) {
     return fd;
 }
 
-// What the server sends on `fd` up to the end of a reply's head, or until it closes the connection.
-std::string headOf(int fd) {
-    std::string received;
-    char buffer[512];
-    timeval wait{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    sv::test::waitUntil([&] {
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n > 0)
-            received.append(buffer, size_t(n));
-        return received.find("\r\n\r\n") != std::string::npos || n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
-    });
-    return received;
-}
-
 int codeOf(const QJsonObject &o) {
     return o.contains("error") ? o.value("code").toInt() : 0;
 }

@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -1062,7 +1063,7 @@ TEST(SigServerBounds, AConnectionPastWhatItMayLeaveWaitingIsToldWhyAndCut) {
     server.freezeClock();
     ASSERT_TRUE(server.start());
     // Every line up to the end of the connection (the last one the connection ended in).
-    auto linesToTheEnd = [](auto readLine) {
+    auto linesToTheEnd = [](const std::function<QByteArray()> &readLine) {
         QList<QByteArray> read;
         for (QByteArray line = readLine(); !line.isEmpty(); line = readLine())
             read.append(line);
@@ -1070,44 +1071,13 @@ TEST(SigServerBounds, AConnectionPastWhatItMayLeaveWaitingIsToldWhyAndCut) {
     };
 
     // A flood sent while the server is busy elsewhere (stalled), as fast as the system takes it.
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(quint16(server.port()));
-    ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-    timeval tv{10, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    QByteArray received;
-    auto readLine = [&]() -> QByteArray {
-        while (!received.contains('\n')) {
-            char buf[4096];
-            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-            if (n <= 0)
-                return {};
-            received.append(buf, n);
-        }
-        const qsizetype end = received.indexOf('\n');
-        const QByteArray line = received.left(end);
-        received.remove(0, end + 1);
-        return line;
-    };
-    const QByteArray login = "cmd=login&uid=0&livesig=" + enc(LiveTicket::make(server.livesig(), QStringLiteral("0"))) + "\n";
-    ASSERT_EQ(::send(fd, login.constData(), size_t(login.size()), MSG_NOSIGNAL), login.size());
-    ASSERT_EQ(errorOf(readLine()), 0);
+    SigPeer flooder;
+    ASSERT_EQ(errorOf(flooder.connectAndLogin(server.port(), LiveTicket::make(server.livesig(), QStringLiteral("0")), QStringLiteral("0"))), 0);
     server.setStalled(true);
-    const QByteArray flood = QByteArray("cmd=heartbeat&x=" + QByteArray(1000, 'x') + "\n").repeated(64);
-    qint64 sent = 0;
-    while (sent < (64 << 20)) {
-        const ssize_t n = ::send(fd, flood.constData(), size_t(flood.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n <= 0)
-            break;
-        sent += n;
-    }
+    const qint64 sent = flooder.sendWhileTaken(QByteArray("cmd=heartbeat&x=" + QByteArray(1000, 'x') + "\n").repeated(64), 64 << 20);
     ASSERT_GT(sent, 1 << 19) << "the system holds more than may wait";
     server.setStalled(false);
-    const QList<QByteArray> answers = linesToTheEnd(readLine);
-    ::close(fd);
+    const QList<QByteArray> answers = linesToTheEnd([&] { return flooder.readLine(); });
     ASSERT_FALSE(answers.isEmpty());
     EXPECT_LT(answers.size(), 64) << "a backlog past the bound is not worked through";
     EXPECT_EQ(json(answers.last()), QJsonObject({{"cmd", "server"}, {"type", "error"}, {"error", 541}}));

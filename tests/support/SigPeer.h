@@ -44,6 +44,9 @@ public:
     // Raw bytes out (false when not all went), and the next line in (empty when the connection
     // ends or 10 s pass without one): for tests that pipeline or misbehave.
     bool send(const QByteArray &bytes);
+    // Sends `chunk` again and again without waiting, until the system takes no more or `most`
+    // bytes went (a flood while the server reads nothing); how many went.
+    qint64 sendWhileTaken(const QByteArray &chunk, qint64 most);
     QByteArray readLine();
     // The socket's receive buffer for the next connection (the system's default when 0).
     void limitReceiveBuffer(int bytes) { receiveBuffer_ = bytes; }
