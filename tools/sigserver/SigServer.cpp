@@ -613,12 +613,14 @@ struct SigServer::Impl {
     }
 
     // The room hears of every turn change: who went up (with his song, media and stream
-    // addresses), who came down, and why (the cancel's action).
-    void changeMic(RoomState &r, const QJsonObject &down, int action) {
+    // addresses), who came down, and why (the cancel's action, and who cancelled: "user").
+    void changeMic(RoomState &r, const QJsonObject &down, int action, const QString &actor = QString()) {
         openMicIfIdle(r);
         QJsonObject o{{"cmd", "server"}, {"type", "changemic"}, {"action", action}};
         if (!down.isEmpty())
             o["down"] = down;
+        if (!actor.isEmpty())
+            o["user"] = userOf(actor);
         if (const Mic *m = r.onMic.isEmpty() ? nullptr : micOf(r, r.onMic)) {
             QJsonObject up = userOf(m->uid);
             up["mid"] = m->mid;
@@ -1055,7 +1057,7 @@ struct SigServer::Impl {
                     for (auto &[fd, s] : clients)
                         if (s.number == singer && s.rid == rid)
                             sendJson(s, QJsonObject{{"cmd", "server"}, {"type", "closemic"}, {"mid", mid}});
-                changeMic(r, down, arg("action").toInt());
+                changeMic(r, down, arg("action").toInt(), c.uid);
             }
             return;
         }
