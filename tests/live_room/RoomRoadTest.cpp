@@ -165,6 +165,23 @@ protected:
             l.media = mediaOf(l.room);
         return l;
     }
+    // The room queues for the mic with a downloaded song of the tone in acc.wav (`choice`: 0
+    // video, 1 audio); true once the server gave the mic and the count-down opened.
+    bool countsDownWith(VideoLivingViewController *room, const QString &bzid, int choice) {
+        auto song = std::make_shared<Song>();
+        song->setBzid(bzid);
+        song->setName(QStringLiteral("Tone"));
+        song->setFileURL(QUrl::fromLocalFile(QString::fromStdString(dir_ + "/acc.wav")));
+        SongQueue::shared().addDownloadSong(song);
+        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_reqmic"), song.get());
+        room->reqMicChoice(choice);
+        return waitFor([&] {
+            if (room->countDownView())
+                return true;
+            steps(0.05);
+            return false;
+        });
+    }
     NginxServer nginx_;
     std::string dir_;
     std::vector<pid_t> publishers_;
@@ -178,19 +195,7 @@ TEST_F(RoomRoadTest, ASingersVideoTurnPublishesTheMixAndTheCamera) {
     playertest::installFileDevice("", dir_ + "/speaker.wav", 1.0);
     VideoLivingViewController *room = joined(QStringLiteral("12"));
     ASSERT_NE(room, nullptr);
-    auto song = std::make_shared<Song>();
-    song->setBzid(QStringLiteral("301"));
-    song->setName(QStringLiteral("Tone"));
-    song->setFileURL(QUrl::fromLocalFile(QString::fromStdString(dir_ + "/acc.wav")));
-    SongQueue::shared().addDownloadSong(song);
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_reqmic"), song.get());
-    room->reqMicChoice(0);   // video
-    ASSERT_TRUE(waitFor([&] {
-        if (room->countDownView())
-            return true;
-        steps(0.05);
-        return false;
-    }));
+    ASSERT_TRUE(countsDownWith(room, QStringLiteral("301"), 0));   // video
     const QString mid = room->onMicUser()->mid;
     // A player first: nginx holds it until the stream is published, so it sees its start.
     std::string audioProbe;
@@ -252,19 +257,7 @@ TEST_F(RoomRoadTest, APublishTheServerRefusesEndsTheTurnAndTellsTheSinger) {
     playertest::installFileDevice("", dir_ + "/speaker.wav", 1.0);
     VideoLivingViewController *room = joined(QStringLiteral("12"));
     ASSERT_NE(room, nullptr);
-    auto song = std::make_shared<Song>();
-    song->setBzid(QStringLiteral("302"));
-    song->setName(QStringLiteral("Tone"));
-    song->setFileURL(QUrl::fromLocalFile(QString::fromStdString(dir_ + "/acc.wav")));
-    SongQueue::shared().addDownloadSong(song);
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_reqmic"), song.get());
-    room->reqMicChoice(1);   // audio
-    ASSERT_TRUE(waitFor([&] {
-        if (room->countDownView())
-            return true;
-        steps(0.05);
-        return false;
-    }));
+    ASSERT_TRUE(countsDownWith(room, QStringLiteral("302"), 1));   // audio
     const std::string mid = room->onMicUser()->mid.toStdString();
     // The name is taken: ffmpeg publishes on it, and a player sees it before the singer confirms.
     ASSERT_GT(publish(mid, false), 0);

@@ -1164,6 +1164,16 @@ TEST(SigServerLimits, EveryCutSaysWhyBeforeItCloses) {
     const int port = server.port();
     auto member = [&](SigPeer &p, const QString &ticket) { return errorOf(p.connectAndLogin(port, ticket, QStringLiteral("13"))) == 0; };
     auto stranger = [&](SigPeer &p) { return errorOf(p.connectAndLogin(port, QStringLiteral("forged"), QStringLiteral("13"))) == 500; };
+    // A connection, logged in or not, that says nothing for `seconds`.
+    auto silentFor = [&](bool loggedIn, double seconds) {
+        return [&, loggedIn, seconds] {
+            SigPeer p;
+            if (!(loggedIn ? member(p, LiveTicket::make(kKey, QStringLiteral("13"))) : stranger(p)))
+                return QByteArray();
+            server.advanceClock(seconds);
+            return p.lastLineBeforeEnd();
+        };
+    };
     struct Case {
         const char *limit;
         std::function<QByteArray()> cut;   // cuts a connection and answers its last line
@@ -1172,20 +1182,8 @@ TEST(SigServerLimits, EveryCutSaysWhyBeforeItCloses) {
         QString text;
     };
     const Case cases[] = {
-        {"silent in no room", [&] {
-             SigPeer p;
-             if (!member(p, LiveTicket::make(kKey, QStringLiteral("13"))))
-                 return QByteArray();
-             server.advanceClock(600);
-             return p.lastLineBeforeEnd();
-         }, "toast", 0, QStringLiteral("长时间没有进入房间，已断开连接")},
-        {"no login in time", [&] {
-             SigPeer p;
-             if (!stranger(p))
-                 return QByteArray();
-             server.advanceClock(10);
-             return p.lastLineBeforeEnd();
-         }, "toast", 0, QStringLiteral("登录超时，已断开连接")},
+        {"silent in no room", silentFor(true, 600), "toast", 0, QStringLiteral("长时间没有进入房间，已断开连接")},
+        {"no login in time", silentFor(false, 10), "toast", 0, QStringLiteral("登录超时，已断开连接")},
         {"lines before a login", [&] {
              SigPeer p;
              if (!stranger(p) || !p.send(QByteArray("cmd=heartbeat\n").repeated(10)))
