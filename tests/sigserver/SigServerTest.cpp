@@ -4,6 +4,7 @@
 
 #include "DevSignIn.h"
 #include "LiveTicket.h"
+#include "ProgramSignIn.h"
 #include "ServerProgram.h"
 #include "SigPeer.h"
 #include "SigServer.h"
@@ -36,6 +37,8 @@ using sv::sig::LiveTicket;
 
 const QString kKey = QStringLiteral("ticket-key-of-this-test");
 const QString kApiSig = QStringLiteral("api-signature-of-this-test");
+// How the programs are given both keys: in their environment, never on their command line.
+QStringList keys() { return {QStringLiteral("SV_LIVESIG=") + kKey, QStringLiteral("SV_APISIG=") + kApiSig}; }
 
 QJsonObject json(const QByteArray &line) { return QJsonDocument::fromJson(line).object(); }
 int errorOf(const QByteArray &line) { return json(line).value("error").toInt(-1); }
@@ -90,7 +93,7 @@ struct Silent {
 class SigProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(sig.start(SV_SIGSERVER_BINARY, {"--port", "0", "--livesig", kKey, "--apisig", kApiSig}));
+        ASSERT_TRUE(sig.start(SV_SIGSERVER_BINARY, keys(), {"--port", "0"}));
     }
 
     // `uid`, logged in with his own ticket, in `room`; null (and the test failed) when refused.
@@ -105,9 +108,9 @@ protected:
     // The uids of a room's mic queue, in order, as the API server asks for them.
     QStringList queueOf(const QString &room) {
         SigPeer api;
-        api.connectAndLogin(sig.port(), QString(), QString());
+        api.open(sig.port());
         QStringList uids;
-        const QJsonObject answer = json(api.command("cmd=getmics&room=" + room.toUtf8() + "&livesig=" + enc(kApiSig)));
+        const QJsonObject answer = json(api.apiCommand(kApiSig, "cmd=getmics&room=" + room.toUtf8()));
         for (const QJsonValue &u : answer.value("result").toObject().value("users").toArray())
             uids << u.toObject().value("uid").toString();
         return uids;
@@ -118,26 +121,14 @@ protected:
 
 // The account the API server signs in: registered, then through the captcha, whose code is read
 // where the program keeps it. Its uid and token.
-struct Account {
-    QString uid, token;
-};
+using Account = ProgramAccount;
 Account signIn(httplib::Client &http, const QString &dataDir) {
-    const char *form = "application/x-www-form-urlencoded";
-    auto result = [](const httplib::Result &r) {
-        return r ? json(QByteArray::fromStdString(r->body)).value("result") : QJsonValue();
-    };
-    const QJsonValue registered = result(http.Post("/api/content/common/register?duid=sig-test", "username=sigtester&password=pw1234", form));
-    const QString uid = registered.toVariant().toString();
-    const QString sid = result(http.Get("/api/content/common/validcode?duid=sig-test")).toObject().value("id").toString();
-    if (uid.isEmpty() || sid.isEmpty())
+    const auto registered = http.Post("/api/content/common/register?duid=sig-test", "username=sigtester&password=pw1234",
+                                      "application/x-www-form-urlencoded");
+    const QString uid = registered ? json(QByteArray::fromStdString(registered->body)).value("result").toVariant().toString() : QString();
+    if (uid.isEmpty())
         return {};
-    const QString code = sv::test::waitingCaptchaCode(dataDir + QStringLiteral("/devserver.sqlite"), QStringLiteral("sig-test"));
-    const QString digest = sv::test::loginDigest(QStringLiteral("sigtester"), QStringLiteral("pw1234"));
-    const QJsonValue token = result(http.Post("/api/content/common/validate?duid=sig-test",
-                                              "__API__[username]=sigtester&__API__[password]=" + digest.toStdString() +
-                                                  "&sid=" + sid.toStdString() + "&code=" + code.toStdString(),
-                                              form));
-    return Account{uid, token.toObject().value("result").toString()};
+    return Account{uid, signInAs(http, dataDir, QStringLiteral("sig-test"), QStringLiteral("sigtester"), QStringLiteral("pw1234")).token};
 }
 
 // The API server hands each account a ticket for its own uid, and anybody else an anonymous one;
@@ -146,8 +137,8 @@ Account signIn(httplib::Client &http, const QString &dataDir) {
 TEST_F(SigProgramTest, ALoginIsWhoTheApiServerMadeTheTicketFor) {
     const QString data = sv::test::tempDir() + QStringLiteral("/api");
     ServerProgram api;
-    ASSERT_TRUE(api.start(SV_DEVSERVER_BINARY, {"--port", "0", "--fixtures", SV_DEVSERVER_FIXTURES, "--data", data, "--sigserver",
-                                                QStringLiteral("127.0.0.1:%1").arg(sig.port()), "--livesig", kKey, "--apisig", kApiSig}));
+    ASSERT_TRUE(api.start(SV_DEVSERVER_BINARY, keys(), {"--port", "0", "--fixtures", SV_DEVSERVER_FIXTURES, "--data", data, "--sigserver",
+                                                QStringLiteral("127.0.0.1:%1").arg(sig.port())}));
     httplib::Client http("127.0.0.1", api.port());
     http.set_read_timeout(30, 0);
     auto ticketFor = [&](const std::string &query) {
@@ -181,9 +172,8 @@ TEST_F(SigProgramTest, ALoginIsWhoTheApiServerMadeTheTicketFor) {
 TEST_F(SigProgramTest, ATicketEndsWithItsToken) {
     const QString data = sv::test::tempDir() + QStringLiteral("/api");
     ServerProgram api;
-    ASSERT_TRUE(api.start(SV_DEVSERVER_BINARY, {"--port", "0", "--fixtures", SV_DEVSERVER_FIXTURES, "--data", data, "--token-days", "3",
-                                                "--sigserver", QStringLiteral("127.0.0.1:%1").arg(sig.port()), "--livesig", kKey,
-                                                "--apisig", kApiSig}));
+    ASSERT_TRUE(api.start(SV_DEVSERVER_BINARY, keys(), {"--port", "0", "--fixtures", SV_DEVSERVER_FIXTURES, "--data", data, "--token-days", "3",
+                                                "--sigserver", QStringLiteral("127.0.0.1:%1").arg(sig.port())}));
     httplib::Client http("127.0.0.1", api.port());
     http.set_read_timeout(30, 0);
     auto ticketFor = [&](const QString &token) {
@@ -223,9 +213,9 @@ TEST_F(SigProgramTest, ATicketEndsWithItsToken) {
 TEST_F(SigProgramTest, ALogoutEndsItsSignInsTicketsThroughRestarts) {
     const QString data = sv::test::tempDir() + QStringLiteral("/api");
     const QStringList apiArgs{"--port", "0", "--fixtures", SV_DEVSERVER_FIXTURES, "--data", data, "--sigserver",
-                              QStringLiteral("127.0.0.1:%1").arg(sig.port()), "--livesig", kKey, "--apisig", kApiSig};
+                              QStringLiteral("127.0.0.1:%1").arg(sig.port())};
     ServerProgram api;
-    ASSERT_TRUE(api.start(SV_DEVSERVER_BINARY, apiArgs));
+    ASSERT_TRUE(api.start(SV_DEVSERVER_BINARY, keys(), apiArgs));
     auto http = std::make_unique<httplib::Client>("127.0.0.1", api.port());
     http->set_read_timeout(30, 0);
     const char *form = "application/x-www-form-urlencoded";
@@ -270,8 +260,8 @@ TEST_F(SigProgramTest, ALogoutEndsItsSignInsTicketsThroughRestarts) {
     EXPECT_EQ(logout(me.token), "ok");
     http.reset();
     api.stop();
-    ASSERT_TRUE(api.start(SV_DEVSERVER_BINARY, apiArgs));
-    ASSERT_TRUE(sig.start(SV_SIGSERVER_BINARY, {"--port", QString::number(port), "--livesig", kKey, "--apisig", kApiSig}));
+    ASSERT_TRUE(api.start(SV_DEVSERVER_BINARY, keys(), apiArgs));
+    ASSERT_TRUE(sig.start(SV_SIGSERVER_BINARY, keys(), {"--port", QString::number(port)}));
     EXPECT_TRUE(sv::test::waitUntil([&] { return login(port, ticket) == 500; })) << "the ticket of the sign-in that ended";
     EXPECT_EQ(login(port, firstTicket), 500) << "told again to the new run";
     EXPECT_EQ(login(port, secondTicket), 0);
@@ -285,14 +275,14 @@ TEST_F(SigProgramTest, ALogoutEndsItsSignInsTicketsThroughRestarts) {
 TEST_F(SigProgramTest, EachStartOfEitherServerBringsTheRoomsSongsAndPeopleBack) {
     const QString data = sv::test::tempDir() + QStringLiteral("/api");
     const int sigPort = sig.port();
-    const QStringList sigArgs{"--port", QString::number(sigPort), "--livesig", kKey, "--apisig", kApiSig};
+    const QStringList sigArgs{"--port", QString::number(sigPort)};
     const QStringList apiArgs{"--port", "0", "--fixtures", SV_DEVSERVER_FIXTURES, "--data", data, "--sigserver",
-                              QStringLiteral("127.0.0.1:%1").arg(sigPort), "--livesig", kKey, "--apisig", kApiSig};
+                              QStringLiteral("127.0.0.1:%1").arg(sigPort)};
     ServerProgram api;
     std::unique_ptr<httplib::Client> http;
     auto startApi = [&] {
         http.reset();
-        if (!api.start(SV_DEVSERVER_BINARY, apiArgs))
+        if (!api.start(SV_DEVSERVER_BINARY, keys(), apiArgs))
             return false;
         http = std::make_unique<httplib::Client>("127.0.0.1", api.port());
         http->set_read_timeout(30, 0);
@@ -331,20 +321,20 @@ TEST_F(SigProgramTest, EachStartOfEitherServerBringsTheRoomsSongsAndPeopleBack) 
         EXPECT_GT(turn.value("banzou").toObject().value("bztime").toString().toLongLong(), 0) << "the turn's clock runs";
     };
 
-    ASSERT_TRUE(sig.start(SV_SIGSERVER_BINARY, sigArgs));
+    ASSERT_TRUE(sig.start(SV_SIGSERVER_BINARY, keys(), sigArgs));
     ASSERT_TRUE(startApi());
     EXPECT_TRUE(told(1));
     requestIsNamed("the API server started after the signalling server");
 
     sig.stop();
-    ASSERT_TRUE(sig.start(SV_SIGSERVER_BINARY, sigArgs));
+    ASSERT_TRUE(sig.start(SV_SIGSERVER_BINARY, keys(), sigArgs));
     EXPECT_TRUE(told(2));
     requestIsNamed("the signalling server started again");
 
     api.stop();
     sig.stop();
     ASSERT_TRUE(startApi());
-    ASSERT_TRUE(sig.start(SV_SIGSERVER_BINARY, sigArgs));
+    ASSERT_TRUE(sig.start(SV_SIGSERVER_BINARY, keys(), sigArgs));
     EXPECT_TRUE(told(1));
     requestIsNamed("both started again, the signalling server last");
 }
@@ -558,7 +548,7 @@ TEST_F(SigProgramTest, AnonymousListenersLeaveRoomForTheManagers) {
 TEST_F(SigProgramTest, OneAccountsLoginsAndFreeTicketsLeaveRoomForMembers) {
     ServerProgram cramped;
     cramped.limitFiles(200);
-    ASSERT_TRUE(cramped.start(SV_SIGSERVER_BINARY, {"--port", "0", "--livesig", kKey, "--apisig", kApiSig}));
+    ASSERT_TRUE(cramped.start(SV_SIGSERVER_BINARY, keys(), {"--port", "0"}));
     std::vector<std::unique_ptr<SigPeer>> held;
     int accountLogins = 0, listeners = 0;
     for (int i = 0; i < 300; ++i) {
@@ -575,9 +565,8 @@ TEST_F(SigProgramTest, OneAccountsLoginsAndFreeTicketsLeaveRoomForMembers) {
     SigPeer member12, member10, api;
     EXPECT_TRUE(member12.enter(cramped.port(), kKey, QStringLiteral("12"), QStringLiteral("1001")));
     EXPECT_TRUE(member10.enter(cramped.port(), kKey, QStringLiteral("10"), QStringLiteral("1001")));
-    ASSERT_FALSE(api.connectAndLogin(cramped.port(), QString(), QString()).isEmpty());
-    const QJsonArray people =
-        json(api.command("cmd=getusers&room=1001&livesig=" + enc(kApiSig))).value("result").toObject().value("users").toArray();
+    ASSERT_TRUE(api.open(cramped.port()));
+    const QJsonArray people = json(api.apiCommand(kApiSig, "cmd=getusers&room=1001")).value("result").toObject().value("users").toArray();
     EXPECT_EQ(people.size(), 2) << "the API server's link is answered";
     SigPeer newest;
     EXPECT_EQ(errorOf(newest.connectAndLogin(cramped.port(), LiveTicket::make(kKey, QStringLiteral("13")), QStringLiteral("13"))), 0);
@@ -589,9 +578,9 @@ TEST_F(SigProgramTest, OneAccountsLoginsAndFreeTicketsLeaveRoomForMembers) {
 TEST_F(SigProgramTest, VisitorsAreMarkedAndKickedOneByOne) {
     auto peopleOf = [&](const char *room) {
         SigPeer api;
-        api.connectAndLogin(sig.port(), QString(), QString());
+        api.open(sig.port());
         QStringList names;
-        const QJsonObject answer = json(api.command("cmd=getusers&room=" + QByteArray(room) + "&livesig=" + enc(kApiSig)));
+        const QJsonObject answer = json(api.apiCommand(kApiSig, "cmd=getusers&room=" + QByteArray(room)));
         for (const QJsonValue &u : answer.value("result").toObject().value("users").toArray())
             names << u.toObject().value("uid").toString() + u':' + u.toObject().value("name").toString();
         return names;
@@ -653,7 +642,7 @@ TEST_F(SigProgramTest, SilentConnectionsMakeWayForMembers) {
 
     ServerProgram cramped;
     cramped.limitFiles(64);
-    ASSERT_TRUE(cramped.start(SV_SIGSERVER_BINARY, {"--port", "0", "--livesig", kKey, "--apisig", kApiSig}));
+    ASSERT_TRUE(cramped.start(SV_SIGSERVER_BINARY, keys(), {"--port", "0"}));
     Silent more;
     ASSERT_TRUE(more.open(cramped.port(), 100));
     SigPeer member13, member12;
@@ -774,9 +763,9 @@ TEST(SigServerTurns, AShowRoomsSongAndItsTimesReachTheRoomAndLaterJoiners) {
     ASSERT_TRUE(server.start());
     server.freezeClock();
     SigPeer api;
-    ASSERT_FALSE(api.connectAndLogin(server.port(), QString(), QString()).isEmpty());
+    ASSERT_TRUE(api.open(server.port()));
     const QByteArray songs = enc(QStringLiteral(R"({"20011":{"name":"麦田边","singer":"木子","bztime":"180000"}})"));
-    ASSERT_EQ(errorOf(api.command("cmd=putsongs&songs=" + songs + "&livesig=" + enc(kApiSig))), 0);
+    ASSERT_EQ(errorOf(api.apiCommand(kApiSig, "cmd=putsongs&songs=" + songs)), 0);
 
     SigPeer singer, present, joiner;
     ASSERT_TRUE(singer.enter(server.port(), kKey, QStringLiteral("13"), QStringLiteral("2001")));
@@ -849,10 +838,7 @@ TEST(SigServerCounts, ACountTakesInTheLeavesThatArrivedBeforeIt) {
     // The API server's question, on a connection of its own: asked, and its answer read.
     struct Asker {
         SigPeer link;
-        bool ask(int port) {
-            return !link.connectAndLogin(port, QString(), QString()).isEmpty() &&
-                   link.send("cmd=roomcounts&livesig=" + enc(kApiSig) + "&tag=7\n");
-        }
+        bool ask(int port) { return link.open(port) && link.send(link.apiLine(kApiSig, "cmd=roomcounts&tag=7")); }
         QString answer() {
             for (QByteArray line = link.readLine(); !line.isEmpty(); line = link.readLine())
                 if (json(line).value("tag").toVariant().toString() == QLatin1String("7"))
@@ -867,13 +853,15 @@ TEST(SigServerCounts, ACountTakesInTheLeavesThatArrivedBeforeIt) {
     EXPECT_EQ(before.answer(), "1");
 
     Asker after;
-    ASSERT_FALSE(after.link.connectAndLogin(server.port(), QString(), QString()).isEmpty());
+    ASSERT_TRUE(after.link.open(server.port()));
+    const QByteArray count = after.link.apiLine(kApiSig, "cmd=roomcounts&tag=7");
+    ASSERT_FALSE(count.isEmpty());
     server.setStalled(true);
     QByteArray said;
     for (int i = 0; i < 100; ++i)
         said += "cmd=heartbeat&uid=12&room=1003&tag=" + QByteArray::number(100 + i) + "\n";
     ASSERT_TRUE(person.send(said + "cmd=leave&uid=12&room=1003&tag=300\n"));
-    ASSERT_TRUE(after.link.send("cmd=roomcounts&livesig=" + enc(kApiSig) + "&tag=7\n"));
+    ASSERT_TRUE(after.link.send(count));
     server.setStalled(false);
     EXPECT_EQ(after.answer(), "0");
 }
@@ -890,11 +878,13 @@ TEST(SigServerCounts, ACountHandlesNobodysLines) {
     SigPeer flood, link, member;
     ASSERT_EQ(errorOf(flood.connectAndLogin(server.port(), ticket, QStringLiteral("0"))), 0);
     ASSERT_EQ(errorOf(flood.command("cmd=join&uid=0&room=1001&livesig=" + enc(ticket))), 0);
-    ASSERT_FALSE(link.connectAndLogin(server.port(), QString(), QString()).isEmpty());
+    ASSERT_TRUE(link.open(server.port()));
+    const QByteArray count = link.apiLine(kApiSig, "cmd=roomcounts");
+    ASSERT_FALSE(count.isEmpty());
     ASSERT_TRUE(member.enter(server.port(), kKey, QStringLiteral("13"), QStringLiteral("1001")));
     server.setStalled(true);
     ASSERT_TRUE(flood.send(QByteArray("cmd=heartbeat&uid=0&room=1001\n").repeated(2000)));
-    ASSERT_TRUE(link.send("cmd=roomcounts&livesig=" + enc(kApiSig) + "\n"));
+    ASSERT_TRUE(link.send(count));
     ASSERT_TRUE(member.send("cmd=mark\n"));
     server.setStalled(false);
     ASSERT_TRUE(server.waitForLines(1, QStringLiteral("mark")));
@@ -947,10 +937,9 @@ TEST_F(SigProgramTest, ClientsThatDoNotReadAreDropped) {
     ASSERT_TRUE(talker);
     // A long name makes each line the deaf member is sent a long one.
     SigPeer api;
-    api.connectAndLogin(sig.port(), QString(), QString());
+    api.open(sig.port());
     const QString name(100, QChar(0x540d));
-    ASSERT_EQ(errorOf(api.command("cmd=putuser&livesig=" + enc(kApiSig) + "&record=" +
-                                  enc(QStringLiteral(R"({"uid":"12","name":"%1","levelname":"%1"})").arg(name)))),
+    ASSERT_EQ(errorOf(api.apiCommand(kApiSig, "cmd=putuser&record=" + enc(QStringLiteral(R"({"uid":"12","name":"%1","levelname":"%1"})").arg(name)))),
               0);
     const QByteArray line = "cmd=talk&room=1001&msg=" + enc(QString(100, QChar(0x6b4c))) + "\n";
     bool dropped = false;

@@ -1,6 +1,7 @@
 #include "SigServer.h"
 
 #include "ConnectionPlaces.h"
+#include "LinkProof.h"
 #include "LiveTicket.h"
 
 #include <QDateTime>
@@ -9,6 +10,7 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QUrl>
 
@@ -89,10 +91,13 @@ constexpr std::chrono::seconds kMaxGuessDelay{300};
 constexpr std::chrono::minutes kUidCutOff{30};
 // A match turn's score: kSongPoints for the whole song, in proportion to the part sung, and a
 // point for each kValuePerPoint coins of gifts the singer was given during it, at most
-// kGiftPoints.
+// kGiftPoints. The song's length is the library's: a song it does not know (or whose length it
+// does not know) counts as kUnknownSongMs long, so a turn scores for the time actually sung, never
+// for a length the client names.
 constexpr int kSongPoints = 90;
 constexpr int kGiftPoints = 10;
 constexpr qint64 kValuePerPoint = 10;
+constexpr double kUnknownSongMs = 4 * 60 * 1000;
 constexpr int kMaxFinishedTurns = 1000;
 const QString kAnonymous = QStringLiteral("0");
 
@@ -169,6 +174,7 @@ struct SigServer::Impl {
         Clock::time_point came{};
         Clock::time_point heard{};   // its last line, or when someone else put it out of its room
         int strangerLines = 0;   // lines said before login
+        QByteArray linkNonce;    // the nonce its last "challenge" was answered with, until a command used it
         bool loggedIn = false;
         bool closeAfterWrite = false;
         // Set: the client goes at the end of this round; its output is then only what says why
@@ -210,9 +216,25 @@ struct SigServer::Impl {
     QJsonObject users;   // the fixture's, then who the API server says they are
     std::map<QString, Song> songs;   // by bzid, as the API server's library names them
     std::map<QString, RoomState> rooms;
-    // Finished match turns, scored, until the API server takes them ("taketurns"); the oldest go
-    // past kMaxFinishedTurns when nobody takes them.
+    // Finished match turns, scored, each with an id of its own ("turn"), until the API server says
+    // it stored them ("storedturns"); "taketurns" answers them all, and they stay. Kept in
+    // turnsFile too (when set), so a restart of this server loses none; the oldest go past
+    // kMaxFinishedTurns when nobody stores them.
     std::deque<QJsonObject> finishedTurns;
+    QString turnsFile;
+    qint64 nextTurn = 1;
+    // Writes the waiting turns to turnsFile (readable by this user alone); a failure is logged.
+    void saveTurns() const {
+        if (turnsFile.isEmpty())
+            return;
+        QJsonArray turns;
+        for (const QJsonObject &t : finishedTurns)
+            turns.append(t);
+        QSaveFile f(turnsFile);
+        if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+            f.write(QJsonDocument(QJsonObject{{"turns", turns}}).toJson(QJsonDocument::Compact)) < 0 || !f.commit())
+            std::fprintf(stderr, "sigserver: cannot keep the match turns in %s: %s\n", qPrintable(turnsFile), qPrintable(f.errorString()));
+    }
     QString livesig;
     // Which start of this server answers ("hello", and every answer to "endticket"): the API
     // server sees a restart by it and tells a fresh server again the songs, accounts and rooms it
@@ -559,36 +581,43 @@ struct SigServer::Impl {
             sendJson(*holder, push);
     }
     // The turn of `m` ends. In a match room it is scored: the part of its song sung (from the
-    // singer's media to now, over the song's length; all of it when the length is unknown) and
-    // the gifts he was given; the score goes on the turn change's "down" ("msg", which the room
-    // shows on its line) and the turn waits, with its song and gifts, for the API server, which
-    // keeps the rooms' rankings. A turn ended before its media scores its gifts alone.
+    // singer's media to now on this server's clock, over the length the library gives the song;
+    // kUnknownSongMs for a song it does not know) and the gifts he was given; the score goes on the
+    // turn change's "down" ("msg", which the room shows on its line) and the turn waits, with its
+    // song and gifts, until the API server, which keeps the rooms' rankings, has stored it. A turn
+    // ended before its media scores its gifts alone.
     void endTurn(RoomState &r, const Mic &m, QJsonObject &down) {
         const RoomState::Tally tally = std::exchange(r.tally, RoomState::Tally());
         if (r.fixture.value("type").toString() != QLatin1String("match"))
             return;
-        double part = 0;
-        if (tally.sungFrom) {
-            const double sung = std::chrono::duration<double, std::milli>(now() - *tally.sungFrom).count();
-            const double length = m.bztime.toDouble();
-            part = length > 0 ? std::clamp(sung / length, 0.0, 1.0) : 1.0;
-        }
+        const auto known = songs.find(m.bzid);
+        const double length = known != songs.end() ? known->second.bztime.toDouble() : 0;
+        double sung = 0;
+        if (tally.sungFrom)
+            sung = std::max(0.0, std::chrono::duration<double, std::milli>(now() - *tally.sungFrom).count());
+        if (length > 0)
+            sung = std::min(sung, length);
+        const double part = std::clamp(sung / (length > 0 ? length : kUnknownSongMs), 0.0, 1.0);
         const qint64 giftPoints = std::min<qint64>(kGiftPoints, tally.giftValue / kValuePerPoint);
         const int score = int(std::lround(kSongPoints * part)) + int(giftPoints);
         down["msg"] = QStringLiteral("得分%1").arg(score);
         const QJsonObject singer = userOf(m.uid);
-        finishedTurns.push_back(QJsonObject{{"rid", r.fixture.value("rid").toString()},
+        finishedTurns.push_back(QJsonObject{{"turn", instance + u'.' + QString::number(nextTurn++)},
+                                            {"rid", r.fixture.value("rid").toString()},
                                             {"uid", m.uid},
                                             {"name", singer.value("name").toString()},
                                             {"gender", singer.value("gender").toString()},
                                             {"level", singer.value("level").toString()},
                                             {"bzid", m.bzid},
-                                            {"songname", m.name},
+                                            {"songname", known != songs.end() ? known->second.name : m.name},
+                                            {"bztime", length > 0 ? QString::number(qint64(length)) : QString()},
+                                            {"sung", QString::number(qint64(std::llround(sung)))},
                                             {"score", QString::number(score)},
                                             {"giftcount", QString::number(tally.gifts)},
                                             {"giftvalue", QString::number(tally.giftValue)}});
         while (int(finishedTurns.size()) > kMaxFinishedTurns)
             finishedTurns.pop_front();
+        saveTurns();
     }
     // A gift bought in the room: the turn being sung counts it when it is the singer's.
     static void tallyGift(RoomState &r, const QString &touid, const QString &count, const QString &value) {
@@ -597,19 +626,48 @@ struct SigServer::Impl {
         r.tally.gifts += std::max<qint64>(1, count.toLongLong());
         r.tally.giftValue += std::max<qint64>(0, value.toLongLong());
     }
-    // "taketurns" (the API server's): the finished match turns not taken yet, which it keeps from
-    // then on. True when `cmd` was it.
+    // The API server's turns (its proof checked before): "taketurns" answers the finished match
+    // turns it has not stored yet, which stay; "storedturns" names those it stored ("turns", ids
+    // comma-separated), which go. True when `cmd` was one of them.
     template <class Answer>
-    bool matchTurns(const QString &cmd, QJsonObject &ack, Answer &answer) {
-        if (cmd != QLatin1String("taketurns"))
+    bool matchTurns(const QString &cmd, const std::map<QString, QString> &args, QJsonObject &ack, Answer &answer) {
+        if (cmd == QLatin1String("taketurns")) {
+            QJsonArray turns;
+            for (const QJsonObject &t : finishedTurns)
+                turns.append(t);
+            ack["result"] = QJsonObject{{"turns", turns}};
+            answer(0);
+            return true;
+        }
+        if (cmd != QLatin1String("storedturns"))
             return false;
-        QJsonArray turns;
-        for (const QJsonObject &t : finishedTurns)
-            turns.append(t);
-        finishedTurns.clear();
-        ack["result"] = QJsonObject{{"turns", turns}};
+        const QStringList stored = argOf(args, "turns").split(u',', Qt::SkipEmptyParts);
+        const std::set<QString> ids(stored.begin(), stored.end());
+        const auto before = finishedTurns.size();
+        std::erase_if(finishedTurns, [&](const QJsonObject &t) { return ids.count(t.value("turn").toString()) > 0; });
+        if (finishedTurns.size() != before)
+            saveTurns();
         answer(0);
         return true;
+    }
+
+    // "challenge" (the API server's, before each of its commands): this connection's nonce and
+    // the proof that this server holds the link key, made over the asker's nonce and it.
+    void answerChallenge(Client &c, const QByteArray &askerNonce, QJsonObject &ack) {
+        c.linkNonce = LinkProof::nonce();
+        ack["nonce"] = QString::fromLatin1(c.linkNonce);
+        ack["proof"] = QString::fromLatin1(LinkProof::sigProof(linkKey(), askerNonce, c.linkNonce));
+    }
+    QString linkKey() const { return apisig.isEmpty() ? livesig : apisig; }
+    // Whether `line` ends in a proof ("&proof=...") that the holder of the link key made over the
+    // rest of it and the nonce this connection was last given. The nonce serves once.
+    bool provenByApiServer(Client &c, const QByteArray &line) {
+        const QByteArray nonce = std::exchange(c.linkNonce, QByteArray());
+        const qsizetype at = line.lastIndexOf("&proof=");
+        if (nonce.isEmpty() || at < 0)
+            return false;
+        const QByteArrayView body(line.constData(), at);
+        return LinkProof::same(QByteArrayView(line).sliced(at + 7), LinkProof::apiProof(linkKey(), nonce, body));
     }
 
     // The room hears of every turn change: who went up (with his song, media and stream
@@ -802,19 +860,27 @@ struct SigServer::Impl {
             if (!withheld.count(cmd))
                 sendJson(c, ack);
         };
-        // The API server's own commands carry its link signature, which the apps never see: an
-        // app could otherwise rename people, announce gifts nobody bought or close rooms.
+        // The API server's own commands are proven with the link key, which the apps never see
+        // and which never goes over the line: an app could otherwise rename people, announce gifts
+        // nobody bought, close rooms or score turns.
+        if (cmd == QLatin1String("challenge")) {
+            const QByteArray askerNonce = arg("nonce").toLatin1();
+            if (!LinkProof::isNonce(askerNonce))
+                return answer(502);
+            answerChallenge(c, askerNonce, ack);
+            return answer(0);
+        }
         static const std::set<QString> fromApiServer{QStringLiteral("putroom"),  QStringLiteral("dissolve"), QStringLiteral("roomcounts"),
                                                      QStringLiteral("putuser"),  QStringLiteral("putsongs"), QStringLiteral("roomgift"),
                                                      QStringLiteral("getmics"),  QStringLiteral("getusers"),
                                                      QStringLiteral("endticket"), QStringLiteral("hello"),
-                                                     QStringLiteral("taketurns")};
-        if (fromApiServer.count(cmd) && arg("livesig") != (apisig.isEmpty() ? livesig : apisig))
+                                                     QStringLiteral("taketurns"), QStringLiteral("storedturns")};
+        if (fromApiServer.count(cmd) && !provenByApiServer(c, line))
             return answer(500);
         if (cmd == QLatin1String("roomcounts") || cmd == QLatin1String("getusers"))
             noteArrivedLeaves(c);
         const auto leavingNoted = qScopeGuard([this] { leaving.clear(); });
-        if (roomLifecycle(cmd, args, ack, answer) || apiNews(cmd, args, answer) || matchTurns(cmd, ack, answer))
+        if (roomLifecycle(cmd, args, ack, answer) || apiNews(cmd, args, answer) || matchTurns(cmd, args, ack, answer))
             return;
         if (cmd == "endticket") {
             // "sessions": those that ended, comma-separated (none: the API server asks which run
@@ -1525,6 +1591,35 @@ void SigServer::setLivesig(const QString &key) {
 void SigServer::setApiSig(const QString &sig) {
     std::lock_guard lock(d->mutex);
     d->apisig = sig;
+}
+
+bool SigServer::setTurnsFile(const QString &path, QString *error) {
+    std::deque<QJsonObject> kept;
+    QFile f(path);
+    if (f.exists()) {
+        if (!f.open(QIODevice::ReadOnly)) {
+            if (error)
+                *error = f.errorString();
+            return false;
+        }
+        // A damaged file loses its turns, not the server.
+        QJsonParseError e;
+        const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &e);
+        if (!doc.isObject())
+            std::fprintf(stderr, "sigserver: the match turns in %s cannot be read (%s): starting without them\n", qPrintable(path),
+                         qPrintable(e.errorString()));
+        for (const QJsonValue &v : doc.object().value("turns").toArray())
+            if (v.isObject() && !v.toObject().value("turn").toString().isEmpty())
+                kept.push_back(v.toObject());
+    }
+    std::lock_guard lock(d->mutex);
+    d->turnsFile = path;
+    for (QJsonObject &t : kept)
+        d->finishedTurns.push_back(std::move(t));
+    while (int(d->finishedTurns.size()) > kMaxFinishedTurns)
+        d->finishedTurns.pop_front();
+    d->saveTurns();
+    return true;
 }
 
 void SigServer::setRtmpBase(const QString &url) {

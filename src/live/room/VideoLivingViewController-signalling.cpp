@@ -467,6 +467,8 @@ void VideoLivingViewController::onChangeMic(const std::shared_ptr<SVSocketMessag
 
     if (iHoldTheMic()) {
         hideLoadingView();
+        // The last singer's photos go with his turn: my count-down stands over the bare room.
+        removePhotoAsyImgages();
         if (mode_ != 0) {
             closeTimer();
             // The last singer's picture does not stand frozen behind my count-down.
@@ -505,6 +507,9 @@ void VideoLivingViewController::onOpenMic(const SVSocketMessage &msg) {
         card->removeMySelf();
     }
     hideKeyBord();
+    // The mic is mine before the room hears of the change: the last singer's photos go now, not
+    // behind my count-down.
+    removePhotoAsyImgages();
     auto me = msg.sockerUser ? msg.sockerUser : std::make_shared<SocketUser>();
     me->banzou = msg.socketBanzou();
     me->mid = msg.mid;
