@@ -54,12 +54,8 @@ TEST_F(RoomTwoDevicesTest, MyOtherDevicesWordsAreListedAsMine) {
 
     // The gift is the API server's news: it reaches every connection in the room.
     SigPeer api;
-    api.connectAndLogin(sig_->port(), QString(), QString());
-    ASSERT_EQ(json(api.command("cmd=roomgift&room=1001&uid=12&touid=13&gid=1&count=1&content=10&livesig=" +
-                               QUrl::toPercentEncoding(sig_->livesig())))
-                  .value("error")
-                  .toInt(-1),
-              0);
+    ASSERT_TRUE(api.open(sig_->port()));
+    ASSERT_EQ(json(api.apiCommand(sig_->livesig(), "cmd=roomgift&room=1001&uid=12&touid=13&gid=1&count=1&content=10")).value("error").toInt(-1), 0);
     ASSERT_TRUE(waitFor([&] { return !room->giftTableView()->chatArray().empty(); }));
     EXPECT_EQ(room->giftTableView()->chatArray().back()->uid, QStringLiteral("12"));
 }

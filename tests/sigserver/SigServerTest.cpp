@@ -1201,8 +1201,8 @@ TEST(SigServerLimits, EveryCutSaysWhyBeforeItCloses) {
              const qint64 expires = QDateTime::currentSecsSinceEpoch() + 3600;
              if (!member(p, LiveTicket::make(kKey, QStringLiteral("13"), expires, QStringLiteral("5e55"))))
                  return QByteArray();
-             api.connectAndLogin(port, QString(), QString());
-             api.command("cmd=endticket&sessions=13." + QByteArray::number(expires) + ".5e55&livesig=" + enc(kApiSig));
+             api.open(port);
+             api.apiCommand(kApiSig, "cmd=endticket&sessions=13." + QByteArray::number(expires) + ".5e55");
              return p.lastLineBeforeEnd();
          }, "error", 500, QString()},
     };
