@@ -45,6 +45,9 @@ public:
     // ends or 10 s pass without one): for tests that pipeline or misbehave.
     bool send(const QByteArray &bytes);
     QByteArray readLine();
+    // Reads to the connection's end: the last line the server sent before it closed the
+    // connection (empty when it said nothing more, or the connection did not end within 10 s).
+    QByteArray lastLineBeforeEnd();
     // The socket's receive buffer for the next connection (the system's default when 0).
     void limitReceiveBuffer(int bytes) { receiveBuffer_ = bytes; }
 
