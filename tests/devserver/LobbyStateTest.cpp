@@ -28,6 +28,10 @@ protected:
     }
     QStringList rooms(const std::string &path) { return ids(call(path).value("result").toObject().value("rooms").toArray()); }
     QJsonObject result(const std::string &path) { return call(path).value("result").toObject(); }
+    // The seeded account logs in from device `duid`: the server takes the device's calls for his.
+    bool as(const std::string &user, const std::string &duid) {
+        return !sv::test::loginFromDevice(server->port(), QString::fromStdString(user), QString::fromStdString(duid)).isEmpty();
+    }
 };
 
 TEST_F(LobbyStateTest, HotRoomsComeFullestFirst) {
@@ -288,11 +292,6 @@ TEST_F(LobbyStateTest, FamilyMembersPage) {
 // A family room's deputy admin (the rooms file's "admins") may expel an ordinary member, not the
 // owner; a plain member may expel nobody.
 TEST_F(LobbyStateTest, ADeputyExpelsOrdinaryMembersOnly) {
-    auto as = [this](const std::string &user, const std::string &duid) {
-        const QString digest = sv::test::loginDigest(QString::fromStdString(user), sv::test::devPassword());
-        return !call("/api/content/user/login?duid=" + duid, "__API__%5Busername%5D=" + user + "&__API__%5Bpassword%5D=" + digest.toStdString())
-                    .contains("error");
-    };
     auto members = [this] {
         return ids(result("/api/content/family/list_member?fid=501").value("users").toObject().value("users").toArray(), "uid");
     };
@@ -315,11 +314,6 @@ TEST_F(LobbyStateTest, ADeputyExpelsOrdinaryMembersOnly) {
 // owner and a member are members, one who applied waits, a member of another family has one,
 // anybody else has none. A member who leaves has none again; the owner cannot leave.
 TEST_F(LobbyStateTest, AFamilyTellsEachCallerHisTieAndAMemberLeaves) {
-    auto as = [this](const std::string &user, const std::string &duid) {
-        const QString digest = sv::test::loginDigest(QString::fromStdString(user), sv::test::devPassword());
-        return !call("/api/content/user/login?duid=" + duid, "__API__%5Busername%5D=" + user + "&__API__%5Bpassword%5D=" + digest.toStdString())
-                    .contains("error");
-    };
     auto tie = [this](const std::string &duid) {
         return result("/api/content/family/relation_family?fid=501&duid=" + duid).value("relation").toString();
     };

@@ -9,11 +9,12 @@
 #include "SigServer.h"
 
 #include <QImage>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrl>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace sv::dev::test {
 namespace {
@@ -35,18 +36,13 @@ protected:
     // Songs of the library (at most `count`, each another): their ids and names.
     QList<std::pair<QString, QString>> songs(int count) {
         QList<std::pair<QString, QString>> found;
-        std::function<void(const QJsonValue &)> look = [&](const QJsonValue &v) {
+        sv::test::forEachJsonValue(call("/api/content/hot/banzou?rn=10"), [&](const QJsonValue &v) {
             const QJsonObject o = v.toObject();
             const QString bzid = o.value("bzid").toString();
             if (found.size() < count && !bzid.isEmpty() && !o.value("name").toString().isEmpty() &&
                 std::none_of(found.begin(), found.end(), [&](const auto &f) { return f.first == bzid; }))
                 found.append({bzid, o.value("name").toString()});
-            for (const QJsonValue &e : v.isArray() ? v.toArray() : QJsonArray())
-                look(e);
-            for (const QJsonValue &e : o)
-                look(e);
-        };
-        look(call("/api/content/hot/banzou?rn=10"));
+        });
         return found;
     }
     std::pair<QString, QString> aSong() { return songs(1).value(0); }

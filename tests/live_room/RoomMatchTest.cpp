@@ -40,11 +40,23 @@ using namespace roomtest;
 
 class RoomMatchTest : public RoomTest {
 protected:
-    // `singer` (logged in as `uid` in room 1005) sings `seconds` of a 60-second song and ends his
+    // The signalling server's library, as the API server tells it: two 60-second songs, 旧吉他 (11)
+    // and 麦田边 (12). A turn is scored against the library's length of its song.
+    void tellTheLibrary() {
+        SigPeer link;
+        ASSERT_TRUE(link.open(sig_->port()));
+        const QByteArray songs = QJsonDocument(QJsonObject{
+            {"11", QJsonObject{{"name", QStringLiteral("旧吉他")}, {"singer", QStringLiteral("木子")}, {"bztime", "60000"}}},
+            {"12", QJsonObject{{"name", QStringLiteral("麦田边")}, {"singer", QStringLiteral("木子")}, {"bztime", "60000"}}},
+        }).toJson(QJsonDocument::Compact);
+        ASSERT_EQ(QJsonDocument::fromJson(link.apiCommand(sig_->livesig(), "cmd=putsongs&songs=" + QUrl::toPercentEncoding(QString::fromUtf8(songs))))
+                      .object().value("error").toInt(-1), 0);
+    }
+    // `singer` (logged in as `uid` in room 1005) sings `seconds` of library song `bzid` and ends his
     // turn himself (完成了演唱).
-    void singsATurn(SigPeer &singer, const QString &uid, const QString &song, double seconds) {
+    void singsATurn(SigPeer &singer, const QString &uid, const char *bzid, double seconds) {
         const QJsonObject ack = QJsonDocument::fromJson(singer.command(
-            QStringLiteral("cmd=reqmic&uid=%1&room=1005&bzid=9&name=%2&bztime=60000").arg(uid, QString::fromUtf8(QUrl::toPercentEncoding(song))).toUtf8())).object();
+            QStringLiteral("cmd=reqmic&uid=%1&room=1005&bzid=%2").arg(uid, QLatin1String(bzid)).toUtf8())).object();
         const QByteArray mid = ack.value("mid").toString().toUtf8();
         ASSERT_FALSE(mid.isEmpty());
         ASSERT_FALSE(singer.waitForPush(QStringLiteral("openmic")).isEmpty());
@@ -128,20 +140,21 @@ TEST_F(RoomMatchTest, ATurnIsScoredOnTheLineInThePanelAndInTheRanking) {
     startServers();
     ASSERT_TRUE(api_->setDataDir(sv::test::tempDir()));
     sig_->freezeClock();
+    tellTheLibrary();
     VideoLivingViewController *room = joined(QStringLiteral("12"), QStringLiteral("1005"));
     ASSERT_NE(room, nullptr);
 
     // 听众乙 (13) sings half his song: 45 points, on everybody's line.
     SigPeer other;
     ASSERT_TRUE(other.enter(sig_->port(), sig_->livesig(), QStringLiteral("13"), QStringLiteral("1005")));
-    singsATurn(other, QStringLiteral("13"), QStringLiteral("旧吉他"), 30);
+    singsATurn(other, QStringLiteral("13"), "11", 30);
     ASSERT_TRUE(waitFor([&] { return listed(room, QStringLiteral("听众乙完成了演唱, 得分45")); }));
     EXPECT_EQ(room->scoreView(), nullptr) << "his panel is his own";
 
     // My own turn (sung from another connection of mine): the whole of 麦田边, 90 points, my best.
     SigPeer mine;
     ASSERT_TRUE(mine.enter(sig_->port(), sig_->livesig(), QStringLiteral("12"), QStringLiteral("1005")));
-    singsATurn(mine, QStringLiteral("12"), QStringLiteral("麦田边"), 60);
+    singsATurn(mine, QStringLiteral("12"), "12", 60);
     ASSERT_TRUE(waitFor([&] { return room->scoreView() != nullptr; }));
     ScoreShowView *panel = room->scoreView();
     EXPECT_EQ(panel->songNameLabel()->text(), QStringLiteral("麦田边"));

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -68,14 +69,25 @@ struct Silent {
         return true;
     }
     // How many of them the server closed (what it closed has reached us by the time it answered
-    // a later connection).
+    // a later connection), past the line that said why.
     int closedByServer() const {
         int closed = 0;
-        for (int fd : fds) {
-            char c;
-            closed += ::recv(fd, &c, 1, MSG_DONTWAIT) == 0 ? 1 : 0;
-        }
+        for (int fd : fds)
+            closed += lastWords(fd).has_value() ? 1 : 0;
         return closed;
+    }
+    // The last line the server sent on `fd` before it closed it (empty when it said nothing);
+    // nothing while the connection stands.
+    static std::optional<QJsonObject> lastWords(int fd) {
+        QByteArray said;
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0)
+            said.append(buf, n);
+        if (n != 0)
+            return std::nullopt;
+        const QList<QByteArray> lines = said.split('\n');
+        return lines.size() < 2 ? QJsonObject() : json(lines[lines.size() - 2]);
     }
 };
 
@@ -410,8 +422,9 @@ TEST_F(SigProgramTest, RoomCommandsFollowTheRoomRoles) {
 }
 
 // Somebody who is gone holds no place: a singer whose app closes ends his turn and the next in
-// the queue gets the mic; one who leaves or is kicked loses his place; a second connection of the
-// same person keeps it.
+// the queue gets the mic; one who leaves or is kicked loses his place, and so does one whose
+// connection closes while another device of his stays in the room: the place was that
+// connection's, and the other device never asked for it.
 TEST_F(SigProgramTest, PeopleWhoAreGoneLeaveTheQueueAndTheirTurn) {
     auto watcher = member("10", "1001"), singer = member("11", "1001"), next = member("13", "1001"),
          waiting = member("12", "1001"), kicked = member("14", "1001"), secondOf12 = member("12", "1001");
@@ -431,8 +444,8 @@ TEST_F(SigProgramTest, PeopleWhoAreGoneLeaveTheQueueAndTheirTurn) {
 
     waiting.reset();   // his other connection is still in the room
     EXPECT_EQ(errorOf(watcher->command("cmd=talk&room=1001&msg=still")), 0);
-    EXPECT_EQ(queueOf("1001"), QStringList({"13", "12", "14"}));
-    EXPECT_EQ(errorOf(secondOf12->command("cmd=leave&room=1001")), 0);
+    EXPECT_EQ(queueOf("1001"), QStringList({"13", "14"}));
+    EXPECT_EQ(errorOf(secondOf12->command("cmd=talk&room=1001&msg=still+here")), 0);
     EXPECT_EQ(errorOf(watcher->command("cmd=kick&room=1001&touid=14&time=86400")), 0);
     EXPECT_EQ(queueOf("1001"), QStringList({"13"}));
 }
@@ -1134,6 +1147,7 @@ TEST(SigServerStrangers, ALoginSilentInNoRoomIsCut) {
     EXPECT_EQ(server.clientCount(), 3);
     server.advanceClock(1);
     EXPECT_TRUE(sv::test::waitUntil([&] { return server.clientCount() == 2; }));
+    EXPECT_EQ(json(roomless.readLine()).value("type").toString(), QStringLiteral("toast")) << "it is told why";
     EXPECT_TRUE(roomless.readLine().isEmpty()) << "the connection ended";
     server.advanceClock(600);
     EXPECT_TRUE(sv::test::waitUntil([&] { return server.clientCount() == 1; }));
@@ -1203,6 +1217,176 @@ TEST(SigServerLines, KeepsTheNewestLines) {
     ASSERT_TRUE(peer.send("cmd=end\n"));
     ASSERT_TRUE(server.waitForLines(1, QStringLiteral("end")));
     EXPECT_LE(server.lines().size(), (16 << 20) / 320) << "each line counted with 320 bytes besides its text";
+}
+
+// What reaches a peer before the answer to a probe of its own (a heartbeat in `room`): the type
+// of each push and relay, in order ("(gone)" when the connection ends first).
+QStringList typesBefore(SigPeer &p, const QString &room) {
+    static int probes = 0;
+    const QString tag = QStringLiteral("probe%1").arg(++probes);
+    QStringList types;
+    if (!p.send("cmd=heartbeat&room=" + room.toUtf8() + "&tag=" + tag.toUtf8() + "\n"))
+        return {QStringLiteral("(gone)")};
+    for (;;) {
+        const QJsonObject o = json(p.readLine());
+        if (o.isEmpty())
+            return types << QStringLiteral("(gone)");
+        if (o.value("flag").toString() == QLatin1String("ack") && o.value("tag").toString() == tag)
+            return types;
+        types << o.value("type").toString();
+    }
+}
+
+// One account on two devices in one room (a phone and a tablet): the turn is the device's that
+// asked for it. Only that one is given the mic, announces it and gives it up; the other hears the
+// turn as the room does, and its count-down, lost media or song change touch nothing, whether the
+// turn came after another singer's or at once, in every kind of room (a user's, a show with a
+// family, a match, a family's).
+TEST(SigServerTurns, ATurnIsTheDevicesThatAskedForIt) {
+    sv::sig::SigServer server(sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath()));
+    server.setLivesig(kKey);
+    ASSERT_TRUE(server.start());
+    for (const QString room : {"1001", "2001", "1005", "1006"}) {
+        SCOPED_TRACE(room.toStdString());
+        const QByteArray r = room.toUtf8();
+        SigPeer phone, tablet, other;
+        ASSERT_TRUE(other.enter(server.port(), kKey, QStringLiteral("11"), room));
+        ASSERT_TRUE(phone.enter(server.port(), kKey, QStringLiteral("13"), room));
+        ASSERT_TRUE(tablet.enter(server.port(), kKey, QStringLiteral("13"), room));
+
+        // Another singer holds the mic, so the phone's request waits its turn.
+        const QString first = json(other.command("cmd=reqmic&room=" + r + "&bzid=7&name=a&bztime=60000")).value("mid").toString();
+        const QByteArray queued = json(phone.command("cmd=reqmic&room=" + r + "&bzid=7&name=b&bztime=60000")).value("mid").toString().toUtf8();
+        ASSERT_FALSE(first.isEmpty() || queued.isEmpty());
+        ASSERT_EQ(errorOf(other.command("cmd=cancelmic&room=" + r + "&mid=" + first.toUtf8() + "&action=1&touid=11")), 0);
+        EXPECT_FALSE(phone.waitForPush(QStringLiteral("openmic")).isEmpty());
+        QStringList heard = typesBefore(tablet, room);
+        EXPECT_TRUE(heard.contains(QStringLiteral("changemic"))) << heard.join(u',').toStdString();
+        EXPECT_FALSE(heard.contains(QStringLiteral("openmic"))) << "the tablet asked for nothing";
+        for (const QByteArray &line : {"cmd=cancelmic&room=" + r + "&mid=" + queued + "&action=1&touid=13",
+                                       "cmd=media&room=" + r + "&media=audio&network=wifi", "cmd=banzou&room=" + r + "&bzid=8&mid=" + queued})
+            EXPECT_EQ(errorOf(tablet.command(line)), 506) << line.constData();
+        // The turn is still the phone's: it sings, and the tablet hears it start as a listener.
+        EXPECT_EQ(errorOf(phone.command("cmd=media&room=" + r + "&media=audio&network=wifi")), 0);
+        EXPECT_FALSE(tablet.waitForBroadcast(QStringLiteral("media")).isEmpty());
+        EXPECT_EQ(errorOf(phone.command("cmd=cancelmic&room=" + r + "&mid=" + queued + "&action=7&touid=13")), 0);
+
+        // Nobody sings: the tablet's own request is its turn at once, and the phone listens.
+        const QByteArray own = json(tablet.command("cmd=reqmic&room=" + r + "&bzid=7&name=c&bztime=60000")).value("mid").toString().toUtf8();
+        EXPECT_FALSE(tablet.waitForPush(QStringLiteral("openmic")).isEmpty());
+        heard = typesBefore(phone, room);
+        EXPECT_FALSE(heard.contains(QStringLiteral("openmic"))) << heard.join(u',').toStdString();
+        EXPECT_EQ(errorOf(phone.command("cmd=cancelmic&room=" + r + "&mid=" + own + "&action=1&touid=13")), 506);
+        EXPECT_EQ(errorOf(tablet.command("cmd=cancelmic&room=" + r + "&mid=" + own + "&action=1&touid=13")), 0);
+    }
+}
+
+// A person whose join a room's password refused is at its prompt: however long he takes (a
+// quarter of an hour here, on the server's clock, without a word), his connection waits and the
+// right password lets him in. A connection that may guess no more is silent in no room like any
+// other, and is cut.
+TEST(SigServerStrangers, APersonAtThePasswordPromptKeepsHisConnection) {
+    sv::sig::SigServer server(sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath()));
+    server.setLivesig(kKey);
+    server.freezeClock();
+    ASSERT_TRUE(server.start());
+    SigPeer prompted, guessedOut;
+    ASSERT_EQ(errorOf(prompted.connectAndLogin(server.port(), LiveTicket::make(kKey, QStringLiteral("13")), QStringLiteral("13"))), 0);
+    ASSERT_EQ(errorOf(guessedOut.connectAndLogin(server.port(), LiveTicket::make(kKey, QStringLiteral("12")), QStringLiteral("12"))), 0);
+    EXPECT_EQ(errorOf(prompted.command("cmd=join&room=1002" + ticketArg(QStringLiteral("13")))), 509);
+    for (int wrong = 0; wrong < 10; ++wrong) {
+        server.advanceClock(400);   // past each growing delay
+        EXPECT_EQ(errorOf(guessedOut.command("cmd=join&room=1002&password=no" + ticketArg(QStringLiteral("12")))), 509);
+    }
+    server.advanceClock(15 * 60);
+    EXPECT_TRUE(sv::test::waitUntil([&] { return server.clientCount() == 1; }));
+    EXPECT_EQ(json(guessedOut.lastLineBeforeEnd()).value("type").toString(), QStringLiteral("toast"));
+    EXPECT_EQ(errorOf(prompted.command("cmd=join&room=1002&password=" + enc(QStringLiteral("s3cret & more")) + ticketArg(QStringLiteral("13")))), 0);
+}
+
+// A connection cut by a limit is told why in its last line: a toast when it may come back at once
+// (silent in no room, no login in time, making way while the server is full of connections that
+// never log in), else the error it stands for (a flood of lines before a login, a line without
+// end, a newer login of its account taking its place, the end of its ticket's sign-in).
+TEST(SigServerLimits, EveryCutSaysWhyBeforeItCloses) {
+    sv::sig::SigServer server(sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath()));
+    server.setLivesig(kKey);
+    server.setApiSig(kApiSig);
+    server.freezeClock();
+    ASSERT_TRUE(server.start());
+    const int port = server.port();
+    auto member = [&](SigPeer &p, const QString &ticket) { return errorOf(p.connectAndLogin(port, ticket, QStringLiteral("13"))) == 0; };
+    auto stranger = [&](SigPeer &p) { return errorOf(p.connectAndLogin(port, QStringLiteral("forged"), QStringLiteral("13"))) == 500; };
+    // A connection, logged in or not, that says nothing for `seconds`.
+    auto silentFor = [&](bool loggedIn, double seconds) {
+        return [&, loggedIn, seconds] {
+            SigPeer p;
+            if (!(loggedIn ? member(p, LiveTicket::make(kKey, QStringLiteral("13"))) : stranger(p)))
+                return QByteArray();
+            server.advanceClock(seconds);
+            return p.lastLineBeforeEnd();
+        };
+    };
+    struct Case {
+        const char *limit;
+        std::function<QByteArray()> cut;   // cuts a connection and answers its last line
+        QString type;
+        int error;
+        QString text;
+    };
+    const Case cases[] = {
+        {"silent in no room", silentFor(true, 600), "toast", 0, QStringLiteral("长时间没有进入房间，已断开连接")},
+        {"no login in time", silentFor(false, 10), "toast", 0, QStringLiteral("登录超时，已断开连接")},
+        {"lines before a login", [&] {
+             SigPeer p;
+             if (!stranger(p) || !p.send(QByteArray("cmd=heartbeat\n").repeated(10)))
+                 return QByteArray();
+             return p.lastLineBeforeEnd();
+         }, "error", 541, QString()},
+        {"a line without end", [&] {
+             SigPeer p;
+             if (!member(p, LiveTicket::make(kKey, QStringLiteral("13"))) || !p.send(QByteArray(70000, 'y')))
+                 return QByteArray();
+             return p.lastLineBeforeEnd();
+         }, "error", 513, QString()},
+        {"a newer login of its account", [&] {
+             SigPeer oldest;
+             std::vector<std::unique_ptr<SigPeer>> newer;
+             if (!member(oldest, LiveTicket::make(kKey, QStringLiteral("13"))))
+                 return QByteArray();
+             for (int i = 1; i <= 8; ++i) {
+                 newer.push_back(std::make_unique<SigPeer>());
+                 member(*newer.back(), LiveTicket::make(kKey, QStringLiteral("13"), QDateTime::currentSecsSinceEpoch() + 3600 + i));
+             }
+             return oldest.lastLineBeforeEnd();
+         }, "error", 535, QString()},
+        {"the end of its ticket's sign-in", [&] {
+             SigPeer p, api;
+             const qint64 expires = QDateTime::currentSecsSinceEpoch() + 3600;
+             if (!member(p, LiveTicket::make(kKey, QStringLiteral("13"), expires, QStringLiteral("5e55"))))
+                 return QByteArray();
+             api.open(port);
+             api.apiCommand(kApiSig, "cmd=endticket&sessions=13." + QByteArray::number(expires) + ".5e55");
+             return p.lastLineBeforeEnd();
+         }, "error", 500, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.limit);
+        const QJsonObject said = json(c.cut());
+        EXPECT_EQ(said.value("cmd").toString(), QStringLiteral("server"));
+        EXPECT_EQ(said.value("type").toString(), c.type);
+        EXPECT_EQ(said.value("error").toInt(), c.error);
+        EXPECT_EQ(said.value("msg").toString(), c.text);
+    }
+
+    // The oldest of the connections that never logged in makes way for a newer one.
+    ASSERT_TRUE(sv::test::waitUntil([&] { return server.clientCount() == 0; }));
+    Silent silent;
+    ASSERT_TRUE(silent.open(port, 64));
+    SigPeer newer;
+    ASSERT_TRUE(stranger(newer));
+    EXPECT_EQ(Silent::lastWords(silent.fds.front()).value_or(QJsonObject()).value("msg").toString(),
+              QStringLiteral("后台服务繁忙，请稍后再试"));
 }
 
 }  // namespace

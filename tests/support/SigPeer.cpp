@@ -142,3 +142,19 @@ QByteArray SigPeer::readLine() {
     buffer_.remove(0, end + 1);
     return line;
 }
+
+QByteArray SigPeer::lastLineBeforeEnd() {
+    QByteArray last;
+    for (;;) {
+        while (!buffer_.contains('\n')) {
+            char buf[4096];
+            const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            if (n == 0)
+                return last;
+            if (n < 0)
+                return {};
+            buffer_.append(buf, n);
+        }
+        last = readLine();
+    }
+}

@@ -82,9 +82,9 @@ constexpr int kLinesPerTurn = 4;
 constexpr int kStrangerLines = 8;
 constexpr std::chrono::seconds kLoginWithin{10};
 // A logged-in connection in no room (it never joined one, or left) that says nothing for this
-// long is cut: longer than a room password's longest delay (kMaxGuessDelay), so a person waiting
-// to try his password again keeps his connection. In a room a connection may stay silent:
-// listeners send nothing.
+// long is cut. In a room a connection may stay silent (listeners send nothing), and so may one
+// whose join a room's password refused: a person reads the password prompt, asks somebody for
+// the password and types it, however long that takes.
 constexpr std::chrono::seconds kRoomlessSilence{600};
 // An account the API server says was made at least this long ago is a member wherever it logs
 // in: older than any flood of fresh accounts (registration is bounded), which take the newcomers'
@@ -102,7 +102,6 @@ constexpr int kFreeGuesses = 3;
 constexpr int kCutOffGuesses = 10;
 constexpr std::chrono::seconds kFirstGuessDelay{5};
 constexpr std::chrono::seconds kMaxGuessDelay{300};
-static_assert(kRoomlessSilence > kMaxGuessDelay, "a person waiting for his next password guess keeps his connection");
 constexpr std::chrono::minutes kUidCutOff{30};
 // A match turn's score: kSongPoints for the whole song, in proportion to the part sung, and a
 // point for each kValuePerPoint coins of gifts the singer was given during it, at most
@@ -116,12 +115,20 @@ constexpr double kUnknownSongMs = 4 * 60 * 1000;
 constexpr int kMaxFinishedTurns = 1000;
 const QString kAnonymous = QStringLiteral("0");
 
-// What a connection cut by a limit is told before it closes: a push the app shows, the error
-// the cut stands for ("error").
+// What a connection cut by a limit is told before it closes: a push the app shows. A cut it may
+// come back from at once (a connection silent too long, or one making way for newer ones while
+// the server is full) is a "toast" with the reason, and the app offers to connect again; the
+// others end the visit with the error they stand for ("error").
+QJsonObject toastWhy(const QString &text) { return QJsonObject{{"cmd", "server"}, {"type", "toast"}, {"msg", text}}; }
 QJsonObject errorWhy(int code) { return QJsonObject{{"cmd", "server"}, {"type", "error"}, {"error", code}}; }
+const QString kSilentInNoRoomText = QStringLiteral("长时间没有进入房间，已断开连接");
+const QString kNoLoginText = QStringLiteral("登录超时，已断开连接");
+const QString kBusyText = QStringLiteral("后台服务繁忙，请稍后再试");
+constexpr int kTicketEndedError = 500;     // 校验码错误: the sign-in the ticket was made for ended
 constexpr int kTooManyLinesError = 541;    // 用户发言频率太快
 constexpr int kLineTooLongError = 513;     // 内容太多
 constexpr int kOutputUnreadError = 534;    // 后台服务繁忙，请稍后再试
+constexpr int kSignedInElsewhereError = 535;   // 您的账号在其他设备登录了
 
 QJsonObject userJson(const QJsonObject &fixtureUser, const QString &uid) {
     QJsonObject u;
@@ -189,9 +196,14 @@ struct SigServer::Impl {
         // (after the rest of a line already begun), and nothing more is queued for it.
         QString dropReason;
         Guesses guesses;
+        QString promptRoom;   // the room whose password refused its last join: the person is at its prompt
     };
+    // A place in a room's queue, and the turn it becomes: the connection that asked for it holds
+    // it (`client`), not every connection of its account, so a person's second device in the
+    // room listens to his turn and cannot give it up or announce it.
     struct Mic {
         QString mid, uid, bzid, name, singer, bztime, media, cdata;
+        int client = 0;
     };
     struct Song {
         QString name, singer, bztime;
@@ -273,7 +285,7 @@ struct SigServer::Impl {
         endedTickets[session] = expires;
         for (auto &[fd, c] : clients)
             if (c.loggedIn && c.ticketSession == session)
-                dropLater(c, QStringLiteral("its ticket ended"));
+                dropLater(c, QStringLiteral("its ticket ended"), errorWhy(kTicketEndedError));
     }
     std::optional<Clock::time_point> frozenAt;   // the tests' clock
     Clock::duration skew{};
@@ -441,7 +453,7 @@ struct SigServer::Impl {
             return false;
         case ConnectionPlaces::Verdict::OldestOfOwn:
             dropLater(now.onTicket >= ConnectionPlaces::kPerTicket ? *oldestOnTicket : *oldestOfAccount,
-                      QStringLiteral("a newer login of its account took its place"));
+                      QStringLiteral("a newer login of its account took its place"), errorWhy(kSignedInElsewhereError));
             return true;
         }
         return false;
@@ -598,7 +610,18 @@ struct SigServer::Impl {
             if (c.loggedIn && c.rid == rid)
                 sendJson(c, o);
     }
-    // Gives the mic to the first in the queue when nobody holds it: "openmic" to him.
+    // The connection that holds entry `m` (null when it is gone).
+    Client *holderOf(const Mic &m) {
+        for (auto &[fd, c] : clients)
+            if (c.number == m.client)
+                return &c;
+        return nullptr;
+    }
+    // Whether `c` is the connection that asked for entry `m`: only it gives the entry up, changes
+    // its song or announces its turn; another device of the same account is a listener.
+    static bool holds(const Client &c, const Mic &m) { return m.client == c.number && m.uid == c.uid; }
+    // Gives the mic to the first in the queue when nobody holds it: "openmic" to the connection
+    // that asked for it, and to no other device of his.
     void openMicIfIdle(RoomState &r) {
         if (!r.onMic.isEmpty() || r.queue.empty())
             return;
@@ -608,10 +631,8 @@ struct SigServer::Impl {
         r.songStart.reset();
         QJsonObject push{{"cmd", "server"}, {"type", "openmic"}, {"user", userOf(m.uid)}, {"mid", m.mid}, {"banzou", banzouJson(m)},
                          {"rtmp", rtmpJson(m.mid)}, {"mt", m.media}, {"cdata", m.cdata}};
-        forEach(m.uid, [&](Client &c) {
-            if (c.rid == r.fixture.value("rid").toString())
-                sendJson(c, push);
-        });
+        if (Client *holder = holderOf(m); holder && holder->rid == r.fixture.value("rid").toString())
+            sendJson(*holder, push);
     }
     // The turn of `m` ends. In a match room it is scored: the part of its song sung (from the
     // singer's media to now on this server's clock, over the length the library gives the song;
@@ -704,12 +725,14 @@ struct SigServer::Impl {
     }
 
     // The room hears of every turn change: who went up (with his song, media and stream
-    // addresses), who came down, and why (the cancel's action).
-    void changeMic(RoomState &r, const QJsonObject &down, int action) {
+    // addresses), who came down, and why (the cancel's action, and who cancelled: "user").
+    void changeMic(RoomState &r, const QJsonObject &down, int action, const QString &actor = QString()) {
         openMicIfIdle(r);
         QJsonObject o{{"cmd", "server"}, {"type", "changemic"}, {"action", action}};
         if (!down.isEmpty())
             o["down"] = down;
+        if (!actor.isEmpty())
+            o["user"] = userOf(actor);
         if (const Mic *m = r.onMic.isEmpty() ? nullptr : micOf(r, r.onMic)) {
             QJsonObject up = userOf(m->uid);
             up["mid"] = m->mid;
@@ -724,24 +747,27 @@ struct SigServer::Impl {
         toRoom(r, o);
     }
 
-    // A connection of `uid` no longer counts in room `rid` (it left, was kicked, went to another
-    // room or identity, or closed). Once none of his connections is there, his places in the
-    // queue go and a turn he was singing ends: nobody waits for a singer who is not there.
-    void leftRoom(const QString &rid, const QString &uid, int fd) {
+    // A connection no longer counts in room `rid` (it left, was kicked, went to another room or
+    // identity, or closed). The queue entries of connections no longer there go, and a turn one
+    // of them was singing ends: nobody waits for a singer who is not there, and another device
+    // of his, which asked for nothing, is not handed a turn it cannot sing.
+    void leftRoom(const QString &rid) {
         auto it = rooms.find(rid);
-        if (rid.isEmpty() || uid == kAnonymous || it == rooms.end() || isInRoom(rid, uid, fd))
+        if (rid.isEmpty() || it == rooms.end())
             return;
         RoomState &r = it->second;
+        std::set<int> here;
+        for (const auto &[fd, c] : clients)
+            if (c.loggedIn && c.rid == rid)
+                here.insert(c.number);
         QJsonObject down;
-        if (r.onMic == uid) {
-            down = userOf(uid);
-            if (const Mic *m = micOf(r, uid)) {
-                down["mid"] = m->mid;
-                endTurn(r, *m, down);
-            }
+        if (const Mic *m = r.onMic.isEmpty() ? nullptr : micOf(r, r.onMic); m && !here.count(m->client)) {
+            down = userOf(m->uid);
+            down["mid"] = m->mid;
+            endTurn(r, *m, down);
             r.onMic.clear();
         }
-        std::erase_if(r.queue, [&](const Mic &m) { return m.uid == uid; });
+        std::erase_if(r.queue, [&](const Mic &m) { return !here.count(m.client); });
         if (!down.isEmpty())
             changeMic(r, down, 0);
     }
@@ -885,7 +911,7 @@ struct SigServer::Impl {
         if (!c.loggedIn && isHttpRequestLine(line))
             return dropLater(c, QStringLiteral("an HTTP request"));
         if (!c.loggedIn && ++c.strangerLines > kStrangerLines)
-            return dropLater(c, QStringLiteral("more than %1 lines before login").arg(kStrangerLines));
+            return dropLater(c, QStringLiteral("more than %1 lines before login").arg(kStrangerLines), errorWhy(kTooManyLinesError));
         c.heard = now();
         auto args = parseCommand(line);
         auto arg = [&](const char *k) {
@@ -974,8 +1000,9 @@ struct SigServer::Impl {
             if (c.loggedIn && c.uid != claimed) {
                 const QString was = c.rid;
                 c.rid.clear();
-                leftRoom(was, c.uid, c.fd);
+                leftRoom(was);
             }
+            c.promptRoom.clear();
             c.uid = claimed;
             c.ticket = arg("livesig");
             c.ticketSession = LiveTicket::sessionOf(arg("livesig"));
@@ -987,6 +1014,8 @@ struct SigServer::Impl {
             return answer(500);
         const QString rid = arg("room");
         if (cmd == "join") {
+            // A person the room's password refused is at its prompt until his next join.
+            c.promptRoom.clear();
             if (!ticketGood(arg("livesig"), c.uid))
                 return answer(500);
             auto it = rooms.find(rid);
@@ -1007,9 +1036,14 @@ struct SigServer::Impl {
                 // nor a new free ticket starts the count again.
                 const Clock::time_point at = now();
                 const std::vector<QString> counts = guessers(c, rid);
+                // Waiting for his next guess he is still at the prompt; a connection that may
+                // guess no more is not.
+                const QString prompt = c.guesses.cutOff ? QString() : rid;
                 if (!mayGuess(c.guesses, at) ||
-                    std::any_of(counts.begin(), counts.end(), [&](const QString &k) { return !mayGuess(guessesByUid[k], at); }))
+                    std::any_of(counts.begin(), counts.end(), [&](const QString &k) { return !mayGuess(guessesByUid[k], at); })) {
+                    c.promptRoom = prompt;
                     return answer(534);
+                }
                 if (arg("password") != password) {
                     guessedWrong(c.guesses, at, true);
                     bool cutOff = c.guesses.wrong == kCutOffGuesses;
@@ -1019,6 +1053,7 @@ struct SigServer::Impl {
                     }
                     if (cutOff)
                         log(c, QStringLiteral("cut off after %1 wrong passwords in a row").arg(kCutOffGuesses));
+                    c.promptRoom = c.guesses.cutOff ? QString() : rid;
                     return answer(509);
                 }
                 c.guesses = Guesses();
@@ -1037,7 +1072,7 @@ struct SigServer::Impl {
             c.rid = rid;
             c.name = arg("name").left(kMaxName);
             if (was != rid)
-                leftRoom(was, c.uid, c.fd);
+                leftRoom(was);
             ack["room"] = roomJson(r);
             // The current turn's stream addresses and how far its song is.
             const Mic *turn = r.onMic.isEmpty() ? nullptr : micOf(r, r.onMic);
@@ -1073,7 +1108,7 @@ struct SigServer::Impl {
             c.rid = rid;
             broadcast(c, relay);
             c.rid.clear();
-            leftRoom(rid, c.uid, c.fd);
+            leftRoom(rid);
             return;
         }
         if (cmd == "talk" || cmd == "talkto") {
@@ -1110,7 +1145,7 @@ struct SigServer::Impl {
             if (std::any_of(r.queue.begin(), r.queue.end(), [&](const Mic &m) { return m.uid == c.uid; }))
                 return answer(529);
             Mic m{QString::number(r.nextMid++), c.uid, arg("bzid"), arg("name"), arg("singer"), arg("bztime"),
-                  arg("media").isEmpty() ? QStringLiteral("audio") : arg("media"), arg("cdata")};
+                  arg("media").isEmpty() ? QStringLiteral("audio") : arg("media"), arg("cdata"), c.number};
             // A song of the library comes by its id alone: the library names it.
             if (m.name.isEmpty()) {
                 if (auto known = songs.find(m.bzid); known != songs.end()) {
@@ -1134,14 +1169,16 @@ struct SigServer::Impl {
             auto at = std::find_if(r.queue.begin(), r.queue.end(), [&](const Mic &m) { return m.mid == mid; });
             if (at == r.queue.end())
                 return answer(517);
-            // Somebody else's turn or place is the room managers' to take away.
-            if (at->uid != c.uid && !manages(r, c.uid))
+            // Somebody else's turn or place is the room managers' to take away; a person's own
+            // is given up only on the connection that asked for it, never by another device of
+            // his (whose count-down, background or lost connection has nothing to give up).
+            if (at->uid == c.uid ? !holds(c, *at) : !manages(r, c.uid))
                 return answer(506);
             const bool wasSinging = at->uid == r.onMic;
-            const QString singer = at->uid;
+            const int singer = at->client;
             QJsonObject down;
             if (wasSinging) {
-                down = userOf(singer);
+                down = userOf(at->uid);
                 down["mid"] = at->mid;
                 endTurn(r, *at, down);
                 r.onMic.clear();
@@ -1151,19 +1188,20 @@ struct SigServer::Impl {
             relay["action"] = arg("action");
             broadcast(c, relay);
             if (wasSinging) {
-                // A singer cut by someone else is told to stop publishing.
-                if (singer != c.uid)
-                    forEach(singer, [&](Client &s) {
-                        if (s.rid == rid)
+                // A singer cut by someone else is told to stop publishing (on the connection that
+                // sings).
+                if (singer != c.number)
+                    for (auto &[fd, s] : clients)
+                        if (s.number == singer && s.rid == rid)
                             sendJson(s, QJsonObject{{"cmd", "server"}, {"type", "closemic"}, {"mid", mid}});
-                    });
-                changeMic(r, down, arg("action").toInt());
+                changeMic(r, down, arg("action").toInt(), c.uid);
             }
             return;
         }
         if (cmd == "media") {
-            // Only the turn's singer says how he sings.
-            if (r.onMic != c.uid)
+            // Only the turn's singer says how he sings, on the connection the turn was opened on.
+            const Mic *turn = r.onMic.isEmpty() ? nullptr : micOf(r, r.onMic);
+            if (!turn || !holds(c, *turn))
                 return answer(506);
             answer(0);
             r.mediaStart = r.songStart = now();
@@ -1200,7 +1238,7 @@ struct SigServer::Impl {
         // the room hears what it is and a later joiner is told it; a singer's new song starts now.
         if (cmd == "banzou") {
             auto own = std::find_if(r.queue.begin(), r.queue.end(), [&](const Mic &m) { return m.uid == c.uid; });
-            if (own == r.queue.end() || own->mid != arg("mid"))
+            if (own == r.queue.end() || own->mid != arg("mid") || !holds(c, *own))
                 return answer(506);
             own->bzid = arg("bzid");
             const auto known = songs.find(own->bzid);
@@ -1239,7 +1277,7 @@ struct SigServer::Impl {
                 relay["to"] = userOf(arg("touid"));
             broadcast(c, relay);
             if (cmd == "kick")
-                leftRoom(rid, arg("touid"), -1);
+                leftRoom(rid);
             return;
         }
         answer(530);
@@ -1250,23 +1288,23 @@ struct SigServer::Impl {
         auto it = clients.find(fd);
         if (it == clients.end())
             return;
-        const QString rid = it->second.rid, uid = it->second.uid;
+        const QString rid = it->second.rid;
         clients.erase(it);
-        leftRoom(rid, uid, fd);
+        leftRoom(rid);
         changed.notify_all();
     }
 
     // The stranger who came first makes way for a newer connection: closed at once, so its
-    // file is free for the next accept.
+    // file is free for the next accept, and told the server is busy.
     bool dropOldestStranger(const QString &why) {
-        const Client *oldest = nullptr;
-        for (const auto &[fd, c] : clients)
+        Client *oldest = nullptr;
+        for (auto &[fd, c] : clients)
             if (!c.loggedIn && (!oldest || c.number < oldest->number))
                 oldest = &c;
         if (!oldest)
             return false;
-        log(*oldest, QStringLiteral("dropped: ") + why);
-        closeClient(oldest->fd);
+        dropLater(*oldest, why, toastWhy(kBusyText));
+        tellAndClose(*oldest);
         return true;
     }
 
@@ -1406,11 +1444,11 @@ struct SigServer::Impl {
     }
 
     // When `c` is cut for its silence: a stranger when its time to log in is over, a logged-in
-    // connection in no room after kRoomlessSilence; never one in a room.
+    // connection in no room after kRoomlessSilence; never one in a room or at its password prompt.
     static std::optional<Clock::time_point> cutAt(const Client &c) {
         if (!c.loggedIn)
             return c.came + kLoginWithin;
-        if (c.rid.isEmpty())
+        if (c.rid.isEmpty() && c.promptRoom.isEmpty())
             return c.heard + kRoomlessSilence;
         return std::nullopt;
     }
@@ -1477,8 +1515,10 @@ struct SigServer::Impl {
             const Clock::time_point at = now();
             for (auto &[fd, c] : clients)
                 if (const auto cut = cutAt(c); cut && at >= *cut)
-                    dropLater(c, c.loggedIn ? QStringLiteral("silent for %1 s in no room").arg(kRoomlessSilence.count())
-                                            : QStringLiteral("no login within %1 s").arg(kLoginWithin.count()));
+                    dropLater(c,
+                              c.loggedIn ? QStringLiteral("silent for %1 s in no room").arg(kRoomlessSilence.count())
+                                         : QStringLiteral("no login within %1 s").arg(kLoginWithin.count()),
+                              toastWhy(c.loggedIn ? kSilentInNoRoomText : kNoLoginText));
             if (fds[1].revents & POLLIN)
                 acceptClients();
             for (size_t i = 2; i < fds.size(); ++i) {
