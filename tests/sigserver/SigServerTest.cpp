@@ -2,6 +2,7 @@
 // where a test needs tickets handed out): who may log in as whom, what the room roles allow,
 // password guesses, room capacity, whispers and the bounds on what one client makes it hold.
 
+#include "DevDatabase.h"
 #include "DevSignIn.h"
 #include "LiveTicket.h"
 #include "ProgramSignIn.h"
@@ -26,7 +27,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -66,14 +69,25 @@ struct Silent {
         return true;
     }
     // How many of them the server closed (what it closed has reached us by the time it answered
-    // a later connection).
+    // a later connection), past the line that said why.
     int closedByServer() const {
         int closed = 0;
-        for (int fd : fds) {
-            char c;
-            closed += ::recv(fd, &c, 1, MSG_DONTWAIT) == 0 ? 1 : 0;
-        }
+        for (int fd : fds)
+            closed += lastWords(fd).has_value() ? 1 : 0;
         return closed;
+    }
+    // The last line the server sent on `fd` before it closed it (empty when it said nothing);
+    // nothing while the connection stands.
+    static std::optional<QJsonObject> lastWords(int fd) {
+        QByteArray said;
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0)
+            said.append(buf, n);
+        if (n != 0)
+            return std::nullopt;
+        const QList<QByteArray> lines = said.split('\n');
+        return lines.size() < 2 ? QJsonObject() : json(lines[lines.size() - 2]);
     }
 };
 
@@ -408,8 +422,9 @@ TEST_F(SigProgramTest, RoomCommandsFollowTheRoomRoles) {
 }
 
 // Somebody who is gone holds no place: a singer whose app closes ends his turn and the next in
-// the queue gets the mic; one who leaves or is kicked loses his place; a second connection of the
-// same person keeps it.
+// the queue gets the mic; one who leaves or is kicked loses his place, and so does one whose
+// connection closes while another device of his stays in the room: the place was that
+// connection's, and the other device never asked for it.
 TEST_F(SigProgramTest, PeopleWhoAreGoneLeaveTheQueueAndTheirTurn) {
     auto watcher = member("10", "1001"), singer = member("11", "1001"), next = member("13", "1001"),
          waiting = member("12", "1001"), kicked = member("14", "1001"), secondOf12 = member("12", "1001");
@@ -429,8 +444,8 @@ TEST_F(SigProgramTest, PeopleWhoAreGoneLeaveTheQueueAndTheirTurn) {
 
     waiting.reset();   // his other connection is still in the room
     EXPECT_EQ(errorOf(watcher->command("cmd=talk&room=1001&msg=still")), 0);
-    EXPECT_EQ(queueOf("1001"), QStringList({"13", "12", "14"}));
-    EXPECT_EQ(errorOf(secondOf12->command("cmd=leave&room=1001")), 0);
+    EXPECT_EQ(queueOf("1001"), QStringList({"13", "14"}));
+    EXPECT_EQ(errorOf(secondOf12->command("cmd=talk&room=1001&msg=still+here")), 0);
     EXPECT_EQ(errorOf(watcher->command("cmd=kick&room=1001&touid=14&time=86400")), 0);
     EXPECT_EQ(queueOf("1001"), QStringList({"13"}));
 }
@@ -557,6 +572,115 @@ TEST_F(SigProgramTest, OneAccountsLoginsAndFreeTicketsLeaveRoomForMembers) {
     SigPeer newest;
     EXPECT_EQ(errorOf(newest.connectAndLogin(cramped.port(), LiveTicket::make(kKey, QStringLiteral("13")), QStringLiteral("13"))), 0);
     EXPECT_TRUE(cramped.waitForLog("a newer login of its account took its place"));
+}
+
+// Anybody may make accounts (a hundred every ten minutes), so fresh ones are newcomers as free
+// tickets are: together they fill at most their part of the places, and members still get in
+// beside them: an owner the rooms file names, an account the API server says is a day old or
+// more, a family member of a room whose owner is such an account. A fresh account's own room
+// makes neither it nor its family's members members (also when the server may open few files).
+TEST_F(SigProgramTest, FreshAccountsAndFreeTicketsLeaveRoomForMembers) {
+    ServerProgram cramped;
+    cramped.limitFiles(200);
+    ASSERT_TRUE(cramped.start(SV_SIGSERVER_BINARY, keys(), {"--port", "0"}));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    // What the API server tells, each on a connection of its own as its link does.
+    auto tell = [&](const QByteArray &cmd, const QByteArray &what, const QJsonObject &record) {
+        SigPeer api;
+        if (!api.open(cramped.port()))
+            return -1;
+        return errorOf(api.apiCommand(kApiSig, "cmd=" + cmd + what + "&record=" +
+                                                   enc(QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)))));
+    };
+    auto registered = [&](const char *uid, qint64 at) {
+        return tell("putuser", {}, QJsonObject{{"uid", uid}, {"name", uid}, {"registered", QString::number(at)}});
+    };
+    ASSERT_EQ(registered("7001", now - 2 * 24 * 3600), 0);
+    for (const char *fresh : {"7002", "7003", "7004"})
+        ASSERT_EQ(registered(fresh, now - 60), 0);
+    // A family room of owner 10 with 7002 among its members; a fresh account's own family room.
+    auto family = [&](const char *rid, const char *owner, const char *member) {
+        return tell("putroom", "&room=" + QByteArray(rid),
+                    QJsonObject{{"rid", rid}, {"name", "家族房"}, {"type", "user"}, {"fid", QString(rid) + "0"}, {"family_owner", owner},
+                                {"owner", QJsonObject{{"uid", owner}, {"name", owner}}}, {"members", QJsonArray{member}}});
+    };
+    ASSERT_EQ(family("3001", "10", "7002"), 0);
+    ASSERT_EQ(family("3002", "7003", "7004"), 0);
+
+    // Fresh accounts (told as made a minute ago, or never told), each logging in as often as it
+    // may, and free tickets, until both are refused.
+    std::vector<std::unique_ptr<SigPeer>> flood;
+    int in = 0;
+    auto login = [&](const QString &uid, int n) {
+        flood.push_back(std::make_unique<SigPeer>());
+        const QString ticket = LiveTicket::make(kKey, uid, now + 3600 + n);
+        return errorOf(flood.back()->connectAndLogin(cramped.port(), ticket, uid));
+    };
+    for (int account = 0; account < 20; ++account) {
+        const QString uid = QString::number(5000 + account);
+        if (account % 2) {
+            ASSERT_EQ(registered(qPrintable(uid), now), 0);
+        }
+        for (int i = 0; i < 8; ++i)
+            in += login(uid, i) == 0 ? 1 : 0;
+    }
+    for (int i = 0; i < 160; ++i)
+        in += login(QStringLiteral("0"), i / 4) == 0 ? 1 : 0;
+    EXPECT_GE(in, 60) << "newcomers are let in";
+    EXPECT_LT(in, 138) << "but not into every place";
+    EXPECT_EQ(login(QStringLiteral("7003"), 0), 534) << "the owner of a fresh account's room";
+    EXPECT_EQ(login(QStringLiteral("7004"), 0), 534) << "a member of that fresh account's family";
+
+    SigPeer owner, old, familyMember;
+    EXPECT_TRUE(owner.enter(cramped.port(), kKey, QStringLiteral("10"), QStringLiteral("1001"))) << "the owner";
+    EXPECT_EQ(errorOf(old.connectAndLogin(cramped.port(), LiveTicket::make(kKey, QStringLiteral("7001")), QStringLiteral("7001"))), 0)
+        << "an account older than the flood";
+    EXPECT_EQ(errorOf(familyMember.connectAndLogin(cramped.port(), LiveTicket::make(kKey, QStringLiteral("7002")), QStringLiteral("7002"))), 0)
+        << "a family member";
+    EXPECT_EQ(errorOf(familyMember.command("cmd=join&uid=7002&room=3001&livesig=" + enc(LiveTicket::make(kKey, QStringLiteral("7002"))))), 0);
+}
+
+// The API server tells the signalling server when each account was made, with the ticket it hands
+// out and again at each of its starts: while newcomers fill their places, an account registered
+// just now waits, and the same account gets in once it is older than a flood could be.
+TEST_F(SigProgramTest, TheApiServerTellsHowOldAnAccountIs) {
+    ServerProgram cramped;
+    cramped.limitFiles(200);
+    ASSERT_TRUE(cramped.start(SV_SIGSERVER_BINARY, keys(), {"--port", "0"}));
+    const QString data = sv::test::tempDir() + QStringLiteral("/api");
+    const QStringList apiArgs = {"--port", "0", "--fixtures", SV_DEVSERVER_FIXTURES, "--data", data, "--sigserver",
+                                 QStringLiteral("127.0.0.1:%1").arg(cramped.port())};
+    ServerProgram api;
+    ASSERT_TRUE(api.start(SV_DEVSERVER_BINARY, keys(), apiArgs));
+    auto http = std::make_unique<httplib::Client>("127.0.0.1", api.port());
+    http->set_read_timeout(30, 0);
+    const Account me = signIn(*http, data);
+    ASSERT_FALSE(me.token.isEmpty());
+    auto ticket = [&] {
+        auto r = http->Get("/api/content/live/sigserver?rid=1001&sig=" + me.token.toStdString());
+        return r ? json(QByteArray::fromStdString(r->body)).value("result").toObject().value("livesig").toString() : QString();
+    };
+
+    // Newcomers (accounts nobody told of) in all their places.
+    std::vector<std::unique_ptr<SigPeer>> flood;
+    for (int i = 0; i < 200; ++i) {
+        flood.push_back(std::make_unique<SigPeer>());
+        const QString uid = QString::number(5000 + i / 8);
+        flood.back()->connectAndLogin(cramped.port(), LiveTicket::make(kKey, uid, QDateTime::currentSecsSinceEpoch() + 3600 + i % 8), uid);
+    }
+    SigPeer person;
+    EXPECT_EQ(errorOf(person.connectAndLogin(cramped.port(), ticket(), me.uid)), 534) << "an account made just now";
+
+    api.stop();
+    sv::dev::DevDatabase db;
+    QString error;
+    ASSERT_TRUE(db.open(data + QStringLiteral("/devserver.sqlite"), &error)) << error.toStdString();
+    ASSERT_TRUE(db.run("UPDATE users SET registered = ? WHERE uid = ?", {QDateTime::currentSecsSinceEpoch() - 2 * 24 * 3600, me.uid}));
+    db.close();
+    ASSERT_TRUE(api.start(SV_DEVSERVER_BINARY, keys(), apiArgs));
+    http = std::make_unique<httplib::Client>("127.0.0.1", api.port());
+    http->set_read_timeout(30, 0);
+    EXPECT_EQ(errorOf(person.connectAndLogin(cramped.port(), ticket(), me.uid)), 0) << "the same account, two days old";
 }
 
 // The people list names an anonymous listener as a visitor, with a short name of his own at most;
@@ -893,8 +1017,9 @@ TEST_F(SigProgramTest, AWhisperToSomebodyNotInTheRoomIsNotSent) {
 }
 
 // A client that sends without reading its answers, and a member who stopped reading the room,
-// are dropped once their unread output passes its bound, with the reason in the log; a line
-// without end is dropped too. The room goes on for the others.
+// are cut once what they leave waiting passes its bound (the flooder's lines, or its unread
+// answers, whichever first), with the reason in the log; a line without end is cut too, told why.
+// The room goes on for the others.
 TEST_F(SigProgramTest, ClientsThatDoNotReadAreDropped) {
     SigPeer flooder;
     flooder.limitReceiveBuffer(4096);
@@ -906,11 +1031,15 @@ TEST_F(SigProgramTest, ClientsThatDoNotReadAreDropped) {
     while (sent < kGiveUp && flooder.send(burst))
         sent += burst.size();
     EXPECT_LT(sent, kGiveUp);
-    EXPECT_TRUE(sig.waitForLog("dropped: more than 1048576 bytes of output unread")) << sig.log().right(400).constData();
+    EXPECT_TRUE(sv::test::waitUntil([&] {
+        return sig.log().contains("(uid 0): dropped: more than 1048576 bytes of output unread") ||
+               sig.log().contains("(uid 0): dropped: more than 262144 bytes of input waiting");
+    })) << sig.log().right(400).constData();
 
     SigPeer endless;
     ASSERT_EQ(errorOf(endless.connectAndLogin(sig.port(), QString(), QString())), 500);
     endless.send(QByteArray(70000, 'y'));
+    EXPECT_EQ(errorOf(endless.readLine()), 513) << "it is told why";
     EXPECT_TRUE(endless.readLine().isEmpty()) << "the connection ends";
     EXPECT_TRUE(sig.waitForLog("dropped: a line longer than 65536 bytes"));
 
@@ -936,6 +1065,51 @@ TEST_F(SigProgramTest, ClientsThatDoNotReadAreDropped) {
     }
     EXPECT_TRUE(dropped);
     EXPECT_EQ(errorOf(talker->command("cmd=talk&room=1001&msg=still+here")), 0);
+}
+
+// What one connection may leave waiting is bounded both ways: one whose lines pile up faster
+// than its share of the loop handles them (sent while the server was busy) is cut, told why in
+// the last line it reads (it sends too fast), and so is a member who stopped reading what the
+// room sends him (with nothing but whole lines before the end).
+TEST(SigServerBounds, AConnectionPastWhatItMayLeaveWaitingIsToldWhyAndCut) {
+    sv::sig::SigServer server(sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath()));
+    server.freezeClock();
+    ASSERT_TRUE(server.start());
+    // Every line up to the end of the connection (the last one the connection ended in).
+    auto linesToTheEnd = [](const std::function<QByteArray()> &readLine) {
+        QList<QByteArray> read;
+        for (QByteArray line = readLine(); !line.isEmpty(); line = readLine())
+            read.append(line);
+        return read;
+    };
+
+    // A flood sent while the server is busy elsewhere (stalled), as fast as the system takes it.
+    SigPeer flooder;
+    ASSERT_EQ(errorOf(flooder.connectAndLogin(server.port(), LiveTicket::make(server.livesig(), QStringLiteral("0")), QStringLiteral("0"))), 0);
+    server.setStalled(true);
+    const qint64 sent = flooder.sendWhileTaken(QByteArray("cmd=heartbeat&x=" + QByteArray(1000, 'x') + "\n").repeated(64), 64 << 20);
+    ASSERT_GT(sent, 1 << 19) << "the system holds more than may wait";
+    server.setStalled(false);
+    const QList<QByteArray> answers = linesToTheEnd([&] { return flooder.readLine(); });
+    ASSERT_FALSE(answers.isEmpty());
+    EXPECT_LT(answers.size(), 64) << "a backlog past the bound is not worked through";
+    EXPECT_EQ(json(answers.last()), QJsonObject({{"cmd", "server"}, {"type", "error"}, {"error", 541}}));
+
+    // A member who reads nothing while the room's lines pile up for him.
+    SigPeer deaf;
+    deaf.limitReceiveBuffer(4096);
+    ASSERT_TRUE(deaf.enter(server.port(), server.livesig(), QStringLiteral("13"), QStringLiteral("1001")));
+    SigPeer talker;
+    ASSERT_TRUE(talker.enter(server.port(), server.livesig(), QStringLiteral("12"), QStringLiteral("1001")));
+    server.sendRaw((QByteArray(999, 'r') + '\n').repeated(2048), QStringLiteral("13"));
+    server.sendRaw("{}\n", QStringLiteral("13"));
+    const QList<QByteArray> seen = linesToTheEnd([&] { return deaf.readLine(); });
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_LT(seen.size(), 2048) << "what he did not read yet is not sent";
+    for (const QByteArray &line : seen)
+        ASSERT_TRUE(line.startsWith("{\"cmd\"") || line == QByteArray(999, 'r')) << "whole lines only";
+    EXPECT_TRUE(sv::test::waitUntil([&] { return server.clientCount() == 1; })) << "he is gone";
+    EXPECT_EQ(errorOf(talker.command("cmd=talk&room=1001&msg=still+here")), 0);
 }
 
 // A connection that has not logged in within its time is cut (on the server's clock, which the
@@ -973,6 +1147,7 @@ TEST(SigServerStrangers, ALoginSilentInNoRoomIsCut) {
     EXPECT_EQ(server.clientCount(), 3);
     server.advanceClock(1);
     EXPECT_TRUE(sv::test::waitUntil([&] { return server.clientCount() == 2; }));
+    EXPECT_EQ(json(roomless.readLine()).value("type").toString(), QStringLiteral("toast")) << "it is told why";
     EXPECT_TRUE(roomless.readLine().isEmpty()) << "the connection ended";
     server.advanceClock(600);
     EXPECT_TRUE(sv::test::waitUntil([&] { return server.clientCount() == 1; }));
@@ -1017,9 +1192,14 @@ TEST(SigServerLines, KeepsTheNewestLines) {
     ASSERT_TRUE(server.start());
     SigPeer peer;
     ASSERT_EQ(errorOf(peer.connectAndLogin(server.port(), LiveTicket::make(server.livesig(), QStringLiteral("0")), QStringLiteral("0"))), 0);
+    // A few long lines at a time, each answered before the next few: a client may not leave more
+    // than a few waiting.
     const QByteArray pad = "cmd=pad&x=" + QByteArray(60000, 'p') + "\n";
-    for (int i = 0; i < 20; ++i)
-        ASSERT_TRUE(peer.send(pad.repeated(15)));
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(peer.send(pad.repeated(3)));
+        for (int answered = 0; answered < 3; ++answered)
+            ASSERT_FALSE(peer.readLine().isEmpty());
+    }
     ASSERT_TRUE(peer.send("cmd=last\n"));
     ASSERT_TRUE(server.waitForLines(1, QStringLiteral("last")));
     const auto lines = server.lines();
@@ -1037,6 +1217,176 @@ TEST(SigServerLines, KeepsTheNewestLines) {
     ASSERT_TRUE(peer.send("cmd=end\n"));
     ASSERT_TRUE(server.waitForLines(1, QStringLiteral("end")));
     EXPECT_LE(server.lines().size(), (16 << 20) / 320) << "each line counted with 320 bytes besides its text";
+}
+
+// What reaches a peer before the answer to a probe of its own (a heartbeat in `room`): the type
+// of each push and relay, in order ("(gone)" when the connection ends first).
+QStringList typesBefore(SigPeer &p, const QString &room) {
+    static int probes = 0;
+    const QString tag = QStringLiteral("probe%1").arg(++probes);
+    QStringList types;
+    if (!p.send("cmd=heartbeat&room=" + room.toUtf8() + "&tag=" + tag.toUtf8() + "\n"))
+        return {QStringLiteral("(gone)")};
+    for (;;) {
+        const QJsonObject o = json(p.readLine());
+        if (o.isEmpty())
+            return types << QStringLiteral("(gone)");
+        if (o.value("flag").toString() == QLatin1String("ack") && o.value("tag").toString() == tag)
+            return types;
+        types << o.value("type").toString();
+    }
+}
+
+// One account on two devices in one room (a phone and a tablet): the turn is the device's that
+// asked for it. Only that one is given the mic, announces it and gives it up; the other hears the
+// turn as the room does, and its count-down, lost media or song change touch nothing, whether the
+// turn came after another singer's or at once, in every kind of room (a user's, a show with a
+// family, a match, a family's).
+TEST(SigServerTurns, ATurnIsTheDevicesThatAskedForIt) {
+    sv::sig::SigServer server(sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath()));
+    server.setLivesig(kKey);
+    ASSERT_TRUE(server.start());
+    for (const QString room : {"1001", "2001", "1005", "1006"}) {
+        SCOPED_TRACE(room.toStdString());
+        const QByteArray r = room.toUtf8();
+        SigPeer phone, tablet, other;
+        ASSERT_TRUE(other.enter(server.port(), kKey, QStringLiteral("11"), room));
+        ASSERT_TRUE(phone.enter(server.port(), kKey, QStringLiteral("13"), room));
+        ASSERT_TRUE(tablet.enter(server.port(), kKey, QStringLiteral("13"), room));
+
+        // Another singer holds the mic, so the phone's request waits its turn.
+        const QString first = json(other.command("cmd=reqmic&room=" + r + "&bzid=7&name=a&bztime=60000")).value("mid").toString();
+        const QByteArray queued = json(phone.command("cmd=reqmic&room=" + r + "&bzid=7&name=b&bztime=60000")).value("mid").toString().toUtf8();
+        ASSERT_FALSE(first.isEmpty() || queued.isEmpty());
+        ASSERT_EQ(errorOf(other.command("cmd=cancelmic&room=" + r + "&mid=" + first.toUtf8() + "&action=1&touid=11")), 0);
+        EXPECT_FALSE(phone.waitForPush(QStringLiteral("openmic")).isEmpty());
+        QStringList heard = typesBefore(tablet, room);
+        EXPECT_TRUE(heard.contains(QStringLiteral("changemic"))) << heard.join(u',').toStdString();
+        EXPECT_FALSE(heard.contains(QStringLiteral("openmic"))) << "the tablet asked for nothing";
+        for (const QByteArray &line : {"cmd=cancelmic&room=" + r + "&mid=" + queued + "&action=1&touid=13",
+                                       "cmd=media&room=" + r + "&media=audio&network=wifi", "cmd=banzou&room=" + r + "&bzid=8&mid=" + queued})
+            EXPECT_EQ(errorOf(tablet.command(line)), 506) << line.constData();
+        // The turn is still the phone's: it sings, and the tablet hears it start as a listener.
+        EXPECT_EQ(errorOf(phone.command("cmd=media&room=" + r + "&media=audio&network=wifi")), 0);
+        EXPECT_FALSE(tablet.waitForBroadcast(QStringLiteral("media")).isEmpty());
+        EXPECT_EQ(errorOf(phone.command("cmd=cancelmic&room=" + r + "&mid=" + queued + "&action=7&touid=13")), 0);
+
+        // Nobody sings: the tablet's own request is its turn at once, and the phone listens.
+        const QByteArray own = json(tablet.command("cmd=reqmic&room=" + r + "&bzid=7&name=c&bztime=60000")).value("mid").toString().toUtf8();
+        EXPECT_FALSE(tablet.waitForPush(QStringLiteral("openmic")).isEmpty());
+        heard = typesBefore(phone, room);
+        EXPECT_FALSE(heard.contains(QStringLiteral("openmic"))) << heard.join(u',').toStdString();
+        EXPECT_EQ(errorOf(phone.command("cmd=cancelmic&room=" + r + "&mid=" + own + "&action=1&touid=13")), 506);
+        EXPECT_EQ(errorOf(tablet.command("cmd=cancelmic&room=" + r + "&mid=" + own + "&action=1&touid=13")), 0);
+    }
+}
+
+// A person whose join a room's password refused is at its prompt: however long he takes (a
+// quarter of an hour here, on the server's clock, without a word), his connection waits and the
+// right password lets him in. A connection that may guess no more is silent in no room like any
+// other, and is cut.
+TEST(SigServerStrangers, APersonAtThePasswordPromptKeepsHisConnection) {
+    sv::sig::SigServer server(sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath()));
+    server.setLivesig(kKey);
+    server.freezeClock();
+    ASSERT_TRUE(server.start());
+    SigPeer prompted, guessedOut;
+    ASSERT_EQ(errorOf(prompted.connectAndLogin(server.port(), LiveTicket::make(kKey, QStringLiteral("13")), QStringLiteral("13"))), 0);
+    ASSERT_EQ(errorOf(guessedOut.connectAndLogin(server.port(), LiveTicket::make(kKey, QStringLiteral("12")), QStringLiteral("12"))), 0);
+    EXPECT_EQ(errorOf(prompted.command("cmd=join&room=1002" + ticketArg(QStringLiteral("13")))), 509);
+    for (int wrong = 0; wrong < 10; ++wrong) {
+        server.advanceClock(400);   // past each growing delay
+        EXPECT_EQ(errorOf(guessedOut.command("cmd=join&room=1002&password=no" + ticketArg(QStringLiteral("12")))), 509);
+    }
+    server.advanceClock(15 * 60);
+    EXPECT_TRUE(sv::test::waitUntil([&] { return server.clientCount() == 1; }));
+    EXPECT_EQ(json(guessedOut.lastLineBeforeEnd()).value("type").toString(), QStringLiteral("toast"));
+    EXPECT_EQ(errorOf(prompted.command("cmd=join&room=1002&password=" + enc(QStringLiteral("s3cret & more")) + ticketArg(QStringLiteral("13")))), 0);
+}
+
+// A connection cut by a limit is told why in its last line: a toast when it may come back at once
+// (silent in no room, no login in time, making way while the server is full of connections that
+// never log in), else the error it stands for (a flood of lines before a login, a line without
+// end, a newer login of its account taking its place, the end of its ticket's sign-in).
+TEST(SigServerLimits, EveryCutSaysWhyBeforeItCloses) {
+    sv::sig::SigServer server(sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath()));
+    server.setLivesig(kKey);
+    server.setApiSig(kApiSig);
+    server.freezeClock();
+    ASSERT_TRUE(server.start());
+    const int port = server.port();
+    auto member = [&](SigPeer &p, const QString &ticket) { return errorOf(p.connectAndLogin(port, ticket, QStringLiteral("13"))) == 0; };
+    auto stranger = [&](SigPeer &p) { return errorOf(p.connectAndLogin(port, QStringLiteral("forged"), QStringLiteral("13"))) == 500; };
+    // A connection, logged in or not, that says nothing for `seconds`.
+    auto silentFor = [&](bool loggedIn, double seconds) {
+        return [&, loggedIn, seconds] {
+            SigPeer p;
+            if (!(loggedIn ? member(p, LiveTicket::make(kKey, QStringLiteral("13"))) : stranger(p)))
+                return QByteArray();
+            server.advanceClock(seconds);
+            return p.lastLineBeforeEnd();
+        };
+    };
+    struct Case {
+        const char *limit;
+        std::function<QByteArray()> cut;   // cuts a connection and answers its last line
+        QString type;
+        int error;
+        QString text;
+    };
+    const Case cases[] = {
+        {"silent in no room", silentFor(true, 600), "toast", 0, QStringLiteral("长时间没有进入房间，已断开连接")},
+        {"no login in time", silentFor(false, 10), "toast", 0, QStringLiteral("登录超时，已断开连接")},
+        {"lines before a login", [&] {
+             SigPeer p;
+             if (!stranger(p) || !p.send(QByteArray("cmd=heartbeat\n").repeated(10)))
+                 return QByteArray();
+             return p.lastLineBeforeEnd();
+         }, "error", 541, QString()},
+        {"a line without end", [&] {
+             SigPeer p;
+             if (!member(p, LiveTicket::make(kKey, QStringLiteral("13"))) || !p.send(QByteArray(70000, 'y')))
+                 return QByteArray();
+             return p.lastLineBeforeEnd();
+         }, "error", 513, QString()},
+        {"a newer login of its account", [&] {
+             SigPeer oldest;
+             std::vector<std::unique_ptr<SigPeer>> newer;
+             if (!member(oldest, LiveTicket::make(kKey, QStringLiteral("13"))))
+                 return QByteArray();
+             for (int i = 1; i <= 8; ++i) {
+                 newer.push_back(std::make_unique<SigPeer>());
+                 member(*newer.back(), LiveTicket::make(kKey, QStringLiteral("13"), QDateTime::currentSecsSinceEpoch() + 3600 + i));
+             }
+             return oldest.lastLineBeforeEnd();
+         }, "error", 535, QString()},
+        {"the end of its ticket's sign-in", [&] {
+             SigPeer p, api;
+             const qint64 expires = QDateTime::currentSecsSinceEpoch() + 3600;
+             if (!member(p, LiveTicket::make(kKey, QStringLiteral("13"), expires, QStringLiteral("5e55"))))
+                 return QByteArray();
+             api.open(port);
+             api.apiCommand(kApiSig, "cmd=endticket&sessions=13." + QByteArray::number(expires) + ".5e55");
+             return p.lastLineBeforeEnd();
+         }, "error", 500, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.limit);
+        const QJsonObject said = json(c.cut());
+        EXPECT_EQ(said.value("cmd").toString(), QStringLiteral("server"));
+        EXPECT_EQ(said.value("type").toString(), c.type);
+        EXPECT_EQ(said.value("error").toInt(), c.error);
+        EXPECT_EQ(said.value("msg").toString(), c.text);
+    }
+
+    // The oldest of the connections that never logged in makes way for a newer one.
+    ASSERT_TRUE(sv::test::waitUntil([&] { return server.clientCount() == 0; }));
+    Silent silent;
+    ASSERT_TRUE(silent.open(port, 64));
+    SigPeer newer;
+    ASSERT_TRUE(stranger(newer));
+    EXPECT_EQ(Silent::lastWords(silent.fds.front()).value_or(QJsonObject()).value("msg").toString(),
+              QStringLiteral("后台服务繁忙，请稍后再试"));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -50,6 +51,15 @@ constexpr qsizetype kMaxInput = 1 << 16; // a client line longer than this ends 
 // Output waiting for a client that does not read: past this the client is dropped, so one
 // reader that stopped cannot make the server hold without end what the room says.
 constexpr qsizetype kMaxQueued = 1 << 20;
+// Input that came and was not handled yet (what was read, and what waits in the socket): past
+// this the client sends faster than its share of the loop is handled, and is cut before a backlog
+// of its lines keeps the server busy long after. Four of the longest lines: the API server's link
+// sends one line at a time, an app a few short ones.
+constexpr qsizetype kMaxWaitingInput = 4 * kMaxInput;
+// What the system holds for one connection besides (the socket's buffers, asked for on the
+// listening socket so every connection has them from its start): bounded too, and large enough
+// for a flood past kMaxWaitingInput to show.
+constexpr int kSocketBuffer = int(kMaxWaitingInput);
 // How long a kicked user stays out: the kick's own time, 24 hours when it gives none, at most 30 days.
 constexpr qint64 kDefaultKick = 24 * 3600;
 constexpr qint64 kMaxKick = 30 * 24 * 3600;
@@ -72,10 +82,14 @@ constexpr int kLinesPerTurn = 4;
 constexpr int kStrangerLines = 8;
 constexpr std::chrono::seconds kLoginWithin{10};
 // A logged-in connection in no room (it never joined one, or left) that says nothing for this
-// long is cut: longer than a room password's longest delay (kMaxGuessDelay), so a person waiting
-// to try his password again keeps his connection. In a room a connection may stay silent:
-// listeners send nothing.
+// long is cut. In a room a connection may stay silent (listeners send nothing), and so may one
+// whose join a room's password refused: a person reads the password prompt, asks somebody for
+// the password and types it, however long that takes.
 constexpr std::chrono::seconds kRoomlessSilence{600};
+// An account the API server says was made at least this long ago is a member wherever it logs
+// in: older than any flood of fresh accounts (registration is bounded), which take the newcomers'
+// places alone.
+constexpr qint64 kMemberAfterSeconds = 24 * 3600;
 // After the system refused a connection for want of files or memory, accepting waits this long.
 constexpr std::chrono::milliseconds kAcceptPause{100};
 // Names people give themselves at join (shown in the room's people list): at most this many
@@ -88,7 +102,6 @@ constexpr int kFreeGuesses = 3;
 constexpr int kCutOffGuesses = 10;
 constexpr std::chrono::seconds kFirstGuessDelay{5};
 constexpr std::chrono::seconds kMaxGuessDelay{300};
-static_assert(kRoomlessSilence > kMaxGuessDelay, "a person waiting for his next password guess keeps his connection");
 constexpr std::chrono::minutes kUidCutOff{30};
 // A match turn's score: kSongPoints for the whole song, in proportion to the part sung, and a
 // point for each kValuePerPoint coins of gifts the singer was given during it, at most
@@ -101,6 +114,21 @@ constexpr qint64 kValuePerPoint = 10;
 constexpr double kUnknownSongMs = 4 * 60 * 1000;
 constexpr int kMaxFinishedTurns = 1000;
 const QString kAnonymous = QStringLiteral("0");
+
+// What a connection cut by a limit is told before it closes: a push the app shows. A cut it may
+// come back from at once (a connection silent too long, or one making way for newer ones while
+// the server is full) is a "toast" with the reason, and the app offers to connect again; the
+// others end the visit with the error they stand for ("error").
+QJsonObject toastWhy(const QString &text) { return QJsonObject{{"cmd", "server"}, {"type", "toast"}, {"msg", text}}; }
+QJsonObject errorWhy(int code) { return QJsonObject{{"cmd", "server"}, {"type", "error"}, {"error", code}}; }
+const QString kSilentInNoRoomText = QStringLiteral("长时间没有进入房间，已断开连接");
+const QString kNoLoginText = QStringLiteral("登录超时，已断开连接");
+const QString kBusyText = QStringLiteral("后台服务繁忙，请稍后再试");
+constexpr int kTicketEndedError = 500;     // 校验码错误: the sign-in the ticket was made for ended
+constexpr int kTooManyLinesError = 541;    // 用户发言频率太快
+constexpr int kLineTooLongError = 513;     // 内容太多
+constexpr int kOutputUnreadError = 534;    // 后台服务繁忙，请稍后再试
+constexpr int kSignedInElsewhereError = 535;   // 您的账号在其他设备登录了
 
 QJsonObject userJson(const QJsonObject &fixtureUser, const QString &uid) {
     QJsonObject u;
@@ -162,12 +190,20 @@ struct SigServer::Impl {
         int strangerLines = 0;   // lines said before login
         QByteArray linkNonce;    // the nonce its last "challenge" was answered with, until a command used it
         bool loggedIn = false;
+        bool newcomer = false;   // logged in as an anonymous listener or an account that is no member
         bool closeAfterWrite = false;
-        QString dropReason;   // set: the client goes at the end of this round, told nothing more
+        // Set: the client goes at the end of this round; its output is then only what says why
+        // (after the rest of a line already begun), and nothing more is queued for it.
+        QString dropReason;
         Guesses guesses;
+        QString promptRoom;   // the room whose password refused its last join: the person is at its prompt
     };
+    // A place in a room's queue, and the turn it becomes: the connection that asked for it holds
+    // it (`client`), not every connection of its account, so a person's second device in the
+    // room listens to his turn and cannot give it up or announce it.
     struct Mic {
         QString mid, uid, bzid, name, singer, bztime, media, cdata;
+        int client = 0;
     };
     struct Song {
         QString name, singer, bztime;
@@ -193,6 +229,12 @@ struct SigServer::Impl {
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     QJsonObject users;   // the fixture's, then who the API server says they are
+    // The accounts this server's own rooms file names (its users, the owners, deputies and family
+    // members of its rooms): older than anything a run makes.
+    std::set<QString> fixtureAccounts;
+    // When each account was made (seconds since the epoch; 0 before the API server kept it), as the
+    // API server tells.
+    std::map<QString, qint64> registered;
     std::map<QString, Song> songs;   // by bzid, as the API server's library names them
     std::map<QString, RoomState> rooms;
     // Finished match turns, scored, each with an id of its own ("turn"), until the API server says
@@ -243,7 +285,7 @@ struct SigServer::Impl {
         endedTickets[session] = expires;
         for (auto &[fd, c] : clients)
             if (c.loggedIn && c.ticketSession == session)
-                dropLater(c, QStringLiteral("its ticket ended"));
+                dropLater(c, QStringLiteral("its ticket ended"), errorWhy(kTicketEndedError));
     }
     std::optional<Clock::time_point> frozenAt;   // the tests' clock
     Clock::duration skew{};
@@ -273,13 +315,39 @@ struct SigServer::Impl {
         std::fprintf(stderr, "sigserver: client %d (uid %s): %s\n", c.number, qPrintable(c.uid.isEmpty() ? QStringLiteral("-") : c.uid),
                      qPrintable(what));
     }
-    void dropLater(Client &c, const QString &reason) {
+    // Cuts `c` at the end of this round. What was queued for it goes, but for the rest of a line
+    // already begun, and `why` (when given) is the last line it is sent: a connection cut by a
+    // limit is told which before it closes.
+    void dropLater(Client &c, const QString &reason, const QJsonObject &why = QJsonObject()) {
         if (!c.dropReason.isEmpty())
             return;
         c.dropReason = reason;
-        c.out.clear();
+        qsizetype begun = 0;
+        if (c.outSent > 0 && c.out.at(c.outSent - 1) != '\n') {
+            const qsizetype end = c.out.indexOf('\n', c.outSent);
+            begun = end < 0 ? c.unsent() : end + 1 - c.outSent;
+        }
+        c.out = c.out.mid(c.outSent, begun);
         c.outSent = 0;
+        if (!why.isEmpty())
+            c.out += QJsonDocument(why).toJson(QJsonDocument::Compact) + '\n';
         log(c, QStringLiteral("dropped: ") + reason);
+    }
+    // Closes a connection that was cut: what says why goes with one write that never waits (a
+    // client that stopped reading is not waited for), the connection is shut for writing and
+    // what it sent meanwhile is read away, so the close does not reset what it was told.
+    void tellAndClose(Client &c) {
+        for (qsizetype sent = 0; sent < c.out.size();) {
+            const ssize_t n = ::send(c.fd, c.out.constData() + sent, size_t(c.out.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n <= 0 && !(n < 0 && errno == EINTR))
+                break;
+            sent += std::max<ssize_t>(n, 0);
+        }
+        ::shutdown(c.fd, SHUT_WR);
+        char drain[4096];
+        for (int reads = 0; reads < 256 && ::recv(c.fd, drain, sizeof drain, MSG_DONTWAIT) > 0; ++reads) {
+        }
+        closeClient(c.fd);
     }
     void queueBytes(Client &c, const QByteArray &bytes) {
         if (!c.dropReason.isEmpty())
@@ -287,7 +355,7 @@ struct SigServer::Impl {
         // A client is slow when what it has not read yet would pass the bound; one message
         // larger than the bound, on a queue the client has read to its end, is still sent.
         if (c.unsent() > 0 && c.unsent() + bytes.size() > kMaxQueued) {
-            dropLater(c, QStringLiteral("more than %1 bytes of output unread").arg(kMaxQueued));
+            dropLater(c, QStringLiteral("more than %1 bytes of output unread").arg(kMaxQueued), errorWhy(kOutputUnreadError));
             return;
         }
         c.out += bytes;
@@ -325,9 +393,41 @@ struct SigServer::Impl {
                 c.uid == kAnonymous ? void(++anonymous) : void(people.insert(c.uid));
         return int(people.size()) + anonymous;
     }
+    // An account older than any flood: one the rooms file names, or one the API server says was
+    // made long enough ago.
+    bool established(const QString &uid) const {
+        if (uid.isEmpty() || uid == kAnonymous)
+            return false;
+        if (fixtureAccounts.count(uid))
+            return true;
+        const auto made = registered.find(uid);
+        return made != registered.end() && made->second <= QDateTime::currentSecsSinceEpoch() - kMemberAfterSeconds;
+    }
+    // A member has been in the life of the rooms: an account older than any flood, or a deputy or
+    // family member of a room whose owner is one (a fresh account makes itself the owner of a
+    // room and of a family for the asking, so its own say makes nobody a member).
+    bool isMember(const QString &uid) const {
+        if (established(uid))
+            return true;
+        if (uid.isEmpty() || uid == kAnonymous)
+            return false;
+        for (const auto &[rid, r] : rooms) {
+            const QJsonObject &f = r.fixture;
+            const bool named = f.value("admins").toArray().contains(QJsonValue(uid)) || f.value("members").toArray().contains(QJsonValue(uid)) ||
+                               f.value("family_owner").toString() == uid;
+            if (named && established(f.value("owner").toObject().value("uid").toString()))
+                return true;
+        }
+        return false;
+    }
+    ConnectionPlaces::Asker placeAsker(const QString &uid) const {
+        if (uid == kAnonymous)
+            return ConnectionPlaces::Asker::Anonymous;
+        return isMember(uid) ? ConnectionPlaces::Asker::Member : ConnectionPlaces::Asker::Newcomer;
+    }
     // Whether `c` may log in as `uid` with `ticket` (see ConnectionPlaces): an account at its
     // bound has its oldest connection (on that ticket, or of the account) make way.
-    bool takePlace(const Client &c, const QString &uid, const QString &ticket) {
+    bool takePlace(const Client &c, const QString &uid, const QString &ticket, ConnectionPlaces::Asker asker) {
         ConnectionPlaces::LoggedIn now;
         Client *oldestOnTicket = nullptr, *oldestOfAccount = nullptr;
         auto older = [](Client *&oldest, Client &o) { oldest = !oldest || o.number < oldest->number ? &o : oldest; };
@@ -336,6 +436,7 @@ struct SigServer::Impl {
                 continue;
             ++now.all;
             now.anonymous += o.uid == kAnonymous ? 1 : 0;
+            now.newcomers += o.newcomer ? 1 : 0;
             if (o.ticket == ticket) {
                 ++now.onTicket;
                 older(oldestOnTicket, o);
@@ -345,14 +446,14 @@ struct SigServer::Impl {
                 older(oldestOfAccount, o);
             }
         }
-        switch (places.login(now, uid == kAnonymous)) {
+        switch (places.login(now, asker)) {
         case ConnectionPlaces::Verdict::Take:
             return true;
         case ConnectionPlaces::Verdict::Refuse:
             return false;
         case ConnectionPlaces::Verdict::OldestOfOwn:
             dropLater(now.onTicket >= ConnectionPlaces::kPerTicket ? *oldestOnTicket : *oldestOfAccount,
-                      QStringLiteral("a newer login of its account took its place"));
+                      QStringLiteral("a newer login of its account took its place"), errorWhy(kSignedInElsewhereError));
             return true;
         }
         return false;
@@ -509,7 +610,18 @@ struct SigServer::Impl {
             if (c.loggedIn && c.rid == rid)
                 sendJson(c, o);
     }
-    // Gives the mic to the first in the queue when nobody holds it: "openmic" to him.
+    // The connection that holds entry `m` (null when it is gone).
+    Client *holderOf(const Mic &m) {
+        for (auto &[fd, c] : clients)
+            if (c.number == m.client)
+                return &c;
+        return nullptr;
+    }
+    // Whether `c` is the connection that asked for entry `m`: only it gives the entry up, changes
+    // its song or announces its turn; another device of the same account is a listener.
+    static bool holds(const Client &c, const Mic &m) { return m.client == c.number && m.uid == c.uid; }
+    // Gives the mic to the first in the queue when nobody holds it: "openmic" to the connection
+    // that asked for it, and to no other device of his.
     void openMicIfIdle(RoomState &r) {
         if (!r.onMic.isEmpty() || r.queue.empty())
             return;
@@ -519,10 +631,8 @@ struct SigServer::Impl {
         r.songStart.reset();
         QJsonObject push{{"cmd", "server"}, {"type", "openmic"}, {"user", userOf(m.uid)}, {"mid", m.mid}, {"banzou", banzouJson(m)},
                          {"rtmp", rtmpJson(m.mid)}, {"mt", m.media}, {"cdata", m.cdata}};
-        forEach(m.uid, [&](Client &c) {
-            if (c.rid == r.fixture.value("rid").toString())
-                sendJson(c, push);
-        });
+        if (Client *holder = holderOf(m); holder && holder->rid == r.fixture.value("rid").toString())
+            sendJson(*holder, push);
     }
     // The turn of `m` ends. In a match room it is scored: the part of its song sung (from the
     // singer's media to now on this server's clock, over the length the library gives the song;
@@ -615,12 +725,14 @@ struct SigServer::Impl {
     }
 
     // The room hears of every turn change: who went up (with his song, media and stream
-    // addresses), who came down, and why (the cancel's action).
-    void changeMic(RoomState &r, const QJsonObject &down, int action) {
+    // addresses), who came down, and why (the cancel's action, and who cancelled: "user").
+    void changeMic(RoomState &r, const QJsonObject &down, int action, const QString &actor = QString()) {
         openMicIfIdle(r);
         QJsonObject o{{"cmd", "server"}, {"type", "changemic"}, {"action", action}};
         if (!down.isEmpty())
             o["down"] = down;
+        if (!actor.isEmpty())
+            o["user"] = userOf(actor);
         if (const Mic *m = r.onMic.isEmpty() ? nullptr : micOf(r, r.onMic)) {
             QJsonObject up = userOf(m->uid);
             up["mid"] = m->mid;
@@ -635,24 +747,27 @@ struct SigServer::Impl {
         toRoom(r, o);
     }
 
-    // A connection of `uid` no longer counts in room `rid` (it left, was kicked, went to another
-    // room or identity, or closed). Once none of his connections is there, his places in the
-    // queue go and a turn he was singing ends: nobody waits for a singer who is not there.
-    void leftRoom(const QString &rid, const QString &uid, int fd) {
+    // A connection no longer counts in room `rid` (it left, was kicked, went to another room or
+    // identity, or closed). The queue entries of connections no longer there go, and a turn one
+    // of them was singing ends: nobody waits for a singer who is not there, and another device
+    // of his, which asked for nothing, is not handed a turn it cannot sing.
+    void leftRoom(const QString &rid) {
         auto it = rooms.find(rid);
-        if (rid.isEmpty() || uid == kAnonymous || it == rooms.end() || isInRoom(rid, uid, fd))
+        if (rid.isEmpty() || it == rooms.end())
             return;
         RoomState &r = it->second;
+        std::set<int> here;
+        for (const auto &[fd, c] : clients)
+            if (c.loggedIn && c.rid == rid)
+                here.insert(c.number);
         QJsonObject down;
-        if (r.onMic == uid) {
-            down = userOf(uid);
-            if (const Mic *m = micOf(r, uid)) {
-                down["mid"] = m->mid;
-                endTurn(r, *m, down);
-            }
+        if (const Mic *m = r.onMic.isEmpty() ? nullptr : micOf(r, r.onMic); m && !here.count(m->client)) {
+            down = userOf(m->uid);
+            down["mid"] = m->mid;
+            endTurn(r, *m, down);
             r.onMic.clear();
         }
-        std::erase_if(r.queue, [&](const Mic &m) { return m.uid == uid; });
+        std::erase_if(r.queue, [&](const Mic &m) { return !here.count(m.client); });
         if (!down.isEmpty())
             changeMic(r, down, 0);
     }
@@ -712,6 +827,14 @@ struct SigServer::Impl {
                 f[QLatin1String(k)] = record.value(QLatin1String(k));
         const QJsonObject owner = record.value("owner").toObject();
         f["owner"] = QJsonObject{{"uid", owner.value("uid").toString()}, {"name", owner.value("name").toString()}};
+        // A family room names its family's members (who are members wherever they log in).
+        if (record.value("members").isArray()) {
+            QJsonArray members;
+            for (const QJsonValue &m : record.value("members").toArray())
+                if (m.isString() && digits.match(m.toString()).hasMatch())
+                    members.append(m);
+            f["members"] = members;
+        }
         if (!f.contains("maxuser"))
             f["maxuser"] = "200";
         if (!f.contains("heartbeat"))
@@ -742,6 +865,13 @@ struct SigServer::Impl {
                 if (record.value(k).isString())
                     known[k] = record.value(k).toString().left(kMaxTalk);
             users[uid] = known;
+            // When the account was made, when told: a record without it leaves what was known.
+            if (record.contains("registered")) {
+                bool number = false;
+                const qint64 made = record.value("registered").toVariant().toString().toLongLong(&number);
+                if (number && made >= 0)
+                    registered[uid] = made;
+            }
             answer(0);
             return true;
         }
@@ -781,7 +911,7 @@ struct SigServer::Impl {
         if (!c.loggedIn && isHttpRequestLine(line))
             return dropLater(c, QStringLiteral("an HTTP request"));
         if (!c.loggedIn && ++c.strangerLines > kStrangerLines)
-            return dropLater(c, QStringLiteral("more than %1 lines before login").arg(kStrangerLines));
+            return dropLater(c, QStringLiteral("more than %1 lines before login").arg(kStrangerLines), errorWhy(kTooManyLinesError));
         c.heard = now();
         auto args = parseCommand(line);
         auto arg = [&](const char *k) {
@@ -863,24 +993,29 @@ struct SigServer::Impl {
                 return answer(500);
             // Anybody is given an anonymous ticket, and anybody may have an account: neither
             // one ticket nor one account fills the server.
-            if (!takePlace(c, claimed, arg("livesig")))
+            const ConnectionPlaces::Asker asker = placeAsker(claimed);
+            if (!takePlace(c, claimed, arg("livesig"), asker))
                 return answer(534);
             // A connection moving to another identity leaves its room first.
             if (c.loggedIn && c.uid != claimed) {
                 const QString was = c.rid;
                 c.rid.clear();
-                leftRoom(was, c.uid, c.fd);
+                leftRoom(was);
             }
+            c.promptRoom.clear();
             c.uid = claimed;
             c.ticket = arg("livesig");
             c.ticketSession = LiveTicket::sessionOf(arg("livesig"));
             c.loggedIn = true;
+            c.newcomer = asker != ConnectionPlaces::Asker::Member;
             return answer(0);
         }
         if (!c.loggedIn)
             return answer(500);
         const QString rid = arg("room");
         if (cmd == "join") {
+            // A person the room's password refused is at its prompt until his next join.
+            c.promptRoom.clear();
             if (!ticketGood(arg("livesig"), c.uid))
                 return answer(500);
             auto it = rooms.find(rid);
@@ -901,9 +1036,14 @@ struct SigServer::Impl {
                 // nor a new free ticket starts the count again.
                 const Clock::time_point at = now();
                 const std::vector<QString> counts = guessers(c, rid);
+                // Waiting for his next guess he is still at the prompt; a connection that may
+                // guess no more is not.
+                const QString prompt = c.guesses.cutOff ? QString() : rid;
                 if (!mayGuess(c.guesses, at) ||
-                    std::any_of(counts.begin(), counts.end(), [&](const QString &k) { return !mayGuess(guessesByUid[k], at); }))
+                    std::any_of(counts.begin(), counts.end(), [&](const QString &k) { return !mayGuess(guessesByUid[k], at); })) {
+                    c.promptRoom = prompt;
                     return answer(534);
+                }
                 if (arg("password") != password) {
                     guessedWrong(c.guesses, at, true);
                     bool cutOff = c.guesses.wrong == kCutOffGuesses;
@@ -913,6 +1053,7 @@ struct SigServer::Impl {
                     }
                     if (cutOff)
                         log(c, QStringLiteral("cut off after %1 wrong passwords in a row").arg(kCutOffGuesses));
+                    c.promptRoom = c.guesses.cutOff ? QString() : rid;
                     return answer(509);
                 }
                 c.guesses = Guesses();
@@ -931,7 +1072,7 @@ struct SigServer::Impl {
             c.rid = rid;
             c.name = arg("name").left(kMaxName);
             if (was != rid)
-                leftRoom(was, c.uid, c.fd);
+                leftRoom(was);
             ack["room"] = roomJson(r);
             // The current turn's stream addresses and how far its song is.
             const Mic *turn = r.onMic.isEmpty() ? nullptr : micOf(r, r.onMic);
@@ -967,7 +1108,7 @@ struct SigServer::Impl {
             c.rid = rid;
             broadcast(c, relay);
             c.rid.clear();
-            leftRoom(rid, c.uid, c.fd);
+            leftRoom(rid);
             return;
         }
         if (cmd == "talk" || cmd == "talkto") {
@@ -1004,7 +1145,7 @@ struct SigServer::Impl {
             if (std::any_of(r.queue.begin(), r.queue.end(), [&](const Mic &m) { return m.uid == c.uid; }))
                 return answer(529);
             Mic m{QString::number(r.nextMid++), c.uid, arg("bzid"), arg("name"), arg("singer"), arg("bztime"),
-                  arg("media").isEmpty() ? QStringLiteral("audio") : arg("media"), arg("cdata")};
+                  arg("media").isEmpty() ? QStringLiteral("audio") : arg("media"), arg("cdata"), c.number};
             // A song of the library comes by its id alone: the library names it.
             if (m.name.isEmpty()) {
                 if (auto known = songs.find(m.bzid); known != songs.end()) {
@@ -1028,14 +1169,16 @@ struct SigServer::Impl {
             auto at = std::find_if(r.queue.begin(), r.queue.end(), [&](const Mic &m) { return m.mid == mid; });
             if (at == r.queue.end())
                 return answer(517);
-            // Somebody else's turn or place is the room managers' to take away.
-            if (at->uid != c.uid && !manages(r, c.uid))
+            // Somebody else's turn or place is the room managers' to take away; a person's own
+            // is given up only on the connection that asked for it, never by another device of
+            // his (whose count-down, background or lost connection has nothing to give up).
+            if (at->uid == c.uid ? !holds(c, *at) : !manages(r, c.uid))
                 return answer(506);
             const bool wasSinging = at->uid == r.onMic;
-            const QString singer = at->uid;
+            const int singer = at->client;
             QJsonObject down;
             if (wasSinging) {
-                down = userOf(singer);
+                down = userOf(at->uid);
                 down["mid"] = at->mid;
                 endTurn(r, *at, down);
                 r.onMic.clear();
@@ -1045,19 +1188,20 @@ struct SigServer::Impl {
             relay["action"] = arg("action");
             broadcast(c, relay);
             if (wasSinging) {
-                // A singer cut by someone else is told to stop publishing.
-                if (singer != c.uid)
-                    forEach(singer, [&](Client &s) {
-                        if (s.rid == rid)
+                // A singer cut by someone else is told to stop publishing (on the connection that
+                // sings).
+                if (singer != c.number)
+                    for (auto &[fd, s] : clients)
+                        if (s.number == singer && s.rid == rid)
                             sendJson(s, QJsonObject{{"cmd", "server"}, {"type", "closemic"}, {"mid", mid}});
-                    });
-                changeMic(r, down, arg("action").toInt());
+                changeMic(r, down, arg("action").toInt(), c.uid);
             }
             return;
         }
         if (cmd == "media") {
-            // Only the turn's singer says how he sings.
-            if (r.onMic != c.uid)
+            // Only the turn's singer says how he sings, on the connection the turn was opened on.
+            const Mic *turn = r.onMic.isEmpty() ? nullptr : micOf(r, r.onMic);
+            if (!turn || !holds(c, *turn))
                 return answer(506);
             answer(0);
             r.mediaStart = r.songStart = now();
@@ -1094,7 +1238,7 @@ struct SigServer::Impl {
         // the room hears what it is and a later joiner is told it; a singer's new song starts now.
         if (cmd == "banzou") {
             auto own = std::find_if(r.queue.begin(), r.queue.end(), [&](const Mic &m) { return m.uid == c.uid; });
-            if (own == r.queue.end() || own->mid != arg("mid"))
+            if (own == r.queue.end() || own->mid != arg("mid") || !holds(c, *own))
                 return answer(506);
             own->bzid = arg("bzid");
             const auto known = songs.find(own->bzid);
@@ -1133,7 +1277,7 @@ struct SigServer::Impl {
                 relay["to"] = userOf(arg("touid"));
             broadcast(c, relay);
             if (cmd == "kick")
-                leftRoom(rid, arg("touid"), -1);
+                leftRoom(rid);
             return;
         }
         answer(530);
@@ -1144,23 +1288,23 @@ struct SigServer::Impl {
         auto it = clients.find(fd);
         if (it == clients.end())
             return;
-        const QString rid = it->second.rid, uid = it->second.uid;
+        const QString rid = it->second.rid;
         clients.erase(it);
-        leftRoom(rid, uid, fd);
+        leftRoom(rid);
         changed.notify_all();
     }
 
     // The stranger who came first makes way for a newer connection: closed at once, so its
-    // file is free for the next accept.
+    // file is free for the next accept, and told the server is busy.
     bool dropOldestStranger(const QString &why) {
-        const Client *oldest = nullptr;
-        for (const auto &[fd, c] : clients)
+        Client *oldest = nullptr;
+        for (auto &[fd, c] : clients)
             if (!c.loggedIn && (!oldest || c.number < oldest->number))
                 oldest = &c;
         if (!oldest)
             return false;
-        log(*oldest, QStringLiteral("dropped: ") + why);
-        closeClient(oldest->fd);
+        dropLater(*oldest, why, toastWhy(kBusyText));
+        tellAndClose(*oldest);
         return true;
     }
 
@@ -1267,7 +1411,7 @@ struct SigServer::Impl {
         return argOf(parseCommand(line.toByteArray()), "room") == c.rid;
     }
 
-    bool handleInput(Client &c) {
+    void handleInput(Client &c) {
         for (int handled = 0; handled < kLinesPerTurn && c.dropReason.isEmpty(); ++handled) {
             const qsizetype end = c.in.indexOf('\n', c.inAt);
             if (end < 0)
@@ -1287,19 +1431,24 @@ struct SigServer::Impl {
             c.inAt = 0;
         }
         const qsizetype end = c.in.indexOf('\n', c.inAt);
-        if ((end < 0 ? c.in.size() : end) - c.inAt > kMaxInput) {
-            log(c, QStringLiteral("dropped: a line longer than %1 bytes").arg(kMaxInput));
-            return false;
-        }
-        return true;
+        if ((end < 0 ? c.in.size() : end) - c.inAt > kMaxInput)
+            dropLater(c, QStringLiteral("a line longer than %1 bytes").arg(kMaxInput), errorWhy(kLineTooLongError));
+    }
+
+    // What `c` sent that was not handled yet: what was read, and what waits in its socket.
+    static qsizetype waitingInput(const Client &c) {
+        int inSocket = 0;
+        if (::ioctl(c.fd, FIONREAD, &inSocket) != 0)
+            inSocket = 0;
+        return c.in.size() - c.inAt + inSocket;
     }
 
     // When `c` is cut for its silence: a stranger when its time to log in is over, a logged-in
-    // connection in no room after kRoomlessSilence; never one in a room.
+    // connection in no room after kRoomlessSilence; never one in a room or at its password prompt.
     static std::optional<Clock::time_point> cutAt(const Client &c) {
         if (!c.loggedIn)
             return c.came + kLoginWithin;
-        if (c.rid.isEmpty())
+        if (c.rid.isEmpty() && c.promptRoom.isEmpty())
             return c.heard + kRoomlessSilence;
         return std::nullopt;
     }
@@ -1366,8 +1515,10 @@ struct SigServer::Impl {
             const Clock::time_point at = now();
             for (auto &[fd, c] : clients)
                 if (const auto cut = cutAt(c); cut && at >= *cut)
-                    dropLater(c, c.loggedIn ? QStringLiteral("silent for %1 s in no room").arg(kRoomlessSilence.count())
-                                            : QStringLiteral("no login within %1 s").arg(kLoginWithin.count()));
+                    dropLater(c,
+                              c.loggedIn ? QStringLiteral("silent for %1 s in no room").arg(kRoomlessSilence.count())
+                                         : QStringLiteral("no login within %1 s").arg(kLoginWithin.count()),
+                              toastWhy(c.loggedIn ? kSilentInNoRoomText : kNoLoginText));
             if (fds[1].revents & POLLIN)
                 acceptClients();
             for (size_t i = 2; i < fds.size(); ++i) {
@@ -1386,7 +1537,11 @@ struct SigServer::Impl {
                         drop = true;
                 }
                 if (!drop)
-                    drop = !handleInput(c);
+                    handleInput(c);
+                // Lines wait when it sends faster than its share is handled: a backlog past the
+                // bound is not worked through.
+                if (!drop && c.dropReason.isEmpty() && c.lineWaiting() && waitingInput(c) > kMaxWaitingInput)
+                    dropLater(c, QStringLiteral("more than %1 bytes of input waiting").arg(kMaxWaitingInput), errorWhy(kTooManyLinesError));
                 if (!c.dropReason.isEmpty())
                     continue;
                 if (!drop && c.unsent() > 0 && (fds[i].revents & POLLOUT)) {
@@ -1411,13 +1566,15 @@ struct SigServer::Impl {
                 if (drop)
                     closeClient(c.fd);
             }
-            // Clients whose output outgrew its bound while others were served, and the ones cut.
+            // Clients whose output outgrew its bound while others were served, and the ones cut:
+            // each is told why as it goes.
             std::vector<int> doomed;
             for (const auto &[fd, c] : clients)
                 if (!c.dropReason.isEmpty())
                     doomed.push_back(fd);
             for (int fd : doomed)
-                closeClient(fd);
+                if (auto it = clients.find(fd); it != clients.end())
+                    tellAndClose(it->second);
         }
     }
 };
@@ -1425,10 +1582,19 @@ struct SigServer::Impl {
 SigServer::SigServer(const QJsonObject &fixture) : d(std::make_unique<Impl>()) {
     d->livesig = fixture.value("livesig").toString(QStringLiteral("sonvela-dev-livesig"));
     d->users = fixture.value("users").toObject();
+    for (const QString &uid : d->users.keys())
+        d->fixtureAccounts.insert(uid);
     for (const QJsonValue &v : fixture.value("rooms").toArray()) {
         const QJsonObject r = v.toObject();
         d->rooms[r.value("rid").toString()].fixture = r;
+        d->fixtureAccounts.insert(r.value("owner").toObject().value("uid").toString());
+        if (!r.value("family_owner").toString().isEmpty())
+            d->fixtureAccounts.insert(r.value("family_owner").toString());
+        for (const char *named : {"admins", "members"})
+            for (const QJsonValue &uid : r.value(QLatin1String(named)).toArray())
+                d->fixtureAccounts.insert(uid.toString());
     }
+    d->fixtureAccounts.erase(QString());
 }
 
 SigServer::~SigServer() { stop(); }
@@ -1458,6 +1624,9 @@ bool SigServer::start(int port, const QString &host) {
         return false;
     const int one = 1;
     ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    // Every connection's socket buffers are bounded from its start (see kSocketBuffer).
+    for (const int option : {SO_RCVBUF, SO_SNDBUF})
+        ::setsockopt(s, SOL_SOCKET, option, &kSocketBuffer, sizeof kSocketBuffer);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(quint16(port));
