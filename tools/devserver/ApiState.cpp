@@ -354,12 +354,18 @@ struct ApiState::Impl {
     };
     std::optional<ServedWork> servedWork(qint64 fcid);
     QString seededWorkFile;   // the fixtures' one recording, served for every seeded work
+    QString popularFixture;   // the fixtures' popular singers
+    // "content.hot.people": the popular singers the fixtures name, each as this server has him,
+    // with the counts the ranking rows show (works, listens, likes); the fixture's other fields
+    // and order stay. Nothing without the fixture.
+    std::optional<Reply> popularPeople();
     Reply workFile(const Request &r);
     Reply workInfo(const Request &r);
 };
 
 bool ApiState::Impl::create(const QString &fixturesDir, QString *error) {
     seededWorkFile = fixturesDir + QStringLiteral("/api/content/url/song");
+    popularFixture = fixturesDir.isEmpty() ? QString() : fixturesDir + QStringLiteral("/api/content/hot/people.json");
     if (!QDir().mkpath(dataDir) || !QDir().mkpath(dataDir + QStringLiteral("/works"))) {
         *error = QStringLiteral("cannot make the data folder %1").arg(dataDir);
         return false;
@@ -654,6 +660,28 @@ DevServer::Reply ApiState::Impl::workFile(const Request &r) {
                                                                                  : "audio/mp4");
 }
 
+std::optional<DevServer::Reply> ApiState::Impl::popularPeople() {
+    QFile f(popularFixture);
+    if (popularFixture.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QJsonObject result = QJsonDocument::fromJson(f.readAll()).object().value("result").toObject();
+    QJsonArray users;
+    auto lock = db.lock();
+    for (const QJsonValue &v : result.value("users").toArray()) {
+        QJsonObject user = v.toObject();
+        const qint64 uid = user.value("uid").toVariant().toLongLong();
+        const QJsonObject known = uid > 0 ? userObject(uid) : QJsonObject();
+        for (auto i = known.begin(); i != known.end(); ++i)
+            user[i.key()] = i.value();
+        if (!known.isEmpty())
+            user["liked_count"] = cellText(db.value("SELECT COUNT(*) FROM likes l JOIN posts p ON p.tid = l.tid"
+                                                    " WHERE p.uid = ? AND p.deleted = 0", {uid}));
+        users.append(user);
+    }
+    result["users"] = users;
+    return okReply(result);
+}
+
 // "content.url.fanchang": size, type and address of the file "content.url.song" serves for a work.
 DevServer::Reply ApiState::Impl::workInfo(const Request &r) {
     const qint64 fcid = requestId(r, "fcid");
@@ -806,6 +834,7 @@ void ApiState::Impl::installHandlers() {
     };
     on("content.hot.today_topics", hot);
     on("content.hot.history_topics", hot);
+    on("content.hot.people", [](Impl &s, const Request &, qint64) { return s.popularPeople(); });
 
     // Works.
     on("content.url.song", [](Impl &s, const Request &r, qint64) { return s.workFile(r); });
