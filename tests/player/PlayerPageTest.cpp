@@ -179,9 +179,18 @@ TEST_F(PlayerPageTest, APageOpenedOnALoadedWorkStopsSpinningAndShowsThePictureWh
     nav->popViewControllerAnimated(false);
     QCoreApplication::processEvents();
 
-    // As after a restart: the list's work is loaded but not started when the page opens.
+    // A loaded work that is not playing when the page opens. Every load starts its work when the
+    // news of its duration is told, so the load is stopped after that news: a tap that came before
+    // or after that start would otherwise pause it or play it.
+    auto durationTold = std::make_shared<bool>(false);
+    auto &nc = fnd::NotificationCenter::defaultCenter();
+    const auto token = nc.addObserver(nullptr, QString::fromLatin1(media::MoviePlayer::kDurationAvailableNotification),
+                                      [durationTold](const fnd::Notification &) { *durationTold = true; });
     KPlayer::defaultPlayer()->stall();
-    ASSERT_TRUE(waitUntil([&] { return (mp()->loadState() & media::MoviePlayer::kLoadPlayable) != 0; }));
+    ASSERT_TRUE(waitUntil([&] { return *durationTold && (mp()->loadState() & media::MoviePlayer::kLoadPlayable) != 0; }));
+    nc.removeObserver(token);
+    mp()->stop();
+    ASSERT_EQ(mp()->playbackState(), media::MoviePlayer::kStateStopped);
     ASSERT_TRUE(open());
     p = page();
     ASSERT_TRUE(waitUntil([&] { return p->animationFinished(); }));
