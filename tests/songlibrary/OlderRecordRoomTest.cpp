@@ -24,7 +24,9 @@
 #include "StudioTestEnv.h"
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +143,28 @@ TEST_F(OlderRecordRoom, EffectPanelRestoresTheStoredSettingsAndTheSaveButtonAsks
     ASSERT_FALSE(ui::AlertView::visibleAlerts().isEmpty());
     EXPECT_EQ(ui::AlertView::visibleAlerts().last()->tag(), RecordRoomViewController::kAlertFinish);
     answer(0);
+}
+
+// Leaving a take unsaved (放弃录制的歌曲并退出: 确定) leaves no mix behind once the screen is gone.
+TEST_F(OlderRecordRoom, LeavingAnUnsavedTakeRemovesItsMix) {
+    recordTake();
+    tag(RecordRoomViewController::kFinish);
+    announce(3);
+    common::popToSelf(screen, false);
+    const auto mixer = screen->engine()->mixer();
+    ASSERT_TRUE(mixer);
+    const QString mix = QString::fromStdString(mixer->fileURL);
+    ASSERT_EQ(sv::test::runProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=2",
+                                              "-c:a", "aac", "-f", "mp4", mix}),
+              0);
+    tag(RecordRoomViewController::kBack);
+    answer(0);   // 确定
+    const QPointer<RecordRoomViewController> gone(screen);
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return gone.isNull();
+    }, 10));
+    EXPECT_FALSE(QFile::exists(mix));
 }
 
 TEST_F(OlderRecordRoom, SavingMovesTheMixAndQueuesIt) {
