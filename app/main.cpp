@@ -15,6 +15,7 @@
 #include "BackgroundQueues.h"
 #include "BundleInfo.h"
 #include "DesktopLifecycle.h"
+#include "FileOperation.h"
 #include "ImagePicker.h"
 #include "NowPlaying.h"
 #include "Paths.h"
@@ -42,6 +43,8 @@
 #include <functional>
 
 int main(int argc, char **argv) {
+    // A terminal that stops reading never holds the app up, not even before its log begins.
+    FileOperation::unblockTerminal();
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("sonvela"));
     // The toolkit's own dialogs (the picture chooser) speak the app's language, when the system

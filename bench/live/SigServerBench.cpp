@@ -4,11 +4,14 @@
 // room's count in a loop. What a member waits here is what a busy room makes him wait.
 
 #include "BenchSmoke.h"
+#include "LinkProof.h"
 #include "LiveTicket.h"
 #include "SigServer.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUrl>
 
 #include <arpa/inet.h>
@@ -55,13 +58,16 @@ bool sendAll(int s, const QByteArray &bytes) {
     return true;
 }
 
-// Reads until a line holding `needle` has come; false when the connection ends or 30 s pass.
-bool readUntil(int s, QByteArray &pending, const QByteArray &needle) {
+// Reads until a line holding `needle` has come (that line in `line` when given); false when the
+// connection ends or 30 s pass.
+bool readUntil(int s, QByteArray &pending, const QByteArray &needle, QByteArray *line = nullptr) {
     const auto until = Clock::now() + std::chrono::seconds(30);
     char buf[65536];
     for (;;) {
         for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
             const bool found = pending.left(end).contains(needle);
+            if (found && line)
+                *line = pending.left(end);
             pending.remove(0, end + 1);
             if (found)
                 return true;
@@ -111,15 +117,18 @@ void flooder(int i, std::atomic<bool> *stop, std::atomic<int> *ready) {
 // The API server's link asking who is in room 1001 and how many are in every room, one new
 // connection per ask, as the lobby's and the audience list's requests make it ask.
 void counter(std::atomic<bool> *stop, std::atomic<int> *asks) {
-    const QByteArray sig = QUrl::toPercentEncoding(kApiSig);
-    const QByteArray lines[] = {"cmd=getusers&room=1001&livesig=" + sig + "&tag=0\n", "cmd=roomcounts&livesig=" + sig + "&tag=0\n"};
+    const QByteArray lines[] = {"cmd=getusers&room=1001&tag=0", "cmd=roomcounts&tag=0"};
     for (int n = 0; !*stop; ++n) {
         const int s = connectToServer();
         if (s < 0)
             continue;
-        QByteArray pending;
-        if (sendAll(s, lines[n % 2]) && readUntil(s, pending, "\"tag\""))
-            ++*asks;
+        // As the API server asks: a challenge first, then the line proven with the link key.
+        QByteArray pending, challenge;
+        if (sendAll(s, "cmd=challenge&nonce=" + sv::sig::LinkProof::nonce() + "&tag=1\n") && readUntil(s, pending, "\"proof\"", &challenge)) {
+            const QByteArray nonce = QJsonDocument::fromJson(challenge).object().value("nonce").toString().toLatin1();
+            if (sendAll(s, sv::sig::LinkProof::signedLine(kApiSig, nonce, lines[n % 2]) + '\n') && readUntil(s, pending, "\"tag\""))
+                ++*asks;
+        }
         ::close(s);
     }
 }

@@ -65,7 +65,8 @@ QString AccountUi::localized(const QString &key) {
         {QStringLiteral("login Renren Error"), QStringLiteral("人人网登录失败")},
         {QStringLiteral("Register"), QStringLiteral("注册")},
         {QStringLiteral("Cache cleared"), QStringLiteral("缓存已清除")},
-        {QStringLiteral("AccountBound"), QStringLiteral("账号绑定")},
+        // The page of the settings row "账号管理" carries the row's name.
+        {QStringLiteral("AccountBound"), QStringLiteral("账号管理")},
         {QStringLiteral("Already Logout"), QStringLiteral("已退出登录")},
         {QStringLiteral("Bound Success"), QStringLiteral("绑定成功")},
         {QStringLiteral("NoBound Success"), QStringLiteral("已解除绑定")},

@@ -6,6 +6,8 @@
 #include "ModelSupport.h"
 #include "Paths.h"
 
+#include <QRegularExpression>
+
 SNSContent::SNSContent(QObject *parent) : RequestObj(parent) {
     QString path = storedPath();
     if (!fnd::files::exists(path))
@@ -44,4 +46,19 @@ fnd::Value SNSContent::valueForKeyPath(const QString &keyPath) const {
         return v;
     const QString last = keyPath.section(QLatin1Char('.'), -1);
     return snsObjDict.value(QStringLiteral("default_%1").arg(last));
+}
+
+QString SNSContent::fillTemplate(const QString &text, const QHash<QString, QString> &values) {
+    static const QRegularExpression marker(QStringLiteral("<([A-Za-z_][A-Za-z0-9_]*)>"));
+    QString out;
+    out.reserve(text.size());
+    qsizetype from = 0;
+    for (auto it = marker.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).mid(from, m.capturedStart() - from);
+        out += values.value(m.captured(1));
+        from = m.capturedEnd();
+    }
+    out += QStringView(text).mid(from);
+    return out;
 }

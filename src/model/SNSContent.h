@@ -5,6 +5,8 @@
 
 #include "RequestObj.h"
 
+#include <QHash>
+
 class SNSContent : public RequestObj {
     Q_OBJECT
 public:
@@ -20,4 +22,9 @@ public:
     fnd::Value valueForKeyPath(const QString &keyPath) const;
 
     static QString storedPath();
+
+    // A template's text with every marker ("<roomname>", "<roomid>", ...) replaced by its value
+    // in one pass: a marker without a value goes away, and what a value holds (a room's name that
+    // reads "<rank>") is never taken for a marker. A post never carries a marker.
+    static QString fillTemplate(const QString &text, const QHash<QString, QString> &values);
 };

@@ -20,7 +20,6 @@
 #include "UiTestSupport.h"
 #include "UserModifyViewController.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 

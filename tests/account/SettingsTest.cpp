@@ -13,6 +13,7 @@
 #include "Dispatch.h"
 #include "ImageCache.h"
 #include "KCustomSettingsViewCell.h"
+#include "KBaseViewController.h"
 #include "KNViewController.h"
 #include "LFWebView.h"
 #include "NavigationBarFake.h"
@@ -24,6 +25,7 @@
 #include "OnOffSwitch.h"
 #include "SNSCenter.h"
 #include "SNSScript.h"
+#include "ScreenCommon.h"
 #include "SongContext.h"
 #include "TestSupport.h"
 #include "Scheduler.h"
@@ -109,8 +111,16 @@ TEST_F(SettingsTest, TheAccountRowFollowsTheLoginStateAndOpensTheBindingScreen) 
     EXPECT_EQ(screen->rowTexts()[0], "账号管理") << "the login notification rebuilds the rows in place";
     cell = qobject_cast<KCustomSettingsViewCell *>(screen->tableView()->cellForRowAtIndexPath(ui::IndexPath::make(0, 0)));
     EXPECT_EQ(cell->nestedLabel()->text(), "账号管理");
-    screen->didSelectRowAtIndexPath(screen->tableView(), ui::IndexPath::make(0, 0));
-    EXPECT_EQ(topClass(), "AccountBoundViewController");
+    // A click on the row opens the page its row names, under that name.
+    uitest::tapView(cell);
+    ASSERT_TRUE(waitFor([&] { return topClass() == "AccountBoundViewController"; }));
+    auto *bound = qobject_cast<KBaseViewController *>(top());
+    ASSERT_TRUE(bound);
+    EXPECT_EQ(bound->title(), "账号管理");
+    auto *bar = qobject_cast<NavigationBarFake *>(common::navBarItem(bound));
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->title(), "账号管理");
+    savePng(QStringLiteral("account_management"));
 }
 
 TEST_F(SettingsTest, TheBannerFollowsTheServerSwitchAndAFailedSwitchShowsIt) {

@@ -333,15 +333,12 @@ TEST_F(LibraryTest, ChorusTakesCountOnTheirInvitationAndSingCountsRise) {
 TEST_F(LibraryTest, EveryPictureAddressAnswersWithAnImage) {
     QSet<QString> addresses;
     static const QRegularExpression picture(QStringLiteral("\\.(jpg|jpeg|png)$"), QRegularExpression::CaseInsensitiveOption);
-    std::function<void(const QJsonValue &)> collect = [&](const QJsonValue &v) {
-        if (v.isString() && (v.toString().startsWith(u'/') || v.toString().startsWith(QStringLiteral("http"))) &&
-            picture.match(QUrl(v.toString()).path()).hasMatch())
-            addresses.insert(v.toString());
-        for (const QJsonValue &e : v.isArray() ? v.toArray() : QJsonArray())
-            collect(e);
-        if (v.isObject())
-            for (const QJsonValue &e : v.toObject())
-                collect(e);
+    auto collect = [&](const QJsonValue &root) {
+        sv::test::forEachJsonValue(root, [&](const QJsonValue &v) {
+            if (v.isString() && (v.toString().startsWith(u'/') || v.toString().startsWith(QStringLiteral("http"))) &&
+                picture.match(QUrl(v.toString()).path()).hasMatch())
+                addresses.insert(v.toString());
+        });
     };
     QDirIterator it(QStringLiteral(SV_DEVSERVER_FIXTURES) + QStringLiteral("/api"), {QStringLiteral("*.json")}, QDir::Files,
                     QDirIterator::Subdirectories);

@@ -28,6 +28,10 @@ protected:
     }
     QStringList rooms(const std::string &path) { return ids(call(path).value("result").toObject().value("rooms").toArray()); }
     QJsonObject result(const std::string &path) { return call(path).value("result").toObject(); }
+    // The seeded account logs in from device `duid`: the server takes the device's calls for his.
+    bool as(const std::string &user, const std::string &duid) {
+        return !sv::test::loginFromDevice(server->port(), QString::fromStdString(user), QString::fromStdString(duid)).isEmpty();
+    }
 };
 
 TEST_F(LobbyStateTest, HotRoomsComeFullestFirst) {
@@ -151,6 +155,34 @@ TEST_F(LobbyStateTest, EveryRoomOwnersGenderIsTheUserTables) {
     }
 }
 
+// An owner's level is his account's wherever his rooms show: every room of his in the lists, in
+// the followed-live list and in his own zone carry the level and level name his profile has
+// (the rooms file names 10 at Lv5 on one room and nothing on two others).
+TEST_F(LobbyStateTest, EveryRoomOwnersLevelIsHisAccounts) {
+    auto profileOf = [this](const QString &uid) { return result("/api/content/user/info?uid=" + uid.toStdString()); };
+    auto expectAccounts = [&](const QJsonObject &owner, const std::string &where) {
+        const QJsonObject profile = profileOf(owner.value("uid").toString());
+        ASSERT_FALSE(profile.value("level").toVariant().toString().isEmpty()) << where;
+        EXPECT_EQ(owner.value("level").toVariant().toString(), profile.value("level").toVariant().toString()) << where;
+        EXPECT_EQ(owner.value("levelname").toString(), profile.value("levelname").toString()) << where;
+    };
+    QSet<QString> owners;
+    QHash<QString, QSet<QString>> levelsOf;
+    for (const QJsonValue &room : result("/api/content/live/hotroom?count=100").value("rooms").toArray()) {
+        const QJsonObject owner = room.toObject().value("owner").toObject();
+        const QString uid = owner.value("uid").toString();
+        expectAccounts(owner, "room " + room.toObject().value("rid").toString().toStdString());
+        owners.insert(uid);
+        levelsOf[uid].insert(owner.value("level").toVariant().toString());
+    }
+    EXPECT_EQ(levelsOf.value("10").size(), 1) << "one level on all of 10's rooms";
+    for (const QString &uid : owners)
+        ASSERT_FALSE(call("/api/content/user/follownew?uid=" + uid.toStdString()).contains("error")) << uid.toStdString();
+    for (const QJsonValue &v : result("/api/content/live/followplay?count=100").value("sv_users").toArray())
+        expectAccounts(v.toObject().value("room").toObject().value("owner").toObject(), "followed live " + v.toObject().value("uid").toString().toStdString());
+    expectAccounts(result("/api/content/user/info?uid=10").value("room").toObject().value("owner").toObject(), "10's zone");
+}
+
 // A person is verified or not alike wherever he shows: the owner of a room in the lists, a row of
 // a people list, his profile and his posts. The seeded people have both kinds.
 TEST_F(LobbyStateTest, EveryOnesVerificationIsTheSameInRoomsListsAndProfiles) {
@@ -260,11 +292,6 @@ TEST_F(LobbyStateTest, FamilyMembersPage) {
 // A family room's deputy admin (the rooms file's "admins") may expel an ordinary member, not the
 // owner; a plain member may expel nobody.
 TEST_F(LobbyStateTest, ADeputyExpelsOrdinaryMembersOnly) {
-    auto as = [this](const std::string &user, const std::string &duid) {
-        const QString digest = sv::test::loginDigest(QString::fromStdString(user), sv::test::devPassword());
-        return !call("/api/content/user/login?duid=" + duid, "__API__%5Busername%5D=" + user + "&__API__%5Bpassword%5D=" + digest.toStdString())
-                    .contains("error");
-    };
     auto members = [this] {
         return ids(result("/api/content/family/list_member?fid=501").value("users").toObject().value("users").toArray(), "uid");
     };
@@ -287,11 +314,6 @@ TEST_F(LobbyStateTest, ADeputyExpelsOrdinaryMembersOnly) {
 // owner and a member are members, one who applied waits, a member of another family has one,
 // anybody else has none. A member who leaves has none again; the owner cannot leave.
 TEST_F(LobbyStateTest, AFamilyTellsEachCallerHisTieAndAMemberLeaves) {
-    auto as = [this](const std::string &user, const std::string &duid) {
-        const QString digest = sv::test::loginDigest(QString::fromStdString(user), sv::test::devPassword());
-        return !call("/api/content/user/login?duid=" + duid, "__API__%5Busername%5D=" + user + "&__API__%5Bpassword%5D=" + digest.toStdString())
-                    .contains("error");
-    };
     auto tie = [this](const std::string &duid) {
         return result("/api/content/family/relation_family?fid=501&duid=" + duid).value("relation").toString();
     };

@@ -99,18 +99,13 @@ TEST_F(ProfileFacesTest, AnUploadedFaceShowsOnPostsCommentsAndMessages) {
     ASSERT_FALSE(call("/api/content/pm/add", form({{"touser", "10"}, {"text", "你好"}})).contains("error"));
     const QJsonObject messages = call("/api/content/pm/getmessagelist");
     bool seen = false;
-    std::function<void(const QJsonValue &)> look = [&](const QJsonValue &v) {
+    sv::test::forEachJsonValue(messages, [&](const QJsonValue &v) {
         const QJsonObject o = v.toObject();
         if (o.value("from").toString() == kMe && o.contains("from_face")) {
             EXPECT_EQ(o.value("from_face").toString(), face);
             seen = true;
         }
-        for (const QJsonValue &e : v.isArray() ? v.toArray() : QJsonArray())
-            look(e);
-        for (const QJsonValue &e : o)
-            look(e);
-    };
-    look(messages);
+    });
     EXPECT_TRUE(seen) << QJsonDocument(messages).toJson().toStdString();
 }
 
@@ -128,16 +123,11 @@ TEST_F(ProfileFacesTest, TheRoomsPeopleListShowsTheAccountsOwnFace) {
 
     const QJsonObject people = call("/api/content/live/getusers?rid=1001").value("result").toObject();
     QStringList faces;
-    std::function<void(const QJsonValue &)> look = [&](const QJsonValue &v) {
+    sv::test::forEachJsonValue(people, [&](const QJsonValue &v) {
         const QJsonObject o = v.toObject();
         if (o.value("uid").toVariant().toString() == kMe)
             faces << o.value("face").toString();
-        for (const QJsonValue &e : v.isArray() ? v.toArray() : QJsonArray())
-            look(e);
-        for (const QJsonValue &e : o)
-            look(e);
-    };
-    look(people);
+    });
     ASSERT_FALSE(faces.isEmpty()) << QJsonDocument(people).toJson().toStdString();
     for (const QString &f : faces) {
         EXPECT_EQ(f, face);

@@ -9,9 +9,12 @@
 #include "SigServer.h"
 
 #include <QImage>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrl>
+
+#include <sqlite3.h>
+
+#include <algorithm>
 
 namespace sv::dev::test {
 namespace {
@@ -30,21 +33,19 @@ protected:
     QString nickname(const char *uid) {
         return call(std::string("/api/content/user/info?uid=") + uid).value("result").toObject().value("nickname").toString();
     }
-    // A song of the library: its id and name.
-    std::pair<QString, QString> aSong() {
-        std::pair<QString, QString> found;
-        std::function<void(const QJsonValue &)> look = [&](const QJsonValue &v) {
+    // Songs of the library (at most `count`, each another): their ids and names.
+    QList<std::pair<QString, QString>> songs(int count) {
+        QList<std::pair<QString, QString>> found;
+        sv::test::forEachJsonValue(call("/api/content/hot/banzou?rn=10"), [&](const QJsonValue &v) {
             const QJsonObject o = v.toObject();
-            if (found.first.isEmpty() && !o.value("bzid").toString().isEmpty() && !o.value("name").toString().isEmpty())
-                found = {o.value("bzid").toString(), o.value("name").toString()};
-            for (const QJsonValue &e : v.isArray() ? v.toArray() : QJsonArray())
-                look(e);
-            for (const QJsonValue &e : o)
-                look(e);
-        };
-        look(call("/api/content/hot/banzou?rn=10"));
+            const QString bzid = o.value("bzid").toString();
+            if (found.size() < count && !bzid.isEmpty() && !o.value("name").toString().isEmpty() &&
+                std::none_of(found.begin(), found.end(), [&](const auto &f) { return f.first == bzid; }))
+                found.append({bzid, o.value("name").toString()});
+        });
         return found;
     }
+    std::pair<QString, QString> aSong() { return songs(1).value(0); }
 
     sv::sig::SigServer sig{sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath())};
 };
@@ -108,25 +109,29 @@ TEST_F(RoomGiftSignalTest, TheRoomNamesTheSingerAndHisSongAsTheApiServerHoldsThe
     EXPECT_EQ(mine.value("banzou").toObject().value("name").toString(), song);
 }
 
-// A match room's turn is scored as it ends: 90 points for the whole song by the part sung, a point
-// for each 10 coins of gifts its singer got meanwhile. Everybody reads the score on the turn
-// change; the API server answers the turn just sung and ranks the singer by his best. Turns of
-// other rooms are not scored.
+// A match room's turn is scored as it ends: 90 points for the whole song by the part sung (its
+// length the library's), a point for each 10 coins of gifts its singer got meanwhile. Everybody
+// reads the score on the turn change; the API server answers the turn just sung and ranks the
+// singer by his best. Turns of other rooms are not scored.
 TEST_F(RoomGiftSignalTest, AMatchTurnIsScoredWithItsSongAndGiftsAndRanked) {
+    const QList<std::pair<QString, QString>> library = songs(2);
+    ASSERT_EQ(library.size(), 2);
+    // Asking for the signalling server's address tells it the library's songs.
+    ASSERT_FALSE(call("/api/content/live/sigserver").value("result").toObject().value("addr").toString().isEmpty());
     sig.freezeClock();
     SigPeer singer, listener;
     ASSERT_TRUE(singer.enter(sig.port(), sig.livesig(), "13", "1005"));
     ASSERT_TRUE(listener.enter(sig.port(), sig.livesig(), kMe, "1005"));
-    // 13 sings a turn of a 60-second song in room `rid` for `seconds`; `gifts` of 掌声 (10 coins)
-    // are bought for him meanwhile. Who came down, as the listener reads the turn change.
-    auto turn = [&](const char *rid, const QString &song, double seconds, int gifts) {
-        const QJsonObject ack = json(singer.command(QStringLiteral("cmd=reqmic&room=%1&bzid=9&name=%2&bztime=60000")
-                                                        .arg(QLatin1String(rid), QString::fromUtf8(QUrl::toPercentEncoding(song)))
-                                                        .toUtf8()));
+    // 13 sings `part` of library song `bzid` in room `rid`; `gifts` of 掌声 (10 coins) are bought
+    // for him meanwhile. Who came down, as the listener reads the turn change.
+    auto turn = [&](const char *rid, const QString &bzid, double part, int gifts) {
+        const QJsonObject ack = json(singer.command(QStringLiteral("cmd=reqmic&room=%1&bzid=%2").arg(QLatin1String(rid), bzid).toUtf8()));
         EXPECT_EQ(ack.value("error").toInt(-1), 0);
-        EXPECT_FALSE(singer.waitForPush(QStringLiteral("openmic")).isEmpty());
+        const QJsonObject opened = json(singer.waitForPush(QStringLiteral("openmic")));
+        const double length = opened.value("banzou").toObject().value("bztime").toString().toDouble() / 1000;
+        EXPECT_GT(length, 0) << "the library's length";
         EXPECT_EQ(json(singer.command("cmd=media&room=" + QByteArray(rid) + "&media=audio")).value("error").toInt(-1), 0);
-        sig.advanceClock(seconds);
+        sig.advanceClock(length * part);
         if (gifts > 0) {
             EXPECT_FALSE(call("/api/content/live/buygift", "touid=13&gid=2&giftcount=" + std::to_string(gifts) + "&rid=" + rid).contains("error"));
             EXPECT_FALSE(listener.waitForPush(QStringLiteral("gift")).isEmpty());
@@ -142,9 +147,9 @@ TEST_F(RoomGiftSignalTest, AMatchTurnIsScoredWithItsSongAndGiftsAndRanked) {
     auto ranking = [&] { return call("/api/content/live/roomrank?uid=13&rid=1005").value("result").toObject(); };
 
     // Half the song with 30 coins of gifts: 45 + 3.
-    EXPECT_EQ(turn("1005", QStringLiteral("麦田边"), 30, 3).value("msg").toString(), QStringLiteral("得分48"));
+    EXPECT_EQ(turn("1005", library[0].first, 0.5, 3).value("msg").toString(), QStringLiteral("得分48"));
     QJsonObject mine = score("1005");
-    EXPECT_EQ(mine.value("songname").toString(), QStringLiteral("麦田边"));
+    EXPECT_EQ(mine.value("songname").toString(), library[0].second);
     EXPECT_EQ(mine.value("score").toString(), "48");
     EXPECT_EQ(mine.value("giftcount").toString(), "3");
     EXPECT_EQ(mine.value("giftvalue").toString(), "30");
@@ -154,10 +159,11 @@ TEST_F(RoomGiftSignalTest, AMatchTurnIsScoredWithItsSongAndGiftsAndRanked) {
     EXPECT_EQ(mine.value("rank_str").toString(), QStringLiteral("第%1名").arg(firstPlace));
     EXPECT_EQ(ranking().value("user").toObject().value("rank").toString().toInt(), firstPlace);
 
-    // The whole song without gifts: 90, his best now, a better place; the latest turn is this one.
-    EXPECT_EQ(turn("1005", QStringLiteral("旧吉他"), 61, 0).value("msg").toString(), QStringLiteral("得分90"));
+    // The whole song (and longer) without gifts: 90, his best now, a better place; the latest turn
+    // is this one.
+    EXPECT_EQ(turn("1005", library[1].first, 1.2, 0).value("msg").toString(), QStringLiteral("得分90"));
     mine = score("1005");
-    EXPECT_EQ(mine.value("songname").toString(), QStringLiteral("旧吉他"));
+    EXPECT_EQ(mine.value("songname").toString(), library[1].second);
     EXPECT_EQ(mine.value("score").toString(), "90");
     EXPECT_EQ(mine.value("giftcount").toString(), "0");
     EXPECT_EQ(mine.value("highscore").toString(), "90");
@@ -170,10 +176,81 @@ TEST_F(RoomGiftSignalTest, AMatchTurnIsScoredWithItsSongAndGiftsAndRanked) {
     // A user room's turn carries no score and leaves no record.
     ASSERT_TRUE(singer.enter(sig.port(), sig.livesig(), "13", "1001"));
     ASSERT_TRUE(listener.enter(sig.port(), sig.livesig(), kMe, "1001"));
-    const QJsonObject down = turn("1001", QStringLiteral("麦田边"), 30, 0);
+    const QJsonObject down = turn("1001", library[0].first, 0.5, 0);
     EXPECT_EQ(down.value("uid").toString(), "13");
     EXPECT_FALSE(down.contains("msg"));
     EXPECT_EQ(score("1001").value("rank").toString(), "-1");
+}
+
+// A hand-made client names the song's length in its request: the score counts the length the
+// library gives the song, and a song the library does not know is scored for the time actually
+// sung (against four minutes), never as sung whole.
+TEST_F(RoomGiftSignalTest, ATurnScoresTheTimeSungNotTheLengthTheClientNames) {
+    const auto [bzid, name] = aSong();
+    ASSERT_FALSE(bzid.isEmpty());
+    ASSERT_FALSE(call("/api/content/live/sigserver").value("result").toObject().value("addr").toString().isEmpty());
+    sig.freezeClock();
+    SigPeer singer;
+    ASSERT_TRUE(singer.enter(sig.port(), sig.livesig(), "13", "1005"));
+    const struct {
+        const char *what;
+        QString bzid;
+        double seconds;
+        const char *score;
+    } cases[] = {
+        {"a song of its own, 0.3 s long by its word, sung 0.3 s", QStringLiteral("999001"), 0.3, "得分0"},
+        {"a song the library does not know, sung two minutes", QStringLiteral("999002"), 120, "得分45"},
+        {"a library song claimed 0.3 s long, sung 0.3 s", bzid, 0.3, "得分0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QJsonObject ack = json(singer.command("cmd=reqmic&room=1005&bzid=" + c.bzid.toUtf8() + "&name=mine&singer=me&bztime=300"));
+        ASSERT_EQ(ack.value("error").toInt(-1), 0);
+        ASSERT_FALSE(singer.waitForPush(QStringLiteral("openmic")).isEmpty());
+        ASSERT_EQ(json(singer.command("cmd=media&room=1005&media=audio")).value("error").toInt(-1), 0);
+        sig.advanceClock(c.seconds);
+        ASSERT_EQ(json(singer.command("cmd=cancelmic&room=1005&action=7&mid=" + ack.value("mid").toString().toUtf8())).value("error").toInt(-1), 0);
+        QJsonObject down;
+        for (QJsonObject change; down.isEmpty() && !(change = json(singer.waitForPush(QStringLiteral("changemic")))).isEmpty();)
+            down = change.value("down").toObject();
+        EXPECT_EQ(down.value("msg").toString(), QString::fromUtf8(c.score));
+        EXPECT_EQ(call("/api/content/live/songscore?uid=13&rid=1005").value("result").toObject().value("score").toString(),
+                  QString::fromUtf8(c.score).mid(2));
+    }
+}
+
+// The API server's ask for the finished turns goes unanswered (the answer is lost on its way):
+// the turn stays with the signalling server and is stored at the next ask, once, however often
+// it is told before the signalling server hears it was stored.
+TEST_F(RoomGiftSignalTest, ATurnWhoseAskWentUnansweredIsStoredAtTheNextAsk) {
+    sig.freezeClock();
+    SigPeer singer;
+    ASSERT_TRUE(singer.enter(sig.port(), sig.livesig(), "13", "1005"));
+    const QJsonObject ack = json(singer.command("cmd=reqmic&room=1005&bzid=999003&name=%E9%BA%A6%E7%94%B0%E8%BE%B9"));
+    ASSERT_FALSE(singer.waitForPush(QStringLiteral("openmic")).isEmpty());
+    ASSERT_EQ(json(singer.command("cmd=media&room=1005&media=audio")).value("error").toInt(-1), 0);
+    sig.advanceClock(240);
+    ASSERT_EQ(json(singer.command("cmd=cancelmic&room=1005&action=7&mid=" + ack.value("mid").toString().toUtf8())).value("error").toInt(-1), 0);
+    auto score = [&] { return call("/api/content/live/songscore?uid=13&rid=1005").value("result").toObject(); };
+
+    sig.withholdAck(QStringLiteral("taketurns"));
+    EXPECT_NE(score().value("songname").toString(), QStringLiteral("麦田边")) << "not taken";
+    sig.withholdAck(QStringLiteral("taketurns"), false);
+    // Stored, but the signalling server does not hear it: it tells the turn again.
+    sig.withholdAck(QStringLiteral("storedturns"));
+    EXPECT_EQ(score().value("songname").toString(), QStringLiteral("麦田边"));
+    sig.withholdAck(QStringLiteral("storedturns"), false);
+    const QJsonObject mine = score();
+    EXPECT_EQ(mine.value("songname").toString(), QStringLiteral("麦田边"));
+    EXPECT_EQ(mine.value("score").toString(), "90");
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(server->state()->databasePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt *count = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM match_turns WHERE rid = 1005 AND uid = 13", -1, &count, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(count, 0), 1) << "stored once";
+    sqlite3_finalize(count);
+    sqlite3_close(db);
 }
 
 // The send-gift grid and the chat's gift lines show each gift's own picture, and a gift the
@@ -223,12 +300,12 @@ TEST_F(RoomGiftSignalTest, OnlyTheApiServerNamesPeopleAndAnnouncesGifts) {
         SCOPED_TRACE(line.toStdString());
         EXPECT_EQ(json(app.command(line)).value("error").toInt(), 500);
     }
-    const QJsonObject people = json(app.command("cmd=getusers&room=1001&livesig=" + kApiSig.toUtf8()));
+    const QJsonObject people = json(app.apiCommand(kApiSig, "cmd=getusers&room=1001"));
     EXPECT_EQ(people.value("error").toInt(-1), 0);
     EXPECT_EQ(people.value("result").toObject().value("users").toArray().at(0).toObject().value("name").toString(), QStringLiteral("听众甲"))
         << "nobody was renamed";
     // A malformed record from the API server itself is refused, not stored.
-    EXPECT_EQ(json(app.command("cmd=putuser&record=%7B%7D&livesig=" + kApiSig.toUtf8())).value("error").toInt(), 502);
+    EXPECT_EQ(json(app.apiCommand(kApiSig, "cmd=putuser&record=%7B%7D")).value("error").toInt(), 502);
 }
 
 }  // namespace

@@ -192,6 +192,19 @@ TEST_F(HomePageTest, PlaceholdersBeforeAnyReplyThenTheServersListsCachedForTheNe
     EXPECT_EQ(again->hotRoomTV()->items()[1]->as<Room>()->rid, "1001");
 }
 
+namespace {
+// The room tiles the lobby's row at `path` shows: its large tile, or both halves of a pair (none
+// on other rows).
+QList<FlexRoomView *> roomTilesAt(FlexTableView *table, const ui::IndexPath &path) {
+    ui::TableViewCell *cell = static_cast<ui::TableView *>(table)->cellForRowAtIndexPath(path);
+    if (auto *one = qobject_cast<FlexCellRoom1 *>(cell))
+        return {one->roomCellView()};
+    if (auto *two = qobject_cast<FlexCellRoom2 *>(cell))
+        return {two->roomCellLeft(), two->roomCellRight()};
+    return {};
+}
+}  // namespace
+
 // The local server's rooms look like rooms: each tile shows the room's own cover (not one
 // picture for all) and its whole name, on the large tile and on both halves of a pair, with a
 // verified owner's mark too.
@@ -203,12 +216,7 @@ TEST_F(HomePageTest, TheLocalServersRoomTilesShowTheirOwnCoversAndWholeNames) {
     for (int row = 1; row < table->rowCount(); ++row) {
         table->scrollToRowAtIndexPath(ui::IndexPath::make(row, 0), ui::TableView::ScrollPositionTop, false);
         table->layoutIfNeeded();
-        ui::TableViewCell *cell = static_cast<ui::TableView *>(table)->cellForRowAtIndexPath(ui::IndexPath::make(row, 0));
-        QList<FlexRoomView *> here;
-        if (auto *one = qobject_cast<FlexCellRoom1 *>(cell))
-            here << one->roomCellView();
-        else if (auto *two = qobject_cast<FlexCellRoom2 *>(cell))
-            here << two->roomCellLeft() << two->roomCellRight();
+        const QList<FlexRoomView *> here = roomTilesAt(table, ui::IndexPath::make(row, 0));
         tiles << here;
         for (FlexRoomView *tile : here) {
             const QString name = tile->roomName()->text();
@@ -345,12 +353,7 @@ protected:
         auto look = [&] {
             table->layoutIfNeeded();
             for (const ui::IndexPath &path : table->indexPathsForVisibleRows()) {
-                ui::TableViewCell *cell = static_cast<ui::TableView *>(table)->cellForRowAtIndexPath(path);
-                QList<FlexRoomView *> tiles;
-                if (auto *one = qobject_cast<FlexCellRoom1 *>(cell))
-                    tiles << one->roomCellView();
-                else if (auto *two = qobject_cast<FlexCellRoom2 *>(cell))
-                    tiles << two->roomCellLeft() << two->roomCellRight();
+                const QList<FlexRoomView *> tiles = roomTilesAt(table, path);
                 for (int half = 0; half < tiles.size(); ++half) {
                     FlexRoomView *tile = tiles[half];
                     if (tile->isHidden())

@@ -2,6 +2,8 @@
 #include "Dispatch.h"
 #include "TestSupport.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -209,6 +211,11 @@ void stopQueuesInFlight() {
     }
     if (!started.arriveAndWait())
         fail("the tasks never started");
+    // Each queue's threads are there, named after it: their absence below means they ended.
+    const QStringList threads{QStringLiteral("end.serial"), QStringLiteral("end.pool"), QStringLiteral("end.writer")};
+    for (const QString &name : threads)
+        if (!sv::test::hasThreadNamed(name))
+            fail("a queue's thread was never seen");
     stopBackgroundQueues();
     if (finished != 4)
         fail("a running task was not finished");
@@ -216,8 +223,9 @@ void stopQueuesInFlight() {
         fail("queued tasks ran");
     if (*written != 20)
         fail("a queue of writes dropped what it held");
-    if (sv::test::hasThreadNamed("end.serial") || sv::test::hasThreadNamed("end.pool") || sv::test::hasThreadNamed("end.writer"))
-        fail("a queue's thread outlived the end");
+    for (const QString &name : threads)
+        if (sv::test::hasThreadNamed(name))
+            fail("a queue's thread outlived the end");
     writer.async([written] { ++*written; });
     // Later work: given to a queue, it is dropped; a sync runs on its caller; waits end.
     serial.async([queuedRan] { ++*queuedRan; });

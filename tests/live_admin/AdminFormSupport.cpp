@@ -106,8 +106,10 @@ QString FormTest::roomWithListed(int n) {
 
 FormTest::~FormTest() = default;
 
-sv::sig::SigServer *FormTest::linkSignals() {
+sv::sig::SigServer *FormTest::linkSignals(const std::function<void(sv::sig::SigServer &)> &beforeStart) {
     sig_ = std::make_unique<sv::sig::SigServer>(sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath()));
+    if (beforeStart)
+        beforeStart(*sig_);
     if (!sig_->start())
         return nullptr;
     sv::dev::installLiveSignalRoutes(*server_, QStringLiteral("127.0.0.1"), sig_->port(), sig_->livesig(), QString(),

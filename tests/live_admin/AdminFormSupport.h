@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -55,7 +56,8 @@ protected:
     QString roomWithListed(int n);
     // Starts a signalling server over the shared rooms file and links the devserver to it; null
     // when it cannot start.
-    sv::sig::SigServer *linkSignals();
+    // `beforeStart` readies the new server (its fault hooks) before anybody reaches it.
+    sv::sig::SigServer *linkSignals(const std::function<void(sv::sig::SigServer &)> &beforeStart = {});
     // The rids of the hot rooms' first page, as the lobby reads them.
     QStringList hotRooms();
 

@@ -420,11 +420,7 @@ TEST_F(NewManageRoomFormTest, CoversFromFilesAreCheckedAndSent) {
 TEST_F(NewManageRoomFormTest, AFamilyOfTheRoomsFileIsSetUpByItsOwnerFromTheRoom) {
     lobbytest::loginAs(QStringLiteral("10"));
     // The server knows this device as his (a seeded account signs in with the development password).
-    const std::string duid = DeviceIdentity::uniqueDeviceIdentifier().toStdString();
-    const std::string digest = sv::test::loginDigest(QStringLiteral("user10"), sv::test::devPassword()).toStdString();
-    ASSERT_EQ(call("/api/content/user/login?duid=" + duid + "&__API__%5Busername%5D=user10&__API__%5Bpassword%5D=" + digest)
-                  .value("result").toObject().value("uid").toVariant().toString(),
-              "10");
+    ASSERT_EQ(sv::test::loginFromDevice(server_->port(), QStringLiteral("user10"), DeviceIdentity::uniqueDeviceIdentifier()), "10");
     NewManageRoomViewController *screen = open(3, true);
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->room()->fid, "501");

@@ -123,6 +123,32 @@ TEST_F(RoomSignalsTest, AFamilysRoomIsJoinableAndItsDissolutionPushed) {
     EXPECT_FALSE(hotRooms().contains(rid));
 }
 
+// A room edited while a restarted signalling server is being told the stored rooms keeps its
+// edit there: the older record read for the restart is never told after the newer one.
+TEST_F(RoomSignalsTest, ARoomEditedWhileARestartedServerIsToldTheRoomsKeepsItsEdit) {
+    ASSERT_NE(linkSignals(), nullptr);
+    // Two stored rooms, told in the order of their ids: the caller's own and his family's.
+    const QString first = call("/api/content/live/getrid").value("result").toObject().value("rid").toString();
+    const QString second = call("/api/content/family/add_family?family_name=" + encoded("歌友_02") + "&roomname=" +
+                                encoded("旧名字") + "&allowmic=1&needpwd=0")
+                               .value("result").toObject().value("rid").toString();
+    ASSERT_LT(first.toLongLong(), second.toLongLong());
+    // The new server takes each room slowly (its answers are withheld, so each waits its time).
+    sv::sig::SigServer *sig = linkSignals([](sv::sig::SigServer &s) { s.withholdAck(QStringLiteral("putroom")); });
+    ASSERT_NE(sig, nullptr);
+    ASSERT_TRUE(sig->waitForLines(1, QStringLiteral("putroom"))) << "the restart's first room is being told";
+    const QJsonObject saved = call("/api/content/family/edit_family?roomname=" + encoded("新名字"));
+    ASSERT_FALSE(saved.contains("error")) << QJsonDocument(saved).toJson().toStdString();
+    // The edit and the restart's two rooms have been told.
+    ASSERT_TRUE(sig->waitForLines(3, QStringLiteral("putroom")));
+    SigPeer member;
+    ASSERT_TRUE(member.enter(sig->port(), sig->livesig(), "810", second));
+    EXPECT_EQ(QJsonDocument::fromJson(member.command("cmd=join&room=" + second.toUtf8() + "&livesig=" +
+                                                     QUrl::toPercentEncoding(sv::sig::LiveTicket::make(sig->livesig(), "810"))))
+                  .object().value("room").toObject().value("name").toString(),
+              QStringLiteral("新名字"));
+}
+
 TEST_F(RoomSignalsTest, RoomChangesTakeOnlyTheLiveSignature) {
     sv::sig::SigServer *sig = linkSignals();
     ASSERT_NE(sig, nullptr);
@@ -130,17 +156,22 @@ TEST_F(RoomSignalsTest, RoomChangesTakeOnlyTheLiveSignature) {
     ASSERT_TRUE(stranger.enter(sig->port(), sig->livesig(), "900", "1001"));
     const struct {
         QByteArray line;
+        bool proven;   // with the link key's proof, as the API server sends it
         int error;
     } cases[] = {
-        {"cmd=putroom&room=1001&record=%7B%22name%22%3A%22x%22%2C%22owner%22%3A%7B%7D%7D&livesig=forged", 500},
-        {"cmd=dissolve&room=1001&livesig=forged", 500},
-        {"cmd=roomcounts&livesig=", 500},
-        {"cmd=putroom&room=..%2F1&record=%7B%7D&livesig=" + QUrl::toPercentEncoding(sig->livesig()), 501},
-        {"cmd=putroom&room=1001&record=not-json&livesig=" + QUrl::toPercentEncoding(sig->livesig()), 502},
-        {"cmd=dissolve&room=99999&livesig=" + QUrl::toPercentEncoding(sig->livesig()), 501},
+        {"cmd=putroom&room=1001&record=%7B%22name%22%3A%22x%22%2C%22owner%22%3A%7B%7D%7D&livesig=" +
+             QUrl::toPercentEncoding(sig->livesig()), false, 500},
+        {"cmd=dissolve&room=1001&proof=forged", false, 500},
+        {"cmd=roomcounts&livesig=", false, 500},
+        {"cmd=putroom&room=..%2F1&record=%7B%7D", true, 501},
+        {"cmd=putroom&room=1001&record=not-json", true, 502},
+        {"cmd=dissolve&room=99999", true, 501},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(QJsonDocument::fromJson(stranger.command(c.line)).object().value("error").toInt(), c.error) << c.line.data();
+        EXPECT_EQ(QJsonDocument::fromJson(c.proven ? stranger.apiCommand(sig->livesig(), c.line) : stranger.command(c.line))
+                      .object().value("error").toInt(),
+                  c.error)
+            << c.line.data();
     EXPECT_TRUE(enters(*sig, "901", "1001"));   // still there, unchanged
 }
 

@@ -1,13 +1,18 @@
 // The live share screen with the devserver's share templates and the SNS stand-ins: text units
-// and the room left by the link, the two templates (match fills its placeholders, ranking keeps
-// them), WeChat posting at once with its own success text, the refusals (nothing checked but
-// WeChat, an unauthorised Sina), the posts' order and form, and closing 1.0 s after the last
-// success while a failure keeps the screen for a resend to that platform only.
+// and the room left by the link, the two templates (each filled, no marker left in a post, also
+// when the ranking's 分享 sends it), WeChat posting at once with its own success text, the
+// refusals (nothing checked but WeChat, an unauthorised Sina), the posts' order and form, and
+// closing 1.0 s after the last success while a failure keeps the screen for a resend to that
+// platform only.
 
 #include "PanelTestEnv.h"
 
 #include "AlertView.h"
+#include "ApiTestSupport.h"
+#include "Button.h"
 #include "Label.h"
+#include "LiveRoomRankViewController.h"
+#include "LiverUserList.h"
 #include "LivePanels.h"
 #include "LiveUser.h"
 #include "LivingShareViewController.h"
@@ -18,9 +23,12 @@
 #include "SNSScript.h"
 #include "Scheduler.h"
 #include "Screenshot.h"
+#include "SecretStore.h"
 #include "TextView.h"
+#include "UiTestSupport.h"
 
 #include <QImage>
+#include <QRegularExpression>
 
 namespace {
 
@@ -28,13 +36,16 @@ using paneltest::toast;
 
 class LiveShareTest : public paneltest::PanelTest {
 protected:
-    LiveShareTest() : PanelTest({"content.common.third", "content.log.snslog"}) {}
+    LiveShareTest() : PanelTest({"content.common.third", "content.log.snslog", "content.live.roomrank"}) {}
 
     void SetUp() override {
         PanelTest::SetUp();
         SNSScript::reset();
         paneltest::loginAs(QStringLiteral("12"));
-        // The templates as the app keeps them after asking the server.
+        refreshTemplates();
+    }
+    // The templates as the app keeps them after asking the server.
+    void refreshTemplates() {
         SNSContent templates;
         bool done = false;
         QObject watcher;
@@ -42,8 +53,18 @@ protected:
         templates.refresh();
         ASSERT_TRUE(waitFor([&] { return done; }));
     }
+    static ui::Button *buttonTitled(ui::View *root, const QString &title) {
+        if (auto *b = qobject_cast<ui::Button *>(root); b && b->currentTitle() == title && !b->isHidden())
+            return b;
+        for (ui::View *v : root->subviews())
+            if (ui::Button *found = buttonTitled(v, title))
+                return found;
+        return nullptr;
+    }
     void TearDown() override {
         SNSScript::reset();
+        // The platforms a test signed in to stay with it.
+        SecretStore::remove(QStringLiteral("SNSCenter"));
         PanelTest::TearDown();
     }
     static void authorise(int platform) {
@@ -112,7 +133,63 @@ TEST_F(LiveShareTest, UnitsLinkAndTemplates) {
 
     LivingShareViewController *ranking = openShare(LivePanels::ShareRanking);
     ASSERT_TRUE(ranking);
-    EXPECT_EQ(ranking->shareWords(), QStringLiteral("Sonvela擂台赛排名出炉，快来看看谁是<roomname>的歌王！"));
+    EXPECT_EQ(ranking->shareWords(), QStringLiteral("Sonvela擂台赛排名出炉，快来看看谁是擂台歌房的歌王！"));
+}
+
+// A ranked singer (12, sixth) taps the ranking's 分享, then 发送: the post Sina gets names the
+// room, never a template's marker, with the devserver's own template and with one that names
+// every marker, one the app does not know, and a room whose name reads like a marker.
+TEST_F(LiveShareTest, TheRankingsShareButtonPostsItsTemplateFilled) {
+    struct Case {
+        const char *name;
+        QString msg;        // the ranking's template; empty: the devserver's own
+        QString roomName;   // empty: the room's own
+        QString posted;     // what the post's text is
+    };
+    const Case cases[] = {
+        {"the server's template", QString(), QString(), QStringLiteral("Sonvela擂台赛排名出炉，快来看看谁是擂台歌房的歌王！")},
+        {"every marker", QStringLiteral("<roomname>(<roomid>)榜单：我<rank>，<playurl><unknown>快来"), QStringLiteral("歌房<rank>"),
+         QStringLiteral("歌房<rank>(1005)榜单：我第6名，快来")},
+    };
+    authorise(3);
+    reply(3, SNSScriptReply::Ok);
+    const QString third = sv::test::apiPath(QStringLiteral("content.common.third"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.msg.isEmpty()) {
+            server_->setJson(third, fnd::Value{{"result", fnd::Value{{"sina", fnd::Value{{"room_rank", fnd::Value{{"msg", c.msg},
+                                                                                                            {"url", "http://127.0.0.1/r"}}}}}}}}
+                                        .toJson());
+            refreshTemplates();
+        }
+        auto place = room(QStringLiteral("1005"));
+        if (!c.roomName.isEmpty())
+            place->name = c.roomName;
+        fnd::Value setup = fnd::Value::dictionary();
+        setup.set("room", place->toDict());
+        auto *ranking = qobject_cast<LiveRoomRankViewController *>(open(QStringLiteral("LiveRoomRankViewController"), setup));
+        ASSERT_TRUE(ranking);
+        ASSERT_TRUE(waitFor([&] { return ranking->roomRankList() && ranking->roomRankList()->rankUser; }));
+        ui::Button *share = buttonTitled(ranking->view(), QStringLiteral("分享"));
+        ASSERT_TRUE(share);
+        uitest::tapView(share);
+        ASSERT_TRUE(waitFor([&] { return top() != ranking; }));
+        auto *screen = qobject_cast<LivingShareViewController *>(top());
+        ASSERT_TRUE(screen);
+        ASSERT_TRUE(screen->isChecked(LivingShareViewController::SinaWeibo));
+        const int before = int(calls("request", 3).size());
+        ui::Button *send = buttonTitled(screen->view(), QStringLiteral("发送"));
+        ASSERT_TRUE(send);
+        uitest::tapView(send);
+        ASSERT_TRUE(waitFor([&] { return int(calls("request", 3).size()) == before + 1; }));
+        const QString status = calls("request", 3).last().value("params").QVMStringForKey("status");
+        EXPECT_TRUE(status.startsWith(c.posted + QStringLiteral(" 来自:") + screen->shareURL())) << status.toStdString();
+        if (c.roomName.isEmpty()) {
+            EXPECT_FALSE(status.contains(QRegularExpression(QStringLiteral("<[A-Za-z_][A-Za-z0-9_]*>")))) << status.toStdString();
+        }
+        nav_.nav->popToRootViewControllerAnimated(false);
+        fnd::drainMainQueue();
+    }
 }
 
 TEST_F(LiveShareTest, WeChatPostsAtOnceAndNamesItself) {

@@ -1,6 +1,5 @@
 #include "PanelTestEnv.h"
 
-#include "Account.h"
 #include "ActionSheet.h"
 #include "ApiTestSupport.h"
 #include "Application.h"
@@ -17,7 +16,6 @@
 #include "SVSocketMessage.h"
 #include "Scheduler.h"
 #include "ScreenFactory.h"
-#include "Session.h"
 #include "SocketClient.h"
 #include "SocketOperation.h"
 #include "SocketUser.h"
@@ -37,13 +35,7 @@
 
 namespace paneltest {
 
-void loginAs(const QString &uid) {
-    Account a;
-    a.setUid(uid);
-    a.checkAndSetName(QStringLiteral("user") + uid);
-    a.setVerification(QStringLiteral("tok") + uid);
-    Session::sharedSession()->addAccount(&a);
-}
+void loginAs(const QString &uid) { sv::test::loginAs(uid); }
 
 QString toast() { return iVelum::shared() ? iVelum::shared()->text() : QString(); }
 

@@ -107,15 +107,16 @@ TEST_F(RoomChatTest, ChatLinesFromOthersAndMyselfReachTheirLists) {
         << texts(room->publicChatTableView()).join(u'|').toStdString();
     EXPECT_EQ(room->userCountLabel()->text(), QStringLiteral("2人"));
 
-    // Another user's public line, then my own: the acknowledgement lists mine as "我", once.
+    // Another user's public line, then my own: the acknowledgement lists mine as "我", once (the
+    // server relays it to the others only; a later line's answer comes after any relay of it).
     ASSERT_FALSE(peer_.command(QStringLiteral("cmd=talk&uid=13&room=1001&msg=hello").toUtf8()).isEmpty());
     ASSERT_TRUE(waitFor([&] { return texts(room->publicChatTableView()).contains(QStringLiteral("hello")); }));
     EXPECT_EQ(names(room->publicChatTableView()).last(), QStringLiteral("听众乙"));
     SocketClient::sendChatMessage(QStringLiteral("12"), QStringLiteral("1001"), QStringLiteral("mine"), QString());
     ASSERT_TRUE(waitFor([&] { return texts(room->publicChatTableView()).contains(QStringLiteral("mine")); }));
     EXPECT_EQ(names(room->publicChatTableView()).last(), QStringLiteral("我"));
-    auto echo = decode(R"({"cmd":"talk","type":"talk","flag":"broadcast","uid":"12","from":{"uid":"12","name":"me"},"text":"mine"})");
-    room->doSocketMessage(echo);
+    SocketClient::sendChatMessage(QStringLiteral("12"), QStringLiteral("1001"), QStringLiteral("again"), QString());
+    ASSERT_TRUE(waitFor([&] { return texts(room->publicChatTableView()).contains(QStringLiteral("again")); }));
     EXPECT_EQ(texts(room->publicChatTableView()).count(QStringLiteral("mine")), 1);
 
     // Too long: the room's own texts with the server's limit.

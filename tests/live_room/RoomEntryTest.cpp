@@ -51,6 +51,15 @@ protected:
         prompt->dismissWithClickedButtonIndex(button, false);
     }
     bool waitPrompt() { return waitFor([] { return alertWith(QStringLiteral("请输入房间密码")) != nullptr; }); }
+    // Types `text` into the open password prompt and taps its button (0 "确定", 1 "取消"), as a
+    // person does.
+    void typeIntoPrompt(const QString &text, int button) {
+        ui::AlertView *prompt = alertWith(QStringLiteral("请输入房间密码"));
+        ASSERT_NE(prompt, nullptr);
+        uitest::tapView(prompt->textFieldAtIndex(0));
+        QTest::keyClicks(nav_.window->hostView(), text);
+        uitest::tapView(prompt->buttonAtIndex(button));
+    }
 };
 
 TEST_F(RoomEntryTest, ListenerJoinsOnceAndLeavesCleanly) {
@@ -197,6 +206,44 @@ TEST_F(RoomEntryTest, PasswordRoomAsksThenRemembersTheRightPassword) {
     ASSERT_TRUE(waitJoined(again));
     EXPECT_EQ(linesOf("join").size(), joins + 1);
     EXPECT_EQ(alertWith(QStringLiteral("请输入房间密码")), nullptr);
+}
+
+// A person at the password prompt for a quarter of an hour (on the server's clock and the room's)
+// enters with the right password: the server keeps his connection while he reads, asks and types.
+TEST_F(RoomEntryTest, APersonAtThePasswordPromptEntersHoweverLongItTook) {
+    startServers();
+    sig_->freezeClock();
+    loginAs(QStringLiteral("12"));
+    VideoLivingViewController *room = open(QStringLiteral("1002"));
+    ASSERT_TRUE(waitPrompt());
+    for (int minute = 0; minute < 15; ++minute) {
+        sig_->advanceClock(60);
+        steps(60);
+    }
+    typeIntoPrompt(QStringLiteral("s3cret & more"), 0);
+    ASSERT_TRUE(waitJoined(room));
+    EXPECT_EQ(alertWith(QStringLiteral("断开连接了, 是否要重连")), nullptr);
+    EXPECT_TRUE(tips_.isEmpty()) << tips_.join(u',').toStdString();
+}
+
+// The connection goes while the password prompt is open. After 重连 the rejoin, which carried no
+// password, is refused without a word of a wrong one and asks nothing twice: the prompt the
+// person is typing in stays the one, and its password joins on the new connection.
+TEST_F(RoomEntryTest, AReconnectUnderThePasswordPromptKeepsItsOnePrompt) {
+    loginAs(QStringLiteral("12"));
+    VideoLivingViewController *room = open(QStringLiteral("1002"));
+    ASSERT_TRUE(waitPrompt());
+    const int joins = int(linesOf("join").size());
+    ASSERT_TRUE(loseSignalling(QStringLiteral("12")));
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_password_prompt_connection_lost.png")));
+    uitest::tapView(alertWith(QStringLiteral("断开连接了, 是否要重连"))->buttonAtIndex(0));
+    ASSERT_TRUE(waitFor([&] { return linesOf("join").size() == joins + 1; }));
+    typeIntoPrompt(QStringLiteral("s3cret & more"), 0);
+    ASSERT_TRUE(waitJoined(room));
+    fnd::drainMainQueue();
+    EXPECT_FALSE(tips_.contains(QStringLiteral("密码错误"))) << tips_.join(u',').toStdString();
+    EXPECT_EQ(alertWith(QStringLiteral("请输入房间密码")), nullptr) << "no second prompt is left over the room";
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_password_after_reconnect.png")));
 }
 
 TEST_F(RoomEntryTest, CancellingThePasswordLeaves) {

@@ -23,8 +23,6 @@
 #include "UiTestSupport.h"
 #include "WaitMicTableView.h"
 
-#include <httplib.h>
-
 namespace {
 
 using namespace roomtest;
@@ -36,13 +34,7 @@ protected:
     void signedInHereAs(const QString &uid) {
         startServers();
         ASSERT_TRUE(api_->setDataDir(sv::test::tempDir()));
-        const QString user = QStringLiteral("user") + uid;
-        httplib::Client c("127.0.0.1", api_->port());
-        const auto res = c.Post("/api/content/user/login?duid=" + DeviceIdentity::uniqueDeviceIdentifier().toStdString(),
-                                "__API__%5Busername%5D=" + user.toStdString() + "&__API__%5Bpassword%5D=" +
-                                    sv::test::loginDigest(user, sv::test::devPassword()).toStdString(),
-                                "application/x-www-form-urlencoded");
-        ASSERT_TRUE(res && res->status == 200 && res->body.find("\"error\"") == std::string::npos);
+        ASSERT_EQ(sv::test::loginFromDevice(api_->port(), QStringLiteral("user") + uid, DeviceIdentity::uniqueDeviceIdentifier()), uid);
     }
     // Taps 更多: the room menu's entries.
     static QStringList menu(VideoLivingViewController *room) {

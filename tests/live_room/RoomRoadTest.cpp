@@ -6,6 +6,7 @@
 
 #include "AlertView.h"
 #include "Button.h"
+#include "ChatTableView.h"
 #include "DareVizozu.h"
 #include "DeviceInformation.h"
 #include "Dispatch.h"
@@ -20,6 +21,7 @@
 #include "Label.h"
 #include "RoomUserBar.h"
 #include "SigPeer.h"
+#include "SVSocketMessage.h"
 #include "Session.h"
 #include "SocketClient.h"
 #include "SocketUser.h"
@@ -163,6 +165,23 @@ protected:
             l.media = mediaOf(l.room);
         return l;
     }
+    // The room queues for the mic with a downloaded song of the tone in acc.wav (`choice`: 0
+    // video, 1 audio); true once the server gave the mic and the count-down opened.
+    bool countsDownWith(VideoLivingViewController *room, const QString &bzid, int choice) {
+        auto song = std::make_shared<Song>();
+        song->setBzid(bzid);
+        song->setName(QStringLiteral("Tone"));
+        song->setFileURL(QUrl::fromLocalFile(QString::fromStdString(dir_ + "/acc.wav")));
+        SongQueue::shared().addDownloadSong(song);
+        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_reqmic"), song.get());
+        room->reqMicChoice(choice);
+        return waitFor([&] {
+            if (room->countDownView())
+                return true;
+            steps(0.05);
+            return false;
+        });
+    }
     NginxServer nginx_;
     std::string dir_;
     std::vector<pid_t> publishers_;
@@ -176,19 +195,7 @@ TEST_F(RoomRoadTest, ASingersVideoTurnPublishesTheMixAndTheCamera) {
     playertest::installFileDevice("", dir_ + "/speaker.wav", 1.0);
     VideoLivingViewController *room = joined(QStringLiteral("12"));
     ASSERT_NE(room, nullptr);
-    auto song = std::make_shared<Song>();
-    song->setBzid(QStringLiteral("301"));
-    song->setName(QStringLiteral("Tone"));
-    song->setFileURL(QUrl::fromLocalFile(QString::fromStdString(dir_ + "/acc.wav")));
-    SongQueue::shared().addDownloadSong(song);
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_reqmic"), song.get());
-    room->reqMicChoice(0);   // video
-    ASSERT_TRUE(waitFor([&] {
-        if (room->countDownView())
-            return true;
-        steps(0.05);
-        return false;
-    }));
+    ASSERT_TRUE(countsDownWith(room, QStringLiteral("301"), 0));   // video
     const QString mid = room->onMicUser()->mid;
     // A player first: nginx holds it until the stream is published, so it sees its start.
     std::string audioProbe;
@@ -236,6 +243,53 @@ TEST_F(RoomRoadTest, ASingersVideoTurnPublishesTheMixAndTheCamera) {
     room->cancelMicWithAction(1);
     EXPECT_EQ(room->mode(), 1);
     EXPECT_FALSE(media->isConnected(false));
+}
+
+// A turn whose stream name nginx already has a publisher for (somebody else's stream under that
+// name): nginx refuses the singer's publish and keeps the connection. The singer is not left
+// singing to nobody: the room's watchdog sees the turn's stream fall, gives the mic back as a
+// media failure and the line tells him his turn ended.
+TEST_F(RoomRoadTest, APublishTheServerRefusesEndsTheTurnAndTellsTheSinger) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "real-time encoders, not run under ThreadSanitizer";
+#endif
+    playertest::writeTone(dir_ + "/acc.wav", 60.0, 440, 0.2);
+    playertest::installFileDevice("", dir_ + "/speaker.wav", 1.0);
+    VideoLivingViewController *room = joined(QStringLiteral("12"));
+    ASSERT_NE(room, nullptr);
+    ASSERT_TRUE(countsDownWith(room, QStringLiteral("302"), 1));   // audio
+    const std::string mid = room->onMicUser()->mid.toStdString();
+    // The name is taken: ffmpeg publishes on it, and a player sees it before the singer confirms.
+    ASSERT_GT(publish(mid, false), 0);
+    const std::string seen = RunCapture("timeout 60 ffprobe -v error -rw_timeout 30000000 -show_entries stream=codec_name -of compact '" +
+                                        nginx_.Url("/live/a" + mid) + "' 2>&1");
+    ASSERT_NE(seen.find("codec_name=aac"), std::string::npos) << seen;
+    room->countDownView()->buttonWithTag(1)->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_TRUE(waitFor([&] { return room->mode() == 0 && mediaOf(room); }));
+    LiveRoomRtmpMedia *media = mediaOf(room);
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return media->publishRefusals() >= 1;
+    }, 60));
+    EXPECT_EQ(media->publishStarts(), 0);
+    // The watchdog's next look (every 5 s of the room's clock).
+    ASSERT_TRUE(waitFor([&] {
+        steps(1.0);
+        return !linesOf("cancelmic").isEmpty();
+    }));
+    EXPECT_EQ(lastArg("cancelmic", QStringLiteral("action")), QStringLiteral("2"));
+    EXPECT_TRUE(waitFor([&] {
+        for (const auto &line : room->publicChatTableView()->chatArray())
+            if (line->text == QStringLiteral("网络不好，已结束你的演唱"))
+                return true;
+        return false;
+    })) << [&] {
+        QStringList texts;
+        for (const auto &line : room->publicChatTableView()->chatArray())
+            texts << line->text;
+        return texts.join(u'|').toStdString();
+    }();
+    EXPECT_EQ(room->mode(), 1);
 }
 
 // A video turn that begins while the listener is in the room, as the servers run it: the singer

@@ -23,13 +23,19 @@
 #include "SocketClient.h"
 #include "SocketUser.h"
 #include "Song.h"
+#include "LiveTicket.h"
+#include "Screenshot.h"
+#include "SigPeer.h"
+#include "UiTestSupport.h"
 #include "VideoLivingViewController.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -179,6 +185,44 @@ TEST_F(RoomTimersTest, LostSignallingAsksToReconnectAndRejoins) {
     ASSERT_TRUE(loseSignalling(QStringLiteral("12")));
     alertWith(QStringLiteral("断开连接了, 是否要重连"))->dismissWithClickedButtonIndex(1, false);
     EXPECT_TRUE(waitFor([] { return !VideoLivingViewController::isRunning(); }));
+}
+
+// A connection the server cuts by a limit is told why, and the room says it. Ten minutes in no
+// room (the server does not know the room asked for) is said in a toast, and the room offers to
+// connect again; my account's newer logins elsewhere taking this one's place end the visit with
+// that reason.
+TEST_F(RoomTimersTest, AConnectionCutByALimitSaysWhy) {
+    startServers();
+    sig_->freezeClock();
+    loginAs(QStringLiteral("12"));
+    open(QStringLiteral("1999"));
+    ASSERT_TRUE(waitFor([&] { return tips_.contains(QStringLiteral("该房间不存在")); }));
+    steps(3.0);   // that toast has gone
+    sig_->advanceClock(600);
+    ASSERT_TRUE(waitFor([&] {
+        steps(0.25);
+        return alertWith(QStringLiteral("断开连接了, 是否要重连")) != nullptr;
+    }));
+    const QString silent = QStringLiteral("长时间没有进入房间，已断开连接");
+    EXPECT_TRUE(tips_.contains(silent)) << tips_.join(u',').toStdString();
+    EXPECT_NE(toastBox(silent), nullptr) << "still to be read over the question";
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_cut_silent_in_no_room.png")));
+    uitest::tapView(alertWith(QStringLiteral("断开连接了, 是否要重连"))->buttonAtIndex(1));
+    ASSERT_TRUE(waitFor([] { return !VideoLivingViewController::isRunning(); }));
+    fnd::drainMainQueue();
+
+    tips_.clear();
+    VideoLivingViewController *room = open(QStringLiteral("1001"));
+    ASSERT_TRUE(room && waitJoined(room));
+    std::vector<std::unique_ptr<SigPeer>> devices;
+    for (int i = 1; i <= 8; ++i) {
+        devices.push_back(std::make_unique<SigPeer>());
+        const QString ticket = sv::sig::LiveTicket::make(sig_->livesig(), QStringLiteral("12"), QDateTime::currentSecsSinceEpoch() + 3600 + i);
+        ASSERT_FALSE(devices.back()->connectAndLogin(sig_->port(), ticket, QStringLiteral("12")).isEmpty());
+    }
+    ASSERT_TRUE(waitFor([] { return !VideoLivingViewController::isRunning(); }));
+    EXPECT_TRUE(tips_.contains(QStringLiteral("您的账号在其他设备登录了"))) << tips_.join(u',').toStdString();
+    EXPECT_EQ(alertWith(QStringLiteral("断开连接了, 是否要重连")), nullptr);
 }
 
 TEST_F(RoomTimersTest, ANetworkChangeBeforeTheJoinAsksNothing) {

@@ -7,6 +7,8 @@
 #include "SigPeer.h"
 
 #include "Account.h"
+// The sheet view of the UI layer (the model has a class of the same name).
+#include "../../src/platform/ui/ActionSheet.h"
 #include "ApiTestSupport.h"
 #include "ChatTableView.h"
 #include "DeviceAccess.h"
@@ -40,6 +42,10 @@
 #include "Label.h"
 #include "LyricScrollView.h"
 #include "ModelSupport.h"
+#include "NotificationCenter.h"
+#include "Song.h"
+#include "SongQueue.h"
+#include "UiTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -83,6 +89,18 @@ protected:
         });
         EXPECT_TRUE(heard);
         return heard ? room : nullptr;
+    }
+    // As listenToAnAudioTurn, once the singer's album shows behind his turn: two pictures, loaded.
+    VideoLivingViewController *seeTheAlbumOfAnAudioTurn(SigPeer &singer, QString *mid) {
+        VideoLivingViewController *room = listenToAnAudioTurn(singer, mid);
+        const bool shown = room && waitFor([&] {
+            const auto views = room->photoShow()->imageViews();
+            return views.size() == 2 && std::all_of(views.begin(), views.end(), [](UIAsyncImageView *v) {
+                       return !v->image().isNull() && !v->image().isPlaceholder();
+                   });
+        });
+        EXPECT_TRUE(shown) << (room ? room->photoShow()->imageViews().size() : 0) << " pictures";
+        return shown ? room : nullptr;
     }
     // Another user comes into room 1001, takes the mic with an audio song and announces it.
     void singsAudio(SigPeer &peer, const QString &uid, QString *mid = nullptr) {
@@ -226,9 +244,9 @@ TEST_P(RoomLateJoinTest, ALateJoinerSeesTheClockAndLyricOfThosePresent) {
     const QString rid = QString::fromLatin1(c.rid);
     {
         SigPeer api;
-        ASSERT_FALSE(api.connectAndLogin(sig_->port(), QString(), QString()).isEmpty());
+        ASSERT_TRUE(api.open(sig_->port()));
         const QByteArray songs = QUrl::toPercentEncoding(QStringLiteral(R"({"20011":{"name":"麦田边","singer":"木子","bztime":"180000"}})"));
-        ASSERT_EQ(QJsonDocument::fromJson(api.command("cmd=putsongs&songs=" + songs + "&livesig=" + QUrl::toPercentEncoding(sig_->livesig())))
+        ASSERT_EQ(QJsonDocument::fromJson(api.apiCommand(sig_->livesig(), "cmd=putsongs&songs=" + songs))
                       .object().value("error").toInt(-1),
                   0);
     }
@@ -360,15 +378,9 @@ INSTANTIATE_TEST_SUITE_P(Devices, RoomNetworkWordTest,
 TEST_F(RoomVisitTest, AnAudioTurnShowsTheSingersAlbumOrThePlainAreaWithoutOne) {
     SigPeer singer;
     QString mid;
-    VideoLivingViewController *room = listenToAnAudioTurn(singer, &mid);
+    VideoLivingViewController *room = seeTheAlbumOfAnAudioTurn(singer, &mid);
     ASSERT_NE(room, nullptr);
     PhotoSlideshow *show = room->photoShow();
-    ASSERT_TRUE(waitFor([&] {
-        const auto views = show->imageViews();
-        return views.size() == 2 && std::all_of(views.begin(), views.end(), [](UIAsyncImageView *v) {
-                   return !v->image().isNull() && !v->image().isPlaceholder();
-               });
-    })) << show->imageViews().size();
     ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_audio_turn_photos.png")));
     ASSERT_FALSE(singer.command(QStringLiteral("cmd=cancelmic&uid=13&room=1001&mid=%1&touid=13&action=1").arg(mid).toUtf8()).isEmpty());
     ASSERT_TRUE(waitFor([&] { return !room->onMicUser(); }));
@@ -382,6 +394,40 @@ TEST_F(RoomVisitTest, AnAudioTurnShowsTheSingersAlbumOrThePlainAreaWithoutOne) {
         return requestsTo(album) > asked && room->anchorPhotoList() && !room->anchorPhotoList()->isStarted();
     }));
     steps(0.5);
+    EXPECT_TRUE(show->imageViews().isEmpty());
+}
+
+// The mic comes to me after a singer whose album showed behind his audio turn: by the time my
+// count-down shows, his pictures are gone from behind it.
+TEST_F(RoomVisitTest, TheLastSingersAlbumIsGoneBeforeMyCountDownShows) {
+    SigPeer singer;
+    QString mid;
+    VideoLivingViewController *room = seeTheAlbumOfAnAudioTurn(singer, &mid);
+    ASSERT_NE(room, nullptr);
+    // I queue with an audio song while he sings.
+    auto song = std::make_shared<Song>();
+    song->setBzid(QStringLiteral("77"));
+    song->setName(QStringLiteral("Song 77"));
+    song->setTimeInfo(QStringLiteral("225000"));
+    SongQueue::shared().addDownloadSong(song);
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_reqmic"), song.get());
+    if (const auto sheets = ui::ActionSheet::visibleSheets(); !sheets.isEmpty())
+        uitest::tapView(sheets.first()->buttonAtIndex(1));   // 音频
+    ASSERT_TRUE(waitFor([&] { return lastArg("reqmic", QStringLiteral("uid")) == QLatin1String("12"); }));
+    // He ends his turn: the mic is mine.
+    ASSERT_FALSE(singer.command(QStringLiteral("cmd=cancelmic&uid=13&room=1001&mid=%1&action=7").arg(mid).toUtf8()).isEmpty());
+    ASSERT_TRUE(waitFor([&] {
+        if (room->countDownView())
+            return true;
+        steps(0.05);
+        return false;
+    }));
+    const PhotoSlideshow *show = room->photoShow();
+    EXPECT_TRUE(show->imageViews().isEmpty()) << show->imageViews().size() << " of his pictures behind my count-down";
+    EXPECT_TRUE(show->photos().isEmpty());
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_countdown_after_album.png")));
+    // Nothing of his album comes back while my count-down runs.
+    steps(2.0);
     EXPECT_TRUE(show->imageViews().isEmpty());
 }
 

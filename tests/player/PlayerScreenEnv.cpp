@@ -1,7 +1,7 @@
 #include "PlayerScreenEnv.h"
 
-#include "Account.h"
 #include "ApiConfig.h"
+#include "ApiTestSupport.h"
 #include "AudioSession.h"
 #include "DevServer.h"
 #include "KBaseViewController.h"
@@ -140,12 +140,6 @@ void PlayerScreenTest::advance(double seconds) {
     }
 }
 
-void PlayerScreenTest::loginAs(const QString &uid) {
-    Account a;
-    a.setUid(uid);
-    a.checkAndSetName(QStringLiteral("user") + uid);
-    a.setVerification(QStringLiteral("tok") + uid);
-    Session::sharedSession()->addAccount(&a);
-}
+void PlayerScreenTest::loginAs(const QString &uid) { sv::test::loginAs(uid); }
 
 }  // namespace pt

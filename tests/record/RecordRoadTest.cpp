@@ -3,7 +3,8 @@
 // finish, preview, save; the saved work decodes, holds the voice on the beat and the
 // accompaniment, and its block upload reaches the server's upload bank byte for byte. And a take
 // started again through ↻ and 确定: the clock and the lyric go back to the start and the saved
-// work holds only the new take.
+// work holds only the new take. The sound device plays on the test's clock, with the screen's
+// timers: a take is as long as the test sings it, however busy the machine.
 
 #include "RecordTestEnv.h"
 
@@ -13,7 +14,6 @@
 #include "Crypto.h"
 #include "Dispatch.h"
 #include "DareVizozu.h"
-#include "FileSoundDevice.h"
 #include "Files.h"
 #include "ModelFactory.h"
 #include "NavigationController.h"
@@ -27,6 +27,7 @@
 #include "LyricScrollView.h"
 #include "Session.h"
 #include "Song.h"
+#include "SoundClock.h"
 #include "SongContext.h"
 #include "SongQueue.h"
 #include "TestSupport.h"
@@ -42,10 +43,37 @@ using namespace recordtest;
 using namespace playertest;
 using Screen = RecordRoomViewControllerV5;
 
-TEST_F(RecordScreenTest, RoadRecordPreviewSaveAndUploadAWorkSungByTheSpokenVoice) {
+namespace {
+
+class RecordRoadTest : public RecordScreenTest {
+protected:
+    // The singer, espeak-ng's voice made 44100 Hz stereo, at the microphone of every device the
+    // session starts; each start writes its own speaker file ("speaker0.wav" is the first's).
+    void singWithTheSpokenVoice(const QString &dir) {
+        ASSERT_TRUE(writeSpokenVoice44((dir + "/voice.wav").toStdString())) << "espeak-ng and ffmpeg are needed (scripts/setup)";
+        const std::string mic = (dir + "/voice.wav").toStdString(), speakerStem = (dir + "/speaker").toStdString();
+        auto opened = std::make_shared<std::atomic<int>>(0);
+        media::AudioSession::shared().setDeviceFactory([clock = clock_, mic, speakerStem, opened] {
+            return clock->device(mic, speakerStem + std::to_string(opened->fetch_add(1)) + ".wav");
+        });
+    }
+    // Lets `seconds` pass for the sound device and the screen alike, a tenth of a second at a
+    // time, each played whole before the next.
+    void play(double seconds) {
+        for (int tenths = int(std::lround(seconds * 10)); tenths > 0; --tenths) {
+            ASSERT_TRUE(clock_->advance(0.1));
+            step(0.1);
+        }
+    }
+
+    std::shared_ptr<sv::test::SoundClock> clock_ = std::make_shared<sv::test::SoundClock>();
+};
+
+}  // namespace
+
+TEST_F(RecordRoadTest, RoadRecordPreviewSaveAndUploadAWorkSungByTheSpokenVoice) {
     const QString dir = sv::test::tempDir();
-    // The singer: espeak-ng's voice, made 44100 Hz stereo for the microphone.
-    ASSERT_TRUE(writeSpokenVoice44((dir + "/voice.wav").toStdString())) << "espeak-ng and ffmpeg are needed (scripts/setup)";
+    singWithTheSpokenVoice(dir);
     // The accompaniment on the local server, downloaded as the app downloads it.
     ASSERT_EQ(sv::test::runProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
                                               "aevalsrc=0.3*sin(2*PI*110*t)+0.2*sin(2*PI*165*t):s=44100:d=12", "-ac",
@@ -63,16 +91,7 @@ TEST_F(RecordScreenTest, RoadRecordPreviewSaveAndUploadAWorkSungByTheSpokenVoice
     song->download(Session::sharedSession());
     ASSERT_TRUE(sv::test::waitUntil([&] { return song->isDownloaded(); }, 30));
 
-    // Each start of the device writes its own speaker file: the first is the take's.
-    const std::string mic = (dir + "/voice.wav").toStdString(), speakerStem = (dir + "/speaker").toStdString();
-    auto opened = std::make_shared<std::atomic<int>>(0);
-    media::AudioSession::shared().setDeviceFactory([mic, speakerStem, opened] {
-        const std::string out = speakerStem + std::to_string(opened->fetch_add(1)) + ".wav";
-        // At the speed of a real device: the engine's workers get the slack they have on a phone,
-        // which a sanitized build on a busy machine needs.
-        return std::unique_ptr<media::SoundDevice>(new media::FileSoundDevice(mic, out, 1.0));
-    });
-    const std::string speaker = speakerStem + "0.wav";
+    const std::string speaker = (dir + "/speaker0.wav").toStdString();   // the take's
     open(false, false, true);
     DareVizozu *engine = screen->m_dareVizozu();
     ASSERT_NE(engine, nullptr);
@@ -81,8 +100,9 @@ TEST_F(RecordScreenTest, RoadRecordPreviewSaveAndUploadAWorkSungByTheSpokenVoice
     // Count-down, then singing for five seconds of the song.
     step(3.0);
     ASSERT_TRUE(sv::test::waitUntil([&] { return engine->playerDelegate()->status() == PlayerProtocol::kRecording; }, 30));
-    ASSERT_TRUE(sv::test::waitUntil([&] { return engine->playerDelegate()->currentTime() >= 5.0; }, 60));
-    step(0.1);
+    ASSERT_TRUE(clock_->waitForStarts(1));
+    play(5.0);
+    EXPECT_NEAR(engine->playerDelegate()->currentTime(), 5.0, 0.1);
     ui::Screenshot::save(screen->view(), artifact("road_recording.png"));
     screen->onButtonClick(n.finishButton);
     ASSERT_TRUE(sv::test::waitUntil([&] { return screen->m_status() == Screen::kPreview; }, 30));
@@ -99,8 +119,7 @@ TEST_F(RecordScreenTest, RoadRecordPreviewSaveAndUploadAWorkSungByTheSpokenVoice
     EXPECT_EQ(file, Session::sharedSession()->getPath(4, work->hash() + ".mp4"));
     const playertest::MediaInfo info = playertest::probe(file.toStdString());
     EXPECT_EQ(info.codec, "aac");
-    EXPECT_GE(info.duration, 4.9);
-    EXPECT_LT(info.duration, 12.5);   // the finish lands when the screen gets to it; never past the song
+    EXPECT_NEAR(info.duration, 5.0, 0.2);   // the take as sung
     EXPECT_TRUE(work->timeInfo().endsWith("/00:12")) << work->timeInfo().toStdString();
 
     // The take holds the accompaniment and the voice on the beat: the voice sung while a part of
@@ -136,27 +155,22 @@ TEST_F(RecordScreenTest, RoadRecordPreviewSaveAndUploadAWorkSungByTheSpokenVoice
     EXPECT_EQ(fnd::md5Hex(fnd::files::readAll(bank.assembledFiles().front())), fnd::md5Hex(fnd::files::readAll(file)));
 }
 
-TEST_F(RecordScreenTest, RestartingATakeSingsFromTheStartAndSavesOnlyTheNewTake) {
-    const QString dir = sv::test::tempDir();
-    ASSERT_TRUE(writeSpokenVoice44((dir + "/voice.wav").toStdString())) << "espeak-ng and ffmpeg are needed (scripts/setup)";
+TEST_F(RecordRoadTest, RestartingATakeSingsFromTheStartAndSavesOnlyTheNewTake) {
+    singWithTheSpokenVoice(sv::test::tempDir());
     song = accompaniment(20);
-    const std::string mic = (dir + "/voice.wav").toStdString(), speakerStem = (dir + "/speaker").toStdString();
-    auto opened = std::make_shared<std::atomic<int>>(0);
-    media::AudioSession::shared().setDeviceFactory([mic, speakerStem, opened] {
-        const std::string out = speakerStem + std::to_string(opened->fetch_add(1)) + ".wav";
-        return std::unique_ptr<media::SoundDevice>(new media::FileSoundDevice(mic, out, 1.0));
-    });
     open(false, false, true);
     DareVizozu *engine = screen->m_dareVizozu();
     ASSERT_NE(engine, nullptr);
     RecordRoomNib &n = *screen->nib();
     PlayerProtocol *p = engine->playerDelegate();
 
-    // Four seconds into the first take.
+    // Four and a half seconds into the first take.
     step(3.0);
-    ASSERT_TRUE(sv::test::waitUntil([&] { return p->status() == PlayerProtocol::kRecording && p->currentTime() >= 4.0; }, 60));
-    step(0.2);
-    EXPECT_NE(n.m_timeLabelEscaped->text(), "00:00");
+    ASSERT_TRUE(sv::test::waitUntil([&] { return p->status() == PlayerProtocol::kRecording; }, 30));
+    ASSERT_TRUE(clock_->waitForStarts(1));
+    play(4.5);
+    EXPECT_NEAR(p->currentTime(), 4.5, 0.1);
+    EXPECT_EQ(n.m_timeLabelEscaped->text(), "00:04");
 
     // ↻, then 确定 in the question.
     uitest::tapView(n.retryButton);
@@ -172,26 +186,25 @@ TEST_F(RecordScreenTest, RestartingATakeSingsFromTheStartAndSavesOnlyTheNewTake)
     // follow it.
     ASSERT_TRUE(sv::test::waitUntil([&] {
         fnd::drainMainQueue();
-        return p->status() == PlayerProtocol::kRecording && p->currentTime() < 1.5;
-    }, 60)) << "the take did not start again: status " << p->status() << ", at " << p->currentTime() << " s";
-    step(0.2);
-    EXPECT_TRUE(n.m_timeLabelEscaped->text() == "00:00" || n.m_timeLabelEscaped->text() == "00:01")
-        << n.m_timeLabelEscaped->text().toStdString();
-    EXPECT_LT(n.m_lyricView->schedule(), 2000);
+        return p->status() == PlayerProtocol::kRecording && p->currentTime() < 0.5;
+    }, 30)) << "the take did not start again: status " << p->status() << ", at " << p->currentTime() << " s";
+    ASSERT_TRUE(clock_->waitForStarts(2));
+    play(0.2);
+    EXPECT_EQ(n.m_timeLabelEscaped->text(), "00:00");
+    EXPECT_LT(n.m_lyricView->schedule(), 500);
     EXPECT_EQ(screen->m_status(), Screen::kRecording);
 
     // Two seconds of the new take, finished and saved: the work is the new take alone.
-    ASSERT_TRUE(sv::test::waitUntil([&] { return p->currentTime() >= 2.0; }, 60));
-    step(0.1);
+    play(1.8);
+    EXPECT_NEAR(p->currentTime(), 2.0, 0.1);
     ui::Screenshot::save(screen->view(), artifact("retake_recording.png"));
     screen->onButtonClick(n.finishButton);
     ASSERT_TRUE(sv::test::waitUntil([&] { return screen->m_status() == Screen::kPreview; }, 30));
     ASSERT_TRUE(sv::test::waitUntil([&] { return p->status() == PlayerProtocol::kPlaying; }, 30));
-    EXPECT_LE(p->getDuration(1), 4.0) << "the preview holds the new take only";
+    EXPECT_NEAR(p->getDuration(1), 2.0, 0.2) << "the preview holds the new take only";
     screen->onButtonClick(n.saveButton);
     ASSERT_EQ(SongQueue::shared().uploadQueue().size(), 1);
     const QString file = SongQueue::shared().uploadQueue().front()->filePath();
     const playertest::MediaInfo info = playertest::probe(file.toStdString());
-    EXPECT_GE(info.duration, 1.9);
-    EXPECT_LT(info.duration, 4.0) << "the saved work holds the first take too";
+    EXPECT_NEAR(info.duration, 2.0, 0.2) << "the saved work holds the first take too";
 }

@@ -1,22 +1,29 @@
 #include "FileOperation.h"
 #include "Files.h"
 #include "Paths.h"
+#include "PseudoTerminal.h"
+#include "RunProgram.h"
 #include "ShellTestUtil.h"
 #include "TestSupport.h"
 
 #include <QDateTime>
+#include <QDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +59,45 @@ void withSavedStreams(const std::function<void()> &fn) {
     ::dup2(err, STDERR_FILENO);
     ::close(out);
     ::close(err);
+}
+
+// Line `i` of `writer`: its name and number, filled to 200 bytes with the line break.
+std::string numberedLine(const char *writer, int i) {
+    std::string line = std::string(writer) + " " + std::to_string(i) + " ";
+    line.resize(199, '.');
+    return line + "\n";
+}
+
+// True when `text` holds exactly the numbered lines of every writer, each whole and in its
+// writer's order (the writers' lines may interleave).
+bool everyLineOnce(const QByteArray &text, const std::vector<std::string> &writers, int count) {
+    std::map<std::string, int> next;
+    const QList<QByteArray> lines = text.split('\n');
+    if (lines.size() != qsizetype(writers.size()) * count + 1 || !lines.last().isEmpty())
+        return false;
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        const QList<QByteArray> parts = lines[i].split(' ');
+        const std::string writer = parts.value(0).toStdString();
+        if (std::find(writers.begin(), writers.end(), writer) == writers.end() ||
+            lines[i] + '\n' != QByteArray::fromStdString(numberedLine(writer.c_str(), next[writer]++)))
+            return false;
+    }
+    return true;
+}
+
+// The processes whose parent is `pid`.
+std::vector<pid_t> childrenOf(pid_t pid) {
+    std::vector<pid_t> out;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t candidate = pid_t(entry.toInt(&number));
+        const QByteArray stat = number ? fnd::files::readAll(QStringLiteral("/proc/%1/stat").arg(entry)) : QByteArray();
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toInt() == pid)
+            out.push_back(candidate);
+    }
+    return out;
 }
 
 }  // namespace
@@ -119,19 +165,16 @@ TEST_F(FileOperationTest, AStartKeepsTheLastRunsLogBesideTheNewOne) {
     EXPECT_FALSE(fnd::files::exists(FileOperation::lastRunLogFilePath()));
 }
 
-// Started from a terminal, each activation starts the log over through a copier of its own onto
-// the terminal; the copiers are none of the app's children, so activations leave no finished
-// process behind, and the lines still reach the terminal and the file. In a child process, whose
-// standard error is a pseudo-terminal.
+// Started from a terminal, each activation starts the log over with a copier of its own onto the
+// terminal; the copiers are none of the app's children, so activations leave no finished process
+// behind, and the lines still reach the terminal and the file. In a child process, whose standard
+// error is a pseudo-terminal.
 TEST_F(FileOperationTest, ActivationsFromATerminalLeaveNoProcessBehind) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
-            ::_exit(2);
-        const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-        if (slave < 0 || ::dup2(slave, STDERR_FILENO) < 0)
+        sv::test::PseudoTerminal terminal;
+        if (!terminal.isOpen() || ::dup2(terminal.slave(), STDERR_FILENO) < 0)
             ::_exit(2);
         if (!FileOperation::startLog())
             ::_exit(3);
@@ -143,24 +186,127 @@ TEST_F(FileOperationTest, ActivationsFromATerminalLeaveNoProcessBehind) {
         // Nothing of the copiers is the app's to collect.
         if (::waitpid(-1, nullptr, WNOHANG) != -1 || errno != ECHILD)
             ::_exit(4);
-        std::string seen;
-        char buf[256];
-        pollfd p{master, POLLIN, 0};
-        while (seen.find("the third activation") == std::string::npos && ::poll(&p, 1, 30'000) > 0) {
-            const ssize_t n = ::read(master, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            seen.append(buf, size_t(n));
-        }
-        if (seen.find("the third activation") == std::string::npos)
+        const QByteArray seen = terminal.readUntil([](const QByteArray &s) { return s.contains("the third activation"); }, 30);
+        if (!seen.contains("the third activation"))
             ::_exit(5);
         ::_exit(fnd::files::readAll(FileOperation::logFilePath()) == QByteArray("the third activation\n") ? 0 : 6);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const int status = sv::test::waitForChild(child, 60);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no terminal, 3: no log, 4: a copier left to collect, 5: not on the terminal, "
                                          "6: not in the file";
+}
+
+// A terminal that stops reading holds nothing up: while nobody reads it, the main thread and
+// another thread write far more than the terminal and any pipe between could hold, and every line
+// reaches the log file whole, each writer's in its order. Read again, the terminal shows the whole
+// file. In a child process whose standard error is the terminal; it ends when the test lets it.
+TEST_F(FileOperationTest, ATerminalThatStopsReadingHoldsNothingUp) {
+    sv::test::PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.isOpen());
+    int written[2], letGo[2];
+    ASSERT_EQ(::pipe(written), 0);
+    ASSERT_EQ(::pipe(letGo), 0);
+    constexpr int kLines = 2500;   // a writer's lines of 200 bytes: 1 MB from both
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::dup2(terminal.slave(), STDERR_FILENO) < 0 || !FileOperation::startLog())
+            ::_exit(2);
+        auto write = [](const char *writer) {
+            for (int i = 0; i < kLines; ++i)
+                std::fputs(numberedLine(writer, i).c_str(), stderr);
+        };
+        std::thread other(write, "other");
+        write("main");
+        other.join();
+        const bool whole = everyLineOnce(fnd::files::readAll(FileOperation::logFilePath()), {"main", "other"}, kLines);
+        const char result = whole ? 0 : 3;
+        if (::write(written[1], &result, 1) != 1 || ::read(letGo[0], &letGo[1], 1) != 1)
+            ::_exit(4);
+        ::_exit(result);
+    }
+    terminal.closeSlave();
+    ::close(written[1]);
+    ::close(letGo[0]);
+    pollfd done{written[0], POLLIN, 0};
+    const bool finished = ::poll(&done, 1, int(sv::test::waitBound(30) * 1000)) == 1;
+    EXPECT_TRUE(finished) << "the writers were held up by the terminal";
+    if (finished) {
+        const QByteArray log = fnd::files::readAll(FileOperation::logFilePath());
+        EXPECT_EQ(log.size(), 2 * kLines * 200);
+        const QByteArray shown = terminal.readUntil([&](const QByteArray &s) { return s.size() >= log.size(); }, 60);
+        EXPECT_EQ(shown.size(), log.size());
+        EXPECT_TRUE(shown == log) << "the terminal shows another text than the file";
+    }
+    const char go = 0;
+    EXPECT_EQ(::write(letGo[1], &go, 1), 1);
+    const int status = sv::test::waitForChild(child, finished ? 30 : 0);
+    ::close(written[0]);
+    ::close(letGo[1]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no log, 3: a line missing, broken or out of order";
+}
+
+// Before its log begins the process writes to the terminal itself: a stopped terminal (Ctrl-S)
+// takes nothing, and the writes go by instead of waiting, while the description of the terminal
+// the process was given (the shell's) keeps its blocking mode. In a child process whose standard
+// error is the stopped terminal.
+TEST_F(FileOperationTest, BeforeTheLogAStoppedTerminalHoldsNothingUp) {
+    sv::test::PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.isOpen());
+    terminal.stopOutput();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::dup2(terminal.slave(), STDERR_FILENO) < 0)
+            ::_exit(2);
+        FileOperation::unblockTerminal();
+        const std::string line = numberedLine("early", 0);
+        for (int i = 0; i < 2000; ++i)   // 400 KB, far more than the terminal holds
+            std::fputs(line.c_str(), stderr);
+        const bool ownIsNonBlocking = (::fcntl(STDERR_FILENO, F_GETFL) & O_NONBLOCK) != 0;
+        const bool givenKeepsItsMode = (::fcntl(terminal.slave(), F_GETFL) & O_NONBLOCK) == 0;
+        ::_exit(ownIsNonBlocking && givenKeepsItsMode && ::isatty(STDERR_FILENO) ? 0 : 3);
+    }
+    const int status = sv::test::waitForChild(child, 30);
+    ASSERT_NE(status, -1) << "the writes waited for the stopped terminal";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no terminal, 3: the given description changed or the own one blocks";
+}
+
+// A copier that is gone breaks nothing: killed, the process's next lines go on into the log file
+// (no SIGPIPE, which in the app is a crash), and the next activation's copier shows its file. In a
+// child process that takes in the orphaned copier (a subreaper), so it can find and kill it.
+TEST_F(FileOperationTest, ACopierThatIsGoneBreaksNothing) {
+    sv::test::PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.isOpen());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGPIPE, SIG_DFL);
+        if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0 || ::dup2(terminal.slave(), STDERR_FILENO) < 0 ||
+            !FileOperation::startLog())
+            ::_exit(2);
+        std::fputs("before\n", stderr);
+        const std::vector<pid_t> copiers = childrenOf(::getpid());
+        if (copiers.size() != 1 || ::kill(copiers[0], SIGKILL) != 0 || ::waitpid(copiers[0], nullptr, 0) != copiers[0])
+            ::_exit(3);
+        std::fputs("after the copier\n", stderr);
+        if (fnd::files::readAll(FileOperation::logFilePath()) != "before\nafter the copier\n")
+            ::_exit(4);
+        if (!FileOperation::stdoutRedirect())
+            ::_exit(2);
+        std::fputs("the next activation\n", stderr);
+        ::_exit(fnd::files::readAll(FileOperation::logFilePath()) == "the next activation\n" ? 0 : 5);
+    }
+    terminal.closeSlave();
+    const QByteArray shown = terminal.readUntil([](const QByteArray &s) { return s.contains("the next activation"); }, 30);
+    const int status = sv::test::waitForChild(child, 30);
+    ASSERT_TRUE(WIFEXITED(status)) << (WIFSIGNALED(status) ? ::strsignal(WTERMSIG(status)) : "killed at the bound");
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no log, 3: no copier to kill, 4: the lines after it not in the file, "
+                                         "5: the next activation's lines not in the file";
+    EXPECT_TRUE(shown.endsWith("the next activation\n")) << shown.toStdString();
 }
 
 TEST_F(FileOperationTest, RedirectLeavesTheStreamsWhenTheLogCannotBeCreated) {

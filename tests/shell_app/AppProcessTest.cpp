@@ -7,6 +7,8 @@
 #include "DevServer.h"
 #include "DevSignIn.h"
 #include "LiveSignalRoutes.h"
+#include "PseudoTerminal.h"
+#include "RunProgram.h"
 #include "ScreenFactory.h"
 #include "ShellScreens.h"
 #include "SigServer.h"
@@ -23,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -30,11 +33,13 @@
 #include <vector>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
-#include <termios.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -44,6 +49,13 @@ int waitMs(double seconds) { return int(sv::test::waitBound(seconds) * 1000); }
 
 // The program sits beside the tests in the build tree: build/app/sonvela, build/tests/shell_app/.
 QString appBinary() { return QDir(QCoreApplication::applicationDirPath() + "/../../app").absoluteFilePath("sonvela"); }
+
+// The app's log folder in `home`, and a file's bytes (none when it cannot be read).
+QString logFolderOf(const QString &home) { return home + QStringLiteral("/Library/Caches/Session/Log"); }
+QByteArray bytesOf(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 struct AppRun {
     int exitCode = -1;
@@ -65,6 +77,14 @@ QProcessEnvironment appEnvironment(const QString &home, const QString &apiHost, 
     return env;
 }
 
+// What a run of the app on a terminal stands on: the local server, a fresh home, and the app's
+// environment pointed at both (offscreen).
+struct Stage {
+    sv::dev::DevServer server;
+    QString home = sv::test::tempDir();
+    QProcessEnvironment env() const { return appEnvironment(home, server.baseUrl(), "offscreen"); }
+};
+
 // Runs the app (optionally under a wrapper such as xvfb-run) with its own home.
 AppRun runApp(const QString &apiHost, const QStringList &args, const QString &platform, const QStringList &wrapper = {}) {
     QProcess p;
@@ -84,22 +104,11 @@ AppRun runApp(const QString &apiHost, const QStringList &args, const QString &pl
     return r;
 }
 
-// Runs the app with its standard error on a terminal (a pseudo-terminal in raw mode, so bytes
-// pass unchanged) and its standard output nowhere. Gives what the terminal showed once every
-// writer let go of it, and the app's wait status.
-struct TerminalRun {
-    int status = -1;
-    QByteArray shown;
-};
-TerminalRun runOnTerminal(const QProcessEnvironment &env, const QStringList &args) {
-    TerminalRun r;
-    int master = -1, slave = -1;
-    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
-        return r;
-    termios mode{};
-    ::tcgetattr(slave, &mode);
-    ::cfmakeraw(&mode);
-    ::tcsetattr(slave, TCSANOW, &mode);
+// Starts the app with its standard error on `terminal` and its standard output nowhere; its pid,
+// or -1 when it could not start.
+pid_t startOnTerminal(sv::test::PseudoTerminal &terminal, const QProcessEnvironment &env, const QStringList &args) {
+    if (!terminal.isOpen())
+        return -1;
     // Everything the child needs is made before the fork: after it only system calls run.
     std::vector<std::string> argStore{appBinary().toStdString()}, envStore;
     for (const QString &a : args)
@@ -117,28 +126,42 @@ TerminalRun runOnTerminal(const QProcessEnvironment &env, const QStringList &arg
     if (pid == 0) {
         const int nowhere = ::open("/dev/null", O_RDWR);
         ::dup2(nowhere, STDOUT_FILENO);
-        ::dup2(slave, STDERR_FILENO);
-        ::close(master);
+        ::dup2(terminal.slave(), STDERR_FILENO);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
-    ::close(slave);
-    if (pid < 0) {
-        ::close(master);
+    terminal.closeSlave();
+    return pid;
+}
+
+// Runs the app on a terminal (see startOnTerminal). Gives what the terminal showed once every
+// writer let go of it, and the app's wait status.
+struct TerminalRun {
+    int status = -1;
+    QByteArray shown;
+};
+TerminalRun runOnTerminal(const QProcessEnvironment &env, const QStringList &args) {
+    TerminalRun r;
+    sv::test::PseudoTerminal terminal;
+    const pid_t pid = startOnTerminal(terminal, env, args);
+    if (pid < 0)
         return r;
-    }
     // Until the last writer (the app, and whatever copies its output there) closes the terminal.
-    pollfd in{master, POLLIN, 0};
-    char buf[4096];
-    while (::poll(&in, 1, waitMs(90)) > 0) {
-        const ssize_t n = ::read(master, buf, sizeof buf);
-        if (n <= 0)
-            break;
-        r.shown.append(buf, n);
-    }
-    ::close(master);
-    ::waitpid(pid, &r.status, 0);
+    r.shown = terminal.readUntil([](const QByteArray &) { return false; }, 90);
+    r.status = sv::test::waitForChild(pid, 30);
     return r;
+}
+
+// The processes other than `except` whose standard output is the terminal at `device`.
+std::vector<pid_t> writersTo(const QString &device, pid_t except) {
+    std::vector<pid_t> out;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        if (number && pid != except && QFileInfo(QStringLiteral("/proc/%1/fd/1").arg(entry)).symLinkTarget() == device)
+            out.push_back(pid);
+    }
+    return out;
 }
 
 // Every tap on a point is followed by a step that waits for what it opens, so a tap that missed
@@ -261,20 +284,15 @@ TEST(AppProcess, UnderXvfbARealWindowShowsTheSame) {
 TEST(AppProcess, ATerminalSeesTheLogAndTheLastRunsLogIsKept) {
     if (!QFileInfo::exists(appBinary()))
         GTEST_SKIP() << "the app is not built";
-    sv::dev::DevServer server;
-    ASSERT_TRUE(server.start());
-    const QString home = sv::test::tempDir();
-    const QProcessEnvironment env = appEnvironment(home, server.baseUrl(), "offscreen");
-    const QString log = home + "/Library/Caches/Session/Log/log.log";
+    Stage stage;
+    ASSERT_TRUE(stage.server.start());
+    const QProcessEnvironment env = stage.env();
+    const QString log = logFolderOf(stage.home) + "/log.log";
     const QString last = log + ".1";
-    auto read = [](const QString &path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
 
     const TerminalRun first = runOnTerminal(env, {"--quit-after", "1"});
     ASSERT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0) << first.shown.toStdString();
-    const QByteArray firstLog = read(log);
+    const QByteArray firstLog = bytesOf(log);
     EXPECT_TRUE(firstLog.contains(" sonvela[")) << firstLog.toStdString();
     // What the app printed before its log began (the toolkit's first words) shows only there.
     EXPECT_TRUE(first.shown.endsWith(firstLog)) << first.shown.toStdString();
@@ -285,11 +303,11 @@ TEST(AppProcess, ATerminalSeesTheLogAndTheLastRunsLogIsKept) {
     crashing.setProcessChannelMode(QProcess::MergedChannels);
     crashing.start(appBinary(), {"--quit-after", "60"});
     ASSERT_TRUE(crashing.waitForStarted(waitMs(10)));
-    ASSERT_TRUE(sv::test::waitUntil([&] { return read(last) == firstLog && !read(log).isEmpty(); }, 30));
+    ASSERT_TRUE(sv::test::waitUntil([&] { return bytesOf(last) == firstLog && !bytesOf(log).isEmpty(); }, 30));
     ::kill(pid_t(crashing.processId()), SIGABRT);
     ASSERT_TRUE(crashing.waitForFinished(waitMs(30)));
     EXPECT_EQ(crashing.exitStatus(), QProcess::CrashExit);
-    const QByteArray crashLog = read(log);
+    const QByteArray crashLog = bytesOf(log);
     ASSERT_FALSE(crashLog.isEmpty());
 
     QProcess next;
@@ -297,8 +315,114 @@ TEST(AppProcess, ATerminalSeesTheLogAndTheLastRunsLogIsKept) {
     next.start(appBinary(), {"--quit-after", "1"});
     ASSERT_TRUE(next.waitForFinished(waitMs(60)));
     EXPECT_EQ(next.exitCode(), 0);
-    EXPECT_EQ(read(last), crashLog);
-    EXPECT_NE(read(log), crashLog);
+    EXPECT_EQ(bytesOf(last), crashLog);
+    EXPECT_NE(bytesOf(log), crashLog);
+}
+
+// Started from a terminal that stops reading, the app keeps going: its main thread plays a script
+// whose every step writes a line of 64 KB into the log (a tap at a corner, its numbers far apart),
+// far more than the terminal and any pipe could hold, and the app ends normally with every line in
+// its log file. The terminal is never read, or stopped (Ctrl-S) before the app starts, so that what
+// the app prints before its log begins waits for it too.
+TEST(AppProcess, ATerminalThatStopsReadingHoldsNothingUp) {
+    if (!QFileInfo::exists(appBinary()))
+        GTEST_SKIP() << "the app is not built";
+    sv::dev::DevServer server;
+    ASSERT_TRUE(server.start());
+    constexpr int kSteps = 16;
+    const QString step = QStringLiteral("tapat 1") + QString(65536, u' ') + QStringLiteral("1");
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "a terminal stopped" : "a terminal nobody reads");
+        const QString home = sv::test::tempDir();
+        const QString script = home + QStringLiteral("/long-lines.txt");
+        {
+            QFile f(script);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            for (int i = 0; i < kSteps; ++i)
+                f.write((step + u'\n').toUtf8());
+            f.write("quit\n");
+        }
+        sv::test::PseudoTerminal terminal;   // never read
+        if (stopped)
+            terminal.stopOutput();
+        const pid_t app = startOnTerminal(terminal, appEnvironment(home, server.baseUrl(), "offscreen"), {"--script", script});
+        ASSERT_GT(app, 0);
+        const int status = sv::test::waitForChild(app, 60);
+        ASSERT_NE(status, -1) << "the app was held up by the terminal";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        const QByteArray log = bytesOf(logFolderOf(home) + QStringLiteral("/log.log"));
+        for (int i = 1; i <= kSteps; ++i)
+            EXPECT_TRUE(log.contains(QStringLiteral("script: %1: %2\n").arg(i).arg(step).toUtf8())) << "step " << i;
+        EXPECT_TRUE(log.contains(QStringLiteral("script: %1: quit\n").arg(kSteps + 1).toUtf8()));
+    }
+}
+
+// A copier that is gone breaks nothing: killed while the app runs, the app's next lines (those it
+// writes as it quits) go on into its log file, and the app ends normally, with no broken pipe
+// taken for a crash.
+TEST(AppProcess, ACopierThatIsGoneBreaksNothing) {
+    if (!QFileInfo::exists(appBinary()))
+        GTEST_SKIP() << "the app is not built";
+    Stage stage;
+    ASSERT_TRUE(stage.server.start());
+    const QProcessEnvironment env = stage.env();
+    const QString folder = logFolderOf(stage.home);
+    const QString logPath = folder + QStringLiteral("/log.log");
+    auto log = [&] { return bytesOf(logPath); };
+    // The log is made twice: at the start and as the window becomes active, which starts the copier
+    // that stays. The folder is watched from before the start so neither is missed.
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const int made = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(made, 0);
+    ASSERT_GE(::inotify_add_watch(made, QFile::encodeName(folder).constData(), IN_CREATE), 0);
+    sv::test::PseudoTerminal terminal;
+    const pid_t app = startOnTerminal(terminal, env, {"--quit-after", "120"});
+    ASSERT_GT(app, 0);
+    for (int logs = 0; logs < 2;) {
+        pollfd ready{made, POLLIN, 0};
+        ASSERT_EQ(::poll(&ready, 1, waitMs(60)), 1) << "the log was made " << logs << " times";
+        alignas(inotify_event) char events[4096];
+        const ssize_t n = ::read(made, events, sizeof events);
+        for (ssize_t at = 0; at < n;) {
+            const auto *e = reinterpret_cast<const inotify_event *>(events + at);
+            logs += e->len && std::strcmp(e->name, "log.log") == 0 ? 1 : 0;
+            at += ssize_t(sizeof(inotify_event) + e->len);
+        }
+    }
+    ::close(made);
+    // Its copier is the one showing the log file of now; the one before may still be ending.
+    struct stat now {};
+    ASSERT_EQ(::stat(QFile::encodeName(logPath).constData(), &now), 0);
+    std::vector<pid_t> copiers;
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        copiers = writersTo(terminal.slaveName(), app);
+        return std::any_of(copiers.begin(), copiers.end(), [&](pid_t pid) {
+            struct stat shown {};
+            return ::stat(QStringLiteral("/proc/%1/fd/2").arg(pid).toLocal8Bit().constData(), &shown) == 0 &&
+                   shown.st_ino == now.st_ino && shown.st_dev == now.st_dev;
+        });
+    }, 30));
+    for (pid_t copier : copiers) {
+        const int ends = int(::syscall(SYS_pidfd_open, copier, 0));
+        if (ends < 0)
+            continue;   // ended already
+        ::kill(copier, SIGKILL);
+        pollfd ended{ends, POLLIN, 0};
+        EXPECT_EQ(::poll(&ended, 1, waitMs(30)), 1);
+        ::close(ends);
+    }
+    const qsizetype before = log().size();
+
+    QProcess quit;
+    quit.setProcessEnvironment(env);
+    quit.start(appBinary(), {"--quit"});
+    ASSERT_TRUE(quit.waitForFinished(waitMs(30)));
+    EXPECT_EQ(quit.exitCode(), 0);
+    const int status = sv::test::waitForChild(app, 60);
+    ASSERT_TRUE(WIFEXITED(status)) << (WIFSIGNALED(status) ? ::strsignal(WTERMSIG(status)) : "killed at the bound");
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_GT(log().size(), before) << "nothing written after the copier was gone";
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/crash_pending")));
 }
 
 // ---- evenings: the app run as a person spends an evening with it, then its exit's leak check ----

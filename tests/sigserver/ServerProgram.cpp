@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -20,21 +21,46 @@ namespace {
 constexpr double kStartBound = 120.0;
 }  // namespace
 
+namespace {
+// The null-ended list of C strings exec takes, pointing into `texts`.
+std::vector<char *> pointersTo(std::vector<QByteArray> &texts) {
+    std::vector<char *> pointers;
+    for (QByteArray &t : texts)
+        pointers.push_back(t.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+}  // namespace
+
 ServerProgram::~ServerProgram() { stop(); }
 
-bool ServerProgram::start(const QString &binary, const QStringList &args) {
+bool ServerProgram::start(const QString &binary, const QStringList &environment, const QStringList &args) {
     stop();
     folder_ = sv::test::tempDir() + QStringLiteral("/program-") + QString::number(quintptr(this), 16);
     QDir().mkpath(folder_);
+    // Made before the fork: the child only execs.
+    if (data_.isEmpty())
+        data_ = sv::test::tempDir() + QStringLiteral("/data");
+    QStringList added = environment;
+    for (const char *data : {"SV_SIGSERVER_DATA", "SV_DEVSERVER_DATA"})
+        if (!std::any_of(added.begin(), added.end(), [&](const QString &e) { return e.startsWith(QLatin1String(data) + u'='); }))
+            added << QLatin1String(data) + u'=' + data_;
+    std::vector<QByteArray> variables;
+    for (char **e = environ; *e; ++e) {
+        const QByteArray entry(*e);
+        const QByteArray name = entry.left(entry.indexOf('=') + 1);
+        if (!std::any_of(added.begin(), added.end(), [&](const QString &a) { return a.toLocal8Bit().startsWith(name); }))
+            variables.push_back(entry);
+    }
+    for (const QString &a : added)
+        variables.push_back(a.toLocal8Bit());
+    const std::vector<char *> envp = pointersTo(variables);
     const QByteArray out = QFile::encodeName(folder_ + QStringLiteral("/stdout"));
     const QByteArray err = QFile::encodeName(folder_ + QStringLiteral("/stderr"));
     std::vector<QByteArray> words{QFile::encodeName(binary)};
     for (const QString &a : args)
         words.push_back(a.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
+    const std::vector<char *> argv = pointersTo(words);
     const pid_t parent = ::getpid();
     const rlimit files{rlim_t(fileLimit_), rlim_t(fileLimit_)};
     pid_ = ::fork();
@@ -50,7 +76,7 @@ bool ServerProgram::start(const QString &binary, const QStringList &args) {
             ::_exit(127);
         if (fileLimit_ > 0 && ::setrlimit(RLIMIT_NOFILE, &files) != 0)
             ::_exit(127);
-        ::execv(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     static const QRegularExpression ready(QStringLiteral("listening on \\S*127\\.0\\.0\\.1:(\\d+)"));

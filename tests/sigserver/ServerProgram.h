@@ -18,8 +18,12 @@ public:
     ServerProgram &operator=(const ServerProgram &) = delete;
 
     // Starts `binary` with `args` and waits for its "... listening on ...:PORT" line; false when
-    // it exits or does not say so in time.
-    bool start(const QString &binary, const QStringList &args);
+    // it exits or does not say so in time. `environment` ("NAME=VALUE" each) is added to the
+    // test's own: keys go there, never on the command line. A program keeps its data in a folder
+    // of this object's ($SV_SIGSERVER_DATA, $SV_DEVSERVER_DATA) unless told another; the same
+    // one across restarts.
+    bool start(const QString &binary, const QStringList &args) { return start(binary, {}, args); }
+    bool start(const QString &binary, const QStringList &environment, const QStringList &args);
     // The most files the next start()'s program may have open (its soft and hard limit; the
     // inherited ones when 0).
     void limitFiles(int files) { fileLimit_ = files; }
@@ -35,4 +39,5 @@ private:
     int port_ = 0;
     int fileLimit_ = 0;
     QString folder_;
+    QString data_;   // the programs' data, the same across starts
 };

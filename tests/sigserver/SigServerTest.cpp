@@ -4,6 +4,7 @@
 
 #include "DevSignIn.h"
 #include "LiveTicket.h"
+#include "ProgramSignIn.h"
 #include "ServerProgram.h"
 #include "SigPeer.h"
 #include "SigServer.h"
@@ -25,7 +26,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -34,6 +37,8 @@ using sv::sig::LiveTicket;
 
 const QString kKey = QStringLiteral("ticket-key-of-this-test");
 const QString kApiSig = QStringLiteral("api-signature-of-this-test");
+// How the programs are given both keys: in their environment, never on their command line.
+QStringList keys() { return {QStringLiteral("SV_LIVESIG=") + kKey, QStringLiteral("SV_APISIG=") + kApiSig}; }
 
 QJsonObject json(const QByteArray &line) { return QJsonDocument::fromJson(line).object(); }
 int errorOf(const QByteArray &line) { return json(line).value("error").toInt(-1); }
@@ -63,21 +68,32 @@ struct Silent {
         return true;
     }
     // How many of them the server closed (what it closed has reached us by the time it answered
-    // a later connection).
+    // a later connection), past the line that said why.
     int closedByServer() const {
         int closed = 0;
-        for (int fd : fds) {
-            char c;
-            closed += ::recv(fd, &c, 1, MSG_DONTWAIT) == 0 ? 1 : 0;
-        }
+        for (int fd : fds)
+            closed += lastWords(fd).has_value() ? 1 : 0;
         return closed;
+    }
+    // The last line the server sent on `fd` before it closed it (empty when it said nothing);
+    // nothing while the connection stands.
+    static std::optional<QJsonObject> lastWords(int fd) {
+        QByteArray said;
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0)
+            said.append(buf, n);
+        if (n != 0)
+            return std::nullopt;
+        const QList<QByteArray> lines = said.split('\n');
+        return lines.size() < 2 ? QJsonObject() : json(lines[lines.size() - 2]);
     }
 };
 
 class SigProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(sig.start(SV_SIGSERVER_BINARY, {"--port", "0", "--livesig", kKey, "--apisig", kApiSig}));
+        ASSERT_TRUE(sig.start(SV_SIGSERVER_BINARY, keys(), {"--port", "0"}));
     }
 
     // `uid`, logged in with his own ticket, in `room`; null (and the test failed) when refused.
@@ -92,9 +108,9 @@ protected:
     // The uids of a room's mic queue, in order, as the API server asks for them.
     QStringList queueOf(const QString &room) {
         SigPeer api;
-        api.connectAndLogin(sig.port(), QString(), QString());
+        api.open(sig.port());
         QStringList uids;
-        const QJsonObject answer = json(api.command("cmd=getmics&room=" + room.toUtf8() + "&livesig=" + enc(kApiSig)));
+        const QJsonObject answer = json(api.apiCommand(kApiSig, "cmd=getmics&room=" + room.toUtf8()));
         for (const QJsonValue &u : answer.value("result").toObject().value("users").toArray())
             uids << u.toObject().value("uid").toString();
         return uids;
@@ -105,26 +121,14 @@ protected:
 
 // The account the API server signs in: registered, then through the captcha, whose code is read
 // where the program keeps it. Its uid and token.
-struct Account {
-    QString uid, token;
-};
+using Account = ProgramAccount;
 Account signIn(httplib::Client &http, const QString &dataDir) {
-    const char *form = "application/x-www-form-urlencoded";
-    auto result = [](const httplib::Result &r) {
-        return r ? json(QByteArray::fromStdString(r->body)).value("result") : QJsonValue();
-    };
-    const QJsonValue registered = result(http.Post("/api/content/common/register?duid=sig-test", "username=sigtester&password=pw1234", form));
-    const QString uid = registered.toVariant().toString();
-    const QString sid = result(http.Get("/api/content/common/validcode?duid=sig-test")).toObject().value("id").toString();
-    if (uid.isEmpty() || sid.isEmpty())
+    const auto registered = http.Post("/api/content/common/register?duid=sig-test", "username=sigtester&password=pw1234",
+                                      "application/x-www-form-urlencoded");
+    const QString uid = registered ? json(QByteArray::fromStdString(registered->body)).value("result").toVariant().toString() : QString();
+    if (uid.isEmpty())
         return {};
-    const QString code = sv::test::waitingCaptchaCode(dataDir + QStringLiteral("/devserver.sqlite"), QStringLiteral("sig-test"));
-    const QString digest = sv::test::loginDigest(QStringLiteral("sigtester"), QStringLiteral("pw1234"));
-    const QJsonValue token = result(http.Post("/api/content/common/validate?duid=sig-test",
-                                              "__API__[username]=sigtester&__API__[password]=" + digest.toStdString() +
-                                                  "&sid=" + sid.toStdString() + "&code=" + code.toStdString(),
-                                              form));
-    return Account{uid, token.toObject().value("result").toString()};
+    return Account{uid, signInAs(http, dataDir, QStringLiteral("sig-test"), QStringLiteral("sigtester"), QStringLiteral("pw1234")).token};
 }
 
 // The API server hands each account a ticket for its own uid, and anybody else an anonymous one;
@@ -133,8 +137,8 @@ Account signIn(httplib::Client &http, const QString &dataDir) {
 TEST_F(SigProgramTest, ALoginIsWhoTheApiServerMadeTheTicketFor) {
     const QString data = sv::test::tempDir() + QStringLiteral("/api");
     ServerProgram api;
-    ASSERT_TRUE(api.start(SV_DEVSERVER_BINARY, {"--port", "0", "--fixtures", SV_DEVSERVER_FIXTURES, "--data", data, "--sigserver",
-                                                QStringLiteral("127.0.0.1:%1").arg(sig.port()), "--livesig", kKey, "--apisig", kApiSig}));
+    ASSERT_TRUE(api.start(SV_DEVSERVER_BINARY, keys(), {"--port", "0", "--fixtures", SV_DEVSERVER_FIXTURES, "--data", data, "--sigserver",
+                                                QStringLiteral("127.0.0.1:%1").arg(sig.port())}));
     httplib::Client http("127.0.0.1", api.port());
     http.set_read_timeout(30, 0);
     auto ticketFor = [&](const std::string &query) {
@@ -168,9 +172,8 @@ TEST_F(SigProgramTest, ALoginIsWhoTheApiServerMadeTheTicketFor) {
 TEST_F(SigProgramTest, ATicketEndsWithItsToken) {
     const QString data = sv::test::tempDir() + QStringLiteral("/api");
     ServerProgram api;
-    ASSERT_TRUE(api.start(SV_DEVSERVER_BINARY, {"--port", "0", "--fixtures", SV_DEVSERVER_FIXTURES, "--data", data, "--token-days", "3",
-                                                "--sigserver", QStringLiteral("127.0.0.1:%1").arg(sig.port()), "--livesig", kKey,
-                                                "--apisig", kApiSig}));
+    ASSERT_TRUE(api.start(SV_DEVSERVER_BINARY, keys(), {"--port", "0", "--fixtures", SV_DEVSERVER_FIXTURES, "--data", data, "--token-days", "3",
+                                                "--sigserver", QStringLiteral("127.0.0.1:%1").arg(sig.port())}));
     httplib::Client http("127.0.0.1", api.port());
     http.set_read_timeout(30, 0);
     auto ticketFor = [&](const QString &token) {
@@ -210,9 +213,9 @@ TEST_F(SigProgramTest, ATicketEndsWithItsToken) {
 TEST_F(SigProgramTest, ALogoutEndsItsSignInsTicketsThroughRestarts) {
     const QString data = sv::test::tempDir() + QStringLiteral("/api");
     const QStringList apiArgs{"--port", "0", "--fixtures", SV_DEVSERVER_FIXTURES, "--data", data, "--sigserver",
-                              QStringLiteral("127.0.0.1:%1").arg(sig.port()), "--livesig", kKey, "--apisig", kApiSig};
+                              QStringLiteral("127.0.0.1:%1").arg(sig.port())};
     ServerProgram api;
-    ASSERT_TRUE(api.start(SV_DEVSERVER_BINARY, apiArgs));
+    ASSERT_TRUE(api.start(SV_DEVSERVER_BINARY, keys(), apiArgs));
     auto http = std::make_unique<httplib::Client>("127.0.0.1", api.port());
     http->set_read_timeout(30, 0);
     const char *form = "application/x-www-form-urlencoded";
@@ -257,8 +260,8 @@ TEST_F(SigProgramTest, ALogoutEndsItsSignInsTicketsThroughRestarts) {
     EXPECT_EQ(logout(me.token), "ok");
     http.reset();
     api.stop();
-    ASSERT_TRUE(api.start(SV_DEVSERVER_BINARY, apiArgs));
-    ASSERT_TRUE(sig.start(SV_SIGSERVER_BINARY, {"--port", QString::number(port), "--livesig", kKey, "--apisig", kApiSig}));
+    ASSERT_TRUE(api.start(SV_DEVSERVER_BINARY, keys(), apiArgs));
+    ASSERT_TRUE(sig.start(SV_SIGSERVER_BINARY, keys(), {"--port", QString::number(port)}));
     EXPECT_TRUE(sv::test::waitUntil([&] { return login(port, ticket) == 500; })) << "the ticket of the sign-in that ended";
     EXPECT_EQ(login(port, firstTicket), 500) << "told again to the new run";
     EXPECT_EQ(login(port, secondTicket), 0);
@@ -272,14 +275,14 @@ TEST_F(SigProgramTest, ALogoutEndsItsSignInsTicketsThroughRestarts) {
 TEST_F(SigProgramTest, EachStartOfEitherServerBringsTheRoomsSongsAndPeopleBack) {
     const QString data = sv::test::tempDir() + QStringLiteral("/api");
     const int sigPort = sig.port();
-    const QStringList sigArgs{"--port", QString::number(sigPort), "--livesig", kKey, "--apisig", kApiSig};
+    const QStringList sigArgs{"--port", QString::number(sigPort)};
     const QStringList apiArgs{"--port", "0", "--fixtures", SV_DEVSERVER_FIXTURES, "--data", data, "--sigserver",
-                              QStringLiteral("127.0.0.1:%1").arg(sigPort), "--livesig", kKey, "--apisig", kApiSig};
+                              QStringLiteral("127.0.0.1:%1").arg(sigPort)};
     ServerProgram api;
     std::unique_ptr<httplib::Client> http;
     auto startApi = [&] {
         http.reset();
-        if (!api.start(SV_DEVSERVER_BINARY, apiArgs))
+        if (!api.start(SV_DEVSERVER_BINARY, keys(), apiArgs))
             return false;
         http = std::make_unique<httplib::Client>("127.0.0.1", api.port());
         http->set_read_timeout(30, 0);
@@ -318,20 +321,20 @@ TEST_F(SigProgramTest, EachStartOfEitherServerBringsTheRoomsSongsAndPeopleBack) 
         EXPECT_GT(turn.value("banzou").toObject().value("bztime").toString().toLongLong(), 0) << "the turn's clock runs";
     };
 
-    ASSERT_TRUE(sig.start(SV_SIGSERVER_BINARY, sigArgs));
+    ASSERT_TRUE(sig.start(SV_SIGSERVER_BINARY, keys(), sigArgs));
     ASSERT_TRUE(startApi());
     EXPECT_TRUE(told(1));
     requestIsNamed("the API server started after the signalling server");
 
     sig.stop();
-    ASSERT_TRUE(sig.start(SV_SIGSERVER_BINARY, sigArgs));
+    ASSERT_TRUE(sig.start(SV_SIGSERVER_BINARY, keys(), sigArgs));
     EXPECT_TRUE(told(2));
     requestIsNamed("the signalling server started again");
 
     api.stop();
     sig.stop();
     ASSERT_TRUE(startApi());
-    ASSERT_TRUE(sig.start(SV_SIGSERVER_BINARY, sigArgs));
+    ASSERT_TRUE(sig.start(SV_SIGSERVER_BINARY, keys(), sigArgs));
     EXPECT_TRUE(told(1));
     requestIsNamed("both started again, the signalling server last");
 }
@@ -418,8 +421,9 @@ TEST_F(SigProgramTest, RoomCommandsFollowTheRoomRoles) {
 }
 
 // Somebody who is gone holds no place: a singer whose app closes ends his turn and the next in
-// the queue gets the mic; one who leaves or is kicked loses his place; a second connection of the
-// same person keeps it.
+// the queue gets the mic; one who leaves or is kicked loses his place, and so does one whose
+// connection closes while another device of his stays in the room: the place was that
+// connection's, and the other device never asked for it.
 TEST_F(SigProgramTest, PeopleWhoAreGoneLeaveTheQueueAndTheirTurn) {
     auto watcher = member("10", "1001"), singer = member("11", "1001"), next = member("13", "1001"),
          waiting = member("12", "1001"), kicked = member("14", "1001"), secondOf12 = member("12", "1001");
@@ -439,8 +443,8 @@ TEST_F(SigProgramTest, PeopleWhoAreGoneLeaveTheQueueAndTheirTurn) {
 
     waiting.reset();   // his other connection is still in the room
     EXPECT_EQ(errorOf(watcher->command("cmd=talk&room=1001&msg=still")), 0);
-    EXPECT_EQ(queueOf("1001"), QStringList({"13", "12", "14"}));
-    EXPECT_EQ(errorOf(secondOf12->command("cmd=leave&room=1001")), 0);
+    EXPECT_EQ(queueOf("1001"), QStringList({"13", "14"}));
+    EXPECT_EQ(errorOf(secondOf12->command("cmd=talk&room=1001&msg=still+here")), 0);
     EXPECT_EQ(errorOf(watcher->command("cmd=kick&room=1001&touid=14&time=86400")), 0);
     EXPECT_EQ(queueOf("1001"), QStringList({"13"}));
 }
@@ -544,7 +548,7 @@ TEST_F(SigProgramTest, AnonymousListenersLeaveRoomForTheManagers) {
 TEST_F(SigProgramTest, OneAccountsLoginsAndFreeTicketsLeaveRoomForMembers) {
     ServerProgram cramped;
     cramped.limitFiles(200);
-    ASSERT_TRUE(cramped.start(SV_SIGSERVER_BINARY, {"--port", "0", "--livesig", kKey, "--apisig", kApiSig}));
+    ASSERT_TRUE(cramped.start(SV_SIGSERVER_BINARY, keys(), {"--port", "0"}));
     std::vector<std::unique_ptr<SigPeer>> held;
     int accountLogins = 0, listeners = 0;
     for (int i = 0; i < 300; ++i) {
@@ -561,9 +565,8 @@ TEST_F(SigProgramTest, OneAccountsLoginsAndFreeTicketsLeaveRoomForMembers) {
     SigPeer member12, member10, api;
     EXPECT_TRUE(member12.enter(cramped.port(), kKey, QStringLiteral("12"), QStringLiteral("1001")));
     EXPECT_TRUE(member10.enter(cramped.port(), kKey, QStringLiteral("10"), QStringLiteral("1001")));
-    ASSERT_FALSE(api.connectAndLogin(cramped.port(), QString(), QString()).isEmpty());
-    const QJsonArray people =
-        json(api.command("cmd=getusers&room=1001&livesig=" + enc(kApiSig))).value("result").toObject().value("users").toArray();
+    ASSERT_TRUE(api.open(cramped.port()));
+    const QJsonArray people = json(api.apiCommand(kApiSig, "cmd=getusers&room=1001")).value("result").toObject().value("users").toArray();
     EXPECT_EQ(people.size(), 2) << "the API server's link is answered";
     SigPeer newest;
     EXPECT_EQ(errorOf(newest.connectAndLogin(cramped.port(), LiveTicket::make(kKey, QStringLiteral("13")), QStringLiteral("13"))), 0);
@@ -575,9 +578,9 @@ TEST_F(SigProgramTest, OneAccountsLoginsAndFreeTicketsLeaveRoomForMembers) {
 TEST_F(SigProgramTest, VisitorsAreMarkedAndKickedOneByOne) {
     auto peopleOf = [&](const char *room) {
         SigPeer api;
-        api.connectAndLogin(sig.port(), QString(), QString());
+        api.open(sig.port());
         QStringList names;
-        const QJsonObject answer = json(api.command("cmd=getusers&room=" + QByteArray(room) + "&livesig=" + enc(kApiSig)));
+        const QJsonObject answer = json(api.apiCommand(kApiSig, "cmd=getusers&room=" + QByteArray(room)));
         for (const QJsonValue &u : answer.value("result").toObject().value("users").toArray())
             names << u.toObject().value("uid").toString() + u':' + u.toObject().value("name").toString();
         return names;
@@ -639,7 +642,7 @@ TEST_F(SigProgramTest, SilentConnectionsMakeWayForMembers) {
 
     ServerProgram cramped;
     cramped.limitFiles(64);
-    ASSERT_TRUE(cramped.start(SV_SIGSERVER_BINARY, {"--port", "0", "--livesig", kKey, "--apisig", kApiSig}));
+    ASSERT_TRUE(cramped.start(SV_SIGSERVER_BINARY, keys(), {"--port", "0"}));
     Silent more;
     ASSERT_TRUE(more.open(cramped.port(), 100));
     SigPeer member13, member12;
@@ -760,9 +763,9 @@ TEST(SigServerTurns, AShowRoomsSongAndItsTimesReachTheRoomAndLaterJoiners) {
     ASSERT_TRUE(server.start());
     server.freezeClock();
     SigPeer api;
-    ASSERT_FALSE(api.connectAndLogin(server.port(), QString(), QString()).isEmpty());
+    ASSERT_TRUE(api.open(server.port()));
     const QByteArray songs = enc(QStringLiteral(R"({"20011":{"name":"麦田边","singer":"木子","bztime":"180000"}})"));
-    ASSERT_EQ(errorOf(api.command("cmd=putsongs&songs=" + songs + "&livesig=" + enc(kApiSig))), 0);
+    ASSERT_EQ(errorOf(api.apiCommand(kApiSig, "cmd=putsongs&songs=" + songs)), 0);
 
     SigPeer singer, present, joiner;
     ASSERT_TRUE(singer.enter(server.port(), kKey, QStringLiteral("13"), QStringLiteral("2001")));
@@ -835,10 +838,7 @@ TEST(SigServerCounts, ACountTakesInTheLeavesThatArrivedBeforeIt) {
     // The API server's question, on a connection of its own: asked, and its answer read.
     struct Asker {
         SigPeer link;
-        bool ask(int port) {
-            return !link.connectAndLogin(port, QString(), QString()).isEmpty() &&
-                   link.send("cmd=roomcounts&livesig=" + enc(kApiSig) + "&tag=7\n");
-        }
+        bool ask(int port) { return link.open(port) && link.send(link.apiLine(kApiSig, "cmd=roomcounts&tag=7")); }
         QString answer() {
             for (QByteArray line = link.readLine(); !line.isEmpty(); line = link.readLine())
                 if (json(line).value("tag").toVariant().toString() == QLatin1String("7"))
@@ -853,13 +853,15 @@ TEST(SigServerCounts, ACountTakesInTheLeavesThatArrivedBeforeIt) {
     EXPECT_EQ(before.answer(), "1");
 
     Asker after;
-    ASSERT_FALSE(after.link.connectAndLogin(server.port(), QString(), QString()).isEmpty());
+    ASSERT_TRUE(after.link.open(server.port()));
+    const QByteArray count = after.link.apiLine(kApiSig, "cmd=roomcounts&tag=7");
+    ASSERT_FALSE(count.isEmpty());
     server.setStalled(true);
     QByteArray said;
     for (int i = 0; i < 100; ++i)
         said += "cmd=heartbeat&uid=12&room=1003&tag=" + QByteArray::number(100 + i) + "\n";
     ASSERT_TRUE(person.send(said + "cmd=leave&uid=12&room=1003&tag=300\n"));
-    ASSERT_TRUE(after.link.send("cmd=roomcounts&livesig=" + enc(kApiSig) + "&tag=7\n"));
+    ASSERT_TRUE(after.link.send(count));
     server.setStalled(false);
     EXPECT_EQ(after.answer(), "0");
 }
@@ -876,11 +878,13 @@ TEST(SigServerCounts, ACountHandlesNobodysLines) {
     SigPeer flood, link, member;
     ASSERT_EQ(errorOf(flood.connectAndLogin(server.port(), ticket, QStringLiteral("0"))), 0);
     ASSERT_EQ(errorOf(flood.command("cmd=join&uid=0&room=1001&livesig=" + enc(ticket))), 0);
-    ASSERT_FALSE(link.connectAndLogin(server.port(), QString(), QString()).isEmpty());
+    ASSERT_TRUE(link.open(server.port()));
+    const QByteArray count = link.apiLine(kApiSig, "cmd=roomcounts");
+    ASSERT_FALSE(count.isEmpty());
     ASSERT_TRUE(member.enter(server.port(), kKey, QStringLiteral("13"), QStringLiteral("1001")));
     server.setStalled(true);
     ASSERT_TRUE(flood.send(QByteArray("cmd=heartbeat&uid=0&room=1001\n").repeated(2000)));
-    ASSERT_TRUE(link.send("cmd=roomcounts&livesig=" + enc(kApiSig) + "\n"));
+    ASSERT_TRUE(link.send(count));
     ASSERT_TRUE(member.send("cmd=mark\n"));
     server.setStalled(false);
     ASSERT_TRUE(server.waitForLines(1, QStringLiteral("mark")));
@@ -921,6 +925,7 @@ TEST_F(SigProgramTest, ClientsThatDoNotReadAreDropped) {
     SigPeer endless;
     ASSERT_EQ(errorOf(endless.connectAndLogin(sig.port(), QString(), QString())), 500);
     endless.send(QByteArray(70000, 'y'));
+    EXPECT_EQ(errorOf(endless.readLine()), 513) << "it is told why";
     EXPECT_TRUE(endless.readLine().isEmpty()) << "the connection ends";
     EXPECT_TRUE(sig.waitForLog("dropped: a line longer than 65536 bytes"));
 
@@ -932,10 +937,9 @@ TEST_F(SigProgramTest, ClientsThatDoNotReadAreDropped) {
     ASSERT_TRUE(talker);
     // A long name makes each line the deaf member is sent a long one.
     SigPeer api;
-    api.connectAndLogin(sig.port(), QString(), QString());
+    api.open(sig.port());
     const QString name(100, QChar(0x540d));
-    ASSERT_EQ(errorOf(api.command("cmd=putuser&livesig=" + enc(kApiSig) + "&record=" +
-                                  enc(QStringLiteral(R"({"uid":"12","name":"%1","levelname":"%1"})").arg(name)))),
+    ASSERT_EQ(errorOf(api.apiCommand(kApiSig, "cmd=putuser&record=" + enc(QStringLiteral(R"({"uid":"12","name":"%1","levelname":"%1"})").arg(name)))),
               0);
     const QByteArray line = "cmd=talk&room=1001&msg=" + enc(QString(100, QChar(0x6b4c))) + "\n";
     bool dropped = false;
@@ -984,6 +988,7 @@ TEST(SigServerStrangers, ALoginSilentInNoRoomIsCut) {
     EXPECT_EQ(server.clientCount(), 3);
     server.advanceClock(1);
     EXPECT_TRUE(sv::test::waitUntil([&] { return server.clientCount() == 2; }));
+    EXPECT_EQ(json(roomless.readLine()).value("type").toString(), QStringLiteral("toast")) << "it is told why";
     EXPECT_TRUE(roomless.readLine().isEmpty()) << "the connection ended";
     server.advanceClock(600);
     EXPECT_TRUE(sv::test::waitUntil([&] { return server.clientCount() == 1; }));
@@ -1048,6 +1053,176 @@ TEST(SigServerLines, KeepsTheNewestLines) {
     ASSERT_TRUE(peer.send("cmd=end\n"));
     ASSERT_TRUE(server.waitForLines(1, QStringLiteral("end")));
     EXPECT_LE(server.lines().size(), (16 << 20) / 320) << "each line counted with 320 bytes besides its text";
+}
+
+// What reaches a peer before the answer to a probe of its own (a heartbeat in `room`): the type
+// of each push and relay, in order ("(gone)" when the connection ends first).
+QStringList typesBefore(SigPeer &p, const QString &room) {
+    static int probes = 0;
+    const QString tag = QStringLiteral("probe%1").arg(++probes);
+    QStringList types;
+    if (!p.send("cmd=heartbeat&room=" + room.toUtf8() + "&tag=" + tag.toUtf8() + "\n"))
+        return {QStringLiteral("(gone)")};
+    for (;;) {
+        const QJsonObject o = json(p.readLine());
+        if (o.isEmpty())
+            return types << QStringLiteral("(gone)");
+        if (o.value("flag").toString() == QLatin1String("ack") && o.value("tag").toString() == tag)
+            return types;
+        types << o.value("type").toString();
+    }
+}
+
+// One account on two devices in one room (a phone and a tablet): the turn is the device's that
+// asked for it. Only that one is given the mic, announces it and gives it up; the other hears the
+// turn as the room does, and its count-down, lost media or song change touch nothing, whether the
+// turn came after another singer's or at once, in every kind of room (a user's, a show with a
+// family, a match, a family's).
+TEST(SigServerTurns, ATurnIsTheDevicesThatAskedForIt) {
+    sv::sig::SigServer server(sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath()));
+    server.setLivesig(kKey);
+    ASSERT_TRUE(server.start());
+    for (const QString room : {"1001", "2001", "1005", "1006"}) {
+        SCOPED_TRACE(room.toStdString());
+        const QByteArray r = room.toUtf8();
+        SigPeer phone, tablet, other;
+        ASSERT_TRUE(other.enter(server.port(), kKey, QStringLiteral("11"), room));
+        ASSERT_TRUE(phone.enter(server.port(), kKey, QStringLiteral("13"), room));
+        ASSERT_TRUE(tablet.enter(server.port(), kKey, QStringLiteral("13"), room));
+
+        // Another singer holds the mic, so the phone's request waits its turn.
+        const QString first = json(other.command("cmd=reqmic&room=" + r + "&bzid=7&name=a&bztime=60000")).value("mid").toString();
+        const QByteArray queued = json(phone.command("cmd=reqmic&room=" + r + "&bzid=7&name=b&bztime=60000")).value("mid").toString().toUtf8();
+        ASSERT_FALSE(first.isEmpty() || queued.isEmpty());
+        ASSERT_EQ(errorOf(other.command("cmd=cancelmic&room=" + r + "&mid=" + first.toUtf8() + "&action=1&touid=11")), 0);
+        EXPECT_FALSE(phone.waitForPush(QStringLiteral("openmic")).isEmpty());
+        QStringList heard = typesBefore(tablet, room);
+        EXPECT_TRUE(heard.contains(QStringLiteral("changemic"))) << heard.join(u',').toStdString();
+        EXPECT_FALSE(heard.contains(QStringLiteral("openmic"))) << "the tablet asked for nothing";
+        for (const QByteArray &line : {"cmd=cancelmic&room=" + r + "&mid=" + queued + "&action=1&touid=13",
+                                       "cmd=media&room=" + r + "&media=audio&network=wifi", "cmd=banzou&room=" + r + "&bzid=8&mid=" + queued})
+            EXPECT_EQ(errorOf(tablet.command(line)), 506) << line.constData();
+        // The turn is still the phone's: it sings, and the tablet hears it start as a listener.
+        EXPECT_EQ(errorOf(phone.command("cmd=media&room=" + r + "&media=audio&network=wifi")), 0);
+        EXPECT_FALSE(tablet.waitForBroadcast(QStringLiteral("media")).isEmpty());
+        EXPECT_EQ(errorOf(phone.command("cmd=cancelmic&room=" + r + "&mid=" + queued + "&action=7&touid=13")), 0);
+
+        // Nobody sings: the tablet's own request is its turn at once, and the phone listens.
+        const QByteArray own = json(tablet.command("cmd=reqmic&room=" + r + "&bzid=7&name=c&bztime=60000")).value("mid").toString().toUtf8();
+        EXPECT_FALSE(tablet.waitForPush(QStringLiteral("openmic")).isEmpty());
+        heard = typesBefore(phone, room);
+        EXPECT_FALSE(heard.contains(QStringLiteral("openmic"))) << heard.join(u',').toStdString();
+        EXPECT_EQ(errorOf(phone.command("cmd=cancelmic&room=" + r + "&mid=" + own + "&action=1&touid=13")), 506);
+        EXPECT_EQ(errorOf(tablet.command("cmd=cancelmic&room=" + r + "&mid=" + own + "&action=1&touid=13")), 0);
+    }
+}
+
+// A person whose join a room's password refused is at its prompt: however long he takes (a
+// quarter of an hour here, on the server's clock, without a word), his connection waits and the
+// right password lets him in. A connection that may guess no more is silent in no room like any
+// other, and is cut.
+TEST(SigServerStrangers, APersonAtThePasswordPromptKeepsHisConnection) {
+    sv::sig::SigServer server(sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath()));
+    server.setLivesig(kKey);
+    server.freezeClock();
+    ASSERT_TRUE(server.start());
+    SigPeer prompted, guessedOut;
+    ASSERT_EQ(errorOf(prompted.connectAndLogin(server.port(), LiveTicket::make(kKey, QStringLiteral("13")), QStringLiteral("13"))), 0);
+    ASSERT_EQ(errorOf(guessedOut.connectAndLogin(server.port(), LiveTicket::make(kKey, QStringLiteral("12")), QStringLiteral("12"))), 0);
+    EXPECT_EQ(errorOf(prompted.command("cmd=join&room=1002" + ticketArg(QStringLiteral("13")))), 509);
+    for (int wrong = 0; wrong < 10; ++wrong) {
+        server.advanceClock(400);   // past each growing delay
+        EXPECT_EQ(errorOf(guessedOut.command("cmd=join&room=1002&password=no" + ticketArg(QStringLiteral("12")))), 509);
+    }
+    server.advanceClock(15 * 60);
+    EXPECT_TRUE(sv::test::waitUntil([&] { return server.clientCount() == 1; }));
+    EXPECT_EQ(json(guessedOut.lastLineBeforeEnd()).value("type").toString(), QStringLiteral("toast"));
+    EXPECT_EQ(errorOf(prompted.command("cmd=join&room=1002&password=" + enc(QStringLiteral("s3cret & more")) + ticketArg(QStringLiteral("13")))), 0);
+}
+
+// A connection cut by a limit is told why in its last line: a toast when it may come back at once
+// (silent in no room, no login in time, making way while the server is full of connections that
+// never log in), else the error it stands for (a flood of lines before a login, a line without
+// end, a newer login of its account taking its place, the end of its ticket's sign-in).
+TEST(SigServerLimits, EveryCutSaysWhyBeforeItCloses) {
+    sv::sig::SigServer server(sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath()));
+    server.setLivesig(kKey);
+    server.setApiSig(kApiSig);
+    server.freezeClock();
+    ASSERT_TRUE(server.start());
+    const int port = server.port();
+    auto member = [&](SigPeer &p, const QString &ticket) { return errorOf(p.connectAndLogin(port, ticket, QStringLiteral("13"))) == 0; };
+    auto stranger = [&](SigPeer &p) { return errorOf(p.connectAndLogin(port, QStringLiteral("forged"), QStringLiteral("13"))) == 500; };
+    // A connection, logged in or not, that says nothing for `seconds`.
+    auto silentFor = [&](bool loggedIn, double seconds) {
+        return [&, loggedIn, seconds] {
+            SigPeer p;
+            if (!(loggedIn ? member(p, LiveTicket::make(kKey, QStringLiteral("13"))) : stranger(p)))
+                return QByteArray();
+            server.advanceClock(seconds);
+            return p.lastLineBeforeEnd();
+        };
+    };
+    struct Case {
+        const char *limit;
+        std::function<QByteArray()> cut;   // cuts a connection and answers its last line
+        QString type;
+        int error;
+        QString text;
+    };
+    const Case cases[] = {
+        {"silent in no room", silentFor(true, 600), "toast", 0, QStringLiteral("长时间没有进入房间，已断开连接")},
+        {"no login in time", silentFor(false, 10), "toast", 0, QStringLiteral("登录超时，已断开连接")},
+        {"lines before a login", [&] {
+             SigPeer p;
+             if (!stranger(p) || !p.send(QByteArray("cmd=heartbeat\n").repeated(10)))
+                 return QByteArray();
+             return p.lastLineBeforeEnd();
+         }, "error", 541, QString()},
+        {"a line without end", [&] {
+             SigPeer p;
+             if (!member(p, LiveTicket::make(kKey, QStringLiteral("13"))) || !p.send(QByteArray(70000, 'y')))
+                 return QByteArray();
+             return p.lastLineBeforeEnd();
+         }, "error", 513, QString()},
+        {"a newer login of its account", [&] {
+             SigPeer oldest;
+             std::vector<std::unique_ptr<SigPeer>> newer;
+             if (!member(oldest, LiveTicket::make(kKey, QStringLiteral("13"))))
+                 return QByteArray();
+             for (int i = 1; i <= 8; ++i) {
+                 newer.push_back(std::make_unique<SigPeer>());
+                 member(*newer.back(), LiveTicket::make(kKey, QStringLiteral("13"), QDateTime::currentSecsSinceEpoch() + 3600 + i));
+             }
+             return oldest.lastLineBeforeEnd();
+         }, "error", 535, QString()},
+        {"the end of its ticket's sign-in", [&] {
+             SigPeer p, api;
+             const qint64 expires = QDateTime::currentSecsSinceEpoch() + 3600;
+             if (!member(p, LiveTicket::make(kKey, QStringLiteral("13"), expires, QStringLiteral("5e55"))))
+                 return QByteArray();
+             api.open(port);
+             api.apiCommand(kApiSig, "cmd=endticket&sessions=13." + QByteArray::number(expires) + ".5e55");
+             return p.lastLineBeforeEnd();
+         }, "error", 500, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.limit);
+        const QJsonObject said = json(c.cut());
+        EXPECT_EQ(said.value("cmd").toString(), QStringLiteral("server"));
+        EXPECT_EQ(said.value("type").toString(), c.type);
+        EXPECT_EQ(said.value("error").toInt(), c.error);
+        EXPECT_EQ(said.value("msg").toString(), c.text);
+    }
+
+    // The oldest of the connections that never logged in makes way for a newer one.
+    ASSERT_TRUE(sv::test::waitUntil([&] { return server.clientCount() == 0; }));
+    Silent silent;
+    ASSERT_TRUE(silent.open(port, 64));
+    SigPeer newer;
+    ASSERT_TRUE(stranger(newer));
+    EXPECT_EQ(Silent::lastWords(silent.fds.front()).value_or(QJsonObject()).value("msg").toString(),
+              QStringLiteral("后台服务繁忙，请稍后再试"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "Label.h"
 #include "MusicFolderFixture.h"
 #include "MusicLibrary.h"
+#include "Paths.h"
 #include "NotificationCenter.h"
 #include "PlayerTestSupport.h"
 #include "RecordRoomViewControllerV5.h"
@@ -24,6 +25,8 @@
 #include "ActionSheet.h"
 #include "DCMediaExporter.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -113,6 +116,48 @@ TEST(MusicLibraryTest, QueryDeliversEarlyRowsThenTheEnd) {
     }
     sv::test::waitUntil([] { return false; }, 0.3);
     EXPECT_EQ(late, 0);
+}
+
+// A file whose name is not text is reached through a link in the app's own folder. What a
+// stranger planted in the temporary folder every user shares changes nothing: the links' folder
+// there made first as a link to a folder of his, or that folder holding his own link at the
+// link's name.
+TEST(MusicLibraryTest, AnUnreadableNameIsLinkedInTheAppsOwnFolder) {
+    MusicFolderFixture f;
+    const std::string path = (QFile::encodeName(f.root()) + "/caf\xe9.mp3").toStdString();
+    const QString linkName = QString::fromLatin1(
+        QCryptographicHash::hash(QByteArray::fromStdString(path), QCryptographicHash::Sha1).toHex() + ".mp3");
+    const QByteArray sharedBefore = qgetenv("TMPDIR");
+    struct Planting {
+        const char *name;
+        bool asLink;   // the links' folder is a link to the stranger's folder, else a folder with his link in it
+    };
+    for (const Planting &p : {Planting{"the folder a link to his", true}, Planting{"his link at the link's name", false}}) {
+        SCOPED_TRACE(p.name);
+        const QString shared = sv::test::tempDir(), strangers = sv::test::tempDir();
+        const QString planted = shared + "/sonvela-music-links";
+        const QString strangersFile = f.root() + "/Album/b.m4a";
+        if (p.asLink) {
+            ASSERT_TRUE(QFile::link(strangers, planted));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(planted));
+            ASSERT_TRUE(QFile::link(strangersFile, planted + "/" + linkName));
+        }
+        qputenv("TMPDIR", shared.toLocal8Bit());
+        MusicLibraryItem item;
+        const bool read = MusicLibrary::readItem(path, &item);
+        qputenv("TMPDIR", sharedBefore);
+        ASSERT_TRUE(read);
+        const QString link = item.assetURL.toLocalFile();
+        EXPECT_TRUE(link.startsWith(fnd::paths::tmp() + "/")) << link.toStdString();
+        EXPECT_EQ(std::filesystem::canonical(QFile::encodeName(link).toStdString()), std::filesystem::canonical(path));
+        EXPECT_TRUE(QDir(strangers).isEmpty());
+        if (!p.asLink) {
+            EXPECT_EQ(QFileInfo(planted + "/" + linkName).symLinkTarget().toStdString(), strangersFile.toStdString());
+        }
+    }
+    if (sharedBefore.isNull())
+        qunsetenv("TMPDIR");
 }
 
 TEST(MusicLibraryTest, MusicFolderSetting) {

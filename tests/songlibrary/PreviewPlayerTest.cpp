@@ -2,9 +2,9 @@
 // and a real leave, the cover file, the listen-only mode, the share targets, the slider held by
 // the user, and a video work's picture.
 
-#include "Account.h"
 #include "ActionSheet.h"
 #include "AlertView.h"
+#include "ApiTestSupport.h"
 #include "Button.h"
 #include "ImagePicker.h"
 #include "KPlayer.h"
@@ -75,13 +75,6 @@ struct PreviewPlayer : ::testing::Test {
         common::pushView(env.root(), screen);
     }
     bool playing() { return waitUntil([] { return player()->playbackState() == media::MoviePlayer::kStatePlaying; }, 20); }
-    static void login() {
-        Account a;
-        a.setUid(QStringLiteral("42"));
-        a.checkAndSetName(QStringLiteral("user42"));
-        a.setVerification(QStringLiteral("tok42"));
-        Session::sharedSession()->addAccount(&a);
-    }
 };
 
 // The photo trip keeps the sound going and adds no play-list level; the cover is written as
@@ -147,7 +140,7 @@ TEST_F(PreviewPlayer, ShareItemsSetTheTargetsAndOpenTheComposer) {
     ASSERT_FALSE(ui::AlertView::visibleAlerts().isEmpty());
     EXPECT_EQ(ui::AlertView::visibleAlerts().last()->message(), "你还没有登录");
 
-    login();
+    sv::test::loginAs(QStringLiteral("42"));
     bool weixin = false;
     ScreenFactory::isAppInstalled = [&](const QString &app) { return weixin && app == "weixin"; };
     screen->uploadButtonPressed();

@@ -1,8 +1,8 @@
 // The share page after a take in the older record room: what it shows, the upload that opens the
 // composer, the progress and its toasts, and the rating prompt's counter.
 
-#include "Account.h"
 #include "AlertView.h"
+#include "ApiTestSupport.h"
 #include "Button.h"
 #include "Label.h"
 #include "ProgressView.h"
@@ -45,13 +45,6 @@ struct ShareScreen : ::testing::Test {
         common::pushView(env.root(), screen);
     }
     ui::Button *button(int tag) { return qobject_cast<ui::Button *>(screen->view()->viewWithTag(tag)); }
-    static void login() {
-        Account a;
-        a.setUid(QStringLiteral("42"));
-        a.checkAndSetName(QStringLiteral("user42"));
-        a.setVerification(QStringLiteral("tok42"));
-        Session::sharedSession()->addAccount(&a);
-    }
 };
 
 TEST_F(ShareScreen, ShowsTheTakeAndUploadsThroughTheComposer) {
@@ -70,7 +63,7 @@ TEST_F(ShareScreen, ShowsTheTakeAndUploadsThroughTheComposer) {
     EXPECT_FALSE(SongQueue::shared().uploadQueue().contains(mixer));
     common::popToSelf(screen, false);
 
-    login();
+    sv::test::loginAs(QStringLiteral("42"));
     screen->onButtonClick(button(UserShareViewController::kChorus));
     ASSERT_NE(StudioTestEnv::pushed(), nullptr);
     EXPECT_EQ(StudioTestEnv::pushed()->screenClassName(), "PostMessageViewController");
@@ -96,7 +89,7 @@ TEST_F(ShareScreen, ShowsTheTakeAndUploadsThroughTheComposer) {
 // A work already queued for upload, handed over as a copy: the screen follows the queued
 // original, whose status and progress are the upload's.
 TEST_F(ShareScreen, AQueuedWorkIsFollowedThroughTheQueuedOriginal) {
-    login();
+    sv::test::loginAs(QStringLiteral("42"));
     SongQueue::shared().addUploadSong(mixer);
     mixer->allocContext(Session::sharedSession());
     mixer->context()->setStatus(1);

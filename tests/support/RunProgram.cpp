@@ -1,11 +1,17 @@
 #include "RunProgram.h"
+#include "TestSupport.h"
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -148,6 +154,28 @@ int runInChild(const std::function<void()> &body) {
             return -1;
     }
     return status;
+}
+
+int waitForChild(int pid, double seconds) {
+    const int ends = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+    if (ends < 0)
+        return -1;
+    pollfd ended{ends, POLLIN, 0};
+    int ready = 0;
+    const auto deadline = std::chrono::steady_clock::now() + waitDuration(seconds);
+    do {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        ready = ::poll(&ended, 1, int(std::max<std::int64_t>(0, left.count())));
+    } while (ready < 0 && errno == EINTR);
+    ::close(ends);
+    if (ready <= 0)
+        ::kill(pid_t(pid), SIGKILL);
+    int status = 0;
+    while (::waitpid(pid_t(pid), &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return ready > 0 ? status : -1;
 }
 
 }  // namespace sv::test

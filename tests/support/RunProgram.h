@@ -24,4 +24,9 @@ int runProgram(const QString &program, const QStringList &args, QByteArray *out 
 // returns the raw wait status (WIFSIGNALED and the like read it), or -1 when it could not fork.
 int runInChild(const std::function<void()> &body);
 
+// Waits for the child process `pid` to end, at most waitBound(seconds); one that outlives the
+// bound is killed and collected. Its raw wait status, or -1 when it was killed for it (or is no
+// child of the caller).
+int waitForChild(int pid, double seconds);
+
 }  // namespace sv::test

@@ -1,5 +1,6 @@
 #include "SigPeer.h"
 
+#include "LinkProof.h"
 #include "LiveTicket.h"
 
 #include <QJsonDocument>
@@ -16,13 +17,13 @@ SigPeer::~SigPeer() {
         ::close(fd_);
 }
 
-QByteArray SigPeer::connectAndLogin(int port, const QString &ticket, const QString &uid) {
+bool SigPeer::open(int port) {
     if (fd_ >= 0)
         ::close(fd_);
     buffer_.clear();
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0)
-        return {};
+        return false;
     timeval tv{10, 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     if (receiveBuffer_ > 0)
@@ -31,7 +32,11 @@ QByteArray SigPeer::connectAndLogin(int port, const QString &ticket, const QStri
     a.sin_family = AF_INET;
     a.sin_port = htons(quint16(port));
     ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-    if (::connect(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
+    return ::connect(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+}
+
+QByteArray SigPeer::connectAndLogin(int port, const QString &ticket, const QString &uid) {
+    if (!open(port))
         return {};
     return command("cmd=login&uid=" + QUrl::toPercentEncoding(uid) + "&livesig=" + QUrl::toPercentEncoding(ticket));
 }
@@ -57,9 +62,10 @@ bool SigPeer::send(const QByteArray &bytes) {
     return fd_ >= 0;
 }
 
-QByteArray SigPeer::command(const QByteArray &line) {
+QByteArray SigPeer::command(const QByteArray &line, const std::function<QByteArray(const QByteArray &)> &sign) {
     const QByteArray tag = QByteArray::number(++tag_ + 9000);
-    if (!send(line + "&tag=" + tag + "\n"))
+    const QByteArray body = line + "&tag=" + tag;
+    if (!send((sign ? sign(body) : body) + "\n"))
         return {};
     for (;;) {
         const QByteArray answer = readLine();
@@ -69,6 +75,23 @@ QByteArray SigPeer::command(const QByteArray &line) {
         if (o.value("flag").toString() == QLatin1String("ack") && o.value("tag").toString() == QLatin1String(tag))
             return answer;
     }
+}
+
+QByteArray SigPeer::apiCommand(const QString &key, const QByteArray &line) {
+    const QByteArray nonce = challenge();
+    if (nonce.isEmpty())
+        return {};
+    return command(line, [&](const QByteArray &body) { return sv::sig::LinkProof::signedLine(key, nonce, body); });
+}
+
+QByteArray SigPeer::apiLine(const QString &key, const QByteArray &line) {
+    const QByteArray nonce = challenge();
+    return nonce.isEmpty() ? QByteArray() : sv::sig::LinkProof::signedLine(key, nonce, line) + '\n';
+}
+
+QByteArray SigPeer::challenge() {
+    const QJsonObject answer = QJsonDocument::fromJson(command("cmd=challenge&nonce=" + sv::sig::LinkProof::nonce())).object();
+    return answer.value("nonce").toString().toLatin1();
 }
 
 QByteArray SigPeer::waitForPush(const QString &type) {
@@ -107,4 +130,20 @@ QByteArray SigPeer::readLine() {
     const QByteArray line = buffer_.left(end);
     buffer_.remove(0, end + 1);
     return line;
+}
+
+QByteArray SigPeer::lastLineBeforeEnd() {
+    QByteArray last;
+    for (;;) {
+        while (!buffer_.contains('\n')) {
+            char buf[4096];
+            const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            if (n == 0)
+                return last;
+            if (n < 0)
+                return {};
+            buffer_.append(buf, n);
+        }
+        last = readLine();
+    }
 }

@@ -19,12 +19,21 @@ public:
     // `key` is the signalling server's ticket key: the peer holds a live ticket made with it for
     // `uid`, as the API server hands one to a signed-in account.
     bool enter(int port, const QString &key, const QString &uid, const QString &room, const QString &password = QString());
+    // Connects and says nothing yet; false when it cannot.
+    bool open(int port);
     // The first step alone: connects and logs in as `uid` with `ticket`; the login's answer
     // (empty when the connection failed).
     QByteArray connectAndLogin(int port, const QString &ticket, const QString &uid);
     // Sends one command ("cmd=NAME&...", without tag and line feed) and answers the JSON line
     // carrying its ack (broadcasts skipped); empty on failure.
-    QByteArray command(const QByteArray &line);
+    // `sign`, when given, makes the line that goes from the line with its tag.
+    QByteArray command(const QByteArray &line, const std::function<QByteArray(const QByteArray &)> &sign = {});
+    // One of the API server's own commands ("cmd=getusers&room=1001", without tag and line feed),
+    // proven with the link `key` as the API server proves them (LinkProof): a challenge first,
+    // then the line with its proof. The JSON line carrying its ack; empty on failure.
+    QByteArray apiCommand(const QString &key, const QByteArray &line);
+    // The challenge alone: the proven line ("...&proof=Q\n") to send later; empty on failure.
+    QByteArray apiLine(const QString &key, const QByteArray &line);
     // Reads until the server pushes a line of that "type" ("cmd":"server"); that line, or empty
     // when the connection ends or 10 s pass without a line.
     QByteArray waitForPush(const QString &type);
@@ -36,10 +45,15 @@ public:
     // ends or 10 s pass without one): for tests that pipeline or misbehave.
     bool send(const QByteArray &bytes);
     QByteArray readLine();
+    // Reads to the connection's end: the last line the server sent before it closed the
+    // connection (empty when it said nothing more, or the connection did not end within 10 s).
+    QByteArray lastLineBeforeEnd();
     // The socket's receive buffer for the next connection (the system's default when 0).
     void limitReceiveBuffer(int bytes) { receiveBuffer_ = bytes; }
 
 private:
+    // Asks the server for a nonce to prove the next line with; empty when it gives none.
+    QByteArray challenge();
     QByteArray waitForLine(const std::function<bool(const QJsonObject &)> &wanted);
     int fd_ = -1;
     int tag_ = 0;

@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
@@ -73,6 +76,16 @@ double waitScale() {
 }
 
 double waitBound(double seconds) { return seconds * waitScale(); }
+
+void forEachJsonValue(const QJsonValue &root, const std::function<void(const QJsonValue &)> &visit) {
+    visit(root);
+    if (root.isArray())
+        for (const QJsonValue &e : root.toArray())
+            forEachJsonValue(e, visit);
+    else if (root.isObject())
+        for (const QJsonValue &e : root.toObject())
+            forEachJsonValue(e, visit);
+}
 
 bool hasThreadNamed(const QString &name) {
     const QDir tasks(QStringLiteral("/proc/self/task"));

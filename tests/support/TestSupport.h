@@ -3,6 +3,8 @@
 
 #include <QString>
 
+class QJsonValue;
+
 #include <chrono>
 #include <functional>
 #include <iosfwd>
@@ -39,6 +41,10 @@ inline std::chrono::duration<double> waitDuration(double seconds) {
 // Runs the Qt event loop until `done` is true or waitBound(seconds) of real time pass; returns
 // done(). The limit only stops a broken test: a loaded machine may be slow.
 bool waitUntil(const std::function<bool()> &done, double seconds = 30.0);
+
+// Calls `visit` with `root` and every value inside it, depth first: each element of an array and
+// each member of an object, at every level.
+void forEachJsonValue(const QJsonValue &root, const std::function<void(const QJsonValue &)> &visit);
 
 // True while a thread of this process bears `name` (queues name their threads by their label).
 bool hasThreadNamed(const QString &name);

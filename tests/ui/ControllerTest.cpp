@@ -7,12 +7,16 @@
 #include "AlertView.h"
 #include "AlertViewDelegate.h"
 #include "Button.h"
+#include "ModalButtonView.h"
 #include "NavigationController.h"
 #include "TabBarController.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <functional>
 #include <memory>
 
 using namespace ui;
@@ -236,6 +240,102 @@ TEST(Controller, AlertAndSheetButtonsAnswerByIndex) {
     gone.reset();
     uitest::tapView(a2->buttonAtIndex(0));
     EXPECT_TRUE(AlertView::visibleAlerts().isEmpty());
+}
+
+namespace {
+// A screen as busy as one gets: one-point lines across it every other point and down it every
+// seventh, in two colours that a repaint swaps for two others.
+struct BusyScreen {
+    QList<View *> lines;
+    explicit BusyScreen(Window *window) {
+        const QRectF b = window->bounds();
+        for (double y = 0; y < b.height(); y += 2)
+            lines << new View(QRectF(0, y, b.width(), 1));
+        for (double x = 0; x < b.width(); x += 7)
+            lines << new View(QRectF(x, 0, 1, b.height()));
+        for (View *l : lines)
+            window->addSubview(l);
+        paint(0);
+    }
+    void paint(int scheme) {
+        static const QColor colours[2][2] = {{QColor(255, 0, 0), QColor(0, 255, 0)}, {QColor(0, 0, 255), QColor(255, 255, 0)}};
+        for (int i = 0; i < lines.size(); ++i)
+            lines[i]->setBackgroundColor(colours[scheme][i % 2]);
+    }
+};
+
+// Where a sheet's or an alert's rows lie on the window, from the first row's top to the last
+// one's bottom (the gaps between them included).
+QRectF rowsOf(const ModalButtonView *modal) {
+    QRectF rows;
+    for (int i = 0; i < modal->numberOfButtons(); ++i)
+        if (const Button *b = modal->buttonAtIndex(i))
+            rows |= b->convertRectToView(b->bounds(), nullptr);
+    return rows;
+}
+}  // namespace
+
+// A sheet or an alert over a busy screen: its rows look the same whatever the screen under them
+// shows, so nothing of it runs across a button or between two.
+TEST(Controller, SheetsAndAlertsHideWhatLiesUnderTheirRows) {
+    uitest::Instant instant;
+    ShownWindow w;
+    BusyScreen busy(w.window);
+    AlertLog del;
+    struct Case {
+        const char *name;
+        std::function<ModalButtonView *()> show;
+        double inset;   // an alert's box has round corners below its last row: they stay out
+    };
+    const Case cases[] = {
+        {"a sheet with a destructive row",
+         [&]() -> ModalButtonView * {
+             auto *sheet = new ActionSheet(QString(), &del, "取消", "清除图片", {"从相册选择", "拍照"});
+             sheet->showInView(w.window);
+             return sheet;
+         },
+         0},
+        {"a sheet with a title",
+         [&]() -> ModalButtonView * {
+             auto *sheet = new ActionSheet("重新录制", &del, "取消", "重录", {"放弃"});
+             sheet->showInView(w.window);
+             return sheet;
+         },
+         0},
+        {"an alert of stacked rows",
+         [&]() -> ModalButtonView * {
+             auto *alert = new AlertView("提示", "确定要重新录制吗？", &del, "取消", {"确定", "稍后"});
+             alert->show();
+             return alert;
+         },
+         10},
+        {"an alert of two rows side by side",
+         [&]() -> ModalButtonView * {
+             auto *alert = new AlertView("提示", "确定要重新录制吗？", &del, "取消", {"确定"});
+             alert->show();
+             return alert;
+         },
+         10},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        busy.paint(0);
+        ModalButtonView *modal = c.show();
+        View::flushLayouts();
+        const QRectF rows = rowsOf(modal).adjusted(c.inset, 0, -c.inset, 0);
+        ASSERT_FALSE(rows.isEmpty());
+        const QRect pixels((rows.topLeft() * 2).toPoint(), (rows.size() * 2).toSize());
+        const QImage first = w->renderImage(2.0).copy(pixels);
+        busy.paint(1);
+        View::flushLayouts();
+        const QImage second = w->renderImage(2.0).copy(pixels);
+        int differing = 0;
+        for (int y = 0; y < first.height(); ++y)
+            for (int x = 0; x < first.width(); ++x)
+                differing += first.pixel(x, y) != second.pixel(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0) << "of " << first.width() * first.height() << " pixels of the rows";
+        modal->dismissWithClickedButtonIndex(modal->cancelButtonIndex(), false);
+    }
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringList>
 
 #include <cstdio>
 
@@ -23,6 +24,9 @@ const char *MatchArea::schema() const {
            " songname TEXT NOT NULL DEFAULT '', score INTEGER NOT NULL, giftcount INTEGER NOT NULL DEFAULT 0,"
            " giftvalue INTEGER NOT NULL DEFAULT 0);"
            "CREATE INDEX IF NOT EXISTS match_turns_room ON match_turns(rid, uid);"
+           // The signalling server's ids of the turns stored (or refused for good), so a turn it
+           // tells again before it heard they are stored is stored once.
+           "CREATE TABLE IF NOT EXISTS match_turn_ids(turn TEXT PRIMARY KEY);"
            "CREATE TABLE IF NOT EXISTS match_seeded(done INTEGER PRIMARY KEY);";
 }
 
@@ -51,31 +55,69 @@ void MatchArea::seedOnce() {
     });
 }
 
+bool MatchArea::withinRule(const QJsonObject &turn) {
+    bool numbers = true;
+    auto number = [&](const char *key) {
+        bool ok = false;
+        const qint64 n = turn.value(QLatin1String(key)).toString().toLongLong(&ok);
+        numbers = numbers && ok;
+        return n;
+    };
+    const qint64 score = number("score"), sung = number("sung"), gifts = number("giftcount"), value = number("giftvalue");
+    if (!numbers || score < 0 || score > kMaxScore || sung < 0 || gifts < 0 || value < 0)
+        return false;
+    // No more of a song is sung than the library's song lasts.
+    const QVariant length = c_.db.value("SELECT duration_ms FROM library_songs WHERE bzid = ?",
+                                        {turn.value("bzid").toString().toLongLong()});
+    return length.isNull() || length.toLongLong() <= 0 || sung <= length.toLongLong();
+}
+
 void MatchArea::takeFinishedTurns() {
     // Asked before the database is locked: the link may wait for its answer.
-    const QJsonArray turns = c_.signalLink.takeFinishedTurns();
-    if (turns.isEmpty())
+    const std::optional<QJsonArray> turns = c_.signalLink.finishedTurns();
+    if (!turns || turns->isEmpty())
         return;
-    auto lock = c_.db.lock();
-    seedOnce();
-    const bool kept = c_.db.transaction([&] {
-        for (const QJsonValue &v : turns) {
-            const QJsonObject t = v.toObject();
-            const qint64 rid = t.value("rid").toString().toLongLong(), uid = t.value("uid").toString().toLongLong();
-            if (rid <= 0 || uid <= 0)
-                continue;
-            if (!c_.db.run("INSERT INTO match_turns(rid, uid, name, gender, level, songname, score, giftcount, giftvalue)"
-                           " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                           {rid, uid, t.value("name").toString(), t.value("gender").toString(), t.value("level").toString(),
-                            t.value("songname").toString(), t.value("score").toString().toLongLong(),
-                            t.value("giftcount").toString().toLongLong(), t.value("giftvalue").toString().toLongLong()}))
-                return false;
+    QStringList done;
+    {
+        auto lock = c_.db.lock();
+        seedOnce();
+        // Another request may store the same turns meanwhile: each id is stored once, and this
+        // request answers with them either way.
+        const bool kept = c_.db.transaction([&] {
+            for (const QJsonValue &v : *turns) {
+                const QJsonObject t = v.toObject();
+                const QString id = t.value("turn").toString();
+                const qint64 rid = t.value("rid").toString().toLongLong(), uid = t.value("uid").toString().toLongLong();
+                if (id.isEmpty())
+                    continue;
+                done << id;
+                if (!c_.db.value("SELECT 1 FROM match_turn_ids WHERE turn = ?", {id}).isNull())
+                    continue;
+                if (!c_.db.run("INSERT INTO match_turn_ids(turn) VALUES(?)", {id}))
+                    return false;
+                if (rid <= 0 || uid <= 0 || !withinRule(t)) {
+                    std::fprintf(stderr, "devserver: a match turn outside the scoring rule is not kept: %s\n",
+                                 QJsonDocument(t).toJson(QJsonDocument::Compact).constData());
+                    continue;
+                }
+                if (!c_.db.run("INSERT INTO match_turns(rid, uid, name, gender, level, songname, score, giftcount, giftvalue)"
+                               " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                               {rid, uid, t.value("name").toString(), t.value("gender").toString(), t.value("level").toString(),
+                                t.value("songname").toString(), t.value("score").toString().toLongLong(),
+                                t.value("giftcount").toString().toLongLong(), t.value("giftvalue").toString().toLongLong()}))
+                    return false;
+            }
+            return true;
+        });
+        if (!kept) {
+            // They stay with the signalling server, which tells them again at the next ask.
+            std::fprintf(stderr, "devserver: %lld match turns not kept yet: %s\n", static_cast<long long>(turns->size()),
+                         qPrintable(c_.db.lastError()));
+            return;
         }
-        return true;
-    });
-    if (!kept)
-        std::fprintf(stderr, "devserver: %lld match turns not kept: %s\n", static_cast<long long>(turns.size()),
-                     qPrintable(c_.db.lastError()));
+    }
+    // Not heard: they are told again and found stored then.
+    c_.signalLink.turnsStored(done);
 }
 
 QJsonObject MatchArea::singer(qint64 rid, qint64 uid) {

@@ -1,6 +1,10 @@
 #pragma once
 // The scores of match rooms, kept per room and singer: every turn the signalling server finished
-// and scored in a match room (see SigServer) is taken from it before an answer;
+// and scored in a match room (see SigServer) is stored from it before an answer, and only then
+// does the signalling server let it go, so a turn is lost neither when an ask or a store fails nor
+// when either server restarts, and two answers at once both count it (stored once, by its id). A
+// turn outside the scoring rule (a score beyond 0..100, more sung than the library's song lasts)
+// is not kept;
 // "content.live.songscore" answers a singer's latest turn in a room (song, score, gifts, best
 // score and place), and
 // "content.live.roomrank" the room's ten best singers by their best score with the caller's own
@@ -14,6 +18,7 @@ namespace sv::dev {
 class MatchArea : public ApiArea {
 public:
     static constexpr int kTopSingers = 10;
+    static constexpr int kMaxScore = 100;
 
     MatchArea(ApiContext &context, QString seedFile);
     const char *schema() const override;
@@ -23,6 +28,8 @@ private:
     void seedOnce();
     // The turns the signalling server finished since the last ask become the rooms' records.
     void takeFinishedTurns();
+    // Whether a turn's numbers are what the scoring rule can give; under the database lock.
+    bool withinRule(const QJsonObject &turn);
     // The singer's record in room `rid`: who he is, his best score and place (-1: none).
     QJsonObject singer(qint64 rid, qint64 uid);
     DevServer::Reply songScore(const DevServer::Request &r, qint64 caller);

@@ -367,6 +367,9 @@ QJsonObject RoomAdminArea::signalRecord(qint64 rid) {
 }
 
 void RoomAdminArea::announce(qint64 rid) {
+    // Read and told under one hold, so what the signalling server is told last is what was stored
+    // last, whoever else tells it of the room meanwhile.
+    std::lock_guard telling(announcing_);
     QJsonObject record;
     {
         auto lock = c_.db.lock();
@@ -376,17 +379,34 @@ void RoomAdminArea::announce(qint64 rid) {
         c_.signalLink.putRoom(record);
 }
 
-void RoomAdminArea::dissolve(qint64 rid) { c_.signalLink.dissolveRoom(QString::number(rid)); }
+void RoomAdminArea::dissolve(qint64 rid) {
+    std::lock_guard telling(announcing_);
+    c_.signalLink.dissolveRoom(QString::number(rid));
+}
 
 bool RoomAdminArea::announceMissing(const QHash<QString, qint64> &known) {
+    // Held while the records are read and told: a room edited or dissolved meanwhile is told
+    // after these, so an older record never undoes a newer change there.
+    std::lock_guard telling(announcing_);
     QList<QJsonObject> missing;
+    QList<qint64> closed;
     {
         auto lock = c_.db.lock();
-        for (const auto &row : c_.db.query("SELECT rid FROM own_rooms WHERE closed = 0 ORDER BY rid"))
-            if (!known.contains(cellText(row[0])))
+        for (const auto &row : c_.db.query("SELECT rid, closed FROM own_rooms ORDER BY rid")) {
+            const QString rid = cellText(row[0]);
+            // A dissolved family's room the signalling server holds (from its own rooms file,
+            // after a restart) is dissolved there again; an open one it lacks is put.
+            if (row[1].toInt()) {
+                if (known.isEmpty() || known.contains(rid))
+                    closed.append(row[0].toLongLong());
+            } else if (!known.contains(rid)) {
                 missing.append(signalRecord(row[0].toLongLong()));
+            }
+        }
     }
     bool ok = true;
+    for (const qint64 rid : closed)
+        ok = c_.signalLink.dissolveRoom(QString::number(rid)) && ok;
     for (const QJsonObject &record : missing)
         ok = c_.signalLink.putRoom(record) && ok;
     return ok;
@@ -761,3 +781,4 @@ DevServer::Reply RoomAdminArea::decide(const DevServer::Request &r, qint64 calle
 }
 
 }  // namespace sv::dev
+

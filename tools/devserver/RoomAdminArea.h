@@ -16,6 +16,8 @@
 
 #include "ApiArea.h"
 
+#include <mutex>
+
 #include <QHash>
 #include <QJsonObject>
 
@@ -37,8 +39,10 @@ public:
     const char *schema() const override;
     void install(const Register &on) override;
 
-    // Puts every open stored room the signalling server does not know (`known`: its rooms), as
-    // after a restart of that server. True when it took every one.
+    // Puts every open stored room the signalling server does not know (`known`: its rooms; none
+    // after a restart of that server), and dissolves there every closed one it may still hold (its
+    // own rooms file brings them back at each start). True when it took every one. Ordered with
+    // the rooms' edits and dissolutions: none of them is undone by an older record.
     bool announceMissing(const QHash<QString, qint64> &known);
 
 private:
@@ -80,6 +84,8 @@ private:
     QJsonObject signalRecord(qint64 rid);
     void announce(qint64 rid);
     void dissolve(qint64 rid);
+    // Held while a room's record is read and told to the signalling server.
+    std::mutex announcing_;
     Changed edit(const DevServer::Request &r, qint64 caller);
     DevServer::Reply whiteList(const DevServer::Request &r);
     // Only the room's owner adds or removes; an added user must exist.

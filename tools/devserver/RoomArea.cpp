@@ -88,13 +88,22 @@ QJsonObject RoomArea::roomFrom(const QJsonObject &pattern, const QJsonObject &ro
     QJsonObject patternOwner = pattern.value("owner").toObject();
     patternOwner["uid"] = owner.value("uid").toString();
     patternOwner["nickname"] = owner.value("name").toString();
-    for (const char *key : {"level", "levelname"})
-        if (owner.contains(QLatin1String(key)))
-            patternOwner[QLatin1String(key)] = owner.value(QLatin1String(key));
-    // The owner's gender is the user table's, as his profile and the followed-live list send it
-    // (a profile change moves it); the file's user list answers for someone the table lacks.
+    // The owner's level is his account's, as his zone shows it, the same on every room of his:
+    // the user table's, else the file's user list, else what the room itself says; never the
+    // pattern's, which is another owner's.
     const QString ownerUid = owner.value("uid").toString();
     const QJsonObject stored = c_.userObject(ownerUid.toLongLong());
+    const QJsonObject fileUser = users_.value(ownerUid).toObject();
+    for (const char *key : {"level", "levelname"}) {
+        const QLatin1String k(key);
+        const QJsonValue v = !stored.isEmpty() ? stored.value(k) : fileUser.contains(k) ? fileUser.value(k) : owner.value(k);
+        if (v.isUndefined())
+            patternOwner.remove(k);
+        else
+            patternOwner[k] = v.isString() ? v : QJsonValue(v.toVariant().toString());
+    }
+    // The owner's gender is the user table's, as his profile and the followed-live list send it
+    // (a profile change moves it); the file's user list answers for someone the table lacks.
     const QJsonValue gender = stored.isEmpty() ? users_.value(ownerUid).toObject().value("gender") : stored.value("gender");
     if (gender.isUndefined())
         patternOwner.remove("gender");

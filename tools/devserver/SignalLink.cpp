@@ -1,5 +1,7 @@
 #include "SignalLink.h"
 
+#include "LinkProof.h"
+
 #include <QJsonDocument>
 #include <QUrl>
 
@@ -16,46 +18,95 @@
 namespace sv::dev {
 
 namespace {
-// One command line and its one answer line; empty on any failure. Bounded: 3 s for each step,
-// 8 MiB of answer (a crowded room's people).
-QByteArray exchange(const QString &host, int port, const QByteArray &line) {
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s < 0)
-        return {};
-    timeval tv{3, 0};
-    ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(quint16(port));
-    QByteArray answer;
-    if (::inet_pton(AF_INET, host.toLatin1().constData(), &a.sin_addr) == 1 &&
-        ::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
-        ::send(s, line.constData(), size_t(line.size()), MSG_NOSIGNAL) == line.size()) {
-        char buf[65536];
-        bool whole = false;
-        while (!whole && answer.size() < (8 << 20)) {
-            const ssize_t n = ::recv(s, buf, sizeof buf, 0);
-            if (n <= 0)
-                break;
-            answer.append(buf, n);
-            whole = std::memchr(buf, '\n', size_t(n)) != nullptr;
+// A connection to the signalling server that reads whole lines. Bounded: 3 s for each step, 8 MiB
+// of one line (a crowded room's people).
+class LinkConnection {
+public:
+    LinkConnection(const QString &host, int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd_ < 0)
+            return;
+        timeval tv{3, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(quint16(port));
+        if (::inet_pton(AF_INET, host.toLatin1().constData(), &a.sin_addr) != 1 ||
+            ::connect(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+            ::close(fd_);
+            fd_ = -1;
         }
     }
-    ::close(s);
-    const qsizetype end = answer.indexOf('\n');
-    return end < 0 ? QByteArray() : answer.left(end);
+    ~LinkConnection() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    LinkConnection(const LinkConnection &) = delete;
+    LinkConnection &operator=(const LinkConnection &) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    bool send(const QByteArray &line) {
+        return fd_ >= 0 && ::send(fd_, line.constData(), size_t(line.size()), MSG_NOSIGNAL) == line.size();
+    }
+    // The next line without its line feed; empty when none came whole.
+    QByteArray readLine() {
+        char buf[65536];
+        for (qsizetype end = in_.indexOf('\n'); fd_ >= 0; end = in_.indexOf('\n')) {
+            if (end >= 0) {
+                const QByteArray line = in_.left(end);
+                in_.remove(0, end + 1);
+                return line;
+            }
+            if (in_.size() >= (8 << 20))
+                break;
+            const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            in_.append(buf, n);
+        }
+        return {};
+    }
+
+private:
+    int fd_ = -1;
+    QByteArray in_;
+};
+
+enum class Exchange { Answered, Unreachable, Unproven };
+
+// One command and its one answer line, on a connection of its own, told only to a peer that
+// first proved it holds `key` (see LinkProof); the key itself never goes over the connection.
+Exchange exchange(const QString &host, int port, const QString &key, const QByteArray &command, QByteArray *answer) {
+    LinkConnection link(host, port);
+    const QByteArray nonce = sig::LinkProof::nonce();
+    if (!link.send("cmd=challenge&nonce=" + nonce + "&tag=0\n"))
+        return Exchange::Unreachable;
+    const QByteArray challenge = link.readLine();
+    if (challenge.isEmpty())
+        return Exchange::Unreachable;
+    const QJsonObject reply = QJsonDocument::fromJson(challenge).object();
+    const QByteArray sigNonce = reply.value("nonce").toString().toLatin1();
+    if (reply.value("cmd").toString() != QLatin1String("challenge") || reply.value("error").toInt(-1) != 0 ||
+        !sig::LinkProof::isNonce(sigNonce) || sigNonce == nonce ||
+        !sig::LinkProof::same(reply.value("proof").toString().toLatin1(), sig::LinkProof::sigProof(key, nonce, sigNonce)))
+        return Exchange::Unproven;
+    if (!link.send(sig::LinkProof::signedLine(key, sigNonce, command) + '\n'))
+        return Exchange::Unreachable;
+    *answer = link.readLine();
+    return answer->isEmpty() ? Exchange::Unreachable : Exchange::Answered;
 }
 }  // namespace
 
-void SignalLink::configure(const QString &host, int port, const QString &livesig) {
+void SignalLink::configure(const QString &host, int port, const QString &key) {
     std::lock_guard lock(mutex_);
     // Another server is another start to bring up to date.
     if (host != host_ || port != port_)
         startInStep_.clear();
     host_ = host;
     port_ = port;
-    livesig_ = livesig;
+    key_ = key;
+    unproven_ = false;
 }
 
 bool SignalLink::isConfigured() const {
@@ -73,27 +124,34 @@ int SignalLink::port() const {
     return port_;
 }
 
-QString SignalLink::livesig() const {
-    std::lock_guard lock(mutex_);
-    return livesig_;
-}
-
 QJsonObject SignalLink::ask(const QString &cmd, const Args &args) const {
-    QString host, livesig;
+    QString host, key;
     int port = 0;
     {
         std::lock_guard lock(mutex_);
         host = host_;
         port = port_;
-        livesig = livesig_;
+        key = key_;
     }
-    if (host.isEmpty() || port <= 0)
+    if (host.isEmpty() || port <= 0 || key.isEmpty())
         return {};
     QByteArray line = "cmd=" + QUrl::toPercentEncoding(cmd);
-    for (const auto &[key, value] : args)
-        line += '&' + QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
-    line += "&livesig=" + QUrl::toPercentEncoding(livesig) + "&tag=0\n";
-    return QJsonDocument::fromJson(exchange(host, port, line)).object();
+    for (const auto &[name, value] : args)
+        line += '&' + QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    line += "&tag=0";
+    QByteArray answer;
+    const Exchange outcome = exchange(host, port, key, line, &answer);
+    {
+        // A peer that cannot prove itself is said once, until one proves itself again.
+        std::lock_guard lock(mutex_);
+        const bool unproven = outcome == Exchange::Unproven;
+        if (unproven && !unproven_)
+            std::fprintf(stderr, "devserver: the peer at %s:%d did not prove it is the signalling server: nothing is told to it or "
+                                 "taken from it\n", qPrintable(host), port);
+        if (outcome != Exchange::Unreachable)
+            unproven_ = unproven;
+    }
+    return outcome == Exchange::Answered ? QJsonDocument::fromJson(answer).object() : QJsonObject();
 }
 
 bool SignalLink::putRoom(const QJsonObject &record) const {
@@ -105,7 +163,9 @@ bool SignalLink::putRoom(const QJsonObject &record) const {
 
 bool SignalLink::dissolveRoom(const QString &rid) const {
     const QJsonObject answer = ask(QStringLiteral("dissolve"), {{QStringLiteral("room"), rid}});
-    return !answer.isEmpty() && answer.value("error").toInt(-1) == 0;
+    // A room it does not hold (501) is gone there as well.
+    const int error = answer.value("error").toInt(-1);
+    return !answer.isEmpty() && (error == 0 || error == 501);
 }
 
 namespace {
@@ -194,9 +254,15 @@ void SignalLink::watch(const std::function<bool()> &bringUpToDate, double interv
     }
 }
 
-QJsonArray SignalLink::takeFinishedTurns() const {
+std::optional<QJsonArray> SignalLink::finishedTurns() const {
     const QJsonObject answer = ask(QStringLiteral("taketurns"));
-    return accepted(answer) ? answer.value("result").toObject().value("turns").toArray() : QJsonArray();
+    if (!accepted(answer))
+        return std::nullopt;
+    return answer.value("result").toObject().value("turns").toArray();
+}
+
+bool SignalLink::turnsStored(const QStringList &ids) const {
+    return ids.isEmpty() || accepted(ask(QStringLiteral("storedturns"), {{QStringLiteral("turns"), ids.join(u',')}}));
 }
 
 std::optional<QHash<QString, qint64>> SignalLink::memberCounts() const {
@@ -211,3 +277,4 @@ std::optional<QHash<QString, qint64>> SignalLink::memberCounts() const {
 }
 
 }  // namespace sv::dev
+

@@ -1,10 +1,12 @@
 #pragma once
 // The API server's line to the room signalling server: one command line out, its one answer line
-// back, on a connection of its own each time ("cmd=NAME&key=value...&livesig=S", values
-// percent-encoded). Every command carries the link's signature (the signalling server's
-// --apisig), which the apps are never given, so the signalling server takes room changes, names
-// and gifts only from the API server. Until configure() the link is off and
-// every ask answers nothing at once, so a server without a signalling server still answers.
+// back, on a connection of its own each time ("cmd=NAME&key=value...", values percent-encoded).
+// Each side proves to the other that it holds the link key (the signalling server's API
+// signature, which the apps are never given) without sending it (LinkProof): the signalling
+// server takes room changes, names and gifts only from the API server, and the API server tells
+// nothing to, and takes nothing from, whatever else listens on that port. Until configure() the
+// link is off and every ask answers nothing at once, so a server without a signalling server
+// still answers.
 // A signalling server keeps what it is told in memory only: keepInStep() tells every new start of
 // it again, and this server's own start tells it too.
 //
@@ -16,6 +18,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <condition_variable>
 #include <functional>
@@ -34,19 +37,21 @@ public:
     SignalLink(const SignalLink &) = delete;
     SignalLink &operator=(const SignalLink &) = delete;
 
-    void configure(const QString &host, int port, const QString &livesig);
+    // `key`: the link key both servers hold (empty: the link tells nothing).
+    void configure(const QString &host, int port, const QString &key);
     bool isConfigured() const;
     QString host() const;
     int port() const;
-    QString livesig() const;
 
-    // The answer to `cmd` with `args` (the signature added); empty when off, unreachable (3 s at
-    // most), or the answer is no JSON object.
+    // The answer to `cmd` with `args` (proven with the key); empty when off, unreachable (3 s at
+    // most for each step), when the peer did not prove it holds the key (said once on standard
+    // error), or when the answer is no JSON object.
     QJsonObject ask(const QString &cmd, const Args &args = {}) const;
 
     // Makes or updates a room there (`record`: rid, name, type, password, owner {uid, name}, ...).
     bool putRoom(const QJsonObject &record) const;
-    // Closes a room: the users in it are told their family was dissolved.
+    // Closes a room: the users in it are told their family was dissolved. True too when it holds
+    // no such room.
     bool dissolveRoom(const QString &rid) const;
     // Tells who a user is: `account` as the API sends it (uid, nickname, level, levelname,
     // gender); the signalling server then names him so in every room.
@@ -58,10 +63,13 @@ public:
         QString rid, uid, touid, gid, count, text, experience;
     };
     bool announceGift(const RoomGift &gift) const;
-    // The match turns it scored since the last ask, each {rid, uid, name, gender, level, bzid,
-    // songname, score, giftcount, giftvalue}; they are this server's from then on. Empty when
-    // off or unreachable.
-    QJsonArray takeFinishedTurns() const;
+    // The match turns it scored that this server has not said it stored, each {turn (its id),
+    // rid, uid, name, gender, level, bzid, songname, score, bztime, sung, giftcount, giftvalue};
+    // nothing when off or unreachable. They stay there until turnsStored() names them.
+    std::optional<QJsonArray> finishedTurns() const;
+    // The turns of these ids are kept here (or were refused for good): the signalling server
+    // lets them go. False when it did not hear it (they are asked for again).
+    bool turnsStored(const QStringList &ids) const;
     // How many users are in each room it knows (rooms without users count 0); nothing when off or
     // unreachable.
     std::optional<QHash<QString, qint64>> memberCounts() const;
@@ -81,7 +89,8 @@ private:
     void watch(const std::function<bool()> &bringUpToDate, double intervalSeconds);
 
     mutable std::mutex mutex_;
-    QString host_, livesig_;
+    QString host_, key_;
+    mutable bool unproven_ = false;   // the last peer that answered did not prove itself
     int port_ = 0;
     QString startInStep_;
 

@@ -1,13 +1,16 @@
 // sonvela-devserver: the local API server for runs of the app and for tests.
 //   sonvela-devserver [--port N] [--fixtures DIR] [--data DIR] [--token-days N] [--library DIR]
-//                     [--dev-password TEXT] [--sigserver HOST:PORT --livesig KEY [--apisig TOKEN]]
+//                     [--dev-password TEXT] [--sigserver HOST:PORT [--livesig-file FILE] [--apisig-file FILE]]
 // The API's state (posts, comments, likes, follows, accounts, uploaded works) lives in DIR
 // (--data; else $SV_DEVSERVER_DATA; else $XDG_DATA_HOME/sonvela-devserver, by default
 // ~/.local/share/sonvela-devserver) and lasts across restarts; a new folder is a fresh state.
 // With --sigserver, "content.live.sigserver" and "content.live.getmics" come from that room
-// signalling server (sonvela-sigserver), which holds the same key: each signed-in account is
-// handed a live ticket for its own uid made with it (anybody else an anonymous one); the API
-// server's own commands to it carry --apisig (the key when not given), which no app is given.
+// signalling server (sonvela-sigserver), which holds the same ticket key: each signed-in account
+// is handed a live ticket for its own uid made with it (anybody else an anonymous one). The API
+// server's own commands to it are proven with the link key (the API signature; the ticket key
+// when not given), which no app is given and which never goes over the link (see LinkProof).
+// Both keys come from a file only its owner may read (--livesig-file, --apisig-file) or from the
+// environment ($SV_LIVESIG, $SV_APISIG), never from the command line, which every user can list.
 // Calls that change something or read what is private to an account need a token from the
 // captcha sign-in; a token lasts --token-days days (30 by default). The seeded accounts sign in
 // with the development password: --dev-password, else $SV_DEV_PASSWORD, else one made for this
@@ -22,6 +25,7 @@
 #include "DevServer.h"
 #include "ApiState.h"
 #include "LiveSignalRoutes.h"
+#include "ServerKey.h"
 #include "SignInArea.h"
 
 #include <QDir>
@@ -46,7 +50,8 @@ int usage(const char *message) {
     if (message)
         std::fprintf(stderr, "sonvela-devserver: %s\n", message);
     std::fprintf(stderr, "usage: sonvela-devserver [--port N (0: any free port)] [--fixtures DIR] "
-                         "[--data DIR] [--token-days N] [--library DIR] [--dev-password TEXT] [--sigserver HOST:PORT --livesig KEY [--apisig TOKEN]]\n");
+                         "[--data DIR] [--token-days N] [--library DIR] [--dev-password TEXT] [--sigserver HOST:PORT [--livesig-file FILE] "
+                         "[--apisig-file FILE]]\n       (the keys also from $SV_LIVESIG and $SV_APISIG)\n");
     return 2;
 }
 
@@ -55,7 +60,7 @@ int usage(const char *message) {
 int main(int argc, char **argv) {
     int port = sv::dev::DevServer::kFixturePort;
     QString fixtures = QString::fromUtf8(SV_DEVSERVER_FIXTURES);
-    QString sigHost, livesig, apisig, library;
+    QString sigHost, livesigFile, apisigFile, library;
     QString devPassword = qEnvironmentVariable("SV_DEV_PASSWORD");
     QString dataDir = qEnvironmentVariable("SV_DEVSERVER_DATA");
     if (dataDir.isEmpty())
@@ -72,12 +77,16 @@ int main(int argc, char **argv) {
         const bool isPort = std::strcmp(arg, "--port") == 0;
         const bool isFixtures = std::strcmp(arg, "--fixtures") == 0;
         const bool isSig = std::strcmp(arg, "--sigserver") == 0;
-        const bool isLivesig = std::strcmp(arg, "--livesig") == 0;
-        const bool isApisig = std::strcmp(arg, "--apisig") == 0;
+        const bool isLivesig = std::strcmp(arg, "--livesig-file") == 0;
+        const bool isApisig = std::strcmp(arg, "--apisig-file") == 0;
         const bool isData = std::strcmp(arg, "--data") == 0;
         const bool isTokenDays = std::strcmp(arg, "--token-days") == 0;
         const bool isLibrary = std::strcmp(arg, "--library") == 0;
         const bool isDevPassword = std::strcmp(arg, "--dev-password") == 0;
+        // Every user of the machine can list a program's arguments.
+        if (std::strcmp(arg, "--livesig") == 0 || std::strcmp(arg, "--apisig") == 0)
+            return usage("keys are not taken on the command line: give them in $SV_LIVESIG and $SV_APISIG, or in files only "
+                         "you can read (--livesig-file, --apisig-file)");
         if (!isPort && !isFixtures && !isSig && !isLivesig && !isApisig && !isData && !isTokenDays && !isLibrary &&
             !isDevPassword)
             return usage("unknown option");
@@ -92,9 +101,9 @@ int main(int argc, char **argv) {
                 return usage("--sigserver takes HOST:PORT");
             sigHost = value.left(colon);
         } else if (isLivesig) {
-            livesig = value;
+            livesigFile = value;
         } else if (isApisig) {
-            apisig = value;
+            apisigFile = value;
         } else if (isData) {
             dataDir = value;
         } else if (isTokenDays) {
@@ -116,6 +125,12 @@ int main(int argc, char **argv) {
         } else {
             fixtures = value;
         }
+    }
+    QString livesig, apisig, keyError;
+    if (!sv::sig::ServerKey::take("SV_LIVESIG", livesigFile, &livesig, &keyError) ||
+        !sv::sig::ServerKey::take("SV_APISIG", apisigFile, &apisig, &keyError)) {
+        std::fprintf(stderr, "sonvela-devserver: %s\n", qPrintable(keyError));
+        return 2;
     }
     if (!fixtures.isEmpty() && !QFileInfo(fixtures).isDir()) {
         std::fprintf(stderr, "sonvela-devserver: no fixtures folder at %s\n", qPrintable(fixtures));

@@ -3,7 +3,7 @@
 // for one account, "UID.EXPIRY.SESSION.MAC" ("UID.EXPIRY.MAC" without a session), where EXPIRY is
 // the end of its life in seconds since the epoch, SESSION the sign-in it was made for (hex, the
 // API server's) and MAC the hex HMAC-SHA256 of what comes before it under a key only the two
-// servers hold (the signalling server's --livesig). The app carries it as it is. A ticket lets
+// servers hold (the signalling server's $SV_LIVESIG). The app carries it as it is. A ticket lets
 // its holder log in as its uid or as an anonymous listener ("0"), never as anybody else; the
 // anonymous ticket ("0") allows the anonymous login alone. The API server makes an account's
 // ticket end with the token it was asked with, and tells the signalling server when that token

@@ -1,6 +1,7 @@
 #include "SigServer.h"
 
 #include "ConnectionPlaces.h"
+#include "LinkProof.h"
 #include "LiveTicket.h"
 
 #include <QDateTime>
@@ -9,6 +10,7 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QUrl>
 
@@ -70,9 +72,9 @@ constexpr int kLinesPerTurn = 4;
 constexpr int kStrangerLines = 8;
 constexpr std::chrono::seconds kLoginWithin{10};
 // A logged-in connection in no room (it never joined one, or left) that says nothing for this
-// long is cut: longer than a room password's longest delay (kMaxGuessDelay), so a person waiting
-// to try his password again keeps his connection. In a room a connection may stay silent:
-// listeners send nothing.
+// long is cut. In a room a connection may stay silent (listeners send nothing), and so may one
+// whose join a room's password refused: a person reads the password prompt, asks somebody for
+// the password and types it, however long that takes.
 constexpr std::chrono::seconds kRoomlessSilence{600};
 // After the system refused a connection for want of files or memory, accepting waits this long.
 constexpr std::chrono::milliseconds kAcceptPause{100};
@@ -86,16 +88,33 @@ constexpr int kFreeGuesses = 3;
 constexpr int kCutOffGuesses = 10;
 constexpr std::chrono::seconds kFirstGuessDelay{5};
 constexpr std::chrono::seconds kMaxGuessDelay{300};
-static_assert(kRoomlessSilence > kMaxGuessDelay, "a person waiting for his next password guess keeps his connection");
 constexpr std::chrono::minutes kUidCutOff{30};
 // A match turn's score: kSongPoints for the whole song, in proportion to the part sung, and a
 // point for each kValuePerPoint coins of gifts the singer was given during it, at most
-// kGiftPoints.
+// kGiftPoints. The song's length is the library's: a song it does not know (or whose length it
+// does not know) counts as kUnknownSongMs long, so a turn scores for the time actually sung, never
+// for a length the client names.
 constexpr int kSongPoints = 90;
 constexpr int kGiftPoints = 10;
 constexpr qint64 kValuePerPoint = 10;
+constexpr double kUnknownSongMs = 4 * 60 * 1000;
 constexpr int kMaxFinishedTurns = 1000;
 const QString kAnonymous = QStringLiteral("0");
+
+// What a connection cut by a limit is told before it closes: a push the app shows. A cut it may
+// come back from at once (a connection silent too long, or one making way for newer ones while
+// the server is full) is a "toast" with the reason, and the app offers to connect again; the
+// others end the visit with the error they stand for ("error").
+QJsonObject toastWhy(const QString &text) { return QJsonObject{{"cmd", "server"}, {"type", "toast"}, {"msg", text}}; }
+QJsonObject errorWhy(int code) { return QJsonObject{{"cmd", "server"}, {"type", "error"}, {"error", code}}; }
+const QString kSilentInNoRoomText = QStringLiteral("长时间没有进入房间，已断开连接");
+const QString kNoLoginText = QStringLiteral("登录超时，已断开连接");
+const QString kBusyText = QStringLiteral("后台服务繁忙，请稍后再试");
+constexpr int kTicketEndedError = 500;     // 校验码错误: the sign-in the ticket was made for ended
+constexpr int kTooManyLinesError = 541;    // 用户发言频率太快
+constexpr int kLineTooLongError = 513;     // 内容太多
+constexpr int kOutputUnreadError = 534;    // 后台服务繁忙，请稍后再试
+constexpr int kSignedInElsewhereError = 535;   // 您的账号在其他设备登录了
 
 QJsonObject userJson(const QJsonObject &fixtureUser, const QString &uid) {
     QJsonObject u;
@@ -155,13 +174,21 @@ struct SigServer::Impl {
         Clock::time_point came{};
         Clock::time_point heard{};   // its last line, or when someone else put it out of its room
         int strangerLines = 0;   // lines said before login
+        QByteArray linkNonce;    // the nonce its last "challenge" was answered with, until a command used it
         bool loggedIn = false;
         bool closeAfterWrite = false;
-        QString dropReason;   // set: the client goes at the end of this round, told nothing more
+        // Set: the client goes at the end of this round; its output is then only what says why
+        // (after the rest of a line already begun), and nothing more is queued for it.
+        QString dropReason;
         Guesses guesses;
+        QString promptRoom;   // the room whose password refused its last join: the person is at its prompt
     };
+    // A place in a room's queue, and the turn it becomes: the connection that asked for it holds
+    // it (`client`), not every connection of its account, so a person's second device in the
+    // room listens to his turn and cannot give it up or announce it.
     struct Mic {
         QString mid, uid, bzid, name, singer, bztime, media, cdata;
+        int client = 0;
     };
     struct Song {
         QString name, singer, bztime;
@@ -189,9 +216,25 @@ struct SigServer::Impl {
     QJsonObject users;   // the fixture's, then who the API server says they are
     std::map<QString, Song> songs;   // by bzid, as the API server's library names them
     std::map<QString, RoomState> rooms;
-    // Finished match turns, scored, until the API server takes them ("taketurns"); the oldest go
-    // past kMaxFinishedTurns when nobody takes them.
+    // Finished match turns, scored, each with an id of its own ("turn"), until the API server says
+    // it stored them ("storedturns"); "taketurns" answers them all, and they stay. Kept in
+    // turnsFile too (when set), so a restart of this server loses none; the oldest go past
+    // kMaxFinishedTurns when nobody stores them.
     std::deque<QJsonObject> finishedTurns;
+    QString turnsFile;
+    qint64 nextTurn = 1;
+    // Writes the waiting turns to turnsFile (readable by this user alone); a failure is logged.
+    void saveTurns() const {
+        if (turnsFile.isEmpty())
+            return;
+        QJsonArray turns;
+        for (const QJsonObject &t : finishedTurns)
+            turns.append(t);
+        QSaveFile f(turnsFile);
+        if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+            f.write(QJsonDocument(QJsonObject{{"turns", turns}}).toJson(QJsonDocument::Compact)) < 0 || !f.commit())
+            std::fprintf(stderr, "sigserver: cannot keep the match turns in %s: %s\n", qPrintable(turnsFile), qPrintable(f.errorString()));
+    }
     QString livesig;
     // Which start of this server answers ("hello", and every answer to "endticket"): the API
     // server sees a restart by it and tells a fresh server again the songs, accounts and rooms it
@@ -221,7 +264,7 @@ struct SigServer::Impl {
         endedTickets[session] = expires;
         for (auto &[fd, c] : clients)
             if (c.loggedIn && c.ticketSession == session)
-                dropLater(c, QStringLiteral("its ticket ended"));
+                dropLater(c, QStringLiteral("its ticket ended"), errorWhy(kTicketEndedError));
     }
     std::optional<Clock::time_point> frozenAt;   // the tests' clock
     Clock::duration skew{};
@@ -251,13 +294,39 @@ struct SigServer::Impl {
         std::fprintf(stderr, "sigserver: client %d (uid %s): %s\n", c.number, qPrintable(c.uid.isEmpty() ? QStringLiteral("-") : c.uid),
                      qPrintable(what));
     }
-    void dropLater(Client &c, const QString &reason) {
+    // Cuts `c` at the end of this round. What was queued for it goes, but for the rest of a line
+    // already begun, and `why` (when given) is the last line it is sent: a connection cut by a
+    // limit is told which before it closes.
+    void dropLater(Client &c, const QString &reason, const QJsonObject &why = QJsonObject()) {
         if (!c.dropReason.isEmpty())
             return;
         c.dropReason = reason;
-        c.out.clear();
+        qsizetype begun = 0;
+        if (c.outSent > 0 && c.out.at(c.outSent - 1) != '\n') {
+            const qsizetype end = c.out.indexOf('\n', c.outSent);
+            begun = end < 0 ? c.unsent() : end + 1 - c.outSent;
+        }
+        c.out = c.out.mid(c.outSent, begun);
         c.outSent = 0;
+        if (!why.isEmpty())
+            c.out += QJsonDocument(why).toJson(QJsonDocument::Compact) + '\n';
         log(c, QStringLiteral("dropped: ") + reason);
+    }
+    // Closes a connection that was cut: what says why goes with one write that never waits (a
+    // client that stopped reading is not waited for), the connection is shut for writing and
+    // what it sent meanwhile is read away, so the close does not reset what it was told.
+    void tellAndClose(Client &c) {
+        for (qsizetype sent = 0; sent < c.out.size();) {
+            const ssize_t n = ::send(c.fd, c.out.constData() + sent, size_t(c.out.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n <= 0 && !(n < 0 && errno == EINTR))
+                break;
+            sent += std::max<ssize_t>(n, 0);
+        }
+        ::shutdown(c.fd, SHUT_WR);
+        char drain[4096];
+        for (int reads = 0; reads < 256 && ::recv(c.fd, drain, sizeof drain, MSG_DONTWAIT) > 0; ++reads) {
+        }
+        closeClient(c.fd);
     }
     void queueBytes(Client &c, const QByteArray &bytes) {
         if (!c.dropReason.isEmpty())
@@ -265,7 +334,7 @@ struct SigServer::Impl {
         // A client is slow when what it has not read yet would pass the bound; one message
         // larger than the bound, on a queue the client has read to its end, is still sent.
         if (c.unsent() > 0 && c.unsent() + bytes.size() > kMaxQueued) {
-            dropLater(c, QStringLiteral("more than %1 bytes of output unread").arg(kMaxQueued));
+            dropLater(c, QStringLiteral("more than %1 bytes of output unread").arg(kMaxQueued), errorWhy(kOutputUnreadError));
             return;
         }
         c.out += bytes;
@@ -330,7 +399,7 @@ struct SigServer::Impl {
             return false;
         case ConnectionPlaces::Verdict::OldestOfOwn:
             dropLater(now.onTicket >= ConnectionPlaces::kPerTicket ? *oldestOnTicket : *oldestOfAccount,
-                      QStringLiteral("a newer login of its account took its place"));
+                      QStringLiteral("a newer login of its account took its place"), errorWhy(kSignedInElsewhereError));
             return true;
         }
         return false;
@@ -487,7 +556,18 @@ struct SigServer::Impl {
             if (c.loggedIn && c.rid == rid)
                 sendJson(c, o);
     }
-    // Gives the mic to the first in the queue when nobody holds it: "openmic" to him.
+    // The connection that holds entry `m` (null when it is gone).
+    Client *holderOf(const Mic &m) {
+        for (auto &[fd, c] : clients)
+            if (c.number == m.client)
+                return &c;
+        return nullptr;
+    }
+    // Whether `c` is the connection that asked for entry `m`: only it gives the entry up, changes
+    // its song or announces its turn; another device of the same account is a listener.
+    static bool holds(const Client &c, const Mic &m) { return m.client == c.number && m.uid == c.uid; }
+    // Gives the mic to the first in the queue when nobody holds it: "openmic" to the connection
+    // that asked for it, and to no other device of his.
     void openMicIfIdle(RoomState &r) {
         if (!r.onMic.isEmpty() || r.queue.empty())
             return;
@@ -497,42 +577,47 @@ struct SigServer::Impl {
         r.songStart.reset();
         QJsonObject push{{"cmd", "server"}, {"type", "openmic"}, {"user", userOf(m.uid)}, {"mid", m.mid}, {"banzou", banzouJson(m)},
                          {"rtmp", rtmpJson(m.mid)}, {"mt", m.media}, {"cdata", m.cdata}};
-        forEach(m.uid, [&](Client &c) {
-            if (c.rid == r.fixture.value("rid").toString())
-                sendJson(c, push);
-        });
+        if (Client *holder = holderOf(m); holder && holder->rid == r.fixture.value("rid").toString())
+            sendJson(*holder, push);
     }
     // The turn of `m` ends. In a match room it is scored: the part of its song sung (from the
-    // singer's media to now, over the song's length; all of it when the length is unknown) and
-    // the gifts he was given; the score goes on the turn change's "down" ("msg", which the room
-    // shows on its line) and the turn waits, with its song and gifts, for the API server, which
-    // keeps the rooms' rankings. A turn ended before its media scores its gifts alone.
+    // singer's media to now on this server's clock, over the length the library gives the song;
+    // kUnknownSongMs for a song it does not know) and the gifts he was given; the score goes on the
+    // turn change's "down" ("msg", which the room shows on its line) and the turn waits, with its
+    // song and gifts, until the API server, which keeps the rooms' rankings, has stored it. A turn
+    // ended before its media scores its gifts alone.
     void endTurn(RoomState &r, const Mic &m, QJsonObject &down) {
         const RoomState::Tally tally = std::exchange(r.tally, RoomState::Tally());
         if (r.fixture.value("type").toString() != QLatin1String("match"))
             return;
-        double part = 0;
-        if (tally.sungFrom) {
-            const double sung = std::chrono::duration<double, std::milli>(now() - *tally.sungFrom).count();
-            const double length = m.bztime.toDouble();
-            part = length > 0 ? std::clamp(sung / length, 0.0, 1.0) : 1.0;
-        }
+        const auto known = songs.find(m.bzid);
+        const double length = known != songs.end() ? known->second.bztime.toDouble() : 0;
+        double sung = 0;
+        if (tally.sungFrom)
+            sung = std::max(0.0, std::chrono::duration<double, std::milli>(now() - *tally.sungFrom).count());
+        if (length > 0)
+            sung = std::min(sung, length);
+        const double part = std::clamp(sung / (length > 0 ? length : kUnknownSongMs), 0.0, 1.0);
         const qint64 giftPoints = std::min<qint64>(kGiftPoints, tally.giftValue / kValuePerPoint);
         const int score = int(std::lround(kSongPoints * part)) + int(giftPoints);
         down["msg"] = QStringLiteral("得分%1").arg(score);
         const QJsonObject singer = userOf(m.uid);
-        finishedTurns.push_back(QJsonObject{{"rid", r.fixture.value("rid").toString()},
+        finishedTurns.push_back(QJsonObject{{"turn", instance + u'.' + QString::number(nextTurn++)},
+                                            {"rid", r.fixture.value("rid").toString()},
                                             {"uid", m.uid},
                                             {"name", singer.value("name").toString()},
                                             {"gender", singer.value("gender").toString()},
                                             {"level", singer.value("level").toString()},
                                             {"bzid", m.bzid},
-                                            {"songname", m.name},
+                                            {"songname", known != songs.end() ? known->second.name : m.name},
+                                            {"bztime", length > 0 ? QString::number(qint64(length)) : QString()},
+                                            {"sung", QString::number(qint64(std::llround(sung)))},
                                             {"score", QString::number(score)},
                                             {"giftcount", QString::number(tally.gifts)},
                                             {"giftvalue", QString::number(tally.giftValue)}});
         while (int(finishedTurns.size()) > kMaxFinishedTurns)
             finishedTurns.pop_front();
+        saveTurns();
     }
     // A gift bought in the room: the turn being sung counts it when it is the singer's.
     static void tallyGift(RoomState &r, const QString &touid, const QString &count, const QString &value) {
@@ -541,28 +626,59 @@ struct SigServer::Impl {
         r.tally.gifts += std::max<qint64>(1, count.toLongLong());
         r.tally.giftValue += std::max<qint64>(0, value.toLongLong());
     }
-    // "taketurns" (the API server's): the finished match turns not taken yet, which it keeps from
-    // then on. True when `cmd` was it.
+    // The API server's turns (its proof checked before): "taketurns" answers the finished match
+    // turns it has not stored yet, which stay; "storedturns" names those it stored ("turns", ids
+    // comma-separated), which go. True when `cmd` was one of them.
     template <class Answer>
-    bool matchTurns(const QString &cmd, QJsonObject &ack, Answer &answer) {
-        if (cmd != QLatin1String("taketurns"))
+    bool matchTurns(const QString &cmd, const std::map<QString, QString> &args, QJsonObject &ack, Answer &answer) {
+        if (cmd == QLatin1String("taketurns")) {
+            QJsonArray turns;
+            for (const QJsonObject &t : finishedTurns)
+                turns.append(t);
+            ack["result"] = QJsonObject{{"turns", turns}};
+            answer(0);
+            return true;
+        }
+        if (cmd != QLatin1String("storedturns"))
             return false;
-        QJsonArray turns;
-        for (const QJsonObject &t : finishedTurns)
-            turns.append(t);
-        finishedTurns.clear();
-        ack["result"] = QJsonObject{{"turns", turns}};
+        const QStringList stored = argOf(args, "turns").split(u',', Qt::SkipEmptyParts);
+        const std::set<QString> ids(stored.begin(), stored.end());
+        const auto before = finishedTurns.size();
+        std::erase_if(finishedTurns, [&](const QJsonObject &t) { return ids.count(t.value("turn").toString()) > 0; });
+        if (finishedTurns.size() != before)
+            saveTurns();
         answer(0);
         return true;
     }
 
+    // "challenge" (the API server's, before each of its commands): this connection's nonce and
+    // the proof that this server holds the link key, made over the asker's nonce and it.
+    void answerChallenge(Client &c, const QByteArray &askerNonce, QJsonObject &ack) {
+        c.linkNonce = LinkProof::nonce();
+        ack["nonce"] = QString::fromLatin1(c.linkNonce);
+        ack["proof"] = QString::fromLatin1(LinkProof::sigProof(linkKey(), askerNonce, c.linkNonce));
+    }
+    QString linkKey() const { return apisig.isEmpty() ? livesig : apisig; }
+    // Whether `line` ends in a proof ("&proof=...") that the holder of the link key made over the
+    // rest of it and the nonce this connection was last given. The nonce serves once.
+    bool provenByApiServer(Client &c, const QByteArray &line) {
+        const QByteArray nonce = std::exchange(c.linkNonce, QByteArray());
+        const qsizetype at = line.lastIndexOf("&proof=");
+        if (nonce.isEmpty() || at < 0)
+            return false;
+        const QByteArrayView body(line.constData(), at);
+        return LinkProof::same(QByteArrayView(line).sliced(at + 7), LinkProof::apiProof(linkKey(), nonce, body));
+    }
+
     // The room hears of every turn change: who went up (with his song, media and stream
-    // addresses), who came down, and why (the cancel's action).
-    void changeMic(RoomState &r, const QJsonObject &down, int action) {
+    // addresses), who came down, and why (the cancel's action, and who cancelled: "user").
+    void changeMic(RoomState &r, const QJsonObject &down, int action, const QString &actor = QString()) {
         openMicIfIdle(r);
         QJsonObject o{{"cmd", "server"}, {"type", "changemic"}, {"action", action}};
         if (!down.isEmpty())
             o["down"] = down;
+        if (!actor.isEmpty())
+            o["user"] = userOf(actor);
         if (const Mic *m = r.onMic.isEmpty() ? nullptr : micOf(r, r.onMic)) {
             QJsonObject up = userOf(m->uid);
             up["mid"] = m->mid;
@@ -577,24 +693,27 @@ struct SigServer::Impl {
         toRoom(r, o);
     }
 
-    // A connection of `uid` no longer counts in room `rid` (it left, was kicked, went to another
-    // room or identity, or closed). Once none of his connections is there, his places in the
-    // queue go and a turn he was singing ends: nobody waits for a singer who is not there.
-    void leftRoom(const QString &rid, const QString &uid, int fd) {
+    // A connection no longer counts in room `rid` (it left, was kicked, went to another room or
+    // identity, or closed). The queue entries of connections no longer there go, and a turn one
+    // of them was singing ends: nobody waits for a singer who is not there, and another device
+    // of his, which asked for nothing, is not handed a turn it cannot sing.
+    void leftRoom(const QString &rid) {
         auto it = rooms.find(rid);
-        if (rid.isEmpty() || uid == kAnonymous || it == rooms.end() || isInRoom(rid, uid, fd))
+        if (rid.isEmpty() || it == rooms.end())
             return;
         RoomState &r = it->second;
+        std::set<int> here;
+        for (const auto &[fd, c] : clients)
+            if (c.loggedIn && c.rid == rid)
+                here.insert(c.number);
         QJsonObject down;
-        if (r.onMic == uid) {
-            down = userOf(uid);
-            if (const Mic *m = micOf(r, uid)) {
-                down["mid"] = m->mid;
-                endTurn(r, *m, down);
-            }
+        if (const Mic *m = r.onMic.isEmpty() ? nullptr : micOf(r, r.onMic); m && !here.count(m->client)) {
+            down = userOf(m->uid);
+            down["mid"] = m->mid;
+            endTurn(r, *m, down);
             r.onMic.clear();
         }
-        std::erase_if(r.queue, [&](const Mic &m) { return m.uid == uid; });
+        std::erase_if(r.queue, [&](const Mic &m) { return !here.count(m.client); });
         if (!down.isEmpty())
             changeMic(r, down, 0);
     }
@@ -723,7 +842,7 @@ struct SigServer::Impl {
         if (!c.loggedIn && isHttpRequestLine(line))
             return dropLater(c, QStringLiteral("an HTTP request"));
         if (!c.loggedIn && ++c.strangerLines > kStrangerLines)
-            return dropLater(c, QStringLiteral("more than %1 lines before login").arg(kStrangerLines));
+            return dropLater(c, QStringLiteral("more than %1 lines before login").arg(kStrangerLines), errorWhy(kTooManyLinesError));
         c.heard = now();
         auto args = parseCommand(line);
         auto arg = [&](const char *k) {
@@ -741,19 +860,27 @@ struct SigServer::Impl {
             if (!withheld.count(cmd))
                 sendJson(c, ack);
         };
-        // The API server's own commands carry its link signature, which the apps never see: an
-        // app could otherwise rename people, announce gifts nobody bought or close rooms.
+        // The API server's own commands are proven with the link key, which the apps never see
+        // and which never goes over the line: an app could otherwise rename people, announce gifts
+        // nobody bought, close rooms or score turns.
+        if (cmd == QLatin1String("challenge")) {
+            const QByteArray askerNonce = arg("nonce").toLatin1();
+            if (!LinkProof::isNonce(askerNonce))
+                return answer(502);
+            answerChallenge(c, askerNonce, ack);
+            return answer(0);
+        }
         static const std::set<QString> fromApiServer{QStringLiteral("putroom"),  QStringLiteral("dissolve"), QStringLiteral("roomcounts"),
                                                      QStringLiteral("putuser"),  QStringLiteral("putsongs"), QStringLiteral("roomgift"),
                                                      QStringLiteral("getmics"),  QStringLiteral("getusers"),
                                                      QStringLiteral("endticket"), QStringLiteral("hello"),
-                                                     QStringLiteral("taketurns")};
-        if (fromApiServer.count(cmd) && arg("livesig") != (apisig.isEmpty() ? livesig : apisig))
+                                                     QStringLiteral("taketurns"), QStringLiteral("storedturns")};
+        if (fromApiServer.count(cmd) && !provenByApiServer(c, line))
             return answer(500);
         if (cmd == QLatin1String("roomcounts") || cmd == QLatin1String("getusers"))
             noteArrivedLeaves(c);
         const auto leavingNoted = qScopeGuard([this] { leaving.clear(); });
-        if (roomLifecycle(cmd, args, ack, answer) || apiNews(cmd, args, answer) || matchTurns(cmd, ack, answer))
+        if (roomLifecycle(cmd, args, ack, answer) || apiNews(cmd, args, answer) || matchTurns(cmd, args, ack, answer))
             return;
         if (cmd == "endticket") {
             // "sessions": those that ended, comma-separated (none: the API server asks which run
@@ -803,8 +930,9 @@ struct SigServer::Impl {
             if (c.loggedIn && c.uid != claimed) {
                 const QString was = c.rid;
                 c.rid.clear();
-                leftRoom(was, c.uid, c.fd);
+                leftRoom(was);
             }
+            c.promptRoom.clear();
             c.uid = claimed;
             c.ticket = arg("livesig");
             c.ticketSession = LiveTicket::sessionOf(arg("livesig"));
@@ -815,6 +943,8 @@ struct SigServer::Impl {
             return answer(500);
         const QString rid = arg("room");
         if (cmd == "join") {
+            // A person the room's password refused is at its prompt until his next join.
+            c.promptRoom.clear();
             if (!ticketGood(arg("livesig"), c.uid))
                 return answer(500);
             auto it = rooms.find(rid);
@@ -835,9 +965,14 @@ struct SigServer::Impl {
                 // nor a new free ticket starts the count again.
                 const Clock::time_point at = now();
                 const std::vector<QString> counts = guessers(c, rid);
+                // Waiting for his next guess he is still at the prompt; a connection that may
+                // guess no more is not.
+                const QString prompt = c.guesses.cutOff ? QString() : rid;
                 if (!mayGuess(c.guesses, at) ||
-                    std::any_of(counts.begin(), counts.end(), [&](const QString &k) { return !mayGuess(guessesByUid[k], at); }))
+                    std::any_of(counts.begin(), counts.end(), [&](const QString &k) { return !mayGuess(guessesByUid[k], at); })) {
+                    c.promptRoom = prompt;
                     return answer(534);
+                }
                 if (arg("password") != password) {
                     guessedWrong(c.guesses, at, true);
                     bool cutOff = c.guesses.wrong == kCutOffGuesses;
@@ -847,6 +982,7 @@ struct SigServer::Impl {
                     }
                     if (cutOff)
                         log(c, QStringLiteral("cut off after %1 wrong passwords in a row").arg(kCutOffGuesses));
+                    c.promptRoom = c.guesses.cutOff ? QString() : rid;
                     return answer(509);
                 }
                 c.guesses = Guesses();
@@ -865,7 +1001,7 @@ struct SigServer::Impl {
             c.rid = rid;
             c.name = arg("name").left(kMaxName);
             if (was != rid)
-                leftRoom(was, c.uid, c.fd);
+                leftRoom(was);
             ack["room"] = roomJson(r);
             // The current turn's stream addresses and how far its song is.
             const Mic *turn = r.onMic.isEmpty() ? nullptr : micOf(r, r.onMic);
@@ -901,7 +1037,7 @@ struct SigServer::Impl {
             c.rid = rid;
             broadcast(c, relay);
             c.rid.clear();
-            leftRoom(rid, c.uid, c.fd);
+            leftRoom(rid);
             return;
         }
         if (cmd == "talk" || cmd == "talkto") {
@@ -938,7 +1074,7 @@ struct SigServer::Impl {
             if (std::any_of(r.queue.begin(), r.queue.end(), [&](const Mic &m) { return m.uid == c.uid; }))
                 return answer(529);
             Mic m{QString::number(r.nextMid++), c.uid, arg("bzid"), arg("name"), arg("singer"), arg("bztime"),
-                  arg("media").isEmpty() ? QStringLiteral("audio") : arg("media"), arg("cdata")};
+                  arg("media").isEmpty() ? QStringLiteral("audio") : arg("media"), arg("cdata"), c.number};
             // A song of the library comes by its id alone: the library names it.
             if (m.name.isEmpty()) {
                 if (auto known = songs.find(m.bzid); known != songs.end()) {
@@ -962,14 +1098,16 @@ struct SigServer::Impl {
             auto at = std::find_if(r.queue.begin(), r.queue.end(), [&](const Mic &m) { return m.mid == mid; });
             if (at == r.queue.end())
                 return answer(517);
-            // Somebody else's turn or place is the room managers' to take away.
-            if (at->uid != c.uid && !manages(r, c.uid))
+            // Somebody else's turn or place is the room managers' to take away; a person's own
+            // is given up only on the connection that asked for it, never by another device of
+            // his (whose count-down, background or lost connection has nothing to give up).
+            if (at->uid == c.uid ? !holds(c, *at) : !manages(r, c.uid))
                 return answer(506);
             const bool wasSinging = at->uid == r.onMic;
-            const QString singer = at->uid;
+            const int singer = at->client;
             QJsonObject down;
             if (wasSinging) {
-                down = userOf(singer);
+                down = userOf(at->uid);
                 down["mid"] = at->mid;
                 endTurn(r, *at, down);
                 r.onMic.clear();
@@ -979,19 +1117,20 @@ struct SigServer::Impl {
             relay["action"] = arg("action");
             broadcast(c, relay);
             if (wasSinging) {
-                // A singer cut by someone else is told to stop publishing.
-                if (singer != c.uid)
-                    forEach(singer, [&](Client &s) {
-                        if (s.rid == rid)
+                // A singer cut by someone else is told to stop publishing (on the connection that
+                // sings).
+                if (singer != c.number)
+                    for (auto &[fd, s] : clients)
+                        if (s.number == singer && s.rid == rid)
                             sendJson(s, QJsonObject{{"cmd", "server"}, {"type", "closemic"}, {"mid", mid}});
-                    });
-                changeMic(r, down, arg("action").toInt());
+                changeMic(r, down, arg("action").toInt(), c.uid);
             }
             return;
         }
         if (cmd == "media") {
-            // Only the turn's singer says how he sings.
-            if (r.onMic != c.uid)
+            // Only the turn's singer says how he sings, on the connection the turn was opened on.
+            const Mic *turn = r.onMic.isEmpty() ? nullptr : micOf(r, r.onMic);
+            if (!turn || !holds(c, *turn))
                 return answer(506);
             answer(0);
             r.mediaStart = r.songStart = now();
@@ -1028,7 +1167,7 @@ struct SigServer::Impl {
         // the room hears what it is and a later joiner is told it; a singer's new song starts now.
         if (cmd == "banzou") {
             auto own = std::find_if(r.queue.begin(), r.queue.end(), [&](const Mic &m) { return m.uid == c.uid; });
-            if (own == r.queue.end() || own->mid != arg("mid"))
+            if (own == r.queue.end() || own->mid != arg("mid") || !holds(c, *own))
                 return answer(506);
             own->bzid = arg("bzid");
             const auto known = songs.find(own->bzid);
@@ -1067,7 +1206,7 @@ struct SigServer::Impl {
                 relay["to"] = userOf(arg("touid"));
             broadcast(c, relay);
             if (cmd == "kick")
-                leftRoom(rid, arg("touid"), -1);
+                leftRoom(rid);
             return;
         }
         answer(530);
@@ -1078,23 +1217,23 @@ struct SigServer::Impl {
         auto it = clients.find(fd);
         if (it == clients.end())
             return;
-        const QString rid = it->second.rid, uid = it->second.uid;
+        const QString rid = it->second.rid;
         clients.erase(it);
-        leftRoom(rid, uid, fd);
+        leftRoom(rid);
         changed.notify_all();
     }
 
     // The stranger who came first makes way for a newer connection: closed at once, so its
-    // file is free for the next accept.
+    // file is free for the next accept, and told the server is busy.
     bool dropOldestStranger(const QString &why) {
-        const Client *oldest = nullptr;
-        for (const auto &[fd, c] : clients)
+        Client *oldest = nullptr;
+        for (auto &[fd, c] : clients)
             if (!c.loggedIn && (!oldest || c.number < oldest->number))
                 oldest = &c;
         if (!oldest)
             return false;
-        log(*oldest, QStringLiteral("dropped: ") + why);
-        closeClient(oldest->fd);
+        dropLater(*oldest, why, toastWhy(kBusyText));
+        tellAndClose(*oldest);
         return true;
     }
 
@@ -1201,7 +1340,7 @@ struct SigServer::Impl {
         return argOf(parseCommand(line.toByteArray()), "room") == c.rid;
     }
 
-    bool handleInput(Client &c) {
+    void handleInput(Client &c) {
         for (int handled = 0; handled < kLinesPerTurn && c.dropReason.isEmpty(); ++handled) {
             const qsizetype end = c.in.indexOf('\n', c.inAt);
             if (end < 0)
@@ -1221,19 +1360,16 @@ struct SigServer::Impl {
             c.inAt = 0;
         }
         const qsizetype end = c.in.indexOf('\n', c.inAt);
-        if ((end < 0 ? c.in.size() : end) - c.inAt > kMaxInput) {
-            log(c, QStringLiteral("dropped: a line longer than %1 bytes").arg(kMaxInput));
-            return false;
-        }
-        return true;
+        if ((end < 0 ? c.in.size() : end) - c.inAt > kMaxInput)
+            dropLater(c, QStringLiteral("a line longer than %1 bytes").arg(kMaxInput), errorWhy(kLineTooLongError));
     }
 
     // When `c` is cut for its silence: a stranger when its time to log in is over, a logged-in
-    // connection in no room after kRoomlessSilence; never one in a room.
+    // connection in no room after kRoomlessSilence; never one in a room or at its password prompt.
     static std::optional<Clock::time_point> cutAt(const Client &c) {
         if (!c.loggedIn)
             return c.came + kLoginWithin;
-        if (c.rid.isEmpty())
+        if (c.rid.isEmpty() && c.promptRoom.isEmpty())
             return c.heard + kRoomlessSilence;
         return std::nullopt;
     }
@@ -1300,8 +1436,10 @@ struct SigServer::Impl {
             const Clock::time_point at = now();
             for (auto &[fd, c] : clients)
                 if (const auto cut = cutAt(c); cut && at >= *cut)
-                    dropLater(c, c.loggedIn ? QStringLiteral("silent for %1 s in no room").arg(kRoomlessSilence.count())
-                                            : QStringLiteral("no login within %1 s").arg(kLoginWithin.count()));
+                    dropLater(c,
+                              c.loggedIn ? QStringLiteral("silent for %1 s in no room").arg(kRoomlessSilence.count())
+                                         : QStringLiteral("no login within %1 s").arg(kLoginWithin.count()),
+                              toastWhy(c.loggedIn ? kSilentInNoRoomText : kNoLoginText));
             if (fds[1].revents & POLLIN)
                 acceptClients();
             for (size_t i = 2; i < fds.size(); ++i) {
@@ -1320,7 +1458,7 @@ struct SigServer::Impl {
                         drop = true;
                 }
                 if (!drop)
-                    drop = !handleInput(c);
+                    handleInput(c);
                 if (!c.dropReason.isEmpty())
                     continue;
                 if (!drop && c.unsent() > 0 && (fds[i].revents & POLLOUT)) {
@@ -1345,13 +1483,15 @@ struct SigServer::Impl {
                 if (drop)
                     closeClient(c.fd);
             }
-            // Clients whose output outgrew its bound while others were served, and the ones cut.
+            // Clients whose output outgrew its bound while others were served, and the ones cut:
+            // each is told why as it goes.
             std::vector<int> doomed;
             for (const auto &[fd, c] : clients)
                 if (!c.dropReason.isEmpty())
                     doomed.push_back(fd);
             for (int fd : doomed)
-                closeClient(fd);
+                if (auto it = clients.find(fd); it != clients.end())
+                    tellAndClose(it->second);
         }
     }
 };
@@ -1451,6 +1591,35 @@ void SigServer::setLivesig(const QString &key) {
 void SigServer::setApiSig(const QString &sig) {
     std::lock_guard lock(d->mutex);
     d->apisig = sig;
+}
+
+bool SigServer::setTurnsFile(const QString &path, QString *error) {
+    std::deque<QJsonObject> kept;
+    QFile f(path);
+    if (f.exists()) {
+        if (!f.open(QIODevice::ReadOnly)) {
+            if (error)
+                *error = f.errorString();
+            return false;
+        }
+        // A damaged file loses its turns, not the server.
+        QJsonParseError e;
+        const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &e);
+        if (!doc.isObject())
+            std::fprintf(stderr, "sigserver: the match turns in %s cannot be read (%s): starting without them\n", qPrintable(path),
+                         qPrintable(e.errorString()));
+        for (const QJsonValue &v : doc.object().value("turns").toArray())
+            if (v.isObject() && !v.toObject().value("turn").toString().isEmpty())
+                kept.push_back(v.toObject());
+    }
+    std::lock_guard lock(d->mutex);
+    d->turnsFile = path;
+    for (QJsonObject &t : kept)
+        d->finishedTurns.push_back(std::move(t));
+    while (int(d->finishedTurns.size()) > kMaxFinishedTurns)
+        d->finishedTurns.pop_front();
+    d->saveTurns();
+    return true;
 }
 
 void SigServer::setRtmpBase(const QString &url) {

@@ -2,10 +2,13 @@
 // A local room signalling server for runs and tests: one TCP line protocol on loopback. Clients
 // send "cmd=NAME&key=value...&tag=N" lines (values percent-encoded); the server answers each with
 // a JSON line that echoes the tag ("flag":"ack") and relays what the room must see to the other
-// users ("flag":"broadcast"); it pushes "openmic" (with the song) to the first user queued for
-// the mic, "changemic" to the room at every turn change (who went up with his song, media and
-// stream addresses, who came down, the action), "closemic" to a singer someone else cut, "leave"
-// to a kicked user, and any line a test asks for. The join answer carries the current turn's
+// users ("flag":"broadcast"; never back to the connection that said it, so a person's other
+// device in the room hears it as everybody else does); it pushes "openmic" (with the song) to the
+// first queued for the mic, "changemic" to the room at every turn change (who went up with his
+// song, media and stream addresses, who came down, the action), "closemic" to a singer someone
+// else cut, "leave" to a kicked user, and any line a test asks for. A queue entry and its turn are
+// the connection's that asked for them, not the account's: "openmic" goes to it alone, only it
+// announces the turn's media, changes its song or gives it up, and the entry goes with it. The join answer carries the current turn's
 // stream addresses, its song and how far it is (milliseconds: "escaped" since the song began,
 // "t_escaped" since the singer's media). A change of song ("banzou") is relayed with the song
 // and held on the queue entry and the turn. Rooms, users and passwords come from a fixture.
@@ -24,19 +27,25 @@
 // in at most half its places, and always lets in its managers. The people list names an anonymous listener "游客"
 // followed by at most 20 characters of the name he joined with. A whisper to nobody in the room
 // is refused (508). A client with a line over 64 KiB or with more than 1 MiB of output unread is
-// dropped, and why is logged on standard error.
+// dropped, and why is logged on standard error. A connection cut by any limit is told why in its
+// last line before it closes: a "toast" push when it may connect again at once (silent too long,
+// or making way while the server is full), else an "error" push with the code it stands for.
 //
 // What a connection costs it: 4 of its lines a turn of the loop at most, the others served
 // between; a count for the API server ("roomcounts", "getusers") only looks through what arrived
 // for leaves. One that has not logged in may say 8 lines (an HTTP request line ends it at once)
-// and must log in within 10 s; one logged in but in no room is cut after 10 minutes of silence.
+// and must log in within 10 s; one logged in but in no room is cut after 10 minutes of silence,
+// unless a room's password refused its last join (the person is at the password prompt).
 // The places (ConnectionPlaces): at most 4096 connections in all, fewer when the process may open
 // fewer files, some kept for those not logged in (a newer one taking the oldest's place), half of
 // the others at most for anonymous listeners, 4 a ticket and 8 an account (its newest login
 // taking the place of its oldest; 534 past the others); when the system refuses a connection for
 // want of files, a connection that has not logged in makes way or accepting waits 100 ms.
-// The API server's own commands carry its own signature (setApiSig), never handed to the apps:
-// it tells which sign-ins ended ("endticket": "sessions", answered with this run's "instance"),
+// The API server's own commands are proven with the link key (setApiSig), never handed to the
+// apps and never sent: each comes on a connection that first asked "challenge" with a nonce of
+// its own, was answered with this server's nonce and its proof of the key over both, and ends in
+// "&proof=" with the API server's proof over the line and this server's nonce, good once
+// (LinkProof; 500 otherwise). With them the API server tells which sign-ins ended ("endticket": "sessions", answered with this run's "instance"),
 // asks for a room's queue ("getmics") and for who is in it ("getusers"), makes and updates rooms ("putroom"), dissolves them
 // ("dissolve": their users get "family_dissolve") and asks how full each is ("roomcounts"). It
 // also tells who its users are ("putuser": the nickname and level it holds, over the fixture's),
@@ -44,9 +53,12 @@
 // with the song's name, singer and length) and which gifts were bought in a room ("roomgift":
 // every user of the room gets the "gift" push with sender, addressee, gift id, words and
 // experience). "hello" answers which start of the server this is ("instance", another at every
-// start), so the API server tells a restarted one again what it knew. A turn that ends in a room of type "match" is scored (the part of its song sung and
-// the gifts its singer got meanwhile: the rule is in the README); the turn change carries the
-// score on who came down ("msg") and the API server takes the finished turns ("taketurns").
+// start), so the API server tells a restarted one again what it knew. A turn that ends in a room of type "match" is scored (the part of its song sung, on
+// this server's clock against the library's length of the song, and the gifts its singer got
+// meanwhile: the rule is in the README); the turn change carries the score on who came down
+// ("msg"). Each finished turn has an id ("turn") and waits, in the turns file too
+// (setTurnsFile), until the API server says it stored it ("storedturns"); "taketurns" answers
+// all that wait.
 //
 // The received lines are recorded (the newest 16 MiB of them, each line counted with 320 bytes
 // besides its text). Fault hooks: withhold the ack of a command, write every line in
@@ -88,9 +100,13 @@ public:
     // The key live tickets are made with (the fixture's "livesig" until set).
     QString livesig() const;
     void setLivesig(const QString &key);
-    // The signature the API server's own commands (rooms, queues, people, songs, gifts) carry
-    // instead of the live signature the apps hold; until set, the live signature.
+    // The link key the API server's own commands (rooms, queues, people, songs, gifts, turns) are
+    // proven with (LinkProof), which the apps never hold; until set, the live signature.
     void setApiSig(const QString &sig);
+    // Keeps the finished match turns not yet stored by the API server in `path` (JSON, readable by
+    // this user alone), and takes back the ones a former run left there. False, with why in
+    // `error`, when the file is there but cannot be read.
+    bool setTurnsFile(const QString &path, QString *error = nullptr);
     // Where mic turns publish and play: "rtmp://127.0.0.1:1935/live" unless set.
     void setRtmpBase(const QString &url);
 

@@ -1,13 +1,21 @@
 // sonvela-sigserver: the local room signalling server for runs of the app.
-//   sonvela-sigserver [--port N] [--fixture FILE] [--livesig KEY] [--apisig TOKEN] [--rtmp URL]
+//   sonvela-sigserver [--port N] [--fixture FILE] [--livesig-file FILE] [--apisig-file FILE]
+//                     [--data DIR] [--rtmp URL]
 // Prints "sigserver listening on 127.0.0.1:PORT" when it accepts connections and exits on SIGINT
 // or SIGTERM; dropped clients and password cut-offs are logged on standard error. The API server
-// hands out the same address and, to each asking account, a live ticket made with the same key
-// (sonvela-devserver --sigserver 127.0.0.1:PORT --livesig KEY); the key itself is never handed
-// out. --apisig is the signature of the API server's own commands, which the apps never see
-// (the key when not given).
+// hands out the same address and, to each asking account, a live ticket made with the same key;
+// the key itself is never handed out. The API server's own commands prove it holds the link key
+// (the API signature; the ticket key when not given), which the apps never see. Both keys come
+// from a file only its owner may read (--livesig-file, --apisig-file) or from the environment
+// ($SV_LIVESIG, $SV_APISIG), never from the command line, which every user can list. Finished
+// match turns wait in DIR (--data; else $SV_SIGSERVER_DATA; else
+// $XDG_DATA_HOME/sonvela-sigserver) until the API server has stored them, over restarts.
 
+#include "ServerKey.h"
 #include "SigServer.h"
+
+#include <QDir>
+#include <QStandardPaths>
 
 #include <pthread.h>
 
@@ -19,7 +27,8 @@ namespace {
 int usage(const char *message) {
     if (message)
         std::fprintf(stderr, "sonvela-sigserver: %s\n", message);
-    std::fprintf(stderr, "usage: sonvela-sigserver [--port N] [--fixture FILE] [--livesig KEY] [--apisig TOKEN] [--rtmp URL]\n");
+    std::fprintf(stderr, "usage: sonvela-sigserver [--port N] [--fixture FILE] [--livesig-file FILE] [--apisig-file FILE] [--data DIR] "
+                         "[--rtmp URL]\n       (the keys also from $SV_LIVESIG and $SV_APISIG)\n");
     return 2;
 }
 }  // namespace
@@ -27,7 +36,10 @@ int usage(const char *message) {
 int main(int argc, char **argv) {
     int port = 8643;
     QString fixture = sv::sig::SigServer::defaultFixturePath();
-    QString livesig, apisig, rtmp;
+    QString livesigFile, apisigFile, rtmp;
+    QString dataDir = qEnvironmentVariable("SV_SIGSERVER_DATA");
+    if (dataDir.isEmpty())
+        dataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/sonvela-sigserver");
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
@@ -44,17 +56,28 @@ int main(int argc, char **argv) {
                 return usage("the port must be a number from 0 to 65535");
         } else if (std::strcmp(arg, "--fixture") == 0) {
             fixture = value;
-        } else if (std::strcmp(arg, "--livesig") == 0) {
-            livesig = value;
-        } else if (std::strcmp(arg, "--apisig") == 0) {
-            apisig = value;
+        } else if (std::strcmp(arg, "--livesig") == 0 || std::strcmp(arg, "--apisig") == 0) {
+            // Every user of the machine can list a program's arguments.
+            return usage("keys are not taken on the command line: give them in $SV_LIVESIG and $SV_APISIG, or in files only "
+                         "you can read (--livesig-file, --apisig-file)");
+        } else if (std::strcmp(arg, "--livesig-file") == 0) {
+            livesigFile = value;
+        } else if (std::strcmp(arg, "--apisig-file") == 0) {
+            apisigFile = value;
+        } else if (std::strcmp(arg, "--data") == 0) {
+            dataDir = value;
         } else if (std::strcmp(arg, "--rtmp") == 0) {
             rtmp = value;
         } else {
             return usage("unknown option");
         }
     }
-    QString error;
+    QString error, livesig, apisig;
+    if (!sv::sig::ServerKey::take("SV_LIVESIG", livesigFile, &livesig, &error) ||
+        !sv::sig::ServerKey::take("SV_APISIG", apisigFile, &apisig, &error)) {
+        std::fprintf(stderr, "sonvela-sigserver: %s\n", qPrintable(error));
+        return 2;
+    }
     const QJsonObject rooms = sv::sig::SigServer::loadFixture(fixture, &error);
     if (!error.isEmpty()) {
         std::fprintf(stderr, "sonvela-sigserver: %s\n", qPrintable(error));
@@ -74,6 +97,10 @@ int main(int argc, char **argv) {
         server.setApiSig(apisig);
     if (!rtmp.isEmpty())
         server.setRtmpBase(rtmp);
+    if (dataDir.isEmpty() || !QDir().mkpath(dataDir) || !server.setTurnsFile(dataDir + QStringLiteral("/turns.json"), &error)) {
+        std::fprintf(stderr, "sonvela-sigserver: cannot keep match turns in %s: %s\n", qPrintable(dataDir), qPrintable(error));
+        return 1;
+    }
     if (!server.start(port)) {
         std::fprintf(stderr, "sonvela-sigserver: cannot listen on 127.0.0.1:%d\n", port);
         return 1;

@@ -31,10 +31,10 @@ std::unique_ptr<SNSCenter> RoomAnnouncement::send(const Room &room) {
         KURL play(texts.valueForKeyPath(prefix + QStringLiteral("url")).toString());
         play.getParameter.set(QStringLiteral("sonvela"), custom::base64EncodeXOR(shareParameter(room.rid, p.type)));
         const QString playUrl = play.urlEncode();
-        QString message = texts.valueForKeyPath(prefix + QStringLiteral("msg")).toString();
-        message.replace(QStringLiteral("<roomname>"), room.name)
-            .replace(QStringLiteral("<roomid>"), room.rid)
-            .replace(QStringLiteral("<playurl>"), playUrl);
+        const QString message = SNSContent::fillTemplate(texts.valueForKeyPath(prefix + QStringLiteral("msg")).toString(),
+                                                         {{QStringLiteral("roomname"), room.name},
+                                                          {QStringLiteral("roomid"), room.rid},
+                                                          {QStringLiteral("playurl"), playUrl}});
         hub->sendMessage(p.type, message, QString(), QStringLiteral("我在Sonvela现场秀开房啦"), QImage(), image.urlEncode(),
                          QString(), playUrl);
     }

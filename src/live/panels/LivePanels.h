@@ -23,7 +23,8 @@ public:
     // The live share screen's two kinds: the room's ranking and one's own match result.
     enum ShareType { ShareRanking = 0, ShareMatch = 1 };
     // Pushes the live share screen from `host` with the picture (its property "shareImage"), the
-    // room and, for a match result, the scored singer ({"shareType", "room", "liveuser"}).
+    // room and the singer whose place the post names: the scored one of a match result, the
+    // ranked user himself for the ranking ({"shareType", "room", "liveuser"}).
     static KBaseViewController *pushShare(KBaseViewController *host, ShareType type, const ui::Image &picture,
                                           const std::shared_ptr<Room> &room, const std::shared_ptr<LiveUser> &user);
 };

@@ -204,7 +204,8 @@ void LiveRoomRankViewController::onButtonClicked() {
         iVelum::makeText(QStringLiteral("您尚未取得名次，快去点歌参加比赛吧!"))->show();
         return;
     }
-    LivePanels::pushShare(this, LivePanels::ShareRanking, custom::addWaterMark(Chat::snapshot(table_)), room_, nullptr);
+    // The ranked user goes along: a ranking template may name his place too.
+    LivePanels::pushShare(this, LivePanels::ShareRanking, custom::addWaterMark(Chat::snapshot(table_)), room_, list_->rankUser);
 }
 
 int LiveRoomRankViewController::numberOfRowsInSection(ui::TableView *, int) { return list_ ? int(list_->userList.size()) : 0; }

@@ -85,15 +85,13 @@ int LivingShareViewController::weiboCountWord(const QString &text) { return Acco
 void LivingShareViewController::buildShare() {
     SNSContent templates;
     const QString kind = shareType_ == LivePanels::ShareMatch ? QStringLiteral("room_pk") : QStringLiteral("room_rank");
-    QString words = templates.valueForKeyPath(QStringLiteral("sina.%1.msg").arg(kind)).toString();
     const QString base = templates.valueForKeyPath(QStringLiteral("sina.%1.url").arg(kind)).toString();
     const QString rid = room_ ? room_->rid : QString();
-    if (shareType_ == LivePanels::ShareMatch) {
-        words.replace(QStringLiteral("<roomname>"), room_ ? room_->name : QString());
-        words.replace(QStringLiteral("<roomid>"), rid);
-        words.replace(QStringLiteral("<rank>"), rankStr_);
-    }
-    shareWords_ = words;
+    // Both kinds fill their template: a post never shows a marker such as "<roomname>".
+    shareWords_ = SNSContent::fillTemplate(templates.valueForKeyPath(QStringLiteral("sina.%1.msg").arg(kind)).toString(),
+                                           {{QStringLiteral("roomname"), room_ ? room_->name : QString()},
+                                            {QStringLiteral("roomid"), rid},
+                                            {QStringLiteral("rank"), rankStr_}});
     KURL link(base);
     link.getParameter.set("sonvela", custom::base64EncodeXOR(QStringLiteral("rid=%1").arg(rid)));
     shareURL_ = link.urlEncode();

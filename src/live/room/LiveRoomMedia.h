@@ -33,7 +33,9 @@ public:
     // Closes streams, then connections, then stops the RTMP client (levels as the room's
     // shutDownRTMP: 0 RTMP only, 1 also the camera, 2 back to listening, 3 everything).
     virtual void shutDown(int level) = 0;
-    // Whether the audio connection (or the backup video connection) stands.
+    // Whether the audio connection (or the backup video connection) stands and carries its
+    // stream: one whose publish the server refused does not, so the room's watchdog ends a turn
+    // that reaches nobody and the singer is told.
     virtual bool isConnected(bool backup) const = 0;
 
     // The singer's accompaniment for the next start of the engine (null: none).

@@ -226,6 +226,8 @@ void LiveRoomRtmpMedia::connect(const LiveMediaPlan &plan) {
     }
     mode_.store(plan.mode);
     connectionStatus_.store(plan.connectionStatus);
+    audioRefused_.store(false);
+    videoRefused_.store(false);
     if (!LiveMediaPlan::Split{plan.audioBase, plan.audioName}.valid())
         return;
     rtmp::RTMPClientManager::EnableLog(false);
@@ -255,7 +257,7 @@ void LiveRoomRtmpMedia::connect(const LiveMediaPlan &plan) {
 
 bool LiveRoomRtmpMedia::isConnected(bool backup) const {
     rtmp::NetConnection *c = (backup ? backup_ : connection_).load();
-    return c && c->isConnected();
+    return c && c->isConnected() && !(backup ? videoRefused_ : audioRefused_).load();
 }
 
 void LiveRoomRtmpMedia::shutDown(int level) {
@@ -392,6 +394,14 @@ void LiveRoomRtmpMedia::onStreamStatus(rtmp::NetStream *stream, Variant &event) 
     const bool video = stream == self->streamVideo_.load();
     if (code == "closed" && video)
         self->videoClosings_.fetch_add(1);
+    // A publish the server refused (the stream name is somebody else's, ...): nothing reaches the
+    // room, and the watchdog sees the turn's connection fall.
+    if (self->mode_.load() != 1 && code.rfind("NetStream.Publish.", 0) == 0 && code != "NetStream.Publish.Start") {
+        appLog(QStringLiteral("the RTMP server refused the %1 publish: %2").arg(video ? "video" : "audio", QString::fromStdString(code)));
+        (video ? self->videoRefused_ : self->audioRefused_).store(true);
+        self->publishRefusals_.fetch_add(1);
+        return;
+    }
     if (code != "NetStream.Publish.Start")
         return;
     rtmp::StreamParam param;

@@ -70,6 +70,9 @@ public:
     LiveStubCaptureView *captureView() const;
     // What the RTMP thread has done so far (counts of the events handled), for tests and logs.
     int publishStarts() const { return publishStarts_.load(); }
+    // Publishes the server refused ("NetStream.Publish.BadName" for a stream somebody else
+    // publishes, ...): the connection carrying it no longer counts as standing for the turn.
+    int publishRefusals() const { return publishRefusals_.load(); }
     int codecAttaches() const { return codecAttaches_.load(); }
     int videoClosings() const { return videoClosings_.load(); }
     // The room's connects (each one a fresh client and fresh connections).
@@ -113,7 +116,9 @@ private:
     std::atomic<app_rtmpclient::NetStream *> stream_{nullptr}, streamVideo_{nullptr};
     std::atomic<int> mode_{1};
     std::atomic<int> connectionStatus_{0};
-    std::atomic<int> publishStarts_{0}, codecAttaches_{0}, videoClosings_{0}, connects_{0}, engineStarts_{0};
+    std::atomic<int> publishStarts_{0}, codecAttaches_{0}, videoClosings_{0}, connects_{0}, engineStarts_{0}, publishRefusals_{0};
+    // This connect's audio and video publishes the server refused.
+    std::atomic<bool> audioRefused_{false}, videoRefused_{false};
     mutable std::mutex planLock_;   // plan_
     std::mutex streamLock_;         // making a stream: the RTMP thread's connect and the video switch
     LiveMediaPlan plan_;

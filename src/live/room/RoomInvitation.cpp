@@ -67,15 +67,15 @@ RoomInvitation::Share RoomInvitation::make(int tag, const QString &rid, const QS
     s.musicUrl = rid;
     const QString prefix = platform == SNSPlatformQQ ? QStringLiteral("qq.room_info.") : QStringLiteral("wx_friend.room_info.");
     s.playUrl = playLink(texts, prefix + QStringLiteral("url"), rid, platform);
-    s.message = texts.valueForKeyPath(prefix + QStringLiteral("msg")).toString();
-    s.message.replace(QStringLiteral("<roomname>"), roomName).replace(QStringLiteral("<roomid>"), rid);
+    // QQ carries the link beside the text, not in it.
+    s.message = SNSContent::fillTemplate(texts.valueForKeyPath(prefix + QStringLiteral("msg")).toString(),
+                                         {{QStringLiteral("roomname"), roomName},
+                                          {QStringLiteral("roomid"), rid},
+                                          {QStringLiteral("playurl"), platform == SNSPlatformQQ ? QString() : s.playUrl}});
     if (platform == SNSPlatformQQ) {
-        // QQ carries the link beside the text, not in it.
-        s.message.remove(QStringLiteral("<playurl>"));
         s.title = QStringLiteral("Sonvela现场秀");
         s.imageUrl = texts.valueForKeyPath(prefix + QStringLiteral("imgurl")).toString();
     } else {
-        s.message.replace(QStringLiteral("<playurl>"), s.playUrl);
         // The moments feed shows only the title: the whole invitation goes there.
         s.title = (s.scene & 0xFF) == 1 ? s.message : QStringLiteral("Sonvela现场秀");
         s.image = QStringLiteral("Icon-120.png");

@@ -54,7 +54,7 @@ RoomUserBar::RoomUserBar(const QRectF &frame) : ui::View(frame) {
     moren_ = barLabel(QRectF(10, 12, 240, 20), 14, QColor(220, 220, 220));
     moren_->setText(QStringLiteral("当前没有人在表演"));
     addSubview(moren_);
-    videoOff_ = new ui::Button(QRectF(frame.width() - 40, 6, 32, 32));
+    videoOff_ = new ui::Button(QRectF(frame.width() - 40, kRankTop, 32, 32));
     addSubview(videoOff_);
     videoTop_ = videoOff_->frame().top();
 }

@@ -2,8 +2,9 @@
 // The room's user bar under the video area: the singer's avatar, name (at most 190 pt, the marks
 // after it follow its width), gender, level and verified marks, the song's name and length, and
 // the video switch. Without a singer it says so. In a match room the room's ranking button stands
-// above the bar's right end (kRankTop), where it stays while the bar slides away, and the switch of
-// a video show goes above it.
+// on the bar's right end (kRankTop), where a show's video switch stands in other rooms, clear of the
+// lyric above the bar; it stays there while the bar slides away, and the switch of a video show
+// goes above it.
 
 #include "View.h"
 
@@ -23,8 +24,8 @@ public:
     static constexpr double kNameMaxWidth = 190;
     static constexpr double kHeight = 44;
     // The top of the match room's ranking button (32 pt square, 8 pt from the right end), in the
-    // bar's coordinates: above the bar, in the video area.
-    static constexpr double kRankTop = -38;
+    // bar's coordinates: the video switch's own place, below the lyric's lines.
+    static constexpr double kRankTop = 6;
 
     explicit RoomUserBar(const QRectF &frame);
 

@@ -98,9 +98,9 @@ void VideoLivingViewController::initFace() {
     userBar_ = new RoomUserBar(QRectF(0, 270 - RoomUserBar::kHeight, 320, RoomUserBar::kHeight));
     content->insertSubviewBelow(userBar_, hatView_);
     userBar_->showSinger(nullptr, false, canPlayVideo(), false);
-    // 榜, the way into a match room's ranking, stands over the video area just above the user
-    // bar's right end. It is the room's own, not the bar's: it stays there, in reach, while the
-    // bars slide away.
+    // 榜, the way into a match room's ranking, stands on the user bar's right end, below the
+    // lyric (whose second line ends against the right edge). It is the room's own, not the bar's:
+    // it stays there, in reach, while the bars slide away.
     matchRankButton_ = new ui::Button(QRectF(userBar_->frame().right() - 40, userBar_->frame().top() + RoomUserBar::kRankTop, 32, 32));
     matchRankButton_->setTitle(QStringLiteral("榜"));
     matchRankButton_->setTitleColor(Qt::white);
@@ -374,6 +374,9 @@ void VideoLivingViewController::getCurrentAnchorPhotoes() {
 }
 
 void VideoLivingViewController::removePhotoAsyImgages() {
+    // An album still on its way would bring the pictures back: it is not waited for any more.
+    if (m_photoList)
+        m_photoList->cancelRequest();
     if (photoShow_)
         photoShow_->clear();
 }

@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace livingroom;
 
@@ -86,6 +87,8 @@ void VideoLivingViewController::loginRoom() {
     if (!liveServer_ || isLeaveRoom_)
         return;
     const bool anonymous = Session::sharedSession()->isAnonymous();
+    // A new connection: what the last one was asked is answered no more.
+    joinsAwaited_ = 0;
     SocketClient::sendLoginMessage(myUid(), liveServer_->sig);
     if (!anonymous && tempPassword_.isEmpty())
         tempPassword_ = LiveRoomPasswords::passwordFor(myUid(), roomId());
@@ -93,6 +96,8 @@ void VideoLivingViewController::loginRoom() {
 }
 
 void VideoLivingViewController::sendJoin() {
+    sentPassword_ = tempPassword_;
+    ++joinsAwaited_;
     if (Session::sharedSession()->isAnonymous()) {
         SocketClient::sendJoinRoomMessage(QString(), QString(), roomId(), 0, QString(), tempPassword_, liveServer_->sig);
         return;
@@ -110,6 +115,7 @@ void VideoLivingViewController::takeStreamUrls(const SVSocketMessage &msg, const
 }
 
 void VideoLivingViewController::onJoinAnswer(const SVSocketMessage &msg) {
+    joinsAwaited_ = std::max(0, joinsAwaited_ - 1);
     if (msg.errorCode != 0) {
         onJoinRefused(msg.errorCode);
         return;
@@ -121,6 +127,8 @@ void VideoLivingViewController::onJoinAnswer(const SVSocketMessage &msg) {
     if (!tempPassword_.isEmpty() && !Session::sharedSession()->isAnonymous())
         LiveRoomPasswords::store(myUid(), answerRoom->rid.isEmpty() ? roomId() : answerRoom->rid, tempPassword_);
     takeStreamUrls(msg, msg.rtmpUrlaud);
+    // A turn is opened on the connection that asked for it: none on this new one yet.
+    myTurnMid_.clear();
     onMicUser_ = answerRoom->anchorSocketUser;
     const bool videoShow = onMicUser_ && onMicUser_->isVideo();
     // The device could show the picture but the network may not carry it: say why only audio plays.
@@ -198,7 +206,12 @@ void VideoLivingViewController::onJoinAnswer(const SVSocketMessage &msg) {
 
 void VideoLivingViewController::onJoinRefused(int code) {
     if (code == 509) {
-        if (!isFirstTime_)
+        // The person answered the prompt meanwhile: the join with his password answers him.
+        if (joinsAwaited_ > 0)
+            return;
+        // A join that carried no password (a rejoin before anything was typed) had nothing wrong
+        // to say so about.
+        if (!isFirstTime_ && !sentPassword_.isEmpty())
             uninstallTips(QStringLiteral("密码错误"));
         isFirstTime_ = false;
         alertActionPwd();
@@ -230,8 +243,13 @@ void VideoLivingViewController::initRommInfo() {
 }
 
 void VideoLivingViewController::alertActionPwd() {
+    // One prompt at a time: a refusal while it is open (a rejoin after a lost connection) leaves
+    // the person typing where he is, and its 取消 is the only one that leaves the room.
+    if (passwordPrompt_ && ui::AlertView::visibleAlerts().contains(passwordPrompt_.data()))
+        return;
     auto *prompt = new RQAlertPrompt(QStringLiteral("请输入房间密码"), this, QStringLiteral("确定"), QStringLiteral("取消"));
     prompt->setTag(kPromptPassword);
+    passwordPrompt_ = prompt;
     prompt->show();
 }
 
@@ -350,6 +368,12 @@ void VideoLivingViewController::cancelPerformAndLeave() {
     removeNotificationObservers();
     disconnectAll();
     fnd::Scheduler::instance().cancelPrevious(this, QStringLiteral("hideTitle"));
+    // A password prompt still open (the room was left from the reconnect question over it, or by
+    // the server) goes with the room, unanswered.
+    if (QPointer<ui::AlertView> prompt = std::exchange(passwordPrompt_, nullptr)) {
+        prompt->setDelegate(nullptr);
+        prompt->dismissWithClickedButtonIndex(prompt->cancelButtonIndex(), false);
+    }
     if (giftStage_)
         giftStage_->leave();
     if (feedBack_)

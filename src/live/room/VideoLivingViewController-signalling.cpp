@@ -189,6 +189,11 @@ void VideoLivingViewController::doSocketMessage(const std::shared_ptr<SVSocketMe
         onTalk(msg, true);
         post();
     } else if (t == QLatin1String("kSVSocketClientSendjoin")) {
+        // A join the server never answered (reported by the connection) is awaited no more.
+        if (msg->errorCode == 599 && !msg->isAck() && !msg->isBroadCast()) {
+            joinsAwaited_ = std::max(0, joinsAwaited_ - 1);
+            return;
+        }
         if (msg->uid == myUid() && !msg->isAck()) {
             // My own entry (this account on another device too): my avatar may have changed, so
             // the cached one goes and loads again.
@@ -287,7 +292,7 @@ void VideoLivingViewController::doSocketMessage(const std::shared_ptr<SVSocketMe
         if (msg->isAck()) {
             if (msg->errorCode != 0)
                 errorTip(msg->errorCode);
-        } else if (onMicUser_ && onMicUser_->uid != myUid()) {
+        } else if (onMicUser_ && !iHoldTheMic()) {
             onMicUser_->banzou = msg->socketBanzou();
             leftMs_ = std::max(0.0, banzouMs(msg->socketBanzou()) - wireMs(msg->escape));
             expireMs_ = nowMs() + qint64(leftMs_);
@@ -331,8 +336,10 @@ void VideoLivingViewController::onTalk(const std::shared_ptr<SVSocketMessage> &m
     const QString fromName = msg->sockerUserFrom && !msg->sockerUserFrom->name.isEmpty() ? msg->sockerUserFrom->name : msg->nickName;
     if (!privateLine && !msg->isBroadCast())
         return;
-    // My own line comes back as a broadcast too: it is listed once, from its acknowledgement.
-    if (VideoLivingSession::isForbidden(fromUid) || fromUid == myUid())
+    // The server relays a line to everybody but the connection that said it, which lists it from
+    // its acknowledgement: a relayed line of my own uid is my account's on another device, and is
+    // listed as mine.
+    if (VideoLivingSession::isForbidden(fromUid))
         return;
     msg->face = msg->sockerUserFrom && !msg->sockerUserFrom->face.isEmpty() ? msg->sockerUserFrom->face : msg->face;
     if (privateLine)
@@ -394,6 +401,12 @@ void VideoLivingViewController::onChangeMic(const std::shared_ptr<SVSocketMessag
     // The last song's lyric goes with its turn; the next singer's loads below.
     if (lyricView_)
         lyricView_->clear();
+    // The turn that ended was this device's (its mid names it) or another's, my account's other
+    // device's included.
+    const bool myTurnEnded = isMyTurn(down.get());
+    if (!isMyTurn(up.get()))
+        myTurnMid_.clear();
+    // My account's score, whichever of its devices sang.
     if (videoRoom_->isMatchRoom() && down && !down->uid.isEmpty() && down->uid == myUid())
         getRoomScoreInfo(myUid());
 
@@ -419,13 +432,15 @@ void VideoLivingViewController::onChangeMic(const std::shared_ptr<SVSocketMessag
                     : withScore(QStringLiteral("管理员结束了%1的演唱").arg(name), QStringLiteral("管理员结束了%1的演唱, %2").arg(name, score));
         // The admin took the mic during my count-down: the panel goes with its tick (which would
         // give back the next singer's turn) and the room keeps listening.
-        if (isCountDownRunning() && !(up && up->uid == myUid())) {
+        if (isCountDownRunning() && !iHoldTheMic()) {
             removeCountDownView();
             transformToAudienceMode();
         }
         break;
     case 2:
-        if (msg->uid == myUid()) {
+        // My network failed (the message's user is me) unless the one who came down is my
+        // account's turn on another device.
+        if (msg->uid == myUid() && !(down && down->uid == myUid() && !myTurnEnded)) {
             text = show ? withScore(QStringLiteral("网络不好，已下麦"), QStringLiteral("网络不好，已下麦, %1").arg(score))
                         : withScore(QStringLiteral("网络不好，已结束你的演唱"), QStringLiteral("网络不好，已结束你的演唱, %1").arg(score));
             break;
@@ -450,8 +465,10 @@ void VideoLivingViewController::onChangeMic(const std::shared_ptr<SVSocketMessag
         addMessageToArray(lists_[0], msg);
     }
 
-    if (onMicUser_ && onMicUser_->uid == myUid()) {
+    if (iHoldTheMic()) {
         hideLoadingView();
+        // The last singer's photos go with his turn: my count-down stands over the bare room.
+        removePhotoAsyImgages();
         if (mode_ != 0) {
             closeTimer();
             // The last singer's picture does not stand frozen behind my count-down.
@@ -490,10 +507,15 @@ void VideoLivingViewController::onOpenMic(const SVSocketMessage &msg) {
         card->removeMySelf();
     }
     hideKeyBord();
+    // The mic is mine before the room hears of the change: the last singer's photos go now, not
+    // behind my count-down.
+    removePhotoAsyImgages();
     auto me = msg.sockerUser ? msg.sockerUser : std::make_shared<SocketUser>();
     me->banzou = msg.socketBanzou();
     me->mid = msg.mid;
     onMicUser_ = me;
+    // This device's turn: my account's other devices in the room are not given it.
+    myTurnMid_ = msg.mid;
     takeStreamUrls(msg, msg.rtmpUrlpub);
     mediaType_ = msg.isVideo() ? 1 : 2;
     song_ = LiveMicSong::fromOpenMic(msg.cdata);
@@ -518,7 +540,8 @@ void VideoLivingViewController::onSingerMedia(const SVSocketMessage &msg) {
     escapeMs_ = now;
     if (onMicUser_->uid.isEmpty())
         return;
-    if (onMicUser_->uid != myUid()) {
+    // Another's media, my account's on another device included: this device listens.
+    if (!iHoldTheMic()) {
         startTimer();
         if (media_)
             media_->startEngine(aport_, 1);

@@ -105,8 +105,13 @@ QString VideoLivingViewController::roomId() const { return videoRoom_ ? videoRoo
 
 bool VideoLivingViewController::isShowRoom() const { return videoRoom_ && videoRoom_->isShowRoom(); }
 
-bool VideoLivingViewController::iHoldTheMic() const {
-    return onMicUser_ && !onMicUser_->uid.isEmpty() && onMicUser_->uid == myUid() && !Session::sharedSession()->isAnonymous();
+bool VideoLivingViewController::iHoldTheMic() const { return isMyTurn(onMicUser_.get()); }
+
+bool VideoLivingViewController::isMyTurn(const SocketUser *user) const {
+    // The uid alone is my account's on every device of it: the turn is this device's when the
+    // server opened its mic entry here.
+    return user && !user->uid.isEmpty() && user->uid == myUid() && !Session::sharedSession()->isAnonymous() && !myTurnMid_.isEmpty() &&
+           user->mid == myTurnMid_;
 }
 
 void VideoLivingViewController::setNetStatusFromCache() {

@@ -359,6 +359,9 @@ private:
     void createNetConnection();
     void checkRTMPConnect();
     bool iHoldTheMic() const;
+    // Whether `user` (a singer the server named) is the turn the server opened on this device: my
+    // account on another device in the room sings turns of its own, which I only listen to.
+    bool isMyTurn(const SocketUser *user) const;
     QString myUid() const;
     bool isShowRoom() const;
     QString roomId() const;
@@ -390,6 +393,14 @@ private:
     bool cameraFront_ = true;
     std::unique_ptr<LiveRoomMedia> media_;
     QString tempPassword_;
+    // The password the last join carried (a join without one refused is no wrong password), and
+    // the joins of this connection not answered yet (a refusal with a newer join under way is
+    // that join's to answer).
+    QString sentPassword_;
+    int joinsAwaited_ = 0;
+    // The mic entry of the turn the server opened on this device ("openmic"), until another turn
+    // or another connection.
+    QString myTurnMid_;
     QString streamAudioUrl_, streamVideoUrl_;
 
     std::array<ChatTableView *, 3> lists_{};
@@ -404,6 +415,9 @@ private:
     ui::Label *songTimeLabel_ = nullptr;
     ui::Label *micTimeLabel_ = nullptr;
     QPointer<ui::AlertView> reconnectAlert_;
+    // The room password prompt while it is open: one at a time, its answer joins on whatever
+    // connection stands then.
+    QPointer<ui::AlertView> passwordPrompt_;
     // The singer's "确定下麦吗" question while it is open: it asks about one turn only.
     QPointer<ui::AlertView> leaveMicAlert_;
     std::array<int, 3> badge_{0, 0, 0};

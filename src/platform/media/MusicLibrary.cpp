@@ -1,6 +1,7 @@
 #include "MusicLibrary.h"
 
 #include "Dispatch.h"
+#include "Paths.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -64,13 +65,17 @@ QString musicNameLabel(const std::string &bytes) {
     return musicCleanTag(text.toUtf8().constData());
 }
 
-// A URL that reaches the file at `path`, whatever bytes its name holds.
+// A URL that reaches the file at `path`, whatever bytes its name holds: a name that is no text
+// is reached through a link named by its digest. The links live in the app's own folder, never in
+// the temporary folder every user shares, where another user could make the folder first and put
+// links of his own in it.
 QUrl musicUrlFor(const std::string &path) {
     const QString text = QFile::decodeName(QByteArray::fromStdString(path));
     if (QFile::encodeName(text).toStdString() == path)
         return QUrl::fromLocalFile(text);
-    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(QStringLiteral("sonvela-music-links"));
-    QDir().mkpath(folder);
+    const QString folder = fnd::paths::tmp() + QStringLiteral("/music-links");
+    if (!QDir().mkpath(folder))
+        return QUrl();
     const QByteArray id = QCryptographicHash::hash(QByteArray::fromStdString(path), QCryptographicHash::Sha1).toHex();
     const QString link = folder + u'/' + QString::fromLatin1(id) + QString::fromStdString(fs::path(path).extension().string());
     std::error_code ec;

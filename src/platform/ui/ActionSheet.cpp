@@ -7,6 +7,10 @@
 #include "Window.h"
 
 namespace ui {
+namespace {
+const QColor kPanel(214, 214, 220);
+const QColor kRow(248, 248, 248);
+}  // namespace
 
 ActionSheet::ActionSheet(const QString &title, ActionSheetDelegate *delegate, const QString &cancelButtonTitle,
                          const QString &destructiveButtonTitle, const QStringList &otherButtonTitles)
@@ -65,15 +69,17 @@ void ActionSheet::showInView(View *view) {
     if (auto *d = delegate())
         d->willPresentActionSheet(this);
     const double W = w->bounds().width();
+    // Opaque from edge to edge: nothing of the screen under it shows through a row, between two
+    // rows (the hairline between them is the panel's own colour) or beside them.
     panel_ = new View;
-    panel_->setBackgroundColor(QColor(0, 0, 0, 0));
+    panel_->setBackgroundColor(kPanel);
     double y = 8;
     if (!title_.isEmpty()) {
         Label *t = wrappedLabel(title_, Font::systemFontOfSize(13), W - 40, 200);
         t->setTextColor(QColor(140, 140, 140));
         const double h = std::max(20.0, t->height());
         auto *bg = new View(QRectF(8, y, W - 16, h + 20));
-        bg->setBackgroundColor(QColor(248, 248, 248, 245));
+        bg->setBackgroundColor(kRow);
         bg->layer()->setCornerRadius(4);
         panel_->addSubview(bg);
         t->setFrame(QRectF(12, 10, W - 40, h));
@@ -85,7 +91,7 @@ void ActionSheet::showInView(View *view) {
         if (i == cancelIndex_)
             y += 8;
         auto *b = new Button(QRectF(8, y, W - 16, 44));
-        b->setBackgroundColor(QColor(248, 248, 248, 245));
+        b->setBackgroundColor(kRow);
         b->layer()->setCornerRadius(4);
         b->setTitle(titles_[i]);
         b->setTitleColor(i == destructiveIndex_ ? QColor(255, 59, 48) : QColor(0, 122, 255));

@@ -71,7 +71,8 @@ void AlertView::build() {
     const QRectF wb = frame();
     const double bw = 270;
     box_ = new View(QRectF(0, 0, bw, 100));
-    box_->setBackgroundColor(QColor(248, 248, 248, 245));
+    // Opaque: what the screen shows under the alert never runs across its text or buttons.
+    box_->setBackgroundColor(QColor(248, 248, 248));
     box_->layer()->setCornerRadius(8);
     box_->setClipsToBounds(true);
     addSubview(box_);

@@ -1,6 +1,7 @@
 #include "FileOperation.h"
 
 #include "Files.h"
+#include "LogCopier.h"
 #include "Paths.h"
 #include "SystemLog.h"
 
@@ -11,14 +12,12 @@
 #include <QStringDecoder>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -43,78 +42,6 @@ void installOn(int fd, int target) {
         ::dup2(fd, target);
 }
 
-bool writeAll(int fd, const char *data, ssize_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, data, size_t(n));
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        data += w;
-        n -= w;
-    }
-    return true;
-}
-
-// Starts a process of its own that copies everything written into the returned pipe into `log`
-// and onto `terminal`; -1 when it cannot. A process rather than a thread: it drains the pipe after
-// this one has ended, so the last lines (a crash report, the sanitizers' exit report) reach both.
-// It ends when the last writer closes the pipe. It is no child of the app (an intermediate
-// process starts it and ends at once), so every activation's copier, which ends when the next
-// takes over, leaves no process behind for the app to collect. Between fork and _exit only system
-// calls run.
-int teeInto(int log, int terminal) {
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        return -1;
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        return -1;
-    }
-    if (pid == 0) {
-        // The intermediate process: its child, the copier, goes on alone.
-        const pid_t copier = ::fork();
-        if (copier != 0)
-            ::_exit(copier < 0 ? 1 : 0);
-        // A Ctrl-C at the terminal is for the app; the copier stays until the app's pipe closes.
-        // A copier in a background job writes to the terminal as the app itself would.
-        for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE, SIGTTOU})
-            ::signal(sig, SIG_IGN);
-        // The three descriptors become 0, 1 and 2 (moved above them first, as any may be one of
-        // them) and nothing else of the app stays open here.
-        const int in = ::fcntl(pipeFds[0], F_DUPFD, 10), out = ::fcntl(terminal, F_DUPFD, 10),
-                  file = ::fcntl(log, F_DUPFD, 10);
-        if (in < 0 || out < 0 || file < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(file, 2) < 0)
-            ::_exit(1);
-        ::close_range(3, ~0U, 0);
-        char buf[8192];
-        bool toTerminal = true;
-        for (;;) {
-            const ssize_t n = ::read(0, buf, sizeof buf);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            writeAll(2, buf, n);
-            if (toTerminal)
-                toTerminal = writeAll(1, buf, n);   // a closed terminal leaves the log going
-        }
-        ::_exit(0);
-    }
-    ::close(pipeFds[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    // No copier: nobody would read the pipe, and the log goes to its file alone.
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        ::close(pipeFds[1]);
-        return -1;
-    }
-    return pipeFds[1];
-}
-
 }  // namespace
 
 QString FileOperation::logPath() {
@@ -127,6 +54,17 @@ QString FileOperation::logPath() {
 QString FileOperation::logFilePath() { return logPath() + "/log.log"; }
 
 QString FileOperation::lastRunLogFilePath() { return logPath() + "/log.log.1"; }
+
+void FileOperation::unblockTerminal() {
+    if (!::isatty(STDERR_FILENO))
+        return;
+    const int own = ::open("/proc/self/fd/2", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (own < 0)
+        return;
+    installOn(own, STDERR_FILENO);
+    if (own != STDERR_FILENO)
+        ::close(own);
+}
 
 bool FileOperation::startLog() {
     const QByteArray path = QFile::encodeName(logFilePath());
@@ -147,18 +85,15 @@ bool FileOperation::stdoutRedirect() {
     if (fd < 0)
         return false;
     ::fchmod(fd, kLogFileMode);   // the umask only narrows, but an old file may have survived
-    if (g_terminal >= 0) {
-        // Each new file gets a copier of its own; the one before ends as its pipe closes.
-        const int sink = teeInto(fd, g_terminal);
-        if (sink >= 0) {
-            ::close(fd);
-            fd = sink;
-        }
-    }
+    // The terminal shows the file as it grows; the app never writes to the terminal itself.
+    const bool shown = g_terminal < 0 || LogCopier::follow(fd, g_terminal);
     installOn(fd, STDOUT_FILENO);
     installOn(fd, STDERR_FILENO);
     if (fd > STDERR_FILENO)
         ::close(fd);
+    LogCopier::releaseEarlier();
+    if (!shown)
+        std::fprintf(stderr, "sonvela: the terminal does not show this log: its copier could not start\n");
     return true;
 }
 

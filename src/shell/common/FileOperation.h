@@ -33,13 +33,20 @@ public:
     // The last run's log, kept beside the new one: "log.log.1" in the log folder.
     static QString lastRunLogFilePath();
 
+    // First thing in the process, before anything is printed: when standard error is a terminal,
+    // it becomes a description of that terminal of the process's own that never blocks. What the
+    // process prints before its log begins (the toolkit's first words) is shown when the terminal
+    // takes it and dropped when it does not, so a terminal that stops reading never holds up the
+    // start either. The shell's own description of the terminal keeps its mode.
+    static void unblockTerminal();
+
     // At process start: the log file of the last run (with whatever it wrote as it ended, a crash
     // report too) becomes the last run's log, then stdoutRedirect. When standard error is a
-    // terminal, everything the process prints from here on goes to that terminal as well as into
-    // the log file.
+    // terminal, that terminal shows the log file as it grows (LogCopier); the process itself only
+    // ever writes into the file, so a terminal that stops reading never holds it up.
     static bool startLog();
     // Deletes the log file, creates it again empty (owner read/write only) and makes it the
-    // process's standard output and standard error (copied to the terminal as above). When it
+    // process's standard output and standard error (shown on the terminal as above). When it
     // cannot be created the streams stay where they were and the result is false.
     static bool stdoutRedirect();
 
