@@ -454,7 +454,7 @@ const char *const kCaptchaFile = "captcha.txt";
 QString signIn(const QString &codeFile) {
     return QStringLiteral("tapimage maintab_menu\ntapimage tab_setting\ntap 登录享受更多精彩\n"
                           "tap 用户名\ntype singer\ntap 密码\ntype %1\ntapat 160 195\n"
-                          "tap 请输入图中的验证码\ntypefile %2\ntap 发送\nwait 账号管理\n")
+                          "wait (点击刷新)\ntap 请输入图中的验证码\ntypefile %2\ntap 发送\nwait 账号管理\n")
         .arg(sv::test::devPassword(), codeFile);
 }
 
@@ -486,23 +486,19 @@ const QString &menuScreens() {
     return steps;
 }
 
-// A song sung alone on the recording screen until its preview, from the song list.
-const QString &singATake() {
-    static const QString steps = QStringLiteral("tap 演唱\ntap 独唱\nwait 00:01\ntapimage DareVizozu_finish\nwait 保存\n");
-    return steps;
-}
-
-// The signed-in evening: 设置 and its rows, the menu's screens, two takes of a song (one shared
-// into the composer and kept, one thrown away with 放弃) and a room entered, its people and its
-// mic queue looked at, its sheets opened and left.
+// The signed-in evening: 设置 and its rows, the menu's screens, a song sung alone, its take shared
+// into the composer (and so kept), sung again through 重录 and that take thrown away with 放弃,
+// and a room entered, its people and its mic queue looked at, its sheets opened and left.
 QString signedInEvening(const QString &codeFile) {
     return signIn(codeFile) + settingsRows() + menuScreens() +
-           QStringLiteral("# the song list (its guide swiped through and closed), a song downloaded\n"
+           QStringLiteral("# the song list (its guide swiped through and closed), the song's row downloads it\n"
                           "tapimage maintab_sing\nwaitimage guide_studio_i5_1\ndrag 300 300 20 300\ntapimage guide_close\n"
-                          "wait 旧吉他\ntapat 280 435\n") +
-           singATake() +
-           QStringLiteral("tap 分享\ntapat 266 410\nwait 上传歌曲\ntapat 22 40\ntapimage nav_back\ntap 放弃\nwait 旧吉他\n") +
-           singATake() + QStringLiteral("tapimage nav_back\ntap 放弃\nwait 旧吉他\n") +
+                          "wait 旧吉他\ntapat 280 435\nwait 演唱\ntapat 280 435\ntap 独唱\n"
+                          "wait 00:01\ntapimage DareVizozu_finish\nwait 保存\n"
+                          "tap 分享\ntapat 266 410\nwait 上传歌曲\ntapat 22 40\n"
+                          "tapimage nav_back\ntap 重录\ntap 确定\n"
+                          "wait 00:01\ntapimage DareVizozu_finish\nwait 保存\n"
+                          "tapimage nav_back\ntap 放弃\nwait 旧吉他\n") +
            QStringLiteral("# a room through the signalling server\n"
                           "tapimage maintab_menu\ntapimage tab_0\ntap 现场\nwait 晚风歌房\ntapat 80 190\nwait ID:1001\n"
                           "tap 听众\nwait 观众列表\ntapat 22 40\nwait ID:1001\n"
