@@ -61,6 +61,7 @@ void KMostPopularUserTableViewCell::updateTableViewCell() {
         return;
     // Without a post the row shows nothing of the post it showed before.
     picture->LoadImage(weibo_ ? weibo_->singer_pic_small() : QString());
-    count->setText(weibo_ ? weibo_->likedCount() : QString());
+    // A forward's row stands for the work it forwards: the work's likes.
+    count->setText(weibo_ ? weibo_->countsPost()->likedCount() : QString());
     name->setText(weibo_ ? weibo_->singerName() : QString());
 }

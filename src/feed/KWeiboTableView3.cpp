@@ -46,7 +46,8 @@ KWeiboCell *KWeiboTableView3::cellForWeibo(WeiBo *post) {
     WeiBoHolder3 &h = *row->holder();
     WeiBo &w = *post;
     clearRow(h);
-    layCounts(h, w);
+    // A reposted work's row shows the work, and so the work's counts.
+    layCounts(h, *w.countsPost());
     if (w.hasSong()) {
         if (w.isInvited())
             songInvite(h, post);

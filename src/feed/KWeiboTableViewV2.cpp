@@ -10,6 +10,7 @@
 #include "HatRefreshHeadView.h"
 #include "KBaseViewController.h"
 #include "ModelFactory.h"
+#include "NotificationCenter.h"
 #include "PYXHatRefreshTableHeaderView.h"
 #include "PYXRefreshTableHeaderView.h"
 #include "PostMessageViewController.h"
@@ -17,6 +18,7 @@
 #include "ScreenCommon.h"
 #include "Session.h"
 #include "WeiBo.h"
+#include "WeiBoCounts.h"
 #include "WeiBoList.h"
 #include "WeiboCell4.h"
 #include "iVelum.h"
@@ -38,11 +40,27 @@ void postTableToast(const QString &text) {
 
 KWeiboTableViewV2::KWeiboTableViewV2(const QRectF &frame, Style style) : UITableViewCustomer(frame, style) {
     setDataSource(this);
+    // A post's counts changed by an action somewhere else: its rows show them at once.
+    QPointer<KWeiboTableViewV2> self(this);
+    fnd::NotificationCenter::defaultCenter().addObserver(this, WeiBoCounts::notificationName(), [self](const fnd::Notification &n) {
+        if (self)
+            self->takeCounts(n.userInfo);
+    });
 }
 
 KWeiboTableViewV2::~KWeiboTableViewV2() {
+    fnd::NotificationCenter::defaultCenter().removeObserver(this);
     if (removing_)
         removing_->cancelRequest();
+}
+
+void KWeiboTableViewV2::takeCounts(const fnd::Value &counts) {
+    bool shown = false;
+    for (const auto &post : sourceData())
+        if (post && WeiBoCounts::apply(counts, *post))
+            shown = true;
+    if (shown)
+        UITableViewCustomer::reloadData();
 }
 
 HatRefreshHeadView *KWeiboTableViewV2::hatView() const { return hatView_.data(); }

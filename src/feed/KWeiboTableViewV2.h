@@ -33,6 +33,9 @@ class KBaseViewController;
 class PYXRefreshTableHeaderView;
 class WeiBo;
 class WeiboCell4;
+namespace fnd {
+class Value;
+}
 namespace ui {
 class Control;
 }
@@ -113,6 +116,8 @@ protected:
     void replyTo(const std::shared_ptr<WeiBo> &post);
 
 private:
+    // Announced counts onto the rows' posts; the rows that show them are drawn again.
+    void takeCounts(const fnd::Value &counts);
     void startRemove(bool unfavourite);
     void removeStatusChanged(int status);
 

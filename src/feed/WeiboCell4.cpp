@@ -246,6 +246,12 @@ void WeiboCell4::cell4ForWeibo(WeiBo *post, const ui::IndexPath &indexPath) {
         fillRepost(w, *origin, d);
     else
         fillWithoutRecording(w, d);
+    // A repost shows the work it reposts, and so the work's counts.
+    const WeiBo &counted = *w.countsPost();
+    forwardCount_->setText(counted.forwards());
+    replyCount_->setText(counted.replys());
+    favoriteCount_->setText(counted.likedCount());
+    listenCount_->setText(counted.listenedCount());
 
     ajustFaceAndName();
     layCountsBar();
@@ -260,10 +266,6 @@ void WeiboCell4::fillOwnRecording(WeiBo &w, int d) {
     albumSongName_->setText(w.song_name());
     albumView_->setOrigin(albumOriginal_->frame().topLeft());
     moveY(rectView_, yRectView_);
-    forwardCount_->setText(w.forwards());
-    replyCount_->setText(w.replys());
-    favoriteCount_->setText(w.likedCount());
-    listenCount_->setText(w.listenedCount());
     resizeH(allBackground_, heightAllBackground_ + d - 45);
     allBackground_->setImage(background());
 
@@ -322,10 +324,6 @@ void WeiboCell4::fillWithoutRecording(WeiBo &w, int d) {
     const int block = int(kRecordingBlockHeight);
     moveY(rectView_, yRectView_ - block);
     resizeH(downView_, rectView_->y() + rectView_->height());
-    forwardCount_->setText(w.forwards());
-    replyCount_->setText(w.replys());
-    favoriteCount_->setText(w.likedCount());
-    listenCount_->setText(w.listenedCount());
     if (!w.isDeleted()) {
         resizeH(allBackground_, heightAllBackground_ + d - 45 - block);
         allBackground_->setImage(background());
@@ -338,10 +336,6 @@ void WeiboCell4::fillRepost(WeiBo &w, WeiBo &o, int d) {
     userNameOriginAnd_->setText(QStringLiteral("和"));
     resizeH(allBackground_, heightAllBackground_ + d);
     allBackground_->setImage(background());
-    forwardCount_->setText(o.forwards());
-    replyCount_->setText(o.replys());
-    favoriteCount_->setText(o.likedCount());
-    listenCount_->setText(o.listenedCount());
     replyView_->setHidden(false);
     originView_->setHidden(true);
     userNameOriginAnd_->setHidden(true);

@@ -174,10 +174,13 @@ void WeiboCellSimple::cellForWeibo(WeiBo *post, const ui::IndexPath &) {
     if (!shown)   // the words start at the top, not in the middle of their room
         text.setHeight(std::min(text.height(), std::ceil(postrow::textHeight(content(), contentLabel_->font(), text.width()))));
     contentLabel_->setFrame(text);
-    forwardCount_->setText(w.forwards());
-    replyCount_->setText(w.replys());
-    favoriteCount_->setText(w.likedCount());
-    listenCount_->setText(w.listenedCount());
+    // A forward shows the work it forwards, and so the work's counts: the forward's own listens
+    // and likes were moved onto the work when it was read.
+    const WeiBo &counted = *w.countsPost();
+    forwardCount_->setText(counted.forwards());
+    replyCount_->setText(counted.replys());
+    favoriteCount_->setText(counted.likedCount());
+    listenCount_->setText(counted.listenedCount());
     layCounters();
 }
 

@@ -13,6 +13,7 @@
 #include "StringCustom.h"
 #include "StringMD5.h"
 #include "AppLog.h"
+#include "WeiBoCounts.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -342,6 +343,14 @@ const WeiBo *WeiBo::songPost() const {
 
 WeiBo *WeiBo::songPost() { return const_cast<WeiBo *>(static_cast<const WeiBo *>(this)->songPost()); }
 
+const WeiBo *WeiBo::countsPost() const {
+    if (!hasSong() && m_replyTo && m_replyTo->hasSong())
+        return m_replyTo.get();
+    return this;
+}
+
+WeiBo *WeiBo::countsPost() { return const_cast<WeiBo *>(static_cast<const WeiBo *>(this)->countsPost()); }
+
 QString WeiBo::singerName() const {
     const QString s = m_replyTo ? m_replyTo->song_singer() : m_song_singer;
     return s.isNull() ? QStringLiteral("Unknown") : s;
@@ -466,6 +475,13 @@ bool WeiBo::afterRequest(int status) {
         m_codeBlock = nullptr;
         block(this, status == 4);
     }
+    // An action the server took changed this post's counts: every screen that shows them follows.
+    static const QSet<QString> counted{QStringLiteral("content.weibo.favorite"), QStringLiteral("content.weibo.unfavorite"),
+                                       QStringLiteral("content.weibo.like"), QStringLiteral("content.weibo.new_comment"),
+                                       QStringLiteral("content.weibo.new_forward"),
+                                       QStringLiteral("content.weibo.new_comment_forward")};
+    if (status == 3 && counted.contains(apiKey()))
+        WeiBoCounts::reread(m_tid);
     return false;
 }
 

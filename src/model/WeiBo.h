@@ -146,6 +146,12 @@ public:
     const WeiBo *songPost() const;
     WeiBo *songPost();
 
+    // The post whose listens, likes, comments and forwards a row of this post shows: a forward
+    // or comment of a work carries no recording of its own, its listens and likes were moved
+    // onto the work it answers, so it shows the work's counts; any other post shows its own.
+    const WeiBo *countsPost() const;
+    WeiBo *countsPost();
+
 private:
     // Asks a static key with an addition (or none) and returns its address.
     QString staticURL(const QString &key, const fnd::Value &addition = fnd::Value());

@@ -24,9 +24,19 @@ KPlayer *KPlayer::defaultPlayer() {
         fnd::mainSync([] { defaultPlayer(); });
         return g_player;
     }
+    return make(true);
+}
+
+void KPlayer::prepare() {
+    if (!g_player && fnd::isMainThread())
+        make(false);
+}
+
+KPlayer *KPlayer::make(bool start) {
     KPlayerNotification::enablePlayerObserver(true);
     g_player = new KPlayer;
-    g_player->play();
+    if (start)
+        g_player->play();
     return g_player;
 }
 

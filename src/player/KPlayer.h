@@ -23,8 +23,13 @@ class View;
 
 class KPlayer : public QObject {
 public:
+    // The shared player; the first call makes it and starts the default list's current item.
     static KPlayer *defaultPlayer();
     static bool exists();
+    // Makes the shared player ahead of its first use (the launch's warm-up) without starting
+    // anything: a launch plays nothing the user did not ask for, and the player page starts the
+    // item it opens on. Main thread; nothing when the player exists.
+    static void prepare();
 
     void play();                  // the default list's current item, from its start
     void play(const QUrl &url);
@@ -45,6 +50,7 @@ public:
     static void resetForTests();
 
 private:
+    static KPlayer *make(bool start);
     KPlayer();
     ~KPlayer() override;
     void switchTo(const QUrl &url, bool stopFirst, bool start, const char *logText);

@@ -158,7 +158,9 @@ void PlayerPlayback::enablePlayerObserver(bool enable) {
     page_.isEnable_ = enable;
     auto &nc = fnd::NotificationCenter::defaultCenter();
     if (!enable) {
-        nc.removeObserver(&page_);
+        // Only the player's names: the page follows other news (a post's counts) while away.
+        for (const QString &name : observedNames())
+            nc.removeObserver(&page_, name);
         return;
     }
     QPointer<PlayerViewController> self(&page_);
@@ -173,15 +175,15 @@ void PlayerPlayback::setPlayImage(bool playing) {
     page_.playOrPauseButton_->setImage(ui::Image::named(playing ? QStringLiteral("player_pause") : QStringLiteral("player_play")));
 }
 
-void PlayerPlayback::fadeSymbolsAfterStop() {
+void PlayerPlayback::fadeSymbolsAfterStop(bool offerPlay) {
     QPointer<PlayerViewController> self(&page_);
     ui::View::animate(
         0, 0.5, ui::AnimationOptionNone,
-        [self] {
+        [self, offerPlay] {
             if (!self || !self->hasViews())
                 return;
-            self->screenPlayImage_->setAlpha(0);
-            self->screenPauseImage_->setAlpha(1);
+            self->screenPlayImage_->setAlpha(offerPlay ? 1 : 0);
+            self->screenPauseImage_->setAlpha(offerPlay ? 0 : 1);
         },
         [self](bool) {
             if (!self || !self->hasViews())

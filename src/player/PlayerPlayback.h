@@ -23,7 +23,9 @@ public:
     void updatePlayer();
     void enablePlayerObserver(bool enable);
     void setPlayImage(bool playing);
-    void fadeSymbolsAfterStop();
+    // The symbols after a stop: the pause symbol flashes and goes; with `offerPlay` the play
+    // symbol stays instead, offering to play what the player holds.
+    void fadeSymbolsAfterStop(bool offerPlay = false);
     void fadeVideoCover();
     void onPlayerEvent(const fnd::Notification &notification);
     void applyLoadState(int load);

@@ -45,6 +45,7 @@
 #include "UserInfoViewController.h"
 #include "UserRelation.h"
 #include "WeiBo.h"
+#include "WeiBoCounts.h"
 #include "WeiboDetailViewControllerV3.h"
 #include "WorkShare.h"
 #include "iVelum.h"
@@ -228,6 +229,26 @@ void PlayerPostDisplay::layoutListenLine(double height) {
     page_.playerContentView_->setContentSize(QSizeF(page_.view()->width(), height + 5 + line.height()));
 }
 
+void PlayerPostDisplay::showCounts(const WeiBo &fresh) {
+    // A like still on its way was already counted on screen; fresh counts keep it.
+    int liked = fresh.likedCount().toInt();
+    if (page_.likePending_ && page_.weiboAPI_ && page_.weiboAPI_->tid() == fresh.tid())
+        ++liked;
+    if (fresh.tid() == page_.likedTid_)
+        liked = std::max(liked, page_.likedFloor_);
+    page_.favNumberLabel_->setText(QString::number(liked));
+    page_.commentNumberLabel_->setText(fresh.replys().isEmpty() ? QStringLiteral("0") : fresh.replys());
+}
+
+void PlayerPostDisplay::takeCounts(const fnd::Value &counts) {
+    const auto post = page_.currentPost();
+    if (!post || !WeiBoCounts::apply(counts, *post) || !page_.hasViews())
+        return;
+    const auto source = PlayerViewController::sourceOf(post);
+    if (source && source->tid() == counts.QVMStringForKey(QStringLiteral("tid")))
+        showCounts(*source);
+}
+
 void PlayerPostDisplay::doAction(int kind) {
     QPointer<PlayerViewController> self(&page_);
     auto observe = [self, kind](const fnd::KeyChange &c) {
@@ -315,16 +336,7 @@ void PlayerPostDisplay::onRequestStatus(int kind, int status) {
         // A reply for a work that is no longer shown leaves the page alone.
         if (status != 3 || !page_.countsPost_ || !page_.isCurrentSource(page_.countsPost_->tid()))
             return;
-        {
-            // A like still on its way was already counted on screen; fresh counts keep it.
-            int liked = page_.countsPost_->likedCount().toInt();
-            if (page_.likePending_ && page_.weiboAPI_ && page_.weiboAPI_->tid() == page_.countsPost_->tid())
-                ++liked;
-            if (page_.countsPost_->tid() == page_.likedTid_)
-                liked = std::max(liked, page_.likedFloor_);
-            page_.favNumberLabel_->setText(QString::number(liked));
-        }
-        page_.commentNumberLabel_->setText(page_.countsPost_->replys().isEmpty() ? QStringLiteral("0") : page_.countsPost_->replys());
+        showCounts(*page_.countsPost_);
         return;
     case PlayerViewController::kLikeRequest: {
         if (!page_.weiboAPI_)

@@ -7,6 +7,9 @@
 
 class PlayerViewController;
 class WeiBo;
+namespace fnd {
+class Value;
+}
 namespace ui {
 class ScrollView;
 }
@@ -25,11 +28,18 @@ public:
     void layoutListenLine(double height);
     void doAction(int kind);
     void onRequestStatus(int kind, int status);
+    // Counts announced for a post after an action: the likes and comments show them when they
+    // are the shown work's.
+    void takeCounts(const fnd::Value &counts);
     void loadPhotos();
     void performTransition();
     void openAlbum();
     void scrollViewDidScroll(ui::ScrollView *scrollView);
 
 private:
+    // The likes and comments of `fresh` (the shown work as the server has it), keeping a like
+    // already counted on screen.
+    void showCounts(const WeiBo &fresh);
+
     PlayerViewController &page_;
 };

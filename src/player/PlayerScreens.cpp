@@ -91,8 +91,10 @@ void PlayerScreens::warmUp() {
     ui::preloadImages(PlayerPictures::names());
     for (const PlayerPictures::Background &background : PlayerPictures::backgrounds())
         ui::preloadScaled(background.name, {background.pixels});
-    // The shared player builds its playback chain when first asked for; the first open asked.
-    KPlayer::defaultPlayer();
+    // The shared player builds its playback chain when first made; the first open made it. Made
+    // here without starting the play list: the work that played last must not play at the launch
+    // (to its end, unheard), but when the user opens it.
+    KPlayer::prepare();
     // The main thread's network client is made at its first request: a page that opens before
     // anything else has asked the server would make it on its tap.
     HttpClient::networkManager();

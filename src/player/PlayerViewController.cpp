@@ -50,6 +50,7 @@
 #include "UserRelation.h"
 #include "KNViewController.h"
 #include "WeiBo.h"
+#include "WeiBoCounts.h"
 #include "WeiboDetailViewControllerV3.h"
 #include "WorkShare.h"
 #include "iVelum.h"
@@ -102,6 +103,7 @@ PlayerViewController::~PlayerViewController() {
 void PlayerViewController::teardown() {
     if (viewsGone_)
         m_lyricView = nullptr;
+    fnd::NotificationCenter::defaultCenter().removeObserver(this);
     enablePlayerObserver(false);
     closeTimer();
     if (m_swap)
@@ -200,6 +202,14 @@ void PlayerViewController::viewDidLoad() {
     auto *tap = new ui::TapGestureRecognizer(this, [this](ui::GestureRecognizer *) { handleTap(); });
     playBackgroundView1_->addGestureRecognizer(tap);
     isEnable_ = false;
+
+    // A post's counts changed by an action here or on another screen (a comment from the post
+    // detail below, a favourite): the likes and comments follow at once.
+    QPointer<PlayerViewController> self(this);
+    fnd::NotificationCenter::defaultCenter().addObserver(this, WeiBoCounts::notificationName(), [self](const fnd::Notification &n) {
+        if (self)
+            self->display_->takeCounts(n.userInfo);
+    });
 
     // Display part.
     singerInfoView_->layer()->setCornerRadius(6);
@@ -498,8 +508,10 @@ void PlayerViewController::viewWillAppear(bool animated) {
     if (mp)
         playback_->followLoadState(mp->loadState());
     if (state == media::MoviePlayer::kStateStopped) {
+        // Not playing (a work that played to its end, or nothing started yet): the page offers
+        // play, and a tap plays the work from its start.
         videoBackgroundView_->setAlpha(1);
-        fadeSymbolsAfterStop();
+        fadeSymbolsAfterStop(true);
     } else if (state == media::MoviePlayer::kStatePaused || state == media::MoviePlayer::kStateInterrupted) {
         screenPlayImage_->setAlpha(1);
         videoBackgroundView_->setAlpha(0);
@@ -620,7 +632,7 @@ void PlayerViewController::enablePlayerObserver(bool enable) { playback_->enable
 
 void PlayerViewController::setPlayImage(bool playing) { playback_->setPlayImage(playing); }
 
-void PlayerViewController::fadeSymbolsAfterStop() { playback_->fadeSymbolsAfterStop(); }
+void PlayerViewController::fadeSymbolsAfterStop(bool offerPlay) { playback_->fadeSymbolsAfterStop(offerPlay); }
 
 void PlayerViewController::onPlayerEvent(const fnd::Notification &notification) { playback_->onPlayerEvent(notification); }
 

@@ -191,6 +191,8 @@ public:
     ui::Label *favNumberLabel() const { return favNumberLabel_; }
     ui::Label *commentNumberLabel() const { return commentNumberLabel_; }
     ui::Label *forwardNumberLabel() const { return forwardNumberLabel_; }
+    // The shown work being read again for its counts: none before the first read.
+    const WeiBo *countsPost() const { return countsPost_.get(); }
     ui::Button *favButton() const { return favButton_; }
     ui::Button *commentButton() const { return commentButton_; }
     ui::Button *forwardButton() const { return forwardButton_; }
@@ -228,7 +230,7 @@ private:
     void buildUserInfo(double width);
     void showEmptyState();
     void setActionButtonsEnabled(bool enabled);
-    void fadeSymbolsAfterStop();
+    void fadeSymbolsAfterStop(bool offerPlay = false);
     void setPlayImage(bool playing);
     void disappearAnimation();
     void linkDownloader();

@@ -22,6 +22,7 @@
 #include "UIAsyncImageView.h"
 #include "UserInfoTableView.h"
 #include "WeiBo.h"
+#include "WeiBoCounts.h"
 #include "WeiBoList.h"
 
 #include <QPointer>
@@ -358,16 +359,18 @@ void PostDetailLists::readerStatusChanged(int status) {
     WeiBo *shown = p.shownPost();
     if (status != 3 || !p.reader_ || !shown || p.reader_->tid() != shown->tid())
         return;
-    // The counts the header shows follow the server; a missing count keeps what was shown.
-    if (!p.reader_->replys().isEmpty())
-        shown->setReplys(p.reader_->replys());
-    if (!p.reader_->forwards().isEmpty())
-        shown->setForwards(p.reader_->forwards());
-    if (!p.reader_->listenedCount().isEmpty())
-        shown->setListenedCount(p.reader_->listenedCount());
-    // The post as the player got it may predate a favourite added since.
-    if (!p.reader_->favoriteCount().isEmpty())
-        shown->setFavoriteCount(p.reader_->favoriteCount());
+    // The counts the header shows follow the server (the post as the player got it may predate
+    // a favourite added since); a missing count keeps what was shown.
+    WeiBoCounts::apply(WeiBoCounts::countsOf(*p.reader_), *shown);
+    ajustHeadView();
+    p.summary_->showCounts();
+}
+
+void PostDetailLists::takeCounts(const fnd::Value &counts) {
+    UserInfoViewController &p = page_;
+    WeiBo *w = p.weibo_.data();
+    if (!w || !WeiBoCounts::apply(counts, *w))
+        return;
     ajustHeadView();
     p.summary_->showCounts();
 }

@@ -7,6 +7,9 @@
 
 class UserInfoViewController;
 class WeiBoList;
+namespace fnd {
+class Value;
+}
 namespace ui {
 class Button;
 }
@@ -28,6 +31,9 @@ public:
     void refreshList(int listType);
     void moreList(int listType);
     void showWeibo();
+    // Counts announced for a post after an action: the header and the tabs show them when
+    // they are the shown post's.
+    void takeCounts(const fnd::Value &counts);
 
     void switchTab(int tab);
     void reloadTableView();

@@ -66,8 +66,14 @@ void PostDetailSummary::build(double w) {
         if (self)
             self->openAlbum();
     }, ui::ControlEventTouchUpInside);
-    centred(p.albumButton_, 4, 18)->setText(QStringLiteral("相册"));
-    p.photoNumberLabel_ = centred(p.albumButton_, 22, 18);
+    // "相册" and the album's photo count on one line, as "收藏0" beside it.
+    p.photoNumberLabel_ = centred(p.albumButton_, 12, 20);
+    showPhotoCount();
+}
+
+void PostDetailSummary::showPhotoCount() {
+    if (page_.photoNumberLabel_)
+        page_.photoNumberLabel_->setText(QStringLiteral("相册%1").arg(page_.photoNumber_));
 }
 
 ui::Button *PostDetailSummary::button(int tag) const {
@@ -82,7 +88,14 @@ void PostDetailSummary::updateView() {
     if (!anonymous())
         doAction(int(Kind::Relation));
     showCounts();
-    p.photoNumberLabel_->setText(p.photoNumber_);
+    // The author's photo count comes with the author's album; a page moved to another author's
+    // post shows no count until the new author's album has come.
+    if (shown->uid() != photosOf_) {
+        photosOf_ = shown->uid();
+        p.photoNumber_.clear();
+    }
+    showPhotoCount();
+    doAction(int(Kind::Photos));
     if (!shown->fansCount().isEmpty())
         showFans(shown->fansCount());
     else
@@ -183,8 +196,8 @@ void PostDetailSummary::statusChanged(int kindValue, int status) {
         p.photos_.clear();
         for (const Photo &photo : p.photoList_->bimages().value_or(QList<Photo>()))
             p.photos_.push_back(photo.url());
-        p.photoNumber_ = QStringLiteral("%1张").arg(p.photos_.size());
-        p.photoNumberLabel_->setText(p.photoNumber_);
+        p.photoNumber_ = QString::number(p.photos_.size());
+        showPhotoCount();
         return;
     case Kind::PostReread:
         return;

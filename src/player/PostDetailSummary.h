@@ -4,8 +4,9 @@
 // album, each with the request it sends on a model of its own.
 // Belongs to UserInfoViewController, which owns it and whose state it works on.
 
+#include <QString>
+
 class UserInfoViewController;
-class QString;
 namespace ui {
 class Button;
 class Control;
@@ -33,7 +34,9 @@ public:
 private:
     void statusChanged(int kind, int status);
     void showFans(const QString &count);
+    void showPhotoCount();   // "相册" with the author's photo count once it is known
 
     UserInfoViewController &page_;
     ui::Label *followLabel_ = nullptr;   // "关注", beside the fan count
+    QString photosOf_;                   // the author whose photo count the page holds
 };

@@ -7,6 +7,7 @@
 #include "Button.h"
 #include "FeedBack.h"
 #include "Label.h"
+#include "NotificationCenter.h"
 #include "PYXSubRefreshTableHeaderView.h"
 #include "PhotoList.h"
 #include "PostDetailActions.h"
@@ -20,7 +21,10 @@
 #include "UserInfoTableView.h"
 #include "UserRelation.h"
 #include "WeiBo.h"
+#include "WeiBoCounts.h"
 #include "WeiBoList.h"
+
+#include <QPointer>
 
 #include <algorithm>
 
@@ -81,6 +85,13 @@ void UserInfoViewController::viewDidLoad() {
     setTitle(QStringLiteral("评论"));
     Analytics::event(QStringLiteral("listenSong"));
     replyBox_->observeKeyboard();
+    // A post's counts changed by an action here or on another screen (the player's like, a
+    // comment from the composer): the header shows them at once.
+    QPointer<UserInfoViewController> self(this);
+    fnd::NotificationCenter::defaultCenter().addObserver(this, WeiBoCounts::notificationName(), [self](const fnd::Notification &n) {
+        if (self)
+            self->lists_->takeCounts(n.userInfo);
+    });
     refresh();
 }
 

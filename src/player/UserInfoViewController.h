@@ -126,6 +126,8 @@ public:
     // ---- state (tests read it) ----
     int weiboListType() const { return weiboListType_; }
     bool isLoading() const { return isLoading_; }
+    // The shown post being read again (its counts): none before the first read.
+    const WeiBo *reader() const { return reader_.get(); }
     const Rows &replyRows() const { return replyRows_; }
     const Rows &forwardRows() const { return forwardRows_; }
     WeiBoList *replyList() const { return replyList_.get(); }

@@ -5,6 +5,7 @@
 #include "Image.h"
 #include "ImageView.h"
 #include "Label.h"
+#include "PostRowText.h"
 #include "RoomRowParts.h"
 #include "UIAsyncImageView.h"
 
@@ -67,10 +68,11 @@ void UserTotalRankingCell::cellForAccount(const Account &user) {
     face_->setHighlighted(false);
     loadFace(face_, user.face());
     name_->setText(user.nickName());
-    likeCount_->setText(user.likedCount());
+    // Each icon stands with its number: a count the server left out reads "0".
+    likeCount_->setText(postrow::countOrZero(user.likedCount()));
     signature_->setText(user.signature().isEmpty() ? user.defaultSign() : user.signature());
-    songCount_->setText(user.topicCount());
-    listenCount_->setText(user.listenedCount());
+    songCount_->setText(postrow::countOrZero(user.topicCount()));
+    listenCount_->setText(postrow::countOrZero(user.listenedCount()));
     gender_->setImage(ui::Image::named(user.isFemale() ? QStringLiteral("weibo_female_small.png")
                                                        : QStringLiteral("weibo_male_small.png")));
     // Each count takes the width its text needs and pushes what follows it; measured against the

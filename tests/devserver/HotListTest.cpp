@@ -28,5 +28,29 @@ TEST_F(HotListTest, TheSeededHotWorksAreDistinct) {
     }
 }
 
+// 人气歌手: the singers the fixtures feature, in their order, each with the counts this server has
+// for him (works, listens, likes); a like of one of his works counts at once.
+TEST_F(HotListTest, ThePopularSingersCarryTheCountsTheyHaveNow) {
+    auto singers = [&] { return call("/api/content/hot/people").value("result").toObject().value("users").toArray(); };
+    auto singer = [&](const QJsonArray &all) {
+        for (const QJsonValue &u : all)
+            if (u.toObject().value("uid").toString() == QLatin1String(kMe))
+                return u.toObject();
+        return QJsonObject();
+    };
+    const QJsonArray before = singers();
+    ASSERT_GE(before.size(), 3);
+    EXPECT_EQ(before.at(0).toObject().value("nickname").toString(), "房主小林");
+    for (const QJsonValue &u : before)
+        for (const char *key : {"topic_count", "listened_count", "liked_count"})
+            EXPECT_TRUE(u.toObject().contains(key)) << u.toObject().value("nickname").toString().toStdString() << " " << key;
+    const QJsonObject me = singer(before);
+    EXPECT_EQ(me.value("topic_count").toString(), "3");
+    EXPECT_NE(me.value("listened_count").toString(), "0");
+
+    ASSERT_FALSE(call("/api/content/weibo/like?type=like&fcid=503", "fcid=503").contains("error"));
+    EXPECT_EQ(singer(singers()).value("liked_count").toString().toInt(), me.value("liked_count").toString().toInt() + 1);
+}
+
 }  // namespace
 }  // namespace sv::dev::test

@@ -59,21 +59,6 @@ int connectAndSend(int port, const std::string &first) {
     return fd;
 }
 
-// What the server sends on `fd` up to the end of a reply's head, or until it closes the connection.
-std::string headOf(int fd) {
-    std::string received;
-    char buffer[512];
-    timeval wait{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    sv::test::waitUntil([&] {
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n > 0)
-            received.append(buffer, size_t(n));
-        return received.find("\r\n\r\n") != std::string::npos || n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
-    });
-    return received;
-}
-
 int codeOf(const QJsonObject &o) {
     return o.contains("error") ? o.value("code").toInt() : 0;
 }
@@ -464,8 +449,8 @@ std::int64_t processStatus(qint64 pid, const std::string &key) {
 }
 
 // A work is sent from its file as readers take it: ranges read back its own bytes, and many
-// readers at once cost the server a piece each, not the work; past the bound of files being
-// sent a reader is asked to come back, and the health answer still comes.
+// readers at once cost the server a piece each, not the work; past the account's share of the
+// files being sent a reader is asked to come back, and the health answer still comes.
 TEST_F(ServerGuardsTest, AWorkIsSentFromItsFileInPieces) {
     const std::string token = signIn("singer", SignInArea::kDefaultDevPassword, "p");
     httplib::MultipartFormDataItems items = {
@@ -515,7 +500,8 @@ TEST_F(ServerGuardsTest, AWorkIsSentFromItsFileInPieces) {
                       "bytes " + std::to_string(r.first) + "-" + std::to_string(r.first + r.length - 1) + "/" + std::to_string(size));
     }
 
-    // More readers than may be sent to at once, each taking its bytes a little at a time.
+    // More of the account's readers than it may be sent to at once, each taking its bytes a little
+    // at a time.
     const qint64 pid = process.pid();
     // The peak is counted from here ("5" sets it to the resident size now).
     QFile clearRefs(QStringLiteral("/proc/%1/clear_refs").arg(pid));
@@ -523,11 +509,11 @@ TEST_F(ServerGuardsTest, AWorkIsSentFromItsFileInPieces) {
     clearRefs.close();
     const std::int64_t residentBefore = processStatus(pid, "VmRSS:");
     ASSERT_GT(residentBefore, 0);
-    const int readerCount = DevServer::kMaxFileStreams + 8;
+    const int readerCount = DevServer::kFileStreamsPerClient + 4;
     std::vector<int> readers;
     std::vector<std::string> heads(static_cast<size_t>(readerCount));
     for (int i = 0; i < readerCount; ++i)
-        readers.push_back(connectAndSend(process.port(), "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+        readers.push_back(connectAndSend(process.port(), "GET " + path + "&sig=" + token + " HTTP/1.1\r\nHost: 127.0.0.1:" +
                                                              std::to_string(process.port()) + "\r\n\r\n"));
     std::mutex headsMutex;
     std::atomic<bool> done{false};
@@ -570,8 +556,8 @@ TEST_F(ServerGuardsTest, AWorkIsSentFromItsFileInPieces) {
         sending += head.rfind("HTTP/1.1 200", 0) == 0;
         busy += head.rfind("HTTP/1.1 503", 0) == 0 && head.find("Retry-After: 1") != std::string::npos;
     }
-    EXPECT_EQ(sending, DevServer::kMaxFileStreams);
-    EXPECT_EQ(busy, readerCount - DevServer::kMaxFileStreams);
+    EXPECT_EQ(sending, DevServer::kFileStreamsPerClient);
+    EXPECT_EQ(busy, readerCount - DevServer::kFileStreamsPerClient);
     EXPECT_LT(peak - residentBefore, 64 * 1024) << "kB grown while " << sending << " readers took a 2 GB work";
 }
 
@@ -628,32 +614,35 @@ TEST_F(ServerGuardsTest, StrangersBodiesLeaveRoomForAMembersUpload) {
 
 // A client that asks to be told to go on ("Expect: 100-continue") sends its small body only
 // when a worker reads it: such a body is not here whole, so it counts as a stranger's large body
-// does. Two strangers' are read at once; the third is told to come back, and members go on.
+// does. Two strangers' are read at once (each is told to go on); members go on. A body that is
+// refused is never asked for: its refusal comes first, without "100 Continue" before it.
 TEST_F(ServerGuardsTest, SmallBodiesThatAskToGoOnCountAsBodiesNotYetHere) {
     const int port = process.port();
-    const std::string request = "POST /api/content/weibo/new HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                                "\r\nExpect: 100-continue\r\nContent-Length: 16000\r\n\r\n";
-    // The final answer's head, past an interim "100 Continue".
-    auto finalHead = [](int fd) {
-        std::string head = headOf(fd);
-        while (head.rfind("HTTP/1.1 100", 0) == 0) {
-            const size_t end = head.find("\r\n\r\n");
-            head = head.substr(end + 4);
-            if (head.find("\r\n\r\n") == std::string::npos)
-                head += headOf(fd);
-        }
-        return head;
-    };
+    const std::string head = "POST /api/content/weibo/new HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    const std::string request = head + "Expect: 100-continue\r\nContent-Length: 16000\r\n\r\n";
     std::vector<int> held;
     for (int i = 0; i < 2; ++i)
         held.push_back(connectAndSend(port, request));
-    // Both are being read (each worker was told to go on) before the third asks.
+    // Both are being read (each worker was told to go on) before the others ask.
     for (int fd : held)
         EXPECT_EQ(headOf(fd).rfind("HTTP/1.1 100", 0), 0u);
-    const int third = connectAndSend(port, request);
-    const std::string refused = finalHead(third);
-    EXPECT_EQ(refused.rfind("HTTP/1.1 503", 0), 0u) << refused.substr(0, 40);
-    ::close(third);
+    struct Refused {
+        const char *what;
+        std::string request;
+        int status;
+    } refused[] = {
+        {"a third stranger's body", request, 503},
+        {"a body past the limit",
+         head + "Expect: 100-continue\r\nContent-Length: " + std::to_string(DevServer::kDefaultMaxBodySize + 1) + "\r\n\r\n", 413},
+        {"a page of another site", head + "Origin: http://evil.example\r\nExpect: 100-continue\r\nContent-Length: 16000\r\n\r\n", 403},
+    };
+    for (const Refused &r : refused) {
+        SCOPED_TRACE(r.what);
+        const int fd = connectAndSend(port, r.request);
+        const std::string answer = headOf(fd);
+        EXPECT_EQ(answer.rfind("HTTP/1.1 " + std::to_string(r.status), 0), 0u) << answer.substr(0, 40);
+        ::close(fd);
+    }
     const std::string token = signIn("singer", SignInArea::kDefaultDevPassword, "p");
     EXPECT_FALSE(token.empty()) << "a member signs in meanwhile";
     for (int fd : held)

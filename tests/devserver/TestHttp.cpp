@@ -1,5 +1,7 @@
 #include "TestHttp.h"
 
+#include "TestSupport.h"
+
 #include <QEventLoop>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
@@ -12,6 +14,8 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace sv::dev::test {
 
@@ -39,6 +43,20 @@ bool sendAll(int fd, const std::string &text) {
         sent += size_t(n);
     }
     return true;
+}
+
+std::string headOf(int fd) {
+    std::string received;
+    char buffer[512];
+    timeval wait{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    sv::test::waitUntil([&] {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0)
+            received.append(buffer, size_t(n));
+        return received.find("\r\n\r\n") != std::string::npos || n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    });
+    return received;
 }
 
 RawReply rawRequest(int port, const std::string &request) {

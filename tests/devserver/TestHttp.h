@@ -26,6 +26,9 @@ struct RawReply {
 int connectLoopback(int port);
 // Sends all of `text`; false when the connection took only part (the server closed it).
 bool sendAll(int fd, const std::string &text);
+// What the server sends on `fd` up to the end of a reply's head (and whatever came with it), or
+// until it closes the connection.
+std::string headOf(int fd);
 
 // Sends `request` (a complete HTTP/1.1 request text) to 127.0.0.1:port and reads until the
 // server closes the connection.

@@ -505,7 +505,9 @@ TEST_F(DetailPageTest, TheSummaryRefusesWhatTheUserMayNotDo) {
     }
 }
 
-TEST_F(DetailPageTest, TheAlbumLoadsTheAuthorsPhotosAndAMissingFansCountAsksTheProfile) {
+// The summary row's album cell reads "相册" with the author's photo count on one line, in line
+// with "收藏0" and the others, as soon as the page shows the post (no tap needed).
+TEST_F(DetailPageTest, TheAlbumShowsTheAuthorsPhotoCountInLineAndAMissingFansCountAsksTheProfile) {
     QString photos = QStringLiteral(R"({"result":{"images":[)");
     for (int i = 0; i < 1000; ++i)
         photos += QStringLiteral(R"(%1{"url":"http://127.0.0.1:9/dead/%2.jpg","pid":"%2"})").arg(i ? "," : "").arg(i);
@@ -514,10 +516,17 @@ TEST_F(DetailPageTest, TheAlbumLoadsTheAuthorsPhotosAndAMissingFansCountAsksTheP
     auto w = work("1001", "歌手");
     open(w);
     ASSERT_TRUE(waitFor([&] { return requestCount("content.user.info") == 1; }));
-    EXPECT_EQ(page->numberOfPhotos(), 0);
-    page->openAlbum();
     ASSERT_TRUE(waitFor([&] { return page->numberOfPhotos() == 1000; }));
-    EXPECT_EQ(page->photoNumberLabel()->text(), "1000张");
+    EXPECT_EQ(last("content.album.user_album").queryValue("uid"), w->uid());
+    ui::Label *album = page->photoNumberLabel();
+    EXPECT_EQ(album->text(), "相册1000");
+    EXPECT_DOUBLE_EQ(album->frame().y(), page->favNumberLabel()->frame().y());
+    EXPECT_DOUBLE_EQ(album->frame().height(), page->favNumberLabel()->frame().height());
+    // The word and its count are the cell's only text: nothing else sits above or below them.
+    for (ui::View *v : album->superview()->subviews())
+        if (auto *other = qobject_cast<ui::Label *>(v))
+            EXPECT_EQ(other, album) << other->text().toStdString();
+    ui::Screenshot::save(window.window, ft::artifact("detail_summary_album.png"));
     EXPECT_EQ(page->photoAtIndex(999), "http://127.0.0.1:9/dead/999.jpg");
     EXPECT_TRUE(page->photoAtIndex(1000).isEmpty());
     EXPECT_TRUE(page->photoAtIndex(-1).isEmpty());
@@ -526,7 +535,7 @@ TEST_F(DetailPageTest, TheAlbumLoadsTheAuthorsPhotosAndAMissingFansCountAsksTheP
     reply("content.album.user_album", R"({"result":{"images":[],"simages":[]}})");
     page->openAlbum();
     ASSERT_TRUE(waitFor([&] { return page->numberOfPhotos() == 0; }));
-    EXPECT_EQ(page->photoNumberLabel()->text(), "0张");
+    EXPECT_EQ(page->photoNumberLabel()->text(), "相册0");
 }
 
 TEST_F(DetailPageTest, EnormousOrMissingFieldsLeaveThePageUsable) {

@@ -249,6 +249,15 @@ TEST_F(PostRowTest, TheFeaturedPostRowShowsItsPostAndRefills) {
     EXPECT_EQ(content->subviews().size(), 5);
     EXPECT_EQ(count->text(), "3");
     EXPECT_EQ(name->text(), second->singerName());
+
+    // A forward stands for the work it forwards: the work's likes, not the forward's none.
+    auto forward = post("62", "转发者", "转发");
+    forward->setType(1);
+    forward->setLikedCount("0");
+    forward->setReplyTo(first);
+    row.setWeibo(forward);
+    row.createMostPopularWeiboCell();
+    EXPECT_EQ(count->text(), "12");
 }
 
 TEST_F(PostRowTest, ALongReplyCountWidensLeftAndTheForwardCountStays) {

@@ -53,13 +53,7 @@ protected:
         WeiBoList::setFavoritedIds({});
     }
     ui::View *pageView() const { return container->playerVC()->view(); }
-    void drag(double dy) {
-        container->beginDrag(QPointF(160, 200));
-        container->moveDrag(QPointF(160, 200 + dy / 2));
-        container->moveDrag(QPointF(160, 200 + dy));
-        container->endDrag();
-        QCoreApplication::processEvents();
-    }
+    void drag(double dy) { dragContainer(dy); }
     ui::ActionSheet *lastSheet() const {
         const auto sheets = ui::ActionSheet::visibleSheets();
         return sheets.isEmpty() ? nullptr : sheets.last();

@@ -193,6 +193,28 @@ TEST_F(PlayerPageTest, APageOpenedOnALoadedWorkStopsSpinningAndShowsThePictureWh
     EXPECT_DOUBLE_EQ(p->videoBackgroundView()->alpha(), 0.0) << "the cover stays over the playing work";
 }
 
+// A work that played to its end with no page open (started by a media key, say): the page that
+// opens on it shows the play symbol over the cover (it offers play whenever nothing plays), and a
+// tap on it plays the work again from its start.
+TEST_F(PlayerPageTest, AWorkThatPlayedToItsEndIsOfferedAgainAndPlaysFromItsStart) {
+    makeCurrent(post("1", "11"));
+    KPlayer::defaultPlayer()->play();
+    ASSERT_TRUE(waitUntil([&] { return mp()->playbackState() == media::MoviePlayer::kStatePlaying; }));
+    ASSERT_TRUE(waitUntil([&] { return mp()->playbackState() == media::MoviePlayer::kStateStopped; }));
+
+    ASSERT_TRUE(open());
+    PlayerViewController *p = page();
+    ASSERT_TRUE(waitUntil([&] { return p->animationFinished(); }));
+    EXPECT_EQ(mp()->playbackState(), media::MoviePlayer::kStateStopped);
+    EXPECT_DOUBLE_EQ(p->screenPlayImage()->alpha(), 1.0) << "nothing plays and no play symbol is offered";
+    EXPECT_DOUBLE_EQ(p->screenPauseImage()->alpha(), 0.0);
+    ui::Screenshot::save(window, pt::artifact("player_offers_play_after_the_end.png"));
+    uitest::tapView(p->screenPlayImage());
+    ASSERT_TRUE(waitUntil([&] { return mp()->playbackState() == media::MoviePlayer::kStatePlaying; }));
+    EXPECT_LT(mp()->currentPlaybackTime(), mp()->duration() / 2);
+    EXPECT_DOUBLE_EQ(p->screenPlayImage()->alpha(), 0.0);
+}
+
 TEST_F(PlayerPageTest, TicksWithoutATimeGiveLyricPositionZeroAndEveryFiftiethStepsTheSlideshow) {
     EXPECT_EQ(PlayerViewController::timeText(0), "00:00");
     EXPECT_EQ(PlayerViewController::timeText(59), "00:59");

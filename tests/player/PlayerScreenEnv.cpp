@@ -140,6 +140,14 @@ void PlayerScreenTest::advance(double seconds) {
     }
 }
 
+void PlayerScreenTest::dragContainer(double dy) {
+    container->beginDrag(QPointF(160, 200));
+    container->moveDrag(QPointF(160, 200 + dy / 2));
+    container->moveDrag(QPointF(160, 200 + dy));
+    container->endDrag();
+    QCoreApplication::processEvents();
+}
+
 void PlayerScreenTest::loginAs(const QString &uid) { sv::test::loginAs(uid); }
 
 }  // namespace pt

@@ -59,6 +59,9 @@ protected:
     int count(const QString &apiKey) const;
     QString toast() const;
     void advance(double seconds);   // steps the test clock in small steps, running events
+    // Drags the container's page by `dy` points from (160, 200): beyond 100 points it slides
+    // between the player and the detail under it.
+    void dragContainer(double dy);
     void loginAs(const QString &uid);
     std::shared_ptr<ReplyGate> makeGate();
 

@@ -7,6 +7,8 @@
 #include "KPlayer.h"
 #include "NowPlaying.h"
 #include "PlayList.h"
+#include "RequestObj.h"
+#include "SongContext.h"
 #include "RunProgram.h"
 #include "Scheduler.h"
 #include "Session.h"
@@ -38,6 +40,14 @@ QString mediaFixture(const QString &name) {
 }
 
 QString artifact(const QString &name) { return sv::test::artifactDir() + u'/' + name; }
+
+bool requestEnded(RequestObj &model) {
+    return sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        const int s = model.context() ? model.context()->status() : 0;
+        return !model.isInFlight() && (s == 3 || s == 4);
+    }, 30);
+}
 
 void PlayerTest::SetUp() {
     fnd::drainMainQueue();

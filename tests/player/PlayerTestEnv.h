@@ -11,6 +11,8 @@
 
 #include <memory>
 
+class RequestObj;
+
 namespace pt {
 
 // A play item whose answers a test sets.
@@ -51,6 +53,9 @@ std::shared_ptr<FakeItem> fake(const QString &uid);
 // A media file made by ffmpeg once per run: "tone.m4a" (3 s AAC), "clip.mp4" (3 s H.264 + AAC).
 QString mediaFixture(const QString &name);
 QString artifact(const QString &name);
+// Waits until the model's own request has ended (its context 3 or 4, nothing in flight); false
+// when it did not within a generous bound.
+bool requestEnded(RequestObj &model);
 
 class PlayerTest : public ::testing::Test {
 protected:

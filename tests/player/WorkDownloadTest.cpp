@@ -60,13 +60,7 @@ protected:
     }
 
     // The model's own request has ended (its context is the session's, shared with others).
-    static bool idle(RequestObj &model) {
-        return waitUntil([&] {
-            fnd::drainMainQueue();
-            const int s = model.context() ? model.context()->status() : 0;
-            return !model.isInFlight() && (s == 3 || s == 4);
-        }, 30);
-    }
+    static bool idle(RequestObj &model) { return pt::requestEnded(model); }
     // The signed-in user's works as the zone lists them.
     std::vector<std::shared_ptr<WeiBo>> myWorks() {
         auto list = ModelFactory::make<WeiBoList>();

@@ -2,6 +2,7 @@
 // where a test needs tickets handed out): who may log in as whom, what the room roles allow,
 // password guesses, room capacity, whispers and the bounds on what one client makes it hold.
 
+#include "DevDatabase.h"
 #include "DevSignIn.h"
 #include "LiveTicket.h"
 #include "ProgramSignIn.h"
@@ -573,6 +574,115 @@ TEST_F(SigProgramTest, OneAccountsLoginsAndFreeTicketsLeaveRoomForMembers) {
     EXPECT_TRUE(cramped.waitForLog("a newer login of its account took its place"));
 }
 
+// Anybody may make accounts (a hundred every ten minutes), so fresh ones are newcomers as free
+// tickets are: together they fill at most their part of the places, and members still get in
+// beside them: an owner the rooms file names, an account the API server says is a day old or
+// more, a family member of a room whose owner is such an account. A fresh account's own room
+// makes neither it nor its family's members members (also when the server may open few files).
+TEST_F(SigProgramTest, FreshAccountsAndFreeTicketsLeaveRoomForMembers) {
+    ServerProgram cramped;
+    cramped.limitFiles(200);
+    ASSERT_TRUE(cramped.start(SV_SIGSERVER_BINARY, keys(), {"--port", "0"}));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    // What the API server tells, each on a connection of its own as its link does.
+    auto tell = [&](const QByteArray &cmd, const QByteArray &what, const QJsonObject &record) {
+        SigPeer api;
+        if (!api.open(cramped.port()))
+            return -1;
+        return errorOf(api.apiCommand(kApiSig, "cmd=" + cmd + what + "&record=" +
+                                                   enc(QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)))));
+    };
+    auto registered = [&](const char *uid, qint64 at) {
+        return tell("putuser", {}, QJsonObject{{"uid", uid}, {"name", uid}, {"registered", QString::number(at)}});
+    };
+    ASSERT_EQ(registered("7001", now - 2 * 24 * 3600), 0);
+    for (const char *fresh : {"7002", "7003", "7004"})
+        ASSERT_EQ(registered(fresh, now - 60), 0);
+    // A family room of owner 10 with 7002 among its members; a fresh account's own family room.
+    auto family = [&](const char *rid, const char *owner, const char *member) {
+        return tell("putroom", "&room=" + QByteArray(rid),
+                    QJsonObject{{"rid", rid}, {"name", "家族房"}, {"type", "user"}, {"fid", QString(rid) + "0"}, {"family_owner", owner},
+                                {"owner", QJsonObject{{"uid", owner}, {"name", owner}}}, {"members", QJsonArray{member}}});
+    };
+    ASSERT_EQ(family("3001", "10", "7002"), 0);
+    ASSERT_EQ(family("3002", "7003", "7004"), 0);
+
+    // Fresh accounts (told as made a minute ago, or never told), each logging in as often as it
+    // may, and free tickets, until both are refused.
+    std::vector<std::unique_ptr<SigPeer>> flood;
+    int in = 0;
+    auto login = [&](const QString &uid, int n) {
+        flood.push_back(std::make_unique<SigPeer>());
+        const QString ticket = LiveTicket::make(kKey, uid, now + 3600 + n);
+        return errorOf(flood.back()->connectAndLogin(cramped.port(), ticket, uid));
+    };
+    for (int account = 0; account < 20; ++account) {
+        const QString uid = QString::number(5000 + account);
+        if (account % 2) {
+            ASSERT_EQ(registered(qPrintable(uid), now), 0);
+        }
+        for (int i = 0; i < 8; ++i)
+            in += login(uid, i) == 0 ? 1 : 0;
+    }
+    for (int i = 0; i < 160; ++i)
+        in += login(QStringLiteral("0"), i / 4) == 0 ? 1 : 0;
+    EXPECT_GE(in, 60) << "newcomers are let in";
+    EXPECT_LT(in, 138) << "but not into every place";
+    EXPECT_EQ(login(QStringLiteral("7003"), 0), 534) << "the owner of a fresh account's room";
+    EXPECT_EQ(login(QStringLiteral("7004"), 0), 534) << "a member of that fresh account's family";
+
+    SigPeer owner, old, familyMember;
+    EXPECT_TRUE(owner.enter(cramped.port(), kKey, QStringLiteral("10"), QStringLiteral("1001"))) << "the owner";
+    EXPECT_EQ(errorOf(old.connectAndLogin(cramped.port(), LiveTicket::make(kKey, QStringLiteral("7001")), QStringLiteral("7001"))), 0)
+        << "an account older than the flood";
+    EXPECT_EQ(errorOf(familyMember.connectAndLogin(cramped.port(), LiveTicket::make(kKey, QStringLiteral("7002")), QStringLiteral("7002"))), 0)
+        << "a family member";
+    EXPECT_EQ(errorOf(familyMember.command("cmd=join&uid=7002&room=3001&livesig=" + enc(LiveTicket::make(kKey, QStringLiteral("7002"))))), 0);
+}
+
+// The API server tells the signalling server when each account was made, with the ticket it hands
+// out and again at each of its starts: while newcomers fill their places, an account registered
+// just now waits, and the same account gets in once it is older than a flood could be.
+TEST_F(SigProgramTest, TheApiServerTellsHowOldAnAccountIs) {
+    ServerProgram cramped;
+    cramped.limitFiles(200);
+    ASSERT_TRUE(cramped.start(SV_SIGSERVER_BINARY, keys(), {"--port", "0"}));
+    const QString data = sv::test::tempDir() + QStringLiteral("/api");
+    const QStringList apiArgs = {"--port", "0", "--fixtures", SV_DEVSERVER_FIXTURES, "--data", data, "--sigserver",
+                                 QStringLiteral("127.0.0.1:%1").arg(cramped.port())};
+    ServerProgram api;
+    ASSERT_TRUE(api.start(SV_DEVSERVER_BINARY, keys(), apiArgs));
+    auto http = std::make_unique<httplib::Client>("127.0.0.1", api.port());
+    http->set_read_timeout(30, 0);
+    const Account me = signIn(*http, data);
+    ASSERT_FALSE(me.token.isEmpty());
+    auto ticket = [&] {
+        auto r = http->Get("/api/content/live/sigserver?rid=1001&sig=" + me.token.toStdString());
+        return r ? json(QByteArray::fromStdString(r->body)).value("result").toObject().value("livesig").toString() : QString();
+    };
+
+    // Newcomers (accounts nobody told of) in all their places.
+    std::vector<std::unique_ptr<SigPeer>> flood;
+    for (int i = 0; i < 200; ++i) {
+        flood.push_back(std::make_unique<SigPeer>());
+        const QString uid = QString::number(5000 + i / 8);
+        flood.back()->connectAndLogin(cramped.port(), LiveTicket::make(kKey, uid, QDateTime::currentSecsSinceEpoch() + 3600 + i % 8), uid);
+    }
+    SigPeer person;
+    EXPECT_EQ(errorOf(person.connectAndLogin(cramped.port(), ticket(), me.uid)), 534) << "an account made just now";
+
+    api.stop();
+    sv::dev::DevDatabase db;
+    QString error;
+    ASSERT_TRUE(db.open(data + QStringLiteral("/devserver.sqlite"), &error)) << error.toStdString();
+    ASSERT_TRUE(db.run("UPDATE users SET registered = ? WHERE uid = ?", {QDateTime::currentSecsSinceEpoch() - 2 * 24 * 3600, me.uid}));
+    db.close();
+    ASSERT_TRUE(api.start(SV_DEVSERVER_BINARY, keys(), apiArgs));
+    http = std::make_unique<httplib::Client>("127.0.0.1", api.port());
+    http->set_read_timeout(30, 0);
+    EXPECT_EQ(errorOf(person.connectAndLogin(cramped.port(), ticket(), me.uid)), 0) << "the same account, two days old";
+}
+
 // The people list names an anonymous listener as a visitor, with a short name of his own at most;
 // a kick of "0" sends away the one listener the list shows.
 TEST_F(SigProgramTest, VisitorsAreMarkedAndKickedOneByOne) {
@@ -907,8 +1017,9 @@ TEST_F(SigProgramTest, AWhisperToSomebodyNotInTheRoomIsNotSent) {
 }
 
 // A client that sends without reading its answers, and a member who stopped reading the room,
-// are dropped once their unread output passes its bound, with the reason in the log; a line
-// without end is dropped too. The room goes on for the others.
+// are cut once what they leave waiting passes its bound (the flooder's lines, or its unread
+// answers, whichever first), with the reason in the log; a line without end is cut too, told why.
+// The room goes on for the others.
 TEST_F(SigProgramTest, ClientsThatDoNotReadAreDropped) {
     SigPeer flooder;
     flooder.limitReceiveBuffer(4096);
@@ -920,7 +1031,10 @@ TEST_F(SigProgramTest, ClientsThatDoNotReadAreDropped) {
     while (sent < kGiveUp && flooder.send(burst))
         sent += burst.size();
     EXPECT_LT(sent, kGiveUp);
-    EXPECT_TRUE(sig.waitForLog("dropped: more than 1048576 bytes of output unread")) << sig.log().right(400).constData();
+    EXPECT_TRUE(sv::test::waitUntil([&] {
+        return sig.log().contains("(uid 0): dropped: more than 1048576 bytes of output unread") ||
+               sig.log().contains("(uid 0): dropped: more than 262144 bytes of input waiting");
+    })) << sig.log().right(400).constData();
 
     SigPeer endless;
     ASSERT_EQ(errorOf(endless.connectAndLogin(sig.port(), QString(), QString())), 500);
@@ -951,6 +1065,51 @@ TEST_F(SigProgramTest, ClientsThatDoNotReadAreDropped) {
     }
     EXPECT_TRUE(dropped);
     EXPECT_EQ(errorOf(talker->command("cmd=talk&room=1001&msg=still+here")), 0);
+}
+
+// What one connection may leave waiting is bounded both ways: one whose lines pile up faster
+// than its share of the loop handles them (sent while the server was busy) is cut, told why in
+// the last line it reads (it sends too fast), and so is a member who stopped reading what the
+// room sends him (with nothing but whole lines before the end).
+TEST(SigServerBounds, AConnectionPastWhatItMayLeaveWaitingIsToldWhyAndCut) {
+    sv::sig::SigServer server(sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath()));
+    server.freezeClock();
+    ASSERT_TRUE(server.start());
+    // Every line up to the end of the connection (the last one the connection ended in).
+    auto linesToTheEnd = [](const std::function<QByteArray()> &readLine) {
+        QList<QByteArray> read;
+        for (QByteArray line = readLine(); !line.isEmpty(); line = readLine())
+            read.append(line);
+        return read;
+    };
+
+    // A flood sent while the server is busy elsewhere (stalled), as fast as the system takes it.
+    SigPeer flooder;
+    ASSERT_EQ(errorOf(flooder.connectAndLogin(server.port(), LiveTicket::make(server.livesig(), QStringLiteral("0")), QStringLiteral("0"))), 0);
+    server.setStalled(true);
+    const qint64 sent = flooder.sendWhileTaken(QByteArray("cmd=heartbeat&x=" + QByteArray(1000, 'x') + "\n").repeated(64), 64 << 20);
+    ASSERT_GT(sent, 1 << 19) << "the system holds more than may wait";
+    server.setStalled(false);
+    const QList<QByteArray> answers = linesToTheEnd([&] { return flooder.readLine(); });
+    ASSERT_FALSE(answers.isEmpty());
+    EXPECT_LT(answers.size(), 64) << "a backlog past the bound is not worked through";
+    EXPECT_EQ(json(answers.last()), QJsonObject({{"cmd", "server"}, {"type", "error"}, {"error", 541}}));
+
+    // A member who reads nothing while the room's lines pile up for him.
+    SigPeer deaf;
+    deaf.limitReceiveBuffer(4096);
+    ASSERT_TRUE(deaf.enter(server.port(), server.livesig(), QStringLiteral("13"), QStringLiteral("1001")));
+    SigPeer talker;
+    ASSERT_TRUE(talker.enter(server.port(), server.livesig(), QStringLiteral("12"), QStringLiteral("1001")));
+    server.sendRaw((QByteArray(999, 'r') + '\n').repeated(2048), QStringLiteral("13"));
+    server.sendRaw("{}\n", QStringLiteral("13"));
+    const QList<QByteArray> seen = linesToTheEnd([&] { return deaf.readLine(); });
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_LT(seen.size(), 2048) << "what he did not read yet is not sent";
+    for (const QByteArray &line : seen)
+        ASSERT_TRUE(line.startsWith("{\"cmd\"") || line == QByteArray(999, 'r')) << "whole lines only";
+    EXPECT_TRUE(sv::test::waitUntil([&] { return server.clientCount() == 1; })) << "he is gone";
+    EXPECT_EQ(errorOf(talker.command("cmd=talk&room=1001&msg=still+here")), 0);
 }
 
 // A connection that has not logged in within its time is cut (on the server's clock, which the
@@ -1033,9 +1192,14 @@ TEST(SigServerLines, KeepsTheNewestLines) {
     ASSERT_TRUE(server.start());
     SigPeer peer;
     ASSERT_EQ(errorOf(peer.connectAndLogin(server.port(), LiveTicket::make(server.livesig(), QStringLiteral("0")), QStringLiteral("0"))), 0);
+    // A few long lines at a time, each answered before the next few: a client may not leave more
+    // than a few waiting.
     const QByteArray pad = "cmd=pad&x=" + QByteArray(60000, 'p') + "\n";
-    for (int i = 0; i < 20; ++i)
-        ASSERT_TRUE(peer.send(pad.repeated(15)));
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(peer.send(pad.repeated(3)));
+        for (int answered = 0; answered < 3; ++answered)
+            ASSERT_FALSE(peer.readLine().isEmpty());
+    }
     ASSERT_TRUE(peer.send("cmd=last\n"));
     ASSERT_TRUE(server.waitForLines(1, QStringLiteral("last")));
     const auto lines = server.lines();

@@ -15,6 +15,8 @@
 #include "UserTotalRankingTableView.h"
 #include "UserTotalRankingViewController.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 namespace {
@@ -281,4 +283,30 @@ TEST_F(RankingTest, AMemoryWarningWhileCoveredStartsTheListOver) {
     EXPECT_EQ(asked[2].queryValue("page"), firstPage);
     ASSERT_EQ(list->tableView()->arrMutableUserList.size(), 20u);
     EXPECT_EQ(list->tableView()->arrMutableUserList[0]->nickName(), "u0");
+}
+
+// The popular singers as the local server lists them: every row's icons stand with numbers (the
+// works, listens and likes the server has for that singer), none left blank.
+TEST_F(RankingTest, PopularSingersShowTheirCountsBesideTheirIcons) {
+    UserTotalRankingViewController *list = openList(serverList(QStringLiteral("/api/content/hot/people"), 0));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(settled(list));
+    UserTotalRankingTableView *table = list->tableView();
+    ASSERT_GE(table->arrMutableUserList.size(), 3u);
+    const QRegularExpression number(QStringLiteral("^[0-9]+$"));
+    bool singerSeen = false;
+    for (int r = 0; r < int(table->arrMutableUserList.size()); ++r) {
+        UserTotalRankingCell *cell = row(table, r);
+        ASSERT_TRUE(cell);
+        SCOPED_TRACE(cell->labelUserNickName()->text().toStdString());
+        for (ui::Label *count : {cell->songNumberLabel(), cell->labelUserListenCount(), cell->labelUserLikeCount()})
+            EXPECT_TRUE(number.match(count->text()).hasMatch()) << "reads \"" << count->text().toStdString() << "\"";
+        if (table->arrMutableUserList[size_t(r)]->uid() == QLatin1String("42")) {
+            singerSeen = true;
+            EXPECT_EQ(cell->songNumberLabel()->text(), "3");   // his three seeded works
+            EXPECT_NE(cell->labelUserListenCount()->text(), "0");
+        }
+    }
+    EXPECT_TRUE(singerSeen);
+    ui::Screenshot::save(window->rootViewController()->view(), artifact(QStringLiteral("popular-singers.png")));
 }

@@ -62,6 +62,17 @@ bool SigPeer::send(const QByteArray &bytes) {
     return fd_ >= 0;
 }
 
+qint64 SigPeer::sendWhileTaken(const QByteArray &chunk, qint64 most) {
+    qint64 sent = 0;
+    while (fd_ >= 0 && sent < most) {
+        const ssize_t n = ::send(fd_, chunk.constData(), size_t(chunk.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n <= 0)
+            break;
+        sent += n;
+    }
+    return sent;
+}
+
 QByteArray SigPeer::command(const QByteArray &line, const std::function<QByteArray(const QByteArray &)> &sign) {
     const QByteArray tag = QByteArray::number(++tag_ + 9000);
     const QByteArray body = line + "&tag=" + tag;

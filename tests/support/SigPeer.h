@@ -44,6 +44,9 @@ public:
     // Raw bytes out (false when not all went), and the next line in (empty when the connection
     // ends or 10 s pass without one): for tests that pipeline or misbehave.
     bool send(const QByteArray &bytes);
+    // Sends `chunk` again and again without waiting, until the system takes no more or `most`
+    // bytes went (a flood while the server reads nothing); how many went.
+    qint64 sendWhileTaken(const QByteArray &chunk, qint64 most);
     QByteArray readLine();
     // Reads to the connection's end: the last line the server sent before it closed the
     // connection (empty when it said nothing more, or the connection did not end within 10 s).

@@ -216,13 +216,13 @@ DevServer::Reply AlbumArea::remove(const DevServer::Request &r, qint64 me) {
 
 std::optional<DevServer::Reply> AlbumArea::picture(qint64 pid) {
     const auto rows = c_.db.query("SELECT file, type FROM pictures WHERE pid = ?", {pid});
-    QFile f(rows.isEmpty() ? QString() : folder_ + u'/' + cellText(rows.front()[0]));
-    if (rows.isEmpty() || !f.open(QIODevice::ReadOnly)) {
-        DevServer::Reply missing = apiError(404, QStringLiteral("not found"));
-        missing.status = 404;
-        return missing;
-    }
-    return DevServer::fileReply(f.readAll(), contentTypeOf(cellText(rows.front()[1])));
+    // Sent from its file as the client reads it: a picture may be as large as an upload allows.
+    if (!rows.isEmpty())
+        if (auto sent = DevServer::fileReplyAt(folder_ + u'/' + cellText(rows.front()[0]), contentTypeOf(cellText(rows.front()[1]))))
+            return sent;
+    DevServer::Reply missing = apiError(404, QStringLiteral("not found"));
+    missing.status = 404;
+    return missing;
 }
 
 }  // namespace sv::dev

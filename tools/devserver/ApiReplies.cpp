@@ -131,10 +131,7 @@ std::optional<DevServer::Reply> pictureFile(const QString &dir, const QString &r
     static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9_\\-]+(/[A-Za-z0-9_\\-]+)*\\.(jpg|png)$"));
     if (dir.isEmpty() || !safe.match(relative).hasMatch())
         return std::nullopt;
-    QFile f(dir + u'/' + relative);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return DevServer::fileReply(f.readAll(), relative.endsWith(QLatin1String(".png")) ? "image/png" : "image/jpeg");
+    return DevServer::fileReplyAt(dir + u'/' + relative, relative.endsWith(QLatin1String(".png")) ? "image/png" : "image/jpeg");
 }
 
 }  // namespace sv::dev::api

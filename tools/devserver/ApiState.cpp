@@ -55,7 +55,7 @@ CREATE TABLE IF NOT EXISTS users(
   uid INTEGER PRIMARY KEY, username TEXT UNIQUE, nickname TEXT NOT NULL DEFAULT '',
   passmd5 TEXT, email TEXT, gender INTEGER NOT NULL DEFAULT 1, level INTEGER NOT NULL DEFAULT 1,
   levelname TEXT NOT NULL DEFAULT '', face TEXT NOT NULL DEFAULT '', signature TEXT NOT NULL DEFAULT '',
-  auth TEXT NOT NULL DEFAULT '');
+  auth TEXT NOT NULL DEFAULT '', registered INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS devices(duid TEXT PRIMARY KEY, uid INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS songs(bzid TEXT PRIMARY KEY, name TEXT NOT NULL, artist TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS works(
@@ -242,6 +242,14 @@ struct ApiState::Impl {
         return songs;
     }
 
+    // The account as the signalling server is told of it: its record and when it was made.
+    QJsonObject signalAccount(qint64 uid) {
+        QJsonObject account = userObject(uid);
+        if (!account.isEmpty())
+            account["registered"] = cellText(db.value("SELECT registered FROM users WHERE uid = ?", {uid}));
+        return account;
+    }
+
     QJsonObject userObject(qint64 uid) {
         const QByteArray sql = QByteArray(kUserColumns) + " WHERE u.uid = ?";
         const auto rows = db.query(sql.constData(), {uid});
@@ -346,12 +354,18 @@ struct ApiState::Impl {
     };
     std::optional<ServedWork> servedWork(qint64 fcid);
     QString seededWorkFile;   // the fixtures' one recording, served for every seeded work
+    QString popularFixture;   // the fixtures' popular singers
+    // "content.hot.people": the popular singers the fixtures name, each as this server has him,
+    // with the counts the ranking rows show (works, listens, likes); the fixture's other fields
+    // and order stay. Nothing without the fixture.
+    std::optional<Reply> popularPeople();
     Reply workFile(const Request &r);
     Reply workInfo(const Request &r);
 };
 
 bool ApiState::Impl::create(const QString &fixturesDir, QString *error) {
     seededWorkFile = fixturesDir + QStringLiteral("/api/content/url/song");
+    popularFixture = fixturesDir.isEmpty() ? QString() : fixturesDir + QStringLiteral("/api/content/hot/people.json");
     if (!QDir().mkpath(dataDir) || !QDir().mkpath(dataDir + QStringLiteral("/works"))) {
         *error = QStringLiteral("cannot make the data folder %1").arg(dataDir);
         return false;
@@ -372,6 +386,13 @@ bool ApiState::Impl::create(const QString &fixturesDir, QString *error) {
             return false;
         }
         verificationAdded = true;
+    }
+    // When each account was made (0: before this was kept, as the seeded accounts are), which the
+    // signalling server goes by to tell members from a flood of fresh accounts.
+    if (db.query("SELECT name FROM pragma_table_info('users') WHERE name = 'registered'").isEmpty() &&
+        !db.execScript("ALTER TABLE users ADD COLUMN registered INTEGER NOT NULL DEFAULT 0")) {
+        *error = db.lastError();
+        return false;
     }
     if (verificationAdded || db.value("SELECT value FROM meta WHERE key = 'seeded'").isNull()) {
         db.execScript("BEGIN");
@@ -639,6 +660,28 @@ DevServer::Reply ApiState::Impl::workFile(const Request &r) {
                                                                                  : "audio/mp4");
 }
 
+std::optional<DevServer::Reply> ApiState::Impl::popularPeople() {
+    QFile f(popularFixture);
+    if (popularFixture.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QJsonObject result = QJsonDocument::fromJson(f.readAll()).object().value("result").toObject();
+    QJsonArray users;
+    auto lock = db.lock();
+    for (const QJsonValue &v : result.value("users").toArray()) {
+        QJsonObject user = v.toObject();
+        const qint64 uid = user.value("uid").toVariant().toLongLong();
+        const QJsonObject known = uid > 0 ? userObject(uid) : QJsonObject();
+        for (auto i = known.begin(); i != known.end(); ++i)
+            user[i.key()] = i.value();
+        if (!known.isEmpty())
+            user["liked_count"] = cellText(db.value("SELECT COUNT(*) FROM likes l JOIN posts p ON p.tid = l.tid"
+                                                    " WHERE p.uid = ? AND p.deleted = 0", {uid}));
+        users.append(user);
+    }
+    result["users"] = users;
+    return okReply(result);
+}
+
 // "content.url.fanchang": size, type and address of the file "content.url.song" serves for a work.
 DevServer::Reply ApiState::Impl::workInfo(const Request &r) {
     const qint64 fcid = requestId(r, "fcid");
@@ -791,6 +834,7 @@ void ApiState::Impl::installHandlers() {
     };
     on("content.hot.today_topics", hot);
     on("content.hot.history_topics", hot);
+    on("content.hot.people", [](Impl &s, const Request &, qint64) { return s.popularPeople(); });
 
     // Works.
     on("content.url.song", [](Impl &s, const Request &r, qint64) { return s.workFile(r); });
@@ -823,8 +867,9 @@ void ApiState::Impl::installHandlers() {
         if (std::optional<Reply> refused = s.signIn->registrationRefusal(r))
             return *refused;
         // Kept as the digest logins send: MD5 of the name followed by the password's MD5.
-        if (!s.db.run("INSERT INTO users(username, nickname, passmd5, email) VALUES(?, ?, ?, ?)",
-                      {username, nickname, md5Hex(username + md5Hex(password)), requestParam(r, "email")}))
+        if (!s.db.run("INSERT INTO users(username, nickname, passmd5, email, registered) VALUES(?, ?, ?, ?, ?)",
+                      {username, nickname, md5Hex(username + md5Hex(password)), requestParam(r, "email"),
+                       QDateTime::currentSecsSinceEpoch()}))
             return apiError(0, QStringLiteral("注册的时候出错了！"));
         const qint64 uid = s.db.lastInsertId();
         s.bindDevice(r, uid);
@@ -1000,7 +1045,7 @@ void ApiState::introduceCaller(const DevServer::Request &request) {
     QHash<QString, QJsonObject> songs;
     {
         auto lock = d->db.lock();
-        account = d->userObject(caller);
+        account = d->signalAccount(caller);
         songs = d->signalSongs();
     }
     // Without the lock: the signalling server may be slow to answer.
@@ -1018,7 +1063,7 @@ bool ApiState::bringSignallingUpToDate() {
         const auto rows = d->db.query("SELECT uid FROM tokens WHERE expires > ? UNION SELECT uid FROM devices",
                                       {QDateTime::currentSecsSinceEpoch()});
         for (const auto &row : rows)
-            if (const QJsonObject account = d->userObject(row[0].toLongLong()); !account.isEmpty())
+            if (const QJsonObject account = d->signalAccount(row[0].toLongLong()); !account.isEmpty())
                 accounts.append(account);
     }
     // Without the lock: the signalling server may be slow to answer.

@@ -46,9 +46,15 @@ bool ConnectionStream::is_readable() const {
 }
 
 bool ConnectionStream::is_writable() const {
-    for (int waited = 0; waited < kWriteTimeoutMs && !stopping_; waited += kStreamSliceMs)
+    // Measured on the server's clock, so a test that steps its own decides when a reader that
+    // takes nothing is given up.
+    const auto until = clock_() + std::chrono::milliseconds(kWriteTimeoutMs);
+    while (!stopping_) {
         if (waitOnSocket(fd_, POLLOUT, kStreamSliceMs))
             return true;
+        if (clock_() >= until)
+            return false;
+    }
     return false;
 }
 

@@ -2,7 +2,7 @@
 // One request's connection as the HTTP library reads and writes it: the bytes the watch gathered
 // come first, then the socket, and nothing is read once the request's deadline has passed or the
 // server stops (the read fails, and late() says why). Writes wait at most the write timeout for
-// room. What a request leaves unread (the start of a pipelined next one) stays in leftover().
+// room, on the same clock. What a request leaves unread (the start of a pipelined next one) stays in leftover().
 
 #include <httplib.h>
 

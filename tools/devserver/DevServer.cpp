@@ -3,6 +3,7 @@
 #include "ApiState.h"
 #include "ConnectionStream.h"
 #include "ConnectionWatch.h"
+#include "FileStreamShares.h"
 #include "SignalLink.h"
 #include "WorkerPool.h"
 
@@ -473,6 +474,8 @@ struct BodyCharge {
 // The charge of the body the request this worker answers is reading (see Impl::admit); owned by
 // its connection until the request ends.
 thread_local BodyCharge *tlCharge = nullptr;
+// Whether the request this worker answers was admitted already, before its client was told to go on.
+thread_local bool tlAdmitted = false;
 
 }  // namespace
 
@@ -517,8 +520,8 @@ struct DevServer::Impl {
     ConnectionWatch::Clock clock = [] { return std::chrono::steady_clock::now(); };
 
     BodyBudget bodies;
-    // File replies being sent.
-    std::atomic<int> fileStreams{0};
+    // Who holds the file replies being sent.
+    FileStreamShares fileShares{{kMaxFileStreams, kFileStreamsPerClient, kStrangerFileStreams, kFileStreamsPerStranger}};
 
     // Wakes delayed replies when the server stops.
     std::mutex stopMutex;
@@ -543,8 +546,9 @@ struct DevServer::Impl {
 
     void serve(ConnectionWatch::Arrival arrival);
     httplib::Server::HandlerResponse admit(const httplib::Request &req, httplib::Response &res);
+    int toldToGoOn(const httplib::Request &req, httplib::Response &res);
     bool askerKnown(const httplib::Request &req) const;
-    std::shared_ptr<void> takeFileStream();
+    std::shared_ptr<void> takeFileStream(const httplib::Request &req, const Request &record);
     void handle(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader *reader);
     bool readBody(const httplib::Request &req, const httplib::ContentReader &reader, Request &record,
                   Reply *failure);
@@ -569,10 +573,12 @@ void DevServer::Impl::serve(ConnectionWatch::Arrival arrival) {
                             arrival.started + std::chrono::milliseconds(deadlineMs.load()), clock, halting);
     tlStream = &stream;
     tlCharge = nullptr;
+    tlAdmitted = false;
     bool closeAfter = false;
     const bool ok = server->serve(stream, closeAfter);
     tlStream = nullptr;
     tlCharge = nullptr;
+    tlAdmitted = false;
     if (ok && !closeAfter && !stream.failed() && !stream.closesAfterReply() && !halting)
         watch->add(arrival.fd, stream.takeLeftover());
     else
@@ -589,6 +595,8 @@ void DevServer::Impl::serve(ConnectionWatch::Arrival arrival) {
 // the accounts' uploads need.
 httplib::Server::HandlerResponse DevServer::Impl::admit(const httplib::Request &req, httplib::Response &res) {
     using R = httplib::Server::HandlerResponse;
+    if (tlAdmitted)
+        return R::Unhandled;
     tlCharge = nullptr;
     const bool chunked = req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
     const bool hasLength = req.has_header("Content-Length");
@@ -642,6 +650,15 @@ httplib::Server::HandlerResponse DevServer::Impl::admit(const httplib::Request &
     if (tlStream)
         tlStream->hold(std::move(charge));
     return R::Unhandled;
+}
+
+// A client that waits to be told to go on ("Expect: 100-continue") is told so only once its body
+// is admitted; a body that is refused gets its refusal instead, and is never asked for.
+int DevServer::Impl::toldToGoOn(const httplib::Request &req, httplib::Response &res) {
+    if (admit(req, res) == httplib::Server::HandlerResponse::Handled)
+        return res.status;
+    tlAdmitted = true;
+    return 100;
 }
 
 // Whether the request names a current token before its body is read: always, for a server that
@@ -803,12 +820,14 @@ DevServer::Reply DevServer::Impl::dispatch(const Request &record) {
         if (auto file = resolveFixture(fs::path(QFile::encodeName(dir).toStdString()),
                                        record.path.toStdString())) {
             const QByteArray type = contentTypeFor(*file);
-            // Pictures and media go out from the file; texts are read to carry this server's address.
-            if (!type.startsWith("application/") && !type.startsWith("text/")) {
-                auto opened = std::make_shared<QFile>(QFile::decodeName(file->c_str()));
-                if (!opened->open(QIODevice::ReadOnly))
-                    return errorReply(500, "read failed", "the fixture could not be read");
-                return fileReply(std::move(opened), type);
+            // Pictures and media go out from the file; texts are read to carry this server's
+            // address, unless they are too large to hold.
+            std::error_code ec;
+            const bool text = type.startsWith("application/") || type.startsWith("text/");
+            if (!text || fs::file_size(*file, ec) > std::uintmax_t(kMaxRewrittenFixture) || ec) {
+                if (auto opened = fileReplyAt(QFile::decodeName(file->c_str()), type))
+                    return *opened;
+                return errorReply(500, "read failed", "the fixture could not be read");
             }
             QByteArray bytes;
             if (!readFile(*file, &bytes))
@@ -820,13 +839,21 @@ DevServer::Reply DevServer::Impl::dispatch(const Request &record) {
 }
 
 // A place among the file replies being sent, given back when the last holder lets it go; null
-// when every place is taken.
-std::shared_ptr<void> DevServer::Impl::takeFileStream() {
-    if (fileStreams.fetch_add(1) >= kMaxFileStreams) {
-        fileStreams.fetch_sub(1);
-        return nullptr;
+// when the asker's share, or every place, is taken. Who asks is the account of the current token
+// the request names; without one, while the state requires sign-in, a stranger known only by
+// address (on loopback everybody's, so strangers share a small part in all). A server that
+// requires no sign-in has no strangers to tell apart.
+std::shared_ptr<void> DevServer::Impl::takeFileStream(const httplib::Request &req, const Request &record) {
+    std::shared_ptr<ApiState> stateNow;
+    {
+        std::lock_guard lock(configMutex);
+        stateNow = state;
     }
-    return std::shared_ptr<void>(this, [](Impl *impl) { impl->fileStreams.fetch_sub(1); });
+    if (const qint64 account = stateNow ? stateNow->signedInAccount(record) : 0)
+        return fileShares.take(FileStreamShares::Asker::Account, std::to_string(account));
+    if (stateNow && stateNow->signIn().required())
+        return fileShares.take(FileStreamShares::Asker::Stranger, req.remote_addr);
+    return fileShares.take(FileStreamShares::Asker::Anybody, std::string());
 }
 
 void DevServer::Impl::waitBeforeReply(int delayMs, Reply &reply) {
@@ -882,7 +909,7 @@ void DevServer::Impl::handle(const httplib::Request &req, httplib::Response &res
     // A file is sent while it holds a worker: past the bound of those being sent the client is
     // asked to come back, so slow readers leave workers to everything else.
     std::shared_ptr<void> fileStream;
-    if (reply.file && !(fileStream = takeFileStream())) {
+    if (reply.file && !(fileStream = takeFileStream(req, record))) {
         reply = errorReply(503, "busy", "too many files are being sent; try again shortly");
         reply.headers.append({QStringLiteral("Retry-After"), QStringLiteral("1")});
     }
@@ -1015,6 +1042,8 @@ bool DevServer::start(int port, const QString &host) {
     server->set_payload_max_length(size_t(d->maxBodySize.load()));
     server->set_pre_routing_handler(
         [impl](const httplib::Request &req, httplib::Response &res) { return impl->admit(req, res); });
+    server->set_expect_100_continue_handler(
+        [impl](const httplib::Request &req, httplib::Response &res) { return impl->toldToGoOn(req, res); });
     // The accept loop only hands each connection to the watch: one thread is enough.
     server->new_task_queue = [] { return new WorkerPool(1, 1); };
     // The library's default also sets SO_REUSEPORT, which would let a second server share a
@@ -1212,6 +1241,15 @@ DevServer::Reply DevServer::fileReply(std::shared_ptr<QFile> file, const QByteAr
     Reply r = fileReply(QByteArray(), contentType);
     r.file = std::move(file);
     return r;
+}
+
+std::optional<DevServer::Reply> DevServer::fileReplyAt(const QString &path, const QByteArray &contentType) {
+    if (path.isEmpty())
+        return std::nullopt;
+    auto file = std::make_shared<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return fileReply(std::move(file), contentType);
 }
 
 void DevServer::setFile(const QString &path, const QByteArray &bytes, const QByteArray &contentType, int bytesPerSecond) {

@@ -28,10 +28,16 @@
 // gathered bytes; any other is read only as one of kMaxUnsignedBodies, of at most
 // kMaxUnsignedBodySize each. A body of unknown length (chunked) counts what it has sent.
 //
-// A reply made from a file (fileReply with an open file) is read from disk in pieces of
-// kFileStreamPiece bytes as the client takes them, byte ranges too; at most kMaxFileStreams are
-// sent at once (another is answered 503 with Retry-After), so slow readers leave workers to the
-// rest.
+// A reply made from a file (fileReply with an open file, fileReplyAt) is read from disk in pieces
+// of kFileStreamPiece bytes as the client takes them, byte ranges too; every file the server
+// sends (works, pictures, library songs, fixture media) goes so, never read whole. At most
+// kMaxFileStreams are sent at once, shared so that no one client holds them all: an account (by
+// the current token its request names) at most kFileStreamsPerClient, and while the state
+// requires sign-in, the strangers who name none at most kStrangerFileStreams together and
+// kFileStreamsPerStranger an address. Past its share a request is answered 503 with Retry-After,
+// so slow readers leave workers and places to the rest. A client that asks to be told to go on
+// before it sends its body ("Expect: 100-continue") is told so only when the body will be read;
+// a refused one gets the refusal at once.
 //
 // The server runs on its own thread pool, which grows while every worker is busy; every member
 // may be called from any thread.
@@ -46,6 +52,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QFile;
 
@@ -108,6 +115,8 @@ public:
     static Reply fileReply(const QByteArray &bytes, const QByteArray &contentType);
     // The same for a file open for reading: sent from disk, never held whole.
     static Reply fileReply(std::shared_ptr<QFile> file, const QByteArray &contentType);
+    // The file at `path`, opened and sent from disk; nothing when it cannot be opened.
+    static std::optional<Reply> fileReplyAt(const QString &path, const QByteArray &contentType);
 
     using Handler = std::function<Reply(const Request &)>;
     using LogSink = std::function<void(const QString &line)>;
@@ -119,6 +128,12 @@ public:
     static constexpr int kMaxUnsignedBodies = 2;
     static constexpr std::int64_t kMaxUnsignedBodySize = 1024 * 1024;
     static constexpr int kMaxFileStreams = 32;
+    static constexpr int kFileStreamsPerClient = 8;
+    static constexpr int kStrangerFileStreams = 8;
+    static constexpr int kFileStreamsPerStranger = 4;
+    // A text fixture up to this size is read to carry this server's address; a larger one is sent
+    // from its file as it is.
+    static constexpr std::int64_t kMaxRewrittenFixture = 1024 * 1024;
     static constexpr std::int64_t kFileStreamPiece = 64 * 1024;
     static constexpr size_t kWorkerThreads = 8;
     static constexpr size_t kMaxWorkerThreads = 64;

@@ -129,12 +129,10 @@ std::optional<DevServer::Reply> GiftArea::picture(const DevServer::Request &r) c
     // One picture a gift serves every size; a gift without one shows a wrapped box.
     static const QRegularExpression id(QStringLiteral("^[0-9]{1,9}$"));
     const QString gid = requestParam(r, "gid").trimmed();
-    QFile f(pictures_ + QStringLiteral("/gifts/%1.png").arg(id.match(gid).hasMatch() ? gid : QStringLiteral("default")));
-    if (!f.exists())
-        f.setFileName(pictures_ + QStringLiteral("/gifts/default.png"));
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return DevServer::fileReply(f.readAll(), "image/png");
+    QString path = pictures_ + QStringLiteral("/gifts/%1.png").arg(id.match(gid).hasMatch() ? gid : QStringLiteral("default"));
+    if (!QFile::exists(path))
+        path = pictures_ + QStringLiteral("/gifts/default.png");
+    return DevServer::fileReplyAt(path, "image/png");
 }
 
 DevServer::Reply GiftArea::received(const DevServer::Request &r, qint64 me) {

@@ -324,10 +324,9 @@ struct LibraryArea::Impl {
         QString path = cellText(c.db.value("SELECT cover FROM library_songs WHERE bzid = ?", {bzid}));
         if (path.isEmpty() || !QFileInfo(path).isFile())
             path = pictures + QStringLiteral("/covers/default.jpg");
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            return apiError(404, QStringLiteral("没有图片"));
-        return DevServer::fileReply(f.readAll(), imageType(path));
+        if (auto sent = DevServer::fileReplyAt(path, imageType(path)))
+            return *sent;
+        return apiError(404, QStringLiteral("没有图片"));
     }
 
     // A category's picture: "cover.jpg" (or ".png") in its folder, else the cover of its song
@@ -342,9 +341,9 @@ struct LibraryArea::Impl {
         // The category is a folder name the import read, never a path of the request's own.
         if (!category.isNull() && !dir.isEmpty() && !cellText(category).isEmpty())
             for (const char *name : {"cover.jpg", "cover.png"}) {
-                QFile f(dir + u'/' + cellText(category) + u'/' + QLatin1String(name));
-                if (f.open(QIODevice::ReadOnly))
-                    return DevServer::fileReply(f.readAll(), imageType(f.fileName()));
+                const QString path = dir + u'/' + cellText(category) + u'/' + QLatin1String(name);
+                if (auto sent = DevServer::fileReplyAt(path, imageType(path)))
+                    return *sent;
             }
         return picture(bzid);
     }
@@ -367,10 +366,9 @@ struct LibraryArea::Impl {
         const auto rows = c.db.query("SELECT path, format FROM library_songs WHERE bzid = ?", {bzid});
         if (rows.isEmpty())
             return std::nullopt;
-        QFile f(cellText(rows.front()[0]));
-        if (!f.open(QIODevice::ReadOnly))
-            return apiError(118, QStringLiteral("伴奏文件不存在"));
-        return DevServer::fileReply(f.readAll(), audioType(cellText(rows.front()[1])));
+        if (auto sent = DevServer::fileReplyAt(cellText(rows.front()[0]), audioType(cellText(rows.front()[1]))))
+            return sent;
+        return apiError(118, QStringLiteral("伴奏文件不存在"));
     }
 
     // The song's own lyric text; the fixtures answer for their song with words, and any other

@@ -164,11 +164,12 @@ void ProfileArea::install(const Register &on) {
 
 std::optional<DevServer::Reply> ProfileArea::storedPicture(qint64 uid, const QString &kind) const {
     const auto rows = c_.db.query("SELECT file FROM profile_pictures WHERE uid = ? AND kind = ?", {uid, kind});
-    QFile f(rows.isEmpty() ? QString() : folder_ + u'/' + cellText(rows.front()[0]));
-    if (rows.isEmpty() || !f.open(QIODevice::ReadOnly))
+    auto f = std::make_shared<QFile>(rows.isEmpty() ? QString() : folder_ + u'/' + cellText(rows.front()[0]));
+    if (rows.isEmpty() || !f->open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = f.readAll();
-    return DevServer::fileReply(bytes, bytes.startsWith("\x89PNG") ? "image/png" : "image/jpeg");
+    // Its type from its first bytes; the picture itself is sent from its file as it is read.
+    const bool png = f->peek(4).startsWith("\x89PNG");
+    return DevServer::fileReply(std::move(f), png ? "image/png" : "image/jpeg");
 }
 
 std::optional<DevServer::Reply> ProfileArea::face(qint64 uid) const {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 
@@ -131,9 +132,10 @@ void RoomAdminArea::install(const Register &on) {
     on("content.family.quit_family", [this](const DevServer::Request &r, qint64 me) { return std::optional(quitFamily(r, me)); });
     on("content.family.apply_list", [this](const DevServer::Request &r, qint64 me) { return std::optional(familyList(r, me, false)); });
     on("content.family.list_member", [this](const DevServer::Request &r, qint64 me) { return std::optional(familyList(r, me, true)); });
-    on("content.family.add_member", [this](const DevServer::Request &r, qint64 me) { return std::optional(decide(r, me, Decision::Accept)); });
-    on("content.family.del_apply", [this](const DevServer::Request &r, qint64 me) { return std::optional(decide(r, me, Decision::Refuse)); });
-    on("content.family.del_member", [this](const DevServer::Request &r, qint64 me) { return std::optional(decide(r, me, Decision::Expel)); });
+    // The family's room is told again when its members change: the signalling server keeps places for them.
+    on("content.family.add_member", [this](const DevServer::Request &r, qint64 me) { return announced(decide(r, me, Decision::Accept), &RoomAdminArea::announce); });
+    on("content.family.del_apply", [this](const DevServer::Request &r, qint64 me) { return announced(decide(r, me, Decision::Refuse), &RoomAdminArea::announce); });
+    on("content.family.del_member", [this](const DevServer::Request &r, qint64 me) { return announced(decide(r, me, Decision::Expel), &RoomAdminArea::announce); });
 }
 
 qint64 RoomAdminArea::ownRid(qint64 caller, bool create) {
@@ -362,6 +364,11 @@ QJsonObject RoomAdminArea::signalRecord(qint64 rid) {
     if (row[2].toLongLong()) {
         record["fid"] = cellText(row[2]);
         record["family_owner"] = owner;
+        // Its family's members, whom the signalling server keeps places for.
+        QJsonArray members;
+        for (const auto &member : c_.db.query("SELECT uid FROM family_members WHERE fid = ? ORDER BY uid", {row[2]}))
+            members.append(cellText(member[0]));
+        record["members"] = members;
     }
     return record;
 }
@@ -414,13 +421,12 @@ bool RoomAdminArea::announceMissing(const QHash<QString, qint64> &known) {
 
 std::optional<DevServer::Reply> RoomAdminArea::cover(const DevServer::Request &r) {
     const QString name = cellText(c_.db.value("SELECT cover FROM own_rooms WHERE rid = ?", {requestId(r, "rid")}));
-    QFile f(name.isEmpty() ? QString() : folder_ + u'/' + name);
-    if (name.isEmpty() || !f.open(QIODevice::ReadOnly)) {
-        DevServer::Reply missing = apiError(404, QStringLiteral("not found"));
-        missing.status = 404;
-        return missing;
-    }
-    return DevServer::fileReply(f.readAll(), "image/jpeg");
+    if (!name.isEmpty())
+        if (auto sent = DevServer::fileReplyAt(folder_ + u'/' + name, "image/jpeg"))
+            return sent;
+    DevServer::Reply missing = apiError(404, QStringLiteral("not found"));
+    missing.status = 404;
+    return missing;
 }
 
 std::optional<DevServer::Reply> RoomAdminArea::storeRoom(const DevServer::Request &r, qint64 rid, bool *changed,
@@ -736,7 +742,7 @@ DevServer::Reply RoomAdminArea::familyList(const DevServer::Request &r, qint64 c
     return okReply(result);
 }
 
-DevServer::Reply RoomAdminArea::decide(const DevServer::Request &r, qint64 caller, Decision decision) {
+RoomAdminArea::Changed RoomAdminArea::decide(const DevServer::Request &r, qint64 caller, Decision decision) {
     const qint64 uid = requestId(r, "touid");
     if (!uid)
         return apiError(102, QStringLiteral("ID为空"));
@@ -777,7 +783,9 @@ DevServer::Reply RoomAdminArea::decide(const DevServer::Request &r, qint64 calle
     }
     if (!done)
         return databaseError();
-    return okReply(QStringLiteral("yes"));
+    if (decision == Decision::Refuse)
+        return okReply(QStringLiteral("yes"));
+    return {okReply(QStringLiteral("yes")), c_.db.value("SELECT rid FROM families WHERE fid = ?", {fid}).toLongLong()};
 }
 
 }  // namespace sv::dev

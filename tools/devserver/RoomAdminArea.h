@@ -104,7 +104,8 @@ private:
     DevServer::Reply familyList(const DevServer::Request &r, qint64 caller, bool members);
     enum class Decision { Accept, Refuse, Expel };
     // The owner accepts or refuses an application ("touid"), or expels a member.
-    DevServer::Reply decide(const DevServer::Request &r, qint64 caller, Decision decision);
+    // The reply, and the family's room when its members changed.
+    Changed decide(const DevServer::Request &r, qint64 caller, Decision decision);
 
     ApiContext &c_;
     const RoomArea &rooms_;

@@ -46,6 +46,7 @@ const QSet<QString> &publicReads() {
         // People.
         "content.user.info", "content.user.simple_user_info", "content.user.relationship", "content.user.fans",
         "content.user.follow", "content.user.search", "content.user.recent_like", "content.user.user_friends",
+        "content.hot.people",
         "content.user.getface", "content.user.getface_sys", "content.user.profile_picture",
         "content.notify.notify2",
         // Works, songs and pictures.

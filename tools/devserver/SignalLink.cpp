@@ -174,11 +174,13 @@ QString compact(const QJsonObject &o) { return QString::fromUtf8(QJsonDocument(o
 }  // namespace
 
 bool SignalLink::putUser(const QJsonObject &account) const {
-    const QJsonObject record{{"uid", account.value("uid").toVariant().toString()},
-                             {"name", account.value("nickname").toString()},
-                             {"level", account.value("level").toVariant().toString()},
-                             {"levelname", account.value("levelname").toString()},
-                             {"gender", account.value("gender").toVariant().toString()}};
+    QJsonObject record{{"uid", account.value("uid").toVariant().toString()},
+                       {"name", account.value("nickname").toString()},
+                       {"level", account.value("level").toVariant().toString()},
+                       {"levelname", account.value("levelname").toString()},
+                       {"gender", account.value("gender").toVariant().toString()}};
+    if (account.contains("registered"))
+        record["registered"] = account.value("registered").toVariant().toString();
     return accepted(ask(QStringLiteral("putuser"), {{QStringLiteral("record"), compact(record)}}));
 }
 

@@ -54,7 +54,8 @@ public:
     // no such room.
     bool dissolveRoom(const QString &rid) const;
     // Tells who a user is: `account` as the API sends it (uid, nickname, level, levelname,
-    // gender); the signalling server then names him so in every room.
+    // gender, and "registered" when given: when the account was made); the signalling server then
+    // names him so in every room, and tells its members from fresh accounts by it.
     bool putUser(const QJsonObject &account) const;
     // Tells the library's songs (bzid -> {name, singer, bztime}), a few lines of them at a time.
     bool putSongs(const QHash<QString, QJsonObject> &songs) const;

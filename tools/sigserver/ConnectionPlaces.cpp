@@ -30,15 +30,15 @@ int ConnectionPlaces::strangerPlaces() const {
     return std::clamp(total_ / 4, 1, kMaxStrangers);
 }
 
-ConnectionPlaces::Verdict ConnectionPlaces::login(const LoggedIn &now, bool anonymous) const {
-    if (anonymous)
-        return now.onTicket >= kPerTicket || now.anonymous >= anonymousPlaces() || now.all >= loggedInPlaces() ? Verdict::Refuse
-                                                                                                                 : Verdict::Take;
+ConnectionPlaces::Verdict ConnectionPlaces::login(const LoggedIn &now, Asker asker) const {
+    const bool full = now.all >= loggedInPlaces() || (asker != Asker::Member && now.newcomers >= newcomerPlaces());
+    if (asker == Asker::Anonymous)
+        return full || now.onTicket >= kPerTicket || now.anonymous >= anonymousPlaces() ? Verdict::Refuse : Verdict::Take;
     // An account's own connections make way for its newest (an app reconnecting while its old
     // connection lingers), so its bound never locks its owner out.
     if (now.onTicket >= kPerTicket || now.ofAccount >= kPerAccount)
         return Verdict::OldestOfOwn;
-    return now.all >= loggedInPlaces() ? Verdict::Refuse : Verdict::Take;
+    return full ? Verdict::Refuse : Verdict::Take;
 }
 
 }  // namespace sv::sig

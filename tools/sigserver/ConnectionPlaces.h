@@ -12,6 +12,12 @@
 // login), so logged-in connections take at most loggedInPlaces(), and anonymous listeners, whose
 // tickets anybody is given, at most half of those. One account holds at most kPerAccount
 // connections and one ticket kPerTicket.
+//
+// Anybody may make an account, so a crowd of fresh ones is no better than a crowd of free
+// tickets: newcomers (anonymous listeners and accounts that are not members, see SigServer) take
+// at most newcomerPlaces() together, and the rest of the logged-in places is the members' (an
+// account older than any flood, a room's owner or family member...), who always find one while
+// members have not filled it themselves.
 
 namespace sv::sig {
 
@@ -33,11 +39,13 @@ public:
     int strangerPlaces() const;
     int loggedInPlaces() const { return total_ - strangerPlaces(); }
     int anonymousPlaces() const { return loggedInPlaces() / 2; }
+    int newcomerPlaces() const { return loggedInPlaces() * 3 / 4; }
 
     // Who is logged in now, besides the connection asking to log in.
     struct LoggedIn {
         int all = 0;
         int anonymous = 0;
+        int newcomers = 0;   // anonymous listeners and accounts that are no members
         int ofAccount = 0;   // of the account asking (0 for an anonymous login)
         int onTicket = 0;    // on the ticket it logs in with
     };
@@ -46,7 +54,8 @@ public:
         OldestOfOwn,   // the account is at its bound: its oldest connection makes way
         Refuse,
     };
-    Verdict login(const LoggedIn &now, bool anonymous) const;
+    enum class Asker { Anonymous, Newcomer, Member };
+    Verdict login(const LoggedIn &now, Asker asker) const;
 
 private:
     int total_ = kMaxClients;

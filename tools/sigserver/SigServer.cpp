@@ -21,6 +21,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -50,6 +51,15 @@ constexpr qsizetype kMaxInput = 1 << 16; // a client line longer than this ends 
 // Output waiting for a client that does not read: past this the client is dropped, so one
 // reader that stopped cannot make the server hold without end what the room says.
 constexpr qsizetype kMaxQueued = 1 << 20;
+// Input that came and was not handled yet (what was read, and what waits in the socket): past
+// this the client sends faster than its share of the loop is handled, and is cut before a backlog
+// of its lines keeps the server busy long after. Four of the longest lines: the API server's link
+// sends one line at a time, an app a few short ones.
+constexpr qsizetype kMaxWaitingInput = 4 * kMaxInput;
+// What the system holds for one connection besides (the socket's buffers, asked for on the
+// listening socket so every connection has them from its start): bounded too, and large enough
+// for a flood past kMaxWaitingInput to show.
+constexpr int kSocketBuffer = int(kMaxWaitingInput);
 // How long a kicked user stays out: the kick's own time, 24 hours when it gives none, at most 30 days.
 constexpr qint64 kDefaultKick = 24 * 3600;
 constexpr qint64 kMaxKick = 30 * 24 * 3600;
@@ -76,6 +86,10 @@ constexpr std::chrono::seconds kLoginWithin{10};
 // whose join a room's password refused: a person reads the password prompt, asks somebody for
 // the password and types it, however long that takes.
 constexpr std::chrono::seconds kRoomlessSilence{600};
+// An account the API server says was made at least this long ago is a member wherever it logs
+// in: older than any flood of fresh accounts (registration is bounded), which take the newcomers'
+// places alone.
+constexpr qint64 kMemberAfterSeconds = 24 * 3600;
 // After the system refused a connection for want of files or memory, accepting waits this long.
 constexpr std::chrono::milliseconds kAcceptPause{100};
 // Names people give themselves at join (shown in the room's people list): at most this many
@@ -176,6 +190,7 @@ struct SigServer::Impl {
         int strangerLines = 0;   // lines said before login
         QByteArray linkNonce;    // the nonce its last "challenge" was answered with, until a command used it
         bool loggedIn = false;
+        bool newcomer = false;   // logged in as an anonymous listener or an account that is no member
         bool closeAfterWrite = false;
         // Set: the client goes at the end of this round; its output is then only what says why
         // (after the rest of a line already begun), and nothing more is queued for it.
@@ -214,6 +229,12 @@ struct SigServer::Impl {
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     QJsonObject users;   // the fixture's, then who the API server says they are
+    // The accounts this server's own rooms file names (its users, the owners, deputies and family
+    // members of its rooms): older than anything a run makes.
+    std::set<QString> fixtureAccounts;
+    // When each account was made (seconds since the epoch; 0 before the API server kept it), as the
+    // API server tells.
+    std::map<QString, qint64> registered;
     std::map<QString, Song> songs;   // by bzid, as the API server's library names them
     std::map<QString, RoomState> rooms;
     // Finished match turns, scored, each with an id of its own ("turn"), until the API server says
@@ -372,9 +393,41 @@ struct SigServer::Impl {
                 c.uid == kAnonymous ? void(++anonymous) : void(people.insert(c.uid));
         return int(people.size()) + anonymous;
     }
+    // An account older than any flood: one the rooms file names, or one the API server says was
+    // made long enough ago.
+    bool established(const QString &uid) const {
+        if (uid.isEmpty() || uid == kAnonymous)
+            return false;
+        if (fixtureAccounts.count(uid))
+            return true;
+        const auto made = registered.find(uid);
+        return made != registered.end() && made->second <= QDateTime::currentSecsSinceEpoch() - kMemberAfterSeconds;
+    }
+    // A member has been in the life of the rooms: an account older than any flood, or a deputy or
+    // family member of a room whose owner is one (a fresh account makes itself the owner of a
+    // room and of a family for the asking, so its own say makes nobody a member).
+    bool isMember(const QString &uid) const {
+        if (established(uid))
+            return true;
+        if (uid.isEmpty() || uid == kAnonymous)
+            return false;
+        for (const auto &[rid, r] : rooms) {
+            const QJsonObject &f = r.fixture;
+            const bool named = f.value("admins").toArray().contains(QJsonValue(uid)) || f.value("members").toArray().contains(QJsonValue(uid)) ||
+                               f.value("family_owner").toString() == uid;
+            if (named && established(f.value("owner").toObject().value("uid").toString()))
+                return true;
+        }
+        return false;
+    }
+    ConnectionPlaces::Asker placeAsker(const QString &uid) const {
+        if (uid == kAnonymous)
+            return ConnectionPlaces::Asker::Anonymous;
+        return isMember(uid) ? ConnectionPlaces::Asker::Member : ConnectionPlaces::Asker::Newcomer;
+    }
     // Whether `c` may log in as `uid` with `ticket` (see ConnectionPlaces): an account at its
     // bound has its oldest connection (on that ticket, or of the account) make way.
-    bool takePlace(const Client &c, const QString &uid, const QString &ticket) {
+    bool takePlace(const Client &c, const QString &uid, const QString &ticket, ConnectionPlaces::Asker asker) {
         ConnectionPlaces::LoggedIn now;
         Client *oldestOnTicket = nullptr, *oldestOfAccount = nullptr;
         auto older = [](Client *&oldest, Client &o) { oldest = !oldest || o.number < oldest->number ? &o : oldest; };
@@ -383,6 +436,7 @@ struct SigServer::Impl {
                 continue;
             ++now.all;
             now.anonymous += o.uid == kAnonymous ? 1 : 0;
+            now.newcomers += o.newcomer ? 1 : 0;
             if (o.ticket == ticket) {
                 ++now.onTicket;
                 older(oldestOnTicket, o);
@@ -392,7 +446,7 @@ struct SigServer::Impl {
                 older(oldestOfAccount, o);
             }
         }
-        switch (places.login(now, uid == kAnonymous)) {
+        switch (places.login(now, asker)) {
         case ConnectionPlaces::Verdict::Take:
             return true;
         case ConnectionPlaces::Verdict::Refuse:
@@ -773,6 +827,14 @@ struct SigServer::Impl {
                 f[QLatin1String(k)] = record.value(QLatin1String(k));
         const QJsonObject owner = record.value("owner").toObject();
         f["owner"] = QJsonObject{{"uid", owner.value("uid").toString()}, {"name", owner.value("name").toString()}};
+        // A family room names its family's members (who are members wherever they log in).
+        if (record.value("members").isArray()) {
+            QJsonArray members;
+            for (const QJsonValue &m : record.value("members").toArray())
+                if (m.isString() && digits.match(m.toString()).hasMatch())
+                    members.append(m);
+            f["members"] = members;
+        }
         if (!f.contains("maxuser"))
             f["maxuser"] = "200";
         if (!f.contains("heartbeat"))
@@ -803,6 +865,13 @@ struct SigServer::Impl {
                 if (record.value(k).isString())
                     known[k] = record.value(k).toString().left(kMaxTalk);
             users[uid] = known;
+            // When the account was made, when told: a record without it leaves what was known.
+            if (record.contains("registered")) {
+                bool number = false;
+                const qint64 made = record.value("registered").toVariant().toString().toLongLong(&number);
+                if (number && made >= 0)
+                    registered[uid] = made;
+            }
             answer(0);
             return true;
         }
@@ -924,7 +993,8 @@ struct SigServer::Impl {
                 return answer(500);
             // Anybody is given an anonymous ticket, and anybody may have an account: neither
             // one ticket nor one account fills the server.
-            if (!takePlace(c, claimed, arg("livesig")))
+            const ConnectionPlaces::Asker asker = placeAsker(claimed);
+            if (!takePlace(c, claimed, arg("livesig"), asker))
                 return answer(534);
             // A connection moving to another identity leaves its room first.
             if (c.loggedIn && c.uid != claimed) {
@@ -937,6 +1007,7 @@ struct SigServer::Impl {
             c.ticket = arg("livesig");
             c.ticketSession = LiveTicket::sessionOf(arg("livesig"));
             c.loggedIn = true;
+            c.newcomer = asker != ConnectionPlaces::Asker::Member;
             return answer(0);
         }
         if (!c.loggedIn)
@@ -1364,6 +1435,14 @@ struct SigServer::Impl {
             dropLater(c, QStringLiteral("a line longer than %1 bytes").arg(kMaxInput), errorWhy(kLineTooLongError));
     }
 
+    // What `c` sent that was not handled yet: what was read, and what waits in its socket.
+    static qsizetype waitingInput(const Client &c) {
+        int inSocket = 0;
+        if (::ioctl(c.fd, FIONREAD, &inSocket) != 0)
+            inSocket = 0;
+        return c.in.size() - c.inAt + inSocket;
+    }
+
     // When `c` is cut for its silence: a stranger when its time to log in is over, a logged-in
     // connection in no room after kRoomlessSilence; never one in a room or at its password prompt.
     static std::optional<Clock::time_point> cutAt(const Client &c) {
@@ -1459,6 +1538,10 @@ struct SigServer::Impl {
                 }
                 if (!drop)
                     handleInput(c);
+                // Lines wait when it sends faster than its share is handled: a backlog past the
+                // bound is not worked through.
+                if (!drop && c.dropReason.isEmpty() && c.lineWaiting() && waitingInput(c) > kMaxWaitingInput)
+                    dropLater(c, QStringLiteral("more than %1 bytes of input waiting").arg(kMaxWaitingInput), errorWhy(kTooManyLinesError));
                 if (!c.dropReason.isEmpty())
                     continue;
                 if (!drop && c.unsent() > 0 && (fds[i].revents & POLLOUT)) {
@@ -1499,10 +1582,19 @@ struct SigServer::Impl {
 SigServer::SigServer(const QJsonObject &fixture) : d(std::make_unique<Impl>()) {
     d->livesig = fixture.value("livesig").toString(QStringLiteral("sonvela-dev-livesig"));
     d->users = fixture.value("users").toObject();
+    for (const QString &uid : d->users.keys())
+        d->fixtureAccounts.insert(uid);
     for (const QJsonValue &v : fixture.value("rooms").toArray()) {
         const QJsonObject r = v.toObject();
         d->rooms[r.value("rid").toString()].fixture = r;
+        d->fixtureAccounts.insert(r.value("owner").toObject().value("uid").toString());
+        if (!r.value("family_owner").toString().isEmpty())
+            d->fixtureAccounts.insert(r.value("family_owner").toString());
+        for (const char *named : {"admins", "members"})
+            for (const QJsonValue &uid : r.value(QLatin1String(named)).toArray())
+                d->fixtureAccounts.insert(uid.toString());
     }
+    d->fixtureAccounts.erase(QString());
 }
 
 SigServer::~SigServer() { stop(); }
@@ -1532,6 +1624,9 @@ bool SigServer::start(int port, const QString &host) {
         return false;
     const int one = 1;
     ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    // Every connection's socket buffers are bounded from its start (see kSocketBuffer).
+    for (const int option : {SO_RCVBUF, SO_SNDBUF})
+        ::setsockopt(s, SOL_SOCKET, option, &kSocketBuffer, sizeof kSocketBuffer);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(quint16(port));

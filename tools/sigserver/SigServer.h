@@ -26,10 +26,13 @@
 // listeners share; 534 meanwhile). A room holds "maxuser" people, one a uid, anonymous listeners
 // in at most half its places, and always lets in its managers. The people list names an anonymous listener "游客"
 // followed by at most 20 characters of the name he joined with. A whisper to nobody in the room
-// is refused (508). A client with a line over 64 KiB or with more than 1 MiB of output unread is
-// dropped, and why is logged on standard error. A connection cut by any limit is told why in its
-// last line before it closes: a "toast" push when it may connect again at once (silent too long,
-// or making way while the server is full), else an "error" push with the code it stands for.
+// is refused (508). What one connection may leave waiting is bounded both ways (and so are its
+// socket's buffers): a client with a line over 64 KiB, with more than 256 KiB of its lines
+// waiting to be handled (it sends faster than its share of the loop) or with more than 1 MiB of
+// output unread is cut, and why is logged on standard error. A connection cut by any limit is
+// told why in its last line before it closes: a "toast" push when it may connect again at once
+// (silent too long, or making way while the server is full), else an "error" push with the code
+// it stands for (513 the line, 541 sending too fast, 534 unread output...).
 //
 // What a connection costs it: 4 of its lines a turn of the loop at most, the others served
 // between; a count for the API server ("roomcounts", "getusers") only looks through what arrived
@@ -38,9 +41,13 @@
 // unless a room's password refused its last join (the person is at the password prompt).
 // The places (ConnectionPlaces): at most 4096 connections in all, fewer when the process may open
 // fewer files, some kept for those not logged in (a newer one taking the oldest's place), half of
-// the others at most for anonymous listeners, 4 a ticket and 8 an account (its newest login
-// taking the place of its oldest; 534 past the others); when the system refuses a connection for
-// want of files, a connection that has not logged in makes way or accepting waits 100 ms.
+// the others at most for anonymous listeners, three quarters for newcomers (anonymous listeners
+// and accounts that are no members), 4 a ticket and 8 an account (its newest login taking the
+// place of its oldest; 534 past the others). A member is an account the rooms file names, one
+// the API server says was made a day or more ago, or a deputy or family member of a room whose
+// owner is such an account: fresh accounts, which anybody may make, do not lock members out.
+// When the system refuses a connection for want of files, a connection that has not logged in
+// makes way or accepting waits 100 ms.
 // The API server's own commands are proven with the link key (setApiSig), never handed to the
 // apps and never sent: each comes on a connection that first asked "challenge" with a nonce of
 // its own, was answered with this server's nonce and its proof of the key over both, and ends in
@@ -48,7 +55,8 @@
 // (LinkProof; 500 otherwise). With them the API server tells which sign-ins ended ("endticket": "sessions", answered with this run's "instance"),
 // asks for a room's queue ("getmics") and for who is in it ("getusers"), makes and updates rooms ("putroom"), dissolves them
 // ("dissolve": their users get "family_dissolve") and asks how full each is ("roomcounts"). It
-// also tells who its users are ("putuser": the nickname and level it holds, over the fixture's),
+// also tells who its users are ("putuser": the nickname and level it holds, over the fixture's,
+// and "registered", when the account was made), a family room's "members" with the room,
 // which songs its library has ("putsongs": a "reqmic" naming only the accompaniment id is relayed
 // with the song's name, singer and length) and which gifts were bought in a room ("roomgift":
 // every user of the room gets the "gift" push with sender, addressee, gift id, words and

@@ -37,6 +37,7 @@
 
 #include <QHash>
 #include "WeiBo.h"
+#include "WeiBoCounts.h"
 #include "WeiboTableViewController.h"
 #include "iVelum.h"
 
@@ -138,6 +139,14 @@ void WeiboDetailViewControllerV2::viewDidLoad() {
     likedDict_ = std::make_unique<LikedTable>(LikedTable::load());
     initView();
     updateView();
+    // The work's counts changed by an action here or on another screen: they show at once.
+    QPointer<WeiboDetailViewControllerV2> self(this);
+    fnd::NotificationCenter::defaultCenter().addObserver(this, WeiBoCounts::notificationName(), [self](const fnd::Notification &n) {
+        if (!self || !self->weibo_ || !self->replyCount_ || !WeiBoCounts::apply(n.userInfo, *self->weibo_))
+            return;
+        if (const auto w = self->work())
+            self->showCounts(*w);
+    });
 }
 
 void WeiboDetailViewControllerV2::viewWillAppear(bool animated) {
@@ -402,11 +411,7 @@ void WeiboDetailViewControllerV2::updateView() {
     genderImageView_->setImage(ui::Image::named(w->isFemale() ? QStringLiteral("wbdetail_female") : QStringLiteral("wbdetail_male")));
     songName_->setText(w->songName() + QStringLiteral(" - %1").arg(w->singerName()));
     timeLabel_->setText(date::dateStringSinceNow(w->addtime()));
-    replyCount_->setText(w->replys().isEmpty() ? QStringLiteral("0") : w->replys());
-    forwardCount_->setText(w->forwards().isEmpty() ? QStringLiteral("0") : w->forwards());
-    if (!w->likedCount().isEmpty())
-        favoriteCount_->setText(w->likedCount());
-    listenLabel_->setText(w->listenedCount());
+    showCounts(*w);
     focusCount_->setText(w->fansCount());
 
     // Sing mode: an invitation, or a chorus (of the work or of the given post), sings the chorus part.
@@ -997,6 +1002,14 @@ void WeiboDetailViewControllerV2::onRelationStatus(int status) {
     case 2: setFollowed(false); break;
     default: break;
     }
+}
+
+void WeiboDetailViewControllerV2::showCounts(const WeiBo &w) {
+    replyCount_->setText(w.replys().isEmpty() ? QStringLiteral("0") : w.replys());
+    forwardCount_->setText(w.forwards().isEmpty() ? QStringLiteral("0") : w.forwards());
+    if (!w.likedCount().isEmpty() && !isLiking_)
+        favoriteCount_->setText(w.likedCount());
+    listenLabel_->setText(w.listenedCount());
 }
 
 void WeiboDetailViewControllerV2::setFollowed(bool followed) {

@@ -172,6 +172,8 @@ private:
     void requestAuthor();
     void firstAnimation(int type);
     void keyboardChanged(double height);
+    // The work's comments, forwards, likes and listens; a like on its way keeps its count.
+    void showCounts(const WeiBo &w);
 
     std::shared_ptr<WeiBo> weibo_;
     std::unique_ptr<LikedTable> likedDict_;
