@@ -29,6 +29,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -520,6 +521,9 @@ struct EveningParam {
     const char *name;
     enum Kind { Charts, SignedIn, Registered } kind;
 };
+
+// Shown by the test lists under its name.
+void PrintTo(const EveningParam &evening, std::ostream *out) { *out << evening.name; }
 
 class AppProcessEvening : public ::testing::TestWithParam<EveningParam> {};
 
