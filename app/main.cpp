@@ -178,6 +178,7 @@ int main(int argc, char **argv) {
         });
     }
     ui::TouchScript touches([&delegate] { return delegate.window(); }, scriptLines);
+    touches.setOpener(&ShellScreens::openRegistered);
     if (parser.isSet(script))
         touches.start();
     QObject::connect(&qapp, &QCoreApplication::aboutToQuit, [app] { app->terminate(); });

@@ -71,6 +71,7 @@ void RecharegJailbreakViewController::viewDidLoad() {
     v->addSubview(cheaperTable_);
 
     priceView_ = new ui::View(v->bounds());
+    priceView_->setParent(this);   // the amounts pop-up comes and goes; the screen keeps it in between
     priceView_->setBackgroundColor(QColor(0, 0, 0, 120));
     priceTableView_ = new ui::TableView(QRectF(30, 80, w - 60, 260));
     priceTableView_->setDataSource(this);
@@ -87,6 +88,7 @@ void RecharegJailbreakViewController::viewDidLoad() {
     priceView_->insertSubview(close, 0);
 
     rechargeHistory_ = AccountUi::barButton(QStringLiteral("交易明细"));
+    rechargeHistory_->setParent(this);   // the screen keeps it until its bar shows it
     rechargeHistory_->setFrame(QRectF(0, 0, 72, 40));
     rechargeHistory_->addTarget(this, [this](ui::Control *) { rechargeHistoryBtnClicked(); }, ui::ControlEventTouchUpInside);
 

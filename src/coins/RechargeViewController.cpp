@@ -78,6 +78,7 @@ void RechargeViewController::viewDidLoad() {
     backgroundScrollView_->addSubview(cheaperTableView_);
 
     rechargeHistoryBtn_ = AccountUi::barButton(QStringLiteral("交易明细"));
+    rechargeHistoryBtn_->setParent(this);   // shown only to a signed-in user; the screen keeps it
     rechargeHistoryBtn_->setFrame(QRectF(0, 0, 72, 40));
     rechargeHistoryBtn_->addTarget(this, [this](ui::Control *) { onRechargeHistoryBtnClicked(); }, ui::ControlEventTouchUpInside);
 

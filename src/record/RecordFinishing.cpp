@@ -78,6 +78,8 @@ bool RecordFinishing::renameSong() {
     if (input.cover.isNull() && page_.isVideoRecord_ && page_.video_)
         input.cover = page_.video_->defaultCover();
     const int result = WorkNaming::renameSong(page_.work_, input, Session::sharedSession());
+    // Named (a cover that could not be written aside): the work is queued under its own name.
+    page_.takeKept_ = page_.takeKept_ || result == WorkNaming::kNamed || result == WorkNaming::kCoverFailed;
     if (result == WorkNaming::kNamed)
         return true;
     page_.uninstallTips(WorkNaming::failureText(result));

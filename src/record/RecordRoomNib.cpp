@@ -53,6 +53,8 @@ ui::View *topBar(ui::View *page, ui::Button **back, ui::Label **name) {
 
 }  // namespace
 
+void RecordRoomNib::keep(ui::View *loose) const { loose->setParent(root); }
+
 RecordRoomNib::RecordRoomNib(ui::View *rootView) : root(rootView) {
     // The screen shows below the status bar: its pages are as high as the space left, so the
     // buttons at their foot stay inside the window.
@@ -94,6 +96,7 @@ RecordRoomNib::RecordRoomNib(ui::View *rootView) : root(rootView) {
     toneButton = button(bar, QRectF(276, 0, 44, 44), QStringLiteral("DareVizozu_yinxiao"));
 
     m_tipsView = new ui::View(QRectF(0, 14, 320, 30));
+    keep(m_tipsView);   // slides away once, taken off the page when it has
     m_tipsView->setBackgroundColor(QColor(233, 84, 107, 220));
     label(m_tipsView, QRectF(0, 5, 320, 20), 13, ui::TextAlignment::Center, QStringLiteral("戴上耳机演唱，效果更好哦"));
     m_backgroudView->insertSubviewBelow(m_tipsView, bar);
@@ -174,6 +177,7 @@ RecordRoomNib::RecordRoomNib(ui::View *rootView) : root(rootView) {
 
     // ---- settings panel ----
     m_volumeBackView = new ui::View(QRectF(0, 0, 320, h));
+    keep(m_volumeBackView);   // on a page only while the settings panel shows
     m_volumeBackView->setBackgroundColor(Qt::black);
     m_volumeBackView->setAlpha(0);
     m_volumeView = new ui::View(QRectF(0, h, 320, 210));

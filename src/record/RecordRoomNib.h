@@ -3,7 +3,8 @@
 // by side (the screen slides them left and back), the count-down, the headphone hint, the lyric
 // panel and the singing-settings panel over both. Members are the screen's outlets by name; the
 // tags that decide behaviour are set here (page buttons 1..5, effect buttons 0..4, volume sliders
-// 0 and 1). Wiring the actions is the screen's.
+// 0 and 1). Wiring the actions is the screen's. Every view belongs to `root`: those the screen
+// takes off its pages now and then (the hint, the settings panel's dimming layer) go with it too.
 
 #include <QList>
 #include <QRectF>
@@ -83,4 +84,8 @@ public:
 
     // The page buttons (tags 1..5) of both pages.
     QList<ui::Button *> pageButtons() const;
+
+private:
+    // A view that is off the screen's pages at times: `root` owns it all the same.
+    void keep(ui::View *loose) const;
 };

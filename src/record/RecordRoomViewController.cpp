@@ -68,6 +68,14 @@ RecordRoomViewController::~RecordRoomViewController() {
         stopTimer();
     if (swap_)
         swap_->setDelegate(nullptr);
+    if (status_ == kLeaving && engine_) {
+        // Left through 放弃: the engine's mix (a saved take was moved away from it) goes once the
+        // engine, which may still be finishing it, is gone.
+        const std::shared_ptr<EngineSong> mix = engine_->mixer();
+        engine_.reset();
+        if (mix)
+            WorkNaming::discardTake({QString::fromStdString(mix->fileURL)});
+    }
 }
 
 void RecordRoomViewController::viewWentAway() {

@@ -541,7 +541,19 @@ void RecordRoomViewControllerV5::popNow() {
     ui::NavigationController *nav = navigationController();
     if (!nav || nav->topViewController() != this)
         return;
+    // The screen leaves by its own hand (放弃, or the leave alert mid-take): the engine has
+    // stopped writing, and a take nobody kept is not left behind in the product folder.
+    discardTake();
     common::popView(this);
+}
+
+void RecordRoomViewControllerV5::discardTake() {
+    QStringList files;
+    if (const std::shared_ptr<EngineSong> mix = engine_ ? engine_->mixer() : nullptr; mix && !mix->fileURL.empty())
+        files << QString::fromStdString(mix->fileURL);
+    if (work_ && !takeKept_)
+        files << work_->filePath();
+    WorkNaming::discardTake(files);
 }
 
 void RecordRoomViewControllerV5::storeSettings() { settings_.store(Session::sharedSession()); }

@@ -206,6 +206,9 @@ private:
     bool accompanimentUsable() const;
     void hideHUD();
     void popNow();
+    // The take's files, unless it was kept (saved or shared): the engine's mix, and the work
+    // made of it (a joined music video).
+    void discardTake();
     void logEvent(const QString &event, const QString &describe);
     int playerStatus() const;
     double currentTime() const;
@@ -227,6 +230,7 @@ private:
     bool deviceErrorShown_ = false;
     QString mixerUid_;
     std::shared_ptr<Song> work_;        // the app's side of the engine's mix
+    bool takeKept_ = false;             // work_ was saved or shared: its file is the user's now
     QImage albumImage_;
     QPointer<ProgressBox> hud_;   // a subview of the screen's view once shown
     LrcxLoader *lrcLoader_ = nullptr;

@@ -242,6 +242,7 @@ void RecordTakeStates::stoppedHandling() {
         const std::shared_ptr<EngineSong> mix = page_.engine_->mixer();
         page_.mixerUid_ = mix ? QString::fromStdString(mix->uid) : QString();
         page_.work_ = HostSong::productSong(page_.song_.get(), mix.get());
+        page_.takeKept_ = false;
         page_.status_ = RecordRoomViewControllerV5::kPreview;
         page_.engine_->preview();
         page_.logEvent(QStringLiteral("play"), QStringLiteral("RecordRoom"));

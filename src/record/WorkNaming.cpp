@@ -10,6 +10,7 @@
 #include "SystemLog.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -64,6 +65,12 @@ int WorkNaming::renameSong(const std::shared_ptr<Song> &work, const Input &input
     }
     SongQueue::shared().addUploadSong(work);
     return result;
+}
+
+void WorkNaming::discardTake(const QStringList &files) {
+    for (const QString &file : files)
+        if (!file.isEmpty() && QFile::exists(file) && !QFile::remove(file))
+            fnd::systemLog(QStringLiteral("discardTake: cannot remove %1").arg(file));
 }
 
 QString WorkNaming::failureText(int result) {

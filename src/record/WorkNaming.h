@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -42,6 +43,9 @@ public:
     static double audioLength(const QString &path);
 
     static int renameSong(const std::shared_ptr<Song> &work, const Input &input, Session *session);
+    // A take thrown away (放弃, or left mid-take) takes its files with it: removes those of `files`
+    // that are there, once nothing writes them any more, and logs any it cannot.
+    static void discardTake(const QStringList &files);
     // The toast for a result that stops the hand-over; empty for kNamed.
     static QString failureText(int result);
 };

@@ -239,6 +239,7 @@ void QNPhotoBrowser::viewDidLoad() {
     bar->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin);
     bar->setBarStyle(ui::Toolbar::BarStyleBlackTranslucent);
     toolbar_ = bar;
+    bar->setParent(this);   // shown only with more than one photo or the action button; kept in between
 
     removeButton_ = new ui::BarButtonItem(ui::BarButtonItem::SystemItemTrash);
     removeButton_->addTarget(this, &QNPhotoBrowser::removeButtonPressed, ui::ControlEventTouchUpInside);

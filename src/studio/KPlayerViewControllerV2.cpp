@@ -145,6 +145,9 @@ void KPlayerViewControllerV2::buildViews() {
     titleLabel->setFont(ui::Font::boldSystemFontOfSize(18));
     titleView->addSubview(titleLabel);
     leftButton = new ui::Button(QRectF(0, 0, 50, 30));
+    // The bar shows these on the mode that has them; the screen keeps them on the others.
+    titleView->setParent(this);
+    leftButton->setParent(this);
     leftButton->setTitle(QStringLiteral("返回"));
     leftButton->setTag(2);
 

@@ -36,9 +36,12 @@
 #include "Window.h"
 #include "ActionSheet.h"
 #include "ProgressBox.h"
+#include "SongQueue.h"
 #include "TestSupport.h"
+#include "TouchScript.h"
 #include "iVelum.h"
 
+#include <QFile>
 #include <QUrl>
 
 #include <thread>
@@ -324,6 +327,55 @@ TEST_F(RecordScreenTest, ReRecordFromThePreviewGoesBackWithoutACountDown) {
     EXPECT_FALSE(screen->isCountingDown());
     EXPECT_EQ(player->count("record"), records + 1);   // at once in audio mode
 }
+
+// The views the screen takes off its pages now and then (the headphone hint once it slid away,
+// the settings panel's dimming layer until the panel first shows) go with the screen.
+TEST_F(RecordScreenTest, ViewsOffThePagesGoWithTheScreen) {
+    open();
+    step(5.0);
+    const QPointer<ui::View> hint(screen->nib()->m_tipsView), dim(screen->nib()->m_volumeBackView);
+    ASSERT_FALSE(hint.isNull());
+    ASSERT_FALSE(dim.isNull());
+    EXPECT_EQ(hint->superview(), nullptr) << "the hint slid away";
+    EXPECT_EQ(dim->superview(), nullptr) << "the panel has not shown";
+    closeWindow();
+    EXPECT_TRUE(hint.isNull());
+    EXPECT_TRUE(dim.isNull());
+}
+
+// 放弃 on the preview: the screen goes once the engine has stopped, and the take goes with it,
+// unless it was kept (shared: the queued work is the user's).
+class DiscardTest : public RecordScreenTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DiscardTest, DiscardingThePreviewRemovesAnUnkeptMix) {
+    const bool sharedFirst = GetParam();
+    open();
+    recordAndFinish();
+    const QString mix = QString::fromStdString(screen->m_dareVizozu()->mixer()->fileURL);
+    ASSERT_TRUE(QFile::exists(mix));
+    QString kept;
+    if (sharedFirst) {
+        ui::Control item;
+        item.setTag(5);
+        screen->clickAction(&item);   // the share menu's post item: named, queued, the composer up
+        ASSERT_EQ(SongQueue::shared().uploadQueue().size(), 1);
+        kept = SongQueue::shared().uploadQueue().front()->filePath();
+        nav->popViewControllerAnimated(false);
+        fnd::drainMainQueue();
+    }
+    player->answers = true;
+    uitest::tapView(screen->nib()->backButton2);
+    ui::View *discard = ui::TouchScript::findShowing(window, QStringLiteral("放弃"));
+    ASSERT_NE(discard, nullptr) << "the sheet offers 放弃";
+    uitest::tapView(discard);
+    fnd::drainMainQueue();
+    EXPECT_EQ(nav->topViewController(), root);
+    EXPECT_FALSE(QFile::exists(mix));
+    if (sharedFirst)
+        EXPECT_TRUE(QFile::exists(kept)) << kept.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(KeptOrNot, DiscardTest, ::testing::Bool());
 
 TEST_F(RecordScreenTest, LeavingWaitsForTheStoppedStatusStoresTheSettingsAndPops) {
     open();

@@ -3,9 +3,15 @@
 // offscreen platform and in a real X window under Xvfb, its log is kept for the next start and
 // shown on a terminal, and an evening of screens ends with no leak reported.
 
+#include "DevDatabase.h"
 #include "DevServer.h"
+#include "DevSignIn.h"
+#include "LiveSignalRoutes.h"
 #include "PseudoTerminal.h"
 #include "RunProgram.h"
+#include "ScreenFactory.h"
+#include "ShellScreens.h"
+#include "SigServer.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
@@ -21,6 +27,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -62,9 +71,10 @@ QProcessEnvironment appEnvironment(const QString &home, const QString &apiHost, 
     env.insert("QT_QPA_PLATFORM", platform);
     env.remove("DBUS_SESSION_BUS_ADDRESS");   // no desktop bus: media keys stay off
     // The app leaves normally, so its leak check speaks; a system library's lifetime buffers
-    // (D-Bus under the xcb platform) are not ours and would turn every exit into a failure.
+    // (D-Bus under the xcb platform) are not ours and would turn every exit into a failure. The
+    // same options as a person's run (scripts/run): the file's names, and no table of them.
     if (!env.contains("LSAN_OPTIONS"))
-        env.insert("LSAN_OPTIONS", "suppressions=" + sv::test::sourceDir() + "/tests/lsan.supp");
+        env.insert("LSAN_OPTIONS", "suppressions=" + sv::test::sourceDir() + "/tests/lsan.supp:print_suppressions=0");
     return env;
 }
 
@@ -165,7 +175,7 @@ QString sharedPostAndZone(const char *title, int x, int y) {
         .arg(QString::fromUtf8(title)).arg(x).arg(y);
 }
 
-const QString &evening() {
+const QString &eveningOfTheCharts() {
     static const QString script =
         QStringLiteral("# a post from the charts, its share sheet, its singer's zone\ntap 歌榜\n") +
         sharedPostAndZone("小城故事", 160, 90) +
@@ -416,46 +426,197 @@ TEST(AppProcess, ACopierThatIsGoneBreaksNothing) {
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/crash_pending")));
 }
 
-// The screens a person opens in an evening, against the local server: three posts from the
-// charts, each shared (the share sheet up and cancelled) and its singer's zone opened, the play
-// list with its downloads tab edited, and a live room entered and left. Then the app quits as from
-// the desktop, and its leak check, which runs as it ends, has nothing to say. The toolkit's and
-// the system libraries' own lifetime allocations are suppressed by name only (tests/lsan.supp).
-TEST(AppProcess, TheScreensOfAnEveningLeaveNothingLeakedAtExit) {
+// ---- evenings: the app run as a person spends an evening with it, then its exit's leak check ----
+
+namespace {
+
+// Whether the app under test reports leaks at all: it is built with the same sanitizers as this
+// binary, and only AddressSanitizer's leak check (not ThreadSanitizer, not a plain build) speaks
+// at its exit.
+constexpr bool leakCheckedBuild() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
+// The file a signed-in evening's captcha step reads its code from (tmp is the app's home's).
+const char *const kCaptchaFile = "captcha.txt";
+
+// Signing in as a person does: the row at the top of 设置, name and password, the captcha read
+// off the picture (handed over by the test through a file), and back on 设置 signed in.
+QString signIn(const QString &codeFile) {
+    return QStringLiteral("tapimage maintab_menu\ntapimage tab_setting\ntap 登录享受更多精彩\n"
+                          "tap 用户名\ntype singer\ntap 密码\ntype %1\ntapat 160 195\n"
+                          "wait (点击刷新)\ntap 请输入图中的验证码\ntypefile %2\ntap 发送\nwait 账号管理\n")
+        .arg(sv::test::devPassword(), codeFile);
+}
+
+// Every row of 设置 (signed in), each screen it opens left through its back button.
+const QString &settingsRows() {
+    static const QString steps = QStringLiteral(
+        "tap 账号管理\nwait 退出登录\ntapat 22 40\n"
+        "tap 视频设置\nwait 禁止播放视频\ntapat 22 40\n"
+        "tap 清除缓存\n"
+        "tap 关于\ntapat 22 40\n"
+        "tap 使用和隐私条款\ntapat 22 40\n"
+        "tap 给我们评分\ntap 意见反馈\n"
+        "tap 麦克风延迟校准（未校准）\nwait 账号管理\n");
+    return steps;
+}
+
+// The menu's screens: each of its six buttons (messages, find friends and its searches, the own
+// zone, the ranking, families, home) and its help button.
+const QString &menuScreens() {
+    static const QString steps = QStringLiteral(
+        "tapimage maintab_menu\ntapimage tab_1\nwait 原创\n"
+        "tapimage maintab_menu\ntapimage tab_2\nwait 按昵称找朋友\n"
+        "tap 按昵称找朋友\ntapat 22 40\ntap 搜索房间\ntapat 22 40\ntap 搜索家族\ntapat 22 40\nwait 按昵称找朋友\n"
+        "tapimage maintab_menu\ntapimage tab_3\nwait 我的作品\n"
+        "tapimage maintab_menu\ntapimage tab_4\nwait 排名\n"
+        "tapimage maintab_menu\ntapimage tab_5\nwait 家族\n"
+        "tapimage maintab_menu\ntapimage tab_cancel\n"
+        "tapimage maintab_menu\ntapimage tab_0\nwait 歌榜\n");
+    return steps;
+}
+
+// The signed-in evening: 设置 and its rows, the menu's screens, a song sung alone, its take shared
+// into the composer (and so kept), sung again through 重录 and that take thrown away with 放弃,
+// and a room entered, its people and its mic queue looked at, its sheets opened and left.
+QString signedInEvening(const QString &codeFile) {
+    return signIn(codeFile) + settingsRows() + menuScreens() +
+           QStringLiteral("# the song list (its guide swiped through and closed), the song's row downloads it\n"
+                          "tapimage maintab_sing\nwaitimage guide_studio_i5_1\ndrag 300 300 20 300\ntapimage guide_close\n"
+                          "wait 旧吉他\ntapat 280 435\nwait 演唱\ntapat 280 435\ntap 独唱\n"
+                          "wait 00:01\ntapimage DareVizozu_finish\nwait 保存\n"
+                          "tap 分享\ntapat 266 410\nwait 上传歌曲\ntapat 22 40\n"
+                          "tapimage nav_back\ntap 重录\ntap 确定\n"
+                          "wait 00:01\ntapimage DareVizozu_finish\nwait 保存\n"
+                          "tapimage nav_back\ntap 放弃\nwait 旧吉他\n") +
+           QStringLiteral("# a room through the signalling server\n"
+                          "tapimage maintab_menu\ntapimage tab_0\ntap 现场\nwait 晚风歌房\ntapat 80 190\nwait ID:1001\n"
+                          "tap 听众\nwait 观众列表\ntapat 22 40\nwait ID:1001\n"
+                          "tap 排麦\nwait 0位在排麦\ntapat 22 40\nwait ID:1001\n"
+                          "tap 更多\ntap 取消\ntap 邀请\ntap 取  消\n"
+                          "tapat 26 101\ntap 确定\nwait 晚风歌房\nquit\n");
+}
+
+// Every screen the app registers, each opened in place of the one before, as made with no set-up.
+QString everyRegisteredScreen() {
+    ShellScreens::registerAll();
+    QString steps = QStringLiteral("wait 歌榜\n");
+    for (const QString &name : ScreenFactory::registeredNames())
+        steps += QStringLiteral("open %1\n").arg(name);
+    return steps + QStringLiteral("open HomeViewControllerV4\nquit\n");
+}
+
+struct EveningParam {
+    const char *name;
+    enum Kind { Charts, SignedIn, Registered } kind;
+};
+
+// Shown by the test lists under its name.
+void PrintTo(const EveningParam &evening, std::ostream *out) { *out << evening.name; }
+
+class AppProcessEvening : public ::testing::TestWithParam<EveningParam> {};
+
+}  // namespace
+
+// The screens a person opens in an evening, against the local server and, for a room, the room
+// signalling server. Then the app quits as from the desktop, and its leak check, which runs as it
+// ends, has nothing to say, in its log or on the terminal. The toolkit's and the system
+// libraries' own lifetime allocations are suppressed by name only (tests/lsan.supp). The screens
+// are split over a few runs, each its own test, so that each stays short on a busy machine.
+TEST_P(AppProcessEvening, TheScreensOfAnEveningLeaveNothingLeakedAtExit) {
+    if (!leakCheckedBuild())
+        GTEST_SKIP() << "this build has no leak check (SV_SANITIZE without address): the app's exit would say nothing";
     if (!QFileInfo::exists(appBinary()))
         GTEST_SKIP() << "the app is not built";
+    const EveningParam evening = GetParam();
     const QString dir = sv::test::tempDir();
     sv::dev::DevServer server(sv::test::sourceDir() + QStringLiteral("/tools/devserver/fixtures"));
     QString error;
     ASSERT_TRUE(server.setDataDir(dir + QStringLiteral("/server"), &error)) << error.toStdString();
+    sv::sig::SigServer sig(sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath()));
+    if (evening.kind == EveningParam::SignedIn) {
+        ASSERT_TRUE(sig.start());
+        sv::dev::installLiveSignalRoutes(server, QStringLiteral("127.0.0.1"), sig.port(), sig.livesig());
+    }
     ASSERT_TRUE(server.start(0));
+
+    const QString home = dir + QStringLiteral("/home");
+    const QString codeFile = dir + QLatin1Char('/') + QLatin1String(kCaptchaFile);
+    QString text;
+    switch (evening.kind) {
+    case EveningParam::Charts: text = eveningOfTheCharts(); break;
+    case EveningParam::SignedIn: text = signedInEvening(codeFile); break;
+    case EveningParam::Registered: text = everyRegisteredScreen(); break;
+    }
     const QString script = dir + QStringLiteral("/evening.txt");
     {
         QFile f(script);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(evening().toUtf8());
+        f.write(text.toUtf8());
     }
 
-    const QString home = dir + QStringLiteral("/home");
     QProcessEnvironment env = appEnvironment(home, server.baseUrl(), "offscreen");
     // The test runner turns leak checks off for the test binaries (they leave with _Exit); the
     // app leaves normally, and its check is the point here.
     env.insert("ASAN_OPTIONS", "detect_leaks=1");
-    QProcess app;
-    app.setProcessEnvironment(env);
-    app.setProcessChannelMode(QProcess::MergedChannels);
-    app.start(appBinary(), {"--script", script});
-    ASSERT_TRUE(app.waitForStarted(waitMs(10)));
-    ASSERT_TRUE(app.waitForFinished(waitMs(240)));
+    // The recording screen sings through the file-backed sound device.
+    env.insert("SONVELA_AUDIO_DEVICE", "file");
+    // A person reads the captcha off its picture; the test reads it where the server keeps it
+    // and hands it over through the file the script's step waits for.
+    std::atomic<bool> running{true};
+    std::thread handover([&] {
+        if (evening.kind != EveningParam::SignedIn)
+            return;
+        sv::dev::DevDatabase db;
+        QString code;
+        while (running && code.isEmpty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            QString ignored;
+            if (db.isOpen() || db.open(dir + QStringLiteral("/server/devserver.sqlite"), &ignored))
+                code = db.value("SELECT code FROM challenges ORDER BY rowid DESC LIMIT 1").toString();
+        }
+        QFile f(codeFile + QStringLiteral(".part"));
+        if (!code.isEmpty() && f.open(QIODevice::WriteOnly) && f.write(code.toUtf8()) > 0) {
+            f.close();
+            QFile::rename(f.fileName(), codeFile);
+        }
+    });
+    // On a terminal, as a person starts it: what the terminal shows is checked as well as the log.
+    const TerminalRun run = runOnTerminal(env, {"--script", script});
+    running = false;
+    handover.join();
 
     // Everything the app prints, the leak report too, goes into its log.
     QFile logFile(home + QStringLiteral("/Library/Caches/Session/Log/log.log"));
     ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
     const QByteArray log = logFile.readAll();
     const std::string tail = log.right(20000).toStdString();
-    const int quitLine = int(evening().split(QLatin1Char('\n')).indexOf(QStringLiteral("quit"))) + 1;
+    const int quitLine = int(text.split(QLatin1Char('\n')).indexOf(QStringLiteral("quit"))) + 1;
     EXPECT_TRUE(log.contains(QStringLiteral("script: %1: quit").arg(quitLine).toUtf8())) << "the script stopped:\n" << tail;
     EXPECT_FALSE(log.contains("Sanitizer")) << tail;
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << tail;
-    EXPECT_EQ(app.exitCode(), 0) << tail;
+    EXPECT_FALSE(run.shown.contains("Sanitizer")) << run.shown.right(20000).toStdString();
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "wait status " << run.status << "\n" << tail;
+    if (evening.kind == EveningParam::SignedIn) {
+        // The take thrown away left no mix behind; the shared one is kept under its own name.
+        const QStringList mixes = QDir(home + QStringLiteral("/Documents/Session/mixers")).entryList(QDir::Files);
+        EXPECT_EQ(mixes.filter(QStringLiteral("mixer_tmp")), QStringList()) << mixes.join(' ').toStdString();
+        EXPECT_EQ(mixes.filter(QStringLiteral(".mp4")).size(), 1) << mixes.join(' ').toStdString();
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(AppProcess, AppProcessEvening,
+                         ::testing::Values(EveningParam{"Charts", EveningParam::Charts},
+                                           EveningParam{"SignedIn", EveningParam::SignedIn},
+                                           EveningParam{"EveryRegisteredScreen", EveningParam::Registered}),
+                         [](const ::testing::TestParamInfo<EveningParam> &info) { return std::string(info.param.name); });

@@ -9,7 +9,9 @@
 #include "UIParentView.h"
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QGraphicsItem>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -168,6 +170,52 @@ TEST_F(KNFixture, ZoomPopFliesTheImageBackWhereItCameFrom) {
     EXPECT_EQ(nav->topViewController(), root);
     // The zoom overlay's views are gone once its animation ended.
     EXPECT_EQ(window->subviews().size(), 1);
+}
+
+// A screen that brings its own buttons: one in place of the stand-in back button, one on its
+// navigation item (which the hidden system bar shows and detaches), and one moved onto its bar
+// from a bar of its own making, as the page screen does.
+class OwnButtonsScreen : public ViewController {
+public:
+    QPointer<View> standIn, ownBack, itemButton, moved;
+    void viewWillAppear(bool animated) override {
+        ViewController::viewWillAppear(animated);
+        auto *kn = qobject_cast<KNViewController *>(navigationController());
+        NavigationBarFake *bar = kn ? kn->navItemForViewController(this) : nullptr;
+        if (!bar)
+            return;
+        standIn = bar->leftBarButtonItem();
+        ownBack = new Button(QRectF(0, 0, 44, 44));
+        bar->setLeftBarButtonItem(ownBack);
+        itemButton = new Button(QRectF(0, 0, 50, 30));
+        navigationItem()->setRightBarButtonItem(itemButton);
+        auto *scratch = new NavigationBarFake(QRectF(0, 0, 320, 44));
+        moved = new Button(QRectF(0, 0, 44, 44));
+        scratch->setRightBarButtonItem(moved);
+        bar->setRightBarButtonItem(moved);
+        delete scratch;
+    }
+};
+
+TEST_F(KNFixture, ButtonsHandedToTheBarsGoWithTheScreen) {
+    auto *next = new OwnButtonsScreen;
+    nav->pushViewController(next, false);
+    ASSERT_EQ(nav->topViewController(), next);
+    ASSERT_FALSE(next->standIn.isNull());
+    EXPECT_NE(next->standIn, next->ownBack);
+    ASSERT_FALSE(next->moved.isNull()) << "the bar it was moved to keeps it";
+    EXPECT_EQ(nav->navItemForViewController(next)->rightBarButtonItem(), next->moved);
+    const QPointer<View> standIn = next->standIn, ownBack = next->ownBack, itemButton = next->itemButton, moved = next->moved;
+    const QPointer<ViewController> gone(next);
+    nav->popViewControllerAnimated(false);
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return gone.isNull();
+    }, 5));
+    EXPECT_TRUE(standIn.isNull()) << "the stand-in back button the screen replaced";
+    EXPECT_TRUE(ownBack.isNull());
+    EXPECT_TRUE(itemButton.isNull()) << "the navigation item's button";
+    EXPECT_TRUE(moved.isNull());
 }
 
 TEST(KNLive, RealTransitionPlaysAndCleansUp) {

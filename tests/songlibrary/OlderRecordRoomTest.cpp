@@ -24,7 +24,9 @@
 #include "StudioTestEnv.h"
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +68,21 @@ struct OlderRecordRoom : ::testing::Test {
         ASSERT_EQ(player->count("record "), 1);
         player->time = 42;
         announce(2);
+    }
+    // A take recorded and finished, back on the room from its preview, with a mix of 2 s where
+    // the engine put it; the mix's path.
+    QString finishedTakeWithAMix() {
+        recordTake();
+        tag(RecordRoomViewController::kFinish);
+        announce(3);
+        common::popToSelf(screen, false);
+        const auto mixer = screen->engine()->mixer();
+        EXPECT_TRUE(mixer);
+        const QString mix = mixer ? QString::fromStdString(mixer->fileURL) : QString();
+        EXPECT_EQ(sv::test::runProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=2",
+                                                  "-c:a", "aac", "-f", "mp4", mix}),
+                  0);
+        return mix;
     }
 };
 
@@ -143,16 +160,24 @@ TEST_F(OlderRecordRoom, EffectPanelRestoresTheStoredSettingsAndTheSaveButtonAsks
     answer(0);
 }
 
+// Leaving a take unsaved (放弃录制的歌曲并退出: 确定) leaves no mix behind once the screen is gone.
+TEST_F(OlderRecordRoom, LeavingAnUnsavedTakeRemovesItsMix) {
+    const QString mix = finishedTakeWithAMix();
+    ASSERT_TRUE(QFile::exists(mix));
+    tag(RecordRoomViewController::kBack);
+    answer(0);   // 确定
+    const QPointer<RecordRoomViewController> gone(screen);
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return gone.isNull();
+    }, 10));
+    EXPECT_FALSE(QFile::exists(mix));
+}
+
 TEST_F(OlderRecordRoom, SavingMovesTheMixAndQueuesIt) {
-    recordTake();
-    tag(RecordRoomViewController::kFinish);
-    announce(3);
-    common::popToSelf(screen, false);
+    ASSERT_TRUE(QFile::exists(finishedTakeWithAMix()));
     const auto mixer = screen->engine()->mixer();
     ASSERT_TRUE(mixer);
-    ASSERT_EQ(sv::test::runProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=2",
-                                              "-c:a", "aac", "-f", "mp4", QString::fromStdString(mixer->fileURL)}),
-              0);
     screen->showSaveAlertView();
     answer(1);   // "保存": the engine mixes first
     EXPECT_TRUE(player->called("save " + mixer->fileURL) || player->count("save") > 0);

@@ -1,12 +1,16 @@
 #include "TouchScript.h"
 
 #include "Button.h"
+#include "ImageView.h"
 #include "Label.h"
+#include "TextField.h"
 #include "Window.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <cstdio>
@@ -15,23 +19,40 @@ namespace ui {
 
 namespace {
 
+// What a view shows that a step can name: a label's text, a button's title, a field's text (its
+// placeholder while empty); or, for the image steps, the bundle picture a button or picture view
+// shows.
 QString shownText(View *v) {
     if (auto *label = qobject_cast<Label *>(v))
         return label->text();
     if (auto *button = qobject_cast<Button *>(v))
         return button->currentTitle();
+    if (auto *field = qobject_cast<TextField *>(v))
+        return field->text().isEmpty() ? field->placeholder() : field->text();
     return {};
 }
 
+bool showsImage(View *v, const QString &name) {
+    if (auto *button = qobject_cast<Button *>(v))
+        return button->currentImage().name() == name || button->currentBackgroundImage().name() == name;
+    if (auto *picture = qobject_cast<ImageView *>(v))
+        return picture->image().name() == name;
+    return false;
+}
+
+using Match = bool (*)(View *, const QString &);
+
+bool showsText(View *v, const QString &text) { return shownText(v) == text; }
+
 // Front to back: the last subview is drawn over the ones before it.
-View *findIn(View *v, Window *window, const QString &text, bool reachable) {
+View *findIn(View *v, Window *window, Match matches, const QString &what, bool reachable) {
     if (v->isHidden() || v->alpha() <= 0.01)
         return nullptr;
     const QList<View *> subviews = v->subviews();
     for (int i = int(subviews.size()) - 1; i >= 0; --i)
-        if (View *found = findIn(subviews[i], window, text, reachable))
+        if (View *found = findIn(subviews[i], window, matches, what, reachable))
             return found;
-    if (shownText(v) != text || !v->isShowing())
+    if (!matches(v, what) || !v->isShowing())
         return nullptr;
     const QPointF centre = v->convertPointToView(v->bounds().center(), nullptr);
     if (!window->bounds().contains(centre))
@@ -42,6 +63,13 @@ View *findIn(View *v, Window *window, const QString &text, bool reachable) {
     // not something laid over it, nor a neighbour.
     View *hit = window->hitTest(centre);
     return hit && (hit == v || hit->isDescendantOfView(v) || v->isDescendantOfView(hit)) ? v : nullptr;
+}
+
+View *findShowingMatch(Window *window, Match matches, const QString &what, bool reachable) {
+    if (!window)
+        return nullptr;
+    View::flushLayouts();
+    return findIn(window, window, matches, what, reachable);
 }
 
 double now() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
@@ -67,10 +95,11 @@ bool TouchScript::load(const QString &path, QStringList *lines) {
 }
 
 View *TouchScript::findShowing(Window *window, const QString &text, bool reachable) {
-    if (!window)
-        return nullptr;
-    View::flushLayouts();
-    return findIn(window, window, text, reachable);
+    return findShowingMatch(window, showsText, text, reachable);
+}
+
+View *TouchScript::findShowingImage(Window *window, const QString &imageName, bool reachable) {
+    return findShowingMatch(window, showsImage, imageName, reachable);
 }
 
 void TouchScript::start() {
@@ -120,11 +149,40 @@ bool TouchScript::runLine(const QString &line, bool *done) {
     }
     if (!window)
         return true;   // not yet
-    if (verb == QLatin1String("tap") || verb == QLatin1String("wait")) {
-        View *v = findShowing(window, rest, verb == QLatin1String("tap"));
-        if (v && verb == QLatin1String("tap"))
+    const bool byImage = verb == QLatin1String("tapimage") || verb == QLatin1String("waitimage");
+    if (byImage || verb == QLatin1String("tap") || verb == QLatin1String("wait")) {
+        const bool touch = verb.startsWith(QLatin1String("tap"));
+        View *v = byImage ? findShowingImage(window, rest, touch) : findShowing(window, rest, touch);
+        if (v && touch)
             tap(window, v->convertPointToView(v->bounds().center(), nullptr));
         *done = v != nullptr;
+        return true;
+    }
+    if ((verb == QLatin1String("type") || verb == QLatin1String("typefile")) && !rest.isEmpty()) {
+        // As the keyboard's input method hands text to the field: through its own editor, so
+        // the field's length limit and its delegate's checks apply.
+        auto *field = qobject_cast<TextField *>(window->firstResponder());
+        if (!field)
+            return true;   // not yet: the tap's editing has not begun
+        QString text = rest;
+        if (verb == QLatin1String("typefile")) {
+            QFile file(rest);
+            text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+            if (text.isEmpty())
+                return true;   // not there yet
+        }
+        QInputMethodEvent typed;
+        typed.setCommitString(text);
+        QCoreApplication::sendEvent(field->lineEdit(), &typed);
+        *done = true;
+        return true;
+    }
+    if (verb == QLatin1String("open") && !rest.isEmpty()) {
+        if (!opener_ || !opener_(rest)) {
+            fail(QStringLiteral("cannot open it"));
+            return false;
+        }
+        *done = true;
         return true;
     }
     if (verb == QLatin1String("tapat") && numbers.size() == 2) {

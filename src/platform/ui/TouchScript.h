@@ -5,8 +5,16 @@
 // screens and let it end normally.
 //
 // One step a line ('#' starts a comment line):
-//   tap TEXT            a label or button showing TEXT that a touch at its centre reaches
-//   wait TEXT           until a label or button showing TEXT is in view
+//   tap TEXT            a label, button or text field showing TEXT (an empty field: its
+//                       placeholder) that a touch at its centre reaches
+//   wait TEXT           until a label, button or text field showing TEXT is in view
+//   type TEXT           TEXT typed into the field being edited (the one a tap began editing)
+//   typefile PATH       the same with the text of the file PATH, once it is there: what a person
+//                       reads off the screen (a captcha's code) handed over by whoever runs it
+//   tapimage NAME       a button or picture showing the bundle picture NAME ("tab_setting"), as tap
+//   waitimage NAME      until a button or picture showing the picture NAME is in view
+//   open NAME           the screen the program knows as NAME, opened through the program's opener
+//                       (setOpener); a program without one, or a name it cannot open, stops the script
 //   tapat X Y           a tap at a window point (points)
 //   drag X1 Y1 X2 Y2    a drag between two window points in ten moves
 //   shot PNG            a picture of the window
@@ -39,15 +47,21 @@ public:
 
     void start();
 
-    // The front-most showing view whose text is `text` (a label's text or a button's title),
-    // with its centre inside the window; `reachable`: only one that a touch at its centre reaches.
+    // What `open NAME` calls: true when the screen named NAME now shows (or is on its way).
+    void setOpener(std::function<bool(const QString &name)> opener) { opener_ = std::move(opener); }
+
+    // The front-most showing view whose text is `text` (a label's text, a button's title, a text
+    // field's text or, while empty, its placeholder), with its centre inside the window; `reachable`: only one that a touch at its centre reaches.
     static View *findShowing(Window *window, const QString &text, bool reachable = true);
+    // The same for a button or picture view showing the bundle picture `imageName`.
+    static View *findShowingImage(Window *window, const QString &imageName, bool reachable = true);
 
 private:
     void step();
     bool runLine(const QString &line, bool *done);
     void fail(const QString &why);
     std::function<Window *()> window_;
+    std::function<bool(const QString &)> opener_;
     QStringList lines_;
     int next_ = 0;
     double bound_;

@@ -26,10 +26,7 @@ ViewController::ViewController(QObject *parent) : QObject(parent) { registry().a
 ViewController::~ViewController() {
     disconnect(viewGone_);
     registry().removeOne(this);
-    for (View *item : liveObjects(ownedToolbarItems_)) {
-        item->removeFromSuperview();
-        delete item;
-    }
+    ownedToolbarItems_.deleteAll();
     if (view_) {
         View *v = view_;
         view_ = nullptr;
@@ -51,10 +48,8 @@ void ViewController::setToolbarItems(const QList<View *> &items, bool animated) 
     for (View *v : items)
         if (v) {
             toolbarItems_ << v;
-            if (!ownedToolbarItems_.contains(v))
-                ownedToolbarItems_ << v;
+            ownedToolbarItems_.own(v);
         }
-    ownedToolbarItems_.removeAll(nullptr);
     NavigationController *nav = navigationController();
     if (nav && nav->isViewLoaded() && nav->topViewController() == this && nav->toolbar())
         nav->toolbar()->setItems(items, animated);

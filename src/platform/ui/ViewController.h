@@ -7,6 +7,8 @@
 // A controller deletes its view when it goes. Containers (navigation, tab, presented
 // controllers) own their children as QObject children.
 
+#include "OwnedViews.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -120,7 +122,8 @@ private:
     // not on screen); it appears again when this one is dismissed.
     QPointer<ViewController> covered_;
     QList<QPointer<ViewController>> children_;
-    QList<QPointer<View>> toolbarItems_, ownedToolbarItems_;
+    QList<QPointer<View>> toolbarItems_;
+    OwnedViews ownedToolbarItems_;
     Appearance appearance_ = Disappeared;
     bool appearAnimated_ = false;
     bool hidesBottomBar_ = false;

@@ -2,10 +2,13 @@
 
 #include "AccountScreens.h"
 #include "AppDele.h"
+#include "Application.h"
 #include "FeedScreens.h"
 #include "GongyueViewController.h"
+#include "KUITabBarController.h"
 #include "LiveRoomRtmpMedia.h"
 #include "LiveScreens.h"
+#include "NavigationController.h"
 #include "PlayerScreens.h"
 #include "PlazaScreens.h"
 #include "RecordScreens.h"
@@ -31,4 +34,18 @@ void ShellScreens::registerAll() {
                                   [](const fnd::Value &setup) -> KBaseViewController * { return WebViewController::fromSetup(setup); });
     ScreenFactory::registerScreen<VideoModelChoiceViewController>();
     ScreenFactory::registerScreen<GongyueViewController>();
+}
+
+bool ShellScreens::openRegistered(const QString &className) {
+    if (!ScreenFactory::isRegistered(className))
+        return false;
+    auto *delegate = dynamic_cast<AppDele *>(ui::Application::sharedApplication()->delegate());
+    KUITabBarController *tabs = delegate ? delegate->tabBarController() : nullptr;
+    ui::ViewController *top = tabs ? tabs->topViewController() : nullptr;
+    ui::NavigationController *nav = top ? top->navigationController() : nullptr;
+    if (!nav)
+        return false;
+    nav->popToRootViewControllerAnimated(false);
+    nav->pushViewController(ScreenFactory::create(className), false);
+    return true;
 }

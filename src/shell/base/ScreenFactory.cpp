@@ -30,6 +30,12 @@ void ScreenFactory::registerScreen(const QString &className, Maker maker) { make
 
 bool ScreenFactory::isRegistered(const QString &className) { return makers().contains(className); }
 
+QStringList ScreenFactory::registeredNames() {
+    QStringList names = makers().keys();
+    names.sort();
+    return names;
+}
+
 KBaseViewController *ScreenFactory::create(const QString &className, const fnd::Value &setup) {
     KBaseViewController *screen = nullptr;
     const auto it = makers().constFind(className);

@@ -11,6 +11,7 @@
 #include "Value.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -32,6 +33,8 @@ public:
                        [](const fnd::Value &) -> KBaseViewController * { return new T; });
     }
     static bool isRegistered(const QString &className);
+    // Every registered class name, sorted.
+    static QStringList registeredNames();
     // Never null: the registered screen or a placeholder; the set-up is stored on the screen.
     static KBaseViewController *create(const QString &className, const fnd::Value &setup = {});
 

@@ -38,6 +38,7 @@ UIParentView *KNViewController::fakedView(ui::ViewController *controller) {
     auto *bar = new NavigationBarFake(QRectF(0, statusHeight, barWidth, NavigationBarFake::kHeight));
     bar->setAutoresizingMask(ui::AutoresizingNone);
     if (viewControllers().indexOf(controller) != 0) {
+        // The stand-in back button is the bar's, also once the screen puts its own in its place.
         auto *back = new ui::Button;
         back->setImage(ui::Image::named("nav_back"));
         back->setShowsTouchWhenHighlighted(true);

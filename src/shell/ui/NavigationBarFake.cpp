@@ -18,11 +18,12 @@ void NavigationBarFake::setLeftBarButtonItem(ui::View *item) {
         return;
     const double w = button->width();
     button->setFrame(w > 0 ? QRectF(4, 0, w, kHeight) : QRectF(0, 0, 40, kHeight));
-    // A replaced button is taken off this bar only: the screen may still hold it or have moved it
-    // to another bar.
+    // A replaced button is only taken off: the screen may show it again, or have moved it to
+    // another bar.
     if (left_ && left_ != button && left_->superview() == this)
         left_->removeFromSuperview();
     left_ = button;
+    buttons_.own(button);
     addSubview(button);
 }
 
@@ -32,11 +33,12 @@ void NavigationBarFake::setRightBarButtonItem(ui::View *item) {
         return;
     const double w = button->width();
     button->setFrame(w > 0 ? QRectF(width() - w, 0, w, kHeight) : QRectF(width() - 40, 0, 40, kHeight));
-    // A replaced button is taken off this bar only: the screen may still hold it or have moved it
-    // to another bar.
+    // A replaced button is only taken off: the screen may show it again, or have moved it to
+    // another bar.
     if (right_ && right_ != button && right_->superview() == this)
         right_->removeFromSuperview();
     right_ = button;
+    buttons_.own(button);
     addSubview(button);
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // NavigationBarFake: the drawn 40-point bar a KNViewController puts above each screen: the
 // stretched "nav_bg" picture (2 points taller than the bar), a left and a right button, and a
-// title label or a title view. Buttons without a width become 40 x 40.
+// title label or a title view. Buttons without a width become 40 x 40. The bar owns every button
+// it was given, shown or replaced (a screen may show a replaced one again), until it goes with its
+// screen; a button moved onto another bar is that bar's.
 
+#include "OwnedViews.h"
 #include "View.h"
 
 #include <QPointer>
@@ -36,8 +39,8 @@ public:
 private:
     ui::ImageView *background_ = nullptr;
     ui::Label *titleLabel_ = nullptr;
-    // The screen's buttons: the bar shows them but does not own them.
     QPointer<ui::View> left_;
     QPointer<ui::View> right_;
     ui::View *titleView_ = nullptr;
+    ui::OwnedViews buttons_;
 };

@@ -1,0 +1,37 @@
+#pragma once
+// ui::OwnedViews: the views a holder was handed to show now and then: a screen's bar items and
+// toolbar items, the buttons of a drawn bar. The holder owns them whether they show or not (one
+// taken off may be shown again) and deletes those still alive when it goes, wherever they show
+// then: a bar shared between screens only lends them its place. A view has one owner at a time:
+// handed to another holder (a bar's buttons moved onto the screen's own bar), it is that one's.
+
+#include <QList>
+#include <QPointer>
+
+namespace ui {
+
+class View;
+
+class OwnedViews {
+public:
+    OwnedViews() = default;
+    OwnedViews(const OwnedViews &) = delete;
+    OwnedViews &operator=(const OwnedViews &) = delete;
+    ~OwnedViews();
+
+    // Takes `view` over, from whichever holder owned it before.
+    void own(View *view);
+    bool owns(View *view) const;
+    // Deletes every owned view still alive; the list is empty after.
+    void deleteAll();
+
+private:
+    struct Held {
+        View *address;   // the registry's key, also once the view is gone
+        QPointer<View> view;
+    };
+    void forget(View *address);
+    QList<Held> held_;
+};
+
+}  // namespace ui
