@@ -11,6 +11,7 @@
 #include "LocationService.h"
 #include "Notification.h"
 #include "NowPlaying.h"
+#include "PlayList.h"
 #include "PushService.h"
 #include "Reachability.h"
 #include "SVTallyxLog.h"
@@ -29,6 +30,8 @@ namespace sv::test {
 
 ShellAppEnv::ShellAppEnv() : server_(std::make_unique<sv::dev::DevServer>()) {
     resetHome();
+    // The play list is read from the home it was made in: a fresh home starts an empty one.
+    PlayList::resetForTests();
     server_->start(0);
     useApiHost(*server_);
     Notification::resetShared();
