@@ -22,6 +22,7 @@
 #include <QFontMetricsF>
 
 #include <cmath>
+#include <utility>
 
 double SongSelectCell::heightForLayout(const QString &layout) {
     return layout == QLatin1String("SongSelectCell") ? 76 : 58;
@@ -184,17 +185,21 @@ void SongSelectCell::downLoadSongs() {
 void SongSelectCell::actionMenuInvite(bool invite) {
     ui::ActionSheet *sheet = invite ? CustomUIActionSheet::allocSongInviteWithDelegate(this)
                                     : CustomUIActionSheet::allocSongActionAllWithDelegate(this);
-    if (sheet)
+    if (sheet) {
         sheet->setTag(invite ? 101 : 102);
+        offeredSong_ = downloadSong_;
+    }
 }
 
 void SongSelectCell::clickedButtonAtIndex(ui::ActionSheet *sheet, int buttonIndex) {
     if (!sheet)
         return;
+    // The song the sheet was offered for, whatever the row shows now.
+    const std::shared_ptr<Song> song = std::exchange(offeredSong_, nullptr);
     if (sheet->tag() == 101)
-        CustomUIActionSheet::chorusChosen(viewController(), downloadSong_.get(), buttonIndex);
+        CustomUIActionSheet::chorusChosen(viewController(), song.get(), buttonIndex);
     else if (sheet->tag() == 102)
-        CustomUIActionSheet::soloChosen(viewController(), downloadSong_.get(), buttonIndex);
+        CustomUIActionSheet::soloChosen(viewController(), song.get(), buttonIndex);
 }
 
 void SongSelectCell::deleteItem() {

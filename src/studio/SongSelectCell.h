@@ -81,6 +81,8 @@ private:
     ui::ImageView *lastCellShadow_ = nullptr;
     ui::ImageView *lyrcTypeImageView_ = nullptr;
     std::shared_ptr<Song> downloadSong_;
+    // The song a sheet was offered for: the row may be bound to another song before a choice.
+    std::shared_ptr<Song> offeredSong_;
     QPointer<QObject> viewController_;
     QString roomID_;
 };
