@@ -3,6 +3,7 @@
 #include "View.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QRectF>
 #include <QTransform>
 #include <QVariantAnimation>
@@ -18,8 +19,11 @@ bool g_instant = false;
 double lerp(double a, double b, double t) { return a + (b - a) * t; }
 }  // namespace
 
+// An animator belongs to the application: one still playing when the application goes (its
+// screen closed mid-slide, a repeating one whose views are gone) goes with it.
 Animator::Animator(double duration, double delay, unsigned options)
-    : duration_(std::max(0.0, duration)), delay_(std::max(0.0, delay)), options_(options) {
+    : QObject(QCoreApplication::instance()), duration_(std::max(0.0, duration)), delay_(std::max(0.0, delay)),
+      options_(options) {
     switch ((options >> 16) & 3) {
     case 1: curve_ = QEasingCurve(QEasingCurve::InQuad); break;
     case 2: curve_ = QEasingCurve(QEasingCurve::OutQuad); break;
