@@ -3,7 +3,6 @@
 // song sung from the board once is sung again from its row while the board reloads.
 
 #include "ActionSheet.h"
-#include "Button.h"
 #include "DareVizozuViewController.h"
 #include "DianGeTableView.h"
 #include "ItemDownloads.h"
@@ -15,7 +14,6 @@
 #include "ScreenFactory.h"
 #include "Screenshot.h"
 #include "Song.h"
-#include "SongContext.h"
 #include "SongSelectCell.h"
 #include "SquareV3.h"
 #include "StudioTestEnv.h"
@@ -33,15 +31,26 @@
 using sv::test::StudioTestEnv;
 using sv::test::waitUntil;
 
-TEST(HubBoard, TheLibraryFillsTheBoardWithBannersCategoriesAndSongs) {
-    StudioTestEnv env;
+namespace {
+// The studio hub opened over the local server's own library, its first-visit guide closed.
+DareVizozuViewController *openHubOverTheLibrary(StudioTestEnv &env) {
     QString error;
-    ASSERT_TRUE(env.server().setDataDir(sv::test::tempDir() + QStringLiteral("/server"), &error)) << error.toStdString();
+    if (!env.server().setDataDir(sv::test::tempDir() + QStringLiteral("/server"), &error)) {
+        ADD_FAILURE() << error.toStdString();
+        return nullptr;
+    }
     env.root()->pushDareVizozuView();
     auto *hub = qobject_cast<DareVizozuViewController *>(StudioTestEnv::pushed());
-    ASSERT_TRUE(hub);
-    if (hub->guideController())
+    if (hub && hub->guideController())
         hub->brisaTableViewCloseButton();
+    return hub;
+}
+}  // namespace
+
+TEST(HubBoard, TheLibraryFillsTheBoardWithBannersCategoriesAndSongs) {
+    StudioTestEnv env;
+    DareVizozuViewController *hub = openHubOverTheLibrary(env);
+    ASSERT_TRUE(hub);
     DianGeTableView *table = hub->categoryTableView();
     ASSERT_TRUE(waitUntil([&] { return table->songsArray.size() >= 20; }, 20));
     EXPECT_GE(table->adsArray.size(), 2u);
@@ -90,14 +99,9 @@ bool tapText(ui::Window *window, const QString &text) {
 // sheet offered on the row before the reload sings the song it was offered for.
 TEST(HubBoard, ASongSungAgainAfterATakeOpensWithItsAccompanimentWhileTheBoardReloads) {
     StudioTestEnv env;
-    QString error;
-    ASSERT_TRUE(env.server().setDataDir(sv::test::tempDir() + QStringLiteral("/server"), &error)) << error.toStdString();
     const QString boardPath = StudioTestEnv::pathFor("content.category.aod_yq");
-    env.root()->pushDareVizozuView();
-    auto *hub = qobject_cast<DareVizozuViewController *>(StudioTestEnv::pushed());
+    DareVizozuViewController *hub = openHubOverTheLibrary(env);
     ASSERT_TRUE(hub);
-    if (hub->guideController())
-        hub->brisaTableViewCloseButton();
     DianGeTableView *table = hub->categoryTableView();
     const QString name = QStringLiteral("旧吉他");
     ASSERT_TRUE(waitUntil([&] { return rowOf(table, name) && !hub->category()->isInFlight(); }, 20));
