@@ -6,6 +6,7 @@
 #include "ImageCache.h"
 #include "ImageManager.h"
 #include "MyUIImageView.h"
+#include "Scheduler.h"
 #include "TestSupport.h"
 #include "UIAsyncImageView.h"
 #include "WidgetTestSupport.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -156,6 +158,56 @@ TEST_F(AsyncImageViewTest, BadAnswersKeepThePlaceholderAndCallTheFailure) {
         EXPECT_EQ(v.m_pImageView()->image(), placeholder);
         EXPECT_FALSE(ImageCache::sharedImageCache().diskImageExistsForKey(url(c.path)));
     }
+}
+
+// A server sending too many files at once refuses more with 503 and a time to come back (as the
+// local server does when a client's share of its file replies is taken): the picture is asked
+// again then and shows; a server that stays busy fails the picture after a few tries, not never.
+TEST_F(AsyncImageViewTest, ABusyServerIsAskedAgainWhenItSaysAndAPictureThatStaysRefusedFails) {
+    fnd::Scheduler::instance().useTestClock();
+    const QByteArray png = sv::test::pngOf(wt::coordinateImage(30, 30));
+    struct Case { const char *path; int busyAnswers; bool shows; } cases[] = {
+        {"/busy-twice.png", 2, true},
+        {"/busy-always.png", 1000, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        auto asked = std::make_shared<std::atomic<int>>(0);
+        server.setRoute(QStringLiteral("GET"), QString::fromLatin1(c.path),
+                        [asked, png, busy = c.busyAnswers](const sv::dev::DevServer::Request &) {
+                            sv::dev::DevServer::Reply r;
+                            if (asked->fetch_add(1) < busy) {
+                                r.status = 503;
+                                r.body = "busy";
+                                r.headers.append({QStringLiteral("Retry-After"), QStringLiteral("2")});
+                            } else {
+                                r.contentType = "image/png";
+                                r.body = png;
+                            }
+                            return r;
+                        });
+        UIAsyncImageView v(QRectF(0, 0, 30, 30));
+        bool failed = false, finished = false;
+        ImageError error;
+        v.LoadImage(url(QString::fromLatin1(c.path)), [&](const ui::Image &) { finished = true; },
+                    [&](const ImageError &e) { failed = true; error = e; });
+        // Each step waits for the answers in flight, then moves the clock half a second.
+        ASSERT_TRUE(sv::test::waitUntil([&] {
+            fnd::Scheduler::instance().advance(0.5);
+            return failed || finished;
+        }, 60));
+        EXPECT_EQ(finished, c.shows);
+        EXPECT_EQ(v.hasImage(), c.shows);
+        if (!c.shows) {
+            EXPECT_EQ(error.code, ImageError::HttpStatus);
+            EXPECT_EQ(error.httpStatus, 503);
+            EXPECT_EQ(asked->load(), 5);   // the first ask and four more
+        } else {
+            EXPECT_EQ(asked->load(), 3);
+        }
+    }
+    fnd::Scheduler::instance().reset();
+    fnd::Scheduler::instance().useRealClock();
 }
 
 TEST_F(AsyncImageViewTest, EmptyUrlShowsPlaceholderAndCallsNoBlock) {

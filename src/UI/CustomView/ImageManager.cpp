@@ -2,6 +2,7 @@
 
 #include "Dispatch.h"
 #include "ImageCache.h"
+#include "Scheduler.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -10,6 +11,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <map>
 
 struct ImageManager::Impl {
@@ -22,6 +24,7 @@ struct ImageManager::Impl {
         bool useCache = true;
         QPointer<QNetworkReply> reply;
         QByteArray body;
+        int busyAnswers = 0;   // 503s with a time to come back, so far
     };
     QNetworkAccessManager *network = nullptr;
     std::map<Token, Request> requests;
@@ -34,6 +37,11 @@ struct ImageManager::Impl {
 };
 
 namespace {
+
+// A server too busy to send a file now (503) says when to come back (Retry-After, in seconds):
+// a picture is asked again then, a few times, within a bound of its own, before it fails.
+constexpr int kBusyRetries = 4;
+constexpr double kLongestBusyWait = 10;
 
 // Lets a reply go: deleting it stops its transfer. It is not aborted: an abort fails the reply
 // at once, and the failure its connection may already have queued (a refused connection, say)
@@ -154,6 +162,21 @@ void ImageManager::fetch(Token token) {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError) {
             finish(token, {}, ImageError{ImageError::TimedOut, status, reply->errorString()});
+            return;
+        }
+        if (status == 503 && req.busyAnswers < kBusyRetries) {
+            bool number = false;
+            const double asked = reply->rawHeader("Retry-After").trimmed().toDouble(&number);
+            const double wait = number ? std::clamp(asked, 0.0, kLongestBusyWait) : 1.0;
+            ++req.busyAnswers;
+            req.body.clear();
+            req.reply = nullptr;
+            dropReply(reply, this);
+            QPointer<ImageManager> self(this);
+            fnd::afterDelay(this, wait, [self, token] {
+                if (self)
+                    self->fetch(token);
+            });
             return;
         }
         if (status != 0 && (status < 200 || status > 299)) {

@@ -3,6 +3,8 @@
 // (memory, then disk) and downloads over HTTP when the picture is missing; a downloaded picture
 // is stored in memory and on disk under the URL text before the success block runs.
 //
+// A server too busy to send the picture now (503) is asked again when its Retry-After says (at
+// most 10 s, 1 s when it says nothing), up to four times, before the request fails.
 // Bad answers never become pictures: a status other than 2xx, bytes that do not decode, a body
 // larger than maxBytes() (announced or received) or a time-out end in the failure block with an
 // ImageError. Each request belongs to a delegate (weak): cancelAll(delegate) drops its requests,
