@@ -68,9 +68,13 @@ TEST_F(Road, PublishedPcmAndNv12ReachTheServerAsAacAndH264) {
         // A slow machine (ThreadSanitizer) encodes the first pictures late: ffprobe listens for
         // 15 s of the stream before it settles on the streams it found. On a machine with every
         // core busy ffprobe itself may take a minute to load: its bounds only catch a hang.
-        // Starved of time there, the encoder may not have given nginx a picture within those
-        // 15 s: a second and third listen then hear the stream that has gone on meanwhile.
-        for (int listen = 0; listen < 3 && probe.find("codec_name=h264") == std::string::npos; ++listen)
+        // Starved of time there, the encoders may not have given nginx a picture or a sound within
+        // those 15 s: further listens then hear the stream that has gone on meanwhile, until
+        // both have been heard.
+        const auto heardBoth = [&probe] {
+            return probe.find("codec_name=h264") != std::string::npos && probe.find("codec_name=aac") != std::string::npos;
+        };
+        for (int listen = 0; listen < 4 && !heardBoth(); ++listen)
             probe = RunCapture("timeout 300 ffprobe -v error -rw_timeout 120000000 -analyzeduration 15000000 "
                                "-probesize 100000000 -show_entries "
                                "stream=codec_name,sample_rate,channels,width,height -of compact '" +
