@@ -13,6 +13,7 @@
 #include "RecordRoomViewControllerV5.h"
 #include "ScreenFactory.h"
 #include "Screenshot.h"
+#include "ServerSilence.h"
 #include "Song.h"
 #include "SongSelectCell.h"
 #include "SquareV3.h"
@@ -22,9 +23,6 @@
 #include "UIAsyncImageView.h"
 #include "UiTestSupport.h"
 #include "ZMCycleScrollView.h"
-
-#include <condition_variable>
-#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -123,29 +121,15 @@ TEST(HubBoard, ASongSungAgainAfterATakeOpensWithItsAccompanimentWhileTheBoardRel
     ASSERT_TRUE(take);
     EXPECT_EQ(take->song()->name(), name);
     // Meanwhile the server has become slow: its board waits until the test lets it answer.
-    struct Gate {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool open = false;
-        void release() {
-            std::lock_guard lock(mutex);
-            open = true;
-            changed.notify_all();
-        }
-    };
-    auto gate = std::make_shared<Gate>();
-    env.server().setRoute(QStringLiteral("*"), boardPath, [gate](const sv::dev::DevServer::Request &) {
-        std::unique_lock lock(gate->mutex);
-        gate->changed.wait_for(lock, sv::test::waitDuration(60), [&] { return gate->open; });
+    auto silence = std::make_shared<ServerSilence>();
+    env.server().setRoute(QStringLiteral("*"), boardPath, [silence](const sv::dev::DevServer::Request &) {
+        silence->wait();
         sv::dev::DevServer::Reply r;
         r.status = 500;
         r.body = "slow";
         return r;
     });
-    struct Release {
-        std::shared_ptr<Gate> gate;
-        ~Release() { gate->release(); }
-    } release{gate};
+    SilenceEnder answersAtTheEnd{silence};
     const int asked = env.count(boardPath);
     uitest::tapView(take->nib()->backButton);
     ASSERT_TRUE(tapText(env.window(), QStringLiteral("确定")));

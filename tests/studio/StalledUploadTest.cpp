@@ -14,6 +14,7 @@
 #include "ModelFactory.h"
 #include "ModelSession.h"
 #include "Scheduler.h"
+#include "ServerSilence.h"
 #include "Session.h"
 #include "Song.h"
 #include "SongQueue.h"
@@ -24,8 +25,6 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 
 using sv::test::StudioTestEnv;
 using sv::test::waitUntil;
@@ -34,25 +33,6 @@ namespace {
 
 const QString kBlockPath = QStringLiteral("/api/content/upload/upload2");
 
-// A server that goes silent: the block requests that reach it wait until it answers again.
-struct Silence {
-    std::mutex mutex;
-    std::condition_variable woken;
-    bool silent = true;
-    void wait() {
-        std::unique_lock lock(mutex);
-        woken.wait(lock, [this] { return !silent; });
-    }
-    void end() {
-        {
-            std::lock_guard lock(mutex);
-            silent = false;
-        }
-        woken.notify_all();
-    }
-    ~Silence() { end(); }
-};
-
 struct StalledUpload : ::testing::Test {
     StudioTestEnv env;
     ListOwner owner{env.root()};
@@ -60,8 +40,8 @@ struct StalledUpload : ::testing::Test {
     std::shared_ptr<sv::dev::UploadBank> bankOwner =
         std::make_shared<sv::dev::UploadBank>(sv::test::tempDir() + QStringLiteral("/bank"));
     sv::dev::UploadBank &bank = *bankOwner;
-    std::shared_ptr<Silence> silenceOwner = std::make_shared<Silence>();
-    Silence &silence = *silenceOwner;
+    std::shared_ptr<ServerSilence> silenceOwner = std::make_shared<ServerSilence>();
+    ServerSilence &silence = *silenceOwner;
     QStringList toasts;
     KSongTableView *works = nullptr;
     QObject observer;
