@@ -23,11 +23,6 @@ namespace {
 // "listening" line. Generous, because the ThreadSanitizer build on a busy machine starts slowly.
 constexpr double kStartBound = 120.0;
 
-// The login digest of the seeded "singer" with the development password.
-std::string singerDigest() {
-    return sv::test::loginDigest(QStringLiteral("singer"), sv::test::devPassword()).toStdString();
-}
-
 TEST(DevServerProcessTest, StartsOnEphemeralPortAndAnswers) {
     DevServerProcess process;
     ASSERT_TRUE(process.start(SV_DEVSERVER_BINARY, SV_DEVSERVER_FIXTURES, kStartBound));
@@ -101,17 +96,9 @@ TEST(DevServerProcessTest, KeepsItsStateAcrossARestart) {
         httplib::Client c("127.0.0.1", process.port());
         EXPECT_EQ(replyOf(c.Post("/api/content/weibo/new", "content=anyone", form)).value("code").toInt(), 23);
         // The code of the picture, read where the program keeps it.
-        const std::string sid =
-            replyOf(c.Get("/api/content/common/validcode?duid=proc")).value("result").toObject().value("id").toString().toStdString();
-        const std::string code =
-            sv::test::waitingCaptchaCode(data + QStringLiteral("/devserver.sqlite"), QStringLiteral("proc")).toStdString();
-        ASSERT_FALSE(code.empty());
-        const QJsonObject signedIn = replyOf(c.Post("/api/content/common/validate?duid=proc",
-                                                    "__API__[username]=singer&__API__[password]=" + singerDigest() + "&sid=" + sid +
-                                                        "&code=" + code,
-                                                    form));
-        sig = signedIn.value("result").toObject().value("result").toString().toStdString();
-        ASSERT_FALSE(sig.empty()) << QJsonDocument(signedIn).toJson().toStdString();
+        sig = sv::test::signInOverHttp(process.port(), QStringLiteral("proc"), QStringLiteral("singer"), sv::test::devPassword(),
+                                       sv::test::captchaIn(data + QStringLiteral("/devserver.sqlite"))).toStdString();
+        ASSERT_FALSE(sig.empty());
         auto posted = c.Post("/api/content/weibo/new", "content=still+here&sig=" + sig, form);
         ASSERT_TRUE(posted);
         tid = replyOf(posted).value("tid").toString().toStdString();

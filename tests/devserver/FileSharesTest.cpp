@@ -4,6 +4,7 @@
 #include "AlbumArea.h"
 #include "ApiState.h"
 #include "DevServer.h"
+#include "DevSignIn.h"
 #include "SignInArea.h"
 #include "TestHttp.h"
 #include "TestSupport.h"
@@ -98,18 +99,8 @@ protected:
     // A current token of an account, through the captcha as the app signs in.
     std::string signIn(const std::string &user, const std::string &duid,
                        const QString &password = QString::fromLatin1(SignInArea::kDefaultDevPassword)) {
-        const char *form = "application/x-www-form-urlencoded";
-        const std::string sid =
-            jsonOf(http->Get("/api/content/common/validcode?duid=" + duid)).value("result").toObject().value("id").toString().toStdString();
-        const std::string code = server->state()->signIn().pendingCode(QString::fromStdString(duid)).toStdString();
-        const std::string digest =
-            sv::test::loginDigest(QString::fromStdString(user), password).toStdString();
-        const QJsonObject reply = jsonOf(http->Post("/api/content/common/validate?duid=" + duid,
-                                                    "__API__[username]=" + user + "&__API__[password]=" + digest + "&sid=" + sid + "&code=" + code,
-                                                    form));
-        const std::string token = reply.value("result").toObject().value("result").toString().toStdString();
-        EXPECT_FALSE(token.empty()) << QJsonDocument(reply).toJson().toStdString();
-        return token;
+        const sv::test::CaptchaReader captcha = [this](const QString &device) { return server->state()->signIn().pendingCode(device); };
+        return sv::test::signInOverHttp(server->port(), QString::fromStdString(duid), QString::fromStdString(user), password, captcha).toStdString();
     }
 
     // A reader of `target` that takes nothing (readerTakingNothing), kept until letGo(); the status

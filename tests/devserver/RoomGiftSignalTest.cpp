@@ -3,6 +3,7 @@
 // names people and songs as the API server holds them.
 
 #include "ApiStateFixture.h"
+#include "DevDatabase.h"
 #include "LiveSignalRoutes.h"
 #include "LiveTicket.h"
 #include "SigPeer.h"
@@ -11,8 +12,6 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QUrl>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -93,9 +92,9 @@ TEST_F(RoomGiftSignalTest, TheRoomNamesTheSingerAndHisSongAsTheApiServerHoldsThe
     ASSERT_TRUE(listener.enter(sig.port(), sig.livesig(), "12", "1001"));
     ASSERT_TRUE(singer.enter(sig.port(), sig.livesig(), kMe, "1001"));
     // A song of the library is asked for by its id alone.
-    const QJsonObject ack = json(singer.command("cmd=reqmic&uid=42&room=1001&bzid=" + bzid.toUtf8() + "&cdata=7&media=audio&livesig=" +
-                                                QUrl::toPercentEncoding(sig.livesig())));
-    ASSERT_EQ(ack.value("error").toInt(-1), 0);
+    const QJsonObject mine = singer.takeMic(QStringLiteral("1001"), "bzid=" + bzid.toUtf8() + "&cdata=7&media=audio");
+    ASSERT_FALSE(mine.isEmpty());
+    EXPECT_EQ(mine.value("banzou").toObject().value("name").toString(), song);
 
     const QJsonObject queued = json(listener.waitForBroadcast(QStringLiteral("reqmic")));
     EXPECT_EQ(queued.value("user").toObject().value("name").toString(), me) << "what reads \"%1点播了%2\"";
@@ -105,8 +104,6 @@ TEST_F(RoomGiftSignalTest, TheRoomNamesTheSingerAndHisSongAsTheApiServerHoldsThe
     const QJsonObject turn = json(listener.waitForPush(QStringLiteral("changemic")));
     EXPECT_EQ(turn.value("up").toObject().value("name").toString(), me);
     EXPECT_EQ(turn.value("banzou").toObject().value("name").toString(), song);
-    const QJsonObject mine = json(singer.waitForPush(QStringLiteral("openmic")));
-    EXPECT_EQ(mine.value("banzou").toObject().value("name").toString(), song);
 }
 
 // A match room's turn is scored as it ends: 90 points for the whole song by the part sung (its
@@ -125,9 +122,8 @@ TEST_F(RoomGiftSignalTest, AMatchTurnIsScoredWithItsSongAndGiftsAndRanked) {
     // 13 sings `part` of library song `bzid` in room `rid`; `gifts` of 掌声 (10 coins) are bought
     // for him meanwhile. Who came down, as the listener reads the turn change.
     auto turn = [&](const char *rid, const QString &bzid, double part, int gifts) {
-        const QJsonObject ack = json(singer.command(QStringLiteral("cmd=reqmic&room=%1&bzid=%2").arg(QLatin1String(rid), bzid).toUtf8()));
-        EXPECT_EQ(ack.value("error").toInt(-1), 0);
-        const QJsonObject opened = json(singer.waitForPush(QStringLiteral("openmic")));
+        const QJsonObject opened = singer.takeMic(QLatin1String(rid), "bzid=" + bzid.toUtf8());
+        EXPECT_FALSE(opened.isEmpty());
         const double length = opened.value("banzou").toObject().value("bztime").toString().toDouble() / 1000;
         EXPECT_GT(length, 0) << "the library's length";
         EXPECT_EQ(json(singer.command("cmd=media&room=" + QByteArray(rid) + "&media=audio")).value("error").toInt(-1), 0);
@@ -136,7 +132,7 @@ TEST_F(RoomGiftSignalTest, AMatchTurnIsScoredWithItsSongAndGiftsAndRanked) {
             EXPECT_FALSE(call("/api/content/live/buygift", "touid=13&gid=2&giftcount=" + std::to_string(gifts) + "&rid=" + rid).contains("error"));
             EXPECT_FALSE(listener.waitForPush(QStringLiteral("gift")).isEmpty());
         }
-        EXPECT_EQ(json(singer.command("cmd=cancelmic&room=" + QByteArray(rid) + "&mid=" + ack.value("mid").toString().toUtf8() +
+        EXPECT_EQ(json(singer.command("cmd=cancelmic&room=" + QByteArray(rid) + "&mid=" + opened.value("mid").toString().toUtf8() +
                                       "&action=7")).value("error").toInt(-1), 0);
         for (QJsonObject change; !(change = json(listener.waitForPush(QStringLiteral("changemic")))).isEmpty();)
             if (change.contains("down"))
@@ -204,12 +200,12 @@ TEST_F(RoomGiftSignalTest, ATurnScoresTheTimeSungNotTheLengthTheClientNames) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const QJsonObject ack = json(singer.command("cmd=reqmic&room=1005&bzid=" + c.bzid.toUtf8() + "&name=mine&singer=me&bztime=300"));
-        ASSERT_EQ(ack.value("error").toInt(-1), 0);
-        ASSERT_FALSE(singer.waitForPush(QStringLiteral("openmic")).isEmpty());
+        const QByteArray mid = singer.takeMic(QStringLiteral("1005"), "bzid=" + c.bzid.toUtf8() + "&name=mine&singer=me&bztime=300")
+                                   .value("mid").toString().toUtf8();
+        ASSERT_FALSE(mid.isEmpty());
         ASSERT_EQ(json(singer.command("cmd=media&room=1005&media=audio")).value("error").toInt(-1), 0);
         sig.advanceClock(c.seconds);
-        ASSERT_EQ(json(singer.command("cmd=cancelmic&room=1005&action=7&mid=" + ack.value("mid").toString().toUtf8())).value("error").toInt(-1), 0);
+        ASSERT_EQ(json(singer.command("cmd=cancelmic&room=1005&action=7&mid=" + mid)).value("error").toInt(-1), 0);
         QJsonObject down;
         for (QJsonObject change; down.isEmpty() && !(change = json(singer.waitForPush(QStringLiteral("changemic")))).isEmpty();)
             down = change.value("down").toObject();
@@ -226,15 +222,22 @@ TEST_F(RoomGiftSignalTest, ATurnWhoseAskWentUnansweredIsStoredAtTheNextAsk) {
     sig.freezeClock();
     SigPeer singer;
     ASSERT_TRUE(singer.enter(sig.port(), sig.livesig(), "13", "1005"));
-    const QJsonObject ack = json(singer.command("cmd=reqmic&room=1005&bzid=999003&name=%E9%BA%A6%E7%94%B0%E8%BE%B9"));
-    ASSERT_FALSE(singer.waitForPush(QStringLiteral("openmic")).isEmpty());
+    const QByteArray mid = singer.takeMic(QStringLiteral("1005"), "bzid=999003&name=%E9%BA%A6%E7%94%B0%E8%BE%B9").value("mid").toString().toUtf8();
+    ASSERT_FALSE(mid.isEmpty());
     ASSERT_EQ(json(singer.command("cmd=media&room=1005&media=audio")).value("error").toInt(-1), 0);
     sig.advanceClock(240);
-    ASSERT_EQ(json(singer.command("cmd=cancelmic&room=1005&action=7&mid=" + ack.value("mid").toString().toUtf8())).value("error").toInt(-1), 0);
-    auto score = [&] { return call("/api/content/live/songscore?uid=13&rid=1005").value("result").toObject(); };
+    ASSERT_EQ(json(singer.command("cmd=cancelmic&room=1005&action=7&mid=" + mid)).value("error").toInt(-1), 0);
+    // 13's score as the API server answers it: a reply about him, never an error.
+    auto score = [&] {
+        const QJsonObject reply = call("/api/content/live/songscore?uid=13&rid=1005");
+        EXPECT_EQ(reply.value("result").toObject().value("uid").toString(), "13") << QJsonDocument(reply).toJson().toStdString();
+        return reply.value("result").toObject();
+    };
 
     sig.withholdAck(QStringLiteral("taketurns"));
-    EXPECT_NE(score().value("songname").toString(), QStringLiteral("麦田边")) << "not taken";
+    const QJsonObject before = score();
+    EXPECT_EQ(before.value("songname").toString(), QString()) << "not taken";
+    EXPECT_EQ(before.value("rank").toString(), "-1") << "not ranked";
     sig.withholdAck(QStringLiteral("taketurns"), false);
     // Stored, but the signalling server does not hear it: it tells the turn again.
     sig.withholdAck(QStringLiteral("storedturns"));
@@ -243,14 +246,10 @@ TEST_F(RoomGiftSignalTest, ATurnWhoseAskWentUnansweredIsStoredAtTheNextAsk) {
     const QJsonObject mine = score();
     EXPECT_EQ(mine.value("songname").toString(), QStringLiteral("麦田边"));
     EXPECT_EQ(mine.value("score").toString(), "90");
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(server->state()->databasePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt *count = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM match_turns WHERE rid = 1005 AND uid = 13", -1, &count, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(count, 0), 1) << "stored once";
-    sqlite3_finalize(count);
-    sqlite3_close(db);
+    DevDatabase db;
+    QString error;
+    ASSERT_TRUE(db.open(server->state()->databasePath(), &error)) << error.toStdString();
+    EXPECT_EQ(db.value("SELECT COUNT(*) FROM match_turns WHERE rid = 1005 AND uid = 13").toInt(), 1) << "stored once";
 }
 
 // The send-gift grid and the chat's gift lines show each gift's own picture, and a gift the

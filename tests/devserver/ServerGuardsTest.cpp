@@ -96,20 +96,20 @@ protected:
     QString pendingCode(const std::string &duid) {
         return sv::test::waitingCaptchaCode(data + QStringLiteral("/devserver.sqlite"), QString::fromStdString(duid));
     }
+    sv::test::CaptchaReader captcha() { return sv::test::captchaIn(data + QStringLiteral("/devserver.sqlite")); }
 
-    // The captcha sign-in as the app makes it; the reply.
+    // The captcha sign-in as the app makes it, with `codeOverride` sent for the code when given;
+    // the reply.
     QJsonObject signInReply(const std::string &user, const std::string &password, const std::string &duid,
                             const std::string &codeOverride = {}) {
-        const std::string sid = get("/api/content/common/validcode?duid=" + duid).value("result").toObject().value("id").toString().toStdString();
-        const std::string code = codeOverride.empty() ? pendingCode(duid).toStdString() : codeOverride;
-        return post("/api/content/common/validate?duid=" + duid, "__API__[username]=" + user + "&__API__[password]=" +
-                                                                     digest(user, password) + "&sid=" + sid + "&code=" + code);
+        const sv::test::CaptchaReader guess = [codeOverride](const QString &) { return QString::fromStdString(codeOverride); };
+        return sv::test::captchaSignInReply(process.port(), QString::fromStdString(duid),
+                                            sv::test::passwordFields(QString::fromStdString(user), QString::fromStdString(password)),
+                                            codeOverride.empty() ? captcha() : guess);
     }
     std::string signIn(const std::string &user, const std::string &password, const std::string &duid) {
-        const QJsonObject reply = signInReply(user, password, duid);
-        const std::string token = reply.value("result").toObject().value("result").toString().toStdString();
-        EXPECT_FALSE(token.empty()) << QJsonDocument(reply).toJson().toStdString();
-        return token;
+        return sv::test::signInOverHttp(process.port(), QString::fromStdString(duid), QString::fromStdString(user),
+                                        QString::fromStdString(password), captcha()).toStdString();
     }
     std::string registerUser(const std::string &name, const std::string &duid) {
         return post("/api/content/common/register?duid=" + duid, "username=" + name + "&password=pw&nickname=" + name)
@@ -247,9 +247,7 @@ TEST_F(ServerGuardsTest, LogoutAndExpiryEndATokenForGood) {
     withDatabase([&](DevDatabase &db) { return db.run("UPDATE tokens SET expires = 1 WHERE duid = 'old-phone'"); });
     restart();
     auto renew = [&](const std::string &sig, const std::string &duid) {
-        const std::string sid = get("/api/content/common/validcode?duid=" + duid).value("result").toObject().value("id").toString().toStdString();
-        return post("/api/content/common/validate?duid=" + duid,
-                    "sig=" + sig + "&sid=" + sid + "&code=" + pendingCode(duid).toStdString());
+        return sv::test::captchaSignInReply(process.port(), QString::fromStdString(duid), QString::fromStdString("sig=" + sig), captcha());
     };
     for (const auto &[sig, duid] : {std::pair{token, std::string("s-phone")}, {token, std::string("elsewhere")},
                                     {expired, std::string("old-phone")}, {expired, std::string("elsewhere")}}) {

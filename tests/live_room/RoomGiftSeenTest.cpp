@@ -49,8 +49,7 @@ TEST_F(RoomGiftSeenTest, AGiftBoughtForTheSingerShowsOnTheListenersScreenAndReac
 
     SigPeer singer;
     ASSERT_TRUE(singer.enter(sig_->port(), sig_->livesig(), QStringLiteral("12"), QStringLiteral("1001")));
-    ASSERT_EQ(QJsonDocument::fromJson(singer.command("cmd=reqmic&uid=12&room=1001&bzid=20001&cdata=1&media=audio"))
-                  .object().value("error").toInt(-1), 0);
+    ASSERT_FALSE(singer.takeMic(QStringLiteral("1001"), "bzid=20001&cdata=1&media=audio").isEmpty());
     ASSERT_TRUE(waitFor([&] { return room->onMicUser() && room->onMicUser()->uid == QLatin1String("12"); }));
     const QString singerName = room->onMicUser()->name;
 

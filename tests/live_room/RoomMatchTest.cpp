@@ -55,11 +55,8 @@ protected:
     // `singer` (logged in as `uid` in room 1005) sings `seconds` of library song `bzid` and ends his
     // turn himself (完成了演唱).
     void singsATurn(SigPeer &singer, const QString &uid, const char *bzid, double seconds) {
-        const QJsonObject ack = QJsonDocument::fromJson(singer.command(
-            QStringLiteral("cmd=reqmic&uid=%1&room=1005&bzid=%2").arg(uid, QLatin1String(bzid)).toUtf8())).object();
-        const QByteArray mid = ack.value("mid").toString().toUtf8();
+        const QByteArray mid = singer.takeMic(QStringLiteral("1005"), "bzid=" + QByteArray(bzid)).value("mid").toString().toUtf8();
         ASSERT_FALSE(mid.isEmpty());
-        ASSERT_FALSE(singer.waitForPush(QStringLiteral("openmic")).isEmpty());
         ASSERT_FALSE(singer.command("cmd=media&uid=" + uid.toUtf8() + "&room=1005&media=audio").isEmpty());
         sig_->advanceClock(seconds);
         ASSERT_FALSE(singer.command("cmd=cancelmic&uid=" + uid.toUtf8() + "&room=1005&mid=" + mid + "&action=7").isEmpty());
@@ -201,9 +198,8 @@ TEST_F(RoomMatchTest, TheRankingButtonLeavesTheLyricsLinesClear) {
     // 听众乙 (13) sings song 9.
     SigPeer other;
     ASSERT_TRUE(other.enter(sig_->port(), sig_->livesig(), QStringLiteral("13"), QStringLiteral("1005")));
-    const QJsonObject ack = QJsonDocument::fromJson(other.command("cmd=reqmic&uid=13&room=1005&bzid=9&name=x&bztime=60000")).object();
-    const QByteArray mid = ack.value("mid").toString().toUtf8();
-    ASSERT_FALSE(other.waitForPush(QStringLiteral("openmic")).isEmpty());
+    const QByteArray mid = other.takeMic(QStringLiteral("1005"), "bzid=9&name=x&bztime=60000").value("mid").toString().toUtf8();
+    ASSERT_FALSE(mid.isEmpty());
     ASSERT_FALSE(other.command("cmd=media&uid=13&room=1005&media=audio").isEmpty());
     ASSERT_TRUE(waitFor([&] {
         return room->onMicUser() && room->onMicUser()->uid == "13" && room->isTimerRunning() && room->lyricView()->lyricStatus() == 1;

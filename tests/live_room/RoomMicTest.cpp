@@ -511,10 +511,8 @@ TEST_F(RoomMicTest, LeavingTheMicAddsTheEndOfSingingLine) {
     // Another singer's turn, which he gives back himself: I listen.
     SigPeer singer;
     ASSERT_TRUE(singer.enter(sig_->port(), sig_->livesig(), QStringLiteral("13"), QStringLiteral("1001")));
-    const QJsonObject ack = QJsonDocument::fromJson(singer.command("cmd=reqmic&uid=13&room=1001&bzid=5&name=Five")).object();
-    const QString mid = ack.value("mid").toString();
+    const QString mid = singer.takeMic(QStringLiteral("1001"), "bzid=5&name=Five").value("mid").toString();
     ASSERT_FALSE(mid.isEmpty());
-    ASSERT_FALSE(singer.waitForPush(QStringLiteral("openmic")).isEmpty());
     ASSERT_TRUE(waitFor([&] { return room->onMicUser() && room->onMicUser()->uid == QLatin1String("13"); }));
     ASSERT_FALSE(singer.command(QStringLiteral("cmd=cancelmic&uid=13&room=1001&mid=%1&touid=13&action=1").arg(mid).toUtf8()).isEmpty());
     ASSERT_TRUE(waitFor([&] { return lines().contains(QStringLiteral("听众乙结束了自己的演唱")); })) << lines().join(u'|').toStdString();

@@ -120,11 +120,9 @@ protected:
     // `singer` (member `uid`, entered in room 1001) queues a song of 225 s and gets the mic; the
     // room hears it. The turn's mid ("" when a step failed).
     std::string takesTheMic(VideoLivingViewController *room, SigPeer &singer, const QString &uid, bool video) {
-        const QJsonObject ack = QJsonDocument::fromJson(singer.command(
-            QStringLiteral("cmd=reqmic&uid=%1&room=1001&bzid=5&name=Five&bztime=225000&media=%2").arg(uid, video ? "video" : "audio").toUtf8())).object();
-        const std::string mid = ack.value("mid").toString().toStdString();
-        if (mid.empty() || singer.waitForPush(QStringLiteral("openmic")).isEmpty() ||
-            !waitFor([&] { return room->onMicUser() && room->onMicUser()->uid == uid; }))
+        const std::string mid = singer.takeMic(QStringLiteral("1001"), QByteArray("bzid=5&name=Five&bztime=225000&media=") + (video ? "video" : "audio"))
+                                    .value("mid").toString().toStdString();
+        if (mid.empty() || !waitFor([&] { return room->onMicUser() && room->onMicUser()->uid == uid; }))
             return {};
         return mid;
     }

@@ -105,12 +105,10 @@ protected:
     // Another user comes into room 1001, takes the mic with an audio song and announces it.
     void singsAudio(SigPeer &peer, const QString &uid, QString *mid = nullptr) {
         ASSERT_TRUE(peer.enter(sig_->port(), sig_->livesig(), uid, QStringLiteral("1001")));
-        const QJsonObject ack = QJsonDocument::fromJson(
-            peer.command(QStringLiteral("cmd=reqmic&uid=%1&room=1001&bzid=20001&cdata=1&media=audio").arg(uid).toUtf8())).object();
-        ASSERT_EQ(ack.value("error").toInt(-1), 0);
+        const QString given = peer.takeMic(QStringLiteral("1001"), "bzid=20001&cdata=1&media=audio").value("mid").toString();
+        ASSERT_FALSE(given.isEmpty());
         if (mid)
-            *mid = ack.value("mid").toString();
-        ASSERT_FALSE(peer.waitForPush(QStringLiteral("openmic")).isEmpty());
+            *mid = given;
         ASSERT_FALSE(peer.command(QStringLiteral("cmd=media&uid=%1&room=1001&media=audio&network=wifi").arg(uid).toUtf8()).isEmpty());
     }
 };
@@ -253,11 +251,9 @@ TEST_P(RoomLateJoinTest, ALateJoinerSeesTheClockAndLyricOfThosePresent) {
     sig_->freezeClock();
     SigPeer singer;
     ASSERT_TRUE(singer.enter(sig_->port(), sig_->livesig(), QStringLiteral("13"), rid));
-    const QByteArray ask = c.show ? "cmd=reqmic&uid=13&room=2001&bzid=&cdata=&media=audio"
-                                  : "cmd=reqmic&uid=13&room=" + rid.toUtf8() + "&bzid=20001&bztime=225000&media=audio";
-    const QString mid = QJsonDocument::fromJson(singer.command(ask)).object().value("mid").toString();
+    const QString mid =
+        singer.takeMic(rid, c.show ? "bzid=&cdata=&media=audio" : "bzid=20001&bztime=225000&media=audio").value("mid").toString();
     ASSERT_FALSE(mid.isEmpty());
-    ASSERT_FALSE(singer.waitForPush(QStringLiteral("openmic")).isEmpty());
     sig_->advanceClock(30);
     ASSERT_FALSE(singer.command("cmd=media&uid=13&room=" + rid.toUtf8() + "&media=audio&network=wifi").isEmpty());
     sig_->advanceClock(4);
@@ -306,7 +302,7 @@ TEST_F(RoomVisitTest, AShowRoomsListenersSeeTheWordsOfTheSongTheSingerPicked) {
 
     SigPeer singer;
     ASSERT_TRUE(singer.enter(sig_->port(), sig_->livesig(), QStringLiteral("13"), QStringLiteral("2001")));
-    const QString mid = QJsonDocument::fromJson(singer.command("cmd=reqmic&uid=13&room=2001&bzid=&cdata=&media=audio")).object().value("mid").toString();
+    const QString mid = singer.takeMic(QStringLiteral("2001"), "bzid=&cdata=&media=audio").value("mid").toString();
     ASSERT_FALSE(mid.isEmpty());
     ASSERT_FALSE(singer.command("cmd=media&uid=13&room=2001&media=audio&network=wifi").isEmpty());
     ASSERT_TRUE(waitFor([&] { return room->onMicUser() && room->onMicUser()->uid == QLatin1String("13") && room->isTimerRunning(); }));
@@ -355,10 +351,7 @@ TEST_P(RoomNetworkWordTest, AVideoShowOnACellularNetworkIsExplainedByTheDevicesV
     Session::sharedSession()->setCacheMemValue(QStringLiteral("showVideo3G"), false);
     SigPeer singer;
     ASSERT_TRUE(singer.enter(sig_->port(), sig_->livesig(), QStringLiteral("13"), QStringLiteral("1001")));
-    ASSERT_EQ(QJsonDocument::fromJson(singer.command("cmd=reqmic&uid=13&room=1001&bzid=20001&cdata=1&media=video"))
-                  .object().value("error").toInt(-1),
-              0);
-    ASSERT_FALSE(singer.waitForPush(QStringLiteral("openmic")).isEmpty());
+    ASSERT_FALSE(singer.takeMic(QStringLiteral("1001"), "bzid=20001&cdata=1&media=video").isEmpty());
     DeviceAccess::setGranted(c.cameraGranted);
     VideoLivingViewController *room = joined(QStringLiteral("12"));
     ASSERT_NE(room, nullptr);

@@ -78,6 +78,10 @@ TEST_F(PlayerRelaunch, AWorkPlayedToItsEndPlaysAgainFromTheFloatingPlayButtonAft
     ASSERT_TRUE(stepUntil([] { return sharedPlayer()->playbackState() == media::MoviePlayer::kStateStopped; }));
 
     // The restart: the shared player and the play list are made afresh, the list from its file.
+    // The new player's sound goes in real time, so where the work starts is seen before it moves
+    // far.
+    media::AudioSession::shared().setDeviceFactory(
+        [] { return std::unique_ptr<media::SoundDevice>(new media::FileSoundDevice("", "", 1.0)); });
     KPlayer::resetForTests();
     PlayList::resetForTests();
     ASSERT_EQ(PlayList::defaultPlayList()->count(), 1);
@@ -87,8 +91,13 @@ TEST_F(PlayerRelaunch, AWorkPlayedToItsEndPlaysAgainFromTheFloatingPlayButtonAft
     ASSERT_TRUE(KPlayer::exists());
     EXPECT_EQ(sharedPlayer()->contentURL(), QString());
     EXPECT_EQ(sharedPlayer()->playbackState(), media::MoviePlayer::kStateStopped);
-    // Whatever a launch might have started is over before the person taps (a bound only).
-    ASSERT_TRUE(stepUntil([] { return sharedPlayer()->playbackState() != media::MoviePlayer::kStatePlaying; }));
+    // Nor does anything start later, while the person looks at the screen before he taps.
+    for (int step = 0; step < 40; ++step) {
+        ShellAppEnv::advance(0.05);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(sharedPlayer()->contentURL(), QString());
+    EXPECT_EQ(sharedPlayer()->playbackState(), media::MoviePlayer::kStateStopped);
 
     KBaseViewController::lastPushed = nullptr;
     uitest::tapView(tabs->floatingBar()->buttons()[2]);   // ▶
@@ -98,9 +107,15 @@ TEST_F(PlayerRelaunch, AWorkPlayedToItsEndPlaysAgainFromTheFloatingPlayButtonAft
     QCoreApplication::processEvents();
     PlayerViewController *page = container->playerVC();
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(stepUntil([] { return sharedPlayer()->playbackState() == media::MoviePlayer::kStatePlaying; }))
-        << "the work does not play after the restart";
-    EXPECT_LT(sharedPlayer()->currentPlaybackTime(), sharedPlayer()->duration());
+    // Where it plays from once its sound is open: its start, not where the last run left it.
+    double from = -1;
+    ASSERT_TRUE(stepUntil([&] {
+        if (sharedPlayer()->playbackState() != media::MoviePlayer::kStatePlaying || !(sharedPlayer()->duration() > 0))
+            return false;
+        from = sharedPlayer()->currentPlaybackTime();
+        return true;
+    })) << "the work does not play after the restart";
+    EXPECT_LT(from, sharedPlayer()->duration() / 2) << "not from its start";
     EXPECT_TRUE(sharedPlayer()->contentURL().contains(QStringLiteral("fcid=503")));
     EXPECT_DOUBLE_EQ(page->screenPlayImage()->alpha(), 0.0);   // playing: no ▶ over the cover
 }

@@ -4,7 +4,6 @@
 
 #include "DevSignIn.h"
 #include "LiveTicket.h"
-#include "ProgramSignIn.h"
 #include "ServerProgram.h"
 #include "SigPeer.h"
 #include "TestSupport.h"
@@ -179,8 +178,12 @@ TEST_F(ServerLinkTest, AListenerOnTheSignallingPortLearnsNoKeyAndGetsNothingStor
     EXPECT_NE(ranking.value("result").toObject().value("user").toObject().value("highscore").toString(), "999999");
     for (const QJsonValue &u : ranking.value("result").toObject().value("top").toArray())
         EXPECT_NE(u.toObject().value("highscore").toString(), "999999");
-    EXPECT_NE(score.value("result").toObject().value("score").toString(), "999999");
-    EXPECT_NE(score.value("result").toObject().value("songname").toString(), QStringLiteral("假歌"));
+    // 13's own score, answered: he sang no turn that was kept.
+    const QJsonObject mine = score.value("result").toObject();
+    EXPECT_EQ(mine.value("uid").toString(), "13") << QJsonDocument(score).toJson().toStdString();
+    EXPECT_EQ(mine.value("score").toString(), "0");
+    EXPECT_EQ(mine.value("songname").toString(), QString());
+    EXPECT_EQ(mine.value("rank").toString(), "-1");
 
     const QByteArray heard = forged.heard();
     EXPECT_FALSE(heard.contains(kApiSig.toUtf8()));
@@ -204,11 +207,10 @@ TEST_F(ServerLinkTest, AMatchTurnOutlivesBothServersUntilItIsStored) {
 
     SigPeer singer;
     ASSERT_TRUE(singer.enter(sigPort, kKey, QStringLiteral("13"), QStringLiteral("1005")));
-    const QJsonObject queued = json(singer.command("cmd=reqmic&room=1005&bzid=77&name=%E9%BA%A6%E7%94%B0%E8%BE%B9&bztime=300"));
-    ASSERT_EQ(queued.value("error").toInt(-1), 0);
-    ASSERT_FALSE(singer.waitForPush(QStringLiteral("openmic")).isEmpty());
+    const QByteArray mid = singer.takeMic(QStringLiteral("1005"), "bzid=77&name=%E9%BA%A6%E7%94%B0%E8%BE%B9&bztime=300").value("mid").toString().toUtf8();
+    ASSERT_FALSE(mid.isEmpty());
     ASSERT_EQ(errorOf(singer.command("cmd=media&room=1005&media=audio")), 0);
-    ASSERT_EQ(errorOf(singer.command("cmd=cancelmic&room=1005&action=7&mid=" + queued.value("mid").toString().toUtf8())), 0);
+    ASSERT_EQ(errorOf(singer.command("cmd=cancelmic&room=1005&action=7&mid=" + mid)), 0);
     sig.stop();
     ASSERT_TRUE(sig.start(SV_SIGSERVER_BINARY, keys(), {"--port", QString::number(sigPort)}));
     ASSERT_TRUE(startApi(sigPort));
@@ -232,14 +234,15 @@ TEST_F(ServerLinkTest, ADissolvedFamilyStaysDissolvedOverARestart) {
     const int sigPort = sig.port();
     ASSERT_TRUE(startApi(sigPort));
     ASSERT_TRUE(told(1));
-    const ProgramAccount owner = signInAs(*http, data, QStringLiteral("link-test"), QStringLiteral("user10"), sv::test::devPassword());
-    ASSERT_FALSE(owner.token.isEmpty());
+    const QString owner = sv::test::signInOverHttp(api.port(), QStringLiteral("link-test"), QStringLiteral("user10"), sv::test::devPassword(),
+                                                   sv::test::captchaIn(data + QStringLiteral("/devserver.sqlite")));
+    ASSERT_FALSE(owner.isEmpty());
     auto enters = [&](const char *uid) {
         SigPeer p;
         return p.enter(sigPort, kKey, QString::fromLatin1(uid), QStringLiteral("1006"));
     };
     ASSERT_TRUE(enters("13"));
-    const QJsonObject dissolved = get("/api/content/family/del_family?fid=501&sig=" + owner.token.toStdString());
+    const QJsonObject dissolved = get("/api/content/family/del_family?fid=501&sig=" + owner.toStdString());
     ASSERT_EQ(dissolved.value("result").toString(), "ok") << QJsonDocument(dissolved).toJson().constData();
     EXPECT_FALSE(enters("12"));
 

@@ -5,7 +5,6 @@
 #include "DevDatabase.h"
 #include "DevSignIn.h"
 #include "LiveTicket.h"
-#include "ProgramSignIn.h"
 #include "ServerProgram.h"
 #include "SigPeer.h"
 #include "SigServer.h"
@@ -120,16 +119,21 @@ protected:
     ServerProgram sig;
 };
 
-// The account the API server signs in: registered, then through the captcha, whose code is read
-// where the program keeps it. Its uid and token.
-using Account = ProgramAccount;
-Account signIn(httplib::Client &http, const QString &dataDir) {
+// The account the API server at `port` signs in: registered, then through the captcha, whose code
+// is read where the program keeps it (its data folder `dataDir`). Its uid and token.
+struct Account {
+    QString uid, token;
+};
+Account signIn(int port, const QString &dataDir) {
+    httplib::Client http("127.0.0.1", port);
+    http.set_read_timeout(std::chrono::duration_cast<std::chrono::seconds>(sv::test::waitDuration(30)));
     const auto registered = http.Post("/api/content/common/register?duid=sig-test", "username=sigtester&password=pw1234",
                                       "application/x-www-form-urlencoded");
     const QString uid = registered ? json(QByteArray::fromStdString(registered->body)).value("result").toVariant().toString() : QString();
     if (uid.isEmpty())
         return {};
-    return Account{uid, signInAs(http, dataDir, QStringLiteral("sig-test"), QStringLiteral("sigtester"), QStringLiteral("pw1234")).token};
+    return Account{uid, sv::test::signInOverHttp(port, QStringLiteral("sig-test"), QStringLiteral("sigtester"), QStringLiteral("pw1234"),
+                                                 sv::test::captchaIn(dataDir + QStringLiteral("/devserver.sqlite")))};
 }
 
 // The API server hands each account a ticket for its own uid, and anybody else an anonymous one;
@@ -157,7 +161,7 @@ TEST_F(SigProgramTest, ALoginIsWhoTheApiServerMadeTheTicketFor) {
     EXPECT_EQ(errorOf(listener.command("cmd=talk&uid=0&room=1001&msg=hi")), 523) << "an anonymous listener says nothing";
     EXPECT_EQ(errorOf(listener.command("cmd=join&uid=11&room=1002&livesig=" + enc(anonymous))), 509) << "nor is he the owner";
 
-    const Account me = signIn(http, data);
+    const Account me = signIn(api.port(), data);
     ASSERT_FALSE(me.token.isEmpty());
     const QString mine = ticketFor("&sig=" + me.token.toStdString());
     SigPeer self, impostor;
@@ -181,7 +185,7 @@ TEST_F(SigProgramTest, ATicketEndsWithItsToken) {
         auto r = http.Get("/api/content/live/sigserver?rid=1001&sig=" + token.toStdString());
         return r ? json(QByteArray::fromStdString(r->body)).value("result").toObject().value("livesig").toString() : QString();
     };
-    const Account me = signIn(http, data);
+    const Account me = signIn(api.port(), data);
     ASSERT_FALSE(me.token.isEmpty());
     const QString ticket = ticketFor(me.token);
     ASSERT_TRUE(LiveTicket::holder(kKey, ticket).has_value());
@@ -224,16 +228,12 @@ TEST_F(SigProgramTest, ALogoutEndsItsSignInsTicketsThroughRestarts) {
         auto r = http->Get("/api/content/live/sigserver?rid=1001&sig=" + token.toStdString());
         return r ? json(QByteArray::fromStdString(r->body)).value("result").toObject().value("livesig").toString() : QString();
     };
-    const Account me = signIn(*http, data);
+    const Account me = signIn(api.port(), data);
     ASSERT_FALSE(me.token.isEmpty());
     // Another sign-in of the account (through its token and a captcha): its token.
     auto signInAgain = [&] {
-        const std::string sid = json(QByteArray::fromStdString(http->Get("/api/content/common/validcode?duid=sig-test")->body))
-                                    .value("result").toObject().value("id").toString().toStdString();
-        const QString code = sv::test::waitingCaptchaCode(data + QStringLiteral("/devserver.sqlite"), QStringLiteral("sig-test"));
-        auto r = http->Post("/api/content/common/validate?duid=sig-test",
-                            "sig=" + me.token.toStdString() + "&sid=" + sid + "&code=" + code.toStdString(), form);
-        return r ? json(QByteArray::fromStdString(r->body)).value("result").toObject().value("result").toString() : QString();
+        return sv::test::tokenOf(sv::test::captchaSignInReply(api.port(), QStringLiteral("sig-test"), QStringLiteral("sig=") + me.token,
+                                                              sv::test::captchaIn(data + QStringLiteral("/devserver.sqlite"))));
     };
     auto logout = [&](const QString &token) {
         auto r = http->Post("/api/content/user/logout?duid=sig-test", "sig=" + token.toStdString(), form);
@@ -297,7 +297,7 @@ TEST_F(SigProgramTest, EachStartOfEitherServerBringsTheRoomsSongsAndPeopleBack) 
     // signalling server learns of it comes from bringing a start up to date, never from the
     // sign-in.
     ASSERT_TRUE(startApi());
-    const Account me = signIn(*http, data);
+    const Account me = signIn(api.port(), data);
     ASSERT_FALSE(me.token.isEmpty());
     const QString myName = get("/api/content/user/info?sig=" + me.token.toStdString()).value("result").toObject().value("nickname").toString();
     const QJsonObject song = get("/api/content/hot/banzou?rn=1&sig=" + me.token.toStdString()).value("songs").toArray().at(0).toObject();
@@ -654,7 +654,7 @@ TEST_F(SigProgramTest, TheApiServerTellsHowOldAnAccountIs) {
     ASSERT_TRUE(api.start(SV_DEVSERVER_BINARY, keys(), apiArgs));
     auto http = std::make_unique<httplib::Client>("127.0.0.1", api.port());
     http->set_read_timeout(30, 0);
-    const Account me = signIn(*http, data);
+    const Account me = signIn(api.port(), data);
     ASSERT_FALSE(me.token.isEmpty());
     auto ticket = [&] {
         auto r = http->Get("/api/content/live/sigserver?rid=1001&sig=" + me.token.toStdString());
@@ -880,9 +880,8 @@ TEST(SigServerTurns, AShowRoomsSongAndItsTimesReachTheRoomAndLaterJoiners) {
     SigPeer singer, present, joiner;
     ASSERT_TRUE(singer.enter(server.port(), kKey, QStringLiteral("13"), QStringLiteral("2001")));
     ASSERT_TRUE(present.enter(server.port(), kKey, QStringLiteral("12"), QStringLiteral("2001")));
-    const QString mid = json(singer.command("cmd=reqmic&uid=13&room=2001&bzid=&cdata=&media=audio")).value("mid").toString();
+    const QString mid = singer.takeMic(QStringLiteral("2001"), "bzid=&cdata=&media=audio").value("mid").toString();
     ASSERT_FALSE(mid.isEmpty());
-    ASSERT_FALSE(singer.waitForPush(QStringLiteral("openmic")).isEmpty());
     QJsonObject join;
     auto rejoin = [&] {
         join = json(joiner.command("cmd=join&uid=11&room=2001&name=peer11" + ticketArg("11")));
@@ -1272,8 +1271,8 @@ TEST(SigServerTurns, ATurnIsTheDevicesThatAskedForIt) {
         EXPECT_EQ(errorOf(phone.command("cmd=cancelmic&room=" + r + "&mid=" + queued + "&action=7&touid=13")), 0);
 
         // Nobody sings: the tablet's own request is its turn at once, and the phone listens.
-        const QByteArray own = json(tablet.command("cmd=reqmic&room=" + r + "&bzid=7&name=c&bztime=60000")).value("mid").toString().toUtf8();
-        EXPECT_FALSE(tablet.waitForPush(QStringLiteral("openmic")).isEmpty());
+        const QByteArray own = tablet.takeMic(room, "bzid=7&name=c&bztime=60000").value("mid").toString().toUtf8();
+        EXPECT_FALSE(own.isEmpty());
         heard = typesBefore(phone, room);
         EXPECT_FALSE(heard.contains(QStringLiteral("openmic"))) << heard.join(u',').toStdString();
         EXPECT_EQ(errorOf(phone.command("cmd=cancelmic&room=" + r + "&mid=" + own + "&action=1&touid=13")), 506);

@@ -5,6 +5,10 @@
 
 #include <QString>
 
+#include <functional>
+
+class QJsonObject;
+
 namespace sv::test {
 
 // The password the seeded accounts of a test's server sign in with.
@@ -21,5 +25,26 @@ QString loginFromDevice(int port, const QString &user, const QString &duid);
 // The code of the captcha waiting for `duid` in the server database at `databasePath` (another
 // process's, read beside it). Empty, with the test failed, when none shows up in time.
 QString waitingCaptchaCode(const QString &databasePath, const QString &duid);
+
+// Where a test reads the code of the captcha waiting for a device: the database of a server
+// program, or an in-process server's state.
+using CaptchaReader = std::function<QString(const QString &duid)>;
+// waitingCaptchaCode() in the database at `databasePath`.
+CaptchaReader captchaIn(const QString &databasePath);
+
+// The fields a password sign-in sends for `user`: his name and loginDigest().
+QString passwordFields(const QString &user, const QString &password);
+
+// The captcha sign-in over HTTP as the app sends it, on the local API server at `port` from device
+// `duid`: a captcha asked for, its code read with `captcha`, then sent with `fields`
+// (passwordFields(), or "sig=TOKEN" to sign in again with a token held). The server's reply
+// (empty when it did not answer).
+QJsonObject captchaSignInReply(int port, const QString &duid, const QString &fields, const CaptchaReader &captcha);
+
+// The token a sign-in's reply carries (empty when it carries none).
+QString tokenOf(const QJsonObject &reply);
+// `user` signed in with `password` by captchaSignInReply(): his new token; empty, with the test
+// failed, when the server refused.
+QString signInOverHttp(int port, const QString &duid, const QString &user, const QString &password, const CaptchaReader &captcha);
 
 }  // namespace sv::test

@@ -2,10 +2,13 @@
 
 #include "LinkProof.h"
 #include "LiveTicket.h"
+#include "TestSupport.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
+
+#include <chrono>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -24,7 +27,10 @@ bool SigPeer::open(int port) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0)
         return false;
-    timeval tv{10, 0};
+    // The suite's wait for a line, stretched as its other waits are: a sanitized server on a
+    // loaded machine may take long to answer.
+    const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(sv::test::waitDuration(10)).count();
+    timeval tv{time_t(wait / 1000000), suseconds_t(wait % 1000000)};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     if (receiveBuffer_ > 0)
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer_, sizeof receiveBuffer_);
@@ -86,6 +92,14 @@ QByteArray SigPeer::command(const QByteArray &line, const std::function<QByteArr
         if (o.value("flag").toString() == QLatin1String("ack") && o.value("tag").toString() == QLatin1String(tag))
             return answer;
     }
+}
+
+QJsonObject SigPeer::takeMic(const QString &room, const QByteArray &song) {
+    const QJsonObject ack = QJsonDocument::fromJson(command("cmd=reqmic&room=" + QUrl::toPercentEncoding(room) + '&' + song)).object();
+    if (ack.value("error").toInt(-1) != 0 || ack.value("mid").toString().isEmpty())
+        return {};
+    const QJsonObject opened = QJsonDocument::fromJson(waitForPush(QStringLiteral("openmic"))).object();
+    return opened.value("mid") == ack.value("mid") ? opened : QJsonObject();
 }
 
 QByteArray SigPeer::apiCommand(const QString &key, const QByteArray &line) {

@@ -14,6 +14,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -162,24 +163,27 @@ TEST_F(AsyncImageViewTest, BadAnswersKeepThePlaceholderAndCallTheFailure) {
 
 // A server sending too many files at once refuses more with 503 and a time to come back (as the
 // local server does when a client's share of its file replies is taken): the picture is asked
-// again then and shows; a server that stays busy fails the picture after a few tries, not never.
+// again then, not sooner (nor later than the ten seconds the client waits at most), and shows; a
+// server that stays busy fails the picture after a few tries, not never.
 TEST_F(AsyncImageViewTest, ABusyServerIsAskedAgainWhenItSaysAndAPictureThatStaysRefusedFails) {
-    fnd::Scheduler::instance().useTestClock();
+    fnd::Scheduler &clock = fnd::Scheduler::instance();
+    clock.useTestClock();
+    clock.reset();
     const QByteArray png = sv::test::pngOf(wt::coordinateImage(30, 30));
-    struct Case { const char *path; int busyAnswers; bool shows; } cases[] = {
-        {"/busy-twice.png", 2, true},
-        {"/busy-always.png", 1000, false},
+    struct Case { const char *path; int busyAnswers; const char *retryAfter; double wait; bool shows; } cases[] = {
+        {"/busy-twice.png", 2, "2", 2, true},
+        {"/busy-always.png", 1000, "60", 10, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
         auto asked = std::make_shared<std::atomic<int>>(0);
         server.setRoute(QStringLiteral("GET"), QString::fromLatin1(c.path),
-                        [asked, png, busy = c.busyAnswers](const sv::dev::DevServer::Request &) {
+                        [asked, png, busy = c.busyAnswers, retryAfter = QString::fromLatin1(c.retryAfter)](const sv::dev::DevServer::Request &) {
                             sv::dev::DevServer::Reply r;
                             if (asked->fetch_add(1) < busy) {
                                 r.status = 503;
                                 r.body = "busy";
-                                r.headers.append({QStringLiteral("Retry-After"), QStringLiteral("2")});
+                                r.headers.append({QStringLiteral("Retry-After"), retryAfter});
                             } else {
                                 r.contentType = "image/png";
                                 r.body = png;
@@ -189,13 +193,22 @@ TEST_F(AsyncImageViewTest, ABusyServerIsAskedAgainWhenItSaysAndAPictureThatStays
         UIAsyncImageView v(QRectF(0, 0, 30, 30));
         bool failed = false, finished = false;
         ImageError error;
+        const int idle = clock.pendingCount();
         v.LoadImage(url(QString::fromLatin1(c.path)), [&](const ui::Image &) { finished = true; },
                     [&](const ImageError &e) { failed = true; error = e; });
-        // Each step waits for the answers in flight, then moves the clock half a second.
-        ASSERT_TRUE(sv::test::waitUntil([&] {
-            fnd::Scheduler::instance().advance(0.5);
-            return failed || finished;
-        }, 60));
+        // Each busy answer plans the next ask on the test clock, which stands still meanwhile:
+        // nothing is asked until the wait has passed, and the picture is asked once it has.
+        for (int busy = 1; busy <= std::min(c.busyAnswers, 4); ++busy) {
+            ASSERT_TRUE(sv::test::waitUntil([&] { return asked->load() > busy || clock.pendingCount() > idle || failed; }))
+                << "busy answer " << busy << " was never heard";
+            ASSERT_EQ(asked->load(), busy) << "asked again at once";
+            ASSERT_FALSE(failed) << "failed after " << busy << " busy answers";
+            clock.advance(c.wait - 0.1);
+            EXPECT_GT(clock.pendingCount(), idle) << "asked again before the " << c.wait << " s";
+            clock.advance(0.2);
+            ASSERT_TRUE(sv::test::waitUntil([&] { return asked->load() > busy; })) << "not asked again after " << c.wait << " s";
+        }
+        ASSERT_TRUE(sv::test::waitUntil([&] { return failed || finished; }));
         EXPECT_EQ(finished, c.shows);
         EXPECT_EQ(v.hasImage(), c.shows);
         if (!c.shows) {
@@ -206,8 +219,8 @@ TEST_F(AsyncImageViewTest, ABusyServerIsAskedAgainWhenItSaysAndAPictureThatStays
             EXPECT_EQ(asked->load(), 3);
         }
     }
-    fnd::Scheduler::instance().reset();
-    fnd::Scheduler::instance().useRealClock();
+    clock.reset();
+    clock.useRealClock();
 }
 
 TEST_F(AsyncImageViewTest, EmptyUrlShowsPlaceholderAndCallsNoBlock) {
