@@ -1,6 +1,7 @@
 #include "DevServer.h"
 
 #include "ApiState.h"
+#include "BodyFraming.h"
 #include "ConnectionStream.h"
 #include "ConnectionWatch.h"
 #include "FileStreamShares.h"
@@ -283,6 +284,19 @@ std::string sigInBodyStart(const httplib::Request &req, std::string_view start) 
         at = next + 2;
     }
     return std::string();
+}
+
+std::vector<std::string> headerValues(const httplib::Request &req, const char *name) {
+    std::vector<std::string> values;
+    const auto [from, to] = req.headers.equal_range(name);
+    for (auto it = from; it != to; ++it)
+        values.push_back(it->second);
+    return values;
+}
+
+BodyFraming framingOf(const httplib::Request &req) {
+    return BodyFraming::of(headerValues(req, "Transfer-Encoding"), headerValues(req, "Content-Length"),
+                           headerValues(req, "Content-Encoding"));
 }
 
 struct Route {
@@ -586,7 +600,8 @@ void DevServer::Impl::serve(ConnectionWatch::Arrival arrival) {
 }
 
 // Before a body is read, who asks: a page of another site is refused before anything is spent on
-// its body. Then one over the size bound is refused, and one the watch did not gather whole
+// its body. A body whose end cannot be told before it is read (see BodyFraming) is refused, so
+// every body read is of a known length or chunked, and counted. Then one over the size bound is refused, and one the watch did not gather whole
 // (larger, or of unknown length) is read only while the bodies in flight leave room for it, so
 // what the server holds of bodies at once is bounded; otherwise it is refused with 503, and the
 // client tries again later. While the state requires sign-in, only a body that names a current
@@ -598,12 +613,24 @@ httplib::Server::HandlerResponse DevServer::Impl::admit(const httplib::Request &
     if (tlAdmitted)
         return R::Unhandled;
     tlCharge = nullptr;
-    const bool chunked = req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
-    const bool hasLength = req.has_header("Content-Length");
-    if (!chunked && !hasLength)
+    // The library reads a body by its own, narrower view of these headers: it is told what they
+    // mean. A request that names neither a length nor a transfer coding has no body, as HTTP
+    // says (the library would read one until the client closes), and a chunked one is chunked
+    // however its header spells it (the library knows only one spelling, and would read any
+    // other until the client closes).
+    const BodyFraming framing = framingOf(req);
+    httplib::Headers &headers = const_cast<httplib::Request &>(req).headers;
+    if (framing.kind == BodyFraming::Kind::Chunked) {
+        headers.erase("Transfer-Encoding");
+        headers.emplace("Transfer-Encoding", "chunked");
+    }
+    if (framing.kind == BodyFraming::Kind::None) {
+        if (req.method != "GET" && req.method != "HEAD" && req.method != "OPTIONS")
+            headers.emplace("Content-Length", "0");
         return R::Unhandled;
+    }
     const std::int64_t limit = maxBodySize.load();
-    const std::int64_t declared = chunked ? -1 : std::int64_t(std::min<uint64_t>(req.get_header_value<uint64_t>("Content-Length"), uint64_t(INT64_MAX)));
+    const std::int64_t declared = framing.kind == BodyFraming::Kind::Length ? framing.length : -1;
     auto refuse = [&](const Reply &reply) {
         res.status = reply.status;
         res.set_content(reply.body.constData(), size_t(reply.body.size()), reply.contentType.toStdString());
@@ -614,6 +641,10 @@ httplib::Server::HandlerResponse DevServer::Impl::admit(const httplib::Request &
     };
     if (std::optional<Reply> refused = refusedByOrigin(req, port.load()))
         return refuse(*refused);
+    if (framing.kind == BodyFraming::Kind::Refused) {
+        const char *error = framing.status == 415 ? "unsupported media type" : framing.status == 501 ? "not implemented" : "bad request";
+        return refuse(errorReply(framing.status, error, QString::fromStdString(framing.reason)));
+    }
     if (declared > limit)
         return refuse(errorReply(413, "payload too large", "the body exceeds the server's limit"));
     // A small body the watch gathered whole costs the worker no wait. One that is not all here

@@ -26,7 +26,9 @@
 // a page of another site is refused first, and while the state requires sign-in a larger body
 // counts against the budget only when a current token ("sig") comes in its query or its first
 // gathered bytes; any other is read only as one of kMaxUnsignedBodies, of at most
-// kMaxUnsignedBodySize each. A body of unknown length (chunked) counts what it has sent.
+// kMaxUnsignedBodySize each. A body is read only when its end is known before it is read (see
+// BodyFraming): none, a declared length, or chunked (in any spelling), which counts what it has
+// sent; anything else is refused unread.
 //
 // A reply made from a file (fileReply with an open file, fileReplyAt) is read from disk in pieces
 // of kFileStreamPiece bytes as the client takes them, byte ranges too; every file the server
