@@ -490,6 +490,15 @@ struct BodyCharge {
 thread_local BodyCharge *tlCharge = nullptr;
 // Whether the request this worker answers was admitted already, before its client was told to go on.
 thread_local bool tlAdmitted = false;
+// While this worker's handler answers a request: takes the asker's place among the files being
+// sent (see DevServer::fileReply).
+thread_local const std::function<std::shared_ptr<void>()> *tlFilePlace = nullptr;
+
+DevServer::Reply filesBusyReply() {
+    DevServer::Reply busy = errorReply(503, "busy", "too many files are being sent; try again shortly");
+    busy.headers.append({QStringLiteral("Retry-After"), QStringLiteral("1")});
+    return busy;
+}
 
 }  // namespace
 
@@ -535,7 +544,8 @@ struct DevServer::Impl {
 
     BodyBudget bodies;
     // Who holds the file replies being sent.
-    FileStreamShares fileShares{{kMaxFileStreams, kFileStreamsPerClient, kStrangerFileStreams, kFileStreamsPerStranger}};
+    FileStreamShares fileShares{{kMaxFileStreams, kFileStreamsPerClient, kStrangerFileStreams, kFileStreamsPerStranger,
+                                 kNewAccountFileStreams, kFileStreamsPerNewAccount}};
 
     // Wakes delayed replies when the server stops.
     std::mutex stopMutex;
@@ -871,17 +881,25 @@ DevServer::Reply DevServer::Impl::dispatch(const Request &record) {
 
 // A place among the file replies being sent, given back when the last holder lets it go; null
 // when the asker's share, or every place, is taken. Who asks is the account of the current token
-// the request names; without one, while the state requires sign-in, a stranger known only by
-// address (on loopback everybody's, so strangers share a small part in all). A server that
-// requires no sign-in has no strangers to tell apart.
+// the request names ("sig", or the app's download header), a member's or one made lately (which
+// share a part); without one, while the state requires sign-in, a stranger known only by address
+// (on loopback everybody's, so strangers share a small part in all). A server that requires no
+// sign-in has no strangers to tell apart.
 std::shared_ptr<void> DevServer::Impl::takeFileStream(const httplib::Request &req, const Request &record) {
     std::shared_ptr<ApiState> stateNow;
     {
         std::lock_guard lock(configMutex);
         stateNow = state;
     }
-    if (const qint64 account = stateNow ? stateNow->signedInAccount(record) : 0)
-        return fileShares.take(FileStreamShares::Asker::Account, std::to_string(account));
+    qint64 account = stateNow ? stateNow->signedInAccount(record) : 0;
+    if (const QString token = record.header(QLatin1String(kDownloadTokenHeader)); !account && stateNow && !token.isEmpty()) {
+        Request probe;
+        probe.form.append({QStringLiteral("sig"), token});
+        account = stateNow->signedInAccount(probe);
+    }
+    if (account)
+        return fileShares.take(stateNow->isNewAccount(account) ? FileStreamShares::Asker::NewAccount : FileStreamShares::Asker::Account,
+                               std::to_string(account));
     if (stateNow && stateNow->signIn().required())
         return fileShares.take(FileStreamShares::Asker::Stranger, req.remote_addr);
     return fileShares.take(FileStreamShares::Asker::Anybody, std::string());
@@ -933,17 +951,21 @@ void DevServer::Impl::handle(const httplib::Request &req, httplib::Response &res
         requestsCv.notify_all();
     }
 
-    if (bodyOk)
+    // A file is sent while it holds a worker: past the bound of those being sent the client is
+    // asked to come back, so slow readers leave workers to everything else. The handler's file
+    // reply takes the place as it is made, so one refused does nothing else (a work's listen is
+    // not counted); a reply given a file some other way takes it here.
+    if (bodyOk) {
+        const std::function<std::shared_ptr<void>()> placeTaker = [this, &req, &record] { return takeFileStream(req, record); };
+        tlFilePlace = &placeTaker;
         reply = dispatch(record);
+        tlFilePlace = nullptr;
+    }
     if (reply.delayMs > 0)
         waitBeforeReply(reply.delayMs, reply);
-    // A file is sent while it holds a worker: past the bound of those being sent the client is
-    // asked to come back, so slow readers leave workers to everything else.
-    std::shared_ptr<void> fileStream;
-    if (reply.file && !(fileStream = takeFileStream(req, record))) {
-        reply = errorReply(503, "busy", "too many files are being sent; try again shortly");
-        reply.headers.append({QStringLiteral("Retry-After"), QStringLiteral("1")});
-    }
+    std::shared_ptr<void> fileStream = std::move(reply.filePlace);
+    if (reply.file && !fileStream && !(fileStream = takeFileStream(req, record)))
+        reply = filesBusyReply();
 
     res.status = reply.status;
     for (const auto &[name, value] : reply.headers)
@@ -1269,18 +1291,28 @@ DevServer::Reply DevServer::fileReply(const QByteArray &bytes, const QByteArray 
 }
 
 DevServer::Reply DevServer::fileReply(std::shared_ptr<QFile> file, const QByteArray &contentType) {
+    std::shared_ptr<void> place;
+    if (tlFilePlace && !(place = (*tlFilePlace)()))
+        return filesBusyReply();
     Reply r = fileReply(QByteArray(), contentType);
     r.file = std::move(file);
+    r.filePlace = std::move(place);
     return r;
 }
 
 std::optional<DevServer::Reply> DevServer::fileReplyAt(const QString &path, const QByteArray &contentType) {
     if (path.isEmpty())
         return std::nullopt;
+    std::shared_ptr<void> place;
+    if (tlFilePlace && !(place = (*tlFilePlace)()))
+        return filesBusyReply();
     auto file = std::make_shared<QFile>(path);
     if (!file->open(QIODevice::ReadOnly))
         return std::nullopt;
-    return fileReply(std::move(file), contentType);
+    Reply r = fileReply(QByteArray(), contentType);
+    r.file = std::move(file);
+    r.filePlace = std::move(place);
+    return r;
 }
 
 void DevServer::setFile(const QString &path, const QByteArray &bytes, const QByteArray &contentType, int bytesPerSecond) {
