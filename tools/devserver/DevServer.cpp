@@ -611,13 +611,13 @@ void DevServer::Impl::serve(ConnectionWatch::Arrival arrival) {
 
 // Before a body is read, who asks: a page of another site is refused before anything is spent on
 // its body. A body whose end cannot be told before it is read (see BodyFraming) is refused, so
-// every body read is of a known length or chunked, and counted. Then one over the size bound is refused, and one the watch did not gather whole
-// (larger, or of unknown length) is read only while the bodies in flight leave room for it, so
-// what the server holds of bodies at once is bounded; otherwise it is refused with 503, and the
-// client tries again later. While the state requires sign-in, only a body that names a current
-// token before it is read (in its query, or in the start the watch gathered) is let into that
-// budget; any other is read only as one of a few small ones, so strangers cannot take the room
-// the accounts' uploads need.
+// every body read is of a known length or chunked, and counted. Then one over the size bound is
+// refused, and one the watch did not gather whole (larger, or of unknown length) is read only while
+// the bodies in flight leave room for it, so what the server holds of bodies at once is bounded;
+// otherwise it is refused with 503, and the client tries again later. While the state requires
+// sign-in, only a body that names a current token before it is read (in its query, or in the start
+// the watch gathered) is let into that budget; any other is read only as one of a few small ones,
+// so strangers cannot take the room the accounts' uploads need.
 httplib::Server::HandlerResponse DevServer::Impl::admit(const httplib::Request &req, httplib::Response &res) {
     using R = httplib::Server::HandlerResponse;
     if (tlAdmitted)
@@ -625,9 +625,8 @@ httplib::Server::HandlerResponse DevServer::Impl::admit(const httplib::Request &
     tlCharge = nullptr;
     // The library reads a body by its own, narrower view of these headers: it is told what they
     // mean. A request that names neither a length nor a transfer coding has no body, as HTTP
-    // says (the library would read one until the client closes), and a chunked one is chunked
-    // however its header spells it (the library knows only one spelling, and would read any
-    // other until the client closes).
+    // says, and a chunked one is chunked however its header spells it (a list, repeated
+    // headers); the library would read either until the client closes.
     const BodyFraming framing = framingOf(req);
     httplib::Headers &headers = const_cast<httplib::Request &>(req).headers;
     if (framing.kind == BodyFraming::Kind::Chunked) {
@@ -652,7 +651,9 @@ httplib::Server::HandlerResponse DevServer::Impl::admit(const httplib::Request &
     if (std::optional<Reply> refused = refusedByOrigin(req, port.load()))
         return refuse(*refused);
     if (framing.kind == BodyFraming::Kind::Refused) {
-        const char *error = framing.status == 415 ? "unsupported media type" : framing.status == 501 ? "not implemented" : "bad request";
+        const char *error = framing.status == 415   ? "unsupported media type"
+                            : framing.status == 501 ? "not implemented"
+                                                    : "bad request";
         return refuse(errorReply(framing.status, error, QString::fromStdString(framing.reason)));
     }
     if (declared > limit)
@@ -898,8 +899,9 @@ std::shared_ptr<void> DevServer::Impl::takeFileStream(const httplib::Request &re
         account = stateNow->signedInAccount(probe);
     }
     if (account)
-        return fileShares.take(stateNow->isNewAccount(account) ? FileStreamShares::Asker::NewAccount : FileStreamShares::Asker::Account,
-                               std::to_string(account));
+        return fileShares.take(
+            stateNow->isNewAccount(account) ? FileStreamShares::Asker::NewAccount : FileStreamShares::Asker::Account,
+            std::to_string(account));
     if (stateNow && stateNow->signIn().required())
         return fileShares.take(FileStreamShares::Asker::Stranger, req.remote_addr);
     return fileShares.take(FileStreamShares::Asker::Anybody, std::string());
