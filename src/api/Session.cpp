@@ -85,6 +85,11 @@ Session *Session::sharedSession() {
     return g_shared;
 }
 
+Session *Session::sharedSessionIfMade() {
+    std::lock_guard lock(g_sharedMutex);
+    return g_shared;
+}
+
 Session *Session::createWithCacheAccount() {
     Session *s = createWithAnonymous();
     s->useTopCacheAccount();

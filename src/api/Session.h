@@ -32,6 +32,8 @@ public:
     // ---- creation ----
     static void setDefaultSongAPI(int flag);
     static Session *sharedSession();
+    // The shared session when it was made already; null otherwise (nothing is made or read).
+    static Session *sharedSessionIfMade();
     static Session *createWithCacheAccount();
     static Session *createWithAnonymous();
     // Tests: drop the shared session so the next use starts from the files again.

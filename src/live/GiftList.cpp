@@ -1,6 +1,7 @@
 #include "GiftList.h"
 
 #include "BaseAPI.h"
+#include "DownloadSigning.h"
 #include "Gift.h"
 #include "KURL.h"
 #include "LivePaging.h"
@@ -230,6 +231,7 @@ void GiftList::preDownloadGiftSound() {
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         request.setTransferTimeout(10000);
+        DownloadSigning::sign(request);
         QNetworkReply *reply = network_->get(request);
         downloadQueue[target] = gift;
         const QString gid = gift->gid;

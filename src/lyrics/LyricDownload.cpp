@@ -1,5 +1,6 @@
 #include "LyricDownload.h"
 
+#include "DownloadSigning.h"
 #include "HttpClient.h"
 
 #include <QNetworkAccessManager>
@@ -85,6 +86,7 @@ void LyricDownload::start(Success success, Failure failure) {
     QNetworkRequest request(url_);
     request.setTransferTimeout(kTimeoutSeconds * 1000);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    DownloadSigning::sign(request);
     QNetworkReply *reply = HttpClient::networkManager()->get(request);
     d->reply = reply;
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {

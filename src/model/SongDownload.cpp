@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "DownloadSigning.h"
 #include "HttpClient.h"
 
 #include <QFile>
@@ -78,6 +79,7 @@ void SongDownload::start(Progress progress, Finished finished) {
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     if (d->offset > 0)
         request.setRawHeader("Range", "bytes=" + QByteArray::number(d->offset) + '-');
+    DownloadSigning::sign(request);
     d->reply = HttpClient::networkManager()->get(request);
     connect(d->reply, &QNetworkReply::metaDataChanged, this, &SongDownload::onMetaData);
     connect(d->reply, &QNetworkReply::readyRead, this, &SongDownload::onReadyRead);

@@ -3,6 +3,7 @@
 // all and a member's download starts whoever floods.
 #include "AlbumArea.h"
 #include "ApiState.h"
+#include "DevDatabase.h"
 #include "DevServer.h"
 #include "DevSignIn.h"
 #include "SignInArea.h"
@@ -51,7 +52,7 @@ std::string withToken(const std::string &target, const std::string &token) {
 // A reader that asks for `target` and takes nothing (its receive buffer is small), so a file
 // larger than what the sockets hold keeps its place until the reader goes; -1 when it cannot
 // connect.
-int readerTakingNothing(int port, const std::string &target) {
+int readerTakingNothing(int port, const std::string &target, const std::string &headers = std::string()) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int small = 4096;
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
@@ -64,7 +65,7 @@ int readerTakingNothing(int port, const std::string &target) {
             ::close(fd);
         return -1;
     }
-    sendAll(fd, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n");
+    sendAll(fd, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + headers + "\r\n");
     return fd;
 }
 
@@ -105,8 +106,8 @@ protected:
 
     // A reader of `target` that takes nothing (readerTakingNothing), kept until letGo(); the status
     // of its reply.
-    int holdReader(const std::string &target) {
-        const int fd = readerTakingNothing(server->port(), target);
+    int holdReader(const std::string &target, const std::string &headers = std::string()) {
+        const int fd = readerTakingNothing(server->port(), target, headers);
         if (fd < 0)
             return -1;
         held.push_back(fd);
@@ -114,6 +115,23 @@ protected:
         EXPECT_TRUE(statusOf(head) != 503 || head.find("Retry-After: 1") != std::string::npos) << head;
         return statusOf(head);
     }
+    // An album picture as large as an upload may be, of a new account of its own: its address,
+    // and its bytes in `bytes` when asked.
+    std::string largePicture(std::string *bytes = nullptr) {
+        EXPECT_FALSE(registerUser("lender", "pw1234").empty());
+        const std::string owner = signIn("lender", "lender-phone", QStringLiteral("pw1234"));
+        std::string large(size_t(AlbumArea::kMaxPictureBytes), '\0');
+        large.replace(0, 4, "\xff\xd8\xff\xe0");
+        const QJsonObject album = jsonOf(http->Post("/api/content/album/user_addimage",
+                                                    httplib::MultipartFormDataItems{{"sig", owner, "", ""}, {"file", large, "a.jpg", "image/jpeg"}}));
+        const std::string pid =
+            album.value("result").toObject().value("images").toArray().at(0).toObject().value("pid").toString().toStdString();
+        EXPECT_FALSE(pid.empty()) << QJsonDocument(album).toJson().toStdString();
+        if (bytes)
+            *bytes = large;
+        return "/api/content/album/picture?pid=" + pid;
+    }
+
     // Closes every reader: their places come back.
     void letGo() {
         for (int fd : held)
@@ -133,18 +151,13 @@ protected:
 // member's download still starts. Once the readers go, strangers are served again.
 TEST_F(FileSharesTest, NoOneClientHoldsTheFilesBeingSent) {
     const std::string singer = signIn("singer", "singer-phone");
-    ASSERT_FALSE(registerUser("lender", "pw1234").empty());
-    const std::string owner = signIn("lender", "lender-phone", QStringLiteral("pw1234"));
     ASSERT_FALSE(singer.empty());
-    ASSERT_FALSE(owner.empty());
 
     // An album picture as large as an upload may be, a stored profile picture and a room cover.
-    std::string large(size_t(AlbumArea::kMaxPictureBytes), '\0');
-    large.replace(0, 4, "\xff\xd8\xff\xe0");
-    const QJsonObject album = jsonOf(http->Post("/api/content/album/user_addimage",
-                                                httplib::MultipartFormDataItems{{"sig", owner, "", ""}, {"file", large, "a.jpg", "image/jpeg"}}));
-    const std::string pid = album.value("result").toObject().value("images").toArray().at(0).toObject().value("pid").toString().toStdString();
-    ASSERT_FALSE(pid.empty()) << QJsonDocument(album).toJson().toStdString();
+    std::string large;
+    const std::string picture = largePicture(&large);
+    const std::string owner = signIn("lender", "lender-phone", QStringLiteral("pw1234"));
+    ASSERT_FALSE(owner.empty());
     const std::string small = "\xff\xd8\xff\xe0" + std::string(3000, 'p');
     const QJsonObject home = jsonOf(http->Post("/api/content/user/homeimage",
                                                httplib::MultipartFormDataItems{{"sig", owner, "", ""}, {"img_path", small, "h.jpg", "image/jpeg"}}));
@@ -164,7 +177,7 @@ TEST_F(FileSharesTest, NoOneClientHoldsTheFilesBeingSent) {
     const std::string bzid = song.captured(1).toStdString();
 
     const std::vector<std::pair<const char *, std::string>> kinds = {
-        {"an album picture", "/api/content/album/picture?pid=" + pid},
+        {"an album picture", picture},
         {"a song", "/library/audio/" + bzid + "." + song.captured(2).toStdString()},
         {"a song's cover", "/api/content/url/songpic?bzid=" + bzid},
         {"a category's picture", "/library/category/" + bzid + ".jpg"},
@@ -185,7 +198,6 @@ TEST_F(FileSharesTest, NoOneClientHoldsTheFilesBeingSent) {
     EXPECT_EQ(bodies["an album picture"], large);
 
     // A stranger's readers of the large picture.
-    const std::string picture = "/api/content/album/picture?pid=" + pid;
     int sending = 0, busy = 0;
     for (int i = 0; i < DevServer::kStrangerFileStreams + 4; ++i) {
         const int status = holdReader(picture);
@@ -229,6 +241,89 @@ TEST_F(FileSharesTest, NoOneClientHoldsTheFilesBeingSent) {
         auto again = http->Get(picture);
         return again && again->status == 200 && again->body == large;
     })) << "a stranger is served once the readers went";
+}
+
+// The app's own downloads name no token in their address but in a header: while a stranger holds
+// every place strangers may, a signed-in app's picture is still sent, counted among its account's
+// files (at most its share); a header naming no current token is a stranger's.
+TEST_F(FileSharesTest, TheAppsDownloadsCountAsItsAccounts) {
+    const std::string singer = signIn("singer", "singer-phone");
+    std::string large;
+    const std::string picture = largePicture(&large);
+    for (int i = 0; i < DevServer::kFileStreamsPerStranger; ++i)
+        EXPECT_EQ(holdReader(picture), 200);
+    const std::string header = DevServer::kDownloadTokenHeader;
+    auto forged = http->Get(picture, {{header, "no-token-of-anybody"}});
+    ASSERT_TRUE(forged);
+    EXPECT_EQ(forged->status, 503);
+    auto app = http->Get(picture, {{header, singer}});
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->status, 200);
+    EXPECT_TRUE(app->body == large);
+
+    int sending = 0;
+    for (int i = 0; i <= DevServer::kFileStreamsPerClient; ++i)
+        sending += holdReader(picture, header + ": " + singer + "\r\n") == 200;
+    EXPECT_EQ(sending, DevServer::kFileStreamsPerClient);
+}
+
+// Accounts made within a day (anybody may make some, a few a device) share one part of the files
+// being sent, each at most a few; a member's downloads keep their places however many fresh
+// accounts read, and an account is a member from a day after it was made.
+TEST_F(FileSharesTest, FreshAccountsShareAPartAndMembersKeepTheirs) {
+    const std::string singer = signIn("singer", "singer-phone");
+    const std::string picture = largePicture();
+    std::vector<std::string> fresh;
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = "fresh" + std::to_string(i);
+        ASSERT_FALSE(registerUser(name, "pw1234").empty());
+        fresh.push_back(signIn(name, name + "-phone", QStringLiteral("pw1234")));
+    }
+    int freshSending = 0;
+    for (const std::string &token : fresh) {
+        int own = 0;
+        for (int i = 0; i < DevServer::kFileStreamsPerClient; ++i)
+            own += holdReader(withToken(picture, token)) == 200;
+        EXPECT_LE(own, DevServer::kFileStreamsPerNewAccount);
+        freshSending += own;
+    }
+    EXPECT_EQ(freshSending, DevServer::kNewAccountFileStreams);
+    for (int i = 0; i < DevServer::kFileStreamsPerClient; ++i)
+        EXPECT_EQ(holdReader(withToken(picture, singer)), 200) << "the member's reader " << i;
+
+    DevDatabase db;
+    QString error;
+    ASSERT_TRUE(db.open(server->state()->databasePath(), &error)) << error.toStdString();
+    ASSERT_TRUE(db.run("UPDATE users SET registered = registered - ? WHERE username = 'fresh3'", {ApiState::kNewAccountSeconds}));
+    EXPECT_EQ(holdReader(withToken(picture, fresh.back())), 200) << "a day old, it is a member";
+}
+
+// A file request refused for its share does nothing: a work's play that is not sent counts no
+// listen; one that is sent counts one.
+TEST_F(FileSharesTest, APlayRefusedForItsShareCountsNoListen) {
+    const std::string singer = signIn("singer", "singer-phone");
+    const std::string picture = largePicture();
+    DevDatabase db;
+    QString error;
+    ASSERT_TRUE(db.open(server->state()->databasePath(), &error)) << error.toStdString();
+    const auto rows = db.query("SELECT fcid, tid FROM posts WHERE CAST(fcid AS INTEGER) > 0 AND deleted = 0 LIMIT 1");
+    ASSERT_FALSE(rows.isEmpty());
+    const std::string work = "/api/content/url/song?fcid=" + rows.front()[0].toString().toStdString();
+    const QVariant tid = rows.front()[1];
+    auto listens = [&] { return db.value("SELECT listened FROM posts WHERE tid = ?", {tid}).toLongLong(); };
+    const qint64 before = listens();
+
+    for (int i = 0; i < DevServer::kFileStreamsPerStranger; ++i)
+        EXPECT_EQ(holdReader(picture), 200);
+    auto refused = http->Get(work, {{"Range", "bytes=0-"}});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 503);
+    EXPECT_EQ(listens(), before);
+
+    auto played = http->Get(work, {{"Range", "bytes=0-"}, {DevServer::kDownloadTokenHeader, singer}});
+    ASSERT_TRUE(played);
+    EXPECT_EQ(played->status, 206);
+    EXPECT_EQ(listens(), before + 1);
 }
 
 // Without sign-in there are no strangers to tell apart: every client is bounded only by all the

@@ -15,9 +15,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QByteArray>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,6 +104,73 @@ TEST_F(ServerBoundsTest, HeadersPastTheBoundsAreRefused) {
         else
             EXPECT_EQ(end.received.rfind("HTTP/1.1 200", 0), 0u) << end.received.substr(0, 40);
     }
+}
+
+// A stranger's body is read only when the server can tell before reading it where it ends, and
+// then within a stranger's bound: however its headers spell a transfer coding (any case, a list,
+// repeated headers, names in any case), the body is counted as it comes (past 1 MB refused with
+// 413), or refused before any of it is read. A length that is not one number, one beside a
+// transfer coding and a body in a content coding (which grows as it is decoded) are refused too.
+TEST_F(ServerBoundsTest, EveryBodyIsBoundedWhateverItsHeadersSpelling) {
+    const std::string head = "POST /api/content/weibo/new HTTP/1.1\r\n" + boundsHostLine(process.port()) +
+                             "Content-Type: application/octet-stream\r\n";
+    // A chunked body over a stranger's bound, ended properly: read whole, it would be answered.
+    const size_t over = size_t(DevServer::kMaxUnsignedBodySize) + 256 * 1024;
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx", over);
+    const std::string chunks = std::string(size) + "\r\n" + std::string(over, 'c') + "\r\n0\r\n\r\n";
+    // 1.5 MB of zeros, deflated to a couple of kilobytes.
+    const QByteArray zeros = qCompress(QByteArray(1536 * 1024, '\0')).mid(4);
+    const std::string deflated(zeros.constData(), size_t(zeros.size()));
+    struct Case {
+        const char *name;
+        std::string headers;
+        std::string body;
+        int status;
+    } cases[] = {
+        {"chunked", "Transfer-Encoding: chunked\r\n", chunks, 413},
+        {"Chunked", "Transfer-Encoding: Chunked\r\n", chunks, 413},
+        {"CHUNKED in a header named in capitals", "TRANSFER-ENCODING: CHUNKED\r\n", chunks, 413},
+        {"chunked between spaces and empty elements", "Transfer-Encoding: , chunked ,\r\n", chunks, 413},
+        {"gzip, chunked", "Transfer-Encoding: gzip, chunked\r\n", chunks, 501},
+        {"gzip then chunked in two headers", "Transfer-Encoding: gzip\r\ntransfer-encoding: Chunked\r\n", chunks, 501},
+        {"chunked, gzip", "Transfer-Encoding: chunked, gzip\r\n", chunks, 400},
+        {"chunked twice", "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n", chunks, 400},
+        {"identity", "Transfer-Encoding: identity\r\n", chunks, 400},
+        {"Chunked with a length", "Transfer-Encoding: Chunked\r\nContent-Length: 10\r\n", chunks, 400},
+        {"gzip, chunked with a length", "Transfer-Encoding: gzip, chunked\r\nContent-Length: 10\r\n", chunks, 400},
+        {"a length twice", "Content-Length: 4\r\nContent-Length: 4\r\n", "abcd", 400},
+        {"a list of lengths", "Content-Length: 4, 4\r\n", "abcd", 400},
+        {"a length that is no number", "Content-Length: four\r\n", "abcd", 400},
+        {"a negative length", "Content-Length: -1\r\n", "abcd", 400},
+        {"a length with a sign", "Content-Length: +4\r\n", "abcd", 400},
+        {"a deflated body", "Content-Encoding: deflate\r\nContent-Length: " + std::to_string(deflated.size()) + "\r\n", deflated, 415},
+        {"a gzipped body", "Content-Encoding: GZIP\r\nContent-Length: 4\r\n", "abcd", 415},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int fd = boundsConnect(process.port());
+        // The body is sent as a client would, without waiting: the answer may come before its end.
+        std::thread sender([&] { sendAll(fd, head + c.headers + "\r\n" + c.body); });
+        const std::string received = headOf(fd);
+        ::shutdown(fd, SHUT_RDWR);
+        sender.join();
+        ::close(fd);
+        EXPECT_EQ(received.rfind("HTTP/1.1 " + std::to_string(c.status), 0), 0u) << received.substr(0, 60);
+    }
+
+    // A request that names neither a length nor a transfer coding has no body: what follows its
+    // head is the next request, never a body read until the client closes.
+    const int fd = boundsConnect(process.port());
+    sendAll(fd, head + "\r\nGET /health HTTP/1.1\r\n" + boundsHostLine(process.port()) + "Connection: close\r\n\r\n");
+    const BoundsEnding end = awaitBoundsEnd(fd, 10);
+    ::close(fd);
+    EXPECT_TRUE(end.closed);
+    size_t replies = 0;
+    for (size_t at = end.received.find("HTTP/1.1 "); at != std::string::npos; at = end.received.find("HTTP/1.1 ", at + 1))
+        ++replies;
+    EXPECT_EQ(replies, 2u) << end.received.substr(0, 200);
+    EXPECT_NE(end.received.find("{\"result\":\"ok\"}"), std::string::npos);
 }
 
 // Five hundred connections that send nothing and a hundred that trickle a header line at a time

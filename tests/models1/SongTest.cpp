@@ -3,6 +3,7 @@
 
 #include "ModelTest.h"
 
+#include "DownloadSigning.h"
 #include "Files.h"
 #include "LocalFileName.h"
 #include "ModelFactory.h"
@@ -316,6 +317,20 @@ TEST_F(DownloadTest, CompleteDownloadIsVerifiedAndListed) {
     EXPECT_TRUE(SongQueue::shared().isSongDownloaded(QStringLiteral("555")));
     EXPECT_EQ(SongQueue::shared().downloadQueue().size(), 1);
     EXPECT_FALSE(song->isStarted());
+}
+
+// A signed-in app's download names its token in a header, so the server counts it among the
+// account's files; never in the address, which logs keep.
+TEST_F(DownloadTest, ASignedInDownloadNamesItsTokenInAHeaderOnly) {
+    loginAs(QStringLiteral("42"));
+    const QByteArray bytes = content(1000);
+    server->setRaw(QStringLiteral("/files/signed.mp3"), 200, bytes, "audio/mpeg");
+    auto song = accompaniment(QStringLiteral("signed.mp3"), bytes.size());
+    song->download(Session::sharedSession());
+    ASSERT_EQ(waitDone(*song), 3);
+    const sv::dev::DevServer::Request asked = onlyRequest(QStringLiteral("/files/signed.mp3"));
+    EXPECT_EQ(asked.header(QString::fromLatin1(DownloadSigning::kHeader)).toStdString(), "tok42");
+    EXPECT_FALSE(asked.target.contains("tok42"));
 }
 
 TEST_F(DownloadTest, TruncatedTransferFailsAndResumesWhereItStopped) {

@@ -1,5 +1,7 @@
 // The cached URL image view against the local server: cache hits, crops, failures, disk cache.
 #include "DevServer.h"
+#include "ApiState.h"
+#include "ApiTestSupport.h"
 #include "BackgroundQueues.h"
 #include "Crypto.h"
 #include "Dispatch.h"
@@ -7,16 +9,21 @@
 #include "ImageManager.h"
 #include "MyUIImageView.h"
 #include "Scheduler.h"
+#include "SignInArea.h"
 #include "TestSupport.h"
 #include "UIAsyncImageView.h"
 #include "WidgetTestSupport.h"
 #include "Window.h"
 
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -221,6 +228,73 @@ TEST_F(AsyncImageViewTest, ABusyServerIsAskedAgainWhenItSaysAndAPictureThatStays
     }
     clock.reset();
     clock.useRealClock();
+}
+
+// A signed-in app's pictures count among its account's downloads, not among strangers': while a
+// stranger's readers hold every place strangers may have, the app's picture still comes. Its
+// token goes in a header, never in the address, and only to the API host.
+TEST(AsyncImageViewSignedInTest, ASignedInAppsPictureComesWhileAStrangerHoldsItsPlaces) {
+    sv::test::resetApiState();
+    std::unique_ptr<sv::dev::DevServer> server = sv::test::startApiServer();
+    ASSERT_TRUE(server);
+    ASSERT_TRUE(server->setDataDir(sv::test::tempDir() + QStringLiteral("/state")));
+    server->state()->signIn().setRequired(true);
+    const QString token = sv::test::signInThroughCaptcha(*server, QStringLiteral("singer"), sv::test::devPassword());
+    ASSERT_FALSE(token.isEmpty());
+    ImageCache::sharedImageCache().clearMemory();
+    ImageCache::sharedImageCache().clearDisk();
+
+    // Both are sent from their files: a file larger than the sockets hold, and a picture.
+    const QString dir = sv::test::tempDir();
+    QFile large(dir + QStringLiteral("/large.bin"));
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly) && large.resize(64ll * 1024 * 1024));
+    large.close();
+    QFile cover(dir + QStringLiteral("/cover.png"));
+    ASSERT_TRUE(cover.open(QIODevice::WriteOnly) && cover.write(sv::test::pngOf(wt::coordinateImage(30, 30))) > 0);
+    cover.close();
+    for (const auto &[route, file, type] : {std::tuple{QStringLiteral("/large.bin"), large.fileName(), QByteArray("application/octet-stream")},
+                                            std::tuple{QStringLiteral("/cover.png"), cover.fileName(), QByteArray("image/png")}})
+        server->setRoute(QStringLiteral("GET"), route, [file, type](const sv::dev::DevServer::Request &) {
+            return sv::dev::DevServer::fileReplyAt(file, type).value_or(sv::dev::DevServer::Reply{});
+        });
+
+    // The stranger's readers take a little and then nothing more.
+    QNetworkAccessManager stranger;
+    std::vector<std::unique_ptr<QNetworkReply>> readers;
+    for (int i = 0; i < sv::dev::DevServer::kFileStreamsPerStranger; ++i) {
+        readers.emplace_back(stranger.get(QNetworkRequest(QUrl(server->baseUrl() + QStringLiteral("/large.bin")))));
+        readers.back()->setReadBufferSize(4096);
+    }
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        return std::all_of(readers.begin(), readers.end(), [](const auto &r) {
+            return r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+        });
+    }));
+    std::unique_ptr<QNetworkReply> refused(stranger.get(QNetworkRequest(QUrl(server->baseUrl() + QStringLiteral("/cover.png")))));
+    ASSERT_TRUE(sv::test::waitUntil([&] { return refused->isFinished(); }));
+    EXPECT_EQ(refused->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 503);
+
+    server->clearRequests();
+    UIAsyncImageView v(QRectF(0, 0, 30, 30));
+    bool shown = false, failed = false;
+    v.LoadImage(server->baseUrl() + QStringLiteral("/cover.png"), [&](const ui::Image &) { shown = true; },
+                [&](const ImageError &) { failed = true; });
+    ASSERT_TRUE(sv::test::waitUntil([&] { return shown || failed; }));
+    EXPECT_TRUE(shown);
+    const QList<sv::dev::DevServer::Request> asked = server->requests();
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_TRUE(asked.front().header(QString::fromLatin1(sv::dev::DevServer::kDownloadTokenHeader)) == token);
+    EXPECT_FALSE(asked.front().target.contains(token.toUtf8()));
+
+    // Another host (the same server by another name) is never told the token.
+    server->clearRequests();
+    ImageManager::sharedManager()->downloadOnly(QStringLiteral("http://localhost:%1/cover.png").arg(server->port()), &v, [](const ui::Image &) {}, [](const ImageError &) {});
+    ASSERT_TRUE(server->waitForRequests(1));
+    EXPECT_TRUE(server->requests().front().header(QString::fromLatin1(sv::dev::DevServer::kDownloadTokenHeader)).isNull());
+    ImageManager::sharedManager()->cancelAll(&v);
+    readers.clear();
+    refused.reset();
+    sv::test::stopApiServer(server.get());
 }
 
 TEST_F(AsyncImageViewTest, EmptyUrlShowsPlaceholderAndCallsNoBlock) {

@@ -652,12 +652,14 @@ DevServer::Reply ApiState::Impl::workFile(const Request &r) {
     auto f = std::make_shared<QFile>(work->path);
     if (!f->open(QIODevice::ReadOnly))
         return apiError(118, QStringLiteral("上传歌曲不合法"));
+    Reply sent = DevServer::fileReply(std::move(f), work->ext == QLatin1String("mp4") ? "video/mp4"
+                                                   : work->ext == QLatin1String("mp3") ? "audio/mpeg"
+                                                                                       : "audio/mp4");
+    // Only a play that is sent counts: one the server is too busy to send now is none.
     const QString range = r.header(QStringLiteral("Range")).trimmed();
-    if (r.method == QLatin1String("GET") && range.startsWith(QLatin1String("bytes=0-")))
+    if (sent.file && r.method == QLatin1String("GET") && range.startsWith(QLatin1String("bytes=0-")))
         db.run("UPDATE posts SET listened = listened + 1 WHERE tid = ?", {work->tid});
-    return DevServer::fileReply(std::move(f), work->ext == QLatin1String("mp4") ? "video/mp4"
-                                             : work->ext == QLatin1String("mp3") ? "audio/mpeg"
-                                                                                 : "audio/mp4");
+    return sent;
 }
 
 std::optional<DevServer::Reply> ApiState::Impl::popularPeople() {
@@ -1085,6 +1087,14 @@ QString ApiState::accountAuth(qint64 uid) const {
         return QString();
     auto lock = d->db.lock();
     return cellText(d->db.value("SELECT auth FROM users WHERE uid = ?", {uid}));
+}
+
+bool ApiState::isNewAccount(qint64 uid) const {
+    if (uid <= 0)
+        return false;
+    auto lock = d->db.lock();
+    const QVariant made = d->db.value("SELECT registered FROM users WHERE uid = ?", {uid});
+    return !made.isNull() && made.toLongLong() > QDateTime::currentSecsSinceEpoch() - kNewAccountSeconds;
 }
 
 SignInArea &ApiState::signIn() {

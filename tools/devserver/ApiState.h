@@ -69,6 +69,11 @@ public:
     // The verification `uid`'s account shows everywhere ("auth"); empty for no such account or
     // an unverified one.
     QString accountAuth(qint64 uid) const;
+    // Whether `uid`'s account was made less than kNewAccountSeconds ago, so that the signalling
+    // server does not call it a member yet (the seeded accounts never are new). Anybody may make
+    // such accounts, a few a device, so what they may hold is shared among them all.
+    bool isNewAccount(qint64 uid) const;
+    static constexpr qint64 kNewAccountSeconds = 24 * 3600;
 
 private:
     ApiState();

@@ -1,6 +1,7 @@
 #include "DevServer.h"
 
 #include "ApiState.h"
+#include "BodyFraming.h"
 #include "ConnectionStream.h"
 #include "ConnectionWatch.h"
 #include "FileStreamShares.h"
@@ -285,6 +286,19 @@ std::string sigInBodyStart(const httplib::Request &req, std::string_view start) 
     return std::string();
 }
 
+std::vector<std::string> headerValues(const httplib::Request &req, const char *name) {
+    std::vector<std::string> values;
+    const auto [from, to] = req.headers.equal_range(name);
+    for (auto it = from; it != to; ++it)
+        values.push_back(it->second);
+    return values;
+}
+
+BodyFraming framingOf(const httplib::Request &req) {
+    return BodyFraming::of(headerValues(req, "Transfer-Encoding"), headerValues(req, "Content-Length"),
+                           headerValues(req, "Content-Encoding"));
+}
+
 struct Route {
     QString method;   // upper case, or "*"
     QString path;     // without the trailing '*' of a prefix route
@@ -476,6 +490,15 @@ struct BodyCharge {
 thread_local BodyCharge *tlCharge = nullptr;
 // Whether the request this worker answers was admitted already, before its client was told to go on.
 thread_local bool tlAdmitted = false;
+// While this worker's handler answers a request: takes the asker's place among the files being
+// sent (see DevServer::fileReply).
+thread_local const std::function<std::shared_ptr<void>()> *tlFilePlace = nullptr;
+
+DevServer::Reply filesBusyReply() {
+    DevServer::Reply busy = errorReply(503, "busy", "too many files are being sent; try again shortly");
+    busy.headers.append({QStringLiteral("Retry-After"), QStringLiteral("1")});
+    return busy;
+}
 
 }  // namespace
 
@@ -521,7 +544,8 @@ struct DevServer::Impl {
 
     BodyBudget bodies;
     // Who holds the file replies being sent.
-    FileStreamShares fileShares{{kMaxFileStreams, kFileStreamsPerClient, kStrangerFileStreams, kFileStreamsPerStranger}};
+    FileStreamShares fileShares{{kMaxFileStreams, kFileStreamsPerClient, kStrangerFileStreams, kFileStreamsPerStranger,
+                                 kNewAccountFileStreams, kFileStreamsPerNewAccount}};
 
     // Wakes delayed replies when the server stops.
     std::mutex stopMutex;
@@ -586,24 +610,36 @@ void DevServer::Impl::serve(ConnectionWatch::Arrival arrival) {
 }
 
 // Before a body is read, who asks: a page of another site is refused before anything is spent on
-// its body. Then one over the size bound is refused, and one the watch did not gather whole
-// (larger, or of unknown length) is read only while the bodies in flight leave room for it, so
-// what the server holds of bodies at once is bounded; otherwise it is refused with 503, and the
-// client tries again later. While the state requires sign-in, only a body that names a current
-// token before it is read (in its query, or in the start the watch gathered) is let into that
-// budget; any other is read only as one of a few small ones, so strangers cannot take the room
-// the accounts' uploads need.
+// its body. A body whose end cannot be told before it is read (see BodyFraming) is refused, so
+// every body read is of a known length or chunked, and counted. Then one over the size bound is
+// refused, and one the watch did not gather whole (larger, or of unknown length) is read only while
+// the bodies in flight leave room for it, so what the server holds of bodies at once is bounded;
+// otherwise it is refused with 503, and the client tries again later. While the state requires
+// sign-in, only a body that names a current token before it is read (in its query, or in the start
+// the watch gathered) is let into that budget; any other is read only as one of a few small ones,
+// so strangers cannot take the room the accounts' uploads need.
 httplib::Server::HandlerResponse DevServer::Impl::admit(const httplib::Request &req, httplib::Response &res) {
     using R = httplib::Server::HandlerResponse;
     if (tlAdmitted)
         return R::Unhandled;
     tlCharge = nullptr;
-    const bool chunked = req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
-    const bool hasLength = req.has_header("Content-Length");
-    if (!chunked && !hasLength)
+    // The library reads a body by its own, narrower view of these headers: it is told what they
+    // mean. A request that names neither a length nor a transfer coding has no body, as HTTP
+    // says, and a chunked one is chunked however its header spells it (a list, repeated
+    // headers); the library would read either until the client closes.
+    const BodyFraming framing = framingOf(req);
+    httplib::Headers &headers = const_cast<httplib::Request &>(req).headers;
+    if (framing.kind == BodyFraming::Kind::Chunked) {
+        headers.erase("Transfer-Encoding");
+        headers.emplace("Transfer-Encoding", "chunked");
+    }
+    if (framing.kind == BodyFraming::Kind::None) {
+        if (req.method != "GET" && req.method != "HEAD" && req.method != "OPTIONS")
+            headers.emplace("Content-Length", "0");
         return R::Unhandled;
+    }
     const std::int64_t limit = maxBodySize.load();
-    const std::int64_t declared = chunked ? -1 : std::int64_t(std::min<uint64_t>(req.get_header_value<uint64_t>("Content-Length"), uint64_t(INT64_MAX)));
+    const std::int64_t declared = framing.kind == BodyFraming::Kind::Length ? framing.length : -1;
     auto refuse = [&](const Reply &reply) {
         res.status = reply.status;
         res.set_content(reply.body.constData(), size_t(reply.body.size()), reply.contentType.toStdString());
@@ -614,6 +650,12 @@ httplib::Server::HandlerResponse DevServer::Impl::admit(const httplib::Request &
     };
     if (std::optional<Reply> refused = refusedByOrigin(req, port.load()))
         return refuse(*refused);
+    if (framing.kind == BodyFraming::Kind::Refused) {
+        const char *error = framing.status == 415   ? "unsupported media type"
+                            : framing.status == 501 ? "not implemented"
+                                                    : "bad request";
+        return refuse(errorReply(framing.status, error, QString::fromStdString(framing.reason)));
+    }
     if (declared > limit)
         return refuse(errorReply(413, "payload too large", "the body exceeds the server's limit"));
     // A small body the watch gathered whole costs the worker no wait. One that is not all here
@@ -840,17 +882,26 @@ DevServer::Reply DevServer::Impl::dispatch(const Request &record) {
 
 // A place among the file replies being sent, given back when the last holder lets it go; null
 // when the asker's share, or every place, is taken. Who asks is the account of the current token
-// the request names; without one, while the state requires sign-in, a stranger known only by
-// address (on loopback everybody's, so strangers share a small part in all). A server that
-// requires no sign-in has no strangers to tell apart.
+// the request names ("sig", or the app's download header), a member's or one made lately (which
+// share a part); without one, while the state requires sign-in, a stranger known only by address
+// (on loopback everybody's, so strangers share a small part in all). A server that requires no
+// sign-in has no strangers to tell apart.
 std::shared_ptr<void> DevServer::Impl::takeFileStream(const httplib::Request &req, const Request &record) {
     std::shared_ptr<ApiState> stateNow;
     {
         std::lock_guard lock(configMutex);
         stateNow = state;
     }
-    if (const qint64 account = stateNow ? stateNow->signedInAccount(record) : 0)
-        return fileShares.take(FileStreamShares::Asker::Account, std::to_string(account));
+    qint64 account = stateNow ? stateNow->signedInAccount(record) : 0;
+    if (const QString token = record.header(QLatin1String(kDownloadTokenHeader)); !account && stateNow && !token.isEmpty()) {
+        Request probe;
+        probe.form.append({QStringLiteral("sig"), token});
+        account = stateNow->signedInAccount(probe);
+    }
+    if (account)
+        return fileShares.take(
+            stateNow->isNewAccount(account) ? FileStreamShares::Asker::NewAccount : FileStreamShares::Asker::Account,
+            std::to_string(account));
     if (stateNow && stateNow->signIn().required())
         return fileShares.take(FileStreamShares::Asker::Stranger, req.remote_addr);
     return fileShares.take(FileStreamShares::Asker::Anybody, std::string());
@@ -902,17 +953,21 @@ void DevServer::Impl::handle(const httplib::Request &req, httplib::Response &res
         requestsCv.notify_all();
     }
 
-    if (bodyOk)
+    // A file is sent while it holds a worker: past the bound of those being sent the client is
+    // asked to come back, so slow readers leave workers to everything else. The handler's file
+    // reply takes the place as it is made, so one refused does nothing else (a work's listen is
+    // not counted); a reply given a file some other way takes it here.
+    if (bodyOk) {
+        const std::function<std::shared_ptr<void>()> placeTaker = [this, &req, &record] { return takeFileStream(req, record); };
+        tlFilePlace = &placeTaker;
         reply = dispatch(record);
+        tlFilePlace = nullptr;
+    }
     if (reply.delayMs > 0)
         waitBeforeReply(reply.delayMs, reply);
-    // A file is sent while it holds a worker: past the bound of those being sent the client is
-    // asked to come back, so slow readers leave workers to everything else.
-    std::shared_ptr<void> fileStream;
-    if (reply.file && !(fileStream = takeFileStream(req, record))) {
-        reply = errorReply(503, "busy", "too many files are being sent; try again shortly");
-        reply.headers.append({QStringLiteral("Retry-After"), QStringLiteral("1")});
-    }
+    std::shared_ptr<void> fileStream = std::move(reply.filePlace);
+    if (reply.file && !fileStream && !(fileStream = takeFileStream(req, record)))
+        reply = filesBusyReply();
 
     res.status = reply.status;
     for (const auto &[name, value] : reply.headers)
@@ -1238,18 +1293,28 @@ DevServer::Reply DevServer::fileReply(const QByteArray &bytes, const QByteArray 
 }
 
 DevServer::Reply DevServer::fileReply(std::shared_ptr<QFile> file, const QByteArray &contentType) {
+    std::shared_ptr<void> place;
+    if (tlFilePlace && !(place = (*tlFilePlace)()))
+        return filesBusyReply();
     Reply r = fileReply(QByteArray(), contentType);
     r.file = std::move(file);
+    r.filePlace = std::move(place);
     return r;
 }
 
 std::optional<DevServer::Reply> DevServer::fileReplyAt(const QString &path, const QByteArray &contentType) {
     if (path.isEmpty())
         return std::nullopt;
+    std::shared_ptr<void> place;
+    if (tlFilePlace && !(place = (*tlFilePlace)()))
+        return filesBusyReply();
     auto file = std::make_shared<QFile>(path);
     if (!file->open(QIODevice::ReadOnly))
         return std::nullopt;
-    return fileReply(std::move(file), contentType);
+    Reply r = fileReply(QByteArray(), contentType);
+    r.file = std::move(file);
+    r.filePlace = std::move(place);
+    return r;
 }
 
 void DevServer::setFile(const QString &path, const QByteArray &bytes, const QByteArray &contentType, int bytesPerSecond) {

@@ -26,16 +26,20 @@
 // a page of another site is refused first, and while the state requires sign-in a larger body
 // counts against the budget only when a current token ("sig") comes in its query or its first
 // gathered bytes; any other is read only as one of kMaxUnsignedBodies, of at most
-// kMaxUnsignedBodySize each. A body of unknown length (chunked) counts what it has sent.
+// kMaxUnsignedBodySize each. A body is read only when its end is known before it is read (see
+// BodyFraming): none, a declared length, or chunked (in any spelling), which counts what it has
+// sent; anything else is refused unread.
 //
 // A reply made from a file (fileReply with an open file, fileReplyAt) is read from disk in pieces
 // of kFileStreamPiece bytes as the client takes them, byte ranges too; every file the server
 // sends (works, pictures, library songs, fixture media) goes so, never read whole. At most
 // kMaxFileStreams are sent at once, shared so that no one client holds them all: an account (by
-// the current token its request names) at most kFileStreamsPerClient, and while the state
-// requires sign-in, the strangers who name none at most kStrangerFileStreams together and
-// kFileStreamsPerStranger an address. Past its share a request is answered 503 with Retry-After,
-// so slow readers leave workers and places to the rest. A client that asks to be told to go on
+// the current token its request names, in "sig" or the app's download header) at most
+// kFileStreamsPerClient, accounts made within a day at most kNewAccountFileStreams together and
+// kFileStreamsPerNewAccount each, and while the state requires sign-in, the strangers who name
+// none at most kStrangerFileStreams together and kFileStreamsPerStranger an address. Past its
+// share a request is answered 503 with Retry-After (see fileReply), so slow readers leave
+// workers and places to the rest. A client that asks to be told to go on
 // before it sends its body ("Expect: 100-continue") is told so only when the body will be read;
 // a refused one gets the refusal at once.
 //
@@ -109,14 +113,23 @@ public:
         int holdMs = 0;                 // for this long (once per reply)
         // When set, the body is this open file (not `body`), read in pieces as it is sent.
         std::shared_ptr<QFile> file;
+        // The place among the files being sent that this reply holds (see fileReply).
+        std::shared_ptr<void> filePlace;
     };
 
     // A 200 reply with the bytes of a file that advertises byte ranges ("Accept-Ranges: bytes").
     static Reply fileReply(const QByteArray &bytes, const QByteArray &contentType);
-    // The same for a file open for reading: sent from disk, never held whole.
+    // The same for a file open for reading: sent from disk, never held whole. Made while the
+    // server answers a request, it first takes the asker's place among the files being sent;
+    // past the asker's share it is instead the 503 reply with Retry-After (no file), so the
+    // handler that makes it learns so before it does what sending the file stands for.
     static Reply fileReply(std::shared_ptr<QFile> file, const QByteArray &contentType);
-    // The file at `path`, opened and sent from disk; nothing when it cannot be opened.
+    // The file at `path`, opened and sent from disk (the place taken first, as fileReply does);
+    // nothing when it cannot be opened.
     static std::optional<Reply> fileReplyAt(const QString &path, const QByteArray &contentType);
+    // The header in which the app's own downloads (pictures, covers, songs) name its current
+    // token, so that they count among its account's files; never in the address, which logs keep.
+    static constexpr const char *kDownloadTokenHeader = "X-Sonvela-Sig";
 
     using Handler = std::function<Reply(const Request &)>;
     using LogSink = std::function<void(const QString &line)>;
@@ -131,6 +144,8 @@ public:
     static constexpr int kFileStreamsPerClient = 8;
     static constexpr int kStrangerFileStreams = 8;
     static constexpr int kFileStreamsPerStranger = 4;
+    static constexpr int kNewAccountFileStreams = 8;
+    static constexpr int kFileStreamsPerNewAccount = 4;
     // A text fixture up to this size is read to carry this server's address; a larger one is sent
     // from its file as it is.
     static constexpr std::int64_t kMaxRewrittenFixture = 1024 * 1024;

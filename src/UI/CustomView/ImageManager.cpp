@@ -1,6 +1,7 @@
 #include "ImageManager.h"
 
 #include "Dispatch.h"
+#include "DownloadSigning.h"
 #include "ImageCache.h"
 #include "Scheduler.h"
 
@@ -137,6 +138,7 @@ void ImageManager::fetch(Token token) {
     QNetworkRequest request(url);
     request.setTransferTimeout(d->timeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    DownloadSigning::sign(request);
     QNetworkReply *reply = d->network->get(request);
     r.reply = reply;
     const qint64 limit = d->maxBytes;
