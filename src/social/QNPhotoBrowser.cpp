@@ -402,8 +402,10 @@ void QNPhotoBrowser::tilePages() {
         if (isDisplayingPageForIndex(index))
             continue;
         QNZoomingScrollView *page = dequeueRecycledPage();
-        if (!page)
+        if (!page) {
             page = new QNZoomingScrollView(this);
+            pages_.own(page);
+        }
         configurePage(page, index);
         visiblePages_.append(page);
         pagingScrollView_->addSubview(page);

@@ -16,6 +16,7 @@
 #include "AlertViewDelegate.h"
 #include "Image.h"
 #include "KBaseViewController.h"
+#include "OwnedViews.h"
 #include "ScrollViewDelegate.h"
 
 #include <QList>
@@ -168,6 +169,8 @@ private:
     QPointer<ui::ScrollView> pagingScrollView_;
     QList<QPointer<QNZoomingScrollView>> visiblePages_;
     QList<QPointer<QNZoomingScrollView>> recycledPages_;
+    // Every page made, shown or put aside for reuse: the browser's, and gone with it.
+    ui::OwnedViews pages_;
     int currentPageIndex_ = 0;
     QPointer<ui::Toolbar> toolbar_;
     QPointer<ui::BarButtonItem> previousButton_, nextButton_, actionButton_, removeButton_;

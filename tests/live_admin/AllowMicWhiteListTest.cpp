@@ -1,6 +1,7 @@
 // The allow-mic white list against the local server: pages loaded as the list reaches its end,
 // the title counting the server's total, a removal confirmed first and acting on the user the
-// tapped row showed even when the list reloaded meanwhile, "取消" sending nothing.
+// tapped row showed even when the list reloaded meanwhile, "取消" sending nothing; a count that
+// lands after the screen left its stack keeps the search button on the screen's own bar.
 
 #include "AdminFormSupport.h"
 #include "ImageView.h"
@@ -15,17 +16,21 @@
 #include "LiveLobbyTestEnv.h"
 #include "LiveRoomAllowMicUsersViewController.h"
 #include "LiveUser.h"
+#include "NavigationBarFake.h"
 #include "NavigationController.h"
 #include "NavigationWindow.h"
+#include "ScreenCommon.h"
 #include "ScreenFactory.h"
 #include "Screenshot.h"
 #include "TableView.h"
 #include "TestSupport.h"
+#include "UIParentView.h"
 #include "Window.h"
 
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace {
@@ -113,6 +118,37 @@ TEST_F(AllowMicWhiteListTest, PagesTitleAndRemovalKeyedByTheTappedUser) {
     EXPECT_EQ(screen->title(), QString::fromUtf8("允许排麦(22)"));
     for (const auto &u : screen->rows())
         EXPECT_NE(u->uid, tapped);
+}
+
+// As when another screen is opened while the list is still on its way (the app's opener pops the
+// stack first): the count lands on a screen that has left its stack but is not yet deleted, and
+// hands the search button to the bar again. It stays on the screen's own bar, and the screen's
+// teardown frees it once.
+TEST_F(AllowMicWhiteListTest, ACountLandingAfterTheScreenLeftKeepsTheButtonOnItsOwnBar) {
+    lobbytest::loginAs(QStringLiteral("42"));
+    const QString rid = roomWithListed(3);
+    ASSERT_FALSE(rid.isEmpty());
+    LiveRoomAllowMicUsersViewController *screen = open(rid);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->isLoading());
+    auto *wrapped = qobject_cast<UIParentView *>(screen->view());
+    ASSERT_NE(wrapped, nullptr);
+    NavigationBarFake *bar = wrapped->navFake;
+    const QPointer<ui::View> search(screen->searchButton());
+    ASSERT_EQ(search->superview(), bar);
+    // Off the stack; its deletion waits for the event loop's outer turn, after the count.
+    nav_.nav->popToRootViewControllerAnimated(false);
+    ASSERT_EQ(screen->navigationController(), nullptr);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_FALSE(screen_.isNull());
+    EXPECT_EQ(screen->title(), QString::fromUtf8("允许排麦(3)"));
+    EXPECT_EQ(search->superview(), bar) << "the late count moved the button off the bar that owns it";
+    EXPECT_EQ(bar->rightBarButtonItem(), search.data());
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return screen_.isNull();
+    }, 10));
+    EXPECT_TRUE(search.isNull());
 }
 
 }  // namespace

@@ -508,13 +508,42 @@ QString signedInEvening(const QString &codeFile) {
                           "tapat 26 101\ntap 确定\nwait 晚风歌房\nquit\n");
 }
 
-// Every screen the app registers, each opened in place of the one before, as made with no set-up.
-QString everyRegisteredScreen() {
+// Photos paged in the browser as a person swipes them: each swipe hides the bars and a tap on the
+// photo brings them back with the page's number. Pages are put aside for reuse on the way.
+QString photosPaged(const QString &baseUrl) {
+    QStringList photos;
+    for (int i = 1; i <= 5; ++i)
+        photos << QStringLiteral("\"%1/static/images/placeholder.png?i=%2\"").arg(baseUrl).arg(i);
+    QString steps = QStringLiteral("# photos paged in the browser\nopen QNPhotoBrowser {\"photos\":[%1],\"displayActionButton\":true}\n"
+                                   "wait 1 / 5\n").arg(photos.join(QLatin1Char(',')));
+    for (int page = 2; page <= 4; ++page)
+        steps += QStringLiteral("drag 260 300 40 300\ntapat 160 300\nwait %1 / 5\n").arg(page);
+    return steps;
+}
+
+// A post acted on as a person does, signed in: liked on its player, then on its page favourited,
+// its report sheet opened and closed, a comment written and sent, and the post forwarded. The
+// page's bottom row (刷新 评论 转发 收藏 举报) is tapped by place: its titles also head the page.
+const QString &postActedOn() {
+    static const QString steps = QStringLiteral(
+        "# a post acted on: liked, favourited, reported and not, commented, forwarded\n"
+        "tapimage maintab_menu\ntapimage tab_0\nwait 歌榜\ntap 歌榜\nwait 小城故事\ntapat 160 90\nwait 分享\n"
+        "tapimage player_disfav.png\ntapimage player_comment\nwait 刷新\n"
+        "tapat 224 503\ntapat 288 503\nwait 其他原因\ntap 取消\n"
+        "tapat 96 503\nwait 发表评论\ntapat 160 150\ntype 好听\ntap 发送\nwait 刷新\n"
+        "tapat 160 503\nwait 转发歌曲\ntap 发送\nwait 刷新\n");
+    return steps;
+}
+
+// Signed in (the only captcha of the evening, so the one handed over), every screen the app
+// registers, each opened in place of the one before, as made with no set-up; then what a person
+// does on the screens that show photos and posts.
+QString everyRegisteredScreen(const QString &baseUrl, const QString &codeFile) {
     ShellScreens::registerAll();
-    QString steps = QStringLiteral("wait 歌榜\n");
+    QString steps = QStringLiteral("wait 歌榜\n") + signIn(codeFile);
     for (const QString &name : ScreenFactory::registeredNames())
         steps += QStringLiteral("open %1\n").arg(name);
-    return steps + QStringLiteral("open HomeViewControllerV4\nquit\n");
+    return steps + photosPaged(baseUrl) + QStringLiteral("open HomeViewControllerV4\n") + postActedOn() + QStringLiteral("quit\n");
 }
 
 struct EveningParam {
@@ -557,7 +586,7 @@ TEST_P(AppProcessEvening, TheScreensOfAnEveningLeaveNothingLeakedAtExit) {
     switch (evening.kind) {
     case EveningParam::Charts: text = eveningOfTheCharts(); break;
     case EveningParam::SignedIn: text = signedInEvening(codeFile); break;
-    case EveningParam::Registered: text = everyRegisteredScreen(); break;
+    case EveningParam::Registered: text = everyRegisteredScreen(server.baseUrl(), codeFile); break;
     }
     const QString script = dir + QStringLiteral("/evening.txt");
     {
@@ -576,7 +605,7 @@ TEST_P(AppProcessEvening, TheScreensOfAnEveningLeaveNothingLeakedAtExit) {
     // and hands it over through the file the script's step waits for.
     std::atomic<bool> running{true};
     std::thread handover([&] {
-        if (evening.kind != EveningParam::SignedIn)
+        if (evening.kind == EveningParam::Charts)
             return;
         sv::dev::DevDatabase db;
         QString code;

@@ -38,14 +38,17 @@
 #include "View.h"
 #include "Window.h"
 #include "TestPicture.h"
+#include "UiTestSupport.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 
 #include <memory>
 
@@ -187,6 +190,35 @@ TEST_F(PhotoBrowserTest, TheToolbarAndTitleFollowTheCountAndTheOwner) {
         EXPECT_EQ(browser->toolbar()->items().contains(browser->actionButton()), c.action);
         close();
     }
+}
+
+// Swiped through, the browser puts pages aside for reuse; they are the browser's, and go with it
+// as it closes, as do the ones on screen.
+TEST_F(PhotoBrowserTest, PagesPutAsideGoWithTheBrowser) {
+    fnd::Scheduler::instance().useTestClock();   // the bars stay for the taps
+    Owner owner(5);
+    auto *browser = show(new QNPhotoBrowser(&owner));
+    QList<QPointer<QNZoomingScrollView>> pages;
+    auto note = [&] {
+        for (QNZoomingScrollView *p : browser->visiblePages())
+            if (!pages.contains(p))
+                pages << p;
+    };
+    note();
+    for (int i = 1; i < 4; ++i) {
+        uitest::drag(window, QPointF(260, 300), QPointF(40, 300));
+        ASSERT_TRUE(waitUntil([&] { note(); return browser->currentPageIndex() == i; }, 10)) << i;
+    }
+    ASSERT_GT(browser->recycledPageCount(), 0);
+    ASSERT_FALSE(pages.isEmpty());
+    const QPointer<QNPhotoBrowser> gone(browser);
+    close();
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return gone.isNull();
+    }, 10));
+    for (const auto &p : pages)
+        EXPECT_TRUE(p.isNull()) << "a page outlived its browser";
 }
 
 TEST_F(PhotoBrowserTest, PagesZoomBetweenFitAndOnePixelAPoint) {

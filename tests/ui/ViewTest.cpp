@@ -1,9 +1,12 @@
 // Geometry, hit testing, layout and animations of plain views.
 #include "Animator.h"
+#include "OwnedViews.h"
 #include "View.h"
 #include "Window.h"
 
 #include <gtest/gtest.h>
+
+#include <QPointer>
 
 #include <cmath>
 
@@ -82,6 +85,60 @@ TEST(View, SubviewOrderTagsAndOwnership) {
     EXPECT_EQ(c->superview(), a);
     delete root;
     EXPECT_TRUE(watch.isNull());
+}
+
+namespace {
+// A drawn bar in small: a view that holds the buttons it was handed.
+struct HoldingView : View {
+    OwnedViews held;
+};
+}  // namespace
+
+// A view handed to a holder has that one owner wherever it shows, also while the view it shows on
+// is being destroyed.
+TEST(View, AHeldViewHasOneOwnerThroughItsPlacesDestruction) {
+    {
+        // Shown beside its holder (a bar's button put on the bar's parent): the parent's going takes
+        // the holder, which deletes the button; the parent then never reaches it again.
+        auto *parent = new View(QRectF(0, 0, 320, 100));
+        auto *bar = new HoldingView;
+        parent->addSubview(bar);
+        auto *button = new View;
+        bar->held.own(button);
+        bar->addSubview(button);
+        parent->addSubview(button);
+        const QPointer<View> watch(button);
+        delete parent;
+        EXPECT_TRUE(watch.isNull());
+    }
+    {
+        // Shown on a view that goes first: only taken off, then deleted by its holder.
+        HoldingView holder;
+        auto *place = new View;
+        auto *inner = new View;
+        place->addSubview(inner);
+        auto *button = new View;
+        holder.held.own(button);
+        inner->addSubview(button);
+        const QPointer<View> watch(button);
+        delete place;
+        ASSERT_FALSE(watch.isNull());
+        EXPECT_EQ(watch->superview(), nullptr);
+        EXPECT_EQ(watch->scene(), nullptr);
+        holder.held.deleteAll();
+        EXPECT_TRUE(watch.isNull());
+    }
+    {
+        // Deleted by another hand, a held view leaves its holder at once (a view made later at
+        // the same address would otherwise be taken for it).
+        OwnedViews holder;
+        auto *button = new View;
+        holder.own(button);
+        EXPECT_TRUE(OwnedViews::isHeld(button));
+        const View *address = button;
+        delete button;
+        EXPECT_FALSE(OwnedViews::isHeld(address));
+    }
 }
 
 TEST(View, AutoresizingFollowsParent) {

@@ -9,7 +9,8 @@
 namespace ui {
 
 namespace {
-// Who owns each handed view (views and holders live on the main thread).
+// Who owns each held view (views and holders live on the main thread). A view leaves it as it is
+// destroyed, so an address here is always a live view's.
 QHash<const View *, OwnedViews *> &owners() {
     static QHash<const View *, OwnedViews *> o;
     return o;
@@ -25,8 +26,6 @@ void OwnedViews::own(View *view) {
     if (owner && owner != this)
         owner->forget(view);
     owner = this;
-    // A gone view's place may be taken by a new one at the same address: the old entry goes.
-    forget(view);
     held_.append(Held{view, view});
 }
 
@@ -37,7 +36,18 @@ bool OwnedViews::owns(View *view) const {
     return false;
 }
 
-void OwnedViews::forget(View *address) {
+bool OwnedViews::isHeld(const View *view) { return owners().contains(view); }
+
+void OwnedViews::viewGone(const View *view) {
+    const auto it = owners().constFind(view);
+    if (it == owners().cend())
+        return;
+    OwnedViews *holder = *it;
+    owners().erase(it);
+    holder->forget(view);
+}
+
+void OwnedViews::forget(const View *address) {
     held_.removeIf([address](const Held &h) { return h.address == address; });
 }
 

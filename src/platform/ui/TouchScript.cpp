@@ -4,6 +4,7 @@
 #include "ImageView.h"
 #include "Label.h"
 #include "TextField.h"
+#include "TextView.h"
 #include "Window.h"
 
 #include <QCoreApplication>
@@ -161,8 +162,12 @@ bool TouchScript::runLine(const QString &line, bool *done) {
     if ((verb == QLatin1String("type") || verb == QLatin1String("typefile")) && !rest.isEmpty()) {
         // As the keyboard's input method hands text to the field: through its own editor, so
         // the field's length limit and its delegate's checks apply.
-        auto *field = qobject_cast<TextField *>(window->firstResponder());
-        if (!field)
+        QWidget *editor = nullptr;
+        if (auto *field = qobject_cast<TextField *>(window->firstResponder()))
+            editor = field->lineEdit();
+        else if (auto *lines = qobject_cast<TextView *>(window->firstResponder()))
+            editor = lines->editor();
+        if (!editor)
             return true;   // not yet: the tap's editing has not begun
         QString text = rest;
         if (verb == QLatin1String("typefile")) {
@@ -173,7 +178,7 @@ bool TouchScript::runLine(const QString &line, bool *done) {
         }
         QInputMethodEvent typed;
         typed.setCommitString(text);
-        QCoreApplication::sendEvent(field->lineEdit(), &typed);
+        QCoreApplication::sendEvent(editor, &typed);
         *done = true;
         return true;
     }

@@ -8,13 +8,15 @@
 //   tap TEXT            a label, button or text field showing TEXT (an empty field: its
 //                       placeholder) that a touch at its centre reaches
 //   wait TEXT           until a label, button or text field showing TEXT is in view
-//   type TEXT           TEXT typed into the field being edited (the one a tap began editing)
+//   type TEXT           TEXT typed into the field or text view being edited (the one a tap began
+//                       editing)
 //   typefile PATH       the same with the text of the file PATH, once it is there: what a person
 //                       reads off the screen (a captcha's code) handed over by whoever runs it
 //   tapimage NAME       a button or picture showing the bundle picture NAME ("tab_setting"), as tap
 //   waitimage NAME      until a button or picture showing the picture NAME is in view
-//   open NAME           the screen the program knows as NAME, opened through the program's opener
-//                       (setOpener); a program without one, or a name it cannot open, stops the script
+//   open NAME [SETUP]   the screen the program knows as NAME, opened through the program's opener
+//                       (setOpener), with SETUP (a JSON object: a post, photos) handed to it when
+//                       given; a program without one, or a name it cannot open, stops the script
 //   tapat X Y           a tap at a window point (points)
 //   drag X1 Y1 X2 Y2    a drag between two window points in ten moves
 //   shot PNG            a picture of the window
@@ -47,7 +49,8 @@ public:
 
     void start();
 
-    // What `open NAME` calls: true when the screen named NAME now shows (or is on its way).
+    // What `open NAME [SETUP]` calls with the rest of its line: true when the screen now shows (or
+    // is on its way).
     void setOpener(std::function<bool(const QString &name)> opener) { opener_ = std::move(opener); }
 
     // The front-most showing view whose text is `text` (a label's text, a button's title, a text

@@ -2,6 +2,7 @@
 
 #include "Animator.h"
 #include "GestureRecognizer.h"
+#include "OwnedViews.h"
 #include "ViewController.h"
 #include "Window.h"
 
@@ -43,14 +44,23 @@ View::View(const QRectF &frame) {
 }
 
 View::~View() {
+    // From here on no holder owns this view: its holder no longer counts it as held.
+    OwnedViews::viewGone(this);
     if (superview_)
         if (Window *w = window())
             w->forgetFirstResponder(this);
-    // Children go first, while this is still a whole view.
-    const QList<View *> kids = subviews_;
-    for (View *v : kids)
-        delete v;
-    subviews_.clear();
+    // Children go first, while this is still a whole view. A child a holder owns (a bar's button
+    // shown here) is only lent this place: it is taken off and left to its holder. The list is
+    // read afresh for each child, as a child going may take a sibling with it (a bar deleting the
+    // buttons it holds, wherever they show).
+    while (!subviews_.isEmpty()) {
+        View *v = subviews_.first();
+        if (OwnedViews::isHeld(v))
+            v->detach();
+        else
+            delete v;
+        subviews_.removeOne(v);   // already gone from the list; only the address is compared
+    }
     qDeleteAll(recognizers_);
     recognizers_.clear();
     if (superview_) {

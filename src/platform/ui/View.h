@@ -8,7 +8,10 @@
 // shows the values in flight).
 //
 // A view is a QGraphicsObject in its window's scene. It owns its subviews: deleting a view
-// deletes them. removeFromSuperview() detaches without deleting; the caller then owns the view
+// deletes them, except those a holder owns (ui::OwnedViews: a bar's buttons, a screen's toolbar
+// items), which only borrow the place and are taken off for their holder to delete. Each view
+// thus has one owner, also while its parent is being destroyed. removeFromSuperview() detaches
+// without deleting; the caller then owns the view
 // (removeFromSuperviewAndDelete() for the usual "remove and drop").
 //
 // Touches come from the window's own hit test (hitTest/pointInside below), never from Qt's item

@@ -15,6 +15,7 @@
 #include "ScreenFactory.h"
 #include "SocialScreens.h"
 #include "StudioScreens.h"
+#include "Value.h"
 #include "VideoModelChoiceViewController.h"
 #include "WebViewController.h"
 
@@ -36,7 +37,17 @@ void ShellScreens::registerAll() {
     ScreenFactory::registerScreen<GongyueViewController>();
 }
 
-bool ShellScreens::openRegistered(const QString &className) {
+bool ShellScreens::openRegistered(const QString &request) {
+    // "NAME" or "NAME {set-up}": the set-up is what an opener hands the screen (a post, photos).
+    const int space = int(request.indexOf(QLatin1Char(' ')));
+    const QString className = space < 0 ? request : request.left(space);
+    fnd::Value setup;
+    if (space >= 0) {
+        QString error;
+        setup = fnd::Value::fromJson(request.mid(space + 1).trimmed().toUtf8(), &error);
+        if (!error.isEmpty() || !setup.isDictionary())
+            return false;
+    }
     if (!ScreenFactory::isRegistered(className))
         return false;
     auto *delegate = dynamic_cast<AppDele *>(ui::Application::sharedApplication()->delegate());
@@ -46,6 +57,6 @@ bool ShellScreens::openRegistered(const QString &className) {
     if (!nav)
         return false;
     nav->popToRootViewControllerAnimated(false);
-    nav->pushViewController(ScreenFactory::create(className), false);
+    nav->pushViewController(ScreenFactory::create(className, setup), false);
     return true;
 }

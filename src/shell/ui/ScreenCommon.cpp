@@ -13,6 +13,7 @@
 #include "TabBar.h"
 #include "TabBarController.h"
 #include "Toolbar.h"
+#include "UIParentView.h"
 #include "View.h"
 #include "Window.h"
 
@@ -140,6 +141,11 @@ QObject *navBarItem(ui::ViewController *screen) {
         return nullptr;
     if (auto *kn = qobject_cast<KNViewController *>(screen->navigationController()))
         return kn->navItemForViewController(screen);
+    // A screen off its stack (going, with a reply still arriving) keeps the drawn bar it shows:
+    // what it hands over lands on that bar, which already holds it, not somewhere else as well.
+    if (screen->isViewLoaded())
+        if (auto *wrapped = qobject_cast<UIParentView *>(screen->view()); wrapped && wrapped->navFake)
+            return wrapped->navFake;
     return screen->navigationItem();
 }
 

@@ -42,7 +42,8 @@ void gotoHome(ui::ViewController *screen);
 void hideNavBar(ui::ViewController *screen, bool hidden);
 void hideTabBar(ui::ViewController *screen, bool hidden);
 
-// The screen's bar: its NavigationBarFake inside a KNViewController, else its navigation item.
+// The screen's bar: its NavigationBarFake inside a KNViewController (also once the screen has left
+// it), else its navigation item.
 QObject *navBarItem(ui::ViewController *screen);
 // Copies the item's left button, right button and title view (each when present) onto the
 // screen's bar; ignored unless the item is of the bar's own kind.
