@@ -253,6 +253,37 @@ TEST_F(RoomGiftSignalTest, ATurnWhoseAskWentUnansweredIsStoredAtTheNextAsk) {
     sqlite3_close(db);
 }
 
+// 13 is offered the mic in the match room, is given a gift during the count-down, and gives the
+// turn up (放弃) before he publishes: he never sang. The turn change carries no score, and the
+// room's ranking neither lists him nor gives him a place.
+TEST_F(RoomGiftSignalTest, ATurnGivenUpAtTheCountDownIsNeitherScoredNorRanked) {
+    const auto [bzid, name] = aSong();
+    ASSERT_FALSE(bzid.isEmpty());
+    ASSERT_FALSE(call("/api/content/live/sigserver").value("result").toObject().value("addr").toString().isEmpty());
+    SigPeer singer, listener;
+    ASSERT_TRUE(singer.enter(sig.port(), sig.livesig(), "13", "1005"));
+    ASSERT_TRUE(listener.enter(sig.port(), sig.livesig(), kMe, "1005"));
+    const QJsonObject ack = json(singer.command("cmd=reqmic&room=1005&bzid=" + bzid.toUtf8()));
+    ASSERT_EQ(ack.value("error").toInt(-1), 0);
+    ASSERT_FALSE(singer.waitForPush(QStringLiteral("openmic")).isEmpty());
+    ASSERT_FALSE(call("/api/content/live/buygift", "touid=13&gid=2&giftcount=3&rid=1005").contains("error"));
+    ASSERT_FALSE(listener.waitForPush(QStringLiteral("gift")).isEmpty());
+    ASSERT_EQ(json(singer.command("cmd=cancelmic&room=1005&action=1&mid=" + ack.value("mid").toString().toUtf8())).value("error").toInt(-1), 0);
+    QJsonObject down;
+    for (QJsonObject change; down.isEmpty() && !(change = json(listener.waitForPush(QStringLiteral("changemic")))).isEmpty();)
+        down = change.value("down").toObject();
+    EXPECT_EQ(down.value("uid").toString(), "13");
+    EXPECT_FALSE(down.contains("msg")) << "no score: " << down.value("msg").toString().toStdString();
+
+    const QJsonObject mine = call("/api/content/live/songscore?uid=13&rid=1005").value("result").toObject();
+    EXPECT_EQ(mine.value("rank").toString(), "-1");
+    EXPECT_EQ(mine.value("songname").toString(), QString());
+    const QJsonObject ranking = call("/api/content/live/roomrank?uid=13&rid=1005").value("result").toObject();
+    EXPECT_EQ(ranking.value("user").toObject().value("rank_str").toString(), QStringLiteral("未上榜"));
+    for (const QJsonValue &u : ranking.value("top").toArray())
+        EXPECT_NE(u.toObject().value("uid").toString(), "13");
+}
+
 // The send-gift grid and the chat's gift lines show each gift's own picture, and a gift the
 // server has none of a wrapped box; the catalogue names the same pictures.
 TEST_F(RoomGiftSignalTest, EveryGiftHasAPictureOfItsOwn) {

@@ -639,16 +639,15 @@ struct SigServer::Impl {
     // kUnknownSongMs for a song it does not know) and the gifts he was given; the score goes on the
     // turn change's "down" ("msg", which the room shows on its line) and the turn waits, with its
     // song and gifts, until the API server, which keeps the rooms' rankings, has stored it. A turn
-    // ended before its media scores its gifts alone.
+    // ended before its media (given up at the count-down, or its count-down run out) was never
+    // sung: no match turn, neither scored nor kept.
     void endTurn(RoomState &r, const Mic &m, QJsonObject &down) {
         const RoomState::Tally tally = std::exchange(r.tally, RoomState::Tally());
-        if (r.fixture.value("type").toString() != QLatin1String("match"))
+        if (r.fixture.value("type").toString() != QLatin1String("match") || !tally.sungFrom)
             return;
         const auto known = songs.find(m.bzid);
         const double length = known != songs.end() ? known->second.bztime.toDouble() : 0;
-        double sung = 0;
-        if (tally.sungFrom)
-            sung = std::max(0.0, std::chrono::duration<double, std::milli>(now() - *tally.sungFrom).count());
+        double sung = std::max(0.0, std::chrono::duration<double, std::milli>(now() - *tally.sungFrom).count());
         if (length > 0)
             sung = std::min(sung, length);
         const double part = std::clamp(sung / (length > 0 ? length : kUnknownSongMs), 0.0, 1.0);

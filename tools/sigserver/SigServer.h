@@ -64,7 +64,8 @@
 // start), so the API server tells a restarted one again what it knew. A turn that ends in a room of type "match" is scored (the part of its song sung, on
 // this server's clock against the library's length of the song, and the gifts its singer got
 // meanwhile: the rule is in the README); the turn change carries the score on who came down
-// ("msg"). Each finished turn has an id ("turn") and waits, in the turns file too
+// ("msg"). A turn that ends before its singer's media was never sung: it has no score and is
+// not kept. Each finished turn has an id ("turn") and waits, in the turns file too
 // (setTurnsFile), until the API server says it stored it ("storedturns"); "taketurns" answers
 // all that wait.
 //
