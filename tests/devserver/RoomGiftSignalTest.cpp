@@ -18,6 +18,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <thread>
+#include <vector>
 
 namespace sv::dev::test {
 namespace {
@@ -355,6 +357,42 @@ TEST_F(RoomGiftSignalTest, TurnsWaitingInNumberAreTakenInPiecesAndAllStored) {
     SigPeer link;
     ASSERT_TRUE(link.open(sig.port()));
     EXPECT_TRUE(json(link.apiCommand(kApiSig, "cmd=taketurns")).value("result").toObject().value("turns").toArray().isEmpty());
+}
+
+// Answers asked for at once share the takes of the waiting turns: each counts the turn sung
+// before it was asked, and the turn is stored once.
+TEST_F(RoomGiftSignalTest, AnswersAskedAtOnceEachCountTheTurnJustSung) {
+    const auto [bzid, name] = aSong();
+    ASSERT_FALSE(bzid.isEmpty());
+    ASSERT_FALSE(call("/api/content/live/sigserver").value("result").toObject().value("addr").toString().isEmpty());
+    sig.freezeClock();
+    SigPeer singer;
+    ASSERT_TRUE(singer.enter(sig.port(), sig.livesig(), "13", "1005"));
+    const QJsonObject ack = json(singer.command("cmd=reqmic&room=1005&bzid=" + bzid.toUtf8()));
+    ASSERT_FALSE(singer.waitForPush(QStringLiteral("openmic")).isEmpty());
+    ASSERT_EQ(json(singer.command("cmd=media&room=1005&media=audio")).value("error").toInt(-1), 0);
+    sig.advanceClock(10);
+    ASSERT_EQ(json(singer.command("cmd=cancelmic&room=1005&action=7&mid=" + ack.value("mid").toString().toUtf8())).value("error").toInt(-1), 0);
+    std::vector<std::thread> askers;
+    std::vector<QJsonObject> answers(6);
+    for (std::size_t i = 0; i < answers.size(); ++i)
+        askers.emplace_back([&, i] {
+            answers[i] = call(i % 2 ? "/api/content/live/songscore?uid=13&rid=1005" : "/api/content/live/roomrank?uid=13&rid=1005")
+                             .value("result").toObject();
+        });
+    for (auto &t : askers)
+        t.join();
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (i % 2)
+            EXPECT_EQ(answers[i].value("songname").toString(), name);
+        else
+            EXPECT_NE(answers[i].value("user").toObject().value("rank").toString(), "-1");
+    }
+    DevDatabase db;
+    QString error;
+    ASSERT_TRUE(db.open(server->state()->databasePath(), &error)) << error.toStdString();
+    EXPECT_EQ(db.value("SELECT COUNT(*) FROM match_turns WHERE rid = 1005 AND uid = 13").toInt(), 1);
 }
 
 // The send-gift grid and the chat's gift lines show each gift's own picture, and a gift the

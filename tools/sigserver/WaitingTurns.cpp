@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <utility>
 
 namespace sv::sig {
 
@@ -70,19 +71,28 @@ QStringList WaitingTurns::bound() {
 }
 
 bool WaitingTurns::open(const QString &path, QString *error) {
-    turns_.clear();
+    // Turns that ended before (in memory only) wait after those a former run left.
+    const std::deque<Turn> before = std::exchange(turns_, {});
     ids_.clear();
     byAccount_.clear();
     bytes_ = 0;
     journal_.reset();
     journalBytes_ = 0;
+    const auto unreadable = [&](const QFile &file) {
+        if (error)
+            *error = file.errorString();
+        turns_.clear();
+        ids_.clear();
+        byAccount_.clear();
+        bytes_ = 0;
+        for (const Turn &t : before)
+            add(t.turn);
+        return false;
+    };
     QFile f(path);
     if (f.exists()) {
-        if (!f.open(QIODevice::ReadOnly)) {
-            if (error)
-                *error = f.errorString();
-            return false;
-        }
+        if (!f.open(QIODevice::ReadOnly))
+            return unreadable(f);
         QJsonParseError e;
         const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &e);
         if (!doc.isObject())
@@ -93,11 +103,8 @@ bool WaitingTurns::open(const QString &path, QString *error) {
     }
     // What changed after the file was last written, in order.
     QFile journal(path + QStringLiteral(".journal"));
-    if (journal.exists() && !journal.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = journal.errorString();
-        return false;
-    }
+    if (journal.exists() && !journal.open(QIODevice::ReadOnly))
+        return unreadable(journal);
     while (journal.isOpen() && !journal.atEnd()) {
         const QJsonObject entry = QJsonDocument::fromJson(journal.readLine()).object();
         if (entry.value("turn").isObject())
@@ -108,6 +115,8 @@ bool WaitingTurns::open(const QString &path, QString *error) {
         drop(ids);
     }
     journal.close();
+    for (const Turn &t : before)
+        add(t.turn);
     bound();
     path_ = path;
     journal_ = std::make_unique<QFile>(path + QStringLiteral(".journal"));
