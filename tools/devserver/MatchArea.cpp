@@ -117,8 +117,8 @@ bool MatchArea::storeTurns(const QJsonArray &turns) {
     {
         auto lock = c_.db.lock();
         seedOnce();
-        // Another request may store the same turns meanwhile: each id is stored once, and this
-        // request answers with them either way.
+        // A turn told again (the signalling server did not hear it was stored) is stored once, by
+        // its id.
         const bool kept = c_.db.transaction([&] {
             for (const QJsonValue &v : turns) {
                 const QJsonObject t = v.toObject();
