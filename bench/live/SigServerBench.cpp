@@ -1,7 +1,9 @@
 // The signalling server's answer to a member while strangers press on it: a member's heartbeat
 // round trip (median, 95th percentile, worst) while 50 anonymous listeners send heartbeats as
 // fast as the server takes them and the API server's link asks for the room's people and every
-// room's count in a loop. What a member waits here is what a busy room makes him wait.
+// room's count in a loop; and while one account ends match turn after turn naming songs by
+// names as long as a line may be (each turn kept for the API server, on disk too). What a member
+// waits here is what a busy room makes him wait.
 
 #include "BenchSmoke.h"
 #include "LinkProof.h"
@@ -12,6 +14,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <arpa/inet.h>
@@ -133,31 +136,54 @@ void counter(std::atomic<bool> *stop, std::atomic<int> *asks) {
     }
 }
 
-void BM_MemberHeartbeatWhileFloodedAndCounted(benchmark::State &state) {
+// Account 13 in match room 1005 queues with a song name of 60 KiB, publishes and gives the mic
+// back, again and again: every turn ends scored and waits for the API server.
+void turnEnder(std::atomic<bool> *stop, std::atomic<int> *turns) {
+    const int s = connectToServer();
+    if (s < 0)
+        return;
+    const QByteArray ticket = QUrl::toPercentEncoding(sv::sig::LiveTicket::make(kKey, QStringLiteral("13")));
+    QByteArray pending, ack;
+    if (!sendAll(s, "cmd=login&uid=13&livesig=" + ticket + "&tag=1\ncmd=join&uid=13&room=1005&livesig=" + ticket + "&tag=2\n") ||
+        !readUntil(s, pending, "\"tag\":\"2\"")) {
+        ::close(s);
+        return;
+    }
+    const QByteArray name(60 * 1024, 'n');
+    for (int tag = 10; !*stop; tag += 3) {
+        if (!sendAll(s, "cmd=reqmic&room=1005&bzid=990001&name=" + name + "&tag=" + QByteArray::number(tag) + "\n") ||
+            !readUntil(s, pending, "\"tag\":\"" + QByteArray::number(tag) + "\"", &ack) || !readUntil(s, pending, "\"openmic\""))
+            break;
+        const QByteArray mid = QJsonDocument::fromJson(ack).object().value("mid").toString().toUtf8();
+        if (!sendAll(s, "cmd=media&room=1005&media=audio&tag=" + QByteArray::number(tag + 1) + "\ncmd=cancelmic&room=1005&action=7&mid=" +
+                            mid + "&tag=" + QByteArray::number(tag + 2) + "\n") ||
+            !readUntil(s, pending, "\"tag\":\"" + QByteArray::number(tag + 2) + "\""))
+            break;
+        ++*turns;
+    }
+    ::close(s);
+}
+
+// A member's heartbeat round trip in `room` while the threads `others` starts run (they end when
+// told to stop): median, 95th percentile and worst in `state`'s counters, and `count` as `what`.
+template <class Others>
+void memberHeartbeats(benchmark::State &state, const QByteArray &room, Others others, std::atomic<int> &count, const char *what) {
     const int member = connectToServer();
     const QByteArray ticket = QUrl::toPercentEncoding(sv::sig::LiveTicket::make(kKey, QStringLiteral("12")));
     QByteArray pending;
-    if (member < 0 || !sendAll(member, "cmd=login&uid=12&livesig=" + ticket + "&tag=1\ncmd=join&uid=12&room=1001&livesig=" + ticket + "&tag=2\n") ||
+    if (member < 0 || !sendAll(member, "cmd=login&uid=12&livesig=" + ticket + "&tag=1\ncmd=join&uid=12&room=" + room + "&livesig=" + ticket + "&tag=2\n") ||
         !readUntil(member, pending, "\"tag\":\"2\"")) {
         state.SkipWithError("the member could not join");
         return;
     }
     std::atomic<bool> stop{false};
-    std::atomic<int> ready{0}, asks{0};
-    std::vector<std::thread> others;
-    const int flooders = int(benchsupport::sized(50, 4));
-    for (int i = 0; i < flooders; ++i)
-        others.emplace_back(flooder, i, &stop, &ready);
-    while (ready < flooders)
-        std::this_thread::yield();
-    others.emplace_back(counter, &stop, &asks);
-
+    std::vector<std::thread> threads = others(&stop);
     std::vector<double> millis;
     int tag = 100;
     for (auto _ : state) {
         const QByteArray t = QByteArray::number(++tag);
         const auto t0 = Clock::now();
-        if (!sendAll(member, "cmd=heartbeat&uid=12&room=1001&tag=" + t + "\n") || !readUntil(member, pending, "\"tag\":\"" + t + "\"")) {
+        if (!sendAll(member, "cmd=heartbeat&uid=12&room=" + room + "&tag=" + t + "\n") || !readUntil(member, pending, "\"tag\":\"" + t + "\"")) {
             state.SkipWithError("the member's heartbeat was not answered");
             break;
         }
@@ -166,7 +192,7 @@ void BM_MemberHeartbeatWhileFloodedAndCounted(benchmark::State &state) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     stop = true;
-    for (auto &t : others)
+    for (auto &t : threads)
         t.join();
     ::close(member);
     if (millis.empty())
@@ -175,8 +201,34 @@ void BM_MemberHeartbeatWhileFloodedAndCounted(benchmark::State &state) {
     state.counters["median_ms"] = millis[millis.size() / 2];
     state.counters["p95_ms"] = millis[std::min(millis.size() - 1, millis.size() * 95 / 100)];
     state.counters["max_ms"] = millis.back();
-    state.counters["counts_asked"] = asks.load();
+    state.counters[what] = count.load();
 }
+
+void BM_MemberHeartbeatWhileOneAccountEndsTurns(benchmark::State &state) {
+    std::atomic<int> turns{0};
+    memberHeartbeats(state, "1005", [&](std::atomic<bool> *stop) {
+        std::vector<std::thread> threads;
+        threads.emplace_back(turnEnder, stop, &turns);
+        return threads;
+    }, turns, "turns_ended");
+}
+
+void BM_MemberHeartbeatWhileFloodedAndCounted(benchmark::State &state) {
+    std::atomic<int> asks{0};
+    memberHeartbeats(state, "1001", [&](std::atomic<bool> *stop) {
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        const int flooders = int(benchsupport::sized(50, 4));
+        for (int i = 0; i < flooders; ++i)
+            threads.emplace_back(flooder, i, stop, &ready);
+        while (ready < flooders)
+            std::this_thread::yield();
+        threads.emplace_back(counter, stop, &asks);
+        return threads;
+    }, asks, "counts_asked");
+}
+
+BENCHMARK(BM_MemberHeartbeatWhileOneAccountEndsTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchsupport::sized(300, 5));
 
 BENCHMARK(BM_MemberHeartbeatWhileFloodedAndCounted)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchsupport::sized(300, 5));
 
@@ -187,7 +239,9 @@ int main(int argc, char **argv) {
     sv::sig::SigServer sig(sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath()));
     sig.setLivesig(kKey);
     sig.setApiSig(kApiSig);
-    if (!sig.start())
+    // Turns kept on disk, as the program keeps them.
+    QTemporaryDir data;
+    if (!data.isValid() || !sig.setTurnsFile(data.filePath(QStringLiteral("turns.json"))) || !sig.start())
         return 1;
     g_port = sig.port();
     benchmark::Initialize(&argc, argv);

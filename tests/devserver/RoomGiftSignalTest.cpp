@@ -9,11 +9,15 @@
 #include "SigPeer.h"
 #include "SigServer.h"
 
+#include <QFile>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrl>
 
 #include <algorithm>
+#include <thread>
+#include <vector>
 
 namespace sv::dev::test {
 namespace {
@@ -250,6 +254,143 @@ TEST_F(RoomGiftSignalTest, ATurnWhoseAskWentUnansweredIsStoredAtTheNextAsk) {
     QString error;
     ASSERT_TRUE(db.open(server->state()->databasePath(), &error)) << error.toStdString();
     EXPECT_EQ(db.value("SELECT COUNT(*) FROM match_turns WHERE rid = 1005 AND uid = 13").toInt(), 1) << "stored once";
+}
+
+// 13 is offered the mic in the match room, is given a gift during the count-down, and gives the
+// turn up (放弃) before he publishes: he never sang. The turn change carries no score, and the
+// room's ranking neither lists him nor gives him a place.
+TEST_F(RoomGiftSignalTest, ATurnGivenUpAtTheCountDownIsNeitherScoredNorRanked) {
+    const auto [bzid, name] = aSong();
+    ASSERT_FALSE(bzid.isEmpty());
+    ASSERT_FALSE(call("/api/content/live/sigserver").value("result").toObject().value("addr").toString().isEmpty());
+    SigPeer singer, listener;
+    ASSERT_TRUE(singer.enter(sig.port(), sig.livesig(), "13", "1005"));
+    ASSERT_TRUE(listener.enter(sig.port(), sig.livesig(), kMe, "1005"));
+    const QJsonObject ack = json(singer.command("cmd=reqmic&room=1005&bzid=" + bzid.toUtf8()));
+    ASSERT_EQ(ack.value("error").toInt(-1), 0);
+    ASSERT_FALSE(singer.waitForPush(QStringLiteral("openmic")).isEmpty());
+    ASSERT_FALSE(call("/api/content/live/buygift", "touid=13&gid=2&giftcount=3&rid=1005").contains("error"));
+    ASSERT_FALSE(listener.waitForPush(QStringLiteral("gift")).isEmpty());
+    ASSERT_EQ(json(singer.command("cmd=cancelmic&room=1005&action=1&mid=" + ack.value("mid").toString().toUtf8())).value("error").toInt(-1), 0);
+    QJsonObject down;
+    for (QJsonObject change; down.isEmpty() && !(change = json(listener.waitForPush(QStringLiteral("changemic")))).isEmpty();)
+        down = change.value("down").toObject();
+    EXPECT_EQ(down.value("uid").toString(), "13");
+    EXPECT_FALSE(down.contains("msg")) << "no score: " << down.value("msg").toString().toStdString();
+
+    const QJsonObject mine = call("/api/content/live/songscore?uid=13&rid=1005").value("result").toObject();
+    EXPECT_EQ(mine.value("rank").toString(), "-1");
+    EXPECT_EQ(mine.value("songname").toString(), QString());
+    const QJsonObject ranking = call("/api/content/live/roomrank?uid=13&rid=1005").value("result").toObject();
+    EXPECT_EQ(ranking.value("user").toObject().value("rank_str").toString(), QStringLiteral("未上榜"));
+    for (const QJsonValue &u : ranking.value("top").toArray())
+        EXPECT_NE(u.toObject().value("uid").toString(), "13");
+}
+
+// One account queues turn after turn naming songs by names as long as a line may be, and sings
+// each a moment: what waits for the API server stays small enough to be taken, so a member's
+// turn sung after them is ranked, and what is stored of the names is bounded.
+TEST_F(RoomGiftSignalTest, OneAccountsLongSongNamesLeaveAMembersTurnRanked) {
+    const auto [bzid, name] = aSong();
+    ASSERT_FALSE(bzid.isEmpty());
+    ASSERT_FALSE(call("/api/content/live/sigserver").value("result").toObject().value("addr").toString().isEmpty());
+    sig.freezeClock();
+    SigPeer flooder, member;
+    ASSERT_TRUE(flooder.enter(sig.port(), sig.livesig(), "13", "1005"));
+    const QByteArray longName(60 * 1024, 'n');
+    for (int i = 0; i < 150; ++i) {
+        const QJsonObject ack = json(flooder.command("cmd=reqmic&room=1005&bzid=" + QByteArray::number(990000 + i) + "&name=" + longName));
+        ASSERT_EQ(ack.value("error").toInt(-1), 0) << i;
+        ASSERT_FALSE(flooder.waitForPush(QStringLiteral("openmic")).isEmpty()) << i;
+        ASSERT_EQ(json(flooder.command("cmd=media&room=1005&media=audio")).value("error").toInt(-1), 0);
+        sig.advanceClock(1);
+        ASSERT_EQ(json(flooder.command("cmd=cancelmic&room=1005&action=7&mid=" + ack.value("mid").toString().toUtf8())).value("error").toInt(-1), 0);
+    }
+
+    ASSERT_TRUE(member.enter(sig.port(), sig.livesig(), "12", "1005"));
+    const QJsonObject ack = json(member.command("cmd=reqmic&room=1005&bzid=" + bzid.toUtf8()));
+    ASSERT_FALSE(member.waitForPush(QStringLiteral("openmic")).isEmpty());
+    ASSERT_EQ(json(member.command("cmd=media&room=1005&media=audio")).value("error").toInt(-1), 0);
+    sig.advanceClock(20);
+    ASSERT_EQ(json(member.command("cmd=cancelmic&room=1005&action=7&mid=" + ack.value("mid").toString().toUtf8())).value("error").toInt(-1), 0);
+    const QJsonObject mine = call("/api/content/live/songscore?uid=12&rid=1005").value("result").toObject();
+    EXPECT_EQ(mine.value("songname").toString(), name) << "the member's turn just sung is stored";
+    EXPECT_NE(mine.value("rank").toString(), "-1") << "ranked";
+
+    DevDatabase db;
+    QString error;
+    ASSERT_TRUE(db.open(server->state()->databasePath(), &error)) << error.toStdString();
+    EXPECT_EQ(db.value("SELECT COUNT(*) FROM match_turns WHERE rid = 1005 AND uid = 13").toInt(), 150);
+    EXPECT_LE(db.value("SELECT MAX(length(songname)) FROM match_turns WHERE uid = 13").toInt(), 255);
+    EXPECT_EQ(db.value("SELECT COUNT(*) FROM match_turn_ids").toInt(), 0) << "the ids the signalling server let go are not kept";
+    EXPECT_EQ(json(flooder.command("cmd=reqmic&room=1005&bzid=" + QByteArray(33, '7'))).value("error").toInt(-1), 502)
+        << "no song's id is that long";
+}
+
+// A thousand turns wait with the signalling server (as a former run left them): one answer of
+// the API server takes them all, a bounded piece at a time, and stores each once.
+TEST_F(RoomGiftSignalTest, TurnsWaitingInNumberAreTakenInPiecesAndAllStored) {
+    const QString file = sv::test::tempDir() + QStringLiteral("/turns.json");
+    {
+        QJsonArray turns;
+        for (int i = 1; i <= 1000; ++i)
+            turns.append(QJsonObject{{"turn", QStringLiteral("former.%1").arg(i)}, {"rid", "1005"}, {"uid", "13"}, {"name", "peer13"},
+                                     {"gender", "1"}, {"level", "1"}, {"bzid", "990001"}, {"songname", QString(200, u'歌')},
+                                     {"bztime", ""}, {"sung", "1000"}, {"score", "1"}, {"giftcount", "0"}, {"giftvalue", "0"}});
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(QJsonObject{{"turns", turns}}).toJson(QJsonDocument::Compact));
+    }
+    ASSERT_TRUE(sig.setTurnsFile(file));
+    ASSERT_EQ(call("/api/content/live/songscore?uid=13&rid=1005").value("result").toObject().value("songname").toString(), QString(200, u'歌'));
+    int asks = 0;
+    for (const auto &line : sig.lines())
+        asks += line.text.startsWith("cmd=taketurns") ? 1 : 0;
+    EXPECT_GE(asks, 3) << "in pieces";
+    DevDatabase db;
+    QString error;
+    ASSERT_TRUE(db.open(server->state()->databasePath(), &error)) << error.toStdString();
+    EXPECT_EQ(db.value("SELECT COUNT(*) FROM match_turns WHERE rid = 1005 AND uid = 13").toInt(), 1000);
+    EXPECT_EQ(db.value("SELECT COUNT(*) FROM match_turn_ids").toInt(), 0) << "the ids the signalling server let go are not kept";
+    SigPeer link;
+    ASSERT_TRUE(link.open(sig.port()));
+    EXPECT_TRUE(json(link.apiCommand(kApiSig, "cmd=taketurns")).value("result").toObject().value("turns").toArray().isEmpty());
+}
+
+// Answers asked for at once share the takes of the waiting turns: each counts the turn sung
+// before it was asked, and the turn is stored once.
+TEST_F(RoomGiftSignalTest, AnswersAskedAtOnceEachCountTheTurnJustSung) {
+    const auto [bzid, name] = aSong();
+    ASSERT_FALSE(bzid.isEmpty());
+    ASSERT_FALSE(call("/api/content/live/sigserver").value("result").toObject().value("addr").toString().isEmpty());
+    sig.freezeClock();
+    SigPeer singer;
+    ASSERT_TRUE(singer.enter(sig.port(), sig.livesig(), "13", "1005"));
+    const QJsonObject ack = json(singer.command("cmd=reqmic&room=1005&bzid=" + bzid.toUtf8()));
+    ASSERT_FALSE(singer.waitForPush(QStringLiteral("openmic")).isEmpty());
+    ASSERT_EQ(json(singer.command("cmd=media&room=1005&media=audio")).value("error").toInt(-1), 0);
+    sig.advanceClock(10);
+    ASSERT_EQ(json(singer.command("cmd=cancelmic&room=1005&action=7&mid=" + ack.value("mid").toString().toUtf8())).value("error").toInt(-1), 0);
+    std::vector<std::thread> askers;
+    std::vector<QJsonObject> answers(6);
+    for (std::size_t i = 0; i < answers.size(); ++i)
+        askers.emplace_back([&, i] {
+            answers[i] = call(i % 2 ? "/api/content/live/songscore?uid=13&rid=1005" : "/api/content/live/roomrank?uid=13&rid=1005")
+                             .value("result").toObject();
+        });
+    for (auto &t : askers)
+        t.join();
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (i % 2)
+            EXPECT_EQ(answers[i].value("songname").toString(), name);
+        else
+            EXPECT_NE(answers[i].value("user").toObject().value("rank").toString(), "-1");
+    }
+    DevDatabase db;
+    QString error;
+    ASSERT_TRUE(db.open(server->state()->databasePath(), &error)) << error.toStdString();
+    EXPECT_EQ(db.value("SELECT COUNT(*) FROM match_turns WHERE rid = 1005 AND uid = 13").toInt(), 1);
 }
 
 // The send-gift grid and the chat's gift lines show each gift's own picture, and a gift the

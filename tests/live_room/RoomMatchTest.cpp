@@ -94,6 +94,24 @@ protected:
                                                     << spot.bottom();
         }
     }
+    // Asks for the mic with song 73 (its lyric served by the API server) as the song list does, and
+    // waits for my turn's count-down (演唱确认).
+    bool queueForTheCountDown(VideoLivingViewController *room, const QByteArray &lyric) {
+        auto song = std::make_shared<Song>();
+        song->setBzid(QStringLiteral("73"));
+        song->setName(QStringLiteral("Song 73"));
+        song->setTimeInfo(QStringLiteral("225000"));
+        song->setLyrcPath(api_->baseUrl() + QStringLiteral("/static/lyric73.lrc"));
+        api_->setRaw(QStringLiteral("/static/lyric73.lrc"), 200, lyric, "text/plain; charset=utf-8");
+        SongQueue::shared().addDownloadSong(song);
+        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_reqmic"), song.get());
+        return waitFor([&] {
+            if (room->countDownView())
+                return true;
+            steps(0.05);
+            return false;
+        });
+    }
     static bool listed(VideoLivingViewController *room, const QString &text) {
         for (const auto &line : room->publicChatTableView()->chatArray())
             if (line->text == text)
@@ -222,20 +240,7 @@ TEST_F(RoomMatchTest, TheRankingButtonLeavesTheLyricsLinesClear) {
     // His turn ends; mine (from the song's own lyric file) comes, and I sing it.
     ASSERT_FALSE(other.command("cmd=cancelmic&uid=13&room=1005&mid=" + mid + "&action=7").isEmpty());
     ASSERT_TRUE(waitFor([&] { return !room->onMicUser(); }));
-    auto song = std::make_shared<Song>();
-    song->setBzid(QStringLiteral("73"));
-    song->setName(QStringLiteral("Song 73"));
-    song->setTimeInfo(QStringLiteral("225000"));
-    song->setLyrcPath(api_->baseUrl() + QStringLiteral("/static/lyric73.lrc"));
-    api_->setRaw(QStringLiteral("/static/lyric73.lrc"), 200, lyric, "text/plain; charset=utf-8");
-    SongQueue::shared().addDownloadSong(song);
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("notif_reqmic"), song.get());
-    ASSERT_TRUE(waitFor([&] {
-        if (room->countDownView())
-            return true;
-        steps(0.05);
-        return false;
-    }));
+    ASSERT_TRUE(queueForTheCountDown(room, lyric));
     uitest::tapView(room->countDownView()->buttonWithTag(1));
     ASSERT_TRUE(waitFor([&] { return room->mode() == 0 && room->lyricView()->lyricStatus() == 1; }));
     media_->currentTime = 1.5;
@@ -246,6 +251,45 @@ TEST_F(RoomMatchTest, TheRankingButtonLeavesTheLyricsLinesClear) {
         expectLinesClear(room);
     }
     ui::Screenshot::save(nav_.window, artifact(QStringLiteral("match_singer_lyric.png")));
+}
+
+// My turn comes and I give it up (放弃) at its count-down, before singing a note: no score on the
+// room's line, no score panel, and no place in the room's ranking.
+TEST_F(RoomMatchTest, ATurnGivenUpAtTheCountDownHasNoScorePanelOrPlace) {
+    startServers();
+    ASSERT_TRUE(api_->setDataDir(sv::test::tempDir()));
+    // 听众乙 (13) has never sung in this room.
+    VideoLivingViewController *room = joined(QStringLiteral("13"), QStringLiteral("1005"));
+    ASSERT_NE(room, nullptr);
+    ASSERT_TRUE(queueForTheCountDown(room, "[00:01.00]第一句\n"));
+    // 放弃 takes taps once the panel has stood a moment.
+    steps(2.0);
+    ui::Button *giveUp = room->countDownView()->buttonWithTag(3);
+    ASSERT_NE(giveUp, nullptr);
+    ASSERT_TRUE(giveUp->isEnabled());
+    uitest::tapView(giveUp);
+    const auto ended = [&] {
+        for (const auto &line : room->publicChatTableView()->chatArray())
+            if (line->text.contains(QStringLiteral("结束了自己的演唱")))
+                return line->text;
+        return QString();
+    };
+    ASSERT_TRUE(waitFor([&] { return !ended().isEmpty() && !room->onMicUser(); }));
+    EXPECT_FALSE(ended().contains(QStringLiteral("得分"))) << ended().toStdString();
+
+    // The ranking, opened from 榜: I have no place.
+    uitest::tapView(room->matchRankButton());
+    auto *ranking = qobject_cast<LiveRoomRankViewController *>(nav_.nav->topViewController());
+    ASSERT_NE(ranking, nullptr);
+    ASSERT_TRUE(waitFor([&] { return ranking->roomRankList() && !ranking->roomRankList()->isStarted() && ranking->roomRankList()->rankUser; }));
+    ranking->viewForHeaderInSection(ranking->roomRankTableView(), 0);
+    EXPECT_EQ(ranking->rankNumber()->text(), QStringLiteral("未上榜"));
+    for (const auto &u : ranking->roomRankList()->userList)
+        EXPECT_NE(u->uid, QStringLiteral("13"));
+    nav_.nav->popViewControllerAnimated(false);
+    ASSERT_TRUE(waitFor([&] { return nav_.nav->topViewController() == room; }));
+    EXPECT_EQ(room->scoreView(), nullptr);
+    EXPECT_EQ(requestsTo(QStringLiteral("/api/content/live/songscore")), 0) << "nothing asked for a panel";
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ const char *MatchArea::schema() const {
            " giftvalue INTEGER NOT NULL DEFAULT 0);"
            "CREATE INDEX IF NOT EXISTS match_turns_room ON match_turns(rid, uid);"
            // The signalling server's ids of the turns stored (or refused for good), so a turn it
-           // tells again before it heard they are stored is stored once.
+           // tells again before it heard they are stored is stored once; an id goes once the
+           // signalling server heard it is stored, or said none wait.
            "CREATE TABLE IF NOT EXISTS match_turn_ids(turn TEXT PRIMARY KEY);"
            "CREATE TABLE IF NOT EXISTS match_seeded(done INTEGER PRIMARY KEY);";
 }
@@ -73,18 +74,53 @@ bool MatchArea::withinRule(const QJsonObject &turn) {
 }
 
 void MatchArea::takeFinishedTurns() {
-    // Asked before the database is locked: the link may wait for its answer.
-    const std::optional<QJsonArray> turns = c_.signalLink.finishedTurns();
-    if (!turns || turns->isEmpty())
-        return;
+    // Every answer counts the turns finished before its ask: one that comes while another takes
+    // waits for the next take, which all waiting asks share.
+    std::unique_lock lock(takeMutex_);
+    const qint64 mine = takesStarted_ + 1;
+    while (takesFinished_ < mine) {
+        if (taking_) {
+            takeDone_.wait(lock);
+            continue;
+        }
+        taking_ = true;
+        const qint64 take = ++takesStarted_;
+        lock.unlock();
+        takeWaitingTurns();
+        lock.lock();
+        takesFinished_ = take;
+        taking_ = false;
+        takeDone_.notify_all();
+    }
+}
+
+void MatchArea::takeWaitingTurns() {
+    for (int piece = 0; piece < kMaxPieces; ++piece) {
+        bool more = false;
+        // Asked before the database is locked: the link may wait for its answer.
+        const std::optional<QJsonArray> turns = c_.signalLink.finishedTurns(&more);
+        if (!turns)
+            return;
+        if (turns->isEmpty()) {
+            // None wait there: no id held here can be told again (takes come one at a time).
+            auto lock = c_.db.lock();
+            c_.db.run("DELETE FROM match_turn_ids");
+            return;
+        }
+        if (!storeTurns(*turns) || !more)
+            return;
+    }
+}
+
+bool MatchArea::storeTurns(const QJsonArray &turns) {
     QStringList done;
     {
         auto lock = c_.db.lock();
         seedOnce();
-        // Another request may store the same turns meanwhile: each id is stored once, and this
-        // request answers with them either way.
+        // A turn told again (the signalling server did not hear it was stored) is stored once, by
+        // its id.
         const bool kept = c_.db.transaction([&] {
-            for (const QJsonValue &v : *turns) {
+            for (const QJsonValue &v : turns) {
                 const QJsonObject t = v.toObject();
                 const QString id = t.value("turn").toString();
                 const qint64 rid = t.value("rid").toString().toLongLong(), uid = t.value("uid").toString().toLongLong();
@@ -100,24 +136,37 @@ void MatchArea::takeFinishedTurns() {
                                  QJsonDocument(t).toJson(QJsonDocument::Compact).constData());
                     continue;
                 }
+                // What the signalling server names is kept as long as a nickname and a song's
+                // name may be.
                 if (!c_.db.run("INSERT INTO match_turns(rid, uid, name, gender, level, songname, score, giftcount, giftvalue)"
                                " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                               {rid, uid, t.value("name").toString(), t.value("gender").toString(), t.value("level").toString(),
-                                t.value("songname").toString(), t.value("score").toString().toLongLong(),
-                                t.value("giftcount").toString().toLongLong(), t.value("giftvalue").toString().toLongLong()}))
+                               {rid, uid, t.value("name").toString().left(kMaxSingerName), t.value("gender").toString().left(kMaxWord),
+                                t.value("level").toString().left(kMaxWord), t.value("songname").toString().left(kMaxSongName),
+                                t.value("score").toString().toLongLong(), t.value("giftcount").toString().toLongLong(),
+                                t.value("giftvalue").toString().toLongLong()}))
                     return false;
             }
             return true;
         });
         if (!kept) {
             // They stay with the signalling server, which tells them again at the next ask.
-            std::fprintf(stderr, "devserver: %lld match turns not kept yet: %s\n", static_cast<long long>(turns->size()),
+            std::fprintf(stderr, "devserver: %lld match turns not kept yet: %s\n", static_cast<long long>(turns.size()),
                          qPrintable(c_.db.lastError()));
-            return;
+            return false;
         }
     }
     // Not heard: they are told again and found stored then.
-    c_.signalLink.turnsStored(done);
+    if (!c_.signalLink.turnsStored(done))
+        return false;
+    // Heard: they are not told again.
+    auto lock = c_.db.lock();
+    c_.db.transaction([&] {
+        for (const QString &id : done)
+            if (!c_.db.run("DELETE FROM match_turn_ids WHERE turn = ?", {id}))
+                return false;
+        return true;
+    });
+    return true;
 }
 
 QJsonObject MatchArea::singer(qint64 rid, qint64 uid) {

@@ -256,10 +256,12 @@ void SignalLink::watch(const std::function<bool()> &bringUpToDate, double interv
     }
 }
 
-std::optional<QJsonArray> SignalLink::finishedTurns() const {
+std::optional<QJsonArray> SignalLink::finishedTurns(bool *more) const {
     const QJsonObject answer = ask(QStringLiteral("taketurns"));
     if (!accepted(answer))
         return std::nullopt;
+    if (more)
+        *more = answer.value("result").toObject().value("more").toBool();
     return answer.value("result").toObject().value("turns").toArray();
 }
 

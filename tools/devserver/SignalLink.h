@@ -64,10 +64,11 @@ public:
         QString rid, uid, touid, gid, count, text, experience;
     };
     bool announceGift(const RoomGift &gift) const;
-    // The match turns it scored that this server has not said it stored, each {turn (its id),
-    // rid, uid, name, gender, level, bzid, songname, score, bztime, sung, giftcount, giftvalue};
-    // nothing when off or unreachable. They stay there until turnsStored() names them.
-    std::optional<QJsonArray> finishedTurns() const;
+    // The oldest match turns it scored that this server has not said it stored, a bounded piece
+    // of them, each {turn (its id), rid, uid, name, gender, level, bzid, songname, score, bztime,
+    // sung, giftcount, giftvalue}; `more`: others wait after them. Nothing when off or
+    // unreachable. They stay there until turnsStored() names them.
+    std::optional<QJsonArray> finishedTurns(bool *more = nullptr) const;
     // The turns of these ids are kept here (or were refused for good): the signalling server
     // lets them go. False when it did not hear it (they are asked for again).
     bool turnsStored(const QStringList &ids) const;

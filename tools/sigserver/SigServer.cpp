@@ -3,6 +3,7 @@
 #include "ConnectionPlaces.h"
 #include "LinkProof.h"
 #include "LiveTicket.h"
+#include "WaitingTurns.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QUrl>
 
@@ -112,7 +112,14 @@ constexpr int kSongPoints = 90;
 constexpr int kGiftPoints = 10;
 constexpr qint64 kValuePerPoint = 10;
 constexpr double kUnknownSongMs = 4 * 60 * 1000;
-constexpr int kMaxFinishedTurns = 1000;
+// What a queue request may name: a song's id as the library's (a number) or the app's own ("-1"
+// for a song of the device) are far shorter; a song's name and singer as a file's name or tag
+// (cut to this many characters, as the room shows them); the device song's address the app
+// sends (a path, percent-encoded); the song's length and the media kind.
+constexpr int kMaxSongId = 32;
+constexpr int kMaxSongText = 255;
+constexpr int kMaxSongAddress = 3 * 4096;
+constexpr int kMaxSongWord = 20;
 const QString kAnonymous = QStringLiteral("0");
 
 // What a connection cut by a limit is told before it closes: a push the app shows. A cut it may
@@ -238,24 +245,10 @@ struct SigServer::Impl {
     std::map<QString, Song> songs;   // by bzid, as the API server's library names them
     std::map<QString, RoomState> rooms;
     // Finished match turns, scored, each with an id of its own ("turn"), until the API server says
-    // it stored them ("storedturns"); "taketurns" answers them all, and they stay. Kept in
-    // turnsFile too (when set), so a restart of this server loses none; the oldest go past
-    // kMaxFinishedTurns when nobody stores them.
-    std::deque<QJsonObject> finishedTurns;
-    QString turnsFile;
+    // it stored them ("storedturns"); "taketurns" answers them a piece at a time, and they stay.
+    // Kept on disk too (setTurnsFile), so a restart of this server loses none.
+    WaitingTurns finishedTurns;
     qint64 nextTurn = 1;
-    // Writes the waiting turns to turnsFile (readable by this user alone); a failure is logged.
-    void saveTurns() const {
-        if (turnsFile.isEmpty())
-            return;
-        QJsonArray turns;
-        for (const QJsonObject &t : finishedTurns)
-            turns.append(t);
-        QSaveFile f(turnsFile);
-        if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-            f.write(QJsonDocument(QJsonObject{{"turns", turns}}).toJson(QJsonDocument::Compact)) < 0 || !f.commit())
-            std::fprintf(stderr, "sigserver: cannot keep the match turns in %s: %s\n", qPrintable(turnsFile), qPrintable(f.errorString()));
-    }
     QString livesig;
     // Which start of this server answers ("hello", and every answer to "endticket"): the API
     // server sees a restart by it and tells a fresh server again the songs, accounts and rooms it
@@ -639,16 +632,15 @@ struct SigServer::Impl {
     // kUnknownSongMs for a song it does not know) and the gifts he was given; the score goes on the
     // turn change's "down" ("msg", which the room shows on its line) and the turn waits, with its
     // song and gifts, until the API server, which keeps the rooms' rankings, has stored it. A turn
-    // ended before its media scores its gifts alone.
+    // ended before its media (given up at the count-down, or its count-down run out) was never
+    // sung: no match turn, neither scored nor kept.
     void endTurn(RoomState &r, const Mic &m, QJsonObject &down) {
         const RoomState::Tally tally = std::exchange(r.tally, RoomState::Tally());
-        if (r.fixture.value("type").toString() != QLatin1String("match"))
+        if (r.fixture.value("type").toString() != QLatin1String("match") || !tally.sungFrom)
             return;
         const auto known = songs.find(m.bzid);
         const double length = known != songs.end() ? known->second.bztime.toDouble() : 0;
-        double sung = 0;
-        if (tally.sungFrom)
-            sung = std::max(0.0, std::chrono::duration<double, std::milli>(now() - *tally.sungFrom).count());
+        double sung = std::max(0.0, std::chrono::duration<double, std::milli>(now() - *tally.sungFrom).count());
         if (length > 0)
             sung = std::min(sung, length);
         const double part = std::clamp(sung / (length > 0 ? length : kUnknownSongMs), 0.0, 1.0);
@@ -656,22 +648,19 @@ struct SigServer::Impl {
         const int score = int(std::lround(kSongPoints * part)) + int(giftPoints);
         down["msg"] = QStringLiteral("得分%1").arg(score);
         const QJsonObject singer = userOf(m.uid);
-        finishedTurns.push_back(QJsonObject{{"turn", instance + u'.' + QString::number(nextTurn++)},
-                                            {"rid", r.fixture.value("rid").toString()},
-                                            {"uid", m.uid},
-                                            {"name", singer.value("name").toString()},
-                                            {"gender", singer.value("gender").toString()},
-                                            {"level", singer.value("level").toString()},
-                                            {"bzid", m.bzid},
-                                            {"songname", known != songs.end() ? known->second.name : m.name},
-                                            {"bztime", length > 0 ? QString::number(qint64(length)) : QString()},
-                                            {"sung", QString::number(qint64(std::llround(sung)))},
-                                            {"score", QString::number(score)},
-                                            {"giftcount", QString::number(tally.gifts)},
-                                            {"giftvalue", QString::number(tally.giftValue)}});
-        while (int(finishedTurns.size()) > kMaxFinishedTurns)
-            finishedTurns.pop_front();
-        saveTurns();
+        finishedTurns.keep(QJsonObject{{"turn", instance + u'.' + QString::number(nextTurn++)},
+                                       {"rid", r.fixture.value("rid").toString()},
+                                       {"uid", m.uid},
+                                       {"name", singer.value("name").toString()},
+                                       {"gender", singer.value("gender").toString()},
+                                       {"level", singer.value("level").toString()},
+                                       {"bzid", m.bzid},
+                                       {"songname", known != songs.end() ? known->second.name : m.name},
+                                       {"bztime", length > 0 ? QString::number(qint64(length)) : QString()},
+                                       {"sung", QString::number(qint64(std::llround(sung)))},
+                                       {"score", QString::number(score)},
+                                       {"giftcount", QString::number(tally.gifts)},
+                                       {"giftvalue", QString::number(tally.giftValue)}});
     }
     // A gift bought in the room: the turn being sung counts it when it is the singer's.
     static void tallyGift(RoomState &r, const QString &touid, const QString &count, const QString &value) {
@@ -680,27 +669,22 @@ struct SigServer::Impl {
         r.tally.gifts += std::max<qint64>(1, count.toLongLong());
         r.tally.giftValue += std::max<qint64>(0, value.toLongLong());
     }
-    // The API server's turns (its proof checked before): "taketurns" answers the finished match
-    // turns it has not stored yet, which stay; "storedturns" names those it stored ("turns", ids
-    // comma-separated), which go. True when `cmd` was one of them.
+    // The API server's turns (its proof checked before): "taketurns" answers the oldest finished
+    // match turns it has not stored yet, a bounded piece of them ("more": others wait after
+    // them), which stay; "storedturns" names those it stored ("turns", ids comma-separated),
+    // which go. True when `cmd` was one of them.
     template <class Answer>
     bool matchTurns(const QString &cmd, const std::map<QString, QString> &args, QJsonObject &ack, Answer &answer) {
         if (cmd == QLatin1String("taketurns")) {
-            QJsonArray turns;
-            for (const QJsonObject &t : finishedTurns)
-                turns.append(t);
-            ack["result"] = QJsonObject{{"turns", turns}};
+            bool more = false;
+            const QJsonArray turns = finishedTurns.piece(&more);
+            ack["result"] = QJsonObject{{"turns", turns}, {"more", more}};
             answer(0);
             return true;
         }
         if (cmd != QLatin1String("storedturns"))
             return false;
-        const QStringList stored = argOf(args, "turns").split(u',', Qt::SkipEmptyParts);
-        const std::set<QString> ids(stored.begin(), stored.end());
-        const auto before = finishedTurns.size();
-        std::erase_if(finishedTurns, [&](const QJsonObject &t) { return ids.count(t.value("turn").toString()) > 0; });
-        if (finishedTurns.size() != before)
-            saveTurns();
+        finishedTurns.forget(argOf(args, "turns").split(u',', Qt::SkipEmptyParts));
         answer(0);
         return true;
     }
@@ -1144,8 +1128,11 @@ struct SigServer::Impl {
             // One entry a user: he sings first, then queues again.
             if (std::any_of(r.queue.begin(), r.queue.end(), [&](const Mic &m) { return m.uid == c.uid; }))
                 return answer(529);
-            Mic m{QString::number(r.nextMid++), c.uid, arg("bzid"), arg("name"), arg("singer"), arg("bztime"),
-                  arg("media").isEmpty() ? QStringLiteral("audio") : arg("media"), arg("cdata"), c.number};
+            if (arg("bzid").size() > kMaxSongId || arg("bztime").size() > kMaxSongWord || arg("media").size() > kMaxSongWord ||
+                arg("cdata").size() > kMaxSongAddress)
+                return answer(502);
+            Mic m{QString::number(r.nextMid++), c.uid, arg("bzid"), arg("name").left(kMaxSongText), arg("singer").left(kMaxSongText),
+                  arg("bztime"), arg("media").isEmpty() ? QStringLiteral("audio") : arg("media"), arg("cdata"), c.number};
             // A song of the library comes by its id alone: the library names it.
             if (m.name.isEmpty()) {
                 if (auto known = songs.find(m.bzid); known != songs.end()) {
@@ -1240,6 +1227,8 @@ struct SigServer::Impl {
             auto own = std::find_if(r.queue.begin(), r.queue.end(), [&](const Mic &m) { return m.uid == c.uid; });
             if (own == r.queue.end() || own->mid != arg("mid") || !holds(c, *own))
                 return answer(506);
+            if (arg("bzid").size() > kMaxSongId)
+                return answer(502);
             own->bzid = arg("bzid");
             const auto known = songs.find(own->bzid);
             const Song song = known != songs.end() ? known->second : Song();
@@ -1689,32 +1678,8 @@ void SigServer::setApiSig(const QString &sig) {
 }
 
 bool SigServer::setTurnsFile(const QString &path, QString *error) {
-    std::deque<QJsonObject> kept;
-    QFile f(path);
-    if (f.exists()) {
-        if (!f.open(QIODevice::ReadOnly)) {
-            if (error)
-                *error = f.errorString();
-            return false;
-        }
-        // A damaged file loses its turns, not the server.
-        QJsonParseError e;
-        const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &e);
-        if (!doc.isObject())
-            std::fprintf(stderr, "sigserver: the match turns in %s cannot be read (%s): starting without them\n", qPrintable(path),
-                         qPrintable(e.errorString()));
-        for (const QJsonValue &v : doc.object().value("turns").toArray())
-            if (v.isObject() && !v.toObject().value("turn").toString().isEmpty())
-                kept.push_back(v.toObject());
-    }
     std::lock_guard lock(d->mutex);
-    d->turnsFile = path;
-    for (QJsonObject &t : kept)
-        d->finishedTurns.push_back(std::move(t));
-    while (int(d->finishedTurns.size()) > kMaxFinishedTurns)
-        d->finishedTurns.pop_front();
-    d->saveTurns();
-    return true;
+    return d->finishedTurns.open(path, error);
 }
 
 void SigServer::setRtmpBase(const QString &url) {

@@ -61,12 +61,13 @@
 // with the song's name, singer and length) and which gifts were bought in a room ("roomgift":
 // every user of the room gets the "gift" push with sender, addressee, gift id, words and
 // experience). "hello" answers which start of the server this is ("instance", another at every
-// start), so the API server tells a restarted one again what it knew. A turn that ends in a room of type "match" is scored (the part of its song sung, on
+// start), so the API server tells a restarted one again what it knew. A turn sung in a room of type "match" is scored (the part of its song sung, on
 // this server's clock against the library's length of the song, and the gifts its singer got
 // meanwhile: the rule is in the README); the turn change carries the score on who came down
-// ("msg"). Each finished turn has an id ("turn") and waits, in the turns file too
-// (setTurnsFile), until the API server says it stored it ("storedturns"); "taketurns" answers
-// all that wait.
+// ("msg"). A turn that ends before its singer's media was never sung: it has no score and is
+// not kept. Each finished turn has an id ("turn") and waits (WaitingTurns: bounded in bytes, in
+// the turns file too: setTurnsFile), until the API server says it stored it ("storedturns");
+// "taketurns" answers the oldest that wait, a bounded piece at a time.
 //
 // The received lines are recorded (the newest 16 MiB of them, each line counted with 320 bytes
 // besides its text). Fault hooks: withhold the ack of a command, write every line in
@@ -111,8 +112,9 @@ public:
     // The link key the API server's own commands (rooms, queues, people, songs, gifts, turns) are
     // proven with (LinkProof), which the apps never hold; until set, the live signature.
     void setApiSig(const QString &sig);
-    // Keeps the finished match turns not yet stored by the API server in `path` (JSON, readable by
-    // this user alone), and takes back the ones a former run left there. False, with why in
+    // Keeps the finished match turns not yet stored by the API server in `path` (JSON, and a
+    // journal beside it: WaitingTurns; readable by this user alone), and takes back the ones a
+    // former run left there. False, with why in
     // `error`, when the file is there but cannot be read.
     bool setTurnsFile(const QString &path, QString *error = nullptr);
     // Where mic turns publish and play: "rtmp://127.0.0.1:1935/live" unless set.

@@ -406,8 +406,9 @@ void VideoLivingViewController::onChangeMic(const std::shared_ptr<SVSocketMessag
     const bool myTurnEnded = isMyTurn(down.get());
     if (!isMyTurn(up.get()))
         myTurnMid_.clear();
-    // My account's score, whichever of its devices sang.
-    if (videoRoom_->isMatchRoom() && down && !down->uid.isEmpty() && down->uid == myUid())
+    // My account's score, whichever of its devices sang: only a turn sung is scored (one given up
+    // at its count-down comes down without a score, and has no panel).
+    if (videoRoom_->isMatchRoom() && down && !down->uid.isEmpty() && down->uid == myUid() && !down->score.isEmpty())
         getRoomScoreInfo(myUid());
 
     const bool show = isShowRoom();
