@@ -98,9 +98,14 @@ void FlexTableView::didSelectRowAtIndexPath(ui::TableView *, const ui::IndexPath
 
 void FlexTableView::scrollViewDidScroll(ui::ScrollView *scrollView) {
     TableViewPyx::scrollViewDidScroll(scrollView);
-    const double content = contentSize().height();
-    const bool atBottom = content > 0 && contentOffset().y() >= content - height();
+    const bool atBottom = isAtEnd();
     if (KUIEventDelegate *d = cellDelegate())
         d->onEvent(FlexEvent{atBottom ? QStringLiteral("scroll_bottom") : QStringLiteral("scroll"), QStringLiteral("tableview"),
                              nullptr, -1, this});
+}
+
+void FlexTableView::scrollViewDidEndDragging(ui::ScrollView *scrollView, bool decelerate) {
+    TableViewPyx::scrollViewDidEndDragging(scrollView, decelerate);
+    if (KUIEventDelegate *d = cellDelegate(); d && isAtEnd())
+        d->onEvent(FlexEvent{QStringLiteral("scroll_bottom"), QStringLiteral("tableview"), nullptr, -1, this});
 }

@@ -51,6 +51,8 @@ public:
     double heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) override;
     void didSelectRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) override;
     void scrollViewDidScroll(ui::ScrollView *scrollView) override;
+    // A drag or wheel turn that ends at the bottom says so again: there the offset cannot move.
+    void scrollViewDidEndDragging(ui::ScrollView *scrollView, bool decelerate) override;
 
 private:
     struct Span {

@@ -16,6 +16,7 @@
 #include "LiverUserList.h"
 #include "NavigationBarFake.h"
 #include "NotificationCenter.h"
+#include "PostPages.h"
 #include "PostPlayback.h"
 #include "PYXHatRefreshTableHeaderView.h"
 #include "RadioRequestObj.h"
@@ -30,6 +31,7 @@
 #include "UIAsyncImageView.h"
 #include "UserDefaults.h"
 #include "WeiBo.h"
+#include "WeiBoCounts.h"
 #include "WeiBoList.h"
 #include "Window.h"
 
@@ -121,6 +123,10 @@ void HomeViewControllerV4::viewDidLoad() {
             if (self)
                 self->onNotification(name);
         });
+    fnd::NotificationCenter::defaultCenter().addObserver(this, WeiBoCounts::notificationName(), [self](const fnd::Notification &n) {
+        if (self)
+            self->takeCounts(n.userInfo);
+    });
     buildViews();
     common::setNavBarTitle(this, titleView_);
     // The bar stretches its title view over its width: the segments stay in the middle.
@@ -404,7 +410,7 @@ void HomeViewControllerV4::APIGetRoomListMyFollow(bool refresh) {
     common::showActivityIndicator(this);
 }
 
-void HomeViewControllerV4::APIGetWeiboListMyFollow(bool refresh, bool afresh) {
+void HomeViewControllerV4::APIGetWeiboListMyFollow(bool refresh) {
     if (!friendTopic_)
         friendTopic_ = std::make_unique<WeiBoList>();
     // A next page while one is on its way is the same page: asking again would cancel it, and
@@ -417,14 +423,11 @@ void HomeViewControllerV4::APIGetWeiboListMyFollow(bool refresh, bool afresh) {
             self->onFriendTopics(statusOf(c));
     });
     friendTopic_->setType(3);
-    // No reset: the newest id held goes with the request, so the reply brings what is new. Without
-    // one (a pull, or nothing held yet) the reply is the newest page, which takes the rows' place;
-    // a pull that fails leaves the rows and the list's place, so the next page still comes.
-    friendTopicsAfresh_ = refresh && (afresh || friendTopic_->id_min().isNull());
-    if (refresh && afresh)
+    // A refresh (the strip opened, a pull) asks for the newest page whole rather than what is new
+    // since the newest row, so the rows already shown take their works' counts as they are now;
+    // one that fails leaves the rows and the list's place, so the next page still comes.
+    if (refresh)
         friendTopic_->refreshAfresh();
-    else if (refresh)
-        friendTopic_->refresh();
     else
         friendTopic_->gotoNextPage();
     common::showActivityIndicator(this);
@@ -449,6 +452,30 @@ void HomeViewControllerV4::finishHeader(int index) {
         tableViewPyxs_[index]->pyxRefreshScrollViewDataSourceDidFinishedLoading(tables[index]);
 }
 
+void HomeViewControllerV4::storeShownPosts(FlexTableView *table, int slot) {
+    WeiBoList cached;
+    cached.fillWithArray(FlexCellData::weibosFromCellData(table->items()));
+    Session::sharedSession()->setCacheObject(slot, cached);
+    cached.endRequests();
+}
+
+void HomeViewControllerV4::takeCounts(const fnd::Value &counts) {
+    // A work's counts moved (a like, a comment...): its rows show them, and the next start shows
+    // them too, not those of the last refresh.
+    const std::pair<FlexTableView *, int> lists[] = {{friendTopicTV_, kSlotFriendPosts}, {hotTopicTV_, kSlotHotPosts}};
+    for (const auto &[table, slot] : lists) {
+        bool held = false;
+        for (const auto &post : FlexCellData::weibosFromCellData(table->items()))
+            if (post && WeiBoCounts::apply(counts, *post))
+                held = true;
+        if (!held)
+            continue;
+        table->reloadData();
+        if (table == friendTopicTV_ ? replied_[kFriendPosts] : replied_[kHotPosts])
+            storeShownPosts(table, slot);
+    }
+}
+
 void HomeViewControllerV4::setMoreFooter(FlexTableView *table) { table->setTailViewWithStyle(needMore(table) ? -1 : 1); }
 
 void HomeViewControllerV4::reloadTable(FlexTableView *table) {
@@ -469,12 +496,14 @@ FlexItem HomeViewControllerV4::emptyNote(const QString &note, const QString &tag
 
 void HomeViewControllerV4::onHotRooms(int status) {
     if (status == kFailed) {
+        hotRoomTV_->nextPageFailed(roomListHot_->error());
         finishHeader(2);
         reloadTable(hotRoomTV_);
         return;
     }
     if (status != kFinished)
         return;
+    hotRoomTV_->nextPageArrived();
     replied_[kHotRooms] = true;
     const FlexRow page = FlexCellData::dataWithArray(roomListHot_->roomList, QStringLiteral("Room"));
     if (roomListHot_->action == 1) {
@@ -506,12 +535,14 @@ void HomeViewControllerV4::onHotRooms(int status) {
 
 void HomeViewControllerV4::onHotTopics(int status) {
     if (status == kFailed) {
+        hotTopicTV_->nextPageFailed(hotTopic_->error());
         finishHeader(3);
         reloadTable(hotTopicTV_);
         return;
     }
     if (status != kFinished)
         return;
+    hotTopicTV_->nextPageArrived();
     replied_[kHotPosts] = true;
     const FlexRow page = FlexCellData::dataWithArray(hotTopic_->weiboList(), QStringLiteral("Weibo"));
     if (hotTopic_->action() == 1) {
@@ -527,12 +558,14 @@ void HomeViewControllerV4::onHotTopics(int status) {
 
 void HomeViewControllerV4::onLiveUsers(int status) {
     if (status == kFailed) {
+        friendRoomTV_->nextPageFailed(lUserList_->error());
         finishHeader(0);
         reloadTable(friendRoomTV_);
         return;
     }
     if (status != kFinished)
         return;
+    friendRoomTV_->nextPageArrived();
     const FlexRow page = FlexCellData::dataWithArray(lUserList_->userList, QStringLiteral("User"));
     if (lUserList_->action == 1)
         friendRoomTV_->setItems(page);
@@ -553,30 +586,19 @@ void HomeViewControllerV4::onLiveUsers(int status) {
 
 void HomeViewControllerV4::onFriendTopics(int status) {
     if (status == kFailed) {
+        friendTopicTV_->nextPageFailed(friendTopic_->error());
         finishHeader(1);
         reloadTable(friendTopicTV_);
         return;
     }
     if (status != kFinished)
         return;
+    friendTopicTV_->nextPageArrived();
     replied_[kFriendPosts] = true;
-    const FlexRow page = FlexCellData::dataWithArray(friendTopic_->weiboList(), QStringLiteral("WeiboRich"));
+    friendTopicTV_->setItems(FlexCellData::dataWithArray(
+        PostPages::joined(FlexCellData::weibosFromCellData(friendTopicTV_->items()), *friendTopic_), QStringLiteral("WeiboRich")));
     if (friendTopic_->action() == 1) {
-        if (friendTopicsAfresh_) {
-            friendTopicTV_->setItems(page);
-        } else if (friendTopic_->total_new() > friendTopic_->limit()) {
-            // More new posts than a page: the page replaces the list, and more can be loaded.
-            friendTopic_->setTotal(friendTopic_->limit() + 1);
-            friendTopicTV_->setItems(page);
-        } else {
-            FlexRow items = page;
-            items.append(friendTopicTV_->items());
-            friendTopicTV_->setItems(items);
-        }
-        WeiBoList cached;
-        cached.fillWithArray(FlexCellData::weibosFromCellData(friendTopicTV_->items()));
-        Session::sharedSession()->setCacheObject(kSlotFriendPosts, cached);
-        cached.endRequests();
+        storeShownPosts(friendTopicTV_, kSlotFriendPosts);
         finishHeader(1);
         if (!friendTopicTV_->items().isEmpty()) {
             friendTopicTV_->setTailData(nullptr);
@@ -586,7 +608,6 @@ void HomeViewControllerV4::onFriendTopics(int status) {
             friendTopicTV_->setTailViewWithStyle(-1);
         }
     } else {
-        friendTopicTV_->mutableItems().append(page);
         finishHeader(1);
         setMoreFooter(friendTopicTV_);
     }
@@ -655,9 +676,7 @@ void HomeViewControllerV4::pyxRefreshTableHeaderDidTriggerRefresh(PYXRefreshTabl
     switch (tableViewPyxs_.indexOf(static_cast<PYXHatRefreshTableHeaderView *>(header))) {
     case 0: APIGetRoomListMyFollow(true); break;
     case 1:
-        // A pull shows the works as they are now, the counts of the rows already shown too: the
-        // newest page afresh rather than what is new since the newest row.
-        APIGetWeiboListMyFollow(true, true);
+        APIGetWeiboListMyFollow(true);
         break;
     case 2: APIGetHotRooms(true); break;
     case 3: APIGetHotTopics(true); break;
@@ -695,12 +714,10 @@ void HomeViewControllerV4::onEvent(const FlexEvent &e) {
         auto *table = qobject_cast<FlexTableView *>(e.view);
         if (!table)
             return;
-        if (needMore(table)) {
-            doMore(table);
-            table->setTailViewWithStyle(0);
-        } else if (table->tailData() && table->tailData()->text().contains(QLatin1String("empty"))) {
+        // One page at a time: the footer spins until the page comes or is said to have failed.
+        if (!table->askNextPage() && !needMore(table) && table->tailData() &&
+            table->tailData()->text().contains(QLatin1String("empty")))
             table->setTailViewWithStyle(-1);
-        }
         return;
     }
     if (!item)

@@ -74,7 +74,7 @@ public:
     void APIGetHotTopics(bool refresh);
     void APIGetRoomListMyFollow(bool refresh);
     // `afresh` (a pull): the newest page whatever is held, which takes the rows' place.
-    void APIGetWeiboListMyFollow(bool refresh, bool afresh = false);
+    void APIGetWeiboListMyFollow(bool refresh);
     void getAdsData();
     // Reads slots 10, 28 and 16 (off the main thread unless asked) and fills the lists on it.
     void readFromCache(bool offMainThread = true);
@@ -147,6 +147,9 @@ private:
     void reloadTable(FlexTableView *table);
     // Footer after a page: none while more can be loaded, else the end picture.
     void setMoreFooter(FlexTableView *table);
+    // Keeps the posts `table` shows in cache slot `slot` for the next start.
+    static void storeShownPosts(FlexTableView *table, int slot);
+    void takeCounts(const fnd::Value &counts);
     void finishHeader(int index);
     FlexItem bannerItem() const;
     FlexItem emptyNote(const QString &note, const QString &tag, const QString &image) const;
@@ -185,5 +188,4 @@ private:
     std::array<bool, 3> replied_{};
     QPointer<LaunchView> launchView_;
     bool appeared_ = false;
-    bool friendTopicsAfresh_ = false;   // the followed posts' refresh asked without a newest id
 };

@@ -98,13 +98,13 @@ void KWeiboTableViewV2::reloadData() {
     // Built afresh: the rows hold every page.
     forgetNicknames();
     rememberNicknames();
-    setBusy(false);
+    nextPageArrived();
     UITableViewCustomer::reloadData();
 }
 
 void KWeiboTableViewV2::cancelLoad() {
     setTableFooterView(nullptr);
-    setBusy(false);
+    nextPageArrived();
 }
 
 std::shared_ptr<WeiBo> KWeiboTableViewV2::rowFor(const WeiBo *post) const {
@@ -153,22 +153,13 @@ void KWeiboTableViewV2::scrollViewDidScroll(ui::ScrollView *scrollView) {
         owner->newsScrollViewDidScroll(this, this);
     if (PYXRefreshTableHeaderView *header = pyxView())
         header->pyxRefreshScrollViewDidScroll(this);
-    const double contentHeight = contentSize().height();
-    if (contentHeight <= 0 || isBusy() || contentOffset().y() < contentHeight - bounds().height())
-        return;
-    setBusy(true);
-    KTableDelegate *owner = tableOwner();
-    if (owner && owner->needMore(this)) {
-        setTailViewWithStyle(0);   // the spinning footer
-        owner->doMore(this);
-    } else {
-        setTableFooterView(nullptr);
-    }
+    askNextPageAtEnd(0, -1);
 }
 
 void KWeiboTableViewV2::scrollViewDidEndDragging(ui::ScrollView *, bool) {
     if (PYXRefreshTableHeaderView *header = pyxView())
         header->pyxRefreshScrollViewDidEndDragging(this);
+    askNextPageAtEnd(0, -1);
 }
 
 // ---- taps ----

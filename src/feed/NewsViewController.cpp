@@ -12,12 +12,14 @@
 #include "Notification.h"
 #include "NotificationCenter.h"
 #include "PYXHatRefreshTableHeaderView.h"
+#include "PostPages.h"
 #include "PrivateMessageList.h"
 #include "ScreenCommon.h"
 #include "ScreenFactory.h"
 #include "Session.h"
 #include "SessionProfile.h"
 #include "WeiBo.h"
+#include "WeiBoCounts.h"
 #include "WeiBoList.h"
 #include "WeiboReplyTableView.h"
 #include "iVelum.h"
@@ -116,6 +118,10 @@ void NewsViewController::viewDidLoad() {
     center.addObserver(this, QStringLiteral("NewNotification"), [self](const fnd::Notification &) {
         if (self && self->isViewLoaded())
             self->setNotifications();
+    });
+    center.addObserver(this, WeiBoCounts::notificationName(), [self](const fnd::Notification &n) {
+        if (self)
+            self->takeCounts(n.userInfo);
     });
     const bool anonymous = Session::sharedSession()->isAnonymous();
     if (anonymous)
@@ -408,7 +414,7 @@ void NewsViewController::refreshList(int index) {
     if (index == kConversations)
         messages_->refresh();
     else
-        posts_[size_t(index)]->refresh(Session::sharedSession());
+        posts_[size_t(index)]->refreshAfresh();   // the newest page whole: the rows' counts as they are now
 }
 
 void NewsViewController::moreOfList(int index) {
@@ -524,31 +530,9 @@ void NewsViewController::listStatusChanged(int index, int status) {
 void NewsViewController::postListFinished(int index) {
     WeiBoList *list = posts_[size_t(index)].get();
     Rows &rows = data_[size_t(index)];
-    // A post already listed, or repeated in the reply, shows once.
-    QSet<QString> shown;
-    Rows page;
-    const bool replace = list->action() == 1 && (list->total_new() > list->limit() || rows.empty());
-    if (!replace)
-        for (const auto &p : rows)
-            shown.insert(p->tid());
-    for (const auto &p : list->weiboList()) {
-        if (!p || (!p->tid().isEmpty() && shown.contains(p->tid())))
-            continue;
-        shown.insert(p->tid());
-        page.push_back(p);
-    }
-    if (list->action() == 0) {
-        rows.insert(rows.end(), page.begin(), page.end());
-    } else {
-        if (replace) {
-            list->setTotal(list->limit() + 1);
-            rows = page;
-        } else {
-            rows.insert(rows.begin(), page.begin(), page.end());
-        }
-        WeiBoList cache;
-        cache.fillWithArray(rows);
-        Session::sharedSession()->setCacheObject(kCacheSlots[index], cache);
+    rows = PostPages::joined(rows, *list);
+    if (list->action() == 1) {
+        storePosts(index);
         Notification *n = Notification::sharedNotification();
         if (index == 0 || index == 4)
             n->clearFromNewFriendWeiboCouont();
@@ -561,6 +545,27 @@ void NewsViewController::postListFinished(int index) {
         const int shownList = listOfTable(table);
         if (shownList == index)
             table->setSourceData(rows);
+    }
+}
+
+void NewsViewController::storePosts(int index) {
+    WeiBoList cache;
+    cache.fillWithArray(data_[size_t(index)]);
+    Session::sharedSession()->setCacheObject(kCacheSlots[index], cache);
+}
+
+void NewsViewController::takeCounts(const fnd::Value &counts) {
+    // A post's counts moved (a like, a comment...): every list holding it keeps them for the next
+    // start as its rows show them now. The tables show them themselves.
+    for (int i = 0; i < kListCount; ++i) {
+        if (i == kConversations)
+            continue;
+        bool held = false;
+        for (const auto &p : data_[size_t(i)])
+            if (p && WeiBoCounts::apply(counts, *p))
+                held = true;
+        if (held)
+            storePosts(i);
     }
 }
 
@@ -630,9 +635,7 @@ void NewsViewController::didRemovePost(ui::TableView *, const QString &tid) {
         if (gone == rows.end())
             continue;
         rows.erase(gone, rows.end());
-        WeiBoList cache;
-        cache.fillWithArray(rows);
-        Session::sharedSession()->setCacheObject(kCacheSlots[i], cache);
+        storePosts(i);
         if (auto *table = qobject_cast<KWeiboTableViewV2 *>(tableOfList(i)); table && listOfTable(table) == i) {
             table->setSourceData(rows);
             table->reloadData();

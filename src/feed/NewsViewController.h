@@ -124,6 +124,9 @@ private:
     int headerIndexOfList(int index) const;
     void showTable(int segment);
     void storeConversations();
+    // Keeps the rows of post list `index` for the next start.
+    void storePosts(int index);
+    void takeCounts(const fnd::Value &counts);
     void onTableDataNotification(const QString &name);
 
     QPointer<KUISegmentControlView> segControl_;

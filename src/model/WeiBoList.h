@@ -60,6 +60,8 @@ public:
     // A refresh that asks for the newest page whatever is held (no newest id): its reply places
     // the list as after reset(), and a failure leaves the list's place as it was.
     void refreshAfresh();
+    // The refresh under way or last answered was refreshAfresh()'s.
+    bool isAfresh() const { return m_afresh; }
     void gotoNextPage();
     void gotoNextPage(Session *session);
     void reset();

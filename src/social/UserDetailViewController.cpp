@@ -305,8 +305,10 @@ void UserDetailViewController::onPostsStatus(int status, bool firstPage) {
     if (status == 4) {
         isBusy = false;
         finishPullHeader();
-        if (table_)
+        if (table_) {
+            table_->nextPageFailed(m_weiboList->error());
             table_->reloadData();
+        }
         return;
     }
     if (status != 3)

@@ -81,12 +81,10 @@ void UserTotalRankingTableView::didSelectRowAtIndexPath(ui::TableView *, const u
 
 void UserTotalRankingTableView::scrollViewDidScroll(ui::ScrollView *scrollView) {
     UITableViewCustomer::scrollViewDidScroll(scrollView);
-    const double contentHeight = contentSize().height();
-    if (contentHeight <= 0 || contentOffset().y() < contentHeight - height() + 20)
-        return;
-    KTableDelegate *owner = tableOwner();
-    if (owner && owner->needMore(this)) {
-        setTailViewWithStyle(0);
-        owner->doMore(this);
-    }
+    askNextPageAtEnd(20);
+}
+
+void UserTotalRankingTableView::scrollViewDidEndDragging(ui::ScrollView *scrollView, bool decelerate) {
+    UITableViewCustomer::scrollViewDidEndDragging(scrollView, decelerate);
+    askNextPageAtEnd(20);
 }

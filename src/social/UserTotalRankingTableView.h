@@ -40,6 +40,7 @@ public:
     double heightForFooterInSection(ui::TableView *, int) override { return 0; }
     void didSelectRowAtIndexPath(ui::TableView *, const ui::IndexPath &path) override;
     void scrollViewDidScroll(ui::ScrollView *scrollView) override;
+    void scrollViewDidEndDragging(ui::ScrollView *scrollView, bool decelerate) override;
 
 private:
     bool hasRows() const { return type == 0 || type == 1 || type == 3 || type == 5; }

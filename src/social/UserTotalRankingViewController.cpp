@@ -100,8 +100,10 @@ void UserTotalRankingViewController::doSearch() {
     if (userList_->gotoNextPage(Session::sharedSession())) {
         // The list had no further page to ask: nothing will report back.
         isBusy_ = false;
-        if (table_)
+        if (table_) {
+            table_->nextPageArrived();
             table_->setTailViewWithStyle(-1);
+        }
         common::hideActvityIndicator(this);
     }
 }
@@ -111,6 +113,7 @@ void UserTotalRankingViewController::pageFinished(int status) {
         vccustom::setTitleBoard(this, userList_.get(), this);
         common::hideActvityIndicator(this);
         if (table_) {
+            table_->nextPageArrived();
             if (isRefresh_) {
                 table_->arrMutableUserList.clear();
                 isRefresh_ = false;
@@ -127,9 +130,11 @@ void UserTotalRankingViewController::pageFinished(int status) {
                 blank_->setHidden(!table_->arrMutableUserList.empty());
         }
     } else if (status == 4) {
+        // A further page that failed says so at its footer; a first page that failed says it here.
+        if (!table_ || !table_->nextPageFailed(userList_->error()))
+            social::toast(ContextError::errorString(userList_->error().code()));
         if (table_)
             table_->reloadData();
-        social::toast(ContextError::errorString(userList_->error().code()));
     } else {
         return;
     }

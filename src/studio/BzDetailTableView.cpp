@@ -11,6 +11,7 @@
 #include "KSimpleProgressView.h"
 #include "KTableDelegate.h"
 #include "Label.h"
+#include "PYXRefreshTableHeaderView.h"
 #include "ScreenFactory.h"
 #include "Song.h"
 #include "SongOperation.h"
@@ -24,7 +25,6 @@ BzDetailTableView::BzDetailTableView(const QRectF &frame) : KAccompanyWeiboTable
 BzDetailTableView::~BzDetailTableView() { ScreenFactory::itemDownloads()->unattachDelegate(this); }
 
 void BzDetailTableView::reloadData() {
-    busy_ = false;
     setTailViewWithStyle(-1);
     KAccompanyWeiboTableView::reloadData();
 }
@@ -193,15 +193,11 @@ void BzDetailTableView::downloadError(Song *item) {
 
 void BzDetailTableView::scrollViewDidScroll(ui::ScrollView *scrollView) {
     UITableViewCustomer::scrollViewDidScroll(scrollView);
-    const double h = contentSize().height();
-    if (h <= 0 || busy_ || contentOffset().y() < h - bounds().height() + 40)
-        return;
-    busy_ = true;
-    KTableDelegate *owner = tableOwner();
-    if (owner && owner->needMore(this)) {
-        setTailViewWithStyle(0);
-        owner->doMore(this);
-    } else {
-        setTailViewWithStyle(-1);
-    }
+    askNextPageAtEnd(40, -1);
+}
+
+void BzDetailTableView::scrollViewDidEndDragging(ui::ScrollView *scrollView, bool) {
+    if (PYXRefreshTableHeaderView *header = pyxView())
+        header->pyxRefreshScrollViewDidEndDragging(scrollView);
+    askNextPageAtEnd(40, -1);
 }

@@ -58,6 +58,7 @@ public:
     ui::View *viewForHeaderInSection(ui::TableView *, int section) override;
     void didSelectRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) override;
     void scrollViewDidScroll(ui::ScrollView *scrollView) override;
+    void scrollViewDidEndDragging(ui::ScrollView *scrollView, bool decelerate) override;
 
     using KAccompanyWeiboTableView::clickedButtonAtIndex;
     void clickedButtonAtIndex(ui::ActionSheet *sheet, int buttonIndex) override;
@@ -79,5 +80,4 @@ private:
     QPointer<UIAsyncImageView> imageView_;
     QPointer<UIAsyncImageView> backgroundImageView_;
     QPointer<ui::Button> todaySegment_, historySegment_, backButton_;
-    bool busy_ = false;
 };

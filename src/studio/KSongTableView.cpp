@@ -95,7 +95,7 @@ void KSongTableView::setType(int type) {
 }
 
 void KSongTableView::reloadData() {
-    busy_ = false;
+    nextPageArrived();
     setTailViewWithStyle(-1);
     // The picked and works lists show the session's queues as they are now.
     if (type_ == 2)
@@ -426,19 +426,16 @@ void KSongTableView::scrollViewDidScroll(ui::ScrollView *scrollView) {
     UITableViewCustomer::scrollViewDidScroll(scrollView);
     if (auto *forward = dynamic_cast<ui::ScrollViewDelegate *>(kdelegate()))
         forward->scrollViewDidScroll(scrollView);
-    const double contentHeight = contentSize().height();
-    if (contentHeight <= 0 || busy_)
-        return;
-    if (contentOffset().y() < contentHeight - bounds().height() + 40)
-        return;
-    KTableDelegate *owner = tableOwner();
-    if (owner && owner->needMore(this)) {
-        setTailViewWithStyle(0);
-        busy_ = true;
+    askNextPageBelow();
+}
+
+void KSongTableView::scrollViewDidEndDragging(ui::ScrollView *scrollView, bool decelerate) {
+    UITableViewCustomer::scrollViewDidEndDragging(scrollView, decelerate);
+    askNextPageBelow();
+}
+
+void KSongTableView::askNextPageBelow() {
+    // 40 points past the end; the rows step back a little so the spinner shows.
+    if (askNextPageAtEnd(40, -1))
         setContentOffset(contentOffset() - QPointF(0, 10), false);
-        owner->doMore(this);
-    } else {
-        setTailViewWithStyle(-1);
-        busy_ = true;
-    }
 }

@@ -44,7 +44,7 @@ public:
     void setRoomID(const QString &r) { roomID_ = r; }
     std::shared_ptr<Song> uploadSong() const { return uploadSong_; }
     void setUploadSong(const std::shared_ptr<Song> &s) { uploadSong_ = s; }
-    bool isBusy() const { return busy_; }
+    bool isBusy() const { return isAskingNextPage(); }
     UIMenuBar *shareMenu() const { return menu_; }
 
     void reloadData() override;
@@ -64,6 +64,7 @@ public:
     double heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) override;
     void didSelectRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) override;
     void scrollViewDidScroll(ui::ScrollView *scrollView) override;
+    void scrollViewDidEndDragging(ui::ScrollView *scrollView, bool decelerate) override;
 
     // The owner's screen (kdelegate's viewController).
     KBaseViewController *ownerScreen() const;
@@ -80,11 +81,11 @@ protected:
     void openSong(const std::shared_ptr<Song> &song);
 
 private:
+    void askNextPageBelow();
     SongList tableDataSource_;
     int type_ = 0;
     bool needEdit_ = false;
     QString roomID_;
     std::shared_ptr<Song> uploadSong_;
-    bool busy_ = false;
     QPointer<UIMenuBar> menu_;
 };

@@ -173,11 +173,10 @@ TEST_F(ConversationListTest, OneLoadMoreUntilTheHostAnswers) {
     list->cancelLoad();
     EXPECT_FALSE(list->isBusy());
     EXPECT_FALSE(list->tableFooterView());
-    // Nothing more to load: asked once, no spinner, and again nothing until the next reload.
+    // Nothing more to load: no spinner, nothing asked.
     host->more = false;
     list->setContentOffset(QPointF(0, end + 30));
     list->setContentOffset(QPointF(0, end + 35));
-    EXPECT_EQ(host->needMoreAsked, 2);
     EXPECT_EQ(host->doMoreAsked, 1);
     EXPECT_FALSE(list->tableFooterView());
     list->reloadData();

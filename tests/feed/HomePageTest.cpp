@@ -592,22 +592,20 @@ TEST_F(HomePageTest, FriendsAreaNotesRefreshRulesLogoutAndTaps) {
     EXPECT_EQ(home->friendRoomTV()->tailData(), nullptr);
     shot("home_friends_live.png");
 
-    // Followed works: 3 new go on top; 25 new over a page of 20 replace the list.
-    server_->setJson(apiPath("content.user.myfriend_topics_filter"), topics(100, 2, 2));
+    // Followed works: every refresh shows the newest page whole (no newest id asked), and a
+    // total over a page leaves more to load.
+    const QString topicsPath = apiPath("content.user.myfriend_topics_filter");
+    server_->setJson(topicsPath, topics(100, 2, 2));
     home->HatRefreshHeadButtonClicked(home->hatView(), 1);
     ASSERT_TRUE(waitIdle());
     ASSERT_EQ(home->friendTopicTV()->items().size(), 2);
-    server_->setJson(apiPath("content.user.myfriend_topics_filter"), topics(200, 3, 3));
-    home->APIGetWeiboListMyFollow(true);
+    server_->setJson(topicsPath, topics(400, 20, 25));
+    home->HatRefreshHeadButtonClicked(home->hatView(), 1);
     ASSERT_TRUE(waitIdle());
-    ASSERT_EQ(home->friendTopicTV()->items().size(), 5);
-    EXPECT_EQ(home->friendTopicTV()->items()[0]->as<WeiBo>()->tid(), "200");
-    EXPECT_EQ(home->friendTopicTV()->items()[3]->as<WeiBo>()->tid(), "100");
-    server_->setJson(apiPath("content.user.myfriend_topics_filter"), topics(400, 20, 25));
-    home->APIGetWeiboListMyFollow(true);
-    ASSERT_TRUE(waitIdle());
+    for (const auto &pair : sv::test::lastRequestTo(*server_, topicsPath).query)
+        EXPECT_NE(pair.first, QStringLiteral("id_min"));
     EXPECT_EQ(home->friendTopicTV()->items().size(), 20);
-    EXPECT_EQ(home->friendTopic()->total(), 21);
+    EXPECT_EQ(home->friendTopicTV()->items()[0]->as<WeiBo>()->tid(), "400");
     EXPECT_TRUE(home->needMore(home->friendTopicTV()));
     EXPECT_EQ(slotCount(16), 1);
     shot("home_friends_works.png");

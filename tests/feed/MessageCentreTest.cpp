@@ -139,7 +139,8 @@ TEST_F(MessageCentreTest, CachedListsShowFirstAndARefreshClearsItsCounter) {
     EXPECT_EQ(tids(news->atMeTable()->sourceData()), QStringList({"111", "110"}));
     ASSERT_TRUE(idle());
     EXPECT_EQ(requestCount("content.user.myfriend_topics"), 1);
-    EXPECT_EQ(tids(news->dataArray(0)), QStringList({"1002", "1001", "101", "100"})) << "new posts on top";
+    // The newest page whole takes the cached rows' place: every row reads as the server has it.
+    EXPECT_EQ(tids(news->dataArray(0)), QStringList({"1002", "1001"}));
     EXPECT_FALSE(news->friendsTable()->isHidden());
     ui::Screenshot::save(window.window, ft::artifact("news_friends.png"));
 
@@ -387,7 +388,7 @@ TEST_F(MessageCentreTest, ADeletedCommentStaysGoneAfterRefreshAndRestart) {
     auto *sheet = ui::ActionSheet::visibleSheets().value(0);
     ASSERT_TRUE(sheet);
     // A refresh with a newer comment arrives while the sheet is up: 902 is now row 2.
-    reply("content.user.commentme_topics", page({"904"}, 1));
+    reply("content.user.commentme_topics", page({"904", "903", "902", "901"}, 4));
     news->refreshList(2);
     ASSERT_TRUE(idle());
     ASSERT_EQ(tids(table->sourceData()), QStringList({"904", "903", "902", "901"}));
@@ -399,8 +400,9 @@ TEST_F(MessageCentreTest, ADeletedCommentStaysGoneAfterRefreshAndRestart) {
     EXPECT_EQ(tids(table->sourceData()), QStringList({"904", "903", "901"}));
     EXPECT_EQ(tids(news->dataArray(2)), QStringList({"904", "903", "901"}));
 
-    // The next refresh brings nothing new: the deleted comment does not come back, nor into the cache.
-    reply("content.user.commentme_topics", page({}, 0));
+    // The next refresh lists the comments the server keeps: the deleted one does not come back,
+    // nor into the cache.
+    reply("content.user.commentme_topics", page({"904", "903", "901"}, 3));
     news->refreshList(2);
     ASSERT_TRUE(idle());
     EXPECT_EQ(tids(table->sourceData()), QStringList({"904", "903", "901"}));

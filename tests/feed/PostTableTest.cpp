@@ -294,20 +294,20 @@ TEST_F(PostTableTest, TheFilterBarAndPagingAtTheEnd) {
         rows.push_back(post(QString::number(60 + i), "人", "话"));
     show(2, rows);
     const double end = table->contentSize().height() - table->bounds().height();
-    table->setContentOffset(QPointF(0, end));   // no next page: no footer, no more asks
-    EXPECT_TRUE(table->isBusy());
+    table->setContentOffset(QPointF(0, end));   // no next page: no footer, nothing asked
+    EXPECT_FALSE(table->isAskingNextPage());
     EXPECT_EQ(table->tableFooterView(), nullptr);
+    EXPECT_EQ(owner->doMoreCalls, 0);
+    // Once the owner has more, the end asks once until the page is answered.
     owner->more = true;
     table->setContentOffset(QPointF(0, end + 1));
-    EXPECT_EQ(owner->doMoreCalls, 0);
-    table->reloadData();
-    table->setContentOffset(QPointF(0, end - 1));
-    table->setContentOffset(QPointF(0, end));
     table->setContentOffset(QPointF(0, end + 2));
     EXPECT_EQ(owner->doMoreCalls, 1);
     EXPECT_NE(table->tableFooterView(), nullptr);
     table->cancelLoad();
     EXPECT_EQ(table->tableFooterView(), nullptr);
+    table->setContentOffset(QPointF(0, end + 1));
+    EXPECT_EQ(owner->doMoreCalls, 2) << "asked again once answered";
     EXPECT_FALSE(table->isBusy());
 }
 

@@ -4,6 +4,7 @@
 
 #include "Account.h"
 #include "LiveLobbyTestEnv.h"
+#include "UiTestSupport.h"
 #include "Button.h"
 #include "Dispatch.h"
 #include "KBaseViewController.h"
@@ -125,10 +126,12 @@ TEST_F(LobbyTest, AFailedNextPageIsAskedAgainWhenTheListReachesItsEndAgain) {
     ASSERT_NE(lobby, nullptr);
     ASSERT_TRUE(waitIdle());
     ASSERT_EQ(lobby->hotTableView()->rooms().size(), 21u);
+    // To the end, then a wheel turn there, as a person asks for more at the very end.
     auto scrollToEnd = [&] {
         ui::TableView *table = lobby->hotTableView();
         ui::View::flushLayouts();
         table->setContentOffset(QPointF(0, std::max(0.0, table->contentSize().height() - table->height())));
+        uitest::wheel(table, -1);
         return waitIdle();
     };
     ASSERT_TRUE(scrollToEnd());

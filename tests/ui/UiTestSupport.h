@@ -8,6 +8,7 @@
 
 #include <QGraphicsView>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace uitest {
 
@@ -34,6 +35,18 @@ inline void drag(ui::Window *w, const QPointF &from, const QPointF &to, int step
         QTest::qWait(waitMs);
     }
     QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, toWidget(w, to));
+}
+
+// One notch of the mouse wheel over `v`'s middle: `notches` below 0 scroll the content up (towards
+// its end), as turning the wheel towards oneself does.
+inline void wheel(ui::View *v, int notches) {
+    ui::View::flushLayouts();
+    ui::Window *w = v->window();
+    QWidget *vp = w->hostView()->viewport();
+    const QPoint at = toWidget(w, v->convertPointToView(v->bounds().center(), nullptr));
+    QWheelEvent e(at, vp->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(vp, &e);
 }
 
 struct ShownWindow {

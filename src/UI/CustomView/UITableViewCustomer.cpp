@@ -1,10 +1,15 @@
 #include "UITableViewCustomer.h"
 
 #include "ActivityIndicatorView.h"
+#include "ContextError.h"
+#include "RequestError.h"
+#include "iVelum.h"
 #include "Image.h"
 #include "ImageView.h"
 #include "PYXRefreshTableHeaderView.h"
 #include "ScreenCommon.h"
+
+#include <utility>
 
 UITableViewCustomer::UITableViewCustomer(const QRectF &frame, Style style) : ui::TableView(frame, style) {
     myInit();
@@ -70,4 +75,35 @@ void UITableViewCustomer::placePullHeader(PYXRefreshTableHeaderView *old, PYXRef
         return;
     header->reinitWithFrame(QRectF(0, -bounds().height(), frame().width(), bounds().height()));
     addSubview(header);
+}
+
+bool UITableViewCustomer::isAtEnd(double slack) const {
+    const double content = contentSize().height();
+    return content > 0 && contentOffset().y() >= content - bounds().height() + slack;
+}
+
+bool UITableViewCustomer::askNextPage(int noMoreStyle) {
+    if (askingPage_)
+        return false;
+    KTableDelegate *owner = tableOwner();
+    if (!owner || !owner->needMore(this)) {
+        setTailViewWithStyle(noMoreStyle);
+        return false;
+    }
+    askingPage_ = true;
+    setTailViewWithStyle(0);
+    owner->doMore(this);
+    return true;
+}
+
+bool UITableViewCustomer::nextPageFailed(const RequestError &error) {
+    if (!std::exchange(askingPage_, false))
+        return false;
+    setTailViewWithStyle(-1);
+    // A silent code (a reply the network layer could not use) still means the page did not come.
+    QString why = ContextError::errorStringFromError(error);
+    if (why.isEmpty())
+        why = QStringLiteral("网络异常");
+    iVelum::makeText(why)->show();
+    return true;
 }

@@ -131,13 +131,19 @@ void LiveRoomFindViewController::onStatus(int status) {
     } else {
         appLog(QStringLiteral("kSearchRoomsMore error"));
     }
+    if (status == kFailed)
+        findTableView_->nextPageFailed(roomListSearch_->error());
+    else
+        findTableView_->nextPageArrived();
     findTableView_->setTailViewWithStyle(-1);
     findTableView_->reloadData();
     isLoading_ = false;
     common::hideActvityIndicator(this);
 }
 
-bool LiveRoomFindViewController::needMore(ui::TableView *) { return roomListSearch_ && roomListSearch_->hasMoreData(); }
+bool LiveRoomFindViewController::needMore(ui::TableView *) {
+    return !isLoading_ && roomListSearch_ && roomListSearch_->hasMoreData();
+}
 
 void LiveRoomFindViewController::doMore(ui::TableView *) { request(false); }
 
@@ -147,14 +153,13 @@ void LiveRoomFindViewController::scrollViewDidScroll(ui::ScrollView *scrollView)
     const bool atEnd = findTableView_->contentOffset().y() >= findTableView_->contentSize().height() - findTableView_->height();
     if (!(atEnd && isLoading_) && searchBarView_)
         searchBarView_->resignFirstResponder();
-    if (!atEnd || isLoading_)
-        return;
-    if (needMore(findTableView_)) {
-        findTableView_->setTailViewWithStyle(0);
-        doMore(findTableView_);
-    } else {
-        findTableView_->setTailViewWithStyle(-1);
-    }
+    if (atEnd && !isLoading_)
+        findTableView_->askNextPage(-1);
+}
+
+void LiveRoomFindViewController::scrollViewDidEndDragging(ui::ScrollView *scrollView, bool) {
+    if (scrollView == findTableView_ && !isLoading_)
+        findTableView_->askNextPageAtEnd(0, -1);
 }
 
 void LiveRoomFindViewController::roomCellClicked(QObject *, const std::shared_ptr<Room> &room) {

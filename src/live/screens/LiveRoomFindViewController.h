@@ -54,6 +54,7 @@ public:
     void roomCellClicked(QObject *cell, const std::shared_ptr<Room> &room) override;
     void roomCellFaceClicked(QObject *cell, const std::shared_ptr<Room> &room) override;
     void scrollViewDidScroll(ui::ScrollView *scrollView) override;
+    void scrollViewDidEndDragging(ui::ScrollView *scrollView, bool decelerate) override;
     void searchBarSearchButtonClicked(ui::SearchBar *) override { search(); }
     void searchBarCancelButtonClicked(ui::SearchBar *) override { cancel(); }
 

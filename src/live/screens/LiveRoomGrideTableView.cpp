@@ -67,3 +67,9 @@ void LiveRoomGrideTableView::asyImgClicked(ui::Control *sender) {
 }
 
 RoomCellDelegate *LiveRoomGrideTableView::roomCellDelegate() const { return dynamic_cast<RoomCellDelegate *>(roomCellDelegate_.data()); }
+
+void LiveRoomGrideTableView::scrollViewDidEndDragging(ui::ScrollView *scrollView, bool decelerate) {
+    TableViewPyx::scrollViewDidEndDragging(scrollView, decelerate);
+    if (auto *owner = dynamic_cast<ui::ScrollViewDelegate *>(kdelegate()))
+        owner->scrollViewDidEndDragging(scrollView, decelerate);
+}

@@ -38,6 +38,7 @@ public:
     double heightForFooterInSection(ui::TableView *, int) override { return 0; }
     void didSelectRowAtIndexPath(ui::TableView *, const ui::IndexPath &path) override;
     void scrollViewDidScroll(ui::ScrollView *scrollView) override;
+    void scrollViewDidEndDragging(ui::ScrollView *scrollView, bool decelerate) override;
 
     void asyImgClicked(ui::Control *sender);
 

@@ -268,6 +268,7 @@ void LiveRoomViewController::onStatus(int tab, int status) {
     const bool first = list->action == 1;
     blankView_->setHidden(true);
     if (status == requeststatus::kFinished) {
+        table->nextPageArrived();
         if (tab == 0) {
             auto &rooms = hotTableView_->rooms();
             if (first)
@@ -280,11 +281,15 @@ void LiveRoomViewController::onStatus(int tab, int status) {
         }
         if (first && !table->tableFooterView())
             table->setTailViewWithStyle(1);   // the end picture
+        else if (!first)
+            table->setTailViewWithStyle(list->hasMoreData() ? -1 : 1);   // the page's spinner goes
         if (first && tab == 1 && list->roomList.empty() && tab_ == 1)
             blankView_->setHidden(false);
         if (tab == 0)
             appLog(first ? QStringLiteral("kRoomPopularRefresh finish") : QStringLiteral("kRoomPopularMore finish"));
     } else {
+        // A next page that did not come stops its footer and is said; the next scroll asks again.
+        table->nextPageFailed(list->error());
         if (tab == 0)
             appLog(first ? QStringLiteral("kRoomPopularRefresh error") : QStringLiteral("kRoomPopularMore error"));
         else
@@ -298,7 +303,7 @@ void LiveRoomViewController::onStatus(int tab, int status) {
 
 bool LiveRoomViewController::needMore(ui::TableView *) {
     RoomList *list = shownList();
-    return list && list->hasMoreData();
+    return !isLoading_ && list && list->hasMoreData();
 }
 
 void LiveRoomViewController::doMore(ui::TableView *) { request(tab_, false); }
@@ -315,10 +320,12 @@ void LiveRoomViewController::scrollViewDidScroll(ui::ScrollView *scrollView) {
     const QRectF b = blankView_->frame();
     blankView_->setFrame(QRectF(b.x(), kStripHeight + 80 - m_offsetAlready, b.width(), b.height()));
 
-    if (isLoading_ || y < table->contentSize().height() - table->height() || !needMore(table))
-        return;
-    table->setTailViewWithStyle(0);
-    doMore(table);
+    table->askNextPageAtEnd();
+}
+
+void LiveRoomViewController::scrollViewDidEndDragging(ui::ScrollView *scrollView, bool) {
+    if (TableViewPyx *table = shownTable(); scrollView == table)
+        table->askNextPageAtEnd();
 }
 
 void LiveRoomViewController::enterRoom(const std::shared_ptr<Room> &room, const char *what) {

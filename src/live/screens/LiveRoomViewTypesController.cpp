@@ -120,12 +120,14 @@ void LiveRoomViewTypesController::onStatus(int status) {
             rooms.insert(rooms.end(), roomList_->roomList.begin(), roomList_->roomList.end());
             friendTabelView_->appendRooms(roomList_->roomList);
         }
+        shownTable()->nextPageArrived();
         shownTable()->setTailViewWithStyle(-1);
         shownTable()->reloadData();
         appLog(first ? QStringLiteral("kRoomPopularRefresh finish") : QStringLiteral("kRoomPopularMore finish"));
     } else {
         // A failure changes no row: it is only logged, and the next pull or scroll tries again
-        // (the list has put a failed next page back).
+        // (the list has put a failed next page back). A next page that failed is said.
+        shownTable()->nextPageFailed(roomList_->error());
         shownTable()->setTailViewWithStyle(-1);
         appLog(first ? QStringLiteral("kRoomPopularRefresh error") : QStringLiteral("kRoomPopularMore error"));
     }
@@ -134,23 +136,20 @@ void LiveRoomViewTypesController::onStatus(int status) {
     pyxTableView_->pyxRefreshScrollViewDataSourceDidFinishedLoading(hotTableView_);
 }
 
-bool LiveRoomViewTypesController::needMore(ui::TableView *) { return roomList_ && roomList_->hasMoreData(); }
+bool LiveRoomViewTypesController::needMore(ui::TableView *) { return !isLoading_ && roomList_ && roomList_->hasMoreData(); }
 
 void LiveRoomViewTypesController::doMore(ui::TableView *) { getRoomListPopularMore(); }
 
 void LiveRoomViewTypesController::scrollViewDidScroll(ui::ScrollView *scrollView) {
     TableViewPyx *table = shownTable();
-    if (scrollView != table || isLoading_)
-        return;
-    if (table->contentOffset().y() < table->contentSize().height() - table->height())
-        return;
-    if (needMore(table)) {
-        isLoading_ = true;
-        table->setTailViewWithStyle(0);
-        doMore(table);
-    } else {
-        table->setTailViewWithStyle(-1);
-    }
+    if (scrollView == table && !isLoading_)
+        table->askNextPageAtEnd(0, -1);
+}
+
+void LiveRoomViewTypesController::scrollViewDidEndDragging(ui::ScrollView *scrollView, bool) {
+    TableViewPyx *table = shownTable();
+    if (scrollView == table && !isLoading_)
+        table->askNextPageAtEnd(0, -1);
 }
 
 void LiveRoomViewTypesController::enterRoom(const std::shared_ptr<Room> &room, const char *what) {

@@ -56,6 +56,7 @@ public:
     void roomCellFaceClicked(QObject *cell, const std::shared_ptr<Room> &room) override;
     // The shown table's scrolls: the end of the list loads the next page.
     void scrollViewDidScroll(ui::ScrollView *scrollView) override;
+    void scrollViewDidEndDragging(ui::ScrollView *scrollView, bool decelerate) override;
     // PYXRefreshTableHeaderDelegate
     void pyxRefreshTableHeaderDidTriggerRefresh(PYXRefreshTableHeaderView *header) override;
     bool pyxRefreshTableHeaderDataSourceIsLoading(PYXRefreshTableHeaderView *header) override;

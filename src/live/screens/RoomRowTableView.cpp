@@ -17,3 +17,9 @@ void RoomRowTableView::scrollViewDidScroll(ui::ScrollView *scrollView) {
     if (auto *owner = dynamic_cast<ui::ScrollViewDelegate *>(kdelegate()))
         owner->scrollViewDidScroll(scrollView);
 }
+
+void RoomRowTableView::scrollViewDidEndDragging(ui::ScrollView *scrollView, bool decelerate) {
+    TableViewPyx::scrollViewDidEndDragging(scrollView, decelerate);
+    if (auto *owner = dynamic_cast<ui::ScrollViewDelegate *>(kdelegate()))
+        owner->scrollViewDidEndDragging(scrollView, decelerate);
+}

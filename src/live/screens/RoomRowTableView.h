@@ -26,6 +26,7 @@ public:
     double heightForHeaderInSection(ui::TableView *, int) override { return 0; }
     double heightForFooterInSection(ui::TableView *, int) override { return 0; }
     void scrollViewDidScroll(ui::ScrollView *scrollView) override;
+    void scrollViewDidEndDragging(ui::ScrollView *scrollView, bool decelerate) override;
 
 private:
     QPointer<QObject> roomCellDelegate_;

@@ -33,7 +33,7 @@ void kPrivateMessageListTableView::reloadData() {
 
 void kPrivateMessageListTableView::cancelLoad() {
     setTableFooterView(nullptr);
-    isBusy_ = false;
+    nextPageArrived();
 }
 
 QString kPrivateMessageListTableView::partyOf(const PrivateMessage &m) { return m.isFromMe() ? m.toUid : m.fromUid; }
@@ -90,22 +90,18 @@ void kPrivateMessageListTableView::scrollViewDidScroll(ui::ScrollView *scrollVie
         owner->newsScrollViewDidScroll(this, this);
     if (pyxView_)
         pyxView_->pyxRefreshScrollViewDidScroll(this);
-    const double contentHeight = contentSize().height();
-    if (contentHeight <= 0 || isBusy_ || contentOffset().y() < contentHeight - bounds().height() + 40)
-        return;
-    isBusy_ = true;
-    KTableDelegate *owner = tableOwner();
-    if (owner && owner->needMore(this)) {
-        setTailViewWithStyle(0);   // the spinning footer
+    askNextPageBelow();
+}
+
+void kPrivateMessageListTableView::askNextPageBelow() {
+    // 40 points past the end; the rows step back a little so the spinner shows.
+    if (askNextPageAtEnd(40, -1))
         setContentOffset(QPointF(contentOffset().x(), contentOffset().y() - 10), false);
-        owner->doMore(this);
-    } else {
-        setTableFooterView(nullptr);
-    }
 }
 
 void kPrivateMessageListTableView::scrollViewDidEndDragging(ui::ScrollView *scrollView, bool decelerate) {
     UITableViewCustomer::scrollViewDidEndDragging(scrollView, decelerate);
     if (pyxView_)
         pyxView_->pyxRefreshScrollViewDidEndDragging(this);
+    askNextPageBelow();
 }

@@ -34,7 +34,7 @@ public:
     // The same header again does nothing; another replaces (and deletes) the old one and sits
     // above the content, as tall as the list.
     void setPyxView(PYXRefreshTableHeaderView *header);
-    bool isBusy() const { return isBusy_; }
+    bool isBusy() const { return isAskingNextPage(); }
 
     void reloadData() override;
     void cancelLoad();
@@ -58,8 +58,8 @@ public:
     void scrollViewDidEndDragging(ui::ScrollView *scrollView, bool decelerate) override;
 
 private:
+    void askNextPageBelow();
     std::vector<PrivateMessage> sourceData_;
     QPointer<QObject> priDelegate_;
     QPointer<PYXRefreshTableHeaderView> pyxView_;
-    bool isBusy_ = false;
 };
