@@ -35,6 +35,7 @@
 #include <QString>
 
 #include <pthread.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdio>
@@ -146,6 +147,9 @@ int main(int argc, char **argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    // Everything this server writes (the database and its journals, uploaded works, faces and
+    // pictures, resumable upload blocks) is its user's alone.
+    ::umask(077);
     sv::dev::DevServer server(fixtures);
     server.setRecording(false);   // a run may last for days: keep neither requests nor uploads
     if (!sigHost.isEmpty())
