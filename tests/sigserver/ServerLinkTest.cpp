@@ -102,7 +102,7 @@ TEST_F(ServerLinkTest, AListenerOnTheSignallingPortLearnsNoKeyAndGetsNothingStor
         SCOPED_TRACE(asker);
         const QJsonObject answer = get(asker);
         EXPECT_FALSE(answer.contains("result")) << QJsonDocument(answer).toJson().constData();
-        EXPECT_EQ(answer.value("error").toObject().value("code").toString(), "530");
+        EXPECT_EQ(answer.value("code").toInt(), 530);
     }
     // A ranking and a score take the finished turns from whatever answers.
     const QJsonObject ranking = get("/api/content/live/roomrank?rid=1005&uid=13");

@@ -111,10 +111,9 @@ DevServer::Reply json(const QJsonObject &o, int status = 200) {
     return r;
 }
 
-// The signalling server is down, busy or not the one that proves itself.
-DevServer::Reply unavailable() {
-    return json(QJsonObject{{"error", QJsonObject{{"code", "530"}, {"errmsg", "signalling server unavailable"}}}});
-}
+// The signalling server is down, busy or not the one that proves itself: an API error the app
+// reads as such (530).
+DevServer::Reply unavailable() { return api::apiError(530, QStringLiteral("signalling server unavailable")); }
 }  // namespace
 
 void installLiveSignalRoutes(DevServer &server, const QString &host, int port, const QString &livesig, const QString &apisig,
