@@ -7,6 +7,7 @@
 #include "DevServer.h"
 #include "DevServerProcess.h"
 #include "DevSignIn.h"
+#include "PasswordHash.h"
 #include "SignInArea.h"
 #include "TestHttp.h"
 #include "TestSupport.h"
@@ -14,6 +15,7 @@
 #include <httplib.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,6 +26,7 @@
 
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -228,6 +231,70 @@ TEST_F(ServerGuardsTest, PasswordsAreCheckedAndGuessingWaits) {
     EXPECT_EQ(codeOf(login("singer", SignInArea::kDefaultDevPassword, "greedy")), 16);
     // Everyone else signs in as before.
     EXPECT_EQ(codeOf(login("singer", SignInArea::kDefaultDevPassword, "calm")), 0);
+}
+
+// Another local user reads nothing the server keeps: its data folder is its owner's alone, and so
+// is everything in it (the database and its journals, uploads). The database holds no login
+// digest: what it keeps of a password signs nobody in. A folder an older server left (open to
+// others, each password kept as the login digest) is made so at start, and its accounts and
+// the seeded ones still sign in.
+TEST_F(ServerGuardsTest, TheDatabaseIsTheOwnersAloneAndSignsNobodyIn) {
+    registerUser("keeper", "k-phone");
+    ASSERT_FALSE(signIn("keeper", "pw", "k-phone").empty());
+    const QByteArray loginDigest = QByteArray::fromStdString(digest("keeper", "pw"));
+    // Every entry of the folder, the folder too, with the bits another user would go by.
+    auto openToOthers = [&] {
+        QStringList open;
+        QDirIterator it(data, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        QStringList paths{data};
+        while (it.hasNext())
+            paths << it.next();
+        for (const QString &path : paths) {
+            struct stat st {};
+            if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && (st.st_mode & 077) != 0)
+                open << QStringLiteral("%1 %2").arg(path).arg(st.st_mode & 0777, 0, 8);
+        }
+        return open;
+    };
+    // The database's files as a copy would have them.
+    auto fileBytes = [&] {
+        QByteArray all;
+        for (const char *name : {"/devserver.sqlite", "/devserver.sqlite-wal"}) {
+            QFile f(data + QLatin1String(name));
+            if (f.open(QIODevice::ReadOnly))
+                all += f.readAll();
+        }
+        return all;
+    };
+    auto kept = [&] {
+        return withDatabase([](DevDatabase &db) { return api::cellText(db.value("SELECT passhash FROM users WHERE username = 'keeper'")); });
+    };
+    auto signInWithKept = [&](const QString &what) {
+        return post("/api/content/user/login?duid=copier", "__API__[username]=keeper&__API__[password]=" + what.toStdString());
+    };
+
+    EXPECT_EQ(openToOthers(), QStringList());
+    EXPECT_FALSE(fileBytes().contains(loginDigest));
+    const QString hash = kept();
+    EXPECT_NE(hash.toUtf8(), loginDigest);
+    EXPECT_EQ(codeOf(signInWithKept(hash)), 15) << "what the database keeps is no password";
+
+    // The folder an older server left: open to others, the digest kept as it is.
+    process.stop();
+    withDatabase([&](DevDatabase &db) {
+        return db.execScript("ALTER TABLE users RENAME COLUMN passhash TO passmd5") &&
+               db.run("UPDATE users SET passmd5 = ? WHERE username = 'keeper'", {QString::fromLatin1(loginDigest)});
+    });
+    for (const char *name : {"", "/devserver.sqlite"})
+        ASSERT_EQ(::chmod(QFile::encodeName(data + QLatin1String(name)).constData(), *name ? 0644 : 0755), 0);
+    ASSERT_TRUE(fileBytes().contains(loginDigest));
+    restart();
+    EXPECT_EQ(openToOthers(), QStringList());
+    EXPECT_FALSE(fileBytes().contains(loginDigest));
+    EXPECT_TRUE(PasswordHash::isHash(kept()));
+    EXPECT_EQ(codeOf(signInWithKept(kept())), 15);
+    EXPECT_FALSE(signIn("keeper", "pw", "k-phone").empty());
+    EXPECT_FALSE(signIn("singer", SignInArea::kDefaultDevPassword, "s-phone").empty());
 }
 
 // Logging out ends the token it is called with, and neither an ended nor an expired token

@@ -14,6 +14,7 @@
 #include "RoomGiftCatalogue.h"
 #include "RoomGiftStage.h"
 #include "Dispatch.h"
+#include "ForgedSignallingServer.h"
 #include "Label.h"
 #include "LyricScrollView.h"
 #include "RoomLyricView.h"
@@ -185,6 +186,34 @@ TEST_F(RoomTimersTest, LostSignallingAsksToReconnectAndRejoins) {
     ASSERT_TRUE(loseSignalling(QStringLiteral("12")));
     alertWith(QStringLiteral("断开连接了, 是否要重连"))->dismissWithClickedButtonIndex(1, false);
     EXPECT_TRUE(waitFor([] { return !VideoLivingViewController::isRunning(); }));
+}
+
+// Another user's program listens on the room server's port while it is down. The room is told
+// the room server is unavailable, and offers to connect again as when the connection fails: it
+// never goes there with its ticket or the room's password. Once the room server is back, 重连
+// asks again and joins.
+TEST_F(RoomTimersTest, AnUnprovenRoomServerIsUnavailableAndTheRoomOffersToReconnect) {
+    startServers();
+    const int port = sig_->port();
+    sig_->stop();
+    auto squatter = std::make_unique<ForgedSignallingServer>();
+    ASSERT_TRUE(squatter->start(port));
+    loginAs(QStringLiteral("12"));
+    VideoLivingViewController *room = open(QStringLiteral("1002"));
+    ASSERT_NE(room, nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        steps(0.25);
+        return alertWith(QStringLiteral("断开连接了, 是否要重连")) != nullptr;
+    })) << tips_.join(u',').toStdString();
+    ui::Screenshot::save(nav_.window, artifact(QStringLiteral("room_server_unavailable.png")));
+    EXPECT_FALSE(squatter->heard().contains("cmd=login")) << squatter->heard().left(300).constData();
+    EXPECT_FALSE(squatter->heard().contains("livesig=")) << "no ticket reached it";
+
+    squatter.reset();
+    ASSERT_TRUE(sig_->start(port));
+    const int joins = int(linesOf("join").size());
+    uitest::tapView(alertWith(QStringLiteral("断开连接了, 是否要重连"))->buttonAtIndex(0));
+    ASSERT_TRUE(waitFor([&] { return int(linesOf("join").size()) > joins; }));
 }
 
 // A connection the server cuts by a limit is told why, and the room says it. Ten minutes in no

@@ -3,9 +3,11 @@
 // until the API server stored it, a family dissolved through the API server.
 
 #include "DevSignIn.h"
+#include "ForgedSignallingServer.h"
 #include "LiveTicket.h"
 #include "ServerProgram.h"
 #include "SigPeer.h"
+#include "SilentConnections.h"
 #include "TestSupport.h"
 
 #include <httplib.h>
@@ -20,14 +22,11 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <map>
-#include <mutex>
-#include <thread>
+#include <vector>
 
 namespace linktest {
 namespace {
@@ -39,102 +38,23 @@ QStringList keys() { return {QStringLiteral("SV_LIVESIG=") + kKey, QStringLitera
 QJsonObject json(const QByteArray &line) { return QJsonDocument::fromJson(line).object(); }
 int errorOf(const QByteArray &line) { return json(line).value("error").toInt(-1); }
 
-// Whatever listens on the signalling server's port while that server is down: it keeps every byte
-// it is sent, and answers every line with one made to pass for any answer the API server waits
-// for (a challenge's, a new start's, a list of finished turns with a score of 999999).
-class ForgedSignallingServer {
-public:
-    ~ForgedSignallingServer() {
-        stop_ = true;
-        if (thread_.joinable())
-            thread_.join();
-        if (listen_ >= 0)
-            ::close(listen_);
-    }
-    bool start() {
-        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-        socklen_t length = sizeof a;
-        if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(listen_, 16) != 0 ||
-            ::getsockname(listen_, reinterpret_cast<sockaddr *>(&a), &length) != 0)
-            return false;
-        port_ = ntohs(a.sin_port);
-        thread_ = std::thread([this] { serve(); });
-        return true;
-    }
-    int port() const { return port_; }
-    int connections() const { return connections_; }
-    QByteArray heard() const {
-        std::lock_guard lock(mutex_);
-        return heard_;
-    }
-
-private:
-    static QByteArray forgedAnswer() {
-        const QJsonObject turn{{"turn", "forged.1"}, {"rid", "1005"},  {"uid", "13"},       {"name", "冒名"},   {"gender", "1"},
-                               {"level", "1"},       {"bzid", "1"},    {"songname", "假歌"}, {"score", "999999"}, {"sung", "1"},
-                               {"giftcount", "0"},   {"giftvalue", "0"}};
-        const QJsonObject answer{{"cmd", "taketurns"},
-                                 {"type", "taketurns"},
-                                 {"flag", "ack"},
-                                 {"error", 0},
-                                 {"tag", "0"},
-                                 {"nonce", QString(32, u'b')},
-                                 {"proof", QString(64, u'a')},
-                                 {"instance", "forged"},
-                                 {"result", QJsonObject{{"instance", "forged"}, {"turns", QJsonArray{turn}}}}};
-        return QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n';
-    }
-    void serve() {
-        std::map<int, QByteArray> clients;
-        while (!stop_) {
-            std::vector<pollfd> fds{{listen_, POLLIN, 0}};
-            for (const auto &[fd, in] : clients)
-                fds.push_back({fd, POLLIN, 0});
-            if (::poll(fds.data(), fds.size(), 50) <= 0)
-                continue;
-            if (fds[0].revents & POLLIN)
-                for (int s; (s = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
-                    clients.emplace(s, QByteArray());
-                    ++connections_;
-                }
-            for (size_t i = 1; i < fds.size(); ++i) {
-                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
-                    continue;
-                char buf[4096];
-                const ssize_t n = ::recv(fds[i].fd, buf, sizeof buf, MSG_DONTWAIT);
-                QByteArray &in = clients[fds[i].fd];
-                if (n <= 0) {
-                    ::close(fds[i].fd);
-                    clients.erase(fds[i].fd);
-                    continue;
-                }
-                in.append(buf, n);
-                {
-                    std::lock_guard lock(mutex_);
-                    heard_.append(buf, n);
-                }
-                for (qsizetype end = in.indexOf('\n'); end >= 0; end = in.indexOf('\n')) {
-                    in.remove(0, end + 1);
-                    const QByteArray answer = forgedAnswer();
-                    ::send(fds[i].fd, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL);
-                }
-            }
-        }
-        for (const auto &[fd, in] : clients)
-            ::close(fd);
-    }
-
-    int listen_ = -1;
-    int port_ = 0;
-    std::atomic<int> connections_{0};
-    std::atomic<bool> stop_{false};
-    mutable std::mutex mutex_;
-    QByteArray heard_;
-    std::thread thread_;
-};
+// User 13 sings "麦田边" in match room 1005 of the signalling server at `port`, and comes down:
+// a finished turn waits there. False when a step failed.
+bool singATurn(int port) {
+    SigPeer singer;
+    if (!singer.enter(port, kKey, QStringLiteral("13"), QStringLiteral("1005")))
+        return false;
+    const QByteArray mid = singer.takeMic(QStringLiteral("1005"), "bzid=77&name=%E9%BA%A6%E7%94%B0%E8%BE%B9&bztime=300").value("mid").toString().toUtf8();
+    return !mid.isEmpty() && errorOf(singer.command("cmd=media&room=1005&media=audio")) == 0 &&
+           errorOf(singer.command("cmd=cancelmic&room=1005&action=7&mid=" + mid)) == 0;
+}
+// The finished turns waiting at the signalling server at `port`.
+QJsonArray waitingTurns(int port) {
+    SigPeer link;
+    if (!link.open(port))
+        return {};
+    return json(link.apiCommand(kApiSig, "cmd=taketurns")).value("result").toObject().value("turns").toArray();
+}
 
 class ServerLinkTest : public ::testing::Test {
 protected:
@@ -165,12 +85,24 @@ protected:
 
 // Another local user listens on the signalling server's port while that server is down. The API
 // server's asks reach him, but what he hears makes no line of his good (neither key is in it,
-// only challenges), and nothing he answers is kept: no turn of 999999 is ranked.
+// only challenges), and nothing he answers is kept: no turn of 999999 is ranked. Nobody is sent
+// to him either: the apps ask for the room server's address and their tickets (which they would
+// log in and join password rooms with there) and are told it is unavailable.
 TEST_F(ServerLinkTest, AListenerOnTheSignallingPortLearnsNoKeyAndGetsNothingStored) {
     ForgedSignallingServer forged;
     ASSERT_TRUE(forged.start());
     ASSERT_TRUE(startApi(forged.port()));
     ASSERT_TRUE(sv::test::waitUntil([&] { return forged.connections() >= 3; })) << "the API server's asks for a new start";
+    const QString token = sv::test::signInOverHttp(api.port(), QStringLiteral("squat-test"), QStringLiteral("user10"), sv::test::devPassword(),
+                                                   sv::test::captchaIn(data + QStringLiteral("/devserver.sqlite")));
+    ASSERT_FALSE(token.isEmpty());
+    for (const std::string &asker : {"/api/content/live/sigserver?rid=1002&sig=" + token.toStdString(),
+                                     std::string("/api/content/live/sigserver?rid=1002")}) {
+        SCOPED_TRACE(asker);
+        const QJsonObject answer = get(asker);
+        EXPECT_FALSE(answer.contains("result")) << QJsonDocument(answer).toJson().constData();
+        EXPECT_EQ(answer.value("code").toInt(), 530);
+    }
     // A ranking and a score take the finished turns from whatever answers.
     const QJsonObject ranking = get("/api/content/live/roomrank?rid=1005&uid=13");
     const QJsonObject score = get("/api/content/live/songscore?rid=1005&uid=13");
@@ -205,12 +137,7 @@ TEST_F(ServerLinkTest, AMatchTurnOutlivesBothServersUntilItIsStored) {
     ASSERT_TRUE(told(1));
     api.stop();
 
-    SigPeer singer;
-    ASSERT_TRUE(singer.enter(sigPort, kKey, QStringLiteral("13"), QStringLiteral("1005")));
-    const QByteArray mid = singer.takeMic(QStringLiteral("1005"), "bzid=77&name=%E9%BA%A6%E7%94%B0%E8%BE%B9&bztime=300").value("mid").toString().toUtf8();
-    ASSERT_FALSE(mid.isEmpty());
-    ASSERT_EQ(errorOf(singer.command("cmd=media&room=1005&media=audio")), 0);
-    ASSERT_EQ(errorOf(singer.command("cmd=cancelmic&room=1005&action=7&mid=" + mid)), 0);
+    ASSERT_TRUE(singATurn(sigPort));
     sig.stop();
     ASSERT_TRUE(sig.start(SV_SIGSERVER_BINARY, keys(), {"--port", QString::number(sigPort)}));
     ASSERT_TRUE(startApi(sigPort));
@@ -222,9 +149,26 @@ TEST_F(ServerLinkTest, AMatchTurnOutlivesBothServersUntilItIsStored) {
     const QString place = mine.value("rank").toString();
     EXPECT_EQ(get("/api/content/live/roomrank?rid=1005&uid=13").value("result").toObject().value("user").toObject()
                   .value("rank").toString(), place);
-    SigPeer link;
-    ASSERT_TRUE(link.open(sigPort));
-    EXPECT_TRUE(json(link.apiCommand(kApiSig, "cmd=taketurns")).value("result").toObject().value("turns").toArray().isEmpty());
+    EXPECT_TRUE(waitingTurns(sigPort).isEmpty());
+}
+
+// Two signalling servers of one user, given no data folder, keep their turns apart: each in a
+// folder of its port's under the user's data folder, where a restart on that port finds them.
+TEST_F(ServerLinkTest, TwoSignallingServersOfOneUserKeepTheirOwnTurns) {
+    const QString home = sv::test::tempDir() + QStringLiteral("/xdg");
+    const QStringList defaults = keys() << QStringLiteral("XDG_DATA_HOME=") + home << QStringLiteral("SV_SIGSERVER_DATA=");
+    ServerProgram other;
+    ASSERT_TRUE(sig.start(SV_SIGSERVER_BINARY, defaults, {"--port", "0"}));
+    ASSERT_TRUE(singATurn(sig.port()));
+    ASSERT_EQ(waitingTurns(sig.port()).size(), 1);
+    ASSERT_TRUE(other.start(SV_SIGSERVER_BINARY, defaults, {"--port", "0"}));
+    EXPECT_TRUE(waitingTurns(other.port()).isEmpty()) << "the other server took this one's turn";
+    EXPECT_TRUE(QFile::exists(home + QStringLiteral("/sonvela-sigserver/port-%1/turns.json").arg(sig.port())));
+
+    const int port = sig.port();
+    sig.stop();
+    ASSERT_TRUE(sig.start(SV_SIGSERVER_BINARY, defaults, {"--port", QString::number(port)}));
+    EXPECT_EQ(waitingTurns(port).size(), 1);
 }
 
 // The rooms file of the signalling server names family 501's room 1006. Dissolved through the
@@ -252,9 +196,37 @@ TEST_F(ServerLinkTest, ADissolvedFamilyStaysDissolvedOverARestart) {
     EXPECT_FALSE(enters("12")) << "the rooms file brought the dissolved family's room back";
 }
 
+// A signalling server full of connections that never log in makes the oldest make way, with
+// its "busy" push: when that is the API server's ask, the API server says the server is busy and
+// asks again later; it takes it for no impostor. The ask is made to wait (the server held) ahead
+// of more connections than the server keeps for strangers, so it is the oldest when they come.
+TEST_F(ServerLinkTest, ABusySignallingServerIsNoImpostor) {
+    sig.limitFiles(64);   // a dozen places for strangers
+    ASSERT_TRUE(sig.start(SV_SIGSERVER_BINARY, keys(), {"--port", "0"}));
+    ASSERT_TRUE(startApi(sig.port()));
+    ASSERT_TRUE(told(1));
+    // The API server asks every half second, each ask waiting 3 s at most: a round whose ask
+    // gave up before the crowd came is tried again.
+    for (int round = 0; round < 5 && !api.log().contains("is busy"); ++round) {
+        sig.hold(true);
+        ASSERT_TRUE(sv::test::waitUntil([&] { return sig.waitingConnections() >= 1; })) << "the API server's next ask";
+        SilentConnections crowd;
+        ASSERT_TRUE(crowd.open(sig.port(), 15));
+        ASSERT_TRUE(sv::test::waitUntil([&] { return sig.waitingConnections() >= 16; }));
+        sig.hold(false);
+        sv::test::waitUntil([&] { return api.log().contains("is busy"); }, 10);
+    }
+    EXPECT_TRUE(api.log().contains("is busy")) << api.log().right(600).constData();
+    EXPECT_FALSE(api.log().contains("did not prove it is the signalling server"));
+    // Asked again, it answers.
+    EXPECT_FALSE(get("/api/content/live/sigserver?rid=1001").value("result").toObject().value("addr").toString().isEmpty());
+}
+
 // Keys come from the environment or from a file only their owner reads: never from the command
-// line (every user lists it), nor from a file others may read. The key a program took is the one
-// it proves itself with.
+// line (every user lists it), nor from a file others may read or change, nor from what is no
+// file (a FIFO is refused at once, never waited on); a short key is refused, and a server given
+// none does not start on a key of its own. The key a program took is the one it proves itself
+// with.
 TEST_F(ServerLinkTest, KeysAreTakenFromTheEnvironmentOrAPrivateFileAlone) {
     const QString folder = sv::test::tempDir() + QStringLiteral("/keys");
     QDir().mkpath(folder);
@@ -269,29 +241,44 @@ TEST_F(ServerLinkTest, KeysAreTakenFromTheEnvironmentOrAPrivateFileAlone) {
     };
     const QString mine = keyFile("mine", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QString shared = keyFile("shared", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    const QString others = keyFile("others", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const bool othersIsAnothers = ::chown(QFile::encodeName(others).constData(), 65534, 65534) == 0;
+    const QString fifo = folder + QStringLiteral("/fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QStringList ticketKey{QStringLiteral("SV_LIVESIG=") + kKey};
     const struct {
         const char *binary;
+        QStringList environment;
         QStringList args;
-        const char *said;   // on standard error, when it refuses to start
+        const char *said;   // on standard error, when it refuses to start (exit code 2)
     } refused[] = {
-        {SV_SIGSERVER_BINARY, {"--port", "0", "--apisig", kApiSig}, "keys are not taken on the command line"},
-        {SV_SIGSERVER_BINARY, {"--port", "0", "--livesig", kKey}, "keys are not taken on the command line"},
-        {SV_SIGSERVER_BINARY, {"--port", "0", "--apisig-file", shared}, "may be read or changed by other users"},
-        {SV_DEVSERVER_BINARY, {"--port", "0", "--sigserver", "127.0.0.1:1", "--apisig", kApiSig}, "keys are not taken on the command line"},
-        {SV_DEVSERVER_BINARY, {"--port", "0", "--sigserver", "127.0.0.1:1", "--livesig-file", shared}, "may be read or changed by other users"},
+        {SV_SIGSERVER_BINARY, keys(), {"--port", "0", "--apisig", kApiSig}, "keys are not taken on the command line"},
+        {SV_SIGSERVER_BINARY, keys(), {"--port", "0", "--livesig", kKey}, "keys are not taken on the command line"},
+        {SV_SIGSERVER_BINARY, keys(), {"--port", "0", "--apisig-file", shared}, "may be read or changed by other users"},
+        {SV_SIGSERVER_BINARY, {}, {"--port", "0"}, "no key in $SV_LIVESIG: give it there or in a file only you can read (--livesig-file)"},
+        {SV_SIGSERVER_BINARY, ticketKey, {"--port", "0"}, "no key in $SV_APISIG: give it there or in a file only you can read (--apisig-file)"},
+        {SV_SIGSERVER_BINARY, ticketKey, {"--port", "0", "--apisig-file", fifo}, "is no regular file"},
+        {SV_SIGSERVER_BINARY, {ticketKey.first(), QStringLiteral("SV_APISIG=short-key")}, {"--port", "0"}, "shorter than 16 characters"},
+        {SV_SIGSERVER_BINARY, ticketKey, {"--port", "0", "--apisig-file", others},
+         othersIsAnothers ? "belongs to another user" : "cannot read the key file"},
+        {SV_DEVSERVER_BINARY, keys(), {"--port", "0", "--sigserver", "127.0.0.1:1", "--apisig", kApiSig}, "keys are not taken on the command line"},
+        {SV_DEVSERVER_BINARY, keys(), {"--port", "0", "--sigserver", "127.0.0.1:1", "--livesig-file", shared}, "may be read or changed by other users"},
+        {SV_DEVSERVER_BINARY, {}, {"--port", "0", "--sigserver", "127.0.0.1:1"}, "no key in $SV_LIVESIG"},
+        {SV_DEVSERVER_BINARY, keys(), {"--port", "0", "--sigserver", "127.0.0.1:1", "--livesig-file", fifo}, "is no regular file"},
     };
     for (const auto &c : refused) {
-        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        SCOPED_TRACE(c.args.join(u' ').toStdString() + " with " + c.environment.join(u' ').toStdString());
         ServerProgram p;
-        EXPECT_FALSE(p.start(c.binary, c.args));
+        EXPECT_FALSE(p.start(c.binary, c.environment, c.args));
+        EXPECT_EQ(p.exitCode(), 2);
         EXPECT_TRUE(p.log().contains(c.said)) << p.log().constData();
     }
 
     for (const bool fromFile : {true, false}) {
         SCOPED_TRACE(fromFile ? "from a file" : "from the environment");
         ServerProgram p;
-        ASSERT_TRUE(fromFile ? p.start(SV_SIGSERVER_BINARY, {"--port", "0", "--apisig-file", mine})
-                             : p.start(SV_SIGSERVER_BINARY, {QStringLiteral("SV_APISIG=") + kApiSig}, {"--port", "0"}));
+        ASSERT_TRUE(fromFile ? p.start(SV_SIGSERVER_BINARY, ticketKey, {"--port", "0", "--apisig-file", mine})
+                             : p.start(SV_SIGSERVER_BINARY, keys(), {"--port", "0"}));
         SigPeer link, stranger;
         ASSERT_TRUE(link.open(p.port()));
         EXPECT_EQ(errorOf(link.apiCommand(kApiSig, "cmd=roomcounts")), 0);

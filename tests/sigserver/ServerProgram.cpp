@@ -81,10 +81,12 @@ bool ServerProgram::start(const QString &binary, const QStringList &environment,
     }
     static const QRegularExpression ready(QStringLiteral("listening on \\S*127\\.0\\.0\\.1:(\\d+)"));
     bool exited = false;
+    exitCode_ = -1;
     const bool up = sv::test::waitUntil([&] {
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
             exited = true;
+            exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             return true;
         }
         const QRegularExpressionMatch m = ready.match(QString::fromUtf8(read("stdout")));
@@ -100,9 +102,30 @@ bool ServerProgram::start(const QString &binary, const QStringList &environment,
     return true;
 }
 
+void ServerProgram::hold(bool on) {
+    if (pid_ > 0)
+        ::kill(pid_, on ? SIGSTOP : SIGCONT);
+}
+
+int ServerProgram::waitingConnections() const {
+    // The system's table of TCP sockets: a listening one (state 0A) shows its backlog where
+    // others show their unread bytes.
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (port_ <= 0 || !table.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray local = "0100007F:" + QByteArray::number(port_, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray &row : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = row.simplified().split(' ');
+        if (fields.size() > 4 && fields[1] == local && fields[3] == "0A")
+            return fields[4].mid(fields[4].indexOf(':') + 1).toInt(nullptr, 16);
+    }
+    return 0;
+}
+
 void ServerProgram::stop() {
     if (pid_ <= 0)
         return;
+    ::kill(pid_, SIGCONT);
     ::kill(pid_, SIGTERM);
     int status = 0;
     if (!sv::test::waitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, 10)) {

@@ -29,6 +29,14 @@ public:
     void limitFiles(int files) { fileLimit_ = files; }
     void stop();
     int port() const { return port_; }
+    // How the last start()'s program ended when it exited before it listened (its exit code);
+    // -1 otherwise.
+    int exitCode() const { return exitCode_; }
+    // Stops the running program where it is (SIGSTOP), or lets it go on (SIGCONT): while it is
+    // held, the system still takes connections for it into its listening socket's backlog.
+    void hold(bool on);
+    // How many connections the system took for its listening port that it has not accepted yet.
+    int waitingConnections() const;
     // What it wrote on standard error so far; waits until that holds `text`.
     QByteArray log() const;
     bool waitForLog(const QByteArray &text) const;
@@ -38,6 +46,7 @@ private:
     pid_t pid_ = -1;
     int port_ = 0;
     int fileLimit_ = 0;
+    int exitCode_ = -1;
     QString folder_;
     QString data_;   // the programs' data, the same across starts
 };

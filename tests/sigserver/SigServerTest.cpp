@@ -8,6 +8,7 @@
 #include "ServerProgram.h"
 #include "SigPeer.h"
 #include "SigServer.h"
+#include "SilentConnections.h"
 #include "TestSupport.h"
 
 #include <httplib.h>
@@ -46,49 +47,6 @@ QByteArray enc(const QString &s) { return QUrl::toPercentEncoding(s); }
 QByteArray ticketArg(const QString &uid) { return "&livesig=" + enc(LiveTicket::make(kKey, uid)); }
 // The `n`th of a set of anonymous listeners' tickets, each another (as made at another second).
 QString listenerTicket(int n) { return LiveTicket::make(kKey, QStringLiteral("0"), QDateTime::currentSecsSinceEpoch() + 3600 + n); }
-
-// Connections that connect and say nothing; closes them when it goes.
-struct Silent {
-    std::vector<int> fds;
-    ~Silent() {
-        for (int fd : fds)
-            ::close(fd);
-    }
-    bool open(int port, int count) {
-        for (int i = 0; i < count; ++i) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(quint16(port));
-            ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-            if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
-                return false;
-            fds.push_back(fd);
-        }
-        return true;
-    }
-    // How many of them the server closed (what it closed has reached us by the time it answered
-    // a later connection), past the line that said why.
-    int closedByServer() const {
-        int closed = 0;
-        for (int fd : fds)
-            closed += lastWords(fd).has_value() ? 1 : 0;
-        return closed;
-    }
-    // The last line the server sent on `fd` before it closed it (empty when it said nothing);
-    // nothing while the connection stands.
-    static std::optional<QJsonObject> lastWords(int fd) {
-        QByteArray said;
-        char buf[4096];
-        ssize_t n;
-        while ((n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0)
-            said.append(buf, n);
-        if (n != 0)
-            return std::nullopt;
-        const QList<QByteArray> lines = said.split('\n');
-        return lines.size() < 2 ? QJsonObject() : json(lines[lines.size() - 2]);
-    }
-};
 
 class SigProgramTest : public ::testing::Test {
 protected:
@@ -744,7 +702,7 @@ TEST_F(SigProgramTest, StrangersSayLittle) {
 // Connections that never log in are held a few at a time: a newer one takes the oldest's place,
 // so members still get in, also when the server may open few files.
 TEST_F(SigProgramTest, SilentConnectionsMakeWayForMembers) {
-    Silent silent;
+    SilentConnections silent;
     ASSERT_TRUE(silent.open(sig.port(), 100));
     auto in = member("13", "1001");
     ASSERT_TRUE(in);
@@ -753,7 +711,7 @@ TEST_F(SigProgramTest, SilentConnectionsMakeWayForMembers) {
     ServerProgram cramped;
     cramped.limitFiles(64);
     ASSERT_TRUE(cramped.start(SV_SIGSERVER_BINARY, keys(), {"--port", "0"}));
-    Silent more;
+    SilentConnections more;
     ASSERT_TRUE(more.open(cramped.port(), 100));
     SigPeer member13, member12;
     EXPECT_TRUE(member13.enter(cramped.port(), kKey, QStringLiteral("13"), QStringLiteral("1001")));
@@ -1117,7 +1075,7 @@ TEST(SigServerStrangers, AStrangerIsCutWhenItsTimeToLogInIsOver) {
     sv::sig::SigServer server;
     server.freezeClock();
     ASSERT_TRUE(server.start());
-    Silent silent;
+    SilentConnections silent;
     ASSERT_TRUE(silent.open(server.port(), 1));
     SigPeer refused, quiet;
     ASSERT_EQ(errorOf(refused.connectAndLogin(server.port(), QStringLiteral("forged"), QStringLiteral("0"))), 500);
@@ -1306,7 +1264,8 @@ TEST(SigServerStrangers, APersonAtThePasswordPromptKeepsHisConnection) {
 // A connection cut by a limit is told why in its last line: a toast when it may come back at once
 // (silent in no room, no login in time, making way while the server is full of connections that
 // never log in), else the error it stands for (a flood of lines before a login, a line without
-// end, a newer login of its account taking its place, the end of its ticket's sign-in).
+// end, a newer login of its account taking its place, more output unread than it may leave, the
+// end of its ticket's sign-in).
 TEST(SigServerLimits, EveryCutSaysWhyBeforeItCloses) {
     sv::sig::SigServer server(sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath()));
     server.setLivesig(kKey);
@@ -1359,6 +1318,16 @@ TEST(SigServerLimits, EveryCutSaysWhyBeforeItCloses) {
              }
              return oldest.lastLineBeforeEnd();
          }, "error", 535, QString()},
+        {"output it did not read", [&] {
+             // His reader is behind by more than the system holds: the line saying why waits for it.
+             SigPeer p;
+             p.limitReceiveBuffer(4096);
+             if (errorOf(p.connectAndLogin(port, LiveTicket::make(kKey, QStringLiteral("12")), QStringLiteral("12"))) != 0)
+                 return QByteArray();
+             server.sendRaw((QByteArray(999, 'r') + '\n').repeated(2048), QStringLiteral("12"));
+             server.sendRaw("{}\n", QStringLiteral("12"));
+             return p.lastLineBeforeEnd();
+         }, "error", 534, QString()},
         {"the end of its ticket's sign-in", [&] {
              SigPeer p, api;
              const qint64 expires = QDateTime::currentSecsSinceEpoch() + 3600;
@@ -1380,11 +1349,11 @@ TEST(SigServerLimits, EveryCutSaysWhyBeforeItCloses) {
 
     // The oldest of the connections that never logged in makes way for a newer one.
     ASSERT_TRUE(sv::test::waitUntil([&] { return server.clientCount() == 0; }));
-    Silent silent;
+    SilentConnections silent;
     ASSERT_TRUE(silent.open(port, 64));
     SigPeer newer;
     ASSERT_TRUE(stranger(newer));
-    EXPECT_EQ(Silent::lastWords(silent.fds.front()).value_or(QJsonObject()).value("msg").toString(),
+    EXPECT_EQ(SilentConnections::lastWords(silent.fds.front()).value_or(QJsonObject()).value("msg").toString(),
               QStringLiteral("后台服务繁忙，请稍后再试"));
 }
 

@@ -155,7 +155,7 @@ bool AlbumArea::addPicture(qint64 uid, qint64 fcid, const QString &source, const
         const QString name = QStringLiteral("%1.%2").arg(pid).arg(type);
         path = folder_ + u'/' + name;
         QFile::remove(path);
-        return c_.db.run("UPDATE pictures SET file = ? WHERE pid = ?", {name, pid}) && QFile::copy(source, path);
+        return c_.db.run("UPDATE pictures SET file = ? WHERE pid = ?", {name, pid}) && keepCopy(source, path);
     });
     if (!done && !path.isEmpty())
         QFile::remove(path);

@@ -134,4 +134,9 @@ std::optional<DevServer::Reply> pictureFile(const QString &dir, const QString &r
     return DevServer::fileReplyAt(dir + u'/' + relative, relative.endsWith(QLatin1String(".png")) ? "image/png" : "image/jpeg");
 }
 
+bool keepCopy(const QString &source, const QString &target) {
+    // A copy takes its source's mode: a seed picture's 644 would be another user's to read.
+    return QFile::copy(source, target) && QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 }  // namespace sv::dev::api

@@ -61,4 +61,8 @@ std::optional<DevServer::Reply> refusedPicture(const DevServer::FilePart *part, 
 // folder or file.
 std::optional<DevServer::Reply> pictureFile(const QString &dir, const QString &relative);
 
+// Copies `source` (an upload, a seed picture) to `target` in the data folder, as the server's
+// user's alone (mode 600) whatever the source's mode. False when it could not.
+bool keepCopy(const QString &source, const QString &target);
+
 }  // namespace sv::dev::api

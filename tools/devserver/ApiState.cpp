@@ -13,6 +13,7 @@
 #include "MatchArea.h"
 #include "MessageArea.h"
 #include "NoticeArea.h"
+#include "PasswordHash.h"
 #include "PaymentArea.h"
 #include "SignInArea.h"
 #include "SignalLink.h"
@@ -53,7 +54,7 @@ const char kSchema[] = R"(
 CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS users(
   uid INTEGER PRIMARY KEY, username TEXT UNIQUE, nickname TEXT NOT NULL DEFAULT '',
-  passmd5 TEXT, email TEXT, gender INTEGER NOT NULL DEFAULT 1, level INTEGER NOT NULL DEFAULT 1,
+  passhash TEXT, email TEXT, gender INTEGER NOT NULL DEFAULT 1, level INTEGER NOT NULL DEFAULT 1,
   levelname TEXT NOT NULL DEFAULT '', face TEXT NOT NULL DEFAULT '', signature TEXT NOT NULL DEFAULT '',
   auth TEXT NOT NULL DEFAULT '', registered INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS devices(duid TEXT PRIMARY KEY, uid INTEGER NOT NULL);
@@ -155,6 +156,9 @@ struct ApiState::Impl {
     void seedPost(const QJsonObject &o);
     void installHandlers();
     bool createAreas(const QString &fixturesDir);
+    // Every kept password a slow salted hash (PasswordHash), converting what an older server kept;
+    // false when the database refused.
+    bool keepPasswordsHashed();
     void installAreas();
 
     // ---- reading ----
@@ -366,8 +370,12 @@ struct ApiState::Impl {
 bool ApiState::Impl::create(const QString &fixturesDir, QString *error) {
     seededWorkFile = fixturesDir + QStringLiteral("/api/content/url/song");
     popularFixture = fixturesDir.isEmpty() ? QString() : fixturesDir + QStringLiteral("/api/content/hot/people.json");
-    if (!QDir().mkpath(dataDir) || !QDir().mkpath(dataDir + QStringLiteral("/works"))) {
-        *error = QStringLiteral("cannot make the data folder %1").arg(dataDir);
+    // What the folder holds (accounts, uploads) is its user's alone: the folder is made so, or
+    // made so again when an older run left it open to others.
+    if (!QDir().mkpath(dataDir) ||
+        !QFile::setPermissions(dataDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) ||
+        !QDir().mkpath(dataDir + QStringLiteral("/works"))) {
+        *error = QStringLiteral("cannot make the data folder %1 its owner's alone").arg(dataDir);
         return false;
     }
     if (!db.open(dataDir + QStringLiteral("/devserver.sqlite"), error))
@@ -394,6 +402,10 @@ bool ApiState::Impl::create(const QString &fixturesDir, QString *error) {
         *error = db.lastError();
         return false;
     }
+    if (!keepPasswordsHashed()) {
+        *error = QStringLiteral("cannot convert the kept passwords: %1").arg(db.lastError());
+        return false;
+    }
     if (verificationAdded || db.value("SELECT value FROM meta WHERE key = 'seeded'").isNull()) {
         db.execScript("BEGIN");
         seed(fixturesDir);
@@ -406,6 +418,34 @@ bool ApiState::Impl::create(const QString &fixturesDir, QString *error) {
         }
     }
     return true;
+}
+
+bool ApiState::Impl::keepPasswordsHashed() {
+    // An older server kept each account's login digest itself (column "passmd5"), with which a
+    // copy of the database signed in: each is replaced by its slow salted hash, and what the file
+    // and its journal held of the digests is overwritten (secure deletion, then a checkpoint that
+    // empties the journal).
+    if (!db.query("SELECT name FROM pragma_table_info('users') WHERE name = 'passmd5'").isEmpty() &&
+        !db.execScript("ALTER TABLE users RENAME COLUMN passmd5 TO passhash"))
+        return false;
+    bool ok = false;
+    const auto plain = db.query("SELECT uid, passhash FROM users WHERE passhash IS NOT NULL AND passhash NOT LIKE 'pbkdf2-sha256$%'",
+                                {}, &ok);
+    if (!ok)
+        return false;
+    if (plain.isEmpty())
+        return true;
+    const bool converted = db.transaction([&] {
+        for (const auto &row : plain) {
+            const QString kept = PasswordHash::make(cellText(row[1]));
+            if (kept.isEmpty() || !db.run("UPDATE users SET passhash = ? WHERE uid = ?", {kept, row[0]}))
+                return false;
+        }
+        return true;
+    });
+    if (converted)
+        std::fprintf(stderr, "devserver: %lld kept password digests are kept as salted hashes now\n", qlonglong(plain.size()));
+    return converted && db.execScript("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
 bool ApiState::Impl::createAreas(const QString &fixturesDir) {
@@ -595,7 +635,7 @@ QJsonObject ApiState::Impl::finishUpload(const Request &r, const QString &file, 
     fcid = std::max<qint64>(fcid, 9000) + 1;
     const QString target = dataDir + QStringLiteral("/works/%1.%2").arg(fcid).arg(ext);
     QFile::remove(target);
-    if (!QFile::copy(file, target))
+    if (!keepCopy(file, target))
         return {};
     const auto song = db.query("SELECT name, artist FROM songs WHERE bzid = ?", {bzid});
     const QString name = song.isEmpty() ? QStringLiteral("伴奏%1").arg(bzid) : cellText(song.front()[0]);
@@ -868,10 +908,12 @@ void ApiState::Impl::installHandlers() {
         // a registration that would make one counts, so refused ones make nobody wait.
         if (std::optional<Reply> refused = s.signIn->registrationRefusal(r))
             return *refused;
-        // Kept as the digest logins send: MD5 of the name followed by the password's MD5.
-        if (!s.db.run("INSERT INTO users(username, nickname, passmd5, email, registered) VALUES(?, ?, ?, ?, ?)",
-                      {username, nickname, md5Hex(username + md5Hex(password)), requestParam(r, "email"),
-                       QDateTime::currentSecsSinceEpoch()}))
+        // Never kept as the digest logins send (MD5 of the name followed by the password's MD5),
+        // which a copy of the database would sign in with: a slow salted hash of it.
+        const QString kept = PasswordHash::make(md5Hex(username + md5Hex(password)));
+        if (kept.isEmpty() ||
+            !s.db.run("INSERT INTO users(username, nickname, passhash, email, registered) VALUES(?, ?, ?, ?, ?)",
+                      {username, nickname, kept, requestParam(r, "email"), QDateTime::currentSecsSinceEpoch()}))
             return apiError(0, QStringLiteral("注册的时候出错了！"));
         const qint64 uid = s.db.lastInsertId();
         s.bindDevice(r, uid);
@@ -897,10 +939,10 @@ void ApiState::Impl::installHandlers() {
         return okReply(QStringLiteral("ok"));
     });
     on("content.user.login", [](Impl &s, const Request &r, qint64) {
-        auto lock = s.db.lock();
         auto checked = s.signIn->checkPassword(r, requestParam(r, "__API__[username]"), requestParam(r, "__API__[password]"));
         if (auto *refused = std::get_if<Reply>(&checked))
             return *refused;
+        auto lock = s.db.lock();
         const qint64 uid = std::get<qint64>(checked);
         s.bindDevice(r, uid);
         return okReply(s.userObject(uid));

@@ -4,6 +4,13 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace sv::dev {
 
 DevDatabase::DevDatabase() = default;
@@ -12,9 +19,37 @@ DevDatabase::~DevDatabase() {
     close();
 }
 
+namespace {
+// The database holds accounts and pending sign-in codes: it is its user's alone, made so or made
+// so again when an older run left it readable. SQLite makes its journal files with the
+// database's own mode; those a former run left are made so too.
+bool keepToOwner(const QString &path, QString *error) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const bool owned = fd >= 0 && ::fchmod(fd, 0600) == 0;
+    const int why = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!owned) {
+        if (error)
+            *error = QStringLiteral("cannot keep %1 to its owner: %2").arg(path, QString::fromLocal8Bit(std::strerror(why)));
+        return false;
+    }
+    for (const char *journal : {"-wal", "-shm", "-journal"})
+        if (::chmod((name + journal).constData(), 0600) != 0 && errno != ENOENT) {
+            if (error)
+                *error = QStringLiteral("cannot keep %1%2 to its owner").arg(path, QLatin1String(journal));
+            return false;
+        }
+    return true;
+}
+}  // namespace
+
 bool DevDatabase::open(const QString &path, QString *error) {
     std::lock_guard guard(mutex_);
     close();
+    if (!keepToOwner(path, error))
+        return false;
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
@@ -28,7 +63,9 @@ bool DevDatabase::open(const QString &path, QString *error) {
     // Another process over the same folder (a second server, a person's sqlite3 shell) waits
     // for the lock instead of failing at once.
     sqlite3_busy_timeout(db_, 5000);
-    if (!execScript("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL;")) {
+    // What is deleted or replaced (an old password digest, a used code) is overwritten, not left
+    // in the file's free pages for a copy of it to show.
+    if (!execScript("PRAGMA foreign_keys = ON; PRAGMA secure_delete = ON; PRAGMA journal_mode = WAL;")) {
         if (error)
             *error = lastError_;
         close();

@@ -110,6 +110,10 @@ DevServer::Reply json(const QJsonObject &o, int status = 200) {
     r.body = QJsonDocument(o).toJson(QJsonDocument::Compact);
     return r;
 }
+
+// The signalling server is down, busy or not the one that proves itself: an API error the app
+// reads as such (530).
+DevServer::Reply unavailable() { return api::apiError(530, QStringLiteral("signalling server unavailable")); }
 }  // namespace
 
 void installLiveSignalRoutes(DevServer &server, const QString &host, int port, const QString &livesig, const QString &apisig,
@@ -125,7 +129,12 @@ void installLiveSignalRoutes(DevServer &server, const QString &host, int port, c
         const std::shared_ptr<ApiState> state = self->state();
         return state && state->bringSignallingUpToDate();
     });
-    server.setRoute("*", "/api/content/live/sigserver", [self, host, port, livesig, whoAsks](const DevServer::Request &req) {
+    server.setRoute("*", "/api/content/live/sigserver", [self, link, host, port, livesig, whoAsks](const DevServer::Request &req) {
+        // Whatever listens on that port while the server is down would collect the tickets and
+        // the room passwords that come with them: the address and a ticket go out only while the
+        // peer there proves it holds the link key. The app says the room server is unavailable.
+        if (!link->isProven())
+            return unavailable();
         // Who asks is about to join a room there: it learns his name first.
         if (const std::shared_ptr<ApiState> state = self->state())
             state->introduceCaller(req);
@@ -138,14 +147,14 @@ void installLiveSignalRoutes(DevServer &server, const QString &host, int port, c
     server.setRoute("*", "/api/content/live/getmics", [link](const DevServer::Request &req) {
         const QJsonObject answer = link->ask(QStringLiteral("getmics"), {{QStringLiteral("room"), param(req, QStringLiteral("rid"))}});
         if (answer.isEmpty() || answer.value("error").toInt() != 0)
-            return json(QJsonObject{{"error", QJsonObject{{"code", "530"}, {"errmsg", "signalling server unavailable"}}}});
+            return unavailable();
         return json(QJsonObject{{"result", answer.value("result")}});
     });
     server.setRoute("*", "/api/content/live/getusers", [link, self](const DevServer::Request &req) {
         const QString rid = param(req, QStringLiteral("rid"));
         const QJsonObject answer = link->ask(QStringLiteral("getusers"), {{QStringLiteral("room"), rid}});
         if (answer.isEmpty())
-            return json(QJsonObject{{"error", QJsonObject{{"code", "530"}, {"errmsg", "signalling server unavailable"}}}});
+            return unavailable();
         if (answer.value("error").toInt() != 0)
             return json(QJsonObject{{"error", QJsonObject{{"code", "501"}, {"errmsg", "no such room"}}}});
         const QString count = param(req, QStringLiteral("count"));

@@ -50,7 +50,7 @@ std::optional<DevServer::Reply> ProfileArea::storePicture(const DevServer::Reque
     const QString name = QStringLiteral("%1-%2-%3").arg(uid).arg(QString::fromLatin1(kind)).arg(rev);
     const QString path = folder_ + u'/' + name;
     QFile::remove(path);
-    if (!QFile::copy(part->savedPath, path))
+    if (!keepCopy(part->savedPath, path))
         return databaseError();
     const QVariant old = c_.db.value("SELECT file FROM profile_pictures WHERE uid = ? AND kind = ?", {uid, QString::fromLatin1(kind)});
     if (!c_.db.run("INSERT OR REPLACE INTO profile_pictures(uid, kind, rev, file) VALUES(?, ?, ?, ?)",

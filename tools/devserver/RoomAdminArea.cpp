@@ -317,7 +317,7 @@ std::optional<DevServer::Reply> RoomAdminArea::storeCover(const DevServer::Reque
     const qint64 version = c_.db.value("SELECT COUNT(*) FROM own_rooms").toLongLong() + QDateTime::currentMSecsSinceEpoch();
     const QString name = QStringLiteral("%1-%2.jpg").arg(rid).arg(version);
     const QString old = c_.db.value("SELECT cover FROM own_rooms WHERE rid = ?", {rid}).toString();
-    if (!QFile::copy(part->savedPath, folder_ + u'/' + name))
+    if (!keepCopy(part->savedPath, folder_ + u'/' + name))
         return databaseError();
     if (!c_.db.run("UPDATE own_rooms SET cover = ? WHERE rid = ?", {name, rid})) {
         QFile::remove(folder_ + u'/' + name);

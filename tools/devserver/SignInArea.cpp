@@ -2,6 +2,7 @@
 
 #include "ApiReplies.h"
 #include "DevDatabase.h"
+#include "PasswordHash.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -368,7 +369,7 @@ std::variant<qint64, DevServer::Reply> SignInArea::checkPassword(const DevServer
     const QString accountKey = QStringLiteral("u:") + username;
     const QString device = deviceOf(r);
     const QString deviceKey = device.isEmpty() ? QString() : QStringLiteral("d:") + device;
-    const auto rows = c_.db.query("SELECT uid, passmd5 FROM users WHERE username = ?", {username});
+    const auto rows = c_.db.query("SELECT uid, passhash FROM users WHERE username = ?", {username});
     const qint64 uid = rows.isEmpty() ? 0 : rows.front()[0].toLongLong();
     // The owner's own devices do not meet the account's count: a stranger's guesses never lock
     // them out.
@@ -376,10 +377,14 @@ std::variant<qint64, DevServer::Reply> SignInArea::checkPassword(const DevServer
     const qint64 until = std::max(ownDevice ? 0 : waitUntil(accountKey), deviceKey.isEmpty() ? 0 : waitUntil(deviceKey));
     if (until > now)
         return waitReply(until, now);
-    QString expected;
-    if (!rows.isEmpty())
-        expected = rows.front()[1].isNull() ? md5Hex(username + md5Hex(devPassword())) : cellText(rows.front()[1]);
-    if (rows.isEmpty() || expected.isEmpty() || expected != digest.trimmed().toLower()) {
+    // A seeded account (no password of its own) takes the development password; any other is
+    // kept only as a slow salted hash of its digest (PasswordHash).
+    bool right = false;
+    if (!rows.isEmpty() && rows.front()[1].isNull())
+        right = PasswordHash::same(md5Hex(username + md5Hex(devPassword())), digest.trimmed().toLower());
+    else if (!rows.isEmpty())
+        right = PasswordHash::matches(cellText(rows.front()[1]), digest);
+    if (!right) {
         if (!ownDevice)
             noteWrong(accountKey, now, kAccountFreeGuesses);
         if (!deviceKey.isEmpty())
@@ -452,7 +457,11 @@ DevServer::Reply SignInArea::validate(const DevServer::Request &r) {
             return apiError(23, QStringLiteral("sig无效"));
         uid = tokenUid;
     } else {
+        // The slow hash is not worked out holding everybody's database: the code is used up
+        // already, so nobody else gets in meanwhile with it.
+        lock.unlock();
         auto checked = checkPassword(r, username, requestParam(r, "__API__[password]"));
+        lock.lock();
         if (auto *refused = std::get_if<DevServer::Reply>(&checked))
             return *refused;
         uid = std::get<qint64>(checked);

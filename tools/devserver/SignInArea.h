@@ -107,8 +107,9 @@ public:
 
     // The account `username` when `digest` (MD5 of the name and the password's MD5) is its
     // password's; else the refusal (15 wrong, 16 too many wrong tries of the request's device,
-    // or of the account from devices that never held its token). Counts the wrong tries. Call
-    // with the database locked.
+    // or of the account from devices that never held its token). Counts the wrong tries. Takes
+    // the database's lock only to read: call it without holding it, as the slow hash is worked out
+    // here.
     std::variant<qint64, DevServer::Reply> checkPassword(const DevServer::Request &r, const QString &username,
                                                          const QString &digest);
 

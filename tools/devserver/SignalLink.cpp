@@ -73,7 +73,9 @@ private:
     QByteArray in_;
 };
 
-enum class Exchange { Answered, Unreachable, Unproven };
+// Busy: the signalling server, full of connections that have not logged in, made this one make
+// way (its "busy" push in place of the challenge's answer); asked again later, it is no impostor.
+enum class Exchange { Answered, Unreachable, Busy, Unproven };
 
 // One command and its one answer line, on a connection of its own, told only to a peer that
 // first proved it holds `key` (see LinkProof); the key itself never goes over the connection.
@@ -86,6 +88,9 @@ Exchange exchange(const QString &host, int port, const QString &key, const QByte
     if (challenge.isEmpty())
         return Exchange::Unreachable;
     const QJsonObject reply = QJsonDocument::fromJson(challenge).object();
+    // A push in place of the answer: the server says why it drops this connection (busy).
+    if (reply.value("cmd").toString() == QLatin1String("server") && reply.contains("type"))
+        return Exchange::Busy;
     const QByteArray sigNonce = reply.value("nonce").toString().toLatin1();
     if (reply.value("cmd").toString() != QLatin1String("challenge") || reply.value("error").toInt(-1) != 0 ||
         !sig::LinkProof::isNonce(sigNonce) || sigNonce == nonce ||
@@ -107,6 +112,7 @@ void SignalLink::configure(const QString &host, int port, const QString &key) {
     port_ = port;
     key_ = key;
     unproven_ = false;
+    busy_ = false;
 }
 
 bool SignalLink::isConfigured() const {
@@ -142,16 +148,26 @@ QJsonObject SignalLink::ask(const QString &cmd, const Args &args) const {
     QByteArray answer;
     const Exchange outcome = exchange(host, port, key, line, &answer);
     {
-        // A peer that cannot prove itself is said once, until one proves itself again.
+        // A peer that cannot prove itself is said once, until one proves itself again; a busy
+        // server once until it answers again (it is no impostor: it is asked again later).
         std::lock_guard lock(mutex_);
         const bool unproven = outcome == Exchange::Unproven;
         if (unproven && !unproven_)
             std::fprintf(stderr, "devserver: the peer at %s:%d did not prove it is the signalling server: nothing is told to it or "
                                  "taken from it\n", qPrintable(host), port);
-        if (outcome != Exchange::Unreachable)
+        if (outcome == Exchange::Busy && !busy_)
+            std::fprintf(stderr, "devserver: the signalling server at %s:%d is busy: asking again later\n", qPrintable(host), port);
+        if (outcome == Exchange::Answered || outcome == Exchange::Unproven)
             unproven_ = unproven;
+        if (outcome != Exchange::Unreachable)
+            busy_ = outcome == Exchange::Busy;
     }
     return outcome == Exchange::Answered ? QJsonDocument::fromJson(answer).object() : QJsonObject();
+}
+
+bool SignalLink::isProven() const {
+    const QJsonObject hello = ask(QStringLiteral("hello"));
+    return !hello.isEmpty() && hello.value("error").toInt(-1) == 0;
 }
 
 bool SignalLink::putRoom(const QJsonObject &record) const {

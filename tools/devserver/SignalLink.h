@@ -44,9 +44,14 @@ public:
     int port() const;
 
     // The answer to `cmd` with `args` (proven with the key); empty when off, unreachable (3 s at
-    // most for each step), when the peer did not prove it holds the key (said once on standard
-    // error), or when the answer is no JSON object.
+    // most for each step), busy (it made this connection way for newer ones: asked again later),
+    // when the peer did not prove it holds the key (said once on standard error: an impostor), or
+    // when the answer is no JSON object.
     QJsonObject ask(const QString &cmd, const Args &args = {}) const;
+    // Whether the peer at the link's address proves now that it is the signalling server (it
+    // answers a proven "hello"); false when off, unreachable, busy or unproven. Nothing that
+    // leads to it (its address, a ticket for it) is handed out before.
+    bool isProven() const;
 
     // Makes or updates a room there (`record`: rid, name, type, password, owner {uid, name}, ...).
     bool putRoom(const QJsonObject &record) const;
@@ -93,6 +98,7 @@ private:
     mutable std::mutex mutex_;
     QString host_, key_;
     mutable bool unproven_ = false;   // the last peer that answered did not prove itself
+    mutable bool busy_ = false;       // the server's last word was that it is busy
     int port_ = 0;
     QString startInStep_;
 

@@ -7,10 +7,13 @@
 // With --sigserver, "content.live.sigserver" and "content.live.getmics" come from that room
 // signalling server (sonvela-sigserver), which holds the same ticket key: each signed-in account
 // is handed a live ticket for its own uid made with it (anybody else an anonymous one). The API
-// server's own commands to it are proven with the link key (the API signature; the ticket key
-// when not given), which no app is given and which never goes over the link (see LinkProof).
-// Both keys come from a file only its owner may read (--livesig-file, --apisig-file) or from the
-// environment ($SV_LIVESIG, $SV_APISIG), never from the command line, which every user can list.
+// server's own commands to it are proven with the link key (the API signature), which no app is
+// given and which never goes over the link (see LinkProof). Both keys come from a file only its
+// owner may read (--livesig-file, --apisig-file) or from the environment ($SV_LIVESIG,
+// $SV_APISIG), never from the command line, which every user can list; with --sigserver it does
+// not start without both.
+// Everything it writes (the data folder, its database, uploads) is its user's alone: made so,
+// and a folder or database another user could read is made so at start.
 // Calls that change something or read what is private to an account need a token from the
 // captcha sign-in; a token lasts --token-days days (30 by default). The seeded accounts sign in
 // with the development password: --dev-password, else $SV_DEV_PASSWORD, else one made for this
@@ -35,6 +38,7 @@
 #include <QString>
 
 #include <pthread.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdio>
@@ -127,8 +131,9 @@ int main(int argc, char **argv) {
         }
     }
     QString livesig, apisig, keyError;
-    if (!sv::sig::ServerKey::take("SV_LIVESIG", livesigFile, &livesig, &keyError) ||
-        !sv::sig::ServerKey::take("SV_APISIG", apisigFile, &apisig, &keyError)) {
+    const bool keysNeeded = !sigHost.isEmpty();
+    if (!sv::sig::ServerKey::take("SV_LIVESIG", "--livesig-file", livesigFile, keysNeeded, &livesig, &keyError) ||
+        !sv::sig::ServerKey::take("SV_APISIG", "--apisig-file", apisigFile, keysNeeded, &apisig, &keyError)) {
         std::fprintf(stderr, "sonvela-devserver: %s\n", qPrintable(keyError));
         return 2;
     }
@@ -146,6 +151,9 @@ int main(int argc, char **argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    // Everything this server writes (the database and its journals, uploaded works, faces and
+    // pictures, resumable upload blocks) is its user's alone.
+    ::umask(077);
     sv::dev::DevServer server(fixtures);
     server.setRecording(false);   // a run may last for days: keep neither requests nor uploads
     if (!sigHost.isEmpty())

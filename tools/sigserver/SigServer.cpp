@@ -60,6 +60,11 @@ constexpr qsizetype kMaxWaitingInput = 4 * kMaxInput;
 // listening socket so every connection has them from its start): bounded too, and large enough
 // for a flood past kMaxWaitingInput to show.
 constexpr int kSocketBuffer = int(kMaxWaitingInput);
+// A connection cut while its reader is behind (what it has not read fills the system's buffers)
+// still gets the line that says why: the line waits for the reader, this long at most on the
+// real clock and for this many such connections at most (the oldest then closed without it).
+constexpr std::chrono::seconds kLastLineWait{5};
+constexpr size_t kMaxClosing = 64;
 // How long a kicked user stays out: the kick's own time, 24 hours when it gives none, at most 30 days.
 constexpr qint64 kDefaultKick = 24 * 3600;
 constexpr qint64 kMaxKick = 30 * 24 * 3600;
@@ -326,21 +331,75 @@ struct SigServer::Impl {
             c.out += QJsonDocument(why).toJson(QJsonDocument::Compact) + '\n';
         log(c, QStringLiteral("dropped: ") + reason);
     }
-    // Closes a connection that was cut: what says why goes with one write that never waits (a
-    // client that stopped reading is not waited for), the connection is shut for writing and
-    // what it sent meanwhile is read away, so the close does not reset what it was told.
-    void tellAndClose(Client &c) {
-        for (qsizetype sent = 0; sent < c.out.size();) {
-            const ssize_t n = ::send(c.fd, c.out.constData() + sent, size_t(c.out.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n <= 0 && !(n < 0 && errno == EINTR))
+    // Connections cut whose last line could not all go yet: the rest goes as their readers take
+    // it (the loop waits for them to be writable, never in a write), until `until`.
+    struct Closing {
+        int fd = -1;
+        QByteArray out;
+        Clock::time_point until{};   // on the real clock
+    };
+    std::vector<Closing> closing;
+    // What of `bytes` the system took without waiting; -1 when the connection failed.
+    static qsizetype sendNow(int fd, const QByteArray &bytes) {
+        qsizetype sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0)
+                sent += n;
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
                 break;
-            sent += std::max<ssize_t>(n, 0);
+            else
+                return -1;
         }
-        ::shutdown(c.fd, SHUT_WR);
+        return sent;
+    }
+    // The end of a connection that was told all: shut for writing, and what it sent meanwhile is
+    // read away, so the close does not reset what it was told.
+    static void shutAndClose(int fd) {
+        ::shutdown(fd, SHUT_WR);
         char drain[4096];
-        for (int reads = 0; reads < 256 && ::recv(c.fd, drain, sizeof drain, MSG_DONTWAIT) > 0; ++reads) {
+        for (int reads = 0; reads < 256 && ::recv(fd, drain, sizeof drain, MSG_DONTWAIT) > 0; ++reads) {
         }
-        closeClient(c.fd);
+        ::close(fd);
+    }
+    // Closes a connection that was cut. What says why goes at once when the system takes it;
+    // else (the client reads slowly, or stopped: what it has not read fills the buffers) it
+    // waits for the reader, off this round and for kLastLineWait at most, while the connection is
+    // gone from its room and its place at once.
+    void tellAndClose(Client &c) {
+        const int fd = c.fd;
+        const qsizetype sent = sendNow(fd, c.out);
+        if (sent < 0 || sent == c.out.size()) {
+            sent < 0 ? void(::close(fd)) : shutAndClose(fd);
+        } else {
+            if (closing.size() >= kMaxClosing) {
+                ::close(closing.front().fd);
+                closing.erase(closing.begin());
+            }
+            closing.push_back(Closing{fd, c.out.mid(sent), Clock::now() + kLastLineWait});
+        }
+        forgetClient(fd);
+    }
+    // Sends on what the connections in `closing` may take now (`writable`: their poll results),
+    // and closes those that were told all, failed or waited long enough.
+    void finishClosing(const std::map<int, short> &writable) {
+        const Clock::time_point wall = Clock::now();
+        std::erase_if(closing, [&](Closing &w) {
+            if (const auto it = writable.find(w.fd); it != writable.end() && (it->second & (POLLOUT | POLLERR | POLLHUP))) {
+                const qsizetype sent = sendNow(w.fd, w.out);
+                if (sent < 0) {
+                    ::close(w.fd);
+                    return true;
+                }
+                w.out.remove(0, sent);
+            }
+            if (!w.out.isEmpty() && wall < w.until)
+                return false;
+            shutAndClose(w.fd);
+            return true;
+        });
     }
     void queueBytes(Client &c, const QByteArray &bytes) {
         if (!c.dropReason.isEmpty())
@@ -1274,6 +1333,11 @@ struct SigServer::Impl {
 
     void closeClient(int fd) {
         ::close(fd);
+        forgetClient(fd);
+    }
+    // The connection on `fd` is no client any more (its room hears it left); the file is the
+    // caller's to close.
+    void forgetClient(int fd) {
         auto it = clients.find(fd);
         if (it == clients.end())
             return;
@@ -1456,6 +1520,8 @@ struct SigServer::Impl {
                 atMost(*cut - at);
         if (acceptPausedUntil)
             atMost(*acceptPausedUntil - Clock::now());
+        for (const Closing &w : closing)
+            atMost(w.until - Clock::now());
         if (!wait)
             return -1;
         return int(std::chrono::ceil<std::chrono::milliseconds>(*wait).count());
@@ -1487,6 +1553,8 @@ struct SigServer::Impl {
                         fds.push_back({fd, short((waiting ? 0 : POLLIN) | (c.unsent() == 0 ? 0 : POLLOUT)), 0});
                         numbers.push_back(c.number);
                     }
+                    for (const Closing &w : closing)
+                        fds.push_back({w.fd, POLLOUT, 0});
                     timeout = pollTimeout(lineWaiting);
                 }
             }
@@ -1500,6 +1568,14 @@ struct SigServer::Impl {
             std::lock_guard lock(mutex);
             if (stalled || fds.size() < 2)
                 continue;
+            // The connections told why they were cut, whose last line waits for their readers
+            // (the entries after the clients'; none was added or taken since the poll).
+            {
+                std::map<int, short> writable;
+                for (size_t i = 2 + numbers.size(); i < fds.size(); ++i)
+                    writable.emplace(fds[i].fd, fds[i].revents);
+                finishClosing(writable);
+            }
             // Strangers whose time to log in is over, and logged-in connections silent in no room.
             const Clock::time_point at = now();
             for (auto &[fd, c] : clients)
@@ -1510,7 +1586,7 @@ struct SigServer::Impl {
                               toastWhy(c.loggedIn ? kSilentInNoRoomText : kNoLoginText));
             if (fds[1].revents & POLLIN)
                 acceptClients();
-            for (size_t i = 2; i < fds.size(); ++i) {
+            for (size_t i = 2; i < 2 + numbers.size(); ++i) {
                 auto it = clients.find(fds[i].fd);
                 if (it == clients.end() || it->second.number != numbers[i - 2])
                     continue;
@@ -1569,7 +1645,11 @@ struct SigServer::Impl {
 };
 
 SigServer::SigServer(const QJsonObject &fixture) : d(std::make_unique<Impl>()) {
-    d->livesig = fixture.value("livesig").toString(QStringLiteral("sonvela-dev-livesig"));
+    // A server given no key has one of its own that nobody else knows (its owner reads it with
+    // livesig()): there is no key everybody could know to make tickets and link proofs with.
+    d->livesig = fixture.value("livesig").toString();
+    if (d->livesig.isEmpty())
+        d->livesig = QString::number(QRandomGenerator::system()->generate64(), 36) + QString::number(QRandomGenerator::system()->generate64(), 36);
     d->users = fixture.value("users").toObject();
     for (const QString &uid : d->users.keys())
         d->fixtureAccounts.insert(uid);
@@ -1648,6 +1728,9 @@ void SigServer::stop() {
     for (auto &[fd, c] : d->clients)
         ::close(fd);
     d->clients.clear();
+    for (const Impl::Closing &w : d->closing)
+        ::close(w.fd);
+    d->closing.clear();
     ::close(d->listenFd);
     d->listenFd = -1;
     for (int &w : d->wake) {

@@ -93,7 +93,8 @@ public:
         QByteArray text;  // the line without its line feed
     };
 
-    // `fixture` as in fixtures/rooms.json: {"livesig", "rooms": [...], "users": {uid: {...}}}.
+    // `fixture` as in fixtures/rooms.json: {"rooms": [...], "users": {uid: {...}}}, and the ticket
+    // key in "livesig" when a test names one.
     explicit SigServer(const QJsonObject &fixture = QJsonObject());
     ~SigServer();
     SigServer(const SigServer &) = delete;
@@ -106,7 +107,8 @@ public:
     bool start(int port = 0, const QString &host = QStringLiteral("127.0.0.1"));
     void stop();
     int port() const;
-    // The key live tickets are made with (the fixture's "livesig" until set).
+    // The key live tickets are made with: the fixture's "livesig" until set, else one drawn for
+    // this server alone (the program sets the one it was given, and starts with none other).
     QString livesig() const;
     void setLivesig(const QString &key);
     // The link key the API server's own commands (rooms, queues, people, songs, gifts, turns) are

@@ -5,11 +5,12 @@
 // or SIGTERM; dropped clients and password cut-offs are logged on standard error. The API server
 // hands out the same address and, to each asking account, a live ticket made with the same key;
 // the key itself is never handed out. The API server's own commands prove it holds the link key
-// (the API signature; the ticket key when not given), which the apps never see. Both keys come
-// from a file only its owner may read (--livesig-file, --apisig-file) or from the environment
-// ($SV_LIVESIG, $SV_APISIG), never from the command line, which every user can list. Finished
-// match turns wait in DIR (--data; else $SV_SIGSERVER_DATA; else
-// $XDG_DATA_HOME/sonvela-sigserver) until the API server has stored them, over restarts.
+// (the API signature), which the apps never see. Both keys come from a file only its owner may
+// read (--livesig-file, --apisig-file) or from the environment ($SV_LIVESIG, $SV_APISIG), never
+// from the command line, which every user can list; without both it does not start (scripts/run
+// makes them for each run). Finished match turns wait in DIR (--data; else $SV_SIGSERVER_DATA;
+// else $XDG_DATA_HOME/sonvela-sigserver/port-PORT, one for each port, so two servers of one user
+// never share theirs) until the API server has stored them, over restarts.
 
 #include "ServerKey.h"
 #include "SigServer.h"
@@ -38,8 +39,6 @@ int main(int argc, char **argv) {
     QString fixture = sv::sig::SigServer::defaultFixturePath();
     QString livesigFile, apisigFile, rtmp;
     QString dataDir = qEnvironmentVariable("SV_SIGSERVER_DATA");
-    if (dataDir.isEmpty())
-        dataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/sonvela-sigserver");
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
@@ -73,8 +72,8 @@ int main(int argc, char **argv) {
         }
     }
     QString error, livesig, apisig;
-    if (!sv::sig::ServerKey::take("SV_LIVESIG", livesigFile, &livesig, &error) ||
-        !sv::sig::ServerKey::take("SV_APISIG", apisigFile, &apisig, &error)) {
+    if (!sv::sig::ServerKey::take("SV_LIVESIG", "--livesig-file", livesigFile, true, &livesig, &error) ||
+        !sv::sig::ServerKey::take("SV_APISIG", "--apisig-file", apisigFile, true, &apisig, &error)) {
         std::fprintf(stderr, "sonvela-sigserver: %s\n", qPrintable(error));
         return 2;
     }
@@ -91,18 +90,21 @@ int main(int argc, char **argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     sv::sig::SigServer server(rooms);
-    if (!livesig.isEmpty())
-        server.setLivesig(livesig);
-    if (!apisig.isEmpty())
-        server.setApiSig(apisig);
+    server.setLivesig(livesig);
+    server.setApiSig(apisig);
     if (!rtmp.isEmpty())
         server.setRtmpBase(rtmp);
-    if (dataDir.isEmpty() || !QDir().mkpath(dataDir) || !server.setTurnsFile(dataDir + QStringLiteral("/turns.json"), &error)) {
-        std::fprintf(stderr, "sonvela-sigserver: cannot keep match turns in %s: %s\n", qPrintable(dataDir), qPrintable(error));
-        return 1;
-    }
     if (!server.start(port)) {
         std::fprintf(stderr, "sonvela-sigserver: cannot listen on 127.0.0.1:%d\n", port);
+        return 1;
+    }
+    // The turns are taken back before the server says it listens, so nobody meets it without
+    // them; the default folder is named after the port it got (an ephemeral one included).
+    if (dataDir.isEmpty())
+        dataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                  QStringLiteral("/sonvela-sigserver/port-%1").arg(server.port());
+    if (!QDir().mkpath(dataDir) || !server.setTurnsFile(dataDir + QStringLiteral("/turns.json"), &error)) {
+        std::fprintf(stderr, "sonvela-sigserver: cannot keep match turns in %s: %s\n", qPrintable(dataDir), qPrintable(error));
         return 1;
     }
     std::printf("sigserver listening on 127.0.0.1:%d\n", server.port());

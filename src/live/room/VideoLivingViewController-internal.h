@@ -14,6 +14,9 @@ namespace livingroom {
 // Statuses of a request's context.
 inline constexpr int kFinished = 3;
 inline constexpr int kFailed = 4;
+// The API server answers the room server's address with this when it cannot vouch for it (down,
+// busy, or whatever listens there did not prove it is the room server).
+inline constexpr int kSignallingUnavailable = 530;
 inline constexpr int kAlertLogin = 1;
 inline constexpr int kAlertLeaveMic = 2;
 inline constexpr int kAlertReconnect = 3;

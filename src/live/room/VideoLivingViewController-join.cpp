@@ -68,6 +68,12 @@ void VideoLivingViewController::getSocketInitInfo() {
             self->initNetworkConnection();
         } else if (status == kFailed) {
             const int code = self->liveServer_->error().code();
+            // The room server is unavailable (down, busy, or not the one that proves itself): as
+            // when its connection fails, the room offers to connect again, which asks again.
+            if (code == kSignallingUnavailable) {
+                self->receiveNetException();
+                return;
+            }
             if (code == 533 || code == 503 || code == 514)
                 self->cancelPerformAndLeave();
             self->errorTip(code);
