@@ -228,10 +228,14 @@ void PlayerPlayback::onPlayerEvent(const fnd::Notification &notification) {
         applyLoadState(mp ? mp->loadState() : 0);
     } else if (name == QLatin1String(media::MoviePlayer::kPlaybackDidFinishNotification)) {
         page_.screenPlayImage_->setAlpha(1);
-        // A work that cannot be played (gone from the server, unreadable) says so.
+        // A work that cannot be played (gone from the server, unreadable, a server that did not
+        // answer) says so, stops waiting for it and offers ▶, which asks for it again.
         if (notification.userInfo.value(QString::fromLatin1(media::MoviePlayer::kFinishReasonKey)).toInt64() ==
-            media::MoviePlayer::kFinishError)
+            media::MoviePlayer::kFinishError) {
+            page_.isHidenSignView_ = true;
+            page_.playerIndicatorView_->setHidden(true);
             page_.toast(QStringLiteral("播放失败，请稍后再试"));
+        }
     } else if (name == QLatin1String(media::MoviePlayer::kPlaybackStateDidChangeNotification)) {
         applyPlaybackState(mp ? mp->playbackState() : 0);
     } else if (name == QLatin1String("kplayer_source_changed")) {
@@ -370,6 +374,11 @@ void PlayerPlayback::controlPlayOrPause() {
     } else if (state == media::MoviePlayer::kStateStopped || state == media::MoviePlayer::kStatePaused ||
                state == media::MoviePlayer::kStateInterrupted) {
         mp->play();
+        // A work not loaded (its load failed, so play asked for it again) waits for it again.
+        if (!playsWithoutWaiting(mp->loadState())) {
+            page_.isHidenSignView_ = false;
+            page_.playerIndicatorView_->setHidden(false);
+        }
         page_.event(QStringLiteral("Playsong"), QStringLiteral("playerVC_playsong"));
         page_.m_lyricView->setHidden(false);
         page_.playTimeView_->setHidden(true);

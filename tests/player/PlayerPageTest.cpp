@@ -13,12 +13,14 @@
 #include "LyricScrollView.h"
 #include "MoviePlayer.h"
 #include "NotificationCenter.h"
+#include "PhotoList.h"
 #include "PhotoSlideshow.h"
 #include "PlayItems.h"
 #include "PlayList.h"
 #include "PlayerScreenEnv.h"
 #include "PlayerViewController.h"
 #include "ScrollView.h"
+#include "Scheduler.h"
 #include "Screenshot.h"
 #include "Slider.h"
 #include "TestSupport.h"
@@ -31,10 +33,12 @@
 #include "Window.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QImage>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -221,6 +225,56 @@ TEST_F(PlayerPageTest, AWorkThatPlayedToItsEndIsOfferedAgainAndPlaysFromItsStart
     uitest::tapView(p->screenPlayImage());
     ASSERT_TRUE(waitUntil([&] { return mp()->playbackState() == media::MoviePlayer::kStatePlaying; }));
     EXPECT_LT(mp()->currentPlaybackTime(), mp()->duration() / 2);
+    EXPECT_DOUBLE_EQ(p->screenPlayImage()->alpha(), 0.0);
+}
+
+// Something plays; the listener opens another work and the server goes silent, its answer, when
+// it comes, a failure: the page stops spinning and offers ▶, and a tap on ▶ asks the server for
+// the work again and plays it, the server being back.
+TEST_F(PlayerPageTest, AWorkWhoseLoadFailedStopsSpinningAndPlaysFromPlayOnceTheServerIsBack) {
+    QFile tone(pt::mediaFixture("tone.m4a"));
+    ASSERT_TRUE(tone.open(QIODevice::ReadOnly));
+    const QByteArray sound = tone.readAll();
+    std::shared_ptr<pt::ReplyGate> silence = makeGate();
+    auto asked = std::make_shared<std::atomic<int>>(0);   // for the second work
+    server->setRoute("GET", "/api/content/url/song", [silence, asked, sound](const sv::dev::DevServer::Request &r) {
+        if (r.queryValue("fcid") != "22" || asked->fetch_add(1) > 0)
+            return sv::dev::DevServer::fileReply(sound, "audio/mp4");
+        silence->pass();
+        sv::dev::DevServer::Reply gaveUp;   // what a gateway says of a server that did not answer
+        gaveUp.status = 504;
+        gaveUp.contentType = "text/html";
+        gaveUp.body = "<html>504 Gateway Time-out</html>";
+        return gaveUp;
+    });
+    makeCurrent(post("1", "11"));
+    KPlayer::defaultPlayer()->play();
+    ASSERT_TRUE(waitUntil([&] { return mp()->playbackState() == media::MoviePlayer::kStatePlaying; }));
+
+    fnd::Scheduler::instance().useTestClock();
+    makeCurrent(post("2", "22"));
+    ASSERT_TRUE(open());
+    PlayerViewController *p = page();
+    ASSERT_TRUE(waitUntil([&] { return silence->reached(); }));
+    advance(1.5);
+    EXPECT_FALSE(p->playerIndicatorView()->isHidden()) << "no spinner while the server is silent";
+
+    silence->open();
+    ASSERT_TRUE(waitUntil([&] { return toast() == "播放失败，请稍后再试"; }));
+    advance(1.5);   // the symbols' fades
+    EXPECT_TRUE(p->playerIndicatorView()->isHidden()) << "still spinning over a work that failed to load";
+    EXPECT_DOUBLE_EQ(p->screenPlayImage()->alpha(), 1.0) << "play is not offered again";
+    ui::Screenshot::save(window, pt::artifact("player_after_a_failed_load.png"));
+    ASSERT_EQ(asked->load(), 1);
+
+    uitest::tapView(p->screenPlayImage());
+    EXPECT_FALSE(p->playerIndicatorView()->isHidden()) << "no spinner while the work is asked for again";
+    ASSERT_TRUE(waitUntil([&] { return asked->load() > 1; })) << "play sent no new request";
+    ASSERT_TRUE(waitUntil([&] {
+        return mp()->playbackState() == media::MoviePlayer::kStatePlaying &&
+               (mp()->loadState() & media::MoviePlayer::kLoadPlayable) != 0;
+    }));
+    EXPECT_TRUE(p->playerIndicatorView()->isHidden()) << "spinning over the work that plays";
     EXPECT_DOUBLE_EQ(p->screenPlayImage()->alpha(), 0.0);
 }
 
