@@ -1,6 +1,7 @@
 #include "PlayerPlayback.h"
 
 #include "PlayerViewController.h"
+#include "PlayerPostDisplay.h"
 
 #include "AccompanyDownload.h"
 #include "Account.h"
@@ -88,6 +89,7 @@ void PlayerPlayback::readCurrentPlay() {
         startTimer();
         return;
     }
+    page_.display_->showPhotoCount(0);   // the last work's album is not this one's
     if (!isVideoWeibo())
         page_.doAction(PlayerViewController::kAlbumRequest);
     page_.updateView();

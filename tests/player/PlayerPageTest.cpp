@@ -401,7 +401,10 @@ TEST_F(PlayerPageTest, AnEmptyPlayListShowsZerosAndDisablesEveryButton) {
     EXPECT_EQ(p->favNumberLabel()->text(), "0");
 }
 
-TEST_F(PlayerPageTest, TheAlbumCountsItsPhotosAndAnEmptyAlbumSaysSo) {
+// The album button on the cover: the camera glyph and the number of photos, or nothing at all
+// for a work whose singer has none (never a bare count on the picture); a tap opens the album.
+TEST_F(PlayerPageTest, TheAlbumButtonShowsItsGlyphAndCountOnlyWithPhotosAndATapOpensThem) {
+    fnd::Scheduler::instance().useTestClock();
     reply("content.album.user_album",
           R"({"result":{"images":[{"url":"/a/1.jpg","pid":"1"},{"url":"/a/2.jpg","pid":"2"},{"url":"/a/3.jpg","pid":"3"}],
               "simages":[{"url":"/a/1s.jpg","pid":"1"},{"url":"/a/2s.jpg","pid":"2"},{"url":"/a/3s.jpg","pid":"3"}]}})");
@@ -409,10 +412,16 @@ TEST_F(PlayerPageTest, TheAlbumCountsItsPhotosAndAnEmptyAlbumSaysSo) {
     ASSERT_TRUE(open());
     PlayerViewController *p = page();
     ASSERT_TRUE(waitUntil([&] { return p->photoHasLoad(); }));
+    EXPECT_TRUE(p->albumButton()->isVisible());
+    EXPECT_EQ(p->albumIcon()->image().name(), "player_album");
+    EXPECT_FALSE(p->albumIcon()->image().isNull()) << "the album glyph is not among the pictures";
     EXPECT_EQ(p->photosNumberLabel()->text(), "3");
+    EXPECT_LE(p->albumIcon()->frame().right(), p->photosNumberLabel()->frame().left()) << "the glyph covers the count";
     EXPECT_EQ(p->slideshow()->imageViews().size(), 2);
     EXPECT_EQ(p->slideshow()->photos().size(), 3);
-    p->openAlbum();
+    advance(3.0);   // the headset tip over the top of the page comes and goes
+    ui::Screenshot::save(window, pt::artifact("player_album_button.png"));
+    uitest::tapView(p->albumButton());
     ASSERT_TRUE(KBaseViewController::lastPushed);
     auto *viewer = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
     ASSERT_TRUE(viewer);
@@ -420,10 +429,15 @@ TEST_F(PlayerPageTest, TheAlbumCountsItsPhotosAndAnEmptyAlbumSaysSo) {
     EXPECT_EQ(viewer->screenSetup().value("titleName").toString(), "3张");
     EXPECT_EQ(viewer->screenSetup().value("imagesArray").count(), 3);
 
+    // The next work's singer has no photos: no button, no count, on its cover.
     reply("content.album.user_album", R"({"result":{"images":[],"simages":[]}})");
     makeCurrent(post("2", "22"));
     p->readCurrentPlay();
-    ASSERT_TRUE(waitUntil([&] { return p->photoHasLoad() && p->photosNumberLabel()->text() == "0"; }));
+    ASSERT_TRUE(p->photoList());
+    ASSERT_TRUE(pt::requestEnded(*p->photoList()));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(p->photoHasLoad());
+    EXPECT_FALSE(p->albumButton()->isVisible()) << "the count of an empty album shows as " << p->photosNumberLabel()->text().toStdString();
     p->openAlbum();
     EXPECT_EQ(toast(), "相册为空");
 }
