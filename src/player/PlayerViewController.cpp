@@ -287,7 +287,7 @@ void PlayerViewController::buildViews() {
     albumIcon_->setImage(ui::Image::named(QStringLiteral("player_album")));
     albumIcon_->setUserInteractionEnabled(false);
     albumButton_->addSubview(albumIcon_);
-    photosNumberLabel_ = makeLabel(QRectF(27, 0, 27, 26), 12, Qt::white, ui::TextAlignment::Center);
+    photosNumberLabel_ = makeLabel(QRectF(25, 0, 31, 26), 12, Qt::white, ui::TextAlignment::Center);
     photosNumberLabel_->setUserInteractionEnabled(false);
     albumButton_->addSubview(photosNumberLabel_);
 
