@@ -267,13 +267,14 @@ void PlayerPlayback::applyLoadState(int load) {
     }
 }
 
-void PlayerPlayback::followLoadState(int load) {
+void PlayerPlayback::followLoadState(int load, bool playing) {
     // Load events tell only changes: a page that opens on a work the player has already loaded
-    // hears none, so it starts from what the player holds.
+    // hears none, so it starts from what the player holds; one that opens on a work still
+    // loading to play spins until it plays or fails.
     const bool loaded = playsWithoutWaiting(load);
     page_.isHidenSignView_ = loaded;
-    if (loaded)
-        page_.playerIndicatorView_->setHidden(true);
+    if (loaded || playing)
+        page_.playerIndicatorView_->setHidden(loaded);
 }
 
 void PlayerPlayback::applyPlaybackState(int state) {
@@ -295,11 +296,17 @@ void PlayerPlayback::applyPlaybackState(int state) {
         page_.processSlider_->setEnabled(true);
         page_.screenPlayImage_->setAlpha(0);
         // Playing what was loaded before the page listened brings no load event: the spinner and
-        // the cover go as that event would have made them go.
+        // the cover go as that event would have made them go. Playing what is still loading
+        // waits for it with the spinner turning (once the symbols' fade has ended).
         media::MoviePlayer *mp = page_.moviePlayer();
         const int load = mp ? mp->loadState() : 0;
-        if (playsWithoutWaiting(load))
+        if (playsWithoutWaiting(load)) {
             applyLoadState(load);
+        } else {
+            page_.isHidenSignView_ = false;
+            if (page_.animationFinished_)
+                page_.playerIndicatorView_->setHidden(false);
+        }
         break;
     }
     case media::MoviePlayer::kStatePaused:

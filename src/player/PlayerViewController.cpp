@@ -512,7 +512,7 @@ void PlayerViewController::viewWillAppear(bool animated) {
     media::MoviePlayer *mp = moviePlayer();
     const int state = mp ? mp->playbackState() : media::MoviePlayer::kStateStopped;
     if (mp)
-        playback_->followLoadState(mp->loadState());
+        playback_->followLoadState(mp->loadState(), state == media::MoviePlayer::kStatePlaying);
     if (state == media::MoviePlayer::kStateStopped) {
         // Not playing (a work that played to its end, or nothing started yet): the page offers
         // play, and a tap plays the work from its start.

@@ -228,15 +228,15 @@ TEST_F(PlayerPageTest, AWorkThatPlayedToItsEndIsOfferedAgainAndPlaysFromItsStart
     EXPECT_DOUBLE_EQ(p->screenPlayImage()->alpha(), 0.0);
 }
 
-// Something plays; the listener opens another work and the server goes silent, its answer, when
-// it comes, a failure: the page stops spinning and offers ▶, and a tap on ▶ asks the server for
-// the work again and plays it, the server being back.
+// A work opens and the server goes silent, its answer, when it comes, a failure: the page spins
+// while it waits, then stops spinning and offers ▶, and a tap on ▶ asks the server for the work
+// again and plays it, the server being back.
 TEST_F(PlayerPageTest, AWorkWhoseLoadFailedStopsSpinningAndPlaysFromPlayOnceTheServerIsBack) {
     QFile tone(pt::mediaFixture("tone.m4a"));
     ASSERT_TRUE(tone.open(QIODevice::ReadOnly));
     const QByteArray sound = tone.readAll();
     std::shared_ptr<pt::ReplyGate> silence = makeGate();
-    auto asked = std::make_shared<std::atomic<int>>(0);   // for the second work
+    auto asked = std::make_shared<std::atomic<int>>(0);   // for this work
     server->setRoute("GET", "/api/content/url/song", [silence, asked, sound](const sv::dev::DevServer::Request &r) {
         if (r.queryValue("fcid") != "22" || asked->fetch_add(1) > 0)
             return sv::dev::DevServer::fileReply(sound, "audio/mp4");
@@ -247,10 +247,6 @@ TEST_F(PlayerPageTest, AWorkWhoseLoadFailedStopsSpinningAndPlaysFromPlayOnceTheS
         gaveUp.body = "<html>504 Gateway Time-out</html>";
         return gaveUp;
     });
-    makeCurrent(post("1", "11"));
-    KPlayer::defaultPlayer()->play();
-    ASSERT_TRUE(waitUntil([&] { return mp()->playbackState() == media::MoviePlayer::kStatePlaying; }));
-
     fnd::Scheduler::instance().useTestClock();
     makeCurrent(post("2", "22"));
     ASSERT_TRUE(open());
