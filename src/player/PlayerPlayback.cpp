@@ -202,8 +202,9 @@ void PlayerPlayback::fadeSymbolsAfterStop(bool offerPlay) {
                     if (!self || !self->hasViews())
                         return;
                     self->animationFinished_ = true;
+                    // A work that plays needs no spinner; one still loading to play keeps it.
                     media::MoviePlayer *mp = self->moviePlayer();
-                    if (mp && mp->playbackState() == media::MoviePlayer::kStatePlaying)
+                    if (mp && mp->playbackState() == media::MoviePlayer::kStatePlaying && playsWithoutWaiting(mp->loadState()))
                         self->playerIndicatorView_->setHidden(true);
                 });
         });

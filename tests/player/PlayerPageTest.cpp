@@ -228,9 +228,9 @@ TEST_F(PlayerPageTest, AWorkThatPlayedToItsEndIsOfferedAgainAndPlaysFromItsStart
     EXPECT_DOUBLE_EQ(p->screenPlayImage()->alpha(), 0.0);
 }
 
-// A work opens and the server goes silent, its answer, when it comes, a failure: the page spins
-// while it waits, then stops spinning and offers ▶, and a tap on ▶ asks the server for the work
-// again and plays it, the server being back.
+// A work opened by its id (as from a list of works) and the server goes silent on its sound, its
+// answer, when it comes, a failure: the page spins while it waits, then stops spinning and offers
+// ▶, and a tap on ▶ asks the server for the work again and plays it, the server being back.
 TEST_F(PlayerPageTest, AWorkWhoseLoadFailedStopsSpinningAndPlaysFromPlayOnceTheServerIsBack) {
     QFile tone(pt::mediaFixture("tone.m4a"));
     ASSERT_TRUE(tone.open(QIODevice::ReadOnly));
@@ -238,7 +238,7 @@ TEST_F(PlayerPageTest, AWorkWhoseLoadFailedStopsSpinningAndPlaysFromPlayOnceTheS
     std::shared_ptr<pt::ReplyGate> silence = makeGate();
     auto asked = std::make_shared<std::atomic<int>>(0);   // for this work
     server->setRoute("GET", "/api/content/url/song", [silence, asked, sound](const sv::dev::DevServer::Request &r) {
-        if (r.queryValue("fcid") != "22" || asked->fetch_add(1) > 0)
+        if (r.queryValue("fcid") != "501" || asked->fetch_add(1) > 0)
             return sv::dev::DevServer::fileReply(sound, "audio/mp4");
         silence->pass();
         sv::dev::DevServer::Reply gaveUp;   // what a gateway says of a server that did not answer
@@ -248,8 +248,7 @@ TEST_F(PlayerPageTest, AWorkWhoseLoadFailedStopsSpinningAndPlaysFromPlayOnceTheS
         return gaveUp;
     });
     fnd::Scheduler::instance().useTestClock();
-    makeCurrent(post("2", "22"));
-    ASSERT_TRUE(open());
+    ASSERT_TRUE(open(fnd::Value{{"tid", QString("1001")}}));
     PlayerViewController *p = page();
     ASSERT_TRUE(waitUntil([&] { return silence->reached(); }));
     advance(1.5);
