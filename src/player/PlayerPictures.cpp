@@ -9,8 +9,8 @@ const QStringList &PlayerPictures::names() {
         "default_bg", "default_bg.png", "weibo_new_background", "pyxPullRefreshBackground", "weibo_auth_small",
         "weibo_comment_sign", "userInfo_arrow", "userInfo_message", "userInfo_listen", "blueArrow.png",
         "MessageEntryBackground.png", "widgets/avatar_default", "player_title_arrow", "player_more", "player_list",
-        "player_head_ring", "player_screen_play", "player_screen_pause", "progress_thumb.png", "player_prev",
-        "player_play", "player_pause", "player_next", "player_disfav.png", "player_fav.png", "player_comment",
+        "player_head_ring", "player_album", "player_screen_play", "player_screen_pause", "progress_thumb.png",
+        "player_prev", "player_play", "player_pause", "player_next", "player_disfav.png", "player_fav.png", "player_comment",
         "player_share", "player_sing", "player_focus@2x", "player_focus_clicked@2x", "player_pulldown", "nav_back", "nav_bg", "defaultImage",
         "weibo_female_small", "weibo_male_small", "AccompanyInfo_favourited"};
     return list;

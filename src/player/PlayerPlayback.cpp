@@ -1,6 +1,7 @@
 #include "PlayerPlayback.h"
 
 #include "PlayerViewController.h"
+#include "PlayerPostDisplay.h"
 
 #include "AccompanyDownload.h"
 #include "Account.h"
@@ -88,6 +89,7 @@ void PlayerPlayback::readCurrentPlay() {
         startTimer();
         return;
     }
+    page_.display_->showPhotoCount(0);   // the last work's album is not this one's
     if (!isVideoWeibo())
         page_.doAction(PlayerViewController::kAlbumRequest);
     page_.updateView();
@@ -200,8 +202,9 @@ void PlayerPlayback::fadeSymbolsAfterStop(bool offerPlay) {
                     if (!self || !self->hasViews())
                         return;
                     self->animationFinished_ = true;
+                    // A work that plays needs no spinner; one still loading to play keeps it.
                     media::MoviePlayer *mp = self->moviePlayer();
-                    if (mp && mp->playbackState() == media::MoviePlayer::kStatePlaying)
+                    if (mp && mp->playbackState() == media::MoviePlayer::kStatePlaying && playsWithoutWaiting(mp->loadState()))
                         self->playerIndicatorView_->setHidden(true);
                 });
         });
@@ -228,10 +231,14 @@ void PlayerPlayback::onPlayerEvent(const fnd::Notification &notification) {
         applyLoadState(mp ? mp->loadState() : 0);
     } else if (name == QLatin1String(media::MoviePlayer::kPlaybackDidFinishNotification)) {
         page_.screenPlayImage_->setAlpha(1);
-        // A work that cannot be played (gone from the server, unreadable) says so.
+        // A work that cannot be played (gone from the server, unreadable, a server that did not
+        // answer) says so, stops waiting for it and offers ▶, which asks for it again.
         if (notification.userInfo.value(QString::fromLatin1(media::MoviePlayer::kFinishReasonKey)).toInt64() ==
-            media::MoviePlayer::kFinishError)
+            media::MoviePlayer::kFinishError) {
+            page_.isHidenSignView_ = true;
+            page_.playerIndicatorView_->setHidden(true);
             page_.toast(QStringLiteral("播放失败，请稍后再试"));
+        }
     } else if (name == QLatin1String(media::MoviePlayer::kPlaybackStateDidChangeNotification)) {
         applyPlaybackState(mp ? mp->playbackState() : 0);
     } else if (name == QLatin1String("kplayer_source_changed")) {
@@ -261,13 +268,14 @@ void PlayerPlayback::applyLoadState(int load) {
     }
 }
 
-void PlayerPlayback::followLoadState(int load) {
+void PlayerPlayback::followLoadState(int load, bool playing) {
     // Load events tell only changes: a page that opens on a work the player has already loaded
-    // hears none, so it starts from what the player holds.
+    // hears none, so it starts from what the player holds; one that opens on a work still
+    // loading to play spins until it plays or fails.
     const bool loaded = playsWithoutWaiting(load);
     page_.isHidenSignView_ = loaded;
-    if (loaded)
-        page_.playerIndicatorView_->setHidden(true);
+    if (loaded || playing)
+        page_.playerIndicatorView_->setHidden(loaded);
 }
 
 void PlayerPlayback::applyPlaybackState(int state) {
@@ -289,11 +297,17 @@ void PlayerPlayback::applyPlaybackState(int state) {
         page_.processSlider_->setEnabled(true);
         page_.screenPlayImage_->setAlpha(0);
         // Playing what was loaded before the page listened brings no load event: the spinner and
-        // the cover go as that event would have made them go.
+        // the cover go as that event would have made them go. Playing what is still loading
+        // waits for it with the spinner turning (once the symbols' fade has ended).
         media::MoviePlayer *mp = page_.moviePlayer();
         const int load = mp ? mp->loadState() : 0;
-        if (playsWithoutWaiting(load))
+        if (playsWithoutWaiting(load)) {
             applyLoadState(load);
+        } else {
+            page_.isHidenSignView_ = false;
+            if (page_.animationFinished_)
+                page_.playerIndicatorView_->setHidden(false);
+        }
         break;
     }
     case media::MoviePlayer::kStatePaused:
@@ -370,6 +384,11 @@ void PlayerPlayback::controlPlayOrPause() {
     } else if (state == media::MoviePlayer::kStateStopped || state == media::MoviePlayer::kStatePaused ||
                state == media::MoviePlayer::kStateInterrupted) {
         mp->play();
+        // A work not loaded (its load failed, so play asked for it again) waits for it again.
+        if (!playsWithoutWaiting(mp->loadState())) {
+            page_.isHidenSignView_ = false;
+            page_.playerIndicatorView_->setHidden(false);
+        }
         page_.event(QStringLiteral("Playsong"), QStringLiteral("playerVC_playsong"));
         page_.m_lyricView->setHidden(false);
         page_.playTimeView_->setHidden(true);

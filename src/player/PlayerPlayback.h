@@ -29,8 +29,9 @@ public:
     void fadeVideoCover();
     void onPlayerEvent(const fnd::Notification &notification);
     void applyLoadState(int load);
-    // Sets the spinner's rule from the player's present load state, without a load event.
-    void followLoadState(int load);
+    // Sets the spinner's rule from the player's present load state, without a load event; a
+    // work that is to play (`playing`) and not yet loaded shows the spinner at once.
+    void followLoadState(int load, bool playing);
     void applyPlaybackState(int state);
     void startTimer();
     void closeTimer();

@@ -270,6 +270,7 @@ void PlayerPostDisplay::doAction(int kind) {
         if (uid.isEmpty())
             return;
         // The album of an earlier item must not land on this one: its request goes with it.
+        showPhotoCount(0);
         page_.m_photoList = std::make_unique<PhotoList>();
         page_.m_photoList->setUid(uid);
         page_.m_photoList->initWithObserverContext(&page_, context, observe);
@@ -326,9 +327,10 @@ void PlayerPostDisplay::onRequestStatus(int kind, int status) {
         if (status == 3) {
             page_.photoHasLoad_ = true;
             loadPhotos();
-            page_.photosNumberLabel_->setText(QString::number(page_.m_photoList->bimages() ? page_.m_photoList->bimages()->size() : 0));
+            showPhotoCount(page_.m_photoList->bimages() ? int(page_.m_photoList->bimages()->size()) : 0);
         } else {
             page_.photoHasLoad_ = false;
+            showPhotoCount(0);
             page_.toast(ContextError::errorString(page_.m_photoList->error().code()));
         }
         return;
@@ -390,6 +392,12 @@ void PlayerPostDisplay::loadPhotos() {
     if (!page_.m_photoList)
         return;
     page_.backgroundView_->loadPhotos(page_.m_photoList->bimages().value_or(QList<Photo>()));
+}
+
+void PlayerPostDisplay::showPhotoCount(int count) {
+    // No count on the picture without photos behind it: a bare "0" reads as nothing to a person.
+    page_.photosNumberLabel_->setText(QString::number(count));
+    page_.albumButton_->setHidden(count <= 0);
 }
 
 void PlayerPostDisplay::performTransition() { page_.backgroundView_->performTransition(); }

@@ -32,6 +32,8 @@ public:
     // are the shown work's.
     void takeCounts(const fnd::Value &counts);
     void loadPhotos();
+    // The album button: the glyph and the count, hidden while the shown work has no photos.
+    void showPhotoCount(int count);
     void performTransition();
     void openAlbum();
     void scrollViewDidScroll(ui::ScrollView *scrollView);

@@ -275,15 +275,21 @@ void PlayerViewController::buildViews() {
     combyCricleImageView_->setUserInteractionEnabled(false);
     combyCricleImageView_->setHidden(true);
     singerInfoView_->addSubview(combyCricleImageView_);
-    auto *albumButton = new ui::Button(QRectF(w - 70, 10, 60, 26));
-    albumButton->setBackgroundColor(QColor(0, 0, 0, 110));
-    albumButton->layer()->setCornerRadius(13);
-    albumButton->addTarget(this, [this](ui::Control *) { openAlbum(); }, ui::ControlEventTouchUpInside);
-    headView_->addSubview(albumButton);
-    photosNumberLabel_ = makeLabel(albumButton->bounds(), 12, Qt::white, ui::TextAlignment::Center);
+    // The album: a camera glyph and the number of photos on a dark pill, shown once the album
+    // has come with photos in it (showPhotoCount).
+    albumButton_ = new ui::Button(QRectF(w - 70, 10, 60, 26));
+    albumButton_->setBackgroundColor(QColor(0, 0, 0, 110));
+    albumButton_->layer()->setCornerRadius(13);
+    albumButton_->addTarget(this, [this](ui::Control *) { openAlbum(); }, ui::ControlEventTouchUpInside);
+    albumButton_->setHidden(true);
+    headView_->addSubview(albumButton_);
+    albumIcon_ = new ui::ImageView(QRectF(9, 5, 16, 16));
+    albumIcon_->setImage(ui::Image::named(QStringLiteral("player_album")));
+    albumIcon_->setUserInteractionEnabled(false);
+    albumButton_->addSubview(albumIcon_);
+    photosNumberLabel_ = makeLabel(QRectF(25, 0, 31, 26), 12, Qt::white, ui::TextAlignment::Center);
     photosNumberLabel_->setUserInteractionEnabled(false);
-    photosNumberLabel_->setText(QStringLiteral("0"));
-    albumButton->addSubview(photosNumberLabel_);
+    albumButton_->addSubview(photosNumberLabel_);
 
     lybackView_ = new ui::View(QRectF(w, 0, w, cover));
     lybackView_->setBackgroundColor(Qt::black);
@@ -506,7 +512,7 @@ void PlayerViewController::viewWillAppear(bool animated) {
     media::MoviePlayer *mp = moviePlayer();
     const int state = mp ? mp->playbackState() : media::MoviePlayer::kStateStopped;
     if (mp)
-        playback_->followLoadState(mp->loadState());
+        playback_->followLoadState(mp->loadState(), state == media::MoviePlayer::kStatePlaying);
     if (state == media::MoviePlayer::kStateStopped) {
         // Not playing (a work that played to its end, or nothing started yet): the page offers
         // play, and a tap plays the work from its start.

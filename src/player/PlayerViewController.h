@@ -188,6 +188,8 @@ public:
     UIAsyncImageView *userHeadImageView() const { return userHeadImageView_; }
     UIAsyncImageView *combinHeadImageView() const { return combinHeadImageView_; }
     ui::Label *photosNumberLabel() const { return photosNumberLabel_; }
+    ui::Button *albumButton() const { return albumButton_; }
+    ui::ImageView *albumIcon() const { return albumIcon_; }
     ui::Label *favNumberLabel() const { return favNumberLabel_; }
     ui::Label *commentNumberLabel() const { return commentNumberLabel_; }
     ui::Label *forwardNumberLabel() const { return forwardNumberLabel_; }
@@ -300,6 +302,8 @@ private:
     UIAsyncImageView *combinHeadImageView_ = nullptr;
     ui::ImageView *combyCricleImageView_ = nullptr;
     ui::Label *photosNumberLabel_ = nullptr;
+    ui::Button *albumButton_ = nullptr;
+    ui::ImageView *albumIcon_ = nullptr;
     ui::ImageView *screenPlayImage_ = nullptr;
     ui::ImageView *screenPauseImage_ = nullptr;
     ui::ActivityIndicatorView *playerIndicatorView_ = nullptr;

@@ -165,7 +165,7 @@ RecordRoomNib::RecordRoomNib(ui::View *rootView) : root(rootView) {
     m_timeLabelEscaped2 = label(sliderHolder, QRectF(8, 12, 48, 16), 12, ui::TextAlignment::Left, QStringLiteral("00:00"));
     playSliderView = new KUISlider(QRectF(60, 10, 200, 20));
     sliderHolder->addSubview(playSliderView);
-    m_timeLabelLeft2 = label(sliderHolder, QRectF(264, 12, 48, 16), 12, ui::TextAlignment::Right, QStringLiteral("00:00"));
+    m_timeLabelLeft2 = label(sliderHolder, QRectF(264, 12, 48, 16), 12, ui::TextAlignment::Right, QStringLiteral("-00:00"));
 
     previewControls = new ui::View(QRectF(0, h - 100, 320, 100));
     uploadView->addSubview(previewControls);

@@ -85,6 +85,8 @@ QString RecordRoomViewControllerV5::clockText(int seconds) {
     return QString::asprintf("%02d:%02d", seconds / 60, seconds % 60);
 }
 
+QString RecordRoomViewControllerV5::timeLeftText(int seconds) { return QStringLiteral("-") + clockText(seconds); }
+
 namespace {
 
 // The texts behind the app's localized keys.
@@ -334,7 +336,7 @@ void RecordRoomViewControllerV5::viewDidAppear(bool animated) {
     }
     ImageCache::sharedImageCache().clearMemory();
     nib_->recordButton->setEnabled(false);
-    nib_->m_timeLabelLeft->setText(QStringLiteral("-") + clockText(int(length(0))));
+    nib_->m_timeLabelLeft->setText(timeLeftText(int(length(0))));
     nib_->m_timeLabelEscaped->setText(QStringLiteral("00:00"));
     QPointer<RecordRoomViewControllerV5> self(this);
     DeviceAccess::accessMicphontFinishedBlock([self](bool granted) {
@@ -746,7 +748,7 @@ void RecordRoomViewControllerV5::reRecord() {
     n.m_lyricView->setSchedule(0);
     engine_->stop();
     n.m_timeLabelEscaped->setText(QStringLiteral("00:00"));
-    n.m_timeLabelLeft->setText(QStringLiteral("-") + clockText(int(length(0))));
+    n.m_timeLabelLeft->setText(timeLeftText(int(length(0))));
     stopScheduleTimer();
     isPauseNow_ = false;
     // A start still waiting from the take being thrown away must not start (or stop) the next.

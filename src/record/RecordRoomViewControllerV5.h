@@ -194,6 +194,8 @@ private:
     static constexpr const char *kTagTips = "tips";
     // Whole seconds as "%02d:%02d" (minutes, seconds).
     static QString clockText(int seconds);
+    // The time left of a take, as the clocks beside the sliders show it: "-" before the clock.
+    static QString timeLeftText(int seconds);
     static void recordToast(const QString &text);
 
     // The screen's views were destroyed before the screen: stops what could still reach them.

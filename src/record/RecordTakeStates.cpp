@@ -222,7 +222,7 @@ void RecordTakeStates::stoppedHandling() {
         n.m_timeLabelEscaped2->setText(QStringLiteral("00:00"));
         n.m_lyricView->setSchedule(0);
         n.playSliderView->setValue(0);
-        n.m_timeLabelLeft2->setText(RecordRoomViewControllerV5::clockText(int(page_.length(1))));
+        n.m_timeLabelLeft2->setText(RecordRoomViewControllerV5::timeLeftText(int(page_.length(1))));
         if (page_.isVideoRecord_)
             page_.video_->previewRewind();
         break;
@@ -330,10 +330,10 @@ void RecordTakeStates::updateSchedule() {
     const int elapsed = int(t);
     if (page_.status_ == RecordRoomViewControllerV5::kPreview) {
         n.m_timeLabelEscaped2->setText(RecordRoomViewControllerV5::clockText(elapsed));
-        n.m_timeLabelLeft2->setText(RecordRoomViewControllerV5::clockText(int(page_.length(1)) - elapsed));
+        n.m_timeLabelLeft2->setText(RecordRoomViewControllerV5::timeLeftText(int(page_.length(1)) - elapsed));
     } else if (page_.status_ == RecordRoomViewControllerV5::kRecording) {
         n.m_timeLabelEscaped->setText(RecordRoomViewControllerV5::clockText(elapsed));
-        n.m_timeLabelLeft->setText(QStringLiteral("-") + RecordRoomViewControllerV5::clockText(int(page_.length(0)) - elapsed));
+        n.m_timeLabelLeft->setText(RecordRoomViewControllerV5::timeLeftText(int(page_.length(0)) - elapsed));
     }
 }
 

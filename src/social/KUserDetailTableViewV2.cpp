@@ -1,7 +1,9 @@
 #include "KUserDetailTableViewV2.h"
 
 #include "AppLog.h"
+#include "BlankNotice.h"
 #include "KTableDelegate.h"
+#include "Label.h"
 #include "ScrollView.h"
 #include "ScrollViewDelegate.h"
 
@@ -14,6 +16,30 @@ KUserDetailTableViewV2::KUserDetailTableViewV2(const QRectF &frame) : KAccompany
 void KUserDetailTableViewV2::reloadData() {
     setTailViewWithStyle(-1);
     KAccompanyWeiboTableView::reloadData();
+    placeEmptyNote();
+}
+
+void KUserDetailTableViewV2::setEmptyNote(const QString &text) {
+    emptyText_ = text;
+    placeEmptyNote();
+}
+
+void KUserDetailTableViewV2::placeEmptyNote() {
+    const bool show = !emptyText_.isEmpty() && sourceData().empty();
+    if (!show) {
+        if (emptyNote_)
+            emptyNote_->setHidden(true);
+        return;
+    }
+    const QRectF place(0, rectForSection(kPostSection).top(), width(), 60);
+    if (!emptyNote_) {
+        emptyNote_ = new BlankNotice(place, emptyText_, 18);
+        emptyNote_->setAutoresizingMask(ui::FlexibleWidth);
+        addSubview(emptyNote_);
+    }
+    emptyNote_->setFrame(place);
+    emptyNote_->label()->setText(emptyText_);
+    emptyNote_->setHidden(false);
 }
 
 int KUserDetailTableViewV2::numberOfRowsInSection(ui::TableView *, int section) {

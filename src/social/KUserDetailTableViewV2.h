@@ -11,6 +11,7 @@
 #include <memory>
 
 class Account;
+class BlankNotice;
 namespace ui {
 class ScrollView;
 }
@@ -33,6 +34,11 @@ public:
     ui::ScrollView *userDeatilViewMySongs = nullptr;
     ui::View *userProductSignView = nullptr;
 
+    // What the posts section says when the user has none (empty: nothing, as while they load):
+    // a grey line under the caption in place of the rows.
+    void setEmptyNote(const QString &text);
+    BlankNotice *emptyNote() const { return emptyNote_; }
+
     void reloadData() override;
     int numberOfSectionsInTableView(ui::TableView *) override { return kSections; }
     int numberOfRowsInSection(ui::TableView *, int section) override;
@@ -51,5 +57,9 @@ protected:
     void deleted() override;
 
 private:
+    void placeEmptyNote();
+
     std::shared_ptr<Account> account_;
+    QString emptyText_;
+    BlankNotice *emptyNote_ = nullptr;   // a subview: it scrolls with the rows' place
 };

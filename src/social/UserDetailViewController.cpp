@@ -318,7 +318,9 @@ void UserDetailViewController::onPostsStatus(int status, bool firstPage) {
     if (firstPage) {
         m_allWeiboList.clear();
         m_allWeiboList.insert(m_allWeiboList.end(), page.begin(), page.end());
-        // An empty reply empties the list on screen too.
+        // An empty reply empties the list on screen too, and the list says it has no works.
+        if (table_)
+            table_->setEmptyNote(ZoneText::localized(QStringLiteral("Product Count Is Zero")));
         reloadPosts();
         if (isOwnAccount() && isMyZone_ && !page.empty()) {
             WeiBoList cached;

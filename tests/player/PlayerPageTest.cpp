@@ -13,12 +13,14 @@
 #include "LyricScrollView.h"
 #include "MoviePlayer.h"
 #include "NotificationCenter.h"
+#include "PhotoList.h"
 #include "PhotoSlideshow.h"
 #include "PlayItems.h"
 #include "PlayList.h"
 #include "PlayerScreenEnv.h"
 #include "PlayerViewController.h"
 #include "ScrollView.h"
+#include "Scheduler.h"
 #include "Screenshot.h"
 #include "Slider.h"
 #include "TestSupport.h"
@@ -31,10 +33,12 @@
 #include "Window.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QImage>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -224,6 +228,51 @@ TEST_F(PlayerPageTest, AWorkThatPlayedToItsEndIsOfferedAgainAndPlaysFromItsStart
     EXPECT_DOUBLE_EQ(p->screenPlayImage()->alpha(), 0.0);
 }
 
+// A work opened by its id (as from a list of works) and the server goes silent on its sound, its
+// answer, when it comes, a failure: the page spins while it waits, then stops spinning and offers
+// ▶, and a tap on ▶ asks the server for the work again and plays it, the server being back.
+TEST_F(PlayerPageTest, AWorkWhoseLoadFailedStopsSpinningAndPlaysFromPlayOnceTheServerIsBack) {
+    QFile tone(pt::mediaFixture("tone.m4a"));
+    ASSERT_TRUE(tone.open(QIODevice::ReadOnly));
+    const QByteArray sound = tone.readAll();
+    std::shared_ptr<pt::ReplyGate> silence = makeGate();
+    auto asked = std::make_shared<std::atomic<int>>(0);   // for this work
+    server->setRoute("GET", "/api/content/url/song", [silence, asked, sound](const sv::dev::DevServer::Request &r) {
+        if (r.queryValue("fcid") != "501" || asked->fetch_add(1) > 0)
+            return sv::dev::DevServer::fileReply(sound, "audio/mp4");
+        silence->pass();
+        sv::dev::DevServer::Reply gaveUp;   // what a gateway says of a server that did not answer
+        gaveUp.status = 504;
+        gaveUp.contentType = "text/html";
+        gaveUp.body = "<html>504 Gateway Time-out</html>";
+        return gaveUp;
+    });
+    fnd::Scheduler::instance().useTestClock();
+    ASSERT_TRUE(open(fnd::Value{{"tid", QString("1001")}}));
+    PlayerViewController *p = page();
+    ASSERT_TRUE(waitUntil([&] { return silence->reached(); }));
+    advance(1.5);
+    EXPECT_FALSE(p->playerIndicatorView()->isHidden()) << "no spinner while the server is silent";
+
+    silence->open();
+    ASSERT_TRUE(waitUntil([&] { return toast() == "播放失败，请稍后再试"; }));
+    advance(1.5);   // the symbols' fades
+    EXPECT_TRUE(p->playerIndicatorView()->isHidden()) << "still spinning over a work that failed to load";
+    EXPECT_DOUBLE_EQ(p->screenPlayImage()->alpha(), 1.0) << "play is not offered again";
+    ui::Screenshot::save(window, pt::artifact("player_after_a_failed_load.png"));
+    ASSERT_EQ(asked->load(), 1);
+
+    uitest::tapView(p->screenPlayImage());
+    EXPECT_FALSE(p->playerIndicatorView()->isHidden()) << "no spinner while the work is asked for again";
+    ASSERT_TRUE(waitUntil([&] { return asked->load() > 1; })) << "play sent no new request";
+    ASSERT_TRUE(waitUntil([&] {
+        return mp()->playbackState() == media::MoviePlayer::kStatePlaying &&
+               (mp()->loadState() & media::MoviePlayer::kLoadPlayable) != 0;
+    }));
+    EXPECT_TRUE(p->playerIndicatorView()->isHidden()) << "spinning over the work that plays";
+    EXPECT_DOUBLE_EQ(p->screenPlayImage()->alpha(), 0.0);
+}
+
 TEST_F(PlayerPageTest, TicksWithoutATimeGiveLyricPositionZeroAndEveryFiftiethStepsTheSlideshow) {
     EXPECT_EQ(PlayerViewController::timeText(0), "00:00");
     EXPECT_EQ(PlayerViewController::timeText(59), "00:59");
@@ -347,7 +396,10 @@ TEST_F(PlayerPageTest, AnEmptyPlayListShowsZerosAndDisablesEveryButton) {
     EXPECT_EQ(p->favNumberLabel()->text(), "0");
 }
 
-TEST_F(PlayerPageTest, TheAlbumCountsItsPhotosAndAnEmptyAlbumSaysSo) {
+// The album button on the cover: the camera glyph and the number of photos, or nothing at all
+// for a work whose singer has none (never a bare count on the picture); a tap opens the album.
+TEST_F(PlayerPageTest, TheAlbumButtonShowsItsGlyphAndCountOnlyWithPhotosAndATapOpensThem) {
+    fnd::Scheduler::instance().useTestClock();
     reply("content.album.user_album",
           R"({"result":{"images":[{"url":"/a/1.jpg","pid":"1"},{"url":"/a/2.jpg","pid":"2"},{"url":"/a/3.jpg","pid":"3"}],
               "simages":[{"url":"/a/1s.jpg","pid":"1"},{"url":"/a/2s.jpg","pid":"2"},{"url":"/a/3s.jpg","pid":"3"}]}})");
@@ -355,10 +407,16 @@ TEST_F(PlayerPageTest, TheAlbumCountsItsPhotosAndAnEmptyAlbumSaysSo) {
     ASSERT_TRUE(open());
     PlayerViewController *p = page();
     ASSERT_TRUE(waitUntil([&] { return p->photoHasLoad(); }));
+    EXPECT_TRUE(p->albumButton()->isVisible());
+    EXPECT_EQ(p->albumIcon()->image().name(), "player_album");
+    EXPECT_FALSE(p->albumIcon()->image().isNull()) << "the album glyph is not among the pictures";
     EXPECT_EQ(p->photosNumberLabel()->text(), "3");
+    EXPECT_LE(p->albumIcon()->frame().right(), p->photosNumberLabel()->frame().left()) << "the glyph covers the count";
     EXPECT_EQ(p->slideshow()->imageViews().size(), 2);
     EXPECT_EQ(p->slideshow()->photos().size(), 3);
-    p->openAlbum();
+    advance(3.0);   // the headset tip over the top of the page comes and goes
+    ui::Screenshot::save(window, pt::artifact("player_album_button.png"));
+    uitest::tapView(p->albumButton());
     ASSERT_TRUE(KBaseViewController::lastPushed);
     auto *viewer = qobject_cast<KBaseViewController *>(KBaseViewController::lastPushed.data());
     ASSERT_TRUE(viewer);
@@ -366,10 +424,15 @@ TEST_F(PlayerPageTest, TheAlbumCountsItsPhotosAndAnEmptyAlbumSaysSo) {
     EXPECT_EQ(viewer->screenSetup().value("titleName").toString(), "3张");
     EXPECT_EQ(viewer->screenSetup().value("imagesArray").count(), 3);
 
+    // The next work's singer has no photos: no button, no count, on its cover.
     reply("content.album.user_album", R"({"result":{"images":[],"simages":[]}})");
     makeCurrent(post("2", "22"));
     p->readCurrentPlay();
-    ASSERT_TRUE(waitUntil([&] { return p->photoHasLoad() && p->photosNumberLabel()->text() == "0"; }));
+    ASSERT_TRUE(p->photoList());
+    ASSERT_TRUE(pt::requestEnded(*p->photoList()));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(p->photoHasLoad());
+    EXPECT_FALSE(p->albumButton()->isVisible()) << "the count of an empty album shows as " << p->photosNumberLabel()->text().toStdString();
     p->openAlbum();
     EXPECT_EQ(toast(), "相册为空");
 }

@@ -352,6 +352,41 @@ TEST_F(OlderPostDetailTest, ThePlayerEndSetsTheSliderAndTimeAndAPlayStartsAgain)
     centre.post(QString::fromLatin1(media::MoviePlayer::kPlaybackDidFinishNotification), nullptr);
 }
 
+// The server's gateway gives up on the work as the page opens: the buffering note goes, and a
+// tap on play asks the server for the work again and plays it, the server being back.
+TEST_F(OlderPostDetailTest, AWorkWhoseLoadFailedPlaysFromThePlayButtonOnceTheServerIsBack) {
+    const QString song = QStringLiteral("/api/content/url/song");
+    server_->setRoute("GET", song, [](const sv::dev::DevServer::Request &) {
+        sv::dev::DevServer::Reply gaveUp;
+        gaveUp.status = 504;
+        gaveUp.contentType = "text/html";
+        gaveUp.body = "<html>504 Gateway Time-out</html>";
+        return gaveUp;
+    });
+    WeiboDetailViewControllerV2 *s = open(post(QStringLiteral("34")));
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return s->isPlayFinished();
+    }, 20));
+    EXPECT_TRUE(s->busyLabel()->isHidden()) << "still buffering a work that failed to load";
+    EXPECT_EQ(s->playButton()->imageForState(ui::ControlStateNormal).name(), QStringLiteral("play"));
+
+    server_->removeRoute("GET", song);   // the server answers again
+    const auto asked = sv::test::requestsTo(*server_, song).size();
+    uitest::tapView(s->playButton());
+    EXPECT_FALSE(s->busyLabel()->isHidden()) << "no note while the work is asked for again";
+    ASSERT_TRUE(sv::test::waitUntil([&] { return sv::test::requestsTo(*server_, song).size() > asked; }, 20))
+        << "play sent no new request";
+    media::MoviePlayer *player = KPlayer::defaultPlayer()->player();
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        fnd::drainMainQueue();
+        return player->playbackState() == media::MoviePlayer::kStatePlaying &&
+               (player->loadState() & media::MoviePlayer::kLoadPlayable) != 0;
+    }, 20));
+    EXPECT_TRUE(s->busyLabel()->isHidden());
+    EXPECT_EQ(s->playButton()->titleForState(ui::ControlStateNormal), QStringLiteral("暂停"));
+}
+
 TEST_F(OlderPostDetailTest, TheAlbumFeedsTheSlideshowAndThePhotoBrowser) {
     WeiboDetailViewControllerV2 *s = open(post(QStringLiteral("33"), QStringLiteral("4040")));
     ASSERT_TRUE(sv::test::waitUntil([&] {

@@ -236,12 +236,37 @@ TEST_F(RecordScreenTest, PlayerStatusesDriveModePageButtonsAndTimer) {
         EXPECT_EQ(Screen::isScheduleTimerRunning(), c.timer);
     }
     EXPECT_EQ(n.m_timeLabelEscaped2->text(), "00:00");
-    EXPECT_EQ(n.m_timeLabelLeft2->text(), "00:05");   // the take's length, without a minus
+    EXPECT_EQ(n.m_timeLabelLeft2->text(), "-00:05");   // the whole take left to hear
     EXPECT_EQ(n.recordButton2->imageForState(0).name(), "player_play");
     // Play again after the end previews from the start.
     const int plays = player->count("play");
     screen->onButtonClick(n.recordButton2);
     EXPECT_EQ(player->count("play"), plays + 1);
+}
+
+// The preview's clocks read as the recording's: the time heard on the left, the time left on the
+// right with its minus, so "00:03 … -00:02" is a 5-second take three seconds in.
+TEST_F(RecordScreenTest, ThePreviewsRightClockReadsTheTimeLeftWithAMinus) {
+    open();
+    RecordRoomNib &n = *screen->nib();
+    step(3.0);
+    announce(PlayerProtocol::kRecording);
+    writeMix();
+    announce(PlayerProtocol::kEnded);
+    ASSERT_EQ(screen->m_status(), Screen::kPreview);
+    announce(PlayerProtocol::kStopped);
+    EXPECT_EQ(n.m_timeLabelLeft2->text(), "-00:05");
+
+    const int plays = player->count("play");
+    uitest::tapView(n.recordButton2);   // play the take again
+    ASSERT_EQ(player->count("play"), plays + 1);
+    announce(PlayerProtocol::kPlaying);
+    player->time = 3.2;
+    player->progress_ = 0.64f;
+    step(0.15);
+    EXPECT_EQ(n.m_timeLabelEscaped2->text(), "00:03");
+    EXPECT_EQ(n.m_timeLabelLeft2->text(), "-00:02");
+    ui::Screenshot::save(screen->view(), artifact("record_preview_clocks.png"));
 }
 
 TEST_F(RecordScreenTest, StatusesFromTheControlQueueAreHandledOnTheMainThread) {

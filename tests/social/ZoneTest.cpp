@@ -8,6 +8,7 @@
 #include "AlertView.h"
 #include "ApiTestSupport.h"
 #include "BarButtonItem.h"
+#include "BlankNotice.h"
 #include "BlackList.h"
 #include "Button.h"
 #include "DevServer.h"
@@ -601,6 +602,39 @@ TEST_F(ZoneTest, OnlyTheOwnZoneCachesItsPostsAndAnEmptyRefreshEmptiesTheList) {
     own->getReleaseWeiboRefresh();
     ASSERT_TRUE(waitUntil([&] { return own->allPosts().empty() && !own->weiboList()->isInFlight(); }));
     EXPECT_EQ(own->tableView()->numberOfRowsInSection(own->tableView(), KUserDetailTableViewV2::kPostSection), 0);
+}
+
+// A zone whose user has no works says so in words under the works' caption, where a person sees
+// it as the zone opens; a zone with works lists them and says nothing.
+TEST_F(ZoneTest, AZoneWithoutWorksSaysSoUnderItsCaption) {
+    struct Case {
+        const char *uid, *caption;
+        bool works;
+    };
+    for (const Case &c : {Case{"7", "她的作品", false}, Case{"1001", "她的作品", false}, Case{"42", "我的作品", true}}) {
+        SCOPED_TRACE(c.uid);
+        UserDetailViewController *zone = openZone(QString::fromLatin1(c.uid));
+        ASSERT_TRUE(zone);
+        KUserDetailTableViewV2 *table = zone->tableView();
+        if (c.works) {
+            ASSERT_TRUE(waitUntil([&] { return !zone->allPosts().empty(); }));
+            EXPECT_GT(table->numberOfRowsInSection(table, KUserDetailTableViewV2::kPostSection), 0);
+            EXPECT_TRUE(!table->emptyNote() || !table->emptyNote()->isVisible());
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return table->emptyNote() && table->emptyNote()->isVisible(); }))
+                << "an empty works list in a zone says nothing";
+            EXPECT_EQ(table->emptyNote()->text(), ZoneText::localized("Product Count Is Zero"));
+            ui::View::flushLayouts();
+            const QRectF seen = table->emptyNote()->label()->convertRectToView(table->emptyNote()->label()->bounds(), nullptr);
+            EXPECT_TRUE(window->bounds().contains(seen)) << "the note lies outside the window";
+            const QRectF caption = zone->m_signProductLabel->convertRectToView(zone->m_signProductLabel->bounds(), nullptr);
+            EXPECT_GE(seen.top(), caption.bottom()) << "the note is not under the caption";
+            savePng(QStringLiteral("zone_without_works_%1").arg(QLatin1String(c.uid)));
+        }
+        ASSERT_TRUE(waitUntil([&] { return zone->m_signProductLabel->text() == QString::fromUtf8(c.caption); }))
+            << zone->m_signProductLabel->text().toStdString();
+        nav->popViewControllerAnimated(false);
+    }
 }
 
 // The header pager's dots, the gift reminder that leaves once the strip passes it, the faces of

@@ -1,10 +1,10 @@
 // The player page's and the work page's pictures: the play-bar and action-bar glyphs (previous,
-// next, favourite in its two states and its flying heart, comment, share, sing), the cover's big
-// play and pause marks, the ring round the singers' faces, the follow and message buttons, the
-// title bar's glyphs (more, list, the title's small arrow, the pull-down handle), the work page's
-// arrow between the chorus faces, its listen mark and the signature bubble, and the picture a
-// share sends when a work has no cover. Flat shapes of our own, drawn at scale 2 into
-// images/player/.
+// next, favourite in its two states and its flying heart, comment, share, sing), the album's
+// glyph, the cover's big play and pause marks, the ring round the singers' faces, the follow and
+// message buttons, the title bar's glyphs (more, list, the title's small arrow, the pull-down
+// handle), the work page's arrow between the chorus faces, its listen mark and the signature
+// bubble, and the picture a share sends when a work has no cover. Flat shapes of our own, drawn
+// at scale 2 into images/player/.
 
 #include "Canvas2x.h"
 
@@ -146,6 +146,16 @@ void drawPlayerImages(const QString &imagesDir) {
         p.drawLine(QPointF(9, 25), QPointF(15, 20));
         for (int i = 0; i < 3; ++i)
             p.drawPoint(QPointF(10 + i * 5, 13));
+    });
+    // The album button's glyph beside its photo count, on the cover's dark pill.
+    savePlayer("player_album", {16, 16}, [](QPainter &p) {
+        p.setPen(roundPen(Qt::white, 1.4));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(1.5, 4, 13, 9.5), 2, 2);
+        p.drawEllipse(QPointF(8, 8.75), 2.6, 2.6);
+        p.drawLine(QPointF(5.5, 4), QPointF(6.5, 2.3));
+        p.drawLine(QPointF(6.5, 2.3), QPointF(9.5, 2.3));
+        p.drawLine(QPointF(9.5, 2.3), QPointF(10.5, 4));
     });
     savePlayer("player_share", {30, 30}, [](QPainter &p) {
         p.setPen(roundPen(kLight, 2));

@@ -831,9 +831,10 @@ void WeiboDetailViewControllerV2::onPlayClick(ui::Control *) {
     }
     if (playFinished_) {
         player->stop();
-        player->play();
+        player->play();   // a work whose load failed is asked for again
         playFinished_ = false;
         setPlayImage(true);
+        busyLabel_->setHidden(player->duration() > 0);
         return;
     }
     const int state = player->playbackState();

@@ -142,6 +142,7 @@ public:
     ui::Button *bottomButton(int tag) const;
     ui::Button *playButton() const { return m_playButton_; }
     ui::Label *leftTimeLabel() const { return leftTimeLabel_; }
+    ui::Label *busyLabel() const { return busyLabel_; }   // "缓冲中..." while the work loads
     // The work's address as the shared player is given it: its local copy, or its stream.
     QString workURL() const;
     ui::Slider *playerSlider() const { return playerSlider_; }

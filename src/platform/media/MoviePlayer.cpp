@@ -105,6 +105,12 @@ void MoviePlayer::finish(int reason, const QString &error) {
 }
 
 void MoviePlayer::setContentURL(const QString &url) {
+    d->url = url;
+    load();
+    post(kNowPlayingMovieDidChangeNotification);
+}
+
+void MoviePlayer::load() {
     d->timer.invalidate();
     d->stream.close();
     d->wantPlay = false;
@@ -112,13 +118,11 @@ void MoviePlayer::setContentURL(const QString &url) {
     d->durationPosted = false;
     d->stalled = false;
     d->error.clear();
-    d->url = url;
     setLoadState(kLoadUnknown);
     setState(kStateStopped);
-    post(kNowPlayingMovieDidChangeNotification);
-    if (url.isEmpty()) return;
-    const QUrl parsed(url);
-    const std::string target = parsed.isLocalFile() ? parsed.toLocalFile().toStdString() : url.toStdString();
+    if (d->url.isEmpty()) return;
+    const QUrl parsed(d->url);
+    const std::string target = parsed.isLocalFile() ? parsed.toLocalFile().toStdString() : d->url.toStdString();
     d->stream.openAsync(target);
     QPointer<MoviePlayer> self(this);
     d->timer.start(this, kTick, true, [self] {
@@ -195,8 +199,13 @@ void MoviePlayer::tick() {
 
 void MoviePlayer::play() {
     if (d->url.isEmpty() || d->state == kStatePlaying) return;
-    const int open = d->stream.openState();
-    if (open == StreamPlayback::kFailed) return;
+    int open = d->stream.openState();
+    if (open == StreamPlayback::kFailed) {
+        // Play after a failed load is a person trying again (the server may be back): the
+        // item is asked for anew and plays once it is loaded.
+        load();
+        open = d->stream.openState();
+    }
     if (open == StreamPlayback::kOpening) {
         d->wantPlay = true;
         setState(kStatePlaying);

@@ -4,8 +4,9 @@
 // view. Sound is the clock; the view asks for the picture due now (currentFrame()).
 //
 // Setting the content starts loading it at once (headers and the first buffers on a reader
-// thread); play() before it is loaded plays as soon as it is. What happens is told through the
-// process-wide notifications below (object: the player), posted on the main thread:
+// thread); play() before it is loaded plays as soon as it is, and play() after a failed load
+// loads the item again. What happens is told through the process-wide notifications below
+// (object: the player), posted on the main thread:
 //   duration available, now-playing item changed, load state changed, playback finished (user
 //   info "MPMoviePlayerPlaybackDidFinishReasonUserInfoKey": 0 ended, 1 error (with "error", the
 //   reason), 2 stopped by the app), playback state changed.
@@ -84,6 +85,8 @@ public:
     int framesShown() const;
 
 private:
+    // Opens the content afresh (a new read of it), stopped, with nothing of the last load kept.
+    void load();
     void onStreamEvent();
     void tick();
     void startStream();
