@@ -266,9 +266,8 @@ TEST_F(RoomGiftSignalTest, ATurnGivenUpAtTheCountDownIsNeitherScoredNorRanked) {
     SigPeer singer, listener;
     ASSERT_TRUE(singer.enter(sig.port(), sig.livesig(), "13", "1005"));
     ASSERT_TRUE(listener.enter(sig.port(), sig.livesig(), kMe, "1005"));
-    const QJsonObject ack = json(singer.command("cmd=reqmic&room=1005&bzid=" + bzid.toUtf8()));
-    ASSERT_EQ(ack.value("error").toInt(-1), 0);
-    ASSERT_FALSE(singer.waitForPush(QStringLiteral("openmic")).isEmpty());
+    const QJsonObject ack = singer.takeMic(QStringLiteral("1005"), "bzid=" + bzid.toUtf8());
+    ASSERT_FALSE(ack.isEmpty());
     ASSERT_FALSE(call("/api/content/live/buygift", "touid=13&gid=2&giftcount=3&rid=1005").contains("error"));
     ASSERT_FALSE(listener.waitForPush(QStringLiteral("gift")).isEmpty());
     ASSERT_EQ(json(singer.command("cmd=cancelmic&room=1005&action=1&mid=" + ack.value("mid").toString().toUtf8())).value("error").toInt(-1), 0);
@@ -299,17 +298,16 @@ TEST_F(RoomGiftSignalTest, OneAccountsLongSongNamesLeaveAMembersTurnRanked) {
     ASSERT_TRUE(flooder.enter(sig.port(), sig.livesig(), "13", "1005"));
     const QByteArray longName(60 * 1024, 'n');
     for (int i = 0; i < 150; ++i) {
-        const QJsonObject ack = json(flooder.command("cmd=reqmic&room=1005&bzid=" + QByteArray::number(990000 + i) + "&name=" + longName));
-        ASSERT_EQ(ack.value("error").toInt(-1), 0) << i;
-        ASSERT_FALSE(flooder.waitForPush(QStringLiteral("openmic")).isEmpty()) << i;
+        const QJsonObject ack = flooder.takeMic(QStringLiteral("1005"), "bzid=" + QByteArray::number(990000 + i) + "&name=" + longName);
+        ASSERT_FALSE(ack.isEmpty()) << i;
         ASSERT_EQ(json(flooder.command("cmd=media&room=1005&media=audio")).value("error").toInt(-1), 0);
         sig.advanceClock(1);
         ASSERT_EQ(json(flooder.command("cmd=cancelmic&room=1005&action=7&mid=" + ack.value("mid").toString().toUtf8())).value("error").toInt(-1), 0);
     }
 
     ASSERT_TRUE(member.enter(sig.port(), sig.livesig(), "12", "1005"));
-    const QJsonObject ack = json(member.command("cmd=reqmic&room=1005&bzid=" + bzid.toUtf8()));
-    ASSERT_FALSE(member.waitForPush(QStringLiteral("openmic")).isEmpty());
+    const QJsonObject ack = member.takeMic(QStringLiteral("1005"), "bzid=" + bzid.toUtf8());
+    ASSERT_FALSE(ack.isEmpty());
     ASSERT_EQ(json(member.command("cmd=media&room=1005&media=audio")).value("error").toInt(-1), 0);
     sig.advanceClock(20);
     ASSERT_EQ(json(member.command("cmd=cancelmic&room=1005&action=7&mid=" + ack.value("mid").toString().toUtf8())).value("error").toInt(-1), 0);
@@ -366,8 +364,8 @@ TEST_F(RoomGiftSignalTest, AnswersAskedAtOnceEachCountTheTurnJustSung) {
     sig.freezeClock();
     SigPeer singer;
     ASSERT_TRUE(singer.enter(sig.port(), sig.livesig(), "13", "1005"));
-    const QJsonObject ack = json(singer.command("cmd=reqmic&room=1005&bzid=" + bzid.toUtf8()));
-    ASSERT_FALSE(singer.waitForPush(QStringLiteral("openmic")).isEmpty());
+    const QJsonObject ack = singer.takeMic(QStringLiteral("1005"), "bzid=" + bzid.toUtf8());
+    ASSERT_FALSE(ack.isEmpty());
     ASSERT_EQ(json(singer.command("cmd=media&room=1005&media=audio")).value("error").toInt(-1), 0);
     sig.advanceClock(10);
     ASSERT_EQ(json(singer.command("cmd=cancelmic&room=1005&action=7&mid=" + ack.value("mid").toString().toUtf8())).value("error").toInt(-1), 0);

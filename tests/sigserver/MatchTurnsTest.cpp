@@ -125,9 +125,8 @@ TEST_F(MatchTurnsTest, ATurnsEndLeavesWhatWaitsUnwrittenAndARestartKeepsIt) {
 
     SigPeer singer;
     ASSERT_TRUE(singer.enter(sig.port(), kKey, QStringLiteral("12"), QStringLiteral("1005")));
-    const QJsonObject queued = json(singer.command("cmd=reqmic&room=1005&bzid=77&name=%E9%BA%A6%E7%94%B0%E8%BE%B9"));
-    ASSERT_EQ(queued.value("error").toInt(-1), 0);
-    ASSERT_FALSE(singer.waitForPush(QStringLiteral("openmic")).isEmpty());
+    const QJsonObject queued = singer.takeMic(QStringLiteral("1005"), "bzid=77&name=%E9%BA%A6%E7%94%B0%E8%BE%B9");
+    ASSERT_FALSE(queued.isEmpty());
     ASSERT_EQ(json(singer.command("cmd=media&room=1005&media=audio")).value("error").toInt(-1), 0);
     ASSERT_EQ(json(singer.command("cmd=cancelmic&room=1005&action=7&mid=" + queued.value("mid").toString().toUtf8())).value("error").toInt(-1), 0);
     ASSERT_EQ(json(api("cmd=storedturns&turns=former.1,former.2,former.3")).value("error").toInt(-1), 0);
