@@ -723,9 +723,10 @@ TEST_F(RoomFaceTest, MySongsScoreShowsInAMatchRoomOrSaysItFailed) {
     ASSERT_NE(room, nullptr);
     // The match results are the API server's state (its seeded match turns).
     ASSERT_TRUE(api_->setDataDir(sv::test::tempDir()));
-    // My turn ends: the panel shows my latest score there.
+    // My turn ends, sung and scored: the panel shows my latest score there.
     auto iLeave = [&] {
-        sig_->push(QStringLiteral("changemic"), QJsonObject{{"down", QJsonObject{{"uid", "12"}, {"name", "听众甲"}}}, {"action", "7"}});
+        sig_->push(QStringLiteral("changemic"),
+                   QJsonObject{{"down", QJsonObject{{"uid", "12"}, {"name", "听众甲"}, {"msg", "得分72"}}}, {"action", "7"}});
     };
     iLeave();
     ASSERT_TRUE(waitFor([&] { return room->scoreView() != nullptr; }));
