@@ -24,6 +24,7 @@
 #include "SocketClient.h"
 #include "SocketUser.h"
 #include "Song.h"
+#include "LiveRoomPasswords.h"
 #include "LiveTicket.h"
 #include "Screenshot.h"
 #include "SigPeer.h"
@@ -180,7 +181,7 @@ TEST_F(RoomTimersTest, LostSignallingAsksToReconnectAndRejoins) {
 
     alertWith(QStringLiteral("断开连接了, 是否要重连"))->dismissWithClickedButtonIndex(0, false);
     ASSERT_TRUE(waitFor([&] { return linesOf("join").size() == joins + 1 && room->isSocketConnect(); }));
-    EXPECT_EQ(addressAsked(), addressAsks);   // the known address, not asked again
+    EXPECT_EQ(addressAsked(), addressAsks + 1);   // asked again, never the last one reused
 
     // Lost again, and this time the user gives up: the room is left.
     ASSERT_TRUE(loseSignalling(QStringLiteral("12")));
@@ -214,6 +215,59 @@ TEST_F(RoomTimersTest, AnUnprovenRoomServerIsUnavailableAndTheRoomOffersToReconn
     const int joins = int(linesOf("join").size());
     uitest::tapView(alertWith(QStringLiteral("断开连接了, 是否要重连"))->buttonAtIndex(0));
     ASSERT_TRUE(waitFor([&] { return int(linesOf("join").size()) > joins; }));
+}
+
+// The room server dies during a visit to a password room and another user's program takes its
+// port. 重连 goes nowhere the API server cannot vouch for: the squatter hears no login, ticket or
+// password, and the room offers to connect again. With the room server back, 重连 rejoins.
+TEST_F(RoomTimersTest, ReconnectingAsksTheApiServerSoASquatterOnThePortHearsNothing) {
+    startServers();
+    loginAs(QStringLiteral("12"));
+    const QString password = QStringLiteral("s3cret & more");
+    LiveRoomPasswords::store(QStringLiteral("12"), QStringLiteral("1002"), password);
+    VideoLivingViewController *room = open(QStringLiteral("1002"));
+    ASSERT_NE(room, nullptr);
+    ASSERT_TRUE(waitJoined(room)) << tips_.join(u',').toStdString();
+    ASSERT_EQ(lastArg("join", QStringLiteral("password")), password);
+    const int port = sig_->port();
+    const int addressAsks = requestsTo(QStringLiteral("/api/content/live/sigserver"));
+
+    sig_->stop();
+    auto squatter = std::make_unique<ForgedSignallingServer>();
+    ASSERT_TRUE(squatter->start(port));
+    auto askedToReconnect = [&] {
+        return waitFor([&] {
+            steps(0.25);
+            return alertWith(QStringLiteral("断开连接了, 是否要重连")) != nullptr;
+        });
+    };
+    ASSERT_TRUE(askedToReconnect());
+    EXPECT_FALSE(room->isSocketConnect());
+
+    auto addressAsked = [&] { return requestsTo(QStringLiteral("/api/content/live/sigserver")); };
+    uitest::tapView(alertWith(QStringLiteral("断开连接了, 是否要重连"))->buttonAtIndex(0));
+    ASSERT_TRUE(waitFor([&] {
+        steps(0.25);
+        return addressAsked() > addressAsks || squatter->heard().contains("cmd=join");
+    }));
+    EXPECT_EQ(addressAsked(), addressAsks + 1) << "重连 asks the API server where the room server is";
+    auto squatterHeardNothing = [&] {
+        const QByteArray heard = squatter->heard();
+        EXPECT_FALSE(heard.contains("cmd=login")) << heard.left(300).constData();
+        EXPECT_FALSE(heard.contains("livesig=")) << "no ticket reached it";
+        EXPECT_FALSE(heard.contains("s3cret")) << "nor the room's password";
+    };
+    squatterHeardNothing();
+    ASSERT_TRUE(askedToReconnect()) << tips_.join(u',').toStdString();
+    steps(1.0);
+    squatterHeardNothing();
+    EXPECT_FALSE(room->isSocketConnect());
+
+    squatter.reset();
+    ASSERT_TRUE(sig_->start(port));
+    uitest::tapView(alertWith(QStringLiteral("断开连接了, 是否要重连"))->buttonAtIndex(0));
+    ASSERT_TRUE(waitJoined(room)) << tips_.join(u',').toStdString();
+    EXPECT_EQ(lastArg("join", QStringLiteral("password")), password);
 }
 
 // A connection the server cuts by a limit is told why, and the room says it. Ten minutes in no

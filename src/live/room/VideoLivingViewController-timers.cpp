@@ -136,10 +136,10 @@ void VideoLivingViewController::disconnectAll() {
 
 void VideoLivingViewController::reconnection() {
     addNotificationObserver();
-    if (liveServer_ && !liveServer_->address.isEmpty() && !liveServer_->port.isEmpty())
-        initNetworkConnection();
-    else
-        getSocketInitInfo();
+    // Never the address and ticket of the last visit: the server there may have died and another
+    // program taken its port. The API server hands them out again only once the peer at that
+    // port has proved itself, so the login's ticket and the join's password go nowhere else.
+    getSocketInitInfo();
 }
 
 void VideoLivingViewController::receiveEnterBackGroundException() {
