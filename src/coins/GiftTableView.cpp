@@ -7,17 +7,18 @@
 #include "ImageView.h"
 #include "KBaseViewController.h"
 
-GiftTableView::GiftTableView(const QRectF &frame) : ui::TableView(frame) {
+GiftTableView::GiftTableView(const QRectF &frame) : UITableViewCustomer(frame) {
+    // The gift screen has no tab bar: no room is kept under the rows for one.
+    setHiddenTabBar(true);
     setDataSource(this);
-    setDelegate(this);
     setRowHeight(GiftCell::kRowHeight);
     setSeparatorStyle(SeparatorStyleNone);
 }
 
 void GiftTableView::reloadData() {
-    busy_ = false;
-    setTableFooterView(nullptr);
-    ui::TableView::reloadData();
+    nextPageArrived();
+    setTailViewWithStyle(-1);
+    UITableViewCustomer::reloadData();
 }
 
 double GiftTableView::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) { return GiftCell::kRowHeight; }
@@ -52,19 +53,18 @@ void GiftTableView::didSelectRowAtIndexPath(ui::TableView *, const ui::IndexPath
         viewController->pushUserZoneViewWithUid(account->uid());
 }
 
-void GiftTableView::scrollViewDidScroll(ui::ScrollView *) {
-    const double contentHeight = contentSize().height();
-    if (contentHeight <= 0 || busy_)
-        return;
-    if (contentOffset().y() < contentHeight - frame().height() + kMoreDistance)
-        return;
-    if (giftTableDelegate && giftTableDelegate->needMore(this)) {
-        busy_ = true;   // before moving the offset, which scrolls again
-        CoinLook::showLoadingFooter(this);
+void GiftTableView::scrollViewDidScroll(ui::ScrollView *scrollView) {
+    UITableViewCustomer::scrollViewDidScroll(scrollView);
+    askNextPageBelow();
+}
+
+void GiftTableView::scrollViewDidEndDragging(ui::ScrollView *scrollView, bool decelerate) {
+    UITableViewCustomer::scrollViewDidEndDragging(scrollView, decelerate);
+    askNextPageBelow();
+}
+
+void GiftTableView::askNextPageBelow() {
+    // The rows step back a little so the spinner shows.
+    if (askNextPageAtEnd(kMoreDistance, -1))
         setContentOffset(QPointF(contentOffset().x(), contentOffset().y() - 10), false);
-        giftTableDelegate->doMore(this);
-        return;
-    }
-    setTableFooterView(nullptr);
-    busy_ = true;
 }

@@ -1,13 +1,11 @@
 #pragma once
 // GiftTableView: the gift records of the gift screen's first two tabs, type 0 the gifts a user
-// received, type 1 the people who spent coins on the user. A scroll 40 points past the end asks
-// the owner for more (with a spinning footer); after one such check the table stays quiet until
-// it is reloaded. A tap opens the record's user zone.
+// received, type 1 the people who spent coins on the user. A scroll or drag 40 points past the end
+// asks the owner (kdelegate, a KTableDelegate) for more through the base table's next page, with a
+// spinning footer until the page comes or fails. A tap opens the record's user zone.
 
-#include "KTableDelegate.h"
-#include "TableView.h"
 #include "TableViewDataSource.h"
-#include "TableViewDelegate.h"
+#include "UITableViewCustomer.h"
 
 #include <QPointer>
 
@@ -17,9 +15,7 @@
 class Gift;
 class KBaseViewController;
 
-using GiftTableDelegate = KTableDelegate;
-
-class GiftTableView : public ui::TableView, public ui::TableViewDataSource, public ui::TableViewDelegate {
+class GiftTableView : public UITableViewCustomer, public ui::TableViewDataSource {
     Q_OBJECT
 public:
     static constexpr double kMoreDistance = 40;
@@ -27,9 +23,8 @@ public:
 
     std::vector<std::shared_ptr<Gift>> giftArray;
     int tableType = 0;
-    GiftTableDelegate *giftTableDelegate = nullptr;   // the owning screen
     QPointer<KBaseViewController> viewController;
-    bool isBusy() const { return busy_; }
+    bool isBusy() const { return isAskingNextPage(); }
 
     void reloadData() override;
 
@@ -42,7 +37,8 @@ public:
     double heightForFooterInSection(ui::TableView *, int) override { return 0; }
     void didSelectRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) override;
     void scrollViewDidScroll(ui::ScrollView *scrollView) override;
+    void scrollViewDidEndDragging(ui::ScrollView *scrollView, bool decelerate) override;
 
 private:
-    bool busy_ = false;
+    void askNextPageBelow();
 };

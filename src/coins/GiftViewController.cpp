@@ -59,7 +59,7 @@ void GiftViewController::viewDidLoad() {
     payoffGiftTable_->tableType = 1;
     for (GiftTableView *t : {recentGiftTable_, payoffGiftTable_}) {
         t->viewController = this;
-        t->giftTableDelegate = this;
+        t->setKdelegate(this);
         t->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
         v->addSubview(t);
     }
@@ -139,7 +139,7 @@ void GiftViewController::doAPI(int tab) {
         list_->getMyGiftGroup(giftUserId);
 }
 
-bool GiftViewController::needMore(ui::TableView *) { return list_ && list_->hasMoreData(); }
+bool GiftViewController::needMore(ui::TableView *) { return !loading_ && list_ && list_->hasMoreData(); }
 
 void GiftViewController::doMore(ui::TableView *) {
     if (!list_ || currentTabIndex == 2)
@@ -159,6 +159,10 @@ void GiftViewController::onStatus(int tab, int status) {
         return;
     loading_ = false;
     common::hideActvityIndicator(this);
+    if (status == 4 && tab < 2) {
+        // A next page that failed stops its spinner and says so (the reload below keeps the rows).
+        (tab == 0 ? recentGiftTable_ : payoffGiftTable_)->nextPageFailed(list_->error());
+    }
     if (status == 3) {
         const auto &gifts = list_->gifts;
         if (tab == 0) {

@@ -6,6 +6,7 @@
 
 #include "GiftTableView.h"
 #include "KBaseViewController.h"
+#include "KTableDelegate.h"
 #include "KUISegmentControlView.h"
 
 #include <memory>
@@ -17,7 +18,7 @@ class Label;
 class View;
 }
 
-class GiftViewController : public KBaseViewController, public KUISegmentControlViewDelegate, public GiftTableDelegate {
+class GiftViewController : public KBaseViewController, public KUISegmentControlViewDelegate, public KTableDelegate {
     Q_OBJECT
 public:
     static constexpr double kSegmentHeight = 40;

@@ -1,7 +1,6 @@
 #include "WeiboCommentTableView.h"
 
 #include "ActionSheet.h"
-#include "ActivityIndicatorView.h"
 #include "AlertView.h"
 #include "AppLog.h"
 #include "HatRefreshHeadView.h"
@@ -23,9 +22,10 @@
 #include <algorithm>
 #include <cmath>
 
-WeiboCommentTableView::WeiboCommentTableView(const QRectF &frame) : ui::TableView(frame, Plain) {
+WeiboCommentTableView::WeiboCommentTableView(const QRectF &frame) : UITableViewCustomer(frame, Plain) {
+    // The comments' screen has no tab bar: no room is kept under the rows for one.
+    setHiddenTabBar(true);
     setDataSource(this);
-    setDelegate(this);
     setSeparatorStyle(SeparatorStyleNone);
     auto *background = new ui::ImageView(QRectF(QPointF(), frame.size()));
     background->setImage(postrow::decoration(QStringLiteral("weibo_new_background")));
@@ -71,13 +71,15 @@ void WeiboCommentTableView::setHatView(HatRefreshHeadView *hat) {
 
 void WeiboCommentTableView::reloadData() {
     rememberNicknames();
-    setBusy(false);
-    ui::TableView::reloadData();
+    // The rows in hand are all there is: no spinner stays under them.
+    nextPageArrived();
+    setTailViewWithStyle(-1);
+    UITableViewCustomer::reloadData();
 }
 
 void WeiboCommentTableView::cancelLoad() {
     setTableFooterView(nullptr);
-    setBusy(false);
+    nextPageArrived();
 }
 
 // The layout's row height plus the extra lines the text needs in the layout's text label,
@@ -128,33 +130,23 @@ double WeiboCommentTableView::heightForRowAtIndexPath(ui::TableView *, const ui:
 void WeiboCommentTableView::scrollViewDidScroll(ui::ScrollView *) {
     if (PYXRefreshTableHeaderView *header = pyxView())
         header->pyxRefreshScrollViewDidScroll(this);
-    const double contentHeight = contentSize().height();
-    if (contentHeight <= 0 || isBusy() || contentOffset().y() < contentHeight - bounds().height())
-        return;
-    KTableDelegate *owner = kdelegate_.get();
-    if (owner && owner->needMore(this)) {
-        showFooterSpinner();
-        setBusy(true);
-        owner->doMore(this);
-    } else {
-        setTableFooterView(nullptr);
-        setBusy(true);
-    }
-}
-
-void WeiboCommentTableView::showFooterSpinner() {
-    const double h = sectionFooterHeight();
-    auto *footer = new ui::View(QRectF(0, 0, 320, h));
-    auto *spinner = new ui::ActivityIndicatorView(ui::ActivityIndicatorView::Gray);
-    spinner->setCenter(QPointF(160, h / 2));
-    spinner->startAnimating();
-    footer->addSubview(spinner);
-    setTableFooterView(footer);
+    askNextPageAtEnd(0, -1);
 }
 
 void WeiboCommentTableView::scrollViewDidEndDragging(ui::ScrollView *, bool) {
     if (PYXRefreshTableHeaderView *header = pyxView())
         header->pyxRefreshScrollViewDidEndDragging(this);
+    askNextPageAtEnd(0, -1);
+}
+
+bool WeiboCommentTableView::ownerHasNextPage() {
+    KTableDelegate *owner = kdelegate_.get();
+    return owner && owner->needMore(this);
+}
+
+void WeiboCommentTableView::askOwnerForNextPage() {
+    if (KTableDelegate *owner = kdelegate_.get())
+        owner->doMore(this);
 }
 
 // ---- taps ----

@@ -2,7 +2,9 @@
 // The list of the comments or the forwards of one post. Its owner (a KTableDelegate) loads the
 // pages and hands the rows over; the table draws them as comment rows sized to their text, writes
 // a comment that answers another listed comment as "回复<nick>：<text>", pulls to refresh through
-// the header it is given, asks the owner for the next page when scrolled to the end, and lets the
+// the header it is given, asks the owner for the next page through the base table's next page
+// (a scroll or the end of a drag at the end; the owner ends it with nextPageArrived or
+// nextPageFailed), and lets the
 // user delete a comment or forward (its author, or the owner of the post), answer a comment, or
 // open a commenter's user zone.
 //
@@ -14,8 +16,7 @@
 #include "PYXRefreshTableHeaderView.h"
 #include "AlertViewDelegate.h"
 #include "PostRowHelper.h"
-#include "TableView.h"
-#include "TableViewDelegate.h"
+#include "UITableViewCustomer.h"
 #include "WeakRef.h"
 #include "WeiboCellDelegate.h"
 
@@ -35,9 +36,8 @@ class Control;
 class Label;
 }
 
-class WeiboCommentTableView : public ui::TableView,
+class WeiboCommentTableView : public UITableViewCustomer,
                               public ui::TableViewDataSource,
-                              public ui::TableViewDelegate,
                               public ui::ActionSheetDelegate,
                               public ui::AlertViewDelegate,
                               public WeiboCellDelegate,
@@ -56,8 +56,11 @@ public:
     using PostRowHelper::type;
     WeiBo *originWeibo() const { return originWeibo_.get(); }
     void setOriginWeibo(std::shared_ptr<WeiBo> post) { originWeibo_ = std::move(post); }
+    // The owner need not be a QObject: it is held here, not by the base table.
     KTableDelegate *kdelegate() const { return kdelegate_.get(); }
     void setKdelegate(KTableDelegate *owner) { kdelegate_ = owner; }
+    // A next page is on its way.
+    bool isBusy() const { return isAskingNextPage(); }
 
     // With hatShow set before the header is given, a row of four buttons sits above the header.
     HatRefreshHeadView *hatView() const;
@@ -66,9 +69,9 @@ public:
     // The pull-to-refresh header: placed above the content; scrolls and drag ends go to it.
     void setPyxView(PYXRefreshTableHeaderView *header);
 
-    // Fills the name map (comment lists), clears the busy flag and reloads.
+    // Fills the name map (comment lists), ends a next page and its footer, and reloads.
     void reloadData() override;
-    // Removes the loading footer and clears the busy flag.
+    // Removes the loading footer and ends a next page.
     void cancelLoad();
 
     // ---- rows ----
@@ -104,10 +107,11 @@ protected:
     KBaseViewController *ownerScreen() const override;
     // The login screen; its completion pops back to the owner's screen, then runs `then`.
     void loginThen(std::function<void()> then, bool animatedPop = true);
+    bool ownerHasNextPage() override;
+    void askOwnerForNextPage() override;
 
 private:
     void deleteStatusChanged(int status);
-    void showFooterSpinner();
 
     std::shared_ptr<WeiBo> originWeibo_;
     ui::WeakRef<KTableDelegate> kdelegate_;

@@ -183,6 +183,10 @@ void WeiboTableViewController::listStatusChanged(int status) {
     if (status == 4) {
         if (header_ && table_)
             header_->pyxRefreshScrollViewDataSourceDidFinishedLoading(table_);
+        // A next page that failed stops its spinner and says so; a refresh says so here.
+        auto *paged = qobject_cast<UITableViewCustomer *>(table_.data());
+        if (paged && paged->nextPageFailed(list_->error()))
+            return;
         if (KWeiboTableViewV2 *t = postTable())
             t->cancelLoad();
         else if (WeiboCommentTableView *c = commentTable())

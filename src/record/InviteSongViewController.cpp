@@ -138,6 +138,8 @@ void InviteSongViewController::onList(int status) {
             weiboes_.insert(weiboes_.end(), page.begin(), page.end());
         }
         if (table_) {
+            table_->nextPageArrived();
+            table_->setTailViewWithStyle(-1);
             table_->reloadData();
             if (table_->pyxView())
                 table_->pyxView()->pyxRefreshScrollViewDataSourceDidFinishedLoading(table_);
@@ -146,7 +148,9 @@ void InviteSongViewController::onList(int status) {
         common::hideActvityIndicator(this);
         if (table_ && table_->pyxView())
             table_->pyxView()->pyxRefreshScrollViewDataSourceDidFinishedLoading(table_);
-        toast(ContextError::errorString(list_->error().code()));
+        // A next page that failed stops its spinner and says so; a refresh says so here.
+        if (!table_ || !table_->nextPageFailed(list_->error()))
+            toast(ContextError::errorString(list_->error().code()));
     }
     isBusy_ = false;
 }
@@ -262,23 +266,19 @@ void InviteSongViewController::scrollViewDidScroll(ui::ScrollView *scrollView) {
         return;
     if (table_->pyxView())
         table_->pyxView()->pyxRefreshScrollViewDidScroll(scrollView);
-    const double h = table_->contentSize().height();
-    if (h <= 0 || weiboes_.size() < 6 || isBusy_)
-        return;
-    if (table_->contentOffset().y() < h - table_->bounds().height())
-        return;
-    if (needMore(table_)) {
-        table_->setTailViewWithStyle(0);
-        doMore(table_);
-        isBusy_ = true;
-    } else {
-        table_->setTailViewWithStyle(-1);
-    }
+    askNextPage();
 }
 
 void InviteSongViewController::scrollViewDidEndDragging(ui::ScrollView *scrollView, bool) {
     if (table_ && table_->pyxView())
         table_->pyxView()->pyxRefreshScrollViewDidEndDragging(scrollView);
+    askNextPage();
+}
+
+void InviteSongViewController::askNextPage() {
+    // A short list (under six rows) is one page; a refresh on its way is waited for.
+    if (table_ && weiboes_.size() >= 6 && !isBusy_)
+        table_->askNextPageAtEnd(0, -1);
 }
 
 void InviteSongViewController::InviteSongButtonDidClicked(InviteSongTableViewCell *cell, KTableViewButton *button) {

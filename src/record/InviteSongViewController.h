@@ -87,6 +87,7 @@ public:
 
 private:
     void onList(int status);
+    void askNextPage();
     InviteSongTableViewCell *visibleCell(const QString &fcid);
     std::shared_ptr<WeiBo> postForFcid(const QString &fcid) const;
     void restoreRow(const QString &fcid);

@@ -204,11 +204,9 @@ TEST_F(GiftRecordsTest, TheEndOfAListAsksForMoreOnceUntilReloaded) {
     screen->currentList()->page_next = 1;
     const int before = countAt(sv::test::apiPath(QStringLiteral("content.live.recentgift")));
     recent->setContentOffset(QPointF(0, recent->contentSize().height() - recent->frame().height() + 40));
-    EXPECT_TRUE(recent->isBusy());
+    EXPECT_FALSE(recent->isBusy()) << "no page is on its way";
     EXPECT_EQ(recent->tableFooterView(), nullptr);
     EXPECT_EQ(countAt(sv::test::apiPath(QStringLiteral("content.live.recentgift"))), before);
-    recent->reloadData();
-    EXPECT_FALSE(recent->isBusy());
 }
 
 }  // namespace

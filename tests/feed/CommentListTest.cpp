@@ -159,9 +159,9 @@ TEST_F(CommentListTest, ReachingTheEndAsksOnceUntilTheRowsReload) {
         rows.push_back(comment(QString::number(100 + i), "人", "评论"));
     show(6, rows);
     const double end = table->contentSize().height() - table->bounds().height();
-    // No next page: the footer goes and the table stays busy.
+    // No next page: the footer goes and nothing is asked.
     table->setContentOffset(QPointF(0, end));
-    EXPECT_TRUE(table->isBusy());
+    EXPECT_FALSE(table->isBusy());
     EXPECT_EQ(table->tableFooterView(), nullptr);
     EXPECT_EQ(owner->doMoreCalls, 0);
     table->reloadData();

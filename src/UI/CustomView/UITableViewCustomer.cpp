@@ -85,15 +85,24 @@ bool UITableViewCustomer::isAtEnd(double slack) const {
 bool UITableViewCustomer::askNextPage(int noMoreStyle) {
     if (askingPage_)
         return false;
-    KTableDelegate *owner = tableOwner();
-    if (!owner || !owner->needMore(this)) {
+    if (!ownerHasNextPage()) {
         setTailViewWithStyle(noMoreStyle);
         return false;
     }
     askingPage_ = true;
     setTailViewWithStyle(0);
-    owner->doMore(this);
+    askOwnerForNextPage();
     return true;
+}
+
+bool UITableViewCustomer::ownerHasNextPage() {
+    KTableDelegate *owner = tableOwner();
+    return owner && owner->needMore(this);
+}
+
+void UITableViewCustomer::askOwnerForNextPage() {
+    if (KTableDelegate *owner = tableOwner())
+        owner->doMore(this);
 }
 
 bool UITableViewCustomer::nextPageFailed(const RequestError &error) {

@@ -64,6 +64,10 @@ public:
     void scrollViewDidEndDecelerating(ui::ScrollView *) override {}
 
 protected:
+    // Whether the owner has a next page, and asking it for that page: the table owner's needMore
+    // and doMore; a table whose owner answers through another interface says so here.
+    virtual bool ownerHasNextPage();
+    virtual void askOwnerForNextPage();
     void myInit();
     // Swaps the pull-to-refresh header: the old one goes, the new one sits one table height
     // above the rows (out of sight until pulled).

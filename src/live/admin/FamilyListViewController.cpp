@@ -65,6 +65,11 @@ void FamilyListViewController::viewWillDisappear(bool animated) {
         list_->cancelRequest();
         common::hideActvityIndicator(this);
     }
+    // A page given up this way never answers: the list asks again when shown again.
+    if (table_ && table_->isAskingNextPage()) {
+        table_->nextPageArrived();
+        table_->setTailViewWithStyle(-1);
+    }
 }
 
 void FamilyListViewController::loadList() {
@@ -106,8 +111,9 @@ void FamilyListViewController::onListStatus(int status) {
         for (const auto &u : list_->userList)
             if (u && !u->uid.isEmpty())
                 table_->waitMicArray.push_back(u);
-    } else {
-        // A failed next page leaves no spinner turning under the rows.
+        table_->nextPageArrived();
+        table_->setTailViewWithStyle(-1);
+    } else if (!table_->nextPageFailed(list_->error())) {
         table_->setTailViewWithStyle(-1);
     }
     listLoaded(status == requeststatus::kFinished);

@@ -115,6 +115,12 @@ void AudienceViewController::viewWillDisappear(bool animated) {
     for (RequestObj *r : std::initializer_list<RequestObj *>{list_.get(), friendList_.get(), deputyUser_.get()})
         if (r)
             r->cancelRequest();
+    // A page given up this way never answers: the lists ask again when shown again.
+    for (WaitMicTableView *t : {audience_, friends_})
+        if (t && t->isAskingNextPage()) {
+            t->nextPageArrived();
+            t->setTailViewWithStyle(-1);
+        }
     common::hideActvityIndicator(this);
     if (sheet_)
         sheet_->dismissWithClickedButtonIndex(sheet_->cancelButtonIndex(), false);
@@ -160,10 +166,14 @@ void AudienceViewController::onStatus(bool friends, bool more, int status) {
     WaitMicTableView *table = friends ? friends_ : audience_;
     common::hideActvityIndicator(this);
     if (status == requeststatus::kFailed) {
-        iVelum::makeText(ContextError::errorStringFromError(list.error()))->show();
+        // A next page that failed stops its spinner and says so; a first page says so here.
+        if (!table->nextPageFailed(list.error()))
+            iVelum::makeText(ContextError::errorStringFromError(list.error()))->show();
         pyxs_.value(friends ? 1 : 0)->pyxRefreshScrollViewDataSourceDidFinishedLoading(table);
         return;
     }
+    table->nextPageArrived();
+    table->setTailViewWithStyle(-1);
     if (!friends && !more) {
         table->waitMicArray = list.userList;
     } else if (!friends) {

@@ -111,15 +111,26 @@ void WaitMicTableView::didSelectRowAtIndexPath(ui::TableView *, const ui::IndexP
 
 void WaitMicTableView::scrollViewDidScroll(ui::ScrollView *scrollView) {
     TableViewPyx::scrollViewDidScroll(scrollView);
-    if (waitMicArray.empty())
-        return;
-    const double bottom = contentSize().height() - bounds().height() + kMoreDistance;
-    if (contentOffset().y() < bottom)
-        return;
+    askNextPageBelow();
+}
+
+void WaitMicTableView::scrollViewDidEndDragging(ui::ScrollView *scrollView, bool decelerate) {
+    TableViewPyx::scrollViewDidEndDragging(scrollView, decelerate);
+    askNextPageBelow();
+}
+
+void WaitMicTableView::askNextPageBelow() {
+    // 40 points past the end; the rows step back a little so the spinner shows.
+    if (!waitMicArray.empty() && askNextPageAtEnd(kMoreDistance))
+        setContentOffset(contentOffset() - QPointF(0, 10), false);
+}
+
+bool WaitMicTableView::ownerHasNextPage() {
     WaitMicTableViewDelegate *d = waitDelegate();
-    if (!d || !d->needMore(this))
-        return;
-    setTailViewWithStyle(0);
-    setContentOffset(contentOffset() - QPointF(0, 10), false);
-    d->doMore(this);
+    return d && d->needMore(this);
+}
+
+void WaitMicTableView::askOwnerForNextPage() {
+    if (WaitMicTableViewDelegate *d = waitDelegate())
+        d->doMore(this);
 }

@@ -2,7 +2,8 @@
 // The list of room users shared by the mic queue, the audience, and a family's members and
 // applications; `userTableType` picks the row kind: 0 ordinary-room queue, 1 audience, 2
 // show-room queue, 3 family members, 4 family applications. It is its own data source; row taps,
-// paging and the application button go to waitDelegate (weak).
+// paging and the application button go to waitDelegate (weak), which ends a page it was asked for
+// with nextPageArrived or nextPageFailed.
 
 #include "IndexPathCompat.h"
 #include "PYXHatRefreshTableHeaderView.h"
@@ -61,7 +62,14 @@ public:
     double heightForFooterInSection(ui::TableView *, int) override { return 0; }
     void didSelectRowAtIndexPath(ui::TableView *, const ui::IndexPath &path) override;
     void scrollViewDidScroll(ui::ScrollView *scrollView) override;
+    void scrollViewDidEndDragging(ui::ScrollView *scrollView, bool decelerate) override;
+
+protected:
+    // The next page is the waitDelegate's.
+    bool ownerHasNextPage() override;
+    void askOwnerForNextPage() override;
 
 private:
+    void askNextPageBelow();
     QPointer<QObject> waitDelegate_;
 };
