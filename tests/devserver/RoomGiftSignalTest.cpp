@@ -49,6 +49,13 @@ protected:
         return found;
     }
     std::pair<QString, QString> aSong() { return songs(1).value(0); }
+    // A library song, once the API server has met the signalling server (it hands out its
+    // address then); nothing before.
+    std::pair<QString, QString> aSongOnTheLinkedServers() {
+        if (call("/api/content/live/sigserver").value("result").toObject().value("addr").toString().isEmpty())
+            return {};
+        return aSong();
+    }
 
     sv::sig::SigServer sig{sv::sig::SigServer::loadFixture(sv::sig::SigServer::defaultFixturePath())};
 };
@@ -186,9 +193,8 @@ TEST_F(RoomGiftSignalTest, AMatchTurnIsScoredWithItsSongAndGiftsAndRanked) {
 // library gives the song, and a song the library does not know is scored for the time actually
 // sung (against four minutes), never as sung whole.
 TEST_F(RoomGiftSignalTest, ATurnScoresTheTimeSungNotTheLengthTheClientNames) {
-    const auto [bzid, name] = aSong();
+    const auto [bzid, name] = aSongOnTheLinkedServers();
     ASSERT_FALSE(bzid.isEmpty());
-    ASSERT_FALSE(call("/api/content/live/sigserver").value("result").toObject().value("addr").toString().isEmpty());
     sig.freezeClock();
     SigPeer singer;
     ASSERT_TRUE(singer.enter(sig.port(), sig.livesig(), "13", "1005"));
@@ -260,9 +266,8 @@ TEST_F(RoomGiftSignalTest, ATurnWhoseAskWentUnansweredIsStoredAtTheNextAsk) {
 // turn up (放弃) before he publishes: he never sang. The turn change carries no score, and the
 // room's ranking neither lists him nor gives him a place.
 TEST_F(RoomGiftSignalTest, ATurnGivenUpAtTheCountDownIsNeitherScoredNorRanked) {
-    const auto [bzid, name] = aSong();
+    const auto [bzid, name] = aSongOnTheLinkedServers();
     ASSERT_FALSE(bzid.isEmpty());
-    ASSERT_FALSE(call("/api/content/live/sigserver").value("result").toObject().value("addr").toString().isEmpty());
     SigPeer singer, listener;
     ASSERT_TRUE(singer.enter(sig.port(), sig.livesig(), "13", "1005"));
     ASSERT_TRUE(listener.enter(sig.port(), sig.livesig(), kMe, "1005"));
@@ -290,9 +295,8 @@ TEST_F(RoomGiftSignalTest, ATurnGivenUpAtTheCountDownIsNeitherScoredNorRanked) {
 // each a moment: what waits for the API server stays small enough to be taken, so a member's
 // turn sung after them is ranked, and what is stored of the names is bounded.
 TEST_F(RoomGiftSignalTest, OneAccountsLongSongNamesLeaveAMembersTurnRanked) {
-    const auto [bzid, name] = aSong();
+    const auto [bzid, name] = aSongOnTheLinkedServers();
     ASSERT_FALSE(bzid.isEmpty());
-    ASSERT_FALSE(call("/api/content/live/sigserver").value("result").toObject().value("addr").toString().isEmpty());
     sig.freezeClock();
     SigPeer flooder, member;
     ASSERT_TRUE(flooder.enter(sig.port(), sig.livesig(), "13", "1005"));
@@ -358,9 +362,8 @@ TEST_F(RoomGiftSignalTest, TurnsWaitingInNumberAreTakenInPiecesAndAllStored) {
 // Answers asked for at once share the takes of the waiting turns: each counts the turn sung
 // before it was asked, and the turn is stored once.
 TEST_F(RoomGiftSignalTest, AnswersAskedAtOnceEachCountTheTurnJustSung) {
-    const auto [bzid, name] = aSong();
+    const auto [bzid, name] = aSongOnTheLinkedServers();
     ASSERT_FALSE(bzid.isEmpty());
-    ASSERT_FALSE(call("/api/content/live/sigserver").value("result").toObject().value("addr").toString().isEmpty());
     sig.freezeClock();
     SigPeer singer;
     ASSERT_TRUE(singer.enter(sig.port(), sig.livesig(), "13", "1005"));
