@@ -201,8 +201,10 @@ void MoviePlayer::play() {
     if (d->url.isEmpty() || d->state == kStatePlaying) return;
     int open = d->stream.openState();
     if (open == StreamPlayback::kFailed) {
-        // Play after a failed load is a person trying again (the server may be back): the
-        // item is asked for anew and plays once it is loaded.
+        // A failure not told yet is told first (the next stream event), and play waits for it.
+        if (d->error.isEmpty()) return;
+        // Play after a failed load was told is a person trying again (the server may be back):
+        // the item is asked for anew and plays once it is loaded.
         load();
         open = d->stream.openState();
     }
