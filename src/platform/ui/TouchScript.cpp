@@ -3,6 +3,7 @@
 #include "Button.h"
 #include "ImageView.h"
 #include "Label.h"
+#include "ScrollView.h"
 #include "TextField.h"
 #include "TextView.h"
 #include "Window.h"
@@ -71,6 +72,13 @@ View *findShowingMatch(Window *window, Match matches, const QString &what, bool 
         return nullptr;
     View::flushLayouts();
     return findIn(window, window, matches, what, reachable);
+}
+
+bool inScrollView(View *v) {
+    for (; v; v = v->superview())
+        if (qobject_cast<ScrollView *>(v))
+            return true;
+    return false;
 }
 
 double now() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
@@ -202,6 +210,11 @@ bool TouchScript::runLine(const QString &line, bool *done) {
     }
     if (verb == QLatin1String("drag") && numbers.size() == 4) {
         const QPointF from(numbers[0].toDouble(), numbers[1].toDouble()), to(numbers[2].toDouble(), numbers[3].toDouble());
+        // A swipe is on something that scrolls. While a touch there reaches something else (a
+        // toast or sheet laid over it for a while) a person waits for it to go, and so does this.
+        View::flushLayouts();
+        if (!inScrollView(window->hitTest(from)))
+            return true;
         window->touchDown(from);
         for (int i = 1; i <= 10; ++i)
             window->touchMove(from + (to - from) * (i / 10.0));

@@ -18,7 +18,8 @@
 //                       (setOpener), with SETUP (a JSON object: a post, photos) handed to it when
 //                       given; a program without one, or a name it cannot open, stops the script
 //   tapat X Y           a tap at a window point (points)
-//   drag X1 Y1 X2 Y2    a drag between two window points in ten moves
+//   drag X1 Y1 X2 Y2    a drag between two window points in ten moves, once a touch at the first
+//                       reaches something that scrolls (not a toast laid over it)
 //   shot PNG            a picture of the window
 //   quit                ends the program as a quit from the desktop does
 // A step that finds nothing within its time bound stops the script with a line on standard error
