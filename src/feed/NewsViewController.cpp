@@ -262,6 +262,8 @@ void NewsViewController::didReceiveMemoryWarning() { KBaseViewController::didRec
 // ---- cache ----
 
 void NewsViewController::readFromCache(bool onMainThread) {
+    readingCache_ = true;
+    chosenWhileReading_ = false;
     std::array<QString, kListCount> keys;
     for (int i = 0; i < kListCount; ++i)
         keys[size_t(i)] = SessionProfile::keyString(kCacheSlots[i]);
@@ -319,8 +321,10 @@ void NewsViewController::fillFromCache(const std::array<fnd::Value, kListCount> 
     for (ui::TableView *t : std::initializer_list<ui::TableView *>{friends_, atMe_, commentMe_, conversations_})
         t->reloadData();
     cacheShown_ = true;
+    const bool chosen = readingCache_ && chosenWhileReading_;
+    readingCache_ = chosenWhileReading_ = false;
     if (!Session::sharedSession()->isAnonymous())
-        segControl_->setSelectedSegmentIndex(0);
+        segControl_->setSelectedSegmentIndex(chosen ? segControl_->selectedSegmentIndex() : 0);
     else
         common::hideActvityIndicator(this);
 }
@@ -768,6 +772,8 @@ void NewsViewController::onSegmentClick(KUISegmentControlView *control) {
     if (!control || Session::sharedSession()->isAnonymous())
         return;
     segIndex_ = control->selectedSegmentIndex();
+    if (readingCache_)
+        chosenWhileReading_ = true;
     offsetBefore_ = kNoOffset;
     offsetAlready_ = 0;
     if (blankView_)

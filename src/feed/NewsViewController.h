@@ -149,6 +149,10 @@ private:
     int segIndex_ = 0;
     bool needRefresh_ = false;
     bool cacheShown_ = false;
+    // The cache is being read, and the person chose a list meanwhile: it stays chosen when the
+    // cache shows, in place of 全部.
+    bool readingCache_ = false;
+    bool chosenWhileReading_ = false;
     // A chat opened from here: its messages change the conversations shown on the way back.
     bool chatOpened_ = false;
 };

@@ -40,7 +40,17 @@ struct CountedList {
     std::function<Rows(ui::ViewController *)> rows;
     // The person asks the list again: a pull on its top, or its strip opened again.
     std::function<void(ui::ViewController *, ui::Window *)> askAgain;
+    // Its works reach the list through someone's post that names the person (a forward).
+    bool mentions = false;
 };
+
+// What the rows show counts of: a forward shows the work it forwards.
+Rows countedRows(const Rows &rows) {
+    Rows counted;
+    for (const auto &p : rows)
+        counted.push_back(p && p->countsPost() != p.get() ? p->replyTo() : p);
+    return counted;
+}
 
 void pullDown(ui::TableView *table, ui::Window *window) {
     fnd::Scheduler::instance().advance(8.0);   // past the pause between two pulls
@@ -49,6 +59,7 @@ void pullDown(ui::TableView *table, ui::Window *window) {
     fnd::Scheduler::instance().advance(1.0);
 }
 
+// The list is chosen at once, as a person may before the screen's cache shows: it stays chosen.
 NewsViewController *openNews(ui::NavigationController *nav, int segment) {
     auto *news = new NewsViewController;
     nav->pushViewController(news, false);
@@ -69,6 +80,9 @@ const CountedList kCountedLists[] = {
     {"消息 全部", "content.user.myfriend_topics", [](ui::NavigationController *nav) { return openNews(nav, 0); },
      [](ui::ViewController *s) { return static_cast<NewsViewController *>(s)->dataArray(0); },
      [](ui::ViewController *s, ui::Window *w) { pullDown(static_cast<NewsViewController *>(s)->friendsTable(), w); }},
+    {"消息 @", "content.user.atme_topics", [](ui::NavigationController *nav) { return openNews(nav, 1); },
+     [](ui::ViewController *s) { return countedRows(static_cast<NewsViewController *>(s)->dataArray(1)); },
+     [](ui::ViewController *s, ui::Window *w) { pullDown(static_cast<NewsViewController *>(s)->atMeTable(), w); }, true},
     {"最新作品", "content.user.myfriend_topics_filter", [](ui::NavigationController *nav) { return openHomeWorks(nav); },
      [](ui::ViewController *s) { return FlexCellData::weibosFromCellData(static_cast<HomeViewControllerV4 *>(s)->friendTopicTV()->items()); },
      [](ui::ViewController *s, ui::Window *) {
@@ -77,6 +91,9 @@ const CountedList kCountedLists[] = {
          uitest::tapView(home->hatView()->items().at(1));
      }},
 };
+
+const char *const kListTestNames[] = {"NewsAll", "NewsAtMe", "HomeLatestWorks"};
+static_assert(std::size(kListTestNames) == std::size(kCountedLists));
 
 class PullCountsTest : public sv::test::ServerScreenTest, public ::testing::WithParamInterface<int> {
 protected:
@@ -108,6 +125,16 @@ protected:
         like.query = {{QStringLiteral("fcid"), work.fcid()}, {QStringLiteral("sig"), QStringLiteral("tok%1").arg(uid)}};
         return bool(server_->state()->answer(like));
     }
+    // Someone else (`uid`) forwards a work of the person's, naming him ("@歌手").
+    bool forwardedNaming(const QString &tid, int uid) {
+        sv::dev::DevServer::Request forward;
+        forward.method = QStringLiteral("GET");
+        forward.path = apiPath(QStringLiteral("content.weibo.new_forward"));
+        forward.query = {{QStringLiteral("totid"), tid}, {QStringLiteral("content"), QStringLiteral("@歌手 听听这首")},
+                         {QStringLiteral("sig"), QStringLiteral("tok%1").arg(uid)}};
+        const auto reply = server_->state()->answer(forward);
+        return reply && reply->body.contains("\"tid\"");
+    }
 };
 
 }  // namespace
@@ -116,6 +143,8 @@ TEST_P(PullCountsTest, AskedAgainTheRowsShowTheServersCountsAndTheNextStartShows
     const CountedList &list = kCountedLists[GetParam()];
     SCOPED_TRACE(list.name);
     sv::test::loginAs(QStringLiteral("42"));
+    if (list.mentions)
+        ASSERT_TRUE(forwardedNaming(QStringLiteral("1002"), 13));
     ui::ViewController *screen = list.open(nav_.nav);
     ASSERT_TRUE(settle([&] { return !list.rows(screen).empty() && sv::test::requestsTo(*server_, apiPath(list.key)).size() > 0; }));
     ASSERT_TRUE(settle([] { return HttpClient::operationCountOnThisThread() == 0; }));
@@ -174,5 +203,5 @@ TEST_P(PullCountsTest, AskedAgainTheRowsShowTheServersCountsAndTheNextStartShows
 
 INSTANTIATE_TEST_SUITE_P(ListsOfWorks, PullCountsTest, ::testing::Range(0, int(std::size(kCountedLists))),
                          [](const ::testing::TestParamInfo<int> &i) {
-                             return std::string(i.param == 0 ? "NewsAll" : "HomeLatestWorks");
+                             return std::string(kListTestNames[i.param]);
                          });
