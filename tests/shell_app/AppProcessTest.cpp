@@ -536,13 +536,13 @@ const QString &postActedOn() {
 }
 
 // Signed in (the only captcha of the evening, so the one handed over), every screen the app
-// registers, each opened in place of the one before, as made with no set-up; then what a person
-// does on the screens that show photos and posts.
+// registers, each opened in place of the one before, as made with no set-up, and its list swiped
+// up where it has one; then what a person does on the screens that show photos and posts.
 QString everyRegisteredScreen(const QString &baseUrl, const QString &codeFile) {
     ShellScreens::registerAll();
     QString steps = QStringLiteral("wait 歌榜\n") + signIn(codeFile);
     for (const QString &name : ScreenFactory::registeredNames())
-        steps += QStringLiteral("open %1\n").arg(name);
+        steps += QStringLiteral("open %1\nscroll 160 440 160 60\n").arg(name);
     return steps + photosPaged(baseUrl) + QStringLiteral("open HomeViewControllerV4\n") + postActedOn() + QStringLiteral("quit\n");
 }
 

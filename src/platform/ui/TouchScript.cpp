@@ -208,13 +208,17 @@ bool TouchScript::runLine(const QString &line, bool *done) {
         *done = window->saveScreenshot(rest);
         return true;
     }
-    if (verb == QLatin1String("drag") && numbers.size() == 4) {
+    const bool scrollIfAny = verb == QLatin1String("scroll");
+    if ((verb == QLatin1String("drag") || scrollIfAny) && numbers.size() == 4) {
         const QPointF from(numbers[0].toDouble(), numbers[1].toDouble()), to(numbers[2].toDouble(), numbers[3].toDouble());
         // A swipe is on something that scrolls. While a touch there reaches something else (a
-        // toast or sheet laid over it for a while) a person waits for it to go, and so does this.
+        // toast or sheet laid over it for a while) a person waits for it to go, and so does this;
+        // `scroll` is a swipe over whatever screen shows, and where nothing scrolls it is none.
         View::flushLayouts();
-        if (!inScrollView(window->hitTest(from)))
+        if (!inScrollView(window->hitTest(from))) {
+            *done = scrollIfAny;
             return true;
+        }
         window->touchDown(from);
         for (int i = 1; i <= 10; ++i)
             window->touchMove(from + (to - from) * (i / 10.0));

@@ -20,6 +20,8 @@
 //   tapat X Y           a tap at a window point (points)
 //   drag X1 Y1 X2 Y2    a drag between two window points in ten moves, once a touch at the first
 //                       reaches something that scrolls (not a toast laid over it)
+//   scroll X1 Y1 X2 Y2  the same drag at once where a touch at the first reaches something that
+//                       scrolls, and nothing where it does not
 //   shot PNG            a picture of the window
 //   quit                ends the program as a quit from the desktop does
 // A step that finds nothing within its time bound stops the script with a line on standard error
