@@ -50,6 +50,12 @@ protected:
         screen_ = screen;
         return screen;
     }
+    // Signed in as the owner of a room with `listed` people on its list, the screen opened on it.
+    LiveRoomAllowMicUsersViewController *openOwnRoomWithListed(int listed) {
+        lobbytest::loginAs(QStringLiteral("42"));
+        const QString rid = roomWithListed(listed);
+        return rid.isEmpty() ? nullptr : open(rid);
+    }
     bool waitIdle() {
         return sv::test::waitUntil([this] {
             fnd::drainMainQueue();
@@ -60,10 +66,7 @@ protected:
 };
 
 TEST_F(AllowMicWhiteListTest, PagesTitleAndRemovalKeyedByTheTappedUser) {
-    lobbytest::loginAs(QStringLiteral("42"));
-    const QString rid = roomWithListed(23);
-    ASSERT_FALSE(rid.isEmpty());
-    LiveRoomAllowMicUsersViewController *screen = open(rid);
+    LiveRoomAllowMicUsersViewController *screen = openOwnRoomWithListed(23);
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(screen->rows().size(), 20u);
@@ -125,10 +128,7 @@ TEST_F(AllowMicWhiteListTest, PagesTitleAndRemovalKeyedByTheTappedUser) {
 // hands the search button to the bar again. It stays on the screen's own bar, and the screen's
 // teardown frees it once.
 TEST_F(AllowMicWhiteListTest, ACountLandingAfterTheScreenLeftKeepsTheButtonOnItsOwnBar) {
-    lobbytest::loginAs(QStringLiteral("42"));
-    const QString rid = roomWithListed(3);
-    ASSERT_FALSE(rid.isEmpty());
-    LiveRoomAllowMicUsersViewController *screen = open(rid);
+    LiveRoomAllowMicUsersViewController *screen = openOwnRoomWithListed(3);
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(screen->isLoading());
     auto *wrapped = qobject_cast<UIParentView *>(screen->view());
