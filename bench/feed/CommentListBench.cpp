@@ -20,7 +20,7 @@ WeiboCommentTableView::Rows comments(int count) {
     const QString texts[] = {QString::fromUtf8("好听！"), QString::fromUtf8("这首歌唱得真有味道，副歌部分尤其好，期待下一首"),
                              QString::fromUtf8("第一次听就单曲循环了一下午，高音稳，转音也很自然，录音的环境也很安静，推荐给朋友们了").repeated(2)};
     for (int i = 0; i < count; ++i) {
-        auto w = std::make_shared<WeiBo>();
+        auto w = RequestObj::makeShared<WeiBo>();
         w->setTid(QString::number(5000 + i));
         w->setUid(QString::number(i % 97));
         w->setNickname(QString::fromUtf8("听众%1").arg(i));

@@ -56,7 +56,7 @@ void BM_FlickDetailGrid(benchmark::State &state) {
     for (int i = 0; i < kTiles; ++i) {
         // Every tile its own address, so nothing is shared from the picture cache.
         server.setRaw(QStringLiteral("/grid/%1.jpg").arg(i), 200, bytes[i % kDistinctPictures], "image/jpeg");
-        auto w = std::make_shared<WeiBo>();
+        auto w = RequestObj::makeShared<WeiBo>();
         w->setTid(QString::number(100 + i));
         w->setSong_name(QStringLiteral("歌%1").arg(i));
         w->setNickname(QStringLiteral("人%1").arg(i));

@@ -40,7 +40,7 @@ void cachePicture() {
 std::vector<std::shared_ptr<Room>> rooms(int count) {
     std::vector<std::shared_ptr<Room>> out;
     for (int i = 0; i < count; ++i) {
-        auto r = std::make_shared<Room>();
+        auto r = RequestObj::makeShared<Room>();
         r->rid = QString::number(1000 + i);
         r->name = QString::fromUtf8("房间 %1 · 晚风歌房").arg(i);
         r->imgpathNormal = kCover;
@@ -61,7 +61,7 @@ void BM_ScrollHotRooms(benchmark::State &state) {
     table->setKlayout({"1", "1", "2"});
     window.addSubview(table);
     FlexRow items = FlexCellData::dataWithArray(rooms(1000), QStringLiteral("Room"));
-    items.prepend(FlexCellData::make(std::make_shared<SquareV3>(), QStringLiteral("SquareV3"), 0));
+    items.prepend(FlexCellData::make(RequestObj::makeShared<SquareV3>(), QStringLiteral("SquareV3"), 0));
     table->setItems(items);
     table->reloadData();
     std::vector<double> times;
@@ -78,7 +78,7 @@ void BM_ScrollFriendTopics(benchmark::State &state) {
                              QString::fromUtf8("第一次听就单曲循环了一下午，高音稳，转音也很自然，录音的环境也很安静").repeated(4)};
     std::vector<std::shared_ptr<WeiBo>> posts;
     for (int i = 0; i < 1000; ++i) {
-        auto w = std::make_shared<WeiBo>();
+        auto w = RequestObj::makeShared<WeiBo>();
         w->setTid(QString::number(9000 + i));
         w->setUid(QString::number(i % 50));
         w->setNickname(QString::fromUtf8("歌友%1").arg(i));

@@ -29,7 +29,7 @@ void cacheLists() {
     for (int s = 0; s < 5; ++s) {
         std::vector<std::shared_ptr<WeiBo>> rows;
         for (int i = 0; i < 20; ++i) {
-            auto w = std::make_shared<WeiBo>();
+            auto w = RequestObj::makeShared<WeiBo>();
             w->setTid(QString::number(1000 * (s + 1) + i));
             w->setUid(QString::number(i));
             w->setNickname(QString::fromUtf8("好友%1").arg(i));

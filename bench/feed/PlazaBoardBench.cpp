@@ -29,7 +29,7 @@ void cacheBoard(int tiles) {
     auto block = [](int type, int n, const char *kind) {
         SquareCategoryItem b;
         b.type = type;
-        b.rrobj = std::make_shared<RadioRequestObj>();
+        b.rrobj = RequestObj::makeShared<RadioRequestObj>();
         b.rrobj->dataType = 8;
         for (int i = 0; i < n; ++i) {
             RadioItem item;

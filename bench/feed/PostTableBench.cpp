@@ -18,7 +18,7 @@ KWeiboTableViewV2::Rows posts(int count) {
     const QString texts[] = {QString::fromUtf8("第一次唱"), QString::fromUtf8("和朋友一起合唱的，大家听听看，副歌部分我们练了好几遍"),
                              QString::fromUtf8("今天在录音棚待了一下午，终于把这首歌录好了，高音部分还是有点紧张，欢迎大家多提意见").repeated(3)};
     for (int i = 0; i < count; ++i) {
-        auto w = std::make_shared<WeiBo>();
+        auto w = RequestObj::makeShared<WeiBo>();
         w->setTid(QString::number(9000 + i));
         w->setUid(QString::number(i % 53));
         w->setNickname(QString::fromUtf8("歌手%1").arg(i));
@@ -33,7 +33,7 @@ KWeiboTableViewV2::Rows posts(int count) {
         case 1: {
             w->setFcid(QString::number(i));
             w->setSong_name(QString::fromUtf8("甜蜜蜜"));
-            auto partner = std::make_shared<WeiBo>();
+            auto partner = RequestObj::makeShared<WeiBo>();
             partner->setTid(QString::number(20000 + i));
             partner->setNickname(QString::fromUtf8("搭档%1").arg(i));
             partner->setHcCount(QString::number(i % 9));
@@ -41,7 +41,7 @@ KWeiboTableViewV2::Rows posts(int count) {
             break;
         }
         case 2: {
-            auto origin = std::make_shared<WeiBo>();
+            auto origin = RequestObj::makeShared<WeiBo>();
             origin->setTid(QString::number(30000 + i));
             origin->setFcid(QString::number(i));
             origin->setNickname(QString::fromUtf8("原唱%1").arg(i));

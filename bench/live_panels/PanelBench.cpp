@@ -87,7 +87,7 @@ void BM_CardOpenToFilled(benchmark::State &state) {
     if (!server)
         return;
     sv::test::loginAs(QStringLiteral("13"));
-    auto room = std::make_shared<Room>();
+    auto room = RequestObj::makeShared<Room>();
     room->rid = QStringLiteral("1001");
     room->owner = QStringLiteral("10");
     std::vector<double> times;
@@ -247,7 +247,7 @@ void BM_MicQueueUnderReqmicBroadcasts(benchmark::State &state) {
             delete nav;
             break;
         }
-        auto r = std::make_shared<Room>();
+        auto r = RequestObj::makeShared<Room>();
         r->rid = QStringLiteral("1001");
         r->owner = QStringLiteral("10");
         auto *panel = new WaitMicViewController;

@@ -60,7 +60,7 @@ const Turn &turn() {
                              made.base + "/a900"});
         const std::string acc = made.dir + "/acc.wav";
         playertest::writeTone(acc, 60.0, 440, 0.2);
-        made.song = std::make_shared<Song>();
+        made.song = RequestObj::makeShared<Song>();
         made.song->setBzid(QStringLiteral("301"));
         made.song->setFileURL(QUrl::fromLocalFile(QString::fromStdString(acc)));
         return made;

@@ -88,7 +88,7 @@ void BM_OpenPlayerToFirstFrame(benchmark::State &state) {
     std::vector<double> times;
     std::vector<double> cpuTimes;
     for (auto _ : state) {
-        auto post = std::make_shared<WeiBo>();
+        auto post = RequestObj::makeShared<WeiBo>();
         post->setTid("1001");
         post->setFcid("501");
         post->setBzid("123");

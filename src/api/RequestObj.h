@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <utility>
 
 class Session;
 class SongContext;
@@ -96,6 +97,14 @@ public:
     void setRetryCount(int n) { retryCount_ = n; }
     QString directAPIPath() const { return directAPIPath_; }
     void setDirectAPIPath(const QString &p) { directAPIPath_ = p; }
+
+    // A model shared by pointers. Its last owner deletes it through `delete`, so its reply steps
+    // end before any destructor runs; std::make_shared would destroy it in place, a subclass's
+    // fields torn down while a parse on the parse queue may still read or write them.
+    template <class T, class... Args>
+    static std::shared_ptr<T> makeShared(Args &&...args) {
+        return std::shared_ptr<T>(new T(std::forward<Args>(args)...));
+    }
 
     // Cancels, then waits for a parse of this model that is running and stops later ones. Runs
     // before destruction for models on the heap (see operator delete); a model that lives inside

@@ -25,7 +25,7 @@ CoinPageLoader::~CoinPageLoader() {
 
 void CoinPageLoader::loadBalance(std::function<void(int)> shown) {
     if (!gift_)
-        gift_ = std::make_shared<Gift>();
+        gift_ = RequestObj::makeShared<Gift>();
     QPointer<CoinPageLoader> self(this);
     gift_->initWithObserverContext(this, &kLoaderBalanceContext, [self, shown = std::move(shown)](const fnd::KeyChange &c) {
         const int status = loaderStatus(c);
@@ -43,7 +43,7 @@ void CoinPageLoader::loadBalance(std::function<void(int)> shown) {
 
 void CoinPageLoader::loadDiscounts(std::function<void()> answered, std::function<void(const std::vector<Cheap> &)> shown) {
     if (!cheapIcon_)
-        cheapIcon_ = std::make_shared<CheapIcon>();
+        cheapIcon_ = RequestObj::makeShared<CheapIcon>();
     QPointer<CoinPageLoader> self(this);
     cheapIcon_->initWithObserverContext(this, &kLoaderDiscountContext,
                                         [self, answered = std::move(answered), shown = std::move(shown)](const fnd::KeyChange &c) {

@@ -128,7 +128,7 @@ void GiftViewController::observe(int tab) {
 void GiftViewController::doAPI(int tab) {
     common::showActivityIndicator(this);
     dropList();
-    list_ = std::make_shared<GiftList>();
+    list_ = RequestObj::makeShared<GiftList>();
     loading_ = true;
     observe(tab);
     if (tab == 0)

@@ -120,7 +120,7 @@ void RecharegJailbreakViewController::sendGetBalance() {
 
 void RecharegJailbreakViewController::getTradeMoneys() {
     if (!alixPayPriceList_)
-        alixPayPriceList_ = std::make_shared<AlixPayOrderSonvelaList>();
+        alixPayPriceList_ = RequestObj::makeShared<AlixPayOrderSonvelaList>();
     QPointer<RecharegJailbreakViewController> self(this);
     alixPayPriceList_->initWithObserverContext(this, &kPayPricesContext, [self](const fnd::KeyChange &c) {
         const int status = statusOf(c);
@@ -194,7 +194,7 @@ void RecharegJailbreakViewController::didSelectRowAtIndexPath(ui::TableView *tab
 void RecharegJailbreakViewController::alixPay() {
     const std::shared_ptr<AlixPayOrderSonvela> offer = alixPayPriceList_->orders[size_t(selectRow_)];
     if (!alixSonvela_)
-        alixSonvela_ = std::make_shared<AlixPayOrderSonvela>();
+        alixSonvela_ = RequestObj::makeShared<AlixPayOrderSonvela>();
     alixSonvela_->subject = alixSonvela_->body = QStringLiteral("%1Sonvela币").arg(offer->amount);
     alixSonvela_->payPlatform = QStringLiteral("alixPay");
     alixSonvela_->total_fee = offer->total_fee;
@@ -262,7 +262,7 @@ void RecharegJailbreakViewController::checkoutAlixPay() {
     appLog(QStringLiteral("查交易成功与否"));
     showProgress(QStringLiteral("支付处理中......"));
     if (!alixSonvela_)
-        alixSonvela_ = std::make_shared<AlixPayOrderSonvela>();
+        alixSonvela_ = RequestObj::makeShared<AlixPayOrderSonvela>();
     alixSonvela_->removeContextObserver(this);
     QPointer<RecharegJailbreakViewController> self(this);
     alixSonvela_->initWithObserverContext(this, &kPayStatusContext, [self](const fnd::KeyChange &c) {

@@ -38,7 +38,7 @@ void RechargeListViewController::viewWillAppear(bool animated) {
 
 void RechargeListViewController::load(bool first) {
     if (!list_)
-        list_ = std::make_shared<AlixPayOrderSonvelaList>();
+        list_ = RequestObj::makeShared<AlixPayOrderSonvelaList>();
     QPointer<RechargeListViewController> self(this);
     list_->initWithObserverContext(this, first ? &kListFirst : &kListMore, [self, first](const fnd::KeyChange &c) {
         if (self)

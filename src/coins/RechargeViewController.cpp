@@ -134,7 +134,7 @@ void RechargeViewController::sendGetBalance() {
 
 void RechargeViewController::sendIAPGetProducts() {
     if (!products_)
-        products_ = std::make_shared<IAPProductList>();
+        products_ = RequestObj::makeShared<IAPProductList>();
     QPointer<RechargeViewController> self(this);
     products_->initWithObserverContext(this, &kProductsContext, [self](const fnd::KeyChange &c) {
         const int status = int(c.newValue.toInt64());

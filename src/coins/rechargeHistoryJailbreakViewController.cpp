@@ -102,7 +102,7 @@ void rechargeHistoryJailbreakViewController::load(bool first) {
     const bool purchases = onPurchases();
     std::shared_ptr<AlixPayOrderSonvelaList> &list = purchases ? purchaseList_ : rechargeList_;
     if (!list)
-        list = std::make_shared<AlixPayOrderSonvelaList>();
+        list = RequestObj::makeShared<AlixPayOrderSonvelaList>();
     int *context = purchases ? (first ? &kPurchaseFirst : &kPurchaseMore) : (first ? &kRechargeFirst : &kRechargeMore);
     QPointer<rechargeHistoryJailbreakViewController> self(this);
     list->initWithObserverContext(this, context, [self, purchases, first](const fnd::KeyChange &c) {

@@ -90,7 +90,7 @@ template <class T>
 std::vector<std::shared_ptr<T>> placeholders() {
     std::vector<std::shared_ptr<T>> out;
     for (int i = 0; i < HomeViewControllerV4::kPlaceholderCount; ++i)
-        out.push_back(std::make_shared<T>());
+        out.push_back(RequestObj::makeShared<T>());
     return out;
 }
 
@@ -177,7 +177,7 @@ void HomeViewControllerV4::viewDidLoad() {
     hatView_->setBackgroundColor(Qt::white);
     hatView_->setDelegate(this);
 
-    squareV3_ = std::make_shared<SquareV3>();
+    squareV3_ = RequestObj::makeShared<SquareV3>();
     getAdsData();
     readFromCache(true);
     fnd::afterDelay(this, kLaunchListDelay, [self] {

@@ -16,12 +16,12 @@ PlayItem PlayItems::make(const QString &className, const fnd::Value &dict) {
     // Only the two item classes are ever made from a file, whatever name it holds.
     if (!dict.isDictionary()) return nullptr;
     if (className == QLatin1String("Song")) {
-        auto song = std::make_shared<Song>();
+        auto song = RequestObj::makeShared<Song>();
         song->fromDict(dict);
         return fromSong(std::move(song));
     }
     if (className == QLatin1String("WeiBo")) {
-        auto post = std::make_shared<WeiBo>();
+        auto post = RequestObj::makeShared<WeiBo>();
         post->fromDict(dict);
         return fromWeiBo(std::move(post));
     }

@@ -418,7 +418,7 @@ void PlayerPlayback::stopPlayer() {
 
 void PlayerPlayback::getWeiboDetail() {
     if (!page_.weiboAPI_) {
-        page_.weiboAPI_ = std::make_shared<WeiBo>();
+        page_.weiboAPI_ = RequestObj::makeShared<WeiBo>();
         page_.weiboAPI_->setTid(page_.weiboId_);
     }
     const PlayItem current = PlayList::defaultPlayList()->currentItem();

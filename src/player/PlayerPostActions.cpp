@@ -66,7 +66,7 @@ void PlayerPostActions::onFavButtonClick() {
     }
     if (page_.weiboAPI_)
         page_.weiboAPI_->cancelRequest();
-    page_.weiboAPI_ = std::make_shared<WeiBo>();
+    page_.weiboAPI_ = RequestObj::makeShared<WeiBo>();
     page_.weiboAPI_->setTid(source->tid());
     page_.weiboAPI_->setFcid(source->fcid());
     page_.doAction(PlayerViewController::kLikeRequest);

@@ -75,7 +75,7 @@ void PlayerScreens::registerAll() {
     // The rows, the accompaniment page and the chorus invitations share the play list's downloader.
     ScreenFactory::itemDownloads = [] { return static_cast<ItemDownloads *>(&FileDownloadManagerAdapter::shared()); };
     ScreenFactory::downloadedFileForSong = [](const QString &uid) {
-        auto song = std::make_shared<Song>();
+        auto song = RequestObj::makeShared<Song>();
         song->setUid(uid);
         return FileDownloadManager::sharedManager()->urlForItem(PlayItems::fromSong(song)).toLocalFile();
     };

@@ -66,7 +66,7 @@ void PlayerSingEntry::getBanzouDetail() {
             invitation = source->combinedBy();
         else if (post->isTogether())
             invitation = post->combinedBy();
-        auto song = std::make_shared<Song>();
+        auto song = RequestObj::makeShared<Song>();
         song->initWithURL(QUrl());
         song->takeInvitation(invitation.get());
         page_.m_song = song;
@@ -76,7 +76,7 @@ void PlayerSingEntry::getBanzouDetail() {
         page_.m_song->getVerifyCode({});
         return;
     }
-    auto song = std::make_shared<Song>();
+    auto song = RequestObj::makeShared<Song>();
     song->setUid(source->bzid());
     song->setType(QStringLiteral("mp3"));
     page_.m_song = song;

@@ -52,7 +52,7 @@ void MyZoneViewController::useSessionAccount() {
         return;
     // A copy that carries everything the session keeps (the token too): a finished profile read
     // or change hands the account back to the session, which must stay signed in.
-    auto account = std::make_shared<Account>();
+    auto account = RequestObj::makeShared<Account>();
     if (me)
         account->assignFrom(*me);
     setAccount(account);

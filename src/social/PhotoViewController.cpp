@@ -63,7 +63,7 @@ void PhotoViewController::viewDidLoad() {
     setTitle(titleName_);
     setDataSource(this);
     if (Account *me = Session::sharedSession()->account()) {
-        m_account = std::make_shared<Account>();
+        m_account = RequestObj::makeShared<Account>();
         m_account->assignFrom(*me);
     }
     // The album's bar is the light one: its back button reads dark, as the other text buttons there.

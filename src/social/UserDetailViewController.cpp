@@ -83,7 +83,7 @@ UserDetailViewController::~UserDetailViewController() {
 
 void UserDetailViewController::configure(UserDetailViewController *zone, const fnd::Value &setup) {
     const fnd::Value given = setup.value(QStringLiteral("account"));
-    auto account = std::make_shared<Account>();
+    auto account = RequestObj::makeShared<Account>();
     const QString uid = given.QVMStringForKey(QStringLiteral("uid"));
     if (!uid.isEmpty())
         account->setUid(uid);
@@ -130,7 +130,7 @@ void UserDetailViewController::push(ui::ViewController *next) {
 void UserDetailViewController::viewDidLoad() {
     KBaseViewController::viewDidLoad();
     if (!m_account)
-        setAccount(std::make_shared<Account>());
+        setAccount(RequestObj::makeShared<Account>());
     buildHeader();
     imageBackgroundHidenHeight = zoneBackgroundImageView->height() - kBandTop;
     table_->setLineNum(imageBackgroundHidenHeight);

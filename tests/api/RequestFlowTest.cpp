@@ -378,24 +378,48 @@ TEST_F(RequestFlowTest, ModelDestroyedWithAReplyInFlightIsNeverTouched) {
     SUCCEED();
 }
 
-TEST_F(RequestFlowTest, DeletingAModelWhoseReplyIsBeingParsedWaitsForTheStepFirst) {
-    TeardownProbe probe;
-    g_teardown = &probe;
-    auto *model = new FieldsModel;
-    model->allocContext(Session::sharedSession());
-    model->parse("content.common.home", R"({"title":"t","items":[1,2,3]})", {});
-    {
-        std::unique_lock lock(probe.mutex);
-        ASSERT_TRUE(probe.cv.wait_for(lock, std::chrono::seconds(20), [&] { return probe.entered; }));
-        probe.deleting = true;
-        probe.cv.notify_all();
+// However its last owner lets it go (a delete, a unique pointer, a shared pointer made by
+// RequestObj::makeShared), a model whose reply is being parsed is torn down only after the step.
+TEST_F(RequestFlowTest, AModelWhoseReplyIsBeingParsedIsTornDownAfterTheStepWhateverOwnsIt) {
+    using LetGo = std::function<void()>;
+    struct Owner {
+        const char *name;
+        std::function<LetGo(FieldsModel *&)> make;   // makes the model, hands back its release
+    };
+    const Owner owners[] = {
+        {"delete", [](FieldsModel *&m) { m = new FieldsModel; return LetGo([m] { delete m; }); }},
+        {"unique pointer", [](FieldsModel *&m) {
+             auto held = std::make_shared<std::unique_ptr<FieldsModel>>(std::make_unique<FieldsModel>());
+             m = held->get();
+             return LetGo([held] { held->reset(); });
+         }},
+        {"shared pointer", [](FieldsModel *&m) {
+             auto held = std::make_shared<std::shared_ptr<FieldsModel>>(RequestObj::makeShared<FieldsModel>());
+             m = held->get();
+             return LetGo([held] { held->reset(); });
+         }},
+    };
+    for (const Owner &owner : owners) {
+        SCOPED_TRACE(owner.name);
+        TeardownProbe probe;
+        g_teardown = &probe;
+        FieldsModel *model = nullptr;
+        const LetGo letGo = owner.make(model);
+        model->allocContext(Session::sharedSession());
+        model->parse("content.common.home", R"({"title":"t","items":[1,2,3]})", {});
+        {
+            std::unique_lock lock(probe.mutex);
+            ASSERT_TRUE(probe.cv.wait_for(lock, std::chrono::seconds(20), [&] { return probe.entered; }));
+            probe.deleting = true;
+            probe.cv.notify_all();
+        }
+        letGo();   // no endRequests of its own: the base must hold the destructors back
+        ParseQueue::waitUntilIdle();
+        fnd::drainMainQueue();
+        EXPECT_TRUE(probe.derivedGone);
+        EXPECT_FALSE(probe.wroteAfterDerivedGone);
+        g_teardown = nullptr;
     }
-    delete model;   // no endRequests of its own: the base must hold the destructors back
-    ParseQueue::waitUntilIdle();
-    fnd::drainMainQueue();
-    EXPECT_TRUE(probe.derivedGone);
-    EXPECT_FALSE(probe.wroteAfterDerivedGone);
-    g_teardown = nullptr;
 }
 
 TEST_F(RequestFlowTest, ASelfOwnedRequestGoesWhenItEndsInAnyWay) {

@@ -209,7 +209,7 @@ TEST_F(ChatTest, FriendPickerShowsCacheThenServerAndPicksFromTheFilter) {
     ASSERT_FALSE(call("/api/content/user/follownew?duid=bella&uid=42").contains("error"));
     std::vector<std::shared_ptr<Account>> cached;
     for (const char *n : {"dan", "Cleo", "bob", "Ann"}) {
-        auto a = std::make_shared<Account>();
+        auto a = RequestObj::makeShared<Account>();
         a->setUid(QString::number(900 + cached.size()));
         a->setNickName(QString::fromLatin1(n));
         cached.push_back(a);

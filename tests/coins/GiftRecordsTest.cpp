@@ -196,7 +196,7 @@ TEST_F(GiftRecordsTest, TheEndOfAListAsksForMoreOnceUntilReloaded) {
     ASSERT_TRUE(screen);
     GiftTableView *recent = screen->recentGiftTable();
     for (int i = 0; i < 12; ++i)
-        recent->giftArray.push_back(std::make_shared<Gift>());
+        recent->giftArray.push_back(RequestObj::makeShared<Gift>());
     recent->reloadData();
     ui::View::flushLayouts();
     // A reply with no further page: the scroll to the end removes the footer and stays quiet.

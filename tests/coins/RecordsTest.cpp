@@ -170,7 +170,7 @@ TEST(RecordCells, StatesAndAnUnknownTypeShowAsTheyShould) {
     for (int status = 0; status <= 6; ++status)
         EXPECT_EQ(RechargeListCell::stateText(status), texts[status]) << status;
     RechargeListTableView table(QRectF(0, 0, 320, 400));
-    table.rechargeList.push_back(std::make_shared<AlixPayOrderSonvela>());
+    table.rechargeList.push_back(RequestObj::makeShared<AlixPayOrderSonvela>());
     table.purchaseList.emplace_back();
     EXPECT_EQ(table.numberOfRowsInSection(&table, 0), 0);
     table.rechargeTableViewType = 1;

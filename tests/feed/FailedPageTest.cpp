@@ -124,7 +124,7 @@ fnd::Value familyRoom() {
 }
 
 std::shared_ptr<Room> audienceRoom() {
-    auto room = std::make_shared<Room>();
+    auto room = RequestObj::makeShared<Room>();
     room->rid = QStringLiteral("1001");
     room->owner = QStringLiteral("1");
     return room;

@@ -35,7 +35,7 @@ const QStringList kKeys = {"content.weibo.topic_comments", "content.weibo.topic_
 }
 
 std::shared_ptr<WeiBo> post(const QString &tid, const QString &nickname, const QString &text) {
-    auto w = std::make_shared<WeiBo>();
+    auto w = RequestObj::makeShared<WeiBo>();
     w->setTid(tid);
     w->setUid(QStringLiteral("u") + tid);
     w->setNickname(nickname);

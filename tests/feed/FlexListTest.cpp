@@ -47,12 +47,12 @@ struct Events : QObject, KUIEventDelegate {
 FlexRow rooms(int n) {
     std::vector<std::shared_ptr<Room>> list;
     for (int i = 0; i < n; ++i)
-        list.push_back(std::make_shared<Room>());
+        list.push_back(RequestObj::makeShared<Room>());
     return FlexCellData::dataWithArray(list, QStringLiteral("Room"));
 }
 
 std::shared_ptr<Room> room(const QString &rid, const QString &name, bool verified, int audience = 12) {
-    auto r = std::make_shared<Room>();
+    auto r = RequestObj::makeShared<Room>();
     r->rid = rid;
     r->name = name;
     r->userCount = audience;
@@ -194,7 +194,7 @@ TEST_F(FlexListTest, RoomCellsFillAudienceBadgeNameAndMarks) {
     one.setDelegate(&events);
     FlexRoomView *v = one.roomCellView();
     // A placeholder room (no owner) hides its audience and badge.
-    one.setData({FlexCellData::make(std::make_shared<Room>(), QStringLiteral("Room"), 0)});
+    one.setData({FlexCellData::make(RequestObj::makeShared<Room>(), QStringLiteral("Room"), 0)});
     EXPECT_TRUE(v->peopleCount()->isHidden());
     EXPECT_TRUE(v->levelImage()->isHidden());
     one.setData({FlexCellData::make(room("0", "plain", false, 36), QStringLiteral("Room"), 0)});
@@ -228,7 +228,7 @@ TEST_F(FlexListTest, RoomCellsFillAudienceBadgeNameAndMarks) {
     one.setData({FlexCellData::make(room("4", "x", false), QStringLiteral("Room"), 0)});
     EXPECT_TRUE(v->showIcon()->isHidden());
     // Data that is not a room leaves the cell as it was.
-    one.setData({FlexCellData::make(std::make_shared<WeiBo>(), QStringLiteral("Room"), 0)});
+    one.setData({FlexCellData::make(RequestObj::makeShared<WeiBo>(), QStringLiteral("Room"), 0)});
     EXPECT_EQ(v->roomName()->text(), "x");
 
     // Taps: the cover sends the item, anything else a click without data.
@@ -262,7 +262,7 @@ TEST_F(FlexListTest, PostAndLiveUserCellsCapNamesAndFollowThem) {
         auto post = ft::post("1", huge);
         post->setAuth(c.verified ? QStringLiteral("认证") : QString());
         post->setLevel(QStringLiteral("2"));
-        auto user = std::make_shared<LiveUser>();
+        auto user = RequestObj::makeShared<LiveUser>();
         user->name = huge;
         user->auth = post->auth();
         user->room = room("7", "房", false);
@@ -296,7 +296,7 @@ TEST_F(FlexListTest, PostAndLiveUserCellsCapNamesAndFollowThem) {
     // A short name shrinks the label and pulls the signs left; the strip cycles by position.
     FlexCellUser1 cell;
     for (int i : {0, 4, 5, 7}) {
-        auto user = std::make_shared<LiveUser>();
+        auto user = RequestObj::makeShared<LiveUser>();
         user->name = QStringLiteral("Ada");
         user->room = room("8", "夜听歌会", false, 12);
         user->room->needPwd = i == 7;
@@ -331,12 +331,12 @@ TEST_F(FlexListTest, PostAndLiveUserCellsCapNamesAndFollowThem) {
 }
 
 TEST_F(FlexListTest, BannerRowShowsTheBannerBlockAndSendsTheTappedItem) {
-    auto holder = std::make_shared<SquareV3>();
+    auto holder = RequestObj::makeShared<SquareV3>();
     const FlexRow row = {FlexCellData::make(holder, QStringLiteral("SquareV3"), 0)};
     EXPECT_EQ(FlexCellSquareV3::heightForData(row), 0);
     SquareCategoryItem banner;
     banner.type = 1;
-    banner.rrobj = std::make_shared<RadioRequestObj>();
+    banner.rrobj = RequestObj::makeShared<RadioRequestObj>();
     holder->allItems.push_back(banner);
     EXPECT_EQ(FlexCellSquareV3::heightForData(row), 0);   // a banner block without items
     for (const char *title : {"第一", "第二"}) {

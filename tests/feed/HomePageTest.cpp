@@ -249,7 +249,7 @@ TEST_F(HomePageTest, TheLocalServersRoomTilesShowTheirOwnCoversAndWholeNames) {
         << "every room has a cover of its own";
     // A verified owner's mark leaves a half tile room for a five-character name and two digits.
     FlexCellRoom2 pair;
-    auto verified = std::make_shared<Room>();
+    auto verified = RequestObj::makeShared<Room>();
     verified->rid = QStringLiteral("9");
     verified->name = QStringLiteral("夏雨歌房15");
     verified->userCount = 36;
@@ -729,7 +729,7 @@ TEST_F(HomePageTest, ASecondStartShowsTheCachedLaunchPictureForItsCappedTime) {
         SquareV3 list;
         SquareCategoryItem block;
         block.type = 1;
-        block.rrobj = std::make_shared<RadioRequestObj>();
+        block.rrobj = RequestObj::makeShared<RadioRequestObj>();
         RadioItem item;
         item.image = picture;
         item.startTime = 0;

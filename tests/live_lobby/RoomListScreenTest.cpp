@@ -50,7 +50,7 @@ namespace {
 
 
 std::shared_ptr<Room> room(int rid, const QString &ownerName = QStringLiteral("owner"), bool pwd = false) {
-    auto r = std::make_shared<Room>();
+    auto r = RequestObj::makeShared<Room>();
     r->rid = QString::number(rid);
     r->name = QStringLiteral("room %1").arg(rid);
     r->userCount = rid;
@@ -248,10 +248,10 @@ TEST_F(RoomListScreenTest, RowListStripsOwnerLineAndLiveUsersOpeningTheirRoom) {
     list.didSelectRowAtIndexPath(&list, ui::IndexPath{0, 4});
 
     // Live users: a row opens the room he is live in; one without a room opens nothing.
-    auto live = std::make_shared<LiveUser>();
+    auto live = RequestObj::makeShared<LiveUser>();
     live->name = QStringLiteral("singer");
     live->room = room(77);
-    auto idle = std::make_shared<LiveUser>();
+    auto idle = RequestObj::makeShared<LiveUser>();
     idle->name = QStringLiteral("idle");
     list.setUsers({live, idle});
     list.reloadData();

@@ -93,7 +93,7 @@ protected:
     LivingShareViewController *openShare(LivePanels::ShareType type) {
         auto *host = new KBaseViewController;
         push(host);
-        auto user = std::make_shared<LiveUser>();
+        auto user = RequestObj::makeShared<LiveUser>();
         user->uid = QStringLiteral("12");
         user->rankStr = QStringLiteral("第6名");
         QImage picture(120, 80, QImage::Format_ARGB32);

@@ -128,7 +128,7 @@ TEST_F(MatchRankTest, TheScorePanelSharesOrCloses) {
     push(host);
     for (int tag : {ScoreShowView::kClose, ScoreShowView::kShare}) {
         SCOPED_TRACE(tag);
-        auto result = std::make_shared<LiveUser>();
+        auto result = RequestObj::makeShared<LiveUser>();
         result->uid = QStringLiteral("12");
         result->rid = QStringLiteral("1005");
         bool done = false;

@@ -144,7 +144,7 @@ bool PanelTest::enterRoom(const QString &uid, const QString &rid) {
 }
 
 std::shared_ptr<Room> PanelTest::room(const QString &rid) const {
-    auto r = std::make_shared<Room>();
+    auto r = RequestObj::makeShared<Room>();
     for (const QJsonValue &v : fixture().value("rooms").toArray()) {
         const QJsonObject o = v.toObject();
         if (o.value("rid").toString() != rid)

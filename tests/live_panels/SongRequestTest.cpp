@@ -56,7 +56,7 @@ protected:
         return Session::sharedSession()->valueForKeyPath(SessionProfile::keyString(VideoDiangeViewController::kBoardCacheSlot));
     }
     static std::shared_ptr<Song> song(const QString &uid) {
-        auto s = std::make_shared<Song>();
+        auto s = RequestObj::makeShared<Song>();
         s->setUid(uid);
         s->setName(QStringLiteral("歌") + uid);
         return s;

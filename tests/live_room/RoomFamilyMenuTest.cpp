@@ -100,7 +100,7 @@ TEST_F(RoomFamilyMenuTest, TheMemberListKnowsTheFamilysDeputies) {
     members->didSelectIndex(ui::IndexPath::make(0, 0));
     EXPECT_EQ(members->sheetKind(), FamilyMemberViewController::ViewSheet);
     members->dismissSheet(false);
-    auto plain = std::make_shared<LiveUser>();
+    auto plain = RequestObj::makeShared<LiveUser>();
     plain->uid = QStringLiteral("13");
     members->tableView()->waitMicArray.push_back(plain);
     members->tableView()->reloadData();

@@ -97,7 +97,7 @@ protected:
     // Asks for the mic with song 73 (its lyric served by the API server) as the song list does, and
     // waits for my turn's count-down (演唱确认).
     bool queueForTheCountDown(VideoLivingViewController *room, const QByteArray &lyric) {
-        auto song = std::make_shared<Song>();
+        auto song = RequestObj::makeShared<Song>();
         song->setBzid(QStringLiteral("73"));
         song->setName(QStringLiteral("Song 73"));
         song->setTimeInfo(QStringLiteral("225000"));

@@ -64,7 +64,7 @@ protected:
         RoomTest::TearDown();
     }
     static std::shared_ptr<Song> downloaded(const QString &bzid) {
-        auto song = std::make_shared<Song>();
+        auto song = RequestObj::makeShared<Song>();
         song->setBzid(bzid);
         song->setName(QStringLiteral("Song ") + bzid);
         song->setTimeInfo(QStringLiteral("225000"));

@@ -166,7 +166,7 @@ protected:
     // The room queues for the mic with a downloaded song of the tone in acc.wav (`choice`: 0
     // video, 1 audio); true once the server gave the mic and the count-down opened.
     bool countsDownWith(VideoLivingViewController *room, const QString &bzid, int choice) {
-        auto song = std::make_shared<Song>();
+        auto song = RequestObj::makeShared<Song>();
         song->setBzid(bzid);
         song->setName(QStringLiteral("Tone"));
         song->setFileURL(QUrl::fromLocalFile(QString::fromStdString(dir_ + "/acc.wav")));

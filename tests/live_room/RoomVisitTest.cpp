@@ -398,7 +398,7 @@ TEST_F(RoomVisitTest, TheLastSingersAlbumIsGoneBeforeMyCountDownShows) {
     VideoLivingViewController *room = seeTheAlbumOfAnAudioTurn(singer, &mid);
     ASSERT_NE(room, nullptr);
     // I queue with an audio song while he sings.
-    auto song = std::make_shared<Song>();
+    auto song = RequestObj::makeShared<Song>();
     song->setBzid(QStringLiteral("77"));
     song->setName(QStringLiteral("Song 77"));
     song->setTimeInfo(QStringLiteral("225000"));

@@ -46,7 +46,7 @@ TEST_F(RoomGiftTest, RoomListCacheRoundTrip) {
     list.total = 40;
     list.limit = 21;
     list.id_max = QStringLiteral("99");
-    auto room = std::make_shared<Room>();
+    auto room = RequestObj::makeShared<Room>();
     room->rid = QStringLiteral("7");
     room->name = QStringLiteral("歌房");
     list.roomList.push_back(room);
@@ -103,7 +103,7 @@ TEST_F(RoomGiftTest, GiftSoundsWebOnlyCappedAndOncePerFile) {
     env.server().setRaw("/snd/ok.mp3", 200, chime, "audio/mpeg");
     env.server().setRaw("/snd/huge.mp3", 200, QByteArray(GiftList::kMaxSoundBytes + 1, 'x'), "audio/mpeg");
     auto gift = [&](const char *gid, const QString &url) {
-        auto g = std::make_shared<Gift>();
+        auto g = RequestObj::makeShared<Gift>();
         g->gid = QLatin1String(gid);
         g->sound = QStringLiteral("mp3");
         g->soundpath = url;

@@ -82,7 +82,7 @@ TEST_F(CatalogueTest, ErrorReplyFailsAndDoesNotAdvance) {
 
 TEST_F(CatalogueTest, CacheFillOffersOneMorePage) {
     Channel c;
-    auto song = std::make_shared<Song>();
+    auto song = RequestObj::makeShared<Song>();
     song->fillFromDetails(fnd::Value{{"bzid", "1"}, {"name", "a"}});
     c.fillWithArray({song});
     EXPECT_EQ(c.pageNumber, 1);

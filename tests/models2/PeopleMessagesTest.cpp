@@ -102,7 +102,7 @@ TEST_F(PeopleTest, ErrorReplyFailsAndLeavesThePageEmpty) {
     env.reply("content.user.fans", R"({"error":"e","code":"101","errmsg":"bad uid"})");
     UserList list;
     list.type = 0;
-    list.fillWithArray({std::make_shared<Account>()});
+    list.fillWithArray({RequestObj::makeShared<Account>()});
     ASSERT_EQ(env.run(list, [&] { list.refresh(); }), 4);
     EXPECT_EQ(list.error().code(), 101);
     EXPECT_TRUE(list.userList.empty());

@@ -36,7 +36,7 @@ using pt::fake;
 namespace {
 
 PlayItem post(const QString &tid, const QString &song) {
-    auto w = std::make_shared<WeiBo>();
+    auto w = RequestObj::makeShared<WeiBo>();
     w->setTid(tid);
     w->setFcid("fc" + tid);
     w->setSong_name(song);

@@ -19,7 +19,7 @@ namespace {
 class PlayListTest : public pt::PlayerTest {};
 
 PlayItem post(const QString &tid) {
-    auto w = std::make_shared<WeiBo>();
+    auto w = RequestObj::makeShared<WeiBo>();
     w->setTid(tid);
     w->setFcid(QStringLiteral("fc") + tid);
     w->setSong_name(QStringLiteral("song ") + tid);

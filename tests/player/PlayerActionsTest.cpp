@@ -246,7 +246,7 @@ TEST_F(PlayerActionsTest, AChorusSingsOverTheInvitationsRecording) {
     EXPECT_EQ(record->hash(), "88.mp4");
 
     // A deleted invitation refuses the chorus.
-    auto gone = std::make_shared<WeiBo>();
+    auto gone = RequestObj::makeShared<WeiBo>();
     gone->setType(1);
     gone->setTotid("5");   // answers a post that is not there any more
     auto orphan = post("3003", "90", "孤单");
@@ -315,7 +315,7 @@ TEST_F(PlayerActionsTest, TheSingEntryRefusesAPhoneSongAndRetriesBeforeTheDetail
 }
 
 TEST_F(PlayerActionsTest, ADownloadedAccompanimentOpensTheSoloSheet) {
-    auto song = std::make_shared<Song>();
+    auto song = RequestObj::makeShared<Song>();
     song->setUid("123");
     song->setType("mp3");
     const QString local = FileDownloadManager::sharedManager()->localPathofItem(PlayItems::fromSong(song));

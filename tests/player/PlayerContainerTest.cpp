@@ -82,7 +82,7 @@ TEST_F(PlayerContainerTest, TheTitleNamesTheSongAndThePerformers) {
     EXPECT_LT(name->width(), WeiboDetailViewControllerV3::kSongNameMaxWidth);
     EXPECT_NEAR(name->center().x(), container->titleView()->width() / 2, 0.5);   // still centred
 
-    chorus->setCombinedBy(std::make_shared<WeiBo>());   // the partner's post was deleted
+    chorus->setCombinedBy(RequestObj::makeShared<WeiBo>());   // the partner's post was deleted
     container->changePlayerTitle();
     EXPECT_EQ(container->titleLabel()->text(), "主唱");
 
@@ -94,7 +94,7 @@ TEST_F(PlayerContainerTest, TheTitleNamesTheSongAndThePerformers) {
     EXPECT_EQ(container->titleLabel()->text(), "原唱者");
 
     // An accompaniment: only the label for no post.
-    auto song = std::make_shared<Song>();
+    auto song = RequestObj::makeShared<Song>();
     song->setUid("77");
     song->setPath("/x.mp3");
     PlayList::defaultPlayList()->replaceByObject(PlayItems::fromSong(song));

@@ -89,7 +89,7 @@ WeiboDetailViewControllerV3 *PlayerScreenTest::open(const fnd::Value &weibo) {
 PlayerViewController *PlayerScreenTest::page() const { return container ? container->playerVC() : nullptr; }
 
 std::shared_ptr<WeiBo> PlayerScreenTest::post(const QString &tid, const QString &fcid, const QString &nickname) {
-    auto w = std::make_shared<WeiBo>();
+    auto w = RequestObj::makeShared<WeiBo>();
     w->setTid(tid);
     w->setFcid(fcid);
     w->setBzid(QStringLiteral("123"));

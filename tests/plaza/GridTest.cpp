@@ -61,7 +61,7 @@ protected:
     GridItems posts(int n) const {
         GridItems out;
         for (int i = 0; i < n; ++i) {
-            auto w = std::make_shared<WeiBo>();
+            auto w = RequestObj::makeShared<WeiBo>();
             w->setTid(QString::number(100 + i));
             w->setSong_name(QStringLiteral("歌%1").arg(i));
             w->setNickname(QStringLiteral("人%1").arg(i));
@@ -134,20 +134,20 @@ TEST_F(GridTest, DetailGridShowsHeaderThenItemsAndPlaceholdersWhenTooFew) {
     EXPECT_EQ(row->subviews().isEmpty(), false);
 
     // Chorus labels and the lock of a password room.
-    auto w = std::make_shared<WeiBo>();
+    auto w = RequestObj::makeShared<WeiBo>();
     w->setSong_name(QStringLiteral("同桌的你"));
     ui::Label label;
     w->setIsInvited(true);
     KGrideTableView::setHechangLabel(*w, &label);
     EXPECT_EQ(label.text(), QStringLiteral("(邀) 同桌的你"));
-    w->setCombinedBy(std::make_shared<WeiBo>());
+    w->setCombinedBy(RequestObj::makeShared<WeiBo>());
     KGrideTableView::setHechangLabel(*w, &label);
     EXPECT_EQ(label.text(), QStringLiteral("(合)  同桌的你"));
 
     g->setType(4);
     g->topRooms.clear();
     for (int i = 0; i < 8; ++i) {
-        auto r = std::make_shared<Room>();
+        auto r = RequestObj::makeShared<Room>();
         r->name = QStringLiteral("房间%1").arg(i);
         r->needPwd = i == 1;
         r->userCount = 10 + i;
@@ -178,13 +178,13 @@ TEST_F(GridTest, MainGridFillsOnlyWhenEveryListHasMoreThanFour) {
     auto users = [](int n) {
         GridItems out;
         for (int i = 0; i < n; ++i)
-            out.push_back(std::make_shared<Account>());
+            out.push_back(RequestObj::makeShared<Account>());
         return out;
     };
     auto rooms = [](int n) {
         GridItems out;
         for (int i = 0; i < n; ++i)
-            out.push_back(std::make_shared<Room>());
+            out.push_back(RequestObj::makeShared<Room>());
         return out;
     };
     main.topWeiboes = posts(5);

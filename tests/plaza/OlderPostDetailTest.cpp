@@ -65,7 +65,7 @@ protected:
     }
 
     static std::shared_ptr<WeiBo> post(const QString &tid, const QString &uid = QStringLiteral("77")) {
-        auto w = std::make_shared<WeiBo>();
+        auto w = RequestObj::makeShared<WeiBo>();
         w->setTid(tid);
         w->setUid(uid);
         w->setFcid(QStringLiteral("501"));   // a work the server holds
@@ -161,7 +161,7 @@ TEST_F(OlderPostDetailTest, InvitationsAndChorusesShowTheGuideAndTheChorusButton
 
 TEST_F(OlderPostDetailTest, DeletedChorusPartnerAnswersTheSingButton) {
     auto given = post(QStringLiteral("1"));
-    given->setCombinedBy(std::make_shared<WeiBo>());   // the partner's post is gone: no id
+    given->setCombinedBy(RequestObj::makeShared<WeiBo>());   // the partner's post is gone: no id
     WeiboDetailViewControllerV2 *s = open(given);
     EXPECT_TRUE(s->isDeleted());
     tap(s->tryButton());

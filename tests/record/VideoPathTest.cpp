@@ -325,7 +325,7 @@ TEST_F(VideoPathTest, AnEmptyMovieOrAFailedMergeKeepsTheSoundAsItsOwnWork) {
             junk.write("not a movie");
         }
         const QString mixPath = writeMix(2.0);
-        auto work = std::make_shared<Song>();
+        auto work = RequestObj::makeShared<Song>();
         work->setHash(c.emptyMovie ? QStringLiteral("h1") : QStringLiteral("h2"));
         work->setFileURL(QUrl::fromLocalFile(mixPath));
         int calls = 0;

@@ -65,7 +65,7 @@ TEST_F(PlayerRelaunch, AWorkPlayedToItsEndPlaysAgainFromTheFloatingPlayButtonAft
     ASSERT_TRUE(recording.open(QIODevice::ReadOnly));
     env.server().setFile(QStringLiteral("/api/content/url/song"), recording.readAll(), "audio/mpeg");
     // The first run: the work plays to its end; the play list is written as it goes.
-    auto work = std::make_shared<WeiBo>();
+    auto work = RequestObj::makeShared<WeiBo>();
     work->setTid(QStringLiteral("1003"));
     work->setFcid(QStringLiteral("503"));
     work->setUid(QStringLiteral("42"));

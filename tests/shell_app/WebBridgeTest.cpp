@@ -106,7 +106,7 @@ TEST(WebBridge, APostMessageLeavesAPlayListOfExactlyThatPostAndOpensThePlayer) {
     ShellAppEnv env;
     PlayList::resetForTests();
     // Something already queued: the fresh one-item list must not carry it.
-    auto old = std::make_shared<WeiBo>();
+    auto old = RequestObj::makeShared<WeiBo>();
     old->fillFromPost(fnd::Value{{"id", QString("1")}, {"fcid", QString("1")}});
     PlayList::defaultPlayList()->insertItemBelowCurrent(PlayItems::fromWeiBo(old));
     PlayList::defaultPlayList()->saveList();

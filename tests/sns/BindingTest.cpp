@@ -342,7 +342,7 @@ TEST_F(SnsTest, UploadedWorkIsSharedInOrderWithScrambledLinks) {
     Song song;
     song.setName("月亮");
     song.setSnsChoise(4 | 8 | 2 | 64);
-    auto post = std::make_shared<WeiBo>();
+    auto post = RequestObj::makeShared<WeiBo>();
     post->setFcid("777");
     song.setWeibo(post);
     song.setAction(Song::Upload);

@@ -272,7 +272,7 @@ TEST_F(ZoneTest, ALongSignatureGrowsTheHeaderUpwardsByAtMostForty) {
     ASSERT_TRUE(zone);
     ASSERT_TRUE(waitUntil([&] { return zone->labelUserDetailViewnameLabel->text() == "合唱者"; }));
     auto drawn = [zone](const QString &signature) {
-        auto account = std::make_shared<Account>();
+        auto account = RequestObj::makeShared<Account>();
         account->setUid(QStringLiteral("7"));
         account->setSignature(signature);
         zone->reDraw(account);
@@ -309,7 +309,7 @@ TEST_F(ZoneTest, TheSignatureStripShowsOnlyWithTextToShow) {
         {"0", "", "", "注册后有惊喜"},
     };
     for (const auto &c : cases) {
-        auto account = std::make_shared<Account>();
+        auto account = RequestObj::makeShared<Account>();
         account->setUid(QString::fromUtf8(c.uid));
         account->setSignature(QString::fromUtf8(c.signature));
         account->setDefaultSign(QString::fromUtf8(c.defaultSign));
@@ -336,7 +336,7 @@ TEST_F(ZoneTest, TheOlderHeaderDrawsItsPartAndFollowsThroughTheServer) {
         QList<ui::View *> senders;
     } taps;
     auto someone = [](const QString &uid, const QString &nick) {
-        auto account = std::make_shared<Account>();
+        auto account = RequestObj::makeShared<Account>();
         account->setUid(uid);
         account->checkAndSetName(QStringLiteral("user") + uid);
         account->setNickName(nick);
@@ -676,7 +676,7 @@ TEST_F(ZoneTest, PageDotsRemindersLikersAndFirstRunOverlays) {
     EXPECT_EQ(zone->tableView()->userDeatilViewLastLikeMeView, face->superview());
     zone->onImageClick(face);
     EXPECT_EQ(nav->topViewController(), zone) << "a face without an account opens nothing";
-    auto liker = std::make_shared<Account>();
+    auto liker = RequestObj::makeShared<Account>();
     liker->setUid(QStringLiteral("42"));
     face->customObject = liker.get();
     zone->onImageClick(face);
@@ -949,8 +949,8 @@ TEST_F(ZoneTest, TheOwnZonesMoneyButtonGiftsTileAndNewRoom) {
     // No room yet: the room form makes one on the server; its 立即进入, tapped with nothing
     // changed, enters the new room (the server answers that nothing changed).
     ScreenFactory::registerScreen<ManageRoomViewController>();   // the real form, not a stand-in
-    zone->account()->setRoom(std::make_shared<Room>());
-    Session::sharedSession()->account()->setRoom(std::make_shared<Room>());
+    zone->account()->setRoom(RequestObj::makeShared<Room>());
+    Session::sharedSession()->account()->setRoom(RequestObj::makeShared<Room>());
     zone->asyRoom->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     QPointer<ManageRoomViewController> form = qobject_cast<ManageRoomViewController *>(KBaseViewController::lastPushed.data());
     ASSERT_TRUE(form);
@@ -988,7 +988,7 @@ TEST_F(ZoneTest, TheOwnZonesMoneyButtonGiftsTileAndNewRoom) {
     UIAsyncImageView blank(zone->asyRoom->frame());
     blank.setImageLoadStype(1024);
     blank.LoadImage(QString());
-    auto coverless = std::make_shared<Room>();
+    auto coverless = RequestObj::makeShared<Room>();
     coverless->rid = rid;
     zone->account()->setRoom(coverless);
     zone->reDraw(zone->account());
@@ -1085,7 +1085,7 @@ TEST_F(ZoneTest, TheHeaderPlacesVerificationCountsAndTheHeadCardShowsGenderAndSi
 // What a user writes about themselves, through the server as the profile editor sends it.
 void modifyProfileAs(const QString &uid, const fnd::Value &fields) {
     sv::test::setSessionUser(uid, QStringLiteral("tok") + uid);
-    auto me = std::make_shared<Account>();
+    auto me = RequestObj::makeShared<Account>();
     me->setUid(uid);
     me->setVerification(QStringLiteral("tok") + uid);
     me->allocContext(Session::sharedSession());

@@ -431,7 +431,7 @@ void WeiboDetailViewControllerV2::getBanzouDetail() {
     m_song.reset();
     if (!w)
         return;
-    auto song = std::make_shared<Song>();
+    auto song = RequestObj::makeShared<Song>();
     std::shared_ptr<WeiBo> invitation = isInvite_ ? invitationOf(w, weibo_) : nullptr;
     if (isInvite_) {
         song->takeInvitation(invitation.get());

@@ -34,7 +34,7 @@ bool FamilyListViewController::isLoading() const { return list_ && list_->isStar
 
 void FamilyListViewController::viewDidLoad() {
     KBaseViewController::viewDidLoad();
-    currentRoom_ = std::make_shared<Room>();
+    currentRoom_ = RequestObj::makeShared<Room>();
     const fnd::Value given = screenSetup().value(QStringLiteral("currentRoom"));
     if (given.isDictionary()) {
         currentRoom_->fromStoredDict(given);

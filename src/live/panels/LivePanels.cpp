@@ -45,7 +45,7 @@ KBaseViewController *LivePanels::pushShare(KBaseViewController *host, ShareType 
 }
 
 std::shared_ptr<Room> LivePanels::roomOf(const fnd::Value &setup) {
-    auto room = std::make_shared<Room>();
+    auto room = RequestObj::makeShared<Room>();
     room->fromDict(setup.dictionaryForKey(QStringLiteral("room")));
     return room;
 }

@@ -38,7 +38,7 @@ std::shared_ptr<Song> LiveMicSong::fromOpenMic(const QString &cdata) {
         const QString path = musicFileFor(cdata);
         if (path.isEmpty())
             return nullptr;
-        auto song = std::make_shared<Song>();
+        auto song = RequestObj::makeShared<Song>();
         song->setBzid(QStringLiteral("-1"));
         song->setIpodSongURL(QUrl::fromLocalFile(path));
         return song;

@@ -78,7 +78,7 @@ void FamilyViewController::onStatus(int status) {
     common::hideActvityIndicator(this);
     if (status == requeststatus::kFinished) {
         // The table keeps a snapshot: the next reload empties the request object's rows.
-        auto snapshot = std::make_shared<RoomList>();
+        auto snapshot = RequestObj::makeShared<RoomList>();
         snapshot->myFamily = roomList_->myFamily;
         snapshot->roomList = roomList_->roomList;
         snapshot->myFamilyMsg = roomList_->myFamilyMsg;

@@ -88,7 +88,7 @@ void WebViewController::onReply(const fnd::Value &reply, const fnd::Value &data)
     case 4:
     case 16: {
         // The value is one timeline element: the post is filled as the timeline fills its posts.
-        auto post = std::make_shared<WeiBo>();
+        auto post = RequestObj::makeShared<WeiBo>();
         post->fillFromPost(BaseAPI::removeNull(dict.dictionaryForKey(QStringLiteral("value"))));
         PlayPost::play(this, post);
         return;
